@@ -1,0 +1,63 @@
+#pragma once
+
+// Root of every shared (reference-counted) object of the library.
+//
+// Objects are born with one reference that belongs to their creator; the last Release deletes
+// them. Type tests go by class name, not by RTTI: each class names itself with
+// QEL_DECLARE_CLASS in its body and QEL_IMPLEMENT_CLASS in its source.
+
+class QEL_BaseUnknown {
+public:
+    QEL_BaseUnknown() = default;
+    // A copy is a new, unshared object: it does not take the source's count.
+    QEL_BaseUnknown(const QEL_BaseUnknown&) {}
+    QEL_BaseUnknown& operator=(const QEL_BaseUnknown&) { return *this; }
+
+    // The declaration order fixes the virtual table: keep it.
+    virtual const char* IsA() const;
+    virtual bool IsAKindOf(const char* name) const;
+    virtual ~QEL_BaseUnknown();
+    virtual int AddRef() const;
+    virtual int Release() const;
+    virtual bool operator==(const QEL_BaseUnknown& other) const;
+    virtual bool operator!=(const QEL_BaseUnknown& other) const;
+    virtual bool operator<(const QEL_BaseUnknown& other) const;
+    virtual bool operator>(const QEL_BaseUnknown& other) const;
+    virtual bool IsSingleton() const;
+    virtual bool IgnoreInMemoryCheck() const;
+    virtual void ClearDependencies();
+
+    int RefCount() const { return m_refCount; }
+    static const char* ClassName() { return _ClassName; }
+
+private:
+    static const char* const _ClassName;
+    // Plain integer: one object is used by one thread at a time.
+    mutable int m_refCount = 1;
+};
+
+namespace qel_detail {
+// Exact, case-sensitive comparison of class-name texts; a null name matches nothing.
+bool sameClassName(const char* name, const char* className);
+}
+
+// Inside the body of a reference-counted class X with the direct reference-counted base Base.
+// Leaves the access at public.
+#define QEL_DECLARE_CLASS(X, Base)                                        \
+private:                                                                  \
+    static const char* const _ClassName;                                  \
+    using QEL_DirectBase = Base;                                          \
+                                                                          \
+public:                                                                   \
+    static const char* ClassName() { return _ClassName; }                 \
+    const char* IsA() const override { return _ClassName; }               \
+    bool IsAKindOf(const char* name) const override;
+
+// In the source file of X, at namespace scope.
+#define QEL_IMPLEMENT_CLASS(X)                                            \
+    const char* const X::_ClassName = #X;                                 \
+    bool X::IsAKindOf(const char* name) const                             \
+    {                                                                     \
+        return qel_detail::sameClassName(name, _ClassName) ||             \
+               QEL_DirectBase::IsAKindOf(name);                           \
+    }

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "qel/foundation/BaseUnknown.h"
+
+// Intrusive smart pointers. Every reference-counted class X has a real class X_ptr (so it can be
+// forward-declared), made by QEL_DECLARE_SMART_POINTER(X) right after X. All of them share the
+// layout of QEL_SmartPointerBase: a virtual table and one pointee, so a conversion reads the
+// source's pointee directly once the source has passed the kind test.
+//
+// There are no move operations: a moved smart pointer is copied and the source destroyed.
+
+class QEL_SmartPointerBase {
+public:
+    virtual ~QEL_SmartPointerBase() = default;
+    virtual const char* IsA() const = 0;
+    virtual bool IsAKindOf(const char* name) const = 0;
+
+protected:
+    QEL_SmartPointerBase() = default;
+    QEL_SmartPointerBase(const QEL_SmartPointerBase&) {}
+    QEL_SmartPointerBase& operator=(const QEL_SmartPointerBase&) { return *this; }
+
+    // The object this smart pointer holds one reference to, or null.
+    QEL_BaseUnknown* m_pointee = nullptr;
+
+    static QEL_BaseUnknown* pointeeOf(const QEL_SmartPointerBase& other) { return other.m_pointee; }
+};
+
+template <class X>
+class QEL_SmartPointer : public QEL_SmartPointerBase {
+public:
+    ~QEL_SmartPointer() override { Clear(); }
+
+    // Adopts the reference the caller hands over (a new object's first one). A pointer of a
+    // foreign kind is neither adopted nor released: the smart pointer ends up empty.
+    void Create(const QEL_BaseUnknown* p) { replace(CheckType(p)); }
+    void Convert(const QEL_BaseUnknown* p) { replace(CheckType(p)); }
+    static void Convert(QEL_SmartPointer& target, const QEL_BaseUnknown* p) { target.Convert(p); }
+
+    void Clear() { replace(nullptr); }
+
+    bool IsNull() const { return m_pointee == nullptr; }
+    bool operator!() const { return m_pointee == nullptr; }
+    bool IsValid() const { return m_pointee != nullptr; }
+
+    X* DataPtr() const { return static_cast<X*>(m_pointee); }
+    X* operator->() const { return DataPtr(); }
+    X& operator*() const { return *DataPtr(); }
+
+    const char* IsA() const override { return m_pointee ? m_pointee->IsA() : ""; }
+    bool IsAKindOf(const char* name) const override { return m_pointee && m_pointee->IsAKindOf(name); }
+
+protected:
+    explicit QEL_SmartPointer(X* p) { share(p); }
+    QEL_SmartPointer(const QEL_SmartPointer& other) : QEL_SmartPointerBase() { share(other.DataPtr()); }
+    explicit QEL_SmartPointer(const QEL_SmartPointerBase& other)
+    {
+        if (other.IsAKindOf(X::ClassName()))
+            share(static_cast<X*>(pointeeOf(other)));
+    }
+
+    void assign(const QEL_SmartPointer& other)
+    {
+        if (other.m_pointee != m_pointee)
+            shareInstead(other.DataPtr());
+    }
+    void assign(const QEL_SmartPointerBase& other)
+    {
+        if (pointeeOf(other) == m_pointee)
+            return;
+        shareInstead(other.IsAKindOf(X::ClassName()) ? static_cast<X*>(pointeeOf(other)) : nullptr);
+    }
+    void assign(const QEL_BaseUnknown* p)
+    {
+        if (p != m_pointee)
+            shareInstead(CheckType(p));
+    }
+
+private:
+    static X* CheckType(const QEL_BaseUnknown* p)
+    {
+        return p && p->IsAKindOf(X::ClassName()) ? static_cast<X*>(const_cast<QEL_BaseUnknown*>(p)) : nullptr;
+    }
+
+    void share(X* p)
+    {
+        if (p)
+            p->AddRef();
+        m_pointee = p;
+    }
+
+    // The new reference is taken before the old one is released: releasing first would free
+    // the source of "p = p->child" before it is read.
+    void shareInstead(X* p)
+    {
+        if (p)
+            p->AddRef();
+        replace(p);
+    }
+
+    // Takes p (whose reference is already accounted for) and releases the old pointee last.
+    void replace(X* p)
+    {
+        QEL_BaseUnknown* old = m_pointee;
+        m_pointee = p;
+        if (old)
+            old->Release();
+    }
+};
+
+// Empty with empty; otherwise through the pointee's own operator==, so a class with an equality
+// of its own (the analysis-result elements compare ids) decides for its smart pointers.
+template <class X>
+bool operator==(const QEL_SmartPointer<X>& a, const QEL_SmartPointer<X>& b)
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() && b.IsNull();
+    return *a.DataPtr() == *b.DataPtr();
+}
+
+template <class X>
+bool operator!=(const QEL_SmartPointer<X>& a, const QEL_SmartPointer<X>& b)
+{
+    return !(a == b);
+}
+
+// Declares the smart pointer class X_ptr of the reference-counted class X.
+#define QEL_DECLARE_SMART_POINTER(X)                                                \
+    class X##_ptr : public QEL_SmartPointer<X> {                                    \
+    public:                                                                         \
+        X##_ptr(X* p = nullptr) : QEL_SmartPointer<X>(p) {}                         \
+        X##_ptr(const X##_ptr& other) : QEL_SmartPointer<X>(other) {}               \
+        X##_ptr(const QEL_SmartPointerBase& other) : QEL_SmartPointer<X>(other) {}  \
+        X##_ptr& operator=(const X##_ptr& other)                                    \
+        {                                                                           \
+            assign(static_cast<const QEL_SmartPointer<X>&>(other));                 \
+            return *this;                                                           \
+        }                                                                           \
+        X##_ptr& operator=(const QEL_SmartPointerBase& other)                       \
+        {                                                                           \
+            assign(other);                                                          \
+            return *this;                                                           \
+        }                                                                           \
+        X##_ptr& operator=(const QEL_BaseUnknown* p)                                \
+        {                                                                           \
+            assign(p);                                                              \
+            return *this;                                                           \
+        }                                                                           \
+    };
+
+QEL_DECLARE_SMART_POINTER(QEL_BaseUnknown)

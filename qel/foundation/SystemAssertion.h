@@ -1,0 +1,14 @@
+#pragma once
+
+// Holder of assertion hooks that do nothing; it is never instantiated.
+class QEL_SystemAssertion {
+public:
+    QEL_SystemAssertion& operator=(const QEL_SystemAssertion&) { return *this; }
+
+    static void Assert(bool condition, const char* file, int line);
+    static void AssertionFailed(const char* file, int line);
+
+private:
+    QEL_SystemAssertion() {}
+    ~QEL_SystemAssertion() {}
+};
