@@ -93,15 +93,17 @@ TEST_F(SmartPointer, ConversionByKind)
             QEL_TestCurve_ptr assigned;
             assigned = *c.source;
             EXPECT_EQ(assigned.IsValid(), c.asCurve);
-            if (c.source->IsValid())
+            if (c.source->IsValid()) {
                 EXPECT_EQ((*c.source)->RefCount(), before + (c.asCurve ? 2 : 0));
+            }
             if (c.asCurve) {
                 EXPECT_EQ(constructed.DataPtr(), c.source->DataPtr());
                 EXPECT_TRUE(constructed.IsAKindOf("QEL_TestShape"));
             }
         }
-        if (c.source->IsValid())
+        if (c.source->IsValid()) {
             EXPECT_EQ((*c.source)->RefCount(), before);
+        }
     }
 
     // A failed conversion by assignment empties the target and releases what it held.
