@@ -8,3 +8,8 @@
 #include "qel/foundation/Thread.h"
 #include "qel/foundation/ThreadPool.h"
 #include "qel/math/Unset.h"
+#include "qel/geometry/Geometry.h"
+#include "qel/geometry/Geometry1d.h"
+#include "qel/geometry/Geometry2d.h"
+#include "qel/geometry/Geometry3d.h"
+#include "qel/geometry/GeometryEnumerations.h"
