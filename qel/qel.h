@@ -4,4 +4,5 @@
 #include "qel/foundation/BaseUnknown.h"
 #include "qel/foundation/SmartPointer.h"
 #include "qel/foundation/SystemAssertion.h"
+#include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
