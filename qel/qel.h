@@ -6,3 +6,8 @@
 #include "qel/foundation/SystemAssertion.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
+#include "qel/geometry/Geometry.h"
+#include "qel/geometry/Geometry1d.h"
+#include "qel/geometry/Geometry2d.h"
+#include "qel/geometry/Geometry3d.h"
+#include "qel/geometry/GeometryEnumerations.h"
