@@ -8,6 +8,7 @@
 #include "qel/foundation/SystemAssertion.h"
 #include "qel/foundation/Thread.h"
 #include "qel/foundation/ThreadPool.h"
+#include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
 #include "qel/geometry/Geometry.h"
 #include "qel/geometry/Geometry1d.h"
