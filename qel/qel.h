@@ -6,6 +6,7 @@
 #include "qel/foundation/SmartPointer.h"
 #include "qel/foundation/SystemAssertion.h"
 #include "qel/math/Unset.h"
+#include "qel/geometry/Curve1dPoint.h"
 #include "qel/geometry/Geometry.h"
 #include "qel/geometry/Geometry1d.h"
 #include "qel/geometry/Geometry2d.h"

@@ -3,6 +3,7 @@
 #include "qel/geometry/detail/CurvePointRecordImpl.h"
 
 template class qel_detail::CurvePointRecord<QEL_Curve1dPoint, qel_detail::Curve1dPointTraits>;
+QEL_IMPLEMENT_LIST(QEL_Curve1dPoint)
 
 QEL_Curve1dPoint getAverageCurvePoint(QEL_Curve1dPoint const& a, QEL_Curve1dPoint const& b, double w, int mode)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel/foundation/List.h"
 #include "qel/geometry/detail/CurvePointRecord.h"
 
 namespace qel_detail {
@@ -30,6 +31,7 @@ public:
 };
 
 extern template class qel_detail::CurvePointRecord<QEL_Curve1dPoint, qel_detail::Curve1dPointTraits>;
+QEL_DECLARE_LIST(QEL_Curve1dPoint)
 
 // The average with weight w on b. Mode 1 expresses b in a's parameter, mode 2 a in b's; any
 // other mode brings both to d1 = 1 and vanishing higher derivatives first.
