@@ -73,9 +73,11 @@ TEST(Curve1dPoint, SetDataKeepsHigherDerivatives)
     EXPECT_EQ(r.getDerivativeDepth(), -1);
     EXPECT_EQ(r.Derivative(1), 8.0);
 
-    const QEL_Curve1dPoint built(9, data, QEL_LIMIT_FROM_ABOVE);
+    const double five[] = {1.0, 2.0, 3.0, 4.0, 5.0};
+    const QEL_Curve1dPoint built(9, five, QEL_LIMIT_FROM_ABOVE);
     EXPECT_EQ(built.getLimitSide(), QEL_LIMIT_FROM_ABOVE);
-    EXPECT_EQ(built.getDerivativeDepth(), 4) << "the depth is clamped, the caller's array must hold it";
+    EXPECT_EQ(built.getDerivativeDepth(), 4) << "the depth is clamped";
+    EXPECT_EQ(built.Derivative(4), 5.0);
 }
 
 TEST(Curve1dPoint, CopyDropsTheSideAssignmentKeepsIt)
