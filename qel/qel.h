@@ -10,6 +10,7 @@
 #include "qel/foundation/ThreadPool.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
+#include "qel/geometry/Curve1dPoint.h"
 #include "qel/geometry/Geometry.h"
 #include "qel/geometry/Geometry1d.h"
 #include "qel/geometry/Geometry2d.h"
