@@ -3,6 +3,7 @@
 // Double-precision points and vectors of the plane (surface parameters, trim curves): plain
 // values laid out as two doubles.
 
+#include "qel/foundation/List.h"
 #include "qel/math/detail/CoordinateTuple.h"
 
 class QEL_2dVector;
@@ -48,3 +49,7 @@ inline double CrossProduct(const QEL_2dVector& a, const QEL_2dVector& b)
 {
     return qel_detail::crossProduct2(a, b);
 }
+
+QEL_DECLARE_LIST(QEL_2dPoint)
+QEL_DECLARE_LIST(QEL_2dVector)
+QEL_DECLARE_LIST(ListOfQEL_2dPoint)

@@ -3,6 +3,7 @@
 // Single-precision points and vectors of the plane (texture and display coordinates): plain
 // values laid out as two floats.
 
+#include "qel/foundation/List.h"
 #include "qel/math/detail/CoordinateTuple.h"
 
 class QEL_2fVector;
@@ -72,3 +73,6 @@ inline float CrossProduct(const QEL_2fVector& a, const QEL_2fVector& b)
 {
     return qel_detail::crossProduct2(a, b);
 }
+
+QEL_DECLARE_LIST(QEL_2fPoint)
+QEL_DECLARE_LIST(QEL_2fVector)

@@ -2,6 +2,7 @@
 
 // Double-precision points and vectors of space: plain values laid out as three doubles.
 
+#include "qel/foundation/List.h"
 #include "qel/math/detail/CoordinateTuple.h"
 
 class QEL_3dVector;
@@ -53,3 +54,8 @@ inline double TripleProduct(const QEL_3dVector& a, const QEL_3dVector& b, const 
 {
     return a * CrossProduct(b, c);
 }
+
+QEL_DECLARE_LIST(QEL_3dPoint)
+QEL_DECLARE_LIST(QEL_3dVector)
+QEL_DECLARE_LIST(ListOfQEL_3dPoint)
+QEL_DECLARE_LIST(ListOfQEL_3dVector)

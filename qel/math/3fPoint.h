@@ -3,6 +3,7 @@
 // Single-precision points and vectors of space (mesh vertices, display data): plain values laid
 // out as three floats. All arithmetic is done in float.
 
+#include "qel/foundation/List.h"
 #include "qel/math/detail/CoordinateTuple.h"
 
 class QEL_3fVector;
@@ -47,3 +48,6 @@ inline float TripleProduct(const QEL_3fVector& a, const QEL_3fVector& b, const Q
 {
     return a * CrossProduct(b, c);
 }
+
+QEL_DECLARE_LIST(QEL_3fPoint)
+QEL_DECLARE_LIST(QEL_3fVector)

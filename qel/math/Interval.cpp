@@ -92,3 +92,5 @@ double QEL_Interval::getPrincipalValueOf(double t) const
         return t;
     return t - k * length;
 }
+
+QEL_IMPLEMENT_LIST(QEL_Interval)

@@ -3,6 +3,7 @@
 // A parameter range: two doubles that keep the order in which they were given, so a range can
 // run backwards. Not valid (unset) as soon as one end is the unset value.
 
+#include "qel/foundation/List.h"
 #include "qel/math/Unset.h"
 
 #include <cmath>
@@ -134,3 +135,5 @@ private:
 };
 
 inline constexpr QEL_Interval QEL_Interval::Unit{0.0, 1.0};
+
+QEL_DECLARE_LIST(QEL_Interval)

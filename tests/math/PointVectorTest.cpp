@@ -321,17 +321,39 @@ TEST(VectorAngles, TwoDimensional)
     EXPECT_NEAR(f.SignedAngle(QEL_2fVector(-1, 1)), static_cast<float>(3 * kPi / 4), 1e-6f);
 }
 
+template <class V>
 struct DirectionCase {
-    QEL_3dVector a, b;
+    V a, b;
     double tol;
     bool orthogonal, parallel, sameOrientation;
 };
+
+// Checks the double class V and, on the same cases, its float twin F, which decides alike away
+// from its rounding margins.
+template <class F, class V, size_t N>
+void checkDirections(const DirectionCase<V> (&cases)[N])
+{
+    for (const DirectionCase<V>& c : cases) {
+        const F fa(static_cast<const double*>(c.a));
+        const F fb(static_cast<const double*>(c.b));
+        const float ftol = static_cast<float>(c.tol);
+        const bool results[2][3] = {
+            {c.a.isOrthogonal(c.b, c.tol), c.a.isParallel(c.b, c.tol), c.a.isParallelWithSameOrientation(c.b, c.tol)},
+            {fa.isOrthogonal(fb, ftol), fa.isParallel(fb, ftol), fa.isParallelWithSameOrientation(fb, ftol)},
+        };
+        for (int precision = 0; precision < 2; ++precision) {
+            EXPECT_EQ(results[precision][0], c.orthogonal) << precision << ": " << c.b.x << " " << c.b.y;
+            EXPECT_EQ(results[precision][1], c.parallel) << precision << ": " << c.b.x << " " << c.b.y;
+            EXPECT_EQ(results[precision][2], c.sameOrientation) << precision << ": " << c.b.x << " " << c.b.y;
+        }
+    }
+}
 
 TEST(VectorDirections, ThreeDimensionalDecisionsAtTheirThresholds)
 {
     const double just = kTenthDegree * 0.99;
     const double beyond = kTenthDegree * 1.01;
-    const DirectionCase cases[] = {
+    const DirectionCase<QEL_3dVector> cases[] = {
         {{1, 0, 0}, {-1, 0, 0}, 0.0, false, true, false},
         {{1, 0, 0}, {1, 0, 0}, 0.0, false, true, true},
         {{1, 0, 0}, {0, 2, 0}, 0.0, true, false, false},
@@ -344,30 +366,14 @@ TEST(VectorDirections, ThreeDimensionalDecisionsAtTheirThresholds)
         {{1, 0, 0}, {-std::sin(just), std::cos(just), 0}, kTenthDegree, true, false, false},
         {{QEL_UNSET, QEL_UNSET, QEL_UNSET}, {QEL_UNSET, QEL_UNSET, QEL_UNSET}, 1.0, false, false, false},
     };
-    for (const DirectionCase& c : cases) {
-        EXPECT_EQ(c.a.isOrthogonal(c.b, c.tol), c.orthogonal) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(c.a.isParallel(c.b, c.tol), c.parallel) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(c.a.isParallelWithSameOrientation(c.b, c.tol), c.sameOrientation) << c.b.x << " " << c.b.y;
-        // The float class decides alike away from its rounding margins.
-        const QEL_3fVector fa(static_cast<const double*>(c.a));
-        const QEL_3fVector fb(static_cast<const double*>(c.b));
-        const float ftol = static_cast<float>(c.tol);
-        EXPECT_EQ(fa.isOrthogonal(fb, ftol), c.orthogonal) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(fa.isParallel(fb, ftol), c.parallel) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(fa.isParallelWithSameOrientation(fb, ftol), c.sameOrientation) << c.b.x << " " << c.b.y;
-    }
+    checkDirections<QEL_3fVector>(cases);
 }
 
 TEST(VectorDirections, TwoDimensionalDecisions)
 {
     const double just = kTenthDegree * 0.99;
     const double beyond = kTenthDegree * 1.01;
-    struct Case {
-        QEL_2dVector a, b;
-        double tol;
-        bool orthogonal, parallel, sameOrientation;
-    };
-    const Case cases[] = {
+    const DirectionCase<QEL_2dVector> cases[] = {
         {{1, 0}, {-1, 1e-20}, 0.0, false, true, false},
         {{1, 0}, {3, 0}, 0.0, false, true, true},
         {{1, 0}, {0, -1}, 0.0, true, false, false},
@@ -378,17 +384,7 @@ TEST(VectorDirections, TwoDimensionalDecisions)
         {{1, 0}, {std::sin(just), std::cos(just)}, kTenthDegree, true, false, false},
         {{1, 0}, {std::sin(beyond), std::cos(beyond)}, kTenthDegree, false, false, false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.a.isOrthogonal(c.b, c.tol), c.orthogonal) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(c.a.isParallel(c.b, c.tol), c.parallel) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(c.a.isParallelWithSameOrientation(c.b, c.tol), c.sameOrientation) << c.b.x << " " << c.b.y;
-        const QEL_2fVector fa(static_cast<const double*>(c.a));
-        const QEL_2fVector fb(static_cast<const double*>(c.b));
-        const float ftol = static_cast<float>(c.tol);
-        EXPECT_EQ(fa.isOrthogonal(fb, ftol), c.orthogonal) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(fa.isParallel(fb, ftol), c.parallel) << c.b.x << " " << c.b.y;
-        EXPECT_EQ(fa.isParallelWithSameOrientation(fb, ftol), c.sameOrientation) << c.b.x << " " << c.b.y;
-    }
+    checkDirections<QEL_2fVector>(cases);
 }
 
 TEST(VectorDirections, FloatPlaneVectorUsesDoubleBoundsForParallelAndFloatForOrientation)

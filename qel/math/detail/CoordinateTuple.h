@@ -11,12 +11,7 @@
 #include <limits>
 #include <type_traits>
 
-class QEL_String;
-
 namespace qel_detail {
-
-// Writes "( c0, c1[, c2] )" (after the existing text when append is set).
-void appendCoordinates(QEL_String& text, bool append, const double* coordinates, std::size_t count);
 
 template <class T>
 constexpr T unsetOf()
@@ -159,14 +154,6 @@ public:
     {
         const T lengthSqr = LengthSqr();
         return lengthSqr > 0 ? std::sqrt(lengthSqr) : T(0);
-    }
-
-    void toString(QEL_String& text, bool append) const
-    {
-        double wide[N];
-        for (std::size_t i = 0; i < N; ++i)
-            wide[i] = static_cast<double>(this->at(i));
-        appendCoordinates(text, append, wide, N);
     }
 
 protected:
