@@ -5,6 +5,7 @@
 #include "qel/foundation/List.h"
 #include "qel/foundation/SmartPointer.h"
 #include "qel/foundation/SystemAssertion.h"
+#include "qel/math/NLEBoundedNewtonSolver.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
 #include "qel/geometry/Geometry.h"
