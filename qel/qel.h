@@ -15,6 +15,7 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/3fPoint.h"
 #include "qel/math/Interval.h"
+#include "qel/math/NLEBoundedNewtonSolver.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
 #include "qel/geometry/Curve1dPoint.h"
