@@ -4,6 +4,7 @@
 #include "qel/foundation/BaseUnknown.h"
 #include "qel/foundation/List.h"
 #include "qel/foundation/SmartPointer.h"
+#include "qel/foundation/String.h"
 #include "qel/foundation/SystemAssertion.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
