@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "qel/foundation/ListOfBool.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/Matrix.h"
 
