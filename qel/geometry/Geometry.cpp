@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "qel/geometry/detail/CloneList.h"
+
 QEL_IMPLEMENT_CLASS(QEL_Geometry)
 
 QEL_Geometry::~QEL_Geometry() = default;
@@ -86,4 +88,11 @@ bool QEL_Geometry::getAdaptedDerivatives(std::size_t n, int depth, double const*
             rk[c] += phi[k] * b1[c];
     }
     return true;
+}
+
+QEL_IMPLEMENT_LIST(QEL_Geometry_ptr)
+
+void QEL_Geometry::cloneList(ListOfQEL_Geometry_ptr const& input, ListOfQEL_Geometry_ptr& output)
+{
+    qel_detail::cloneGeometryList(input, output);
 }

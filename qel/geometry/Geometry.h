@@ -2,10 +2,12 @@
 
 #include <cstddef>
 
+#include "qel/foundation/List.h"
 #include "qel/foundation/SmartPointer.h"
 #include "qel/geometry/GeometryEnumerations.h"
 
 class QEL_Geometry_ptr;
+class ListOfQEL_Geometry_ptr;
 
 // Abstract root of every geometric object: curves, surfaces, meshes, faces, topologies, vertices
 // and polylines all derive from it through QEL_Geometry1d, QEL_Geometry2d or QEL_Geometry3d.
@@ -36,8 +38,13 @@ class QEL_Geometry : public QEL_BaseUnknown {
     static bool getAdaptedDerivatives(std::size_t n, int depth, double const* reference,
                                       double const* source, double* result);
 
+    // Resizes output to the length of input and stores a clone of every non-empty element;
+    // an empty input element leaves the output element as it was.
+    static void cloneList(ListOfQEL_Geometry_ptr const& input, ListOfQEL_Geometry_ptr& output);
+
 protected:
     QEL_Geometry(const QEL_Geometry& other) : QEL_BaseUnknown() { *this = other; }
     QEL_Geometry& operator=(const QEL_Geometry&) { return *this; }
 };
 QEL_DECLARE_SMART_POINTER(QEL_Geometry)
+QEL_DECLARE_LIST(QEL_Geometry_ptr)

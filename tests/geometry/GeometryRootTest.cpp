@@ -260,3 +260,60 @@ TEST(GeometryEnumerations, FixedValuesAndSideTables)
         EXPECT_EQ(QEL_getSurfaceSideOf(static_cast<QEL_IsoparametricType>(type)), expected) << type;
     }
 }
+
+TEST(GeometryRoot, CloneListKeepsOutputWhereInputIsEmpty)
+{
+    ListOfQEL_Geometry_ptr input;
+    input.resize(3);
+    input[0].Create(new TestGeometry3d(1));
+    input[2].Create(new TestGeometry3d(3));
+
+    ListOfQEL_Geometry_ptr output;
+    output.resize(5);
+    QEL_Geometry_ptr kept;
+    kept.Create(new TestGeometry3d(99));
+    output[1] = kept;
+    QEL_Geometry::cloneList(input, output);
+    ASSERT_EQ(output.size(), 3u);
+    EXPECT_EQ(output[1].DataPtr(), kept.DataPtr());
+    for (size_t i : {0u, 2u}) {
+        ASSERT_TRUE(output[i].IsValid());
+        EXPECT_NE(output[i].DataPtr(), input[i].DataPtr());
+        EXPECT_EQ(static_cast<TestGeometry3d*>(output[i].DataPtr())->tag, static_cast<int>(i) + 1);
+    }
+
+    ListOfQEL_Geometry3d_ptr in3, out3;
+    in3.resize(2);
+    in3[0].Create(new TestGeometry3d(5));
+    QEL_Geometry::cloneList(input, input); // in place: every element replaced by its clone
+    EXPECT_EQ(static_cast<TestGeometry3d*>(input[2].DataPtr())->tag, 3);
+    QEL_Geometry3d::cloneList(in3, out3);
+    ASSERT_EQ(out3.size(), 2u);
+    EXPECT_TRUE(out3[1].IsNull());
+    ASSERT_TRUE(out3[0].IsValid());
+    EXPECT_EQ(static_cast<TestGeometry3d*>(out3[0].DataPtr())->tag, 5);
+}
+
+namespace {
+// A space geometry whose clone is of another kind: the 3D list keeps no foreign clone.
+class ForeignCloner : public TestGeometry3d {
+public:
+    QEL_Geometry_ptr clone() const override
+    {
+        QEL_Geometry_ptr p;
+        p.Create(new TestGeometry1d);
+        return p;
+    }
+};
+} // namespace
+
+TEST(GeometryRoot, CloneListOfSpaceGeometryDropsForeignClones)
+{
+    ListOfQEL_Geometry3d_ptr in, out;
+    in.resize(1);
+    in[0].Create(new ForeignCloner);
+    out.resize(1);
+    out[0].Create(new TestGeometry3d(8));
+    QEL_Geometry3d::cloneList(in, out);
+    EXPECT_TRUE(out[0].IsNull());
+}
