@@ -199,3 +199,24 @@ void evalOuterProduct(const QEL_ListOfDouble& a, const QEL_ListOfDouble& b, QEL_
         for (size_t j = 0; j < b.size(); ++j)
             m(i, j) = a[i] * b[j];
 }
+
+QEL_ListOfDouble QEL_ListOfDouble::operator*(const QEL_MatrixOfDouble& m) const
+{
+    QEL_ListOfDouble result;
+    evalProduct(*this, m, result);
+    return result;
+}
+
+QEL_ListOfDouble& QEL_ListOfDouble::operator*=(const QEL_MatrixOfDouble& m)
+{
+    QEL_ListOfDouble product;
+    evalProduct(*this, m, product);
+    return *this = product;
+}
+
+QEL_MatrixOfDouble QEL_ListOfDouble::operator%(const QEL_ListOfDouble& b) const
+{
+    QEL_MatrixOfDouble result;
+    evalOuterProduct(*this, b, result);
+    return result;
+}

@@ -193,3 +193,16 @@ TEST(MatrixArithmetic, OuterProduct)
     EXPECT_EQ(m.rowCount(), 0u);
     EXPECT_EQ(m.columnCount(), 1u);
 }
+
+TEST(MatrixArithmetic, ListsTimesMatrices)
+{
+    const QEL_MatrixOfDouble a = matrix({{1, 2}, {3, 4}, {5, 6}});
+    EXPECT_EQ(list({1, 0, -1}) * a, list({-4, -4}));
+    EXPECT_EQ(list({1, 0}) * a, QEL_ListOfDouble());
+    QEL_ListOfDouble v = list({1, 1, 1});
+    v *= a;
+    EXPECT_EQ(v, list({9, 12}));
+    v *= a;  // 2 values against 3 rows
+    EXPECT_EQ(v.size(), 0u);
+    EXPECT_EQ(list({1, 2}) % list({3, 4, 5}), matrix({{3, 4, 5}, {6, 8, 10}}));
+}

@@ -12,7 +12,7 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 MatrixOfdouble matrix(std::initializer_list<std::initializer_list<double>> rows)
 {
@@ -113,13 +113,13 @@ TEST(Matrix, EqualityAndSymmetryAreExact)
     EXPECT_EQ(matrix({{0.0}}), matrix({{-0.0}}));
     EXPECT_NE(matrix({{1.0, 2.0}}), matrix({{1.0, 2.0000000000000004}}));
 
-    const MatrixOfdouble withNan = matrix({{1, nan}, {3, 4}});
+    const MatrixOfdouble withNan = matrix({{1, NaN}, {3, 4}});
     EXPECT_NE(withNan, MatrixOfdouble(withNan));
 
     // The diagonal is never compared, so NaN there leaves the matrix symmetric.
-    EXPECT_TRUE(matrix({{nan, 2, 3}, {2, nan, 5}, {3, 5, nan}}).isSymmetric());
+    EXPECT_TRUE(matrix({{NaN, 2, 3}, {2, NaN, 5}, {3, 5, NaN}}).isSymmetric());
     EXPECT_FALSE(matrix({{1, 2, 3}, {2, 1, 5}, {3, 5.5, 1}}).isSymmetric());
-    EXPECT_FALSE(matrix({{1, nan}, {nan, 1}}).isSymmetric());
+    EXPECT_FALSE(matrix({{1, NaN}, {NaN, 1}}).isSymmetric());
 }
 
 TEST(Matrix, FacetCountIsTheNumberOfCells)
@@ -469,6 +469,6 @@ TEST(TriangleGrid, ResizeAssignmentAndFilledGrids)
     target.resize(4);  // the slots beyond the assigned six were reset
     EXPECT_EQ(target, QEL_TriangleGridOfDouble(4, 0.0));
 
-    QEL_TriangleGridOfDouble withNan(2, nan);
+    QEL_TriangleGridOfDouble withNan(2, NaN);
     EXPECT_NE(withNan, QEL_TriangleGridOfDouble(withNan));
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 const size_t fullBand = static_cast<size_t>(-1);
 
 QEL_MatrixOfDouble matrix(std::initializer_list<std::initializer_list<double>> rows)
@@ -163,7 +163,7 @@ TEST(BandMatrixSolver, NoPivotingMeansAZeroOrNanPivotFails)
 
     // A NaN pivot would spread NaN through the whole solution.
     QEL_MatrixOfDouble withNan = bandMatrix(5, 1);
-    withNan(2, 2) = nan;
+    withNan(2, 2) = NaN;
     QEL_MatrixOfDouble y(5, 1, 7.0);
     EXPECT_FALSE(QEL_BandMatrixSolver::solve(withNan, QEL_MatrixOfDouble(5, 1, 1.0), y, 1));
     EXPECT_FALSE(QEL_BandMatrixSolver::solve(withNan, QEL_MatrixOfDouble(5, 1, 1.0), y, 0));
@@ -200,7 +200,7 @@ TEST(CholeskySolver, DecompositionOfADiagonalBand)
 TEST(CholeskySolver, PivotsMustBePositiveAndFinite)
 {
     QEL_MatrixOfDouble r(2, 2, 0.0);
-    const struct { double a00, a11; } cases[] = {{0, 1}, {-1, 1}, {1, 1}, {nan, 1}, {1, nan},
+    const struct { double a00, a11; } cases[] = {{0, 1}, {-1, 1}, {1, 1}, {NaN, 1}, {1, NaN},
                                                 {std::numeric_limits<double>::infinity(), 1}};
     for (const auto& c : cases) {
         const QEL_MatrixOfDouble a = matrix({{c.a00, 1}, {1, c.a11}});
@@ -211,7 +211,7 @@ TEST(CholeskySolver, PivotsMustBePositiveAndFinite)
     }
     // A NaN in a symmetric system fails on both paths instead of returning NaN.
     QEL_MatrixOfDouble x(2, 1, 7.0);
-    EXPECT_FALSE(QEL_CholeskySolver::solve(matrix({{nan, 1}, {1, 2}}), column({1, 2}), x, fullBand, fullBand));
+    EXPECT_FALSE(QEL_CholeskySolver::solve(matrix({{NaN, 1}, {1, 2}}), column({1, 2}), x, fullBand, fullBand));
     EXPECT_EQ(x, QEL_MatrixOfDouble(2, 1, 7.0));
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // A system given by two functions of (i, x) and (i, j, x), the same for every step.
 class FunctionSystem : public QEL_NLESystem {
@@ -131,7 +131,7 @@ TEST(NLESolver, BadInputIsReportedBeforeAnyStep)
         newton.solve(start, nullptr, 1e-6, 10),
         QEL_NLENewtonSolver(&empty).solve(start, result, 1e-6, 10),
         QEL_NLENewtonSolver(nullptr).solve(start, result, 1e-6, 10),
-        newton.solve(start, result, nan, 10),
+        newton.solve(start, result, NaN, 10),
     };
     for (const QEL_NLESolverStatistics& stats : cases) {
         EXPECT_FALSE(stats.withSuccess());
@@ -176,7 +176,7 @@ TEST(NLESolver, AComponentThatCannotBeEvaluatedFailsTheStep)
 TEST(NLESolver, NanIsAFailureNotConvergence)
 {
     // Every step lands on NaN: both measures are NaN, which must not pass as converged.
-    const FunctionSystem system(1, [](int, const double*) { return nan; });
+    const FunctionSystem system(1, [](int, const double*) { return NaN; });
     const double start = 1.0;
     double result = 0.0;
     const QEL_NLESolverStatistics stats = QEL_NLEJacobiSolver(&system, nullptr).solve(&start, &result, 1e-6, 10);
