@@ -17,6 +17,7 @@
 #include "qel/foundation/TriangleGridOfDouble.h"
 #include "qel/math/BandMatrixSolver.h"
 #include "qel/math/CholeskySolver.h"
+#include "qel/math/NLEBoundedNewtonSolver.h"
 #include "qel/math/NLEFixedPointSolvers.h"
 #include "qel/math/NLENewtonSolver.h"
 #include "qel/math/NLESolver.h"
