@@ -10,6 +10,7 @@
 #include "qel/foundation/MatrixOfNumbers.h"
 #include "qel/foundation/Mutex.h"
 #include "qel/foundation/SmartPointer.h"
+#include "qel/foundation/String.h"
 #include "qel/foundation/SystemAssertion.h"
 #include "qel/foundation/Thread.h"
 #include "qel/foundation/ThreadPool.h"
