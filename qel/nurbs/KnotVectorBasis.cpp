@@ -8,30 +8,34 @@
 // Knot searches and basis functions. These run on every evaluation: binary searches, no
 // allocation except the one-time growth of the scratch buffer for derivatives.
 
+// Branch-free binary searches over [lo, hi): the range shrinks to one candidate, whose test
+// decides between it and the next index. A random parameter then costs no mispredicted jumps.
 size_t QEL_KnotVector::firstAbove(double t, size_t lo, size_t hi) const
 {
-    // Invariant: every index below lo has a knot <= t; hi is the answer when nothing in [lo, hi)
-    // is above t.
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (m_knots[mid] > t)
-            hi = mid;
-        else
-            lo = mid + 1;
+    if (lo >= hi)
+        return hi;
+    const double* base = m_knots + lo;
+    size_t length = hi - lo;
+    while (length > 1) {
+        const size_t half = length / 2;
+        base = base[half] <= t ? base + half : base;
+        length -= half;
     }
-    return lo;
+    return static_cast<size_t>(base - m_knots) + (*base <= t ? 1 : 0);
 }
 
 size_t QEL_KnotVector::firstNotBelow(double t, size_t lo, size_t hi) const
 {
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (m_knots[mid] < t)
-            lo = mid + 1;
-        else
-            hi = mid;
+    if (lo >= hi)
+        return hi;
+    const double* base = m_knots + lo;
+    size_t length = hi - lo;
+    while (length > 1) {
+        const size_t half = length / 2;
+        base = base[half] < t ? base + half : base;
+        length -= half;
     }
-    return lo;
+    return static_cast<size_t>(base - m_knots) + (*base < t ? 1 : 0);
 }
 
 size_t QEL_KnotVector::nextKnotIndexIn(double t, size_t lo, size_t hi) const

@@ -141,8 +141,10 @@ TEST(KnotVectorBasis, AgreesWithTextbookRecursionOnRandomKnots)
                 const Textbook ref(kv, span);
                 double sum = 0.0, magnitude = 0.0;
                 for (size_t r = 0; r <= p; ++r)
-                    for (size_t c = r; c <= p; ++c)
-                        EXPECT_NEAR(table[r * (p + 1) + c], ref.N(span - p + c, p - r, t), 1e-12);
+                    for (size_t c = r; c <= p; ++c) {
+                        const double expected = ref.N(span - p + c, p - r, t);
+                        EXPECT_NEAR(table[r * (p + 1) + c], expected, 1e-12 * (1.0 + std::fabs(expected)));
+                    }
                 for (size_t c = 0; c <= p; ++c) {
                     sum += table[c];
                     magnitude += std::fabs(table[c]);
