@@ -8,34 +8,36 @@
 // Knot searches and basis functions. These run on every evaluation: binary searches, no
 // allocation except the one-time growth of the scratch buffer for derivatives.
 
-// Branch-free binary searches over [lo, hi): the range shrinks to one candidate, whose test
-// decides between it and the next index. A random parameter then costs no mispredicted jumps.
-size_t QEL_KnotVector::firstAbove(double t, size_t lo, size_t hi) const
+namespace {
+
+// Branch-free binary search over [lo, hi) for the first knot that is not `before` t: the range
+// shrinks to one candidate, whose test decides between it and the next index. A random parameter
+// then costs no mispredicted jumps. Gives hi when every knot is before t.
+template <class Before>
+size_t firstNotBefore(const double* knots, size_t lo, size_t hi, Before before)
 {
     if (lo >= hi)
         return hi;
-    const double* base = m_knots + lo;
+    const double* base = knots + lo;
     size_t length = hi - lo;
     while (length > 1) {
         const size_t half = length / 2;
-        base = base[half] <= t ? base + half : base;
+        base = before(base[half]) ? base + half : base;
         length -= half;
     }
-    return static_cast<size_t>(base - m_knots) + (*base <= t ? 1 : 0);
+    return static_cast<size_t>(base - knots) + (before(*base) ? 1 : 0);
+}
+
+} // namespace
+
+size_t QEL_KnotVector::firstAbove(double t, size_t lo, size_t hi) const
+{
+    return firstNotBefore(m_knots, lo, hi, [t](double knot) { return knot <= t; });
 }
 
 size_t QEL_KnotVector::firstNotBelow(double t, size_t lo, size_t hi) const
 {
-    if (lo >= hi)
-        return hi;
-    const double* base = m_knots + lo;
-    size_t length = hi - lo;
-    while (length > 1) {
-        const size_t half = length / 2;
-        base = base[half] < t ? base + half : base;
-        length -= half;
-    }
-    return static_cast<size_t>(base - m_knots) + (*base < t ? 1 : 0);
+    return firstNotBefore(m_knots, lo, hi, [t](double knot) { return knot < t; });
 }
 
 size_t QEL_KnotVector::nextKnotIndexIn(double t, size_t lo, size_t hi) const
