@@ -147,10 +147,10 @@ private:
     size_t prevKnotIndexIn(double t, size_t lo, size_t hi) const;
 
     // Checks a knot sequence of this degree and knot count the way setKnotValues does.
-    bool acceptsKnots(std::vector<double> const& knots) const;
+    bool acceptsKnots(const double* knots, size_t size) const;
     // changeCharacteristics, then setKnotValues (check) or a plain copy of the knots, then
     // cycleKnotVector(seamContinuity) when cycle is true, as one step: they run on a copy, so a
-    // failure changes nothing.
+    // failure changes nothing. With check, the cycled result is checked again.
     bool replaceKnots(size_t degree, std::vector<double> const& knots, bool check, bool cycle, int seamContinuity);
     void swapContents(QEL_KnotVector& other);
     void compress(std::vector<double>& values, std::vector<size_t>& multiplicities) const;

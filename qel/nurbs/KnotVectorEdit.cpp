@@ -30,9 +30,8 @@ bool QEL_KnotVector::changeCharacteristics(size_t degree, size_t count)
     return init();
 }
 
-bool QEL_KnotVector::acceptsKnots(std::vector<double> const& knots) const
+bool QEL_KnotVector::acceptsKnots(const double* knots, size_t size) const
 {
-    const size_t size = knots.size();
     if (size != getKnotCount())
         return false;
     if (size == 0)
@@ -52,7 +51,7 @@ bool QEL_KnotVector::acceptsKnots(std::vector<double> const& knots) const
 
 bool QEL_KnotVector::setKnotValues(QEL_ListOfDouble const& knots)
 {
-    if (!acceptsKnots(knots.Vector()))
+    if (!acceptsKnots(knots.Vector().data(), knots.size()))
         return false;
     if (!knots.Vector().empty())
         std::memcpy(m_knots, knots.Vector().data(), knots.size() * sizeof(double));
@@ -67,10 +66,14 @@ bool QEL_KnotVector::replaceKnots(size_t degree, std::vector<double> const& knot
     QEL_KnotVector work(*this);
     if (!work.changeCharacteristics(degree, knots.size() + 1 - degree))
         return false;
-    if (check && !work.acceptsKnots(knots))
+    if (check && !work.acceptsKnots(knots.data(), knots.size()))
         return false;
     std::memcpy(work.m_knots, knots.data(), knots.size() * sizeof(double));
     if (cycle && !work.cycleKnotVector(seamContinuity))
+        return false;
+    // Clamping or cycling can pile up end knots that were inner ones (after an end knot was
+    // removed, say); such a result is refused rather than reported as a success.
+    if (check && cycle && !work.acceptsKnots(work.m_knots, knots.size()))
         return false;
     swapContents(work);
     return true;

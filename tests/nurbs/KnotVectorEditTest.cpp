@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 using namespace knot_test;
@@ -51,6 +53,8 @@ TEST(KnotVectorEdit, ProducesTheExpectedKnots)
         {"remove end value", 3, clampedCubic, [](QEL_KnotVector& k) { return k.removeKnot(3.0); }, false, 3, clampedCubic},
         {"remove index", 3, {0, 0, 0, 1, 1, 2, 3, 3, 3}, [](QEL_KnotVector& k) { return k.removeKnot(size_t(4)); }, true, 3, {0, 0, 0, 1, 2, 3, 3, 3}},
         {"remove index too far", 3, clampedCubic, [](QEL_KnotVector& k) { return k.removeKnot(size_t(8)); }, false, 3, clampedCubic},
+        // Clamping again would pile five knots on the new start: refused, not reported as done.
+        {"remove an outer knot", 3, {0, 0, 0, 1, 1, 1, 2, 3, 3, 3}, [](QEL_KnotVector& k) { return k.removeKnot(size_t(0)); }, false, 3, {0, 0, 0, 1, 1, 1, 2, 3, 3, 3}},
         {"remove last inner of Bezier", 2, {0, 0, 1, 1}, [](QEL_KnotVector& k) { return k.removeKnot(size_t(1)); }, false, 2, {0, 0, 1, 1}},
         {"drop from start", 2, {-1, 0, 1, 2, 3, 4}, [](QEL_KnotVector& k) { return k.removeKnots(2, QEL_CURVE_START); }, true, 2, {1, 2, 3, 4}},
         {"drop from end", 2, {-1, 0, 1, 2, 3, 4}, [](QEL_KnotVector& k) { return k.removeKnots(1, QEL_CURVE_END); }, true, 2, {-1, 0, 1, 2, 3}},
@@ -206,6 +210,61 @@ TEST(KnotVectorEdit, ResizingKeepsIndices)
     EXPECT_FALSE(kv.changeCharacteristics(0, 6));
     EXPECT_FALSE(kv.changeCharacteristics(3, 3));
     EXPECT_EQ(kv.getControlPointCount(), 6u);
+}
+
+} // namespace
+
+namespace {
+
+// Random edits on random knot vectors: a failed edit changes nothing, a successful one leaves an
+// ordered knot vector whose knot count matches its degree and control-point count.
+TEST(KnotVectorEdit, FailedEditsChangeNothing)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(-0.2, 1.2);
+    for (int round = 0; round < 400; ++round) {
+        const size_t p = 1 + rng() % 4;
+        std::vector<double> k;
+        double v = 0.0;
+        const bool clamped = rng() % 2 == 0;
+        for (size_t i = 0; i < p; ++i)
+            k.push_back(clamped ? 0.0 : (v += 0.1));
+        const double start = k.back();
+        for (size_t i = 0, inner = rng() % 5; i < inner; ++i)
+            k.insert(k.end(), 1 + rng() % p, v += 0.05 + 0.2 * std::fabs(unit(rng)));
+        v += 0.1;
+        for (size_t i = 0; i < p; ++i)
+            k.push_back(clamped ? v : (v += 0.1 * (i > 0)));
+        const QEL_KnotVector original(p, listOf(k));
+        ASSERT_TRUE(original.isValid(false));
+        const double end = original.getDomain().getMax();
+        const double t = start + (end - start) * unit(rng);
+        const double knot = k[rng() % k.size()];
+        const size_t count = rng() % (p + 3);
+        const std::function<bool(QEL_KnotVector&)> edits[] = {
+            [&](QEL_KnotVector& kv) { return kv.insertKnot(t, count); },
+            [&](QEL_KnotVector& kv) { return kv.insertKnot(knot, 1); },
+            [&](QEL_KnotVector& kv) { return kv.removeKnot(knot); },
+            [&](QEL_KnotVector& kv) { return kv.removeKnot(rng() % (k.size() + 1)); },
+            [&](QEL_KnotVector& kv) { return kv.setKnotValueMultiplicity(knot, count); },
+            [&](QEL_KnotVector& kv) { return kv.setInnerContinuity(static_cast<int>(count) - 1); },
+            [&](QEL_KnotVector& kv) { return kv.raiseDegree(p + count); },
+            [&](QEL_KnotVector& kv) { return kv.reduceDegree(count, rng() % 2 == 0); },
+            [&](QEL_KnotVector& kv) { return kv.trimDomain(QEL_Interval(t, t + 0.3 * unit(rng)), 0.01 * unit(rng)); },
+            [&](QEL_KnotVector& kv) { return kv.removeTinySpans(0.2 * unit(rng)) > 0; },
+            [&](QEL_KnotVector& kv) { return kv.cycleKnotVector(static_cast<int>(count) - 1); },
+        };
+        for (size_t e = 0; e < sizeof(edits) / sizeof(edits[0]); ++e) {
+            QEL_KnotVector kv = original;
+            if (edits[e](kv)) {
+                EXPECT_TRUE(kv.isValid(true)) << "edit " << e << " of " << ::testing::PrintToString(k);
+                EXPECT_EQ(kv.getKnotCount(), kv.getControlPointCount() + kv.getDegree() - 1);
+            } else {
+                EXPECT_EQ(kv, original) << "edit " << e << " of " << ::testing::PrintToString(k);
+                EXPECT_EQ(kv.getControlPointCount(), original.getControlPointCount());
+            }
+        }
+    }
 }
 
 } // namespace
