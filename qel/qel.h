@@ -7,6 +7,7 @@
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/Mutex.h"
 #include "qel/foundation/SmartPointer.h"
+#include "qel/foundation/String.h"
 #include "qel/foundation/SystemAssertion.h"
 #include "qel/foundation/Thread.h"
 #include "qel/foundation/ThreadPool.h"
