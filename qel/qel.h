@@ -10,6 +10,7 @@
 #include "qel/foundation/SystemAssertion.h"
 #include "qel/foundation/Thread.h"
 #include "qel/foundation/ThreadPool.h"
+#include "qel/math/AlgebraUtils.h"
 #include "qel/math/NLEBoundedNewtonSolver.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
