@@ -1,5 +1,6 @@
 #include "qel/math/detail/LUSolver.h"
 #include "qel/qel.h"
+#include "support/SplineFitSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -311,30 +312,17 @@ TEST(CholeskySolver, SkippingZerosGivesTheDenseNormalEquations)
 
 TEST(CholeskySolver, BandedLeastSquaresAgreesWithTheFullSolve)
 {
-    // Rows of a cubic spline fit: four neighbouring non-zeros that follow the diagonal line.
     const size_t m = 200, n = 30;
-    QEL_MatrixOfDouble a(m, n, 0.0), b(m, 3);
-    size_t band = 0;
-    for (size_t r = 0; r < m; ++r) {
-        const double t = double(r) / double(m - 1) * double(n - 3);
-        const size_t first = std::min(size_t(t), n - 4);
-        const double u = t - double(first);
-        const double w[] = {(1 - u) * (1 - u) * (1 - u) / 6, (3 * u * u * u - 6 * u * u + 4) / 6,
-                            (-3 * u * u * u + 3 * u * u + 3 * u + 1) / 6, u * u * u / 6};
-        for (size_t c = 0; c < 4; ++c) {
-            a(r, first + c) = w[c];
-            const long long offset = (long long)(r * (n - 1)) - (long long)((first + c) * (m - 1));
-            band = std::max(band, size_t(offset < 0 ? -offset : offset));
-        }
-        b(r, 0) = std::cos(3.0 * t);
-        b(r, 1) = t * t;
-        b(r, 2) = 1.0;
-    }
+    const QEL_SplineFitSystem fit(m, n);
+    const QEL_MatrixOfDouble& a = fit.A;
+    const QEL_MatrixOfDouble& b = fit.B;
+    const size_t band = fit.band;
+    EXPECT_LT(band, (m - 1) * (n - 1) / 4);
     QEL_MatrixOfDouble full(n, 3), banded(n, 3);
     ASSERT_TRUE(QEL_CholeskySolver::solve(a, b, full, fullBand, fullBand));
     ASSERT_TRUE(QEL_CholeskySolver::solve(a, b, banded, band, fullBand));
     EXPECT_LT(maxDifference(full, banded), 1e-12);
-    // Constants are reproduced exactly by a spline: the third column is all ones.
+    // The basis functions sum to one: the constant right-hand side gives all ones.
     for (size_t i = 0; i < n; ++i)
         EXPECT_NEAR(banded(i, 2), 1.0, 1e-12);
 
