@@ -94,7 +94,7 @@ TEST(BandMatrixSolver, EveryBandAgreesWithTheKnownSolution)
 
             // Against the pivoting dense solver on the same system.
             QEL_MatrixOfDouble lu = a, dense(n, 3);
-            ASSERT_TRUE(QEL_detail::solveLU(lu, b, dense, nullptr));
+            ASSERT_TRUE(qel_detail::solveLU(lu, b, dense, nullptr));
             EXPECT_LT(maxDifference(x, dense), 1e-12);
         }
 }
@@ -159,7 +159,7 @@ TEST(BandMatrixSolver, NoPivotingMeansAZeroOrNanPivotFails)
     EXPECT_FALSE(QEL_BandMatrixSolver::solve(a, b, x, 1));
     EXPECT_EQ(x, QEL_MatrixOfDouble(3, 1, 7.0));
     QEL_MatrixOfDouble lu = a;
-    ASSERT_TRUE(QEL_detail::solveLU(lu, b, x, nullptr));
+    ASSERT_TRUE(qel_detail::solveLU(lu, b, x, nullptr));
     EXPECT_LT(maxDifference(a * x, b), 1e-15);
 
     // A NaN pivot would spread NaN through the whole solution.
@@ -356,15 +356,15 @@ TEST(LUSolver, PartialPivotingWithAnAbsoluteThreshold)
     knownSolution(original, 2, expected, b);
     QEL_MatrixOfDouble x(3, 2);
     size_t permutation[3];
-    ASSERT_TRUE(QEL_detail::solveLU(a, b, x, permutation));
+    ASSERT_TRUE(qel_detail::solveLU(a, b, x, permutation));
     EXPECT_LT(maxDifference(x, expected), 1e-14);
     EXPECT_EQ(permutation[0], 1u);  // the largest first-column entry
 
     // Regular, but its best pivot is 1e-6.
     QEL_MatrixOfDouble tiny = matrix({{1e-6, 0}, {0, 1}});
     QEL_MatrixOfDouble y(2, 1, 7.0);
-    EXPECT_FALSE(QEL_detail::solveLU(tiny, column({1, 1}), y, nullptr));
+    EXPECT_FALSE(qel_detail::solveLU(tiny, column({1, 1}), y, nullptr));
     EXPECT_EQ(y, QEL_MatrixOfDouble(2, 1, 7.0));
     QEL_MatrixOfDouble empty;
-    EXPECT_FALSE(QEL_detail::solveLU(empty, QEL_MatrixOfDouble(), empty, nullptr));
+    EXPECT_FALSE(qel_detail::solveLU(empty, QEL_MatrixOfDouble(), empty, nullptr));
 }
