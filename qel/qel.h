@@ -38,3 +38,4 @@
 #include "qel/geometry/Geometry2d.h"
 #include "qel/geometry/Geometry3d.h"
 #include "qel/geometry/GeometryEnumerations.h"
+#include "qel/nurbs/KnotVector.h"
