@@ -3,6 +3,8 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/detail/OrientedBox.h"
 
+class QEL_Line3d;
+
 // An oriented cuboid: a centre and three orthogonal half-extent vectors in any orientation.
 class QEL_BoundingCuboid : public qel_detail::OrientedBox<QEL_BoundingCuboid, QEL_3dPoint, QEL_3dVector, 3> {
     using Base = qel_detail::OrientedBox<QEL_BoundingCuboid, QEL_3dPoint, QEL_3dVector, 3>;
@@ -21,4 +23,7 @@ public:
 
     // 0 when empty; otherwise 8 |axis 0| |axis 1| |axis 2|.
     double getVolume() const { return isEmpty() ? 0.0 : product(); }
+    // Whether the infinite line meets the cuboid (false for an empty one); for a line or cuboid
+    // that is not valid, whether the cuboid contains the line's origin.
+    bool isHitBy(const QEL_Line3d& line) const;
 };

@@ -3,6 +3,8 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/detail/OrientedBox.h"
 
+class QEL_Line2d;
+
 // An oriented rectangle: a centre and two orthogonal half-extent vectors in any orientation.
 class QEL_BoundingRectangle : public qel_detail::OrientedBox<QEL_BoundingRectangle, QEL_2dPoint, QEL_2dVector, 2> {
     using Base = qel_detail::OrientedBox<QEL_BoundingRectangle, QEL_2dPoint, QEL_2dVector, 2>;
@@ -17,4 +19,7 @@ public:
 
     // 0 when empty; otherwise 4 |axis 0| |axis 1|.
     double getArea() const { return isEmpty() ? 0.0 : product(); }
+    // Whether the infinite line meets the rectangle; for a line or rectangle that is not valid,
+    // whether the rectangle contains the line's origin.
+    bool isHitBy(const QEL_Line2d& line) const;
 };

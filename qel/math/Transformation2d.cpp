@@ -2,6 +2,7 @@
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/AlgebraUtils.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Transformation1d.h"
 
@@ -53,12 +54,24 @@ QEL_Transformation2d::QEL_Transformation2d(const QEL_2dPoint& center, bool count
 
 QEL_Transformation2d::QEL_Transformation2d(size_t direction, const QEL_Interval& from, const QEL_Interval& to)
 {
-    if (direction > 1)
+    if (direction <= 1)
+        setIntervalMap(direction, from, to);
+}
+
+QEL_Transformation2d::QEL_Transformation2d(const QEL_BoundingBox2d& from, const QEL_BoundingBox2d& to)
+{
+    if (from.isEmpty() || to.isEmpty())
         return;
+    for (size_t i = 0; i < 2; ++i)
+        setIntervalMap(i, from.getDomain(i), to.getDomain(i));
+}
+
+void QEL_Transformation2d::setIntervalMap(size_t i, const QEL_Interval& from, const QEL_Interval& to)
+{
     double m[2][2];
     QEL_Transformation1d(from, to).fetchMatrixForm(m);
-    m_matrix[direction][direction] = m[0][0];
-    m_matrix[direction][2] = m[0][1];
+    m_matrix[i][i] = m[0][0];
+    m_matrix[i][2] = m[0][1];
 }
 
 double QEL_Transformation2d::getScalingFactor() const

@@ -3,6 +3,7 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/detail/AffineMap.h"
 
+class QEL_BoundingBox2d;
 class QEL_Interval;
 
 // An affine map of the plane, p -> L p + t, as a 3 x 3 homogeneous matrix.
@@ -32,6 +33,9 @@ public:
     // The interval map of QEL_Transformation1d in coordinate direction 0 or 1, the identity in
     // the other; the identity for a direction above 1.
     QEL_Transformation2d(size_t direction, const QEL_Interval& from, const QEL_Interval& to);
+    // Per coordinate the map of from's extent onto to's; unchanged in a coordinate where from
+    // has no positive extent, the identity when either box is empty.
+    QEL_Transformation2d(const QEL_BoundingBox2d& from, const QEL_BoundingBox2d& to);
     // Copies the matrix unchanged (the identity for a null array).
     explicit QEL_Transformation2d(const double (*m)[3]) : Base(m) {}
 
@@ -47,4 +51,8 @@ public:
     // linear part without real eigenvalues (a turn combined with a scaling) scales by
     // sqrt(|det L|), so every rigid map gives 1.
     double getScalingFactor() const;
+
+private:
+    // The interval map of QEL_Transformation1d in coordinate i.
+    void setIntervalMap(size_t i, const QEL_Interval& from, const QEL_Interval& to);
 };

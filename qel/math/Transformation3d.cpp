@@ -2,6 +2,7 @@
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/AlgebraUtils.h"
+#include "qel/math/Plane.h"
 
 #include <cmath>
 
@@ -12,6 +13,11 @@ QEL_Transformation3d::QEL_Transformation3d(const QEL_3dVector& t)
 }
 
 QEL_Transformation3d::QEL_Transformation3d(const QEL_3dPoint& center, double factor) { setScaling(center, factor); }
+
+QEL_Transformation3d::QEL_Transformation3d(const QEL_Plane& plane, double factor)
+{
+    setAlongNormal(plane.getOrigin(), plane.getNormal(), factor);
+}
 
 QEL_Transformation3d::QEL_Transformation3d(const QEL_3dPoint& point, const QEL_3dVector& axis, double angle,
                                            double radialScale, double shift)

@@ -3,6 +3,8 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/detail/AffineMap.h"
 
+class QEL_Plane;
+
 
 // An affine map of space, p -> L p + t, as a 4 x 4 homogeneous matrix.
 class QEL_Transformation3d : public qel_detail::AffineMap<QEL_Transformation3d, 3> {
@@ -17,6 +19,9 @@ public:
     explicit QEL_Transformation3d(const QEL_3dVector& t);
     // Uniform scaling about center.
     QEL_Transformation3d(const QEL_3dPoint& center, double factor);
+    // Scaling by factor along the plane's normal, fixing the plane: -1 mirrors in it, 0 projects
+    // onto it. The identity for a normal shorter than 1.22e-4.
+    QEL_Transformation3d(const QEL_Plane& plane, double factor);
     // Screw map about the line through point with direction axis: turns by angle (right-handed
     // about the axis), multiplies distances from the line by radialScale and moves along the
     // axis by shift. The identity for an axis shorter than 1.22e-4.

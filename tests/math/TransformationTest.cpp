@@ -1,4 +1,6 @@
+#include "qel/math/BoundingBox.h"
 #include "qel/math/Interval.h"
+#include "qel/math/Plane.h"
 #include "qel/math/Transformation1d.h"
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
@@ -227,6 +229,20 @@ TEST(Transformation2d, IntervalMapInOneDirection)
     EXPECT_TRUE(QEL_Transformation2d(2, QEL_Interval(0, 2), QEL_Interval(10, 20)).isIdentity());
 }
 
+TEST(Transformation2d, BoxToBox)
+{
+    const QEL_BoundingBox2d from(QEL_2dPoint(0, 0), QEL_2dPoint(2, 1));
+    const QEL_BoundingBox2d to(QEL_2dPoint(-1, 5), QEL_2dPoint(3, 8));
+    const QEL_Transformation2d boxes(from, to);
+    expectNear(mapped(boxes, from.getMinCorner()), to.getMinCorner());
+    expectNear(mapped(boxes, from.getMaxCorner()), to.getMaxCorner());
+    // A collapsed coordinate is left alone; an empty box gives the identity.
+    const QEL_Transformation2d flat(QEL_BoundingBox2d(QEL_2dPoint(0, 1), QEL_2dPoint(2, 1)), to);
+    expectNear(mapped(flat, QEL_2dPoint(2, 4)), QEL_2dPoint(3, 4));
+    EXPECT_TRUE(QEL_Transformation2d(QEL_BoundingBox2d(), to).isIdentity());
+    EXPECT_TRUE(QEL_Transformation2d(from, QEL_BoundingBox2d()).isIdentity());
+}
+
 TEST(Transformation3d, HomogeneousAndPointForms)
 {
     const QEL_Transformation3d t(QEL_3dVector(1, 2, 3));
@@ -247,6 +263,24 @@ TEST(Transformation3d, HomogeneousAndPointForms)
     QEL_3dPoint q(1, 1, 1);
     t.applyTrafo(q);
     EXPECT_EQ(q, QEL_3dPoint(2, 3, 4));
+}
+
+TEST(Transformation3d, PlaneScalingsMirrorAndProject)
+{
+    const QEL_Plane plane(QEL_3dPoint(0, 0, 1), QEL_3dVector(0, 0, 2));
+    const QEL_Transformation3d mirror(plane, -1.0);
+    expectNear(mapped(mirror, QEL_3dPoint(3, 4, 5)), QEL_3dPoint(3, 4, -3));
+    EXPECT_TRUE(mirror.isInflection());
+    EXPECT_NEAR(mirror.getScalingFactor(), 1.0, 1e-12);
+    const QEL_Transformation3d project(plane, 0.0);
+    expectNear(mapped(project, QEL_3dPoint(3, 4, 5)), QEL_3dPoint(3, 4, 1));
+    EXPECT_FALSE(project.isReversable());
+    // An oblique plane: the mirror image of a point lies at the same distance on the other side.
+    const QEL_Plane oblique(QEL_3dPoint(1, 2, 3), QEL_3dVector(1, -2, 2));
+    const QEL_3dPoint x(4, 0, -1);
+    const QEL_3dPoint y = mapped(QEL_Transformation3d(oblique, -1.0), x);
+    EXPECT_NEAR(oblique.getSignedDistanceTo(y), -oblique.getSignedDistanceTo(x), 1e-12);
+    expectNear(mapped(QEL_Transformation3d(oblique, -1.0), y), x, 1e-12);
 }
 
 TEST(Transformation3d, ScrewMap)
