@@ -1,5 +1,9 @@
+#include "qel/math/Circle.h"
+#include "qel/math/Cone.h"
+#include "qel/math/CoordinateSystem.h"
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
+#include "qel/math/Sphere.h"
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
 
@@ -38,3 +42,53 @@ bool QEL_Plane::transform(const QEL_Transformation3d& t)
     t.applyTrafo(y);
     return defineByFrame(origin, x, y);
 }
+
+// The radius follows the map's scaling factor (a similarity scales it exactly).
+bool QEL_Circle2d::transform(const QEL_Transformation2d& t)
+{
+    t.applyTrafo(m_centre);
+    QEL_2dVector first = m_axis, second = m_secondAxis;
+    t.applyTrafo(first);
+    t.applyTrafo(second);
+    const bool reverted = CrossProduct(first, second) < 0;
+    first.normalize();
+    m_axis = first;
+    m_secondAxis = reverted ? -first.perpendicular() : first.perpendicular();
+    m_radius *= t.getScalingFactor();
+    return isValid();
+}
+
+bool QEL_Circle3d::transform(const QEL_Transformation3d& t)
+{
+    if (!m_plane.transform(t))
+        return false;
+    m_radius *= t.getScalingFactor();
+    return true;
+}
+
+bool QEL_Sphere::transform(const QEL_Transformation3d& t)
+{
+    if (!m_plane.transform(t))
+        return false;
+    m_radius *= t.getScalingFactor();
+    return true;
+}
+
+// The opening angle is kept: it does not change under a similarity.
+bool QEL_Cone::transform(const QEL_Transformation3d& t) { return m_plane.transform(t); }
+
+namespace {
+// Axes map as vectors, neither normalized nor orthogonalized.
+template <class F, class T>
+bool transformFrame(F& frame, const T& t, size_t axes)
+{
+    t.applyTrafo(frame.Origin());
+    for (size_t i = 0; i < axes; ++i)
+        t.applyTrafo(frame.Axis(i));
+    return true;
+}
+}  // namespace
+
+bool QEL_CoordinateSystem2d::transform(const QEL_Transformation2d& t) { return transformFrame(*this, t, 2); }
+
+bool QEL_CoordinateSystem3d::transform(const QEL_Transformation3d& t) { return transformFrame(*this, t, 3); }

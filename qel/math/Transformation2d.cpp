@@ -3,6 +3,7 @@
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/AlgebraUtils.h"
 #include "qel/math/BoundingBox.h"
+#include "qel/math/CoordinateSystem.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Transformation1d.h"
 
@@ -64,6 +65,12 @@ QEL_Transformation2d::QEL_Transformation2d(const QEL_BoundingBox2d& from, const 
         return;
     for (size_t i = 0; i < 2; ++i)
         setIntervalMap(i, from.getDomain(i), to.getDomain(i));
+}
+
+
+QEL_Transformation2d::QEL_Transformation2d(const QEL_CoordinateSystem2d& from, const QEL_CoordinateSystem2d& to)
+{
+    setFrameMap(from, to);
 }
 
 void QEL_Transformation2d::setIntervalMap(size_t i, const QEL_Interval& from, const QEL_Interval& to)

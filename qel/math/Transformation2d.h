@@ -4,6 +4,7 @@
 #include "qel/math/detail/AffineMap.h"
 
 class QEL_BoundingBox2d;
+class QEL_CoordinateSystem2d;
 class QEL_Interval;
 
 // An affine map of the plane, p -> L p + t, as a 3 x 3 homogeneous matrix.
@@ -36,6 +37,9 @@ public:
     // Per coordinate the map of from's extent onto to's; unchanged in a coordinate where from
     // has no positive extent, the identity when either box is empty.
     QEL_Transformation2d(const QEL_BoundingBox2d& from, const QEL_BoundingBox2d& to);
+    // Coordinates relative to from into coordinates relative to to; the identity when to is not
+    // regular.
+    QEL_Transformation2d(const QEL_CoordinateSystem2d& from, const QEL_CoordinateSystem2d& to);
     // Copies the matrix unchanged (the identity for a null array).
     explicit QEL_Transformation2d(const double (*m)[3]) : Base(m) {}
 

@@ -2,6 +2,7 @@
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/AlgebraUtils.h"
+#include "qel/math/CoordinateSystem.h"
 #include "qel/math/Plane.h"
 
 #include <cmath>
@@ -60,6 +61,12 @@ QEL_Transformation3d::QEL_Transformation3d(const QEL_3dPoint& p0, const QEL_3dPo
         second.setScrew(p1, axis, angle, s, 0.0);
         appendTrafo(second);
     }
+}
+
+
+QEL_Transformation3d::QEL_Transformation3d(const QEL_CoordinateSystem3d& from, const QEL_CoordinateSystem3d& to)
+{
+    setFrameMap(from, to);
 }
 
 void QEL_Transformation3d::setScaling(const QEL_3dPoint& center, double factor)

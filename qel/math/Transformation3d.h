@@ -3,6 +3,7 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/detail/AffineMap.h"
 
+class QEL_CoordinateSystem3d;
 class QEL_Plane;
 
 
@@ -37,6 +38,9 @@ public:
         : Base(first, second)
     {
     }
+    // Coordinates relative to from into coordinates relative to to; the identity when to is not
+    // regular.
+    QEL_Transformation3d(const QEL_CoordinateSystem3d& from, const QEL_CoordinateSystem3d& to);
     // Copies the matrix unchanged (the identity for a null array).
     explicit QEL_Transformation3d(const double (*m)[4]) : Base(m) {}
 

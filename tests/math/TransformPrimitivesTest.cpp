@@ -1,5 +1,9 @@
+#include "qel/math/Circle.h"
+#include "qel/math/Cone.h"
+#include "qel/math/CoordinateSystem.h"
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
+#include "qel/math/Sphere.h"
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
 
@@ -10,6 +14,13 @@
 namespace {
 
 const double kPi = 3.141592653589793;
+
+void expectNear(const QEL_3dPoint& a, const QEL_3dPoint& b, double tol)
+{
+    EXPECT_NEAR(a[0], b[0], tol);
+    EXPECT_NEAR(a[1], b[1], tol);
+    EXPECT_NEAR(a[2], b[2], tol);
+}
 
 void expectNear(const QEL_3dVector& a, const QEL_3dVector& b, double tol = 1e-12)
 {
@@ -58,6 +69,83 @@ TEST(TransformPrimitives, PlaneUnderAMirrorStaysRightHanded)
     QEL_3dPoint moved = onPlane;
     screw.applyTrafo(moved);
     EXPECT_NEAR(tilted.getSignedDistanceTo(moved), 0.0, 1e-12);
+}
+
+TEST(TransformPrimitives, CirclesAndSpheresFollowSimilarities)
+{
+    // A turn by 0.7 about (1, 2), scaled by 3, then a mirror in the y axis.
+    QEL_Transformation2d similarity(QEL_2dPoint(1, 2), true, 0.7, 3.0);
+    const double mirror[3][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    similarity.appendTrafo(QEL_Transformation2d(mirror));
+    QEL_Circle2d circle(QEL_2dPoint(4, -1), 2.0);
+    const QEL_Circle2d before = circle;
+    ASSERT_TRUE(circle.transform(similarity));
+    EXPECT_NEAR(circle.getRadius(), 6.0, 1e-12);
+    EXPECT_TRUE(circle.isReverted());  // the mirror reverts it
+    for (double t : {0.0, 1.0, 2.5, -2.0}) {
+        QEL_2dPoint expected = before.getPointAt(t);
+        similarity.applyTrafo(expected);
+        const QEL_2dPoint got = circle.getPointAt(t);
+        EXPECT_NEAR(got[0], expected[0], 1e-12);
+        EXPECT_NEAR(got[1], expected[1], 1e-12);
+    }
+
+    QEL_Transformation3d turnAndScale(QEL_3dPoint(1, 0, 2), QEL_3dVector(1, 1, 0), 0.9, 1.0, 0.5);
+    turnAndScale.appendTrafo(QEL_Transformation3d(QEL_3dPoint(0, 1, 0), 2.5));
+    const QEL_Plane frame(QEL_3dPoint(1, 2, 3), QEL_3dVector(0, 0, 1));
+    QEL_Circle3d circle3(frame, 1.5);
+    QEL_Sphere sphere(frame, 0.5);
+    const QEL_Circle3d circleBefore = circle3;
+    const QEL_Sphere sphereBefore = sphere;
+    ASSERT_TRUE(circle3.transform(turnAndScale));
+    ASSERT_TRUE(sphere.transform(turnAndScale));
+    EXPECT_NEAR(circle3.getRadius(), 3.75, 1e-12);
+    EXPECT_NEAR(sphere.getRadius(), 1.25, 1e-12);
+    for (double t : {0.0, 1.0, 2.5}) {
+        QEL_3dPoint expected = circleBefore.getPointAt(t);
+        turnAndScale.applyTrafo(expected);
+        expectNear(circle3.getPointAt(t), expected, 1e-12);
+        QEL_3dPoint onSphere = sphereBefore.getPointAt(t, 0.3);
+        turnAndScale.applyTrafo(onSphere);
+        expectNear(sphere.getPointAt(t, 0.3), onSphere, 1e-12);
+    }
+}
+
+TEST(TransformPrimitives, ConesKeepTheirAngleAndFramesMapAsGiven)
+{
+    QEL_Cone cone(QEL_Plane(QEL_3dPoint(0, 0, 1), QEL_3dVector(0, 0, 1)), 0.4);
+    const QEL_Cone coneBefore = cone;
+    const QEL_Transformation3d screw(QEL_3dPoint(1, 1, 0), QEL_3dVector(0, 1, 1), 1.1, 1.0, 2.0);
+    ASSERT_TRUE(cone.transform(screw));
+    EXPECT_EQ(cone.getAngle(), 0.4);
+    QEL_3dPoint onCone = coneBefore.getPointAt(0.3, -0.8);
+    screw.applyTrafo(onCone);
+    QEL_3dPoint closest;
+    ASSERT_TRUE(cone.getClosestPoint(onCone, closest));
+    EXPECT_NEAR(closest.Dist(onCone), 0.0, 1e-12);
+
+    QEL_CoordinateSystem3d frame(QEL_3dPoint(1, 2, 3), QEL_3dVector(2, 0, 0), QEL_3dVector(0, 1, 1),
+                                 QEL_3dVector(0, 0, 3));
+    QEL_CoordinateSystem3d moved = frame;
+    EXPECT_TRUE(moved.transform(QEL_Transformation3d(QEL_3dVector(1, 1, 1))));
+    EXPECT_EQ(moved.Origin(), QEL_3dPoint(2, 3, 4));
+    EXPECT_EQ(moved.Axis(1), frame.Axis(1));
+    QEL_CoordinateSystem3d screwed = frame;
+    EXPECT_TRUE(screwed.transform(screw));
+    const QEL_3dPoint local(0.5, -1, 2);
+    QEL_3dPoint expected = frame.getPoint(local);
+    screw.applyTrafo(expected);
+    expectNear(screwed.getPoint(local), expected, 1e-12);
+
+    QEL_CoordinateSystem2d plane(QEL_2dPoint(1, 1), QEL_2dVector(2, 0), QEL_2dVector(1, 3));
+    const QEL_CoordinateSystem2d planeBefore = plane;
+    const QEL_Transformation2d shear(QEL_2dPoint(0, 0), QEL_2dVector(1, 2), 0.5);
+    EXPECT_TRUE(plane.transform(shear));
+    QEL_2dPoint p = planeBefore.getPoint(QEL_2dPoint(0.25, 4));
+    shear.applyTrafo(p);
+    const QEL_2dPoint q = plane.getPoint(QEL_2dPoint(0.25, 4));
+    EXPECT_NEAR(p[0], q[0], 1e-12);
+    EXPECT_NEAR(p[1], q[1], 1e-12);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "qel/math/BoundingBox.h"
+#include "qel/math/CoordinateSystem.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Plane.h"
 #include "qel/math/Transformation1d.h"
@@ -243,6 +244,17 @@ TEST(Transformation2d, BoxToBox)
     EXPECT_TRUE(QEL_Transformation2d(from, QEL_BoundingBox2d()).isIdentity());
 }
 
+TEST(Transformation2d, FrameToFrame)
+{
+    const QEL_CoordinateSystem2d a(QEL_2dPoint(1, 1), QEL_2dVector(2, 0), QEL_2dVector(0, 4));
+    const QEL_CoordinateSystem2d b(QEL_2dPoint(-1, 2), QEL_2dVector(1, 1), QEL_2dVector(-1, 2));
+    const QEL_Transformation2d frames(a, b);
+    const QEL_2dPoint local(0.3, -1.2);
+    expectNear(mapped(frames, local), b.getCoordinates(a.getPoint(local)), 1e-12);
+    const QEL_CoordinateSystem2d degenerate(QEL_2dPoint(0, 0), QEL_2dVector(1, 1), QEL_2dVector(2, 2));
+    EXPECT_TRUE(QEL_Transformation2d(a, degenerate).isIdentity());
+}
+
 TEST(Transformation3d, HomogeneousAndPointForms)
 {
     const QEL_Transformation3d t(QEL_3dVector(1, 2, 3));
@@ -329,6 +341,24 @@ TEST(Transformation3d, FourPointMaps)
     QEL_3dVector w = along;
     t.applyTrafo(w);
     expectNear(w, along);
+}
+
+TEST(Transformation3d, FrameToFrame)
+{
+    const QEL_CoordinateSystem3d a(QEL_3dPoint(1, 1, 1), QEL_3dVector(2, 0, 0), QEL_3dVector(0, 1, 1),
+                                   QEL_3dVector(0, -1, 1));
+    const QEL_CoordinateSystem3d b(QEL_3dPoint(-1, 0, 2), QEL_3dVector(1, 1, 0), QEL_3dVector(0, 1, 0),
+                                   QEL_3dVector(0, 0, 3));
+    const QEL_Transformation3d t(a, b);
+    const QEL_3dPoint local(0.5, -2, 1.5);
+    expectNear(mapped(t, local), b.getCoordinates(a.getPoint(local)), 1e-12);
+    // From the world frame into a frame: world coordinates into local ones.
+    const QEL_Transformation3d toLocal(QEL_CoordinateSystem3d(), b);
+    const QEL_3dPoint world(3, -1, 4);
+    expectNear(mapped(toLocal, world), b.getCoordinates(world), 1e-12);
+    const QEL_CoordinateSystem3d flat(QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 0, 0), QEL_3dVector(0, 1, 0),
+                                      QEL_3dVector(1, 1, 0));
+    EXPECT_TRUE(QEL_Transformation3d(a, flat).isIdentity());
 }
 
 }  // namespace

@@ -115,6 +115,37 @@ protected:
                 m_matrix[i][j] = i == j ? 1.0 : 0.0;
     }
 
+    // Local coordinates in frame from (F: a coordinate system) into local coordinates in frame
+    // to: L = B^-1 A and t = B^-1 (origin of from - origin of to), with A and B the axes of the
+    // frames as columns. Left as it is when to is not regular.
+    template <class F>
+    void setFrameMap(const F& from, const F& to)
+    {
+        if (!to.isRegular())
+            return;
+        double a[N][N], b[N][N], bInverse[N][N];
+        for (size_t i = 0; i < N; ++i)
+            for (size_t j = 0; j < N; ++j) {
+                a[i][j] = from.Axis(j)[i];
+                b[i][j] = to.Axis(j)[i];
+            }
+        if (!QEL_TransformationUtils::evalInverse(b, bInverse))
+            return;
+        const auto fromOrigin = from.Origin();
+        const auto toOrigin = to.Origin();
+        for (size_t i = 0; i < N; ++i) {
+            double t = 0.0;
+            for (size_t j = 0; j < N; ++j) {
+                double s = 0.0;
+                for (size_t k = 0; k < N; ++k)
+                    s += bInverse[i][k] * a[k][j];
+                m_matrix[i][j] = s;
+                t += bInverse[i][j] * (fromOrigin[j] - toOrigin[j]);
+            }
+            m_matrix[i][N] = t;
+        }
+    }
+
     // det L.
     double evalDeterminant() const
     {
