@@ -131,4 +131,8 @@ size_t getLessDenseSpan(const QEL_ListOfDouble& params, const QEL_KnotVector& kn
 // knots (spans - 1 of them). Nothing happens for indices that do not bound a stretch of knots.
 void refillSpan(QEL_KnotVector& knotVector, size_t spans, size_t firstIndex, size_t lastIndex);
 
+// The values as relative positions between the first and the last one: exactly 0 and 1 there,
+// and 0 throughout when the first and the last are equal.
+void getRelativePar(const QEL_ListOfDouble& values, QEL_ListOfDouble& relative);
+
 }  // namespace QEL_ApproxUtils
