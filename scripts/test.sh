@@ -8,4 +8,4 @@ qel_require
 build=${QEL_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j "$(qel_jobs)" -- -l "$(qel_load_limit)"
-ctest --test-dir "$build" -j "$(qel_jobs)" --test-load "$(qel_load_limit)" --output-on-failure --timeout 600
+ctest --test-dir "$build" -j "$(qel_jobs)" --output-on-failure --timeout 600
