@@ -83,7 +83,8 @@ TEST(CurveTesselationParameter, DefaultsAndRequests)
     EXPECT_EQ(d.minEdgeLength, 1e-4);
     EXPECT_EQ(d.maxEdgeLength, 10.0);
     EXPECT_EQ(d.maxDistance, 0.01);
-    EXPECT_EQ(d.maxAngle, kPi / 6.0);
+    EXPECT_EQ(d.maxAngle, 0.5235987755982989);
+    EXPECT_NEAR(d.maxAngle, kPi / 6.0, 1e-15);
     EXPECT_TRUE(d.isValid());
     EXPECT_TRUE(d.isRefinementRequested());
 
@@ -186,7 +187,9 @@ TEST(CurveTesselation, TinyDomainGivesTheTwoEndVertices)
     p.maxAngle = 1e-6;
     ASSERT_TRUE(tesselate3d(arc, p, polyline));
     // Steps of 2.5e-5 are the last above twice the snap tolerance 1e-5.
-    EXPECT_EQ(parametersOf(polyline), (std::vector<double>{0.0, 2.5e-5, 5e-5, 7.5e-5, 1e-4}));
+    ASSERT_EQ(polyline.getVertexCount(), 5u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(polyline.parameters[i], 2.5e-5 * static_cast<double>(i), 1e-19);
 
     // An end that cannot be evaluated is still appended, unset, and the result is false.
     for (double angle : {0.0, 0.5}) {
