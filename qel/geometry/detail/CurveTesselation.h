@@ -26,6 +26,7 @@ namespace qel_detail {
 template <class Point, class Vector, class Tangents>
 struct CurveTesselation {
     using Parameter = QEL_CurveTesselationParameter;
+    static constexpr std::size_t MAX_RESERVED = 4096;
 
     // Uniform sampling, thinning by the minimum edge length, then refinement of every segment,
     // depth-first from the start. refine(segment, settings, polyline, tangents) is the curve's
@@ -55,7 +56,9 @@ struct CurveTesselation {
         const std::int32_t count = settings.initialEdgesCount;
         const double t0 = domain.getMin();
         const double step = domain.getLength() / count;
-        Tangents tangents(useAngle ? static_cast<std::size_t>(count) + 1 : 0);
+        // Room for the samples, but not more than a reservation should take: the list grows.
+        const std::size_t room = static_cast<std::size_t>(count) + 1;
+        Tangents tangents(useAngle ? (room < MAX_RESERVED ? room : MAX_RESERVED) : 0);
 
         bool ok = true;
         if (useMin && settings.minEdgeLength >= step) {
