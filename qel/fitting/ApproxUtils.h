@@ -8,6 +8,9 @@
 
 #include <cstddef>
 
+class QEL_Curve2d_ptr;
+class QEL_Curve3d_ptr;
+
 // Weighted linear least-squares fitting of control polygons, and the parameter side of a fit:
 // sample parameters of knot vectors, knot vectors for interpolation and their refinement, and
 // relative parameters. Free functions on caller-owned data; nothing is kept between calls and
@@ -130,6 +133,16 @@ size_t getLessDenseSpan(const QEL_ListOfDouble& params, const QEL_KnotVector& kn
 // Replaces the knots strictly between the knot indices first and last by spans equally spaced
 // knots (spans - 1 of them). Nothing happens for indices that do not bound a stretch of knots.
 void refillSpan(QEL_KnotVector& knotVector, size_t spans, size_t firstIndex, size_t lastIndex);
+
+// Curve parameters for data at the target parameters (ascending, in targetDomain) of a fit to
+// the input curve over range, by the discretisation method; methodParameter is the arc length
+// weight of the mixture. Every failure keeps the target parameters.
+void getFittingPar(DiscretisationMethod method, double methodParameter, const QEL_Curve2d_ptr& curve,
+                   const QEL_Interval& range, const QEL_ListOfDouble& targetParams, const QEL_Interval& targetDomain,
+                   QEL_ListOfDouble& curveParams);
+void getFittingPar(DiscretisationMethod method, double methodParameter, const QEL_Curve3d_ptr& curve,
+                   const QEL_Interval& range, const QEL_ListOfDouble& targetParams, const QEL_Interval& targetDomain,
+                   QEL_ListOfDouble& curveParams);
 
 // The values as relative positions between the first and the last one: exactly 0 and 1 there,
 // and 0 throughout when the first and the last are equal.
