@@ -113,6 +113,7 @@ size_t getDiscretePar(const QEL_KnotVector& knotVector, QEL_ListOfDouble& params
 // Knot vectors for the interpolation of data at params within range; fewer than two parameters
 // give the empty knot vector. The closure flag asks for a periodic knot vector when it is 1 or
 // more and reports -1 for a single span and the seam continuity given to a periodic result.
+
 // One clamped span of degree min(m - 1, 32).
 QEL_KnotVector getGlobalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
 // Degree 1 on the parameters, completed by the range start or else by its end.
@@ -135,8 +136,8 @@ size_t getLessDenseSpan(const QEL_ListOfDouble& params, const QEL_KnotVector& kn
 void refillSpan(QEL_KnotVector& knotVector, size_t spans, size_t firstIndex, size_t lastIndex);
 
 // Curve parameters for data at the target parameters (ascending, in targetDomain) of a fit to
-// the input curve over range, by the discretisation method; methodParameter is the arc length
-// weight of the mixture. Every failure keeps the target parameters.
+// the input curve over range, by the discretisation method; methodParameter is the flexure
+// weight of the arc length and flexure mixture. Every failure keeps the target parameters.
 void getFittingPar(DiscretisationMethod method, double methodParameter, const QEL_Curve2d_ptr& curve,
                    const QEL_Interval& range, const QEL_ListOfDouble& targetParams, const QEL_Interval& targetDomain,
                    QEL_ListOfDouble& curveParams);
