@@ -82,7 +82,8 @@ public:
         }
         return changed;
     }
-    bool expandBy(const double* coordinates) { return expandBy(P(coordinates)); }
+    // The first N values; a null pointer changes nothing.
+    bool expandBy(const double* coordinates) { return coordinates != nullptr && expandBy(P(coordinates)); }
     bool expandBy(const B& other)
     {
         if (other.isEmpty())

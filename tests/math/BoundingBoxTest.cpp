@@ -57,6 +57,8 @@ TEST(BoundingBox, ExpandByPoints)
 
     QEL_BoundingBox3d box;
     const double xyz[3] = {1, 2, 3};
+    EXPECT_FALSE(box.expandBy(static_cast<const double*>(nullptr))) << "not the origin";
+    EXPECT_TRUE(box.isEmpty());
     EXPECT_TRUE(box.expandBy(xyz));
     EXPECT_TRUE(box.expandBy(QEL_3dPoint(-1, 5, 0)));
     EXPECT_EQ(box, QEL_BoundingBox3d(QEL_3dPoint(-1, 2, 0), QEL_3dPoint(1, 5, 3)));

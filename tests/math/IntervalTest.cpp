@@ -142,6 +142,8 @@ TEST(Interval, ExpandBy)
     const double v = 9;
     EXPECT_TRUE(i.expandBy(&v));
     EXPECT_EQ(i, QEL_Interval(3, 9));
+    EXPECT_FALSE(i.expandBy(static_cast<const double*>(nullptr)));
+    EXPECT_EQ(i, QEL_Interval(3, 9));
 
     QEL_Interval d(5, 3);
     EXPECT_TRUE(d.expandBy(7.0));
