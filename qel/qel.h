@@ -9,6 +9,7 @@
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/foundation/MatrixOfNumbers.h"
 #include "qel/foundation/Mutex.h"
+#include "qel/foundation/PointNets.h"
 #include "qel/foundation/SmartPointer.h"
 #include "qel/foundation/String.h"
 #include "qel/foundation/SystemAssertion.h"
