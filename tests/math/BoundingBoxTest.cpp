@@ -55,6 +55,13 @@ TEST(BoundingBox, ExpandByPoints)
     EXPECT_EQ(partial.getMaxCorner(), QEL_2dPoint(-U, 3));
     EXPECT_FALSE(partial.isValid());
 
+    QEL_BoundingBox2d poisoned;
+    EXPECT_FALSE(poisoned.expandBy(QEL_2dPoint(std::nan(""), std::nan(""))));
+    EXPECT_EQ(poisoned, QEL_BoundingBox2d()) << "NaN coordinates are skipped like unset ones";
+    EXPECT_TRUE(poisoned.expandBy(QEL_2dPoint(std::nan(""), 1)));
+    EXPECT_TRUE(poisoned.expandBy(QEL_2dPoint(2, 3)));
+    EXPECT_EQ(poisoned, QEL_BoundingBox2d(QEL_2dPoint(2, 1), QEL_2dPoint(2, 3)));
+
     QEL_BoundingBox3d box;
     const double xyz[3] = {1, 2, 3};
     EXPECT_FALSE(box.expandBy(static_cast<const double*>(nullptr))) << "not the origin";
