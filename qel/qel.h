@@ -64,4 +64,5 @@
 #include "qel/geometry/Geometry3d.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/fitting/AlignUtils.h"
 #include "qel/fitting/ApproxUtils.h"
