@@ -100,3 +100,38 @@ static void BM_ListFindFirstSmartPointer(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
 BENCHMARK(BM_ListFindFirstSmartPointer)->Arg(1000);
+
+static QEL_ListOfDouble shuffledDoubles(size_t n)
+{
+    QEL_ListOfDouble list(n);
+    uint64_t state = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        list.Append(static_cast<double>(state >> 11) * 0x1.0p-53);
+    }
+    return list;
+}
+
+static void BM_SortAscendingDouble(benchmark::State& state)
+{
+    const QEL_ListOfDouble source = shuffledDoubles(static_cast<size_t>(state.range(0)));
+    QEL_ListOfDouble list(source.size());
+    for (auto _ : state) {
+        list = source;
+        sortAscending(list);
+        benchmark::DoNotOptimize(list.Vector().data());
+    }
+}
+BENCHMARK(BM_SortAscendingDouble)->Arg(10000);
+
+static void BM_SortAscendingWithPermutation(benchmark::State& state)
+{
+    const QEL_ListOfDouble source = shuffledDoubles(static_cast<size_t>(state.range(0)));
+    QEL_ListOfDouble list(source.size());
+    QEL_ListOfSizeType perm(source.size());
+    for (auto _ : state) {
+        list = source;
+        benchmark::DoNotOptimize(sortAscending(list, perm));
+    }
+}
+BENCHMARK(BM_SortAscendingWithPermutation)->Arg(10000);
