@@ -1,0 +1,184 @@
+#pragma once
+
+#include "qel/foundation/List.h"
+
+#include <cstddef>
+#include <cstdio>
+
+// Narrow (char) and wide (wchar_t) text. Both classes share one implementation and one layout:
+// a heap buffer of capacity + 1 characters, the length, the capacity. Wide characters follow
+// 16-bit rules even where wchar_t is wider: widening treats a byte as signed (0x80..0xFF become
+// 0xFF80..0xFFFF), narrowing keeps the low 8 bits.
+//
+// One state has no buffer at all (null text, length 0, capacity 0): a narrow string made from a
+// null wide text, or a wide one from a null narrow text. Every member accepts it; assignment and
+// appending give it a buffer. It equals a null text, an empty string with a buffer does not.
+//
+// No member checks indices handed to operator[]: the caller keeps them within the length.
+
+class QEL_String;
+class QEL_wString;
+
+template <class S, class Ch>
+class QEL_BasicString {
+public:
+    using CharType = Ch;
+
+    QEL_BasicString(const QEL_BasicString& other);
+    QEL_BasicString& operator=(const QEL_BasicString& other);
+    ~QEL_BasicString();
+
+    // A null text or a source without buffer gives the empty string. The source may be this string
+    // or lie inside its buffer.
+    S& assign(const S& other);
+    S& assign(const Ch* text);
+    S& operator=(const Ch* text) { return assign(text); }
+
+    // Appending a null text changes nothing; small appends leave room for 30 more characters.
+    S& append(const S& other);
+    S& append(const Ch* text);
+    S& append(Ch c);
+    S& operator+=(const S& other) { return append(other); }
+    S& operator+=(const Ch* text) { return append(text); }
+    S operator+(const S& other) const;
+    S operator+(const Ch* text) const;
+
+    Ch& operator[](std::size_t i) { return m_text[i]; }
+    Ch operator[](std::size_t i) const { return m_text[i]; }
+
+    const Ch* Array() const { return m_text; }
+    std::size_t size() const { return m_length; }
+    bool empty() const { return m_length == 0; }
+    void clear();
+    // Only an empty string takes a new buffer, and only for n at least its capacity.
+    void reserve(std::size_t n);
+
+    // -1, 0 or 1, characters compared as unsigned values up to the first difference.
+    int compare(const S& other) const;
+    int compare(const Ch* text) const;
+    bool operator==(const S& other) const { return compare(other) == 0; }
+    bool operator!=(const S& other) const { return compare(other) != 0; }
+    bool operator<(const S& other) const { return compare(other) < 0; }
+    bool operator<=(const S& other) const { return compare(other) <= 0; }
+    bool operator>(const S& other) const { return compare(other) > 0; }
+    bool operator>=(const S& other) const { return compare(other) >= 0; }
+    bool operator==(const Ch* text) const { return compare(text) == 0; }
+    bool operator!=(const Ch* text) const { return compare(text) != 0; }
+    bool operator<(const Ch* text) const { return compare(text) < 0; }
+    bool operator<=(const Ch* text) const { return compare(text) <= 0; }
+    bool operator>(const Ch* text) const { return compare(text) > 0; }
+    bool operator>=(const Ch* text) const { return compare(text) >= 0; }
+
+    // Searches treat the text as ending at its first zero character.
+    bool Find(const S& s, std::size_t& pos) const;
+    // As Find, starting at the index in pos.
+    bool FindFirst(const S& s, std::size_t& pos) const;
+    bool FindFirst(Ch c, std::size_t& pos) const;
+    bool FindLast(Ch c, std::size_t& pos) const;
+    // Ends the text where s first occurs; the capacity stays.
+    bool CutAt(const S& s);
+
+    // Characters first to end - 1, end clamped to the length; empty when first is not below it.
+    S substring(std::size_t first, std::size_t end) const;
+    S substring(std::size_t first) const;
+    // The last n characters (the whole text when n exceeds the length).
+    S right(std::size_t n) const;
+
+    // White space and case by the C library's classification of units 0 to 255; higher units are
+    // never white space and keep their case. False only for a string without buffer.
+    bool trim();
+    bool ToLower() { return convertCase(false); }
+    bool ToUpper() { return convertCase(true); }
+
+    // The leading number of the text (after white space). False, with the target untouched, when
+    // there is no buffer, no number or one out of the target's range.
+    bool getInt(int& value) const;
+    bool getLong(long& value) const;
+    bool getDouble(double& value) const;
+
+protected:
+    static constexpr std::size_t MIN_ALLOC = 30;
+
+    QEL_BasicString();
+    // The state without buffer.
+    struct NoBuffer {};
+    explicit QEL_BasicString(NoBuffer) {}
+
+    void allocate(std::size_t n);
+    void reallocate(std::size_t n);
+    void setText(const Ch* text, std::size_t n);
+    void appendText(const Ch* text, std::size_t n);
+    bool convertCase(bool upper);
+
+    Ch* m_text = nullptr;
+    std::size_t m_length = 0;
+    std::size_t m_capacity = 0;
+
+private:
+    S& self() { return static_cast<S&>(*this); }
+};
+
+class QEL_String : public QEL_BasicString<QEL_String, char> {
+public:
+    QEL_String() = default;
+    QEL_String(const QEL_wString& other);
+    QEL_String(const char* text);
+    // Null gives the string without buffer.
+    QEL_String(const wchar_t* text);
+    QEL_String(char c);
+    // A null format prints with "%d", "%ld". The text is as long as the format makes it.
+    explicit QEL_String(int value, const char* format = nullptr);
+    explicit QEL_String(long value, const char* format = nullptr);
+    // Magnitudes below 1e-10 print as +0; a null format is "%g" above 1e12 and "%f" otherwise.
+    explicit QEL_String(double value, const char* format = nullptr);
+
+    QEL_String& operator=(const char* text) { return assign(text); }
+
+    // From pos onwards, or backwards down to index 0; pos must be within the text.
+    bool findNextChar(char c, std::size_t& pos, bool backwards) const;
+    // Ends the text after its last character that is not white space; never removes the first one.
+    bool RemoveEndingBlanks();
+
+    // printf into the string; output beyond 2046 characters is cut. False for a null format.
+    bool Format(const char* fmt, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // fprintf(file, fmt, text), fmt "%s" when null.
+    bool print(std::FILE* file, const char* fmt = nullptr) const;
+};
+
+class QEL_wString : public QEL_BasicString<QEL_wString, wchar_t> {
+public:
+    QEL_wString() = default;
+    QEL_wString(const QEL_String& other);
+    QEL_wString(const wchar_t* text);
+    // Null gives the string without buffer.
+    QEL_wString(const char* text);
+    QEL_wString(char c);
+    QEL_wString(wchar_t c);
+    // Printed narrow as by QEL_String, then widened.
+    explicit QEL_wString(int value, const char* format = nullptr);
+    explicit QEL_wString(long value, const char* format = nullptr);
+    explicit QEL_wString(double value, const char* format = nullptr);
+    // prefix then the value with minDecimals decimals, raised (up to min(maxDecimals, 18)) until a
+    // positive value below 1 shows its first nonzero digit.
+    QEL_wString(const wchar_t* prefix, const double& value, unsigned minDecimals, unsigned maxDecimals);
+
+    QEL_wString& operator=(const wchar_t* text) { return assign(text); }
+
+    // wprintf into the string; output beyond 2047 characters is cut. False for a null format.
+    bool Format(const wchar_t* fmt, ...);
+    // fwprintf(file, fmt, text), fmt L"%ls" when null (the wide text on this platform).
+    bool print(std::FILE* file, const wchar_t* fmt = nullptr) const;
+
+private:
+    static const double m_decShift[20];
+};
+
+extern template class QEL_BasicString<QEL_String, char>;
+extern template class QEL_BasicString<QEL_wString, wchar_t>;
+
+QEL_DECLARE_LIST(QEL_String)
+QEL_DECLARE_LIST(QEL_wString)
