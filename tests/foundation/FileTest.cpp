@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include <sys/stat.h>
@@ -84,11 +83,10 @@ TEST_F(File, PointersAreFixedWidthUpperCaseHex)
     file.close();
     const auto lines = readLines(path);
     ASSERT_EQ(lines.size(), 3u);
-    const std::regex shape("p = 0x([0-9A-F]{" + std::to_string(2 * sizeof(void*)) + "})");
+    const std::string shape = "p = 0x" + std::string(2 * sizeof(void*), '%');
     for (size_t i = 0; i < 3; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, shape)) << lines[i];
-        EXPECT_EQ(std::strtoull(m[1].str().c_str(), nullptr, 16), reinterpret_cast<std::uintptr_t>(pointers[i]));
+        ASSERT_TRUE(matchesShape(lines[i], shape)) << lines[i];
+        EXPECT_EQ(std::strtoull(lines[i].c_str() + 6, nullptr, 16), reinterpret_cast<std::uintptr_t>(pointers[i]));
     }
 }
 
@@ -150,16 +148,15 @@ protected:
 // Checks the opening line and that its time lies between the two given instants.
 void expectOpeningLine(const std::string& line, std::time_t before, std::time_t after)
 {
-    std::smatch m;
-    const std::regex shape(R"(TraceFile opened (\d\d)\.(\d\d)\.(\d\d\d\d) , (\d\d):(\d\d):(\d\d))");
-    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+    ASSERT_TRUE(matchesShape(line, "TraceFile opened ##.##.#### , ##:##:##")) << line;
+    const auto number = [&line](size_t at, size_t digits) { return std::stoi(line.substr(at, digits)); };
     std::tm parts{};
-    parts.tm_mday = std::stoi(m[1]);
-    parts.tm_mon = std::stoi(m[2]) - 1;
-    parts.tm_year = std::stoi(m[3]) - 1900;
-    parts.tm_hour = std::stoi(m[4]);
-    parts.tm_min = std::stoi(m[5]);
-    parts.tm_sec = std::stoi(m[6]);
+    parts.tm_mday = number(17, 2);
+    parts.tm_mon = number(20, 2) - 1;
+    parts.tm_year = number(23, 4) - 1900;
+    parts.tm_hour = number(30, 2);
+    parts.tm_min = number(33, 2);
+    parts.tm_sec = number(36, 2);
     parts.tm_isdst = -1;
     const std::time_t stamp = std::mktime(&parts);
     EXPECT_GE(stamp, before - 1) << line;

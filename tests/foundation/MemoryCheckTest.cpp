@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,12 +99,12 @@ protected:
 // One report line: class name, address and reference count.
 void expectObjectLine(const std::string& line, const QEL_BaseUnknown* obj)
 {
-    std::smatch m;
-    const std::regex shape(R"(([A-Za-z_0-9]+)\t Adress = 0x([0-9A-F]+)\t RefCount = (-?\d+))");
-    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
-    EXPECT_EQ(m[1].str(), obj->IsA());
-    EXPECT_EQ(std::strtoull(m[2].str().c_str(), nullptr, 16), reinterpret_cast<std::uintptr_t>(obj));
-    EXPECT_EQ(std::stoi(m[3].str()), obj->RefCount());
+    const std::string name = obj->IsA();
+    const std::string shape = name + "\t Adress = 0x" + std::string(2 * sizeof(void*), '%') + "\t RefCount = ";
+    ASSERT_GT(line.size(), shape.size()) << line;
+    ASSERT_TRUE(matchesShape(line.substr(0, shape.size()), shape)) << line;
+    EXPECT_EQ(std::strtoull(line.c_str() + name.size() + 13, nullptr, 16), reinterpret_cast<std::uintptr_t>(obj));
+    EXPECT_EQ(line.substr(shape.size()), std::to_string(obj->RefCount()));
 }
 
 TEST_F(MemoryCheck, ReportsARegisteredLeak)

@@ -10,8 +10,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kPi = static_cast<float>(M_PI);
 
-unsigned char byteOf(unsigned int packed, int i) { return static_cast<unsigned char>(packed >> (8 * i)); }
-
 void expectColor(const QEL_Color4f& c, float r, float g, float b, float a, float tol = 0.0f)
 {
     EXPECT_NEAR(c.redFloat(), r, tol);

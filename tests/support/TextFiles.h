@@ -37,3 +37,18 @@ inline std::vector<std::string> readLines(const std::string& path)
         lines.push_back(line);
     return lines;
 }
+
+// Whether text has the given shape: '#' stands for a decimal digit, '%' for an upper-case
+// hexadecimal digit, every other character for itself.
+inline bool matchesShape(const std::string& text, const std::string& shape)
+{
+    if (text.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (shape[i] == '#' ? !digit : shape[i] == '%' ? !(digit || (c >= 'A' && c <= 'F')) : c != shape[i])
+            return false;
+    }
+    return true;
+}
