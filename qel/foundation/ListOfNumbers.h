@@ -2,6 +2,8 @@
 
 #include "qel/foundation/List.h"
 
+class QEL_MatrixOfDouble;
+
 // The named number lists: parameters and values (QEL_ListOfDouble), codes (QEL_ListOfInt) and
 // indices and permutations (QEL_ListOfSizeType), with their arithmetic and sorting functions.
 // Element-wise arithmetic of two lists trusts its caller: the right operand has at least the
@@ -27,6 +29,12 @@ public:
     QEL_ListOfDouble& operator-=(const QEL_ListOfDouble& b);
     QEL_ListOfDouble& operator*=(double s);
     QEL_ListOfDouble& operator/=(double s);
+
+    // With QEL_MatrixOfDouble (defined with it): the row vector this x m, empty when this list's
+    // size differs from m's row count; and the outer product of this list and b.
+    QEL_ListOfDouble operator*(const QEL_MatrixOfDouble& m) const;
+    QEL_ListOfDouble& operator*=(const QEL_MatrixOfDouble& m);
+    QEL_MatrixOfDouble operator%(const QEL_ListOfDouble& b) const;
 
     // The unset value for an empty list.
     double Average() const;

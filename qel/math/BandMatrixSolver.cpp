@@ -1,0 +1,172 @@
+#include "qel/math/BandMatrixSolver.h"
+
+#include <cmath>
+
+namespace {
+
+// A NaN pivot would only spread NaN into the solution; it fails like a zero one.
+bool isUsablePivot(double pivot) { return pivot != 0.0 && !std::isnan(pivot); }
+
+bool fitsBand(const QEL_MatrixOfDouble& A, size_t secondaryDiagonals)
+{
+    return A.isQuadratic() && A.rowCount() >= secondaryDiagonals + 1;
+}
+
+}  // namespace
+
+namespace QEL_BandMatrixSolver {
+
+unsigned int getMaxSecDiag() { return 3; }
+
+bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2,
+                   QEL_ListOfDouble& L3, QEL_ListOfDouble& D, QEL_ListOfDouble& U1,
+                   QEL_ListOfDouble& U2)
+{
+    if (!fitsBand(A, 3))
+        return false;
+    const size_t n = A.rowCount();
+    L1.resize(n - 1);
+    L2.resize(n - 2);
+    L3.resize(n - 3);
+    D.resize(n);
+    U1.resize(n - 1);
+    U2.resize(n - 2);
+
+    D[0] = A(0, 0);
+    U1[0] = A(0, 1);
+    U2[0] = A(0, 2);
+    if (!isUsablePivot(D[0]))
+        return false;
+    L1[0] = A(1, 0) / D[0];
+    D[1] = A(1, 1) - L1[0] * U1[0];
+    if (!isUsablePivot(D[1]))
+        return false;
+    L2[0] = A(2, 0) / D[0];
+    U1[1] = A(1, 2) - L1[0] * U2[0];
+    L1[1] = (A(2, 1) - L2[0] * U1[0]) / D[1];
+    D[2] = A(2, 2) - U1[1] * L1[1] - U2[0] * L2[0];
+    if (!isUsablePivot(D[2]))
+        return false;
+    for (size_t i = 3; i < n; ++i) {
+        L3[i - 3] = A(i, i - 3) / D[i - 3];
+        U2[i - 2] = A(i - 2, i) - A(i - 3, i) * L1[i - 3];
+        L2[i - 2] = (A(i, i - 2) - L3[i - 3] * U1[i - 3]) / D[i - 2];
+        U1[i - 1] = A(i - 1, i) - L1[i - 2] * U2[i - 2] - A(i - 3, i) * L2[i - 3];
+        L1[i - 1] = (A(i, i - 1) - L2[i - 2] * U1[i - 2] - L3[i - 3] * U2[i - 3]) / D[i - 1];
+        D[i] = A(i, i) - L1[i - 1] * U1[i - 1] - L2[i - 2] * U2[i - 2] - L3[i - 3] * A(i - 3, i);
+        if (!isUsablePivot(D[i]))
+            return false;
+    }
+    return true;
+}
+
+bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2,
+                   QEL_ListOfDouble& D, QEL_ListOfDouble& U1)
+{
+    if (!fitsBand(A, 2))
+        return false;
+    const size_t n = A.rowCount();
+    L1.resize(n - 1);
+    L2.resize(n - 2);
+    D.resize(n);
+    U1.resize(n - 1);
+
+    D[0] = A(0, 0);
+    U1[0] = A(0, 1);
+    if (!isUsablePivot(D[0]))
+        return false;
+    L1[0] = A(1, 0) / D[0];
+    D[1] = A(1, 1) - L1[0] * U1[0];
+    if (!isUsablePivot(D[1]))
+        return false;
+    for (size_t i = 2; i < n; ++i) {
+        L2[i - 2] = A(i, i - 2) / D[i - 2];
+        U1[i - 1] = A(i - 1, i) - A(i - 2, i) * L1[i - 2];
+        L1[i - 1] = (A(i, i - 1) - U1[i - 2] * L2[i - 2]) / D[i - 1];
+        D[i] = A(i, i) - L1[i - 1] * U1[i - 1] - A(i - 2, i) * L2[i - 2];
+        if (!isUsablePivot(D[i]))
+            return false;
+    }
+    return true;
+}
+
+bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& D)
+{
+    if (!fitsBand(A, 1))
+        return false;
+    const size_t n = A.rowCount();
+    L1.resize(n - 1);
+    D.resize(n);
+
+    D[0] = A(0, 0);
+    if (!isUsablePivot(D[0]))
+        return false;
+    for (size_t i = 1; i < n; ++i) {
+        L1[i - 1] = A(i, i - 1) / D[i - 1];
+        D[i] = A(i, i) - L1[i - 1] * A(i - 1, i);
+        if (!isUsablePivot(D[i]))
+            return false;
+    }
+    return true;
+}
+
+bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
+           size_t secondaryDiagonals)
+{
+    const size_t n = A.rowCount();
+    const size_t s = secondaryDiagonals;
+    const size_t k = B.columnCount();
+    if (!A.isQuadratic() || B.rowCount() != n || X.rowCount() != n || X.columnCount() != k ||
+        s >= n || s > getMaxSecDiag())
+        return false;
+    // The substitution reads A and B while it writes X: an aliased X works on a copy.
+    if (&X == &A || &X == &B) {
+        QEL_MatrixOfDouble result(X);
+        const bool solved = solve(A, B, result, s);
+        X = result;
+        return solved;
+    }
+
+    if (s == 0) {
+        for (size_t i = 0; i < n; ++i) {
+            const double pivot = A(i, i);
+            if (!isUsablePivot(pivot))
+                return false;
+            for (size_t c = 0; c < k; ++c)
+                X(i, c) = B(i, c) / pivot;
+        }
+        return true;
+    }
+
+    QEL_ListOfDouble L[3], U[2], D;
+    bool factored = false;
+    if (s == 1)
+        factored = decomposition(A, L[0], D);
+    else if (s == 2)
+        factored = decomposition(A, L[0], L[1], D, U[0]);
+    else
+        factored = decomposition(A, L[0], L[1], L[2], D, U[0], U[1]);
+    if (!factored)
+        return false;
+
+    QEL_ListOfDouble y;
+    y.resize(n);
+    for (size_t c = 0; c < k; ++c) {
+        for (size_t i = 0; i < n; ++i) {
+            double value = B(i, c);
+            for (size_t d = 1; d <= s && d <= i; ++d)
+                value -= L[d - 1][i - d] * y[i - d];
+            y[i] = value;
+        }
+        X(n - 1, c) = y[n - 1] / D[n - 1];
+        for (size_t i = n - 1; i-- > 0;) {
+            double value = y[i];
+            for (size_t d = 1; d <= s && d <= n - 1 - i; ++d)
+                value -= (d < s ? U[d - 1][i] : A(i, i + s)) * X(i + d, c);
+            X(i, c) = value / D[i];
+        }
+    }
+    return true;
+}
+
+}  // namespace QEL_BandMatrixSolver
