@@ -1,0 +1,6 @@
+#include "qel/math/3dPoint.h"
+
+QEL_IMPLEMENT_LIST(QEL_3dPoint)
+QEL_IMPLEMENT_LIST(QEL_3dVector)
+QEL_IMPLEMENT_LIST(ListOfQEL_3dPoint)
+QEL_IMPLEMENT_LIST(ListOfQEL_3dVector)
