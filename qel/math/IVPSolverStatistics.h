@@ -1,0 +1,37 @@
+#pragma once
+
+// What one run of an initial-value solver did.
+class QEL_IVPSolverStatistics {
+public:
+    enum ErrorCode {
+        NOT_RUN = -1,
+        SUCCESS = 0,
+        BAD_INPUT = 1,          // span or step shorter than the tolerance, start outside the bounds
+        EVALUATION_FAILED = 2,  // the system could not be evaluated during a step
+        STEP_REJECTED = 3       // the step condition rejected a state
+    };
+
+    QEL_IVPSolverStatistics() { reset(); }
+    QEL_IVPSolverStatistics(const QEL_IVPSolverStatistics&) = default;
+    QEL_IVPSolverStatistics& operator=(const QEL_IVPSolverStatistics&) = default;
+    virtual ~QEL_IVPSolverStatistics() = default;
+
+    ErrorCode getErrorCode() const { return static_cast<ErrorCode>(m_errorCode); }
+    int getStepCount() const { return m_stepCount; }
+    int getFunctionCallCount() const { return m_functionCallCount; }
+    bool withSuccess() const { return m_errorCode == SUCCESS; }
+
+private:
+    friend class QEL_IVPSolver;
+
+    void reset()
+    {
+        m_errorCode = NOT_RUN;
+        m_stepCount = 0;
+        m_functionCallCount = 0;
+    }
+
+    int m_errorCode;
+    int m_stepCount;
+    int m_functionCallCount;
+};

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "qel/foundation/List.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/Interval.h"
+
+#include <cstddef>
+#include <vector>
+
+class ListOfQEL_KnotVector;
+
+// The degree, control-point count and knots of one parameter direction of a B-spline.
+//
+// Stored knots: of the n + p + 1 knots u(0) .. u(n+p) of a spline of degree p with n control
+// points, the outermost pair never influences the spline on its domain and is not stored. The
+// stored knots are k[i] = u(i+1), i = 0 .. n+p-2; the domain is [k[p-1], k[n-1]] and span s
+// (p <= s <= n-1) is [k[s-1], k[s]], on which the basis functions of the control points s-p .. s
+// can be non-zero. Multiplicities are counted in the stored array, so a clamped end has p equal
+// knots. Every knot index of the NURBS code refers to this storage; (size_t)-2 means "no index".
+//
+// A knot vector is "usable" when 1 <= p, n > p and it owns room for its knots; queries on any
+// other answer with their failure value. Const queries may grow the scratch buffer, so one knot
+// vector is used by one thread at a time, also for reading.
+class QEL_KnotVector {
+public:
+    // Largest degree that ever gets knot storage.
+    static constexpr size_t MAX_DEGREE = 32;
+    // The "no index" value of the searches.
+    static constexpr size_t NO_INDEX = static_cast<size_t>(-2);
+    // Continuity reported away from knots and at or beyond the domain ends.
+    static constexpr int SMOOTH = 2147483647;
+    // Continuity reported for a knot vector that is not usable.
+    static constexpr int INVALID_CONTINUITY = 2147483646;
+
+    // The empty knot vector: degree and count 0, no storage.
+    QEL_KnotVector();
+    QEL_KnotVector(const QEL_KnotVector& other);
+    // Uniform knots over the domain, clamped at both ends or not.
+    QEL_KnotVector(size_t degree, size_t count, QEL_Interval const& domain, bool clamped);
+    // One Bezier span over the domain.
+    QEL_KnotVector(size_t degree, QEL_Interval const& domain);
+    // All stored knots, taken as they are.
+    QEL_KnotVector(size_t degree, QEL_ListOfDouble const& knots);
+    // Distinct values and their multiplicities.
+    QEL_KnotVector(size_t degree, QEL_ListOfDouble const& values, QEL_ListOfSizeType const& multiplicities);
+    // The knots of the domain, ends included; the outer knots are made periodic (cyclic) or clamped.
+    QEL_KnotVector(size_t degree, QEL_ListOfDouble const& domainKnots, bool cyclic);
+    // Consecutive pieces merged into one knot vector of their highest degree.
+    explicit QEL_KnotVector(ListOfQEL_KnotVector const& pieces);
+    ~QEL_KnotVector();
+
+    QEL_KnotVector& operator=(const QEL_KnotVector& other);
+
+    // Comparison.
+    bool operator==(QEL_KnotVector const& other) const;
+    bool operator!=(QEL_KnotVector const& other) const { return !(*this == other); }
+    bool isEqual(QEL_KnotVector const& other, double tol) const;
+    // True when this knot vector refines other; extraKnots receives the knots it has in addition.
+    bool includes(QEL_KnotVector const& other, QEL_ListOfDouble& extraKnots, double tol) const;
+
+    // Read-only queries.
+    size_t getDegree() const { return m_degree; }
+    size_t getControlPointCount() const { return m_count; }
+    size_t getKnotCount() const { return isUsable() ? m_count + m_degree - 1 : 0; }
+    double const* getKnot(size_t i) const;
+    double getKnotValue(size_t i) const;
+    bool getKnotValues(QEL_ListOfDouble& knots) const;
+    QEL_Interval getDomain() const;
+    size_t getSpanCount() const;
+    QEL_Interval getSpan(size_t j) const;
+    size_t getSpanIndex(double t) const;
+    bool getSpanVector(QEL_ListOfDouble& breakpoints) const;
+    bool getCompressedKnotVector(QEL_ListOfDouble& values, QEL_ListOfSizeType& multiplicities) const;
+    size_t getKnotMultiplicity(size_t i) const;
+    size_t getKnotValueMultiplicity(double t) const;
+    size_t getKnotIndex(double t) const;
+    size_t getNextKnotIndex(double t, bool allKnots) const;
+    size_t getPrevKnotIndex(double t, bool allKnots) const;
+    int getContinuityAt(double t, double tol) const;
+    bool getInnerDiscontinuities(QEL_ListOfDouble& values, int continuity) const;
+    bool getInnerPivotIndices(QEL_ListOfSizeType& indices) const;
+    double getMaxKnotSnapTolerance() const;
+    bool isValid(bool relaxed) const;
+    bool isClampedKnotVector(QEL_CurveSide side) const;
+    bool isBezierSpan(size_t j) const;
+    bool isPiecewiseBezierKnotVector() const;
+    bool isPivot(size_t i) const;
+    bool isSymmetric(double tol) const;
+    bool isUniform() const;
+
+    // Basis functions of degree p and every lower degree at t into the caller's (p+1) x (p+1)
+    // table: row r holds the degree p-r functions of span `span`, right-aligned.
+    bool evaluateNurbsBasis(double t, size_t& span, double* table, QEL_LimitSide side) const;
+    // Turns rows 1 .. order of a table from evaluateNurbsBasis into the derivatives of the degree p
+    // basis functions.
+    bool evaluateNurbsBasisDerivatives(size_t order, size_t span, double* table) const;
+
+    // Editing. An edit that fails leaves the knot vector as it was.
+    bool changeCharacteristics(size_t degree, size_t count);
+    bool clampKnotVector(QEL_CurveSide side);
+    bool cycleKnotVector(int seamContinuity);
+    bool cycleKnotVector() { return cycleKnotVector(static_cast<int>(m_degree) - 1); }
+    int getSupportedSeamContinuity() const;
+    bool makeUniform(QEL_Interval domain);
+    bool makeClampedUniform(QEL_Interval domain);
+    bool insertKnot(double t, size_t multiplicity);
+    bool removeKnot(double t);
+    bool removeKnot(size_t index);
+    bool removeKnots(size_t count, QEL_CurveSide side);
+    size_t removeTinySpans(double tol);
+    bool setKnotValueMultiplicity(double t, size_t multiplicity);
+    bool setInnerContinuity(int continuity);
+    bool raiseDegree(size_t degree);
+    bool reduceDegree(size_t degree, bool keepKnots);
+    bool revertKnotVector();
+    bool setDomain(QEL_Interval const& domain);
+    bool setDomain(double a, double b);
+    bool setKnotValue(size_t index, double value);
+    bool setKnotValues(QEL_ListOfDouble const& knots);
+    bool trimDomain(QEL_Interval const& range, double tol);
+
+    // Greville abscissae and pieces.
+    double getGrevilleAbscissa(size_t i) const;
+    bool getGrevilleAbscissae(QEL_ListOfDouble& abscissae) const;
+    double getKnotOfGrevilleAbscissa(double g, double* localParameter) const;
+    size_t insertGrevilleAbscissa(double g, double tol, double ratio);
+    bool getLinkedKnotVectors(ListOfQEL_KnotVector& pieces) const;
+    bool getDisjunctKnotVectors(ListOfQEL_KnotVector& pieces) const;
+
+private:
+    bool init();
+    void clear();
+    bool allocateKnotCapacity(size_t capacity);
+    bool allocateTempCapacity(size_t capacity) const;
+
+    bool isUsable() const
+    {
+        return m_degree >= 1 && m_count > m_degree && m_knots && m_knotCapacity >= m_count + m_degree - 1;
+    }
+    size_t lastIndex() const { return m_count + m_degree - 2; }
+    // First index in [lo, hi] whose knot is greater than t (strictly: above) or not less than t;
+    // hi when there is none. Binary search, also safe on unordered knots.
+    size_t firstAbove(double t, size_t lo, size_t hi) const;
+    size_t firstNotBelow(double t, size_t lo, size_t hi) const;
+    size_t nextKnotIndexIn(double t, size_t lo, size_t hi) const;
+    size_t prevKnotIndexIn(double t, size_t lo, size_t hi) const;
+
+    // Checks a knot sequence of this degree and knot count the way setKnotValues does.
+    bool acceptsKnots(const double* knots, size_t size) const;
+    // changeCharacteristics, then setKnotValues (check) or a plain copy of the knots, then
+    // cycleKnotVector(seamContinuity) when cycle is true, as one step: they run on a copy, so a
+    // failure changes nothing. With check, the cycled result is checked again.
+    bool replaceKnots(size_t degree, std::vector<double> const& knots, bool check, bool cycle, int seamContinuity);
+    void swapContents(QEL_KnotVector& other);
+    void compress(std::vector<double>& values, std::vector<size_t>& multiplicities) const;
+    bool splitIntoPieces(ListOfQEL_KnotVector& pieces, size_t splitMultiplicity) const;
+    void initFromKnots(size_t degree, std::vector<double> const& knots);
+
+    size_t m_degree;
+    size_t m_count;
+    size_t m_knotCapacity;
+    double* m_knots;
+    mutable size_t m_tempCapacity;
+    mutable double* m_temp;
+};
+
+QEL_DECLARE_LIST(QEL_KnotVector)
