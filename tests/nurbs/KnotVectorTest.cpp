@@ -280,6 +280,8 @@ TEST(KnotVector, SpanQueries)
     EXPECT_EQ(kv.getSpanIndex(NaN), NONE);
     EXPECT_EQ(QEL_KnotVector(3, QEL_Interval(0, 1)).getSpanIndex(1.0), 0u);
     EXPECT_DOUBLE_EQ(kv.getMaxKnotSnapTolerance(), 0.4999999999995);
+    // An empty first span counts too.
+    EXPECT_EQ(knots(3, {0, 0, 0, 0, 1, 2, 2, 2}).getMaxKnotSnapTolerance(), 0.0);
     QEL_ListOfSizeType pivots;
     ASSERT_TRUE(kv.getInnerPivotIndices(pivots));
     EXPECT_EQ(pivots.Vector(), (std::vector<size_t>{3}));
