@@ -27,7 +27,8 @@
 //
 // Named lists: QEL_DECLARE_LIST(X) after the element type X declares the class ListOfX (and
 // extern-declares QEL_List<X>); QEL_DECLARE_POINTER_LIST(X) declares ListOfXPtr over X*; one
-// source of the owning subsystem then says QEL_IMPLEMENT_LIST(X) (or QEL_IMPLEMENT_LIST(X*)).
+// source of the owning subsystem then says QEL_IMPLEMENT_LIST(X) (or QEL_IMPLEMENT_LIST(X*)),
+// which compiles every member and so needs X to be default-constructible and comparable by ==.
 // A list class nested in another class is QEL_LIST_CLASS(Name, T) inside it, with
 // QEL_EXTERN_LIST(T) at namespace scope. Named lists add nothing to the template but
 // constructors and assignments; their "move" operations copy and leave the source as it was.
