@@ -11,6 +11,7 @@
 #include "qel/foundation/MatrixOfNumbers.h"
 #include "qel/foundation/MemoryCheck.h"
 #include "qel/foundation/Mutex.h"
+#include "qel/foundation/PointNets.h"
 #include "qel/foundation/SmartPointer.h"
 #include "qel/foundation/String.h"
 #include "qel/foundation/SystemAssertion.h"
