@@ -51,6 +51,8 @@
 #include "qel/math/Sphere.h"
 #include "qel/math/Unset.h"
 #include "qel/geometry/Curve1dPoint.h"
+#include "qel/geometry/Curve2dPoint.h"
+#include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/Geometry.h"
 #include "qel/geometry/Geometry1d.h"
 #include "qel/geometry/Geometry2d.h"
