@@ -59,3 +59,4 @@
 #include "qel/geometry/Geometry3d.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/fitting/ApproxUtils.h"
