@@ -109,8 +109,9 @@ TEST(AlignCurve, AnotherCurvesEndIsMatchedOrderByOrder)
             ListOfQEL_3dPoint pts = toList(c.points);
             ASSERT_TRUE(alignUpTo(4, pts, toList(c.weights), c.knots, targets, noPlanes3d, noScale));
             for (size_t i = 0; i < n; ++i) {
-                if (i >= 5 && i + 5 < n)
+                if (i >= 5 && i + 5 < n) {
                     EXPECT_EQ(pts[i].Dist(c.points[i]), 0.0) << "inner point " << i << " moved";
+                }
                 c.points[i] = pts[i];
             }
             const QEL_Interval dom = c.knots.getDomain();
@@ -184,8 +185,9 @@ TEST(AlignCurve, MirrorPlaneEndJoinsItsMirrorImage)
     ASSERT_TRUE(alignCurveG4(pts, w, c.knots, targets, planes, 0.0, noScale));
     EXPECT_EQ(maxMove(pts, afterG3), 0.0);
     for (size_t i = 0; i < pts.size(); ++i) {
-        if (i > 3)
+        if (i > 3) {
             EXPECT_EQ(pts[i].Dist(c.points[i]), 0.0);
+        }
         c.points[i] = pts[i];
     }
     const QEL_Curve3dPoint a = c.record(c.knots.getDomain()[0], 3);
