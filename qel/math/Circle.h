@@ -46,6 +46,10 @@ public:
     bool getClosestPoint(const QEL_2dPoint& p, double& t) const;
     bool getClosestPoint(const QEL_2dPoint& p, QEL_2dPoint& q) const;
     double getDistanceTo(const QEL_2dPoint& p) const;
+    // Maps the centre and the axes; the second axis is rebuilt across the first, so a mirror
+    // reverts the circle; the radius is scaled by the map's scaling factor. Whether the result
+    // is valid.
+    bool transform(const QEL_Transformation2d& t);
 
 protected:
     QEL_2dPoint m_centre;
@@ -85,6 +89,9 @@ public:
     bool getClosestPoint(const QEL_3dPoint& p, double& t) const;
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
     double getDistanceTo(const QEL_3dPoint& p) const;
+    // Maps the plane (as QEL_Plane::transform, whose result this is) and scales the radius by
+    // the map's scaling factor.
+    bool transform(const QEL_Transformation3d& t);
 
 private:
     QEL_Plane m_plane;

@@ -37,6 +37,8 @@ public:
     // The parameter form gives the plane coordinates of that point.
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const;
+    // Maps the plane (as QEL_Plane::transform, whose result this is); the angle is kept.
+    bool transform(const QEL_Transformation3d& t);
 
 private:
     QEL_Plane m_plane;

@@ -81,6 +81,9 @@ public:
     // Cramer's rule; the unset vector when |cross(axis0, axis1)| is not above the threshold.
     QEL_2dVector getCoordinates(const QEL_2dVector& v) const;
     bool isRegular() const { return std::fabs(CrossProduct(m_axes[0], m_axes[1])) > REGULARITY_THRESHOLD; }
+    // Maps the origin as a point and the axes as vectors (neither normalized nor made
+    // orthogonal); always true.
+    bool transform(const QEL_Transformation2d& t);
 };
 
 class QEL_CoordinateSystem3d : public qel_detail::AffineFrame<QEL_CoordinateSystem3d, QEL_3dPoint, QEL_3dVector, 3> {
@@ -108,6 +111,8 @@ public:
     double Spat() const { return TripleProduct(m_axes[0], m_axes[1], m_axes[2]); }
     bool isRegular() const { return std::fabs(Spat()) > REGULARITY_THRESHOLD; }
     bool isRightHanded() const { return Spat() > 0; }
+    // As in 2D.
+    bool transform(const QEL_Transformation3d& t);
 };
 
 QEL_DECLARE_LIST(QEL_CoordinateSystem2d)

@@ -127,6 +127,9 @@ public:
     double getDistanceTo(const QEL_2dPoint& p) const { return isValid() ? std::fabs((p - m_origin) * getNormal()) : QEL_UNSET; }
     // False for lines that are not valid or parallel within 0.1 degree.
     bool getIntersectionPoint(const QEL_Line2d& other, QEL_2dPoint& q) const;
+    // Maps the origin and the direction (normalized again); false for a line that is not valid
+    // (its origin is mapped all the same) or a direction mapped to zero.
+    bool transform(const QEL_Transformation2d& t);
 };
 
 class QEL_Line3d : public qel_detail::StraightLine<QEL_Line3d, QEL_3dPoint, QEL_3dVector> {
@@ -146,6 +149,8 @@ public:
     }
     // False for a line or plane that is not valid, or a direction within 0.1 degree of the plane.
     bool getIntersectionPoint(const QEL_Plane& plane, QEL_3dPoint& q) const;
+    // As for the 2D line.
+    bool transform(const QEL_Transformation3d& t);
 };
 
 inline bool getClosestPoints(const QEL_Line2d& a, const QEL_Line2d& b, double& s, double& t)

@@ -60,6 +60,9 @@ public:
 
     // Unit axes and a right-handed orthonormal frame, within 1.490116119385e-8.
     bool isValid() const;
+    // Maps the origin and the x and y axes and defines the plane by them again, so the normal is
+    // recomputed (a mirror keeps the frame right-handed); the result of that definition.
+    bool transform(const QEL_Transformation3d& t);
 
 private:
     QEL_3dPoint m_origin;

@@ -36,6 +36,9 @@ public:
     // False for the centre itself; a point on the axis (within 0.1 degree) takes u = 0 and a pole.
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const;
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
+    // Maps the plane (as QEL_Plane::transform, whose result this is) and scales the radius by
+    // the map's scaling factor.
+    bool transform(const QEL_Transformation3d& t);
 
 private:
     QEL_3dVector direction(double u, double v) const
