@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qel/geometry/detail/SurfacePartials.h"
+#include "qel/math/Transformation3d.h"
 
 QEL_IMPLEMENT_LIST(QEL_Surface3dPoint)
 QEL_IMPLEMENT_MATRIX(QEL_Surface3dPoint, ListOfQEL_Surface3dPoint);
@@ -226,6 +227,16 @@ void QEL_Surface3dPoint::normalize(QEL_ParamDirection dir)
         return;
     const QEL_3dVector& d = dir == QEL_PARAM_U ? su() : sv();
     applyTrafo(dir, 1.0 / std::sqrt(d * d));
+}
+
+bool QEL_Surface3dPoint::transform(const QEL_Transformation3d& trafo)
+{
+    if (m_position != QEL_3dPoint::Unset)
+        trafo.applyTrafo(m_position);
+    const std::size_t count = SurfacePartials::tupleCount(m_depth) - 1;
+    for (std::size_t s = 0; s < count; ++s)
+        trafo.applyTrafo(m_partial[s]);
+    return true;
 }
 
 bool QEL_Surface3dPoint::isRegular(QEL_ParamDirection dir) const

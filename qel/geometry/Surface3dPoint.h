@@ -9,6 +9,7 @@
 #include "qel/math/3dPoint.h"
 
 class QEL_Curve2dPoint;
+class QEL_Transformation3d;
 
 // One evaluated point of a space surface: the position, the partial derivatives up to total
 // order four and the side from which each parameter was approached; and the calculator of the
@@ -78,6 +79,9 @@ public:
     void applyTrafo(QEL_ParamDirection dir, const double& c);
     // Unit speed in dir, when regular in dir.
     void normalize(QEL_ParamDirection dir);
+    // The position as a point (an unset one stays unset), the partials up to the depth by the
+    // linear part. Always true.
+    bool transform(const QEL_Transformation3d& trafo);
 
     bool isRegular(QEL_ParamDirection dir) const;
     bool isRegular() const;

@@ -5,6 +5,7 @@
 
 #include "qel/geometry/Curve2dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
+#include "qel/math/Transformation3d.h"
 #include "support/AnalyticSurfaces.h"
 
 namespace {
@@ -202,6 +203,26 @@ TEST(Surface3dPoint, EditsMatchTheReparametrisedSurface)
 
     EXPECT_EQ(original.getTangent(QEL_2dVector(2, -1)), 2.0 * original.Derivative(1, 0) - original.Derivative(0, 1));
     EXPECT_EQ(QEL_Surface3dPoint(0).getTangent(QEL_2dVector(2, -1)), QEL_3dVector::Zero);
+}
+
+TEST(Surface3dPoint, TransformIsTheRecordOfTheMovedSurface)
+{
+    // Turning the torus about its axis by a is running its chart from theta + a.
+    const qel_test::SkewedTorus torus{3, 1, 0.7};
+    const double a = 0.9;
+    QEL_Surface3dPoint r = recordOf(torus, 0.3, 0.4, 3);
+    r.Derivative(4, 0) = V(7, 7, 7); // above the depth: not moved
+    EXPECT_TRUE(r.transform(QEL_Transformation3d(QEL_3dPoint::Origin, QEL_3dVector::ZAxis, a, 1.0, 0.0)));
+    const QEL_Surface3dPoint moved = recordOf(torus, 0.3 + a, 0.4, 3);
+    EXPECT_NEAR(r.Position().Dist(moved.Position()), 0.0, 1e-14);
+    for (std::size_t k = 1; k <= 3; ++k)
+        for (std::size_t j = 0; j <= k; ++j)
+            expectNear(r.Derivative(k - j, j), moved.Derivative(k - j, j), 1e-13);
+    EXPECT_EQ(r.Derivative(4, 0), V(7, 7, 7));
+
+    QEL_Surface3dPoint unset;
+    EXPECT_TRUE(unset.transform(QEL_Transformation3d(QEL_3dVector(1, 2, 3))));
+    EXPECT_EQ(unset.getDerivativeDepth(), -1);
 }
 
 TEST(Surface3dPoint, Regularity)
