@@ -63,6 +63,7 @@
 #include "qel/geometry/Geometry2d.h"
 #include "qel/geometry/Geometry3d.h"
 #include "qel/geometry/GeometryEnumerations.h"
+#include "qel/geometry/Surface3d.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/fitting/ApproxUtils.h"
