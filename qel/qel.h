@@ -72,6 +72,7 @@
 #include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/geometry/Surface3dPoint.h"
+#include "qel/geometry/SurfaceDiscretization.h"
 #include "qel/geometry/SurfaceTesselationParameter.h"
 #include "qel/geometry/Vertex.h"
 #include "qel/nurbs/KnotVector.h"
