@@ -349,3 +349,31 @@ TEST(AlignCurve, BadInputLeavesThePolygonAlone)
 }
 
 } // namespace
+
+namespace {
+
+// A start target with the curve's own curvature but its second derivative shifted along the
+// tangent: scale 0 keeps the current second derivative, scale 2 doubles the tangential residual.
+TEST(AlignCurve, ScaleFactorStretchesTheFreeTangentialPart)
+{
+    const RationalCurve c = wavyCurve(5, true);
+    const double t0 = c.knots.getDomain()[0];
+    const QEL_Curve3dPoint own = c.record(t0, 2);
+    QEL_Curve3dPoint targets[2] = {own, QEL_Curve3dPoint()};
+    targets[0].Derivative(2) = own.Derivative(2) + 0.7 * own.Derivative(1);
+    const QEL_ListOfDouble w = toList(c.weights);
+    for (double s : {0.0, 2.0}) {
+        ListOfQEL_3dPoint pts = toList(c.points);
+        const double scales[2] = {s, 0.0};
+        ASSERT_TRUE(alignCurveG2(pts, w, c.knots, targets, noPlanes3d, 0.0, scales));
+        RationalCurve moved = c;
+        for (size_t i = 0; i < pts.size(); ++i)
+            moved.points[i] = pts[i];
+        const QEL_Curve3dPoint a = moved.record(t0, 2);
+        const QEL_3dVector expected = s == 0.0 ? own.Derivative(2) : own.Derivative(2) - 0.7 * own.Derivative(1);
+        EXPECT_LT((a.Derivative(2) - expected).Length(), 1e-9 * expected.Length()) << "scale " << s;
+        EXPECT_LT((a.getCurvatureVector() - own.getCurvatureVector()).Length(), 1e-9);
+    }
+}
+
+} // namespace
