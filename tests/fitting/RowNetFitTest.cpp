@@ -168,10 +168,11 @@ TEST(RowNetFit, ScalarLinesEqualSeparatePolygonFits)
             for (size_t i = 0; i < polygon.size(); ++i)
                 EXPECT_NEAR(net(j, i), polygon[i], 1e-11) << "seam " << c.seam << " line " << j << " point " << i;
         }
-        if (c.seam >= 0)
+        if (c.seam >= 0) {
             for (size_t j = 0; j < N; ++j)
                 for (size_t k = 0; k <= size_t(c.seam); ++k)
                     EXPECT_EQ(net(j, k), net(j, net.columnCount() - 1 - size_t(c.seam) + k));
+        }
     }
 }
 
