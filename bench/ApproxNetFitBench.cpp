@@ -49,3 +49,32 @@ void BM_RowNetFit200Lines(benchmark::State& state)
 BENCHMARK(BM_RowNetFit200Lines);
 
 }  // namespace
+
+// A 100 x 100 grid onto a 20 x 20 bicubic net: one direction after the other, or every control
+// point in one system (maxPointWeight).
+void runGridFit(benchmark::State& state, bool simultaneous)
+{
+    const MatrixOfQEL_3dPoint points = grid(100, 100);
+    const QEL_ListOfDouble params = uniformParams(100);
+    const QEL_KnotVector kv(3, 20, QEL_Interval(0, 1), true);
+    const QEL_ListOfSizeType fixed;
+    const MatrixOfQEL_3dVector none;
+    const QEL_ListOfDouble noParams;
+    const QEL_ApproxUtils::Weight weight;
+    MatrixOfQEL_3dPoint net;
+    for (auto _ : state) {
+        const bool ok = QEL_ApproxUtils::evalDeBoorNet(points, params, params, fixed, fixed, none, noParams, none,
+                                                       noParams, none, noParams, none, noParams, none, none, none, none,
+                                                       kv, kv, -1, -1, nullptr, net, weight, weight, simultaneous);
+        benchmark::DoNotOptimize(ok);
+        if (!ok)
+            state.SkipWithError("fit failed");
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points.size()));
+}
+
+void BM_GridNetFitSequential(benchmark::State& state) { runGridFit(state, false); }
+BENCHMARK(BM_GridNetFitSequential);
+
+void BM_GridNetFitSimultaneous(benchmark::State& state) { runGridFit(state, true); }
+BENCHMARK(BM_GridNetFitSimultaneous);

@@ -186,4 +186,25 @@ bool evalDeBoorNet(QEL_ParamDirection direction, const MatrixOfQEL_3dPoint& poin
 bool isDecomposable(const QEL_MatrixOfDouble& weights, QEL_ListOfDouble& rowFactors, QEL_ListOfDouble& columnFactors,
                     double& pivot);
 
+// Control net (n_u x n_v) of a tensor-product surface on knotVectorU and knotVectorV fitted to
+// gridded data: points(i, j) at (paramsU[i], paramsV[j]), first and second derivative lines in
+// each direction with the mixed derivatives at their crossings, fixed data rows and columns,
+// seams, optional control weights and the weights and smoothing of each direction. A direction
+// with two control points takes the data lines as they are; otherwise one direction is fitted
+// after the other, or all control points in one system when maxPointWeight is set (a data point
+// then weighs the larger of its two weights, else their product), when both directions have
+// fixed lines or when the control weights do not factor. False, controlPoints untouched, on
+// inconsistent arguments or an unsolvable system.
+bool evalDeBoorNet(const MatrixOfQEL_3dPoint& points, const QEL_ListOfDouble& paramsU, const QEL_ListOfDouble& paramsV,
+                   const QEL_ListOfSizeType& fixedIndicesU, const QEL_ListOfSizeType& fixedIndicesV,
+                   const MatrixOfQEL_3dVector& derivsU, const QEL_ListOfDouble& derivParamsU,
+                   const MatrixOfQEL_3dVector& derivsV, const QEL_ListOfDouble& derivParamsV,
+                   const MatrixOfQEL_3dVector& derivsUU, const QEL_ListOfDouble& derivParamsUU,
+                   const MatrixOfQEL_3dVector& derivsVV, const QEL_ListOfDouble& derivParamsVV,
+                   const MatrixOfQEL_3dVector& derivsUV, const MatrixOfQEL_3dVector& derivsUUV,
+                   const MatrixOfQEL_3dVector& derivsUVV, const MatrixOfQEL_3dVector& derivsUUVV,
+                   const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV, int seamContinuityU,
+                   int seamContinuityV, const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dPoint& controlPoints,
+                   const Weight& weightU, const Weight& weightV, bool maxPointWeight);
+
 }  // namespace QEL_ApproxUtils

@@ -22,6 +22,28 @@ constexpr double TANGENT_TOLERANCE = 1.490116119385e-8;
 constexpr double PI = 3.14159265358979323846;
 constexpr size_t ALL_ENTRIES = std::numeric_limits<size_t>::max();
 
+// Coefficients of the control points in the order-th derivative (at most 2) of a rational basis
+// from the polynomial values plain(r, c) (r = 0 .. order) and the weights weight(c) of count
+// control points.
+template <class Plain, class Weights>
+void rationalCoefficients(size_t order, size_t count, Plain plain, Weights weight, double* out)
+{
+    double W[3] = {0.0, 0.0, 0.0};
+    for (size_t r = 0; r <= order; ++r)
+        for (size_t c = 0; c < count; ++c)
+            W[r] += plain(r, c) * weight(c);
+    const double d1 = W[1] / W[0];
+    for (size_t c = 0; c < count; ++c) {
+        const double scale = weight(c) / W[0];
+        double value = plain(0, c);
+        if (order == 1)
+            value = plain(1, c) - d1 * plain(0, c);
+        else if (order == 2)
+            value = plain(2, c) - 2.0 * d1 * plain(1, c) - (W[2] / W[0] - 2.0 * d1 * d1) * plain(0, c);
+        out[c] = scale * value;
+    }
+}
+
 // The B-spline (or, with control weights, rational) basis of one knot vector at one parameter
 // at a time, from limit side 0, in one table reused for every row of a fit.
 class FitBasis {
@@ -53,20 +75,9 @@ public:
                 m_coefficients[c] = plain(order, c);
             return m_coefficients;
         }
-        double W[3] = {0.0, 0.0, 0.0};
-        for (size_t r = 0; r <= order; ++r)
-            for (size_t c = 0; c < w; ++c)
-                W[r] += plain(r, c) * (*m_weights)[first() + c];
-        const double d1 = W[1] / W[0];
-        for (size_t c = 0; c < w; ++c) {
-            const double scale = (*m_weights)[first() + c] / W[0];
-            double value = plain(0, c);
-            if (order == 1)
-                value = plain(1, c) - d1 * plain(0, c);
-            else if (order == 2)
-                value = plain(2, c) - 2.0 * d1 * plain(1, c) - (W[2] / W[0] - 2.0 * d1 * d1) * plain(0, c);
-            m_coefficients[c] = scale * value;
-        }
+        rationalCoefficients(
+            order, w, [this](size_t r, size_t c) { return plain(r, c); },
+            [this](size_t c) { return (*m_weights)[first() + c]; }, m_coefficients.data());
         return m_coefficients;
     }
 
@@ -94,6 +105,26 @@ public:
     {
         for (const Entry& e : m_entries)
             A(e.row, e.column) += e.value;
+    }
+    // The normal equations A^T A and A^T B of the rows; the entries of a row must be contiguous.
+    void normalEquations(const QEL_MatrixOfDouble& B, size_t columns, QEL_MatrixOfDouble& normal,
+                         QEL_MatrixOfDouble& right) const
+    {
+        normal = QEL_MatrixOfDouble(columns, columns, 0.0);
+        right = QEL_MatrixOfDouble(columns, B.columnCount(), 0.0);
+        for (size_t a = 0; a < m_entries.size();) {
+            size_t b = a;
+            while (b < m_entries.size() && m_entries[b].row == m_entries[a].row)
+                ++b;
+            for (size_t x = a; x < b; ++x) {
+                const Entry& e = m_entries[x];
+                for (size_t y = a; y < b; ++y)
+                    normal(e.column, m_entries[y].column) += e.value * m_entries[y].value;
+                for (size_t k = 0; k < B.columnCount(); ++k)
+                    right(e.column, k) += e.value * B(e.row, k);
+            }
+            a = b;
+        }
     }
     // Into zero square band storage with s secondary diagonals; false for an entry outside the band.
     bool addToBands(size_t s, QEL_MatrixOfDouble& bands) const
