@@ -76,4 +76,5 @@
 #include "qel/geometry/SurfaceTesselationParameter.h"
 #include "qel/geometry/Vertex.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/fitting/AlignUtils.h"
 #include "qel/fitting/ApproxUtils.h"
