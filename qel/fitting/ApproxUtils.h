@@ -1,6 +1,9 @@
 #pragma once
 
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/MatrixOfDouble.h"
+#include "qel/foundation/PointNets.h"
+#include "qel/geometry/GeometryEnumerations.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
 #include "qel/math/Interval.h"
@@ -148,5 +151,74 @@ void getFittingPar(DiscretisationMethod method, double methodParameter, const QE
 // The values as relative positions between the first and the last one: exactly 0 and 1 there,
 // and 0 throughout when the first and the last are equal.
 void getRelativePar(const QEL_ListOfDouble& values, QEL_ListOfDouble& relative);
+
+// --- Net fits -------------------------------------------------------------------------------
+// Element (i, j) of every data and control matrix belongs to u position i and v position j.
+
+// Control nets of the lines of a matrix fitted in one direction on one knot vector: direction 0
+// fits every column (the lines run along the first index), any other value every row. All lines
+// share the parameters, fixed positions, derivative parameters, weights, smoothing, seam and
+// control weights of the polygon fit, and one factorisation serves them all. The derivative
+// matrices hold one condition per position along the fit direction, laid out like points.
+// False, controlPoints untouched, on inconsistent sizes, an unsolvable system or a result that is
+// not finite.
+bool evalDeBoorNet(QEL_ParamDirection direction, const MatrixOfQEL_3dPoint& points, const QEL_ListOfDouble& params,
+                   const QEL_ListOfSizeType& fixedIndices, const MatrixOfQEL_3dVector& derivs1,
+                   const QEL_ListOfDouble& derivParams1, const MatrixOfQEL_3dVector& derivs2,
+                   const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knotVector, int seamContinuity,
+                   const QEL_ListOfDouble* controlWeights, MatrixOfQEL_3dPoint& controlPoints, const Weight& weight);
+bool evalDeBoorNet(QEL_ParamDirection direction, const MatrixOfQEL_3dVector& points, const QEL_ListOfDouble& params,
+                   const QEL_ListOfSizeType& fixedIndices, const MatrixOfQEL_3dVector& derivs1,
+                   const QEL_ListOfDouble& derivParams1, const MatrixOfQEL_3dVector& derivs2,
+                   const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knotVector, int seamContinuity,
+                   const QEL_ListOfDouble* controlWeights, MatrixOfQEL_3dVector& controlPoints, const Weight& weight);
+bool evalDeBoorNet(QEL_ParamDirection direction, const QEL_MatrixOfDouble& points, const QEL_ListOfDouble& params,
+                   const QEL_ListOfSizeType& fixedIndices, const QEL_MatrixOfDouble& derivs1,
+                   const QEL_ListOfDouble& derivParams1, const QEL_MatrixOfDouble& derivs2,
+                   const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knotVector, int seamContinuity,
+                   const QEL_ListOfDouble* controlWeights, QEL_MatrixOfDouble& controlPoints, const Weight& weight);
+
+// The row-wise fit of data points with weights (dataWeights like points; derivWeights1 and
+// derivWeights2 the derivatives of the weight at the derivative conditions, laid out like derivs1
+// and derivs2). Weights that factor into a row and a column part give the plain fit with one
+// constant weight per line; otherwise the lines are fitted homogeneously, every derivative
+// condition needing a data point (and a second derivative a first derivative) at its parameter.
+// False, outputs untouched, on inconsistent arguments, an unsolvable system or weights that are
+// zero or not finite.
+bool evalDeBoorNet(QEL_ParamDirection direction, const MatrixOfQEL_3dPoint& points,
+                   const QEL_MatrixOfDouble& dataWeights, const QEL_ListOfDouble& params,
+                   const QEL_ListOfSizeType& fixedIndices, const MatrixOfQEL_3dVector& derivs1,
+                   const QEL_MatrixOfDouble& derivWeights1, const QEL_ListOfDouble& derivParams1,
+                   const MatrixOfQEL_3dVector& derivs2, const QEL_MatrixOfDouble& derivWeights2,
+                   const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knotVector, int seamContinuity,
+                   MatrixOfQEL_3dPoint& controlPoints, QEL_MatrixOfDouble& netWeights, const Weight& weight);
+
+// True when weights(i, j) = rowFactors[i] · columnFactors[j] / pivot for every entry (rank one, to
+// an absolute 2.22e-16 on the cross products); the factors are the pivot column and row, the pivot
+// the first entry of magnitude above that. False for a matrix without such an entry (lists
+// unchanged) or at the first entry that does not factor (lists partly filled).
+bool isDecomposable(const QEL_MatrixOfDouble& weights, QEL_ListOfDouble& rowFactors, QEL_ListOfDouble& columnFactors,
+                    double& pivot);
+
+// Control net (n_u x n_v) of a tensor-product surface on knotVectorU and knotVectorV fitted to
+// gridded data: points(i, j) at (paramsU[i], paramsV[j]), first and second derivative lines in
+// each direction with the mixed derivatives at their crossings, fixed data rows and columns,
+// seams, optional control weights and the weights and smoothing of each direction. A direction
+// with two control points takes the data lines as they are; otherwise one direction is fitted
+// after the other, or all control points in one system when maxPointWeight is set (a data point
+// then weighs the larger of its two weights, else their product), when both directions have
+// fixed lines or when the control weights do not factor. False, controlPoints untouched, on
+// inconsistent arguments or an unsolvable system.
+bool evalDeBoorNet(const MatrixOfQEL_3dPoint& points, const QEL_ListOfDouble& paramsU, const QEL_ListOfDouble& paramsV,
+                   const QEL_ListOfSizeType& fixedIndicesU, const QEL_ListOfSizeType& fixedIndicesV,
+                   const MatrixOfQEL_3dVector& derivsU, const QEL_ListOfDouble& derivParamsU,
+                   const MatrixOfQEL_3dVector& derivsV, const QEL_ListOfDouble& derivParamsV,
+                   const MatrixOfQEL_3dVector& derivsUU, const QEL_ListOfDouble& derivParamsUU,
+                   const MatrixOfQEL_3dVector& derivsVV, const QEL_ListOfDouble& derivParamsVV,
+                   const MatrixOfQEL_3dVector& derivsUV, const MatrixOfQEL_3dVector& derivsUUV,
+                   const MatrixOfQEL_3dVector& derivsUVV, const MatrixOfQEL_3dVector& derivsUUVV,
+                   const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV, int seamContinuityU,
+                   int seamContinuityV, const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dPoint& controlPoints,
+                   const Weight& weightU, const Weight& weightV, bool maxPointWeight);
 
 }  // namespace QEL_ApproxUtils
