@@ -1,4 +1,5 @@
 #include "qel/math/3dPoint.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/math/Interval.h"
 
 #include <benchmark/benchmark.h>
@@ -77,3 +78,17 @@ static void BM_IntervalPrincipalValue(benchmark::State& state)
     }
 }
 BENCHMARK(BM_IntervalPrincipalValue);
+
+// Growing a box point by point, as while sampling geometry.
+static void BM_BoundingBox3dGrowth(benchmark::State& state)
+{
+    const std::vector<QEL_3dPoint> points = samplePoints(1024);
+    for (auto _ : state) {
+        QEL_BoundingBox3d box;
+        for (const QEL_3dPoint& p : points)
+            box.expandBy(p);
+        benchmark::DoNotOptimize(box);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_BoundingBox3dGrowth);

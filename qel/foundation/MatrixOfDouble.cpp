@@ -1,5 +1,7 @@
 #include "qel/foundation/MatrixOfDouble.h"
 
+QEL_IMPLEMENT_LIST(QEL_MatrixOfDouble)
+
 namespace {
 
 bool sameShape(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B)

@@ -49,3 +49,5 @@ bool evalProduct(const QEL_ListOfDouble& v, const QEL_MatrixOfDouble& A, QEL_Lis
 
 // m(i, j) = a[i] b[j].
 void evalOuterProduct(const QEL_ListOfDouble& a, const QEL_ListOfDouble& b, QEL_MatrixOfDouble& m);
+
+QEL_DECLARE_LIST(QEL_MatrixOfDouble)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "qel/geometry/detail/CloneList.h"
+#include "qel/math/2dPoint.h"
 
 QEL_IMPLEMENT_CLASS(QEL_Geometry)
 
@@ -14,6 +15,13 @@ void QEL_Geometry::evalLimit(QEL_LimitSide side, double const& d, QEL_LimitSide&
         result = side == QEL_LIMIT_FROM_BELOW ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
     else
         result = side;
+}
+
+void QEL_Geometry::evalLimits(QEL_LimitSide side, QEL_2dVector const& d, QEL_LimitSide& resultU,
+                              QEL_LimitSide& resultV)
+{
+    evalLimit(side, d[0], resultU);
+    evalLimit(side, d[1], resultV);
 }
 
 namespace {

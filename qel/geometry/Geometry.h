@@ -6,6 +6,7 @@
 #include "qel/foundation/SmartPointer.h"
 #include "qel/geometry/GeometryEnumerations.h"
 
+class QEL_2dVector;
 class QEL_Geometry_ptr;
 class ListOfQEL_Geometry_ptr;
 
@@ -27,6 +28,9 @@ class QEL_Geometry : public QEL_BaseUnknown {
     // Maps a one-sided limit through a parameter change with derivative d: a negative d swaps
     // the sides (0 becomes 1, anything else 0); zero, -0.0 and NaN keep the side.
     static void evalLimit(QEL_LimitSide side, double const& d, QEL_LimitSide& result);
+    // The same rule for u (component 0 of d) and v (component 1).
+    static void evalLimits(QEL_LimitSide side, QEL_2dVector const& d, QEL_LimitSide& resultU,
+                           QEL_LimitSide& resultV);
 
     // Re-expresses the derivatives of a source curve in the parameter of a reference curve.
     // Both arrays hold depth + 1 blocks of n doubles (position, then derivatives). Finds the

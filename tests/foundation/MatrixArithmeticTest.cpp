@@ -206,3 +206,17 @@ TEST(MatrixArithmetic, ListsTimesMatrices)
     EXPECT_EQ(v.size(), 0u);
     EXPECT_EQ(list({1, 2}) % list({3, 4, 5}), matrix({{3, 4, 5}, {6, 8, 10}}));
 }
+
+TEST(NamedMatrix, ListsOfMatricesCopyDeeply)
+{
+    ListOfQEL_MatrixOfDouble matrices;
+    matrices.Append(matrix({{1, 2}}));
+    matrices.Append(QEL_MatrixOfDouble(2, 2, 0.5));
+    ListOfQEL_MatrixOfDouble copy(matrices);
+    copy[0](0, 0) = 5.0;
+    EXPECT_EQ(matrices[0](0, 0), 1.0);
+    EXPECT_NE(copy, matrices);
+    size_t index = 9;
+    ASSERT_TRUE(matrices.findFirst(QEL_MatrixOfDouble(2, 2, 0.5), index));
+    EXPECT_EQ(index, 1u);
+}

@@ -94,6 +94,19 @@ TEST(Matrix, NewNumberStorageIsZero)
         EXPECT_FALSE(flags[k]);
     }
     EXPECT_EQ(indices[2], 0u);
+
+    // The flag and index matrices take their own list classes as rows.
+    QEL_ListOfBool row(2, true);
+    EXPECT_TRUE(flags.SetRow(1, row));
+    QEL_ListOfBool column;
+    ASSERT_TRUE(flags.GetColumn(0, column));
+    ASSERT_EQ(column.size(), 2u);
+    EXPECT_FALSE(column[0]);
+    EXPECT_TRUE(column[1]);
+    QEL_ListOfSizeType counts(1, size_t(7));
+    EXPECT_FALSE(indices.SetColumn(0, QEL_ListOfSizeType(2, size_t(1))));
+    EXPECT_TRUE(indices.SetColumn(2, counts));
+    EXPECT_EQ(indices(0, 2), 7u);
 }
 
 TEST(Matrix, ShapesThatCannotBeAllocatedThrowAndChangeNothing)

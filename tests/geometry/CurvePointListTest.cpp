@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "qel/geometry/Curve1dPoint.h"
+#include "qel/geometry/Curve2dPoint.h"
+#include "qel/geometry/Curve3dPoint.h"
 
 // The curve point records as list elements: new elements are default records, placed copies
 // lose the limit side (copy construction), assigned ones keep it, and equality ignores positions.
@@ -34,10 +36,19 @@ struct ListOf<QEL_Curve1dPoint> {
     using type = ListOfQEL_Curve1dPoint;
 };
 
+template <>
+struct ListOf<QEL_Curve2dPoint> {
+    using type = ListOfQEL_Curve2dPoint;
+};
+template <>
+struct ListOf<QEL_Curve3dPoint> {
+    using type = ListOfQEL_Curve3dPoint;
+};
+
 template <class Record>
 class CurvePointList : public ::testing::Test {};
 
-using Records = ::testing::Types<QEL_Curve1dPoint>;
+using Records = ::testing::Types<QEL_Curve1dPoint, QEL_Curve2dPoint, QEL_Curve3dPoint>;
 TYPED_TEST_SUITE(CurvePointList, Records);
 
 } // namespace

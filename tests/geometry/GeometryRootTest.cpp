@@ -7,6 +7,7 @@
 #include "qel/geometry/Geometry1d.h"
 #include "qel/geometry/Geometry2d.h"
 #include "qel/geometry/Geometry3d.h"
+#include "qel/math/2dPoint.h"
 
 namespace {
 
@@ -104,6 +105,17 @@ TEST(GeometryRoot, EvalLimitSwapsSidesUnderNegativeDerivative)
         QEL_Geometry::evalLimit(static_cast<QEL_LimitSide>(c.side), c.d, result);
         EXPECT_EQ(result, c.expected) << "side " << c.side << " d " << c.d;
     }
+}
+
+TEST(GeometryRoot, EvalLimitsPerDirection)
+{
+    QEL_LimitSide u = QEL_LIMIT_FROM_ABOVE, v = QEL_LIMIT_FROM_BELOW;
+    QEL_Geometry::evalLimits(QEL_LIMIT_FROM_ABOVE, QEL_2dVector(-1, 3), u, v);
+    EXPECT_EQ(u, QEL_LIMIT_FROM_BELOW);
+    EXPECT_EQ(v, QEL_LIMIT_FROM_ABOVE);
+    QEL_Geometry::evalLimits(QEL_LIMIT_FROM_BELOW, QEL_2dVector(2, -0.5), u, v);
+    EXPECT_EQ(u, QEL_LIMIT_FROM_BELOW);
+    EXPECT_EQ(v, QEL_LIMIT_FROM_ABOVE);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "qel/math/detail/LUSolver.h"
 #include "qel/qel.h"
+#include "support/SplineFitSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(BandMatrixSolver, EveryBandAgreesWithTheKnownSolution)
 
             // Against the pivoting dense solver on the same system.
             QEL_MatrixOfDouble lu = a, dense(n, 3);
-            ASSERT_TRUE(QEL_detail::solveLU(lu, b, dense, nullptr));
+            ASSERT_TRUE(qel_detail::solveLU(lu, b, dense, nullptr));
             EXPECT_LT(maxDifference(x, dense), 1e-12);
         }
 }
@@ -158,7 +159,7 @@ TEST(BandMatrixSolver, NoPivotingMeansAZeroOrNanPivotFails)
     EXPECT_FALSE(QEL_BandMatrixSolver::solve(a, b, x, 1));
     EXPECT_EQ(x, QEL_MatrixOfDouble(3, 1, 7.0));
     QEL_MatrixOfDouble lu = a;
-    ASSERT_TRUE(QEL_detail::solveLU(lu, b, x, nullptr));
+    ASSERT_TRUE(qel_detail::solveLU(lu, b, x, nullptr));
     EXPECT_LT(maxDifference(a * x, b), 1e-15);
 
     // A NaN pivot would spread NaN through the whole solution.
@@ -311,30 +312,17 @@ TEST(CholeskySolver, SkippingZerosGivesTheDenseNormalEquations)
 
 TEST(CholeskySolver, BandedLeastSquaresAgreesWithTheFullSolve)
 {
-    // Rows of a cubic spline fit: four neighbouring non-zeros that follow the diagonal line.
     const size_t m = 200, n = 30;
-    QEL_MatrixOfDouble a(m, n, 0.0), b(m, 3);
-    size_t band = 0;
-    for (size_t r = 0; r < m; ++r) {
-        const double t = double(r) / double(m - 1) * double(n - 3);
-        const size_t first = std::min(size_t(t), n - 4);
-        const double u = t - double(first);
-        const double w[] = {(1 - u) * (1 - u) * (1 - u) / 6, (3 * u * u * u - 6 * u * u + 4) / 6,
-                            (-3 * u * u * u + 3 * u * u + 3 * u + 1) / 6, u * u * u / 6};
-        for (size_t c = 0; c < 4; ++c) {
-            a(r, first + c) = w[c];
-            const long long offset = (long long)(r * (n - 1)) - (long long)((first + c) * (m - 1));
-            band = std::max(band, size_t(offset < 0 ? -offset : offset));
-        }
-        b(r, 0) = std::cos(3.0 * t);
-        b(r, 1) = t * t;
-        b(r, 2) = 1.0;
-    }
+    const QEL_SplineFitSystem fit(m, n);
+    const QEL_MatrixOfDouble& a = fit.A;
+    const QEL_MatrixOfDouble& b = fit.B;
+    const size_t band = fit.band;
+    EXPECT_LT(band, (m - 1) * (n - 1) / 4);
     QEL_MatrixOfDouble full(n, 3), banded(n, 3);
     ASSERT_TRUE(QEL_CholeskySolver::solve(a, b, full, fullBand, fullBand));
     ASSERT_TRUE(QEL_CholeskySolver::solve(a, b, banded, band, fullBand));
     EXPECT_LT(maxDifference(full, banded), 1e-12);
-    // Constants are reproduced exactly by a spline: the third column is all ones.
+    // The basis functions sum to one: the constant right-hand side gives all ones.
     for (size_t i = 0; i < n; ++i)
         EXPECT_NEAR(banded(i, 2), 1.0, 1e-12);
 
@@ -368,15 +356,15 @@ TEST(LUSolver, PartialPivotingWithAnAbsoluteThreshold)
     knownSolution(original, 2, expected, b);
     QEL_MatrixOfDouble x(3, 2);
     size_t permutation[3];
-    ASSERT_TRUE(QEL_detail::solveLU(a, b, x, permutation));
+    ASSERT_TRUE(qel_detail::solveLU(a, b, x, permutation));
     EXPECT_LT(maxDifference(x, expected), 1e-14);
     EXPECT_EQ(permutation[0], 1u);  // the largest first-column entry
 
     // Regular, but its best pivot is 1e-6.
     QEL_MatrixOfDouble tiny = matrix({{1e-6, 0}, {0, 1}});
     QEL_MatrixOfDouble y(2, 1, 7.0);
-    EXPECT_FALSE(QEL_detail::solveLU(tiny, column({1, 1}), y, nullptr));
+    EXPECT_FALSE(qel_detail::solveLU(tiny, column({1, 1}), y, nullptr));
     EXPECT_EQ(y, QEL_MatrixOfDouble(2, 1, 7.0));
     QEL_MatrixOfDouble empty;
-    EXPECT_FALSE(QEL_detail::solveLU(empty, QEL_MatrixOfDouble(), empty, nullptr));
+    EXPECT_FALSE(qel_detail::solveLU(empty, QEL_MatrixOfDouble(), empty, nullptr));
 }

@@ -1,3 +1,4 @@
+#include "qel/foundation/String.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/2fPoint.h"
 #include "qel/math/3dPoint.h"
@@ -458,6 +459,39 @@ TEST(PlaneRotation, CounterclockwiseAboutTheOrigin)
     const QEL_2fVector fv = QEL_2fVector(1, 2).rotated(fa);
     EXPECT_EQ(fv.x, 1.0f * std::cos(fa) - 2.0f * std::sin(fa));
     EXPECT_EQ(fv.y, 2.0f * std::cos(fa) + 1.0f * std::sin(fa));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PointVectorText, FixedFormAndAppend)
+{
+    QEL_String text("old");
+    QEL_3dPoint(1, 2.5, 0).toString(text, false);
+    EXPECT_STREQ(text.Array(), "( 1.000000, 2.500000, 0.000000 )");
+    QEL_3dVector(-1e-11, 0, 0).toString(text, false);
+    EXPECT_STREQ(text.Array(), "( 0.000000, 0.000000, 0.000000 )") << "tiny magnitudes print as zero, unsigned";
+    QEL_2dVector(0.5, -2).toString(text, false);
+    EXPECT_STREQ(text.Array(), "( 0.500000, -2.000000 )");
+    text = "P";
+    QEL_2dPoint(0.5, -2).toString(text, true);
+    EXPECT_STREQ(text.Array(), "P( 0.500000, -2.000000 )");
+    QEL_3fVector(0.5f, 1, 2).toString(text, false);
+    EXPECT_STREQ(text.Array(), "( 0.500000, 1.000000, 2.000000 )");
+    QEL_2fPoint(0.1f, 3).toString(text, false);
+    EXPECT_STREQ(text.Array(), "( 0.100000, 3.000000 )") << "float widened, then six decimals";
+    QEL_3fPoint(1, 2, 3).toString(text, false);
+    EXPECT_STREQ(text.Array(), "( 1.000000, 2.000000, 3.000000 )");
+
+    QEL_2fVector(1, 2).toString(text, false);
+    const QEL_String copy(text);
+    QEL_2dPoint::Unset.toString(text, false);
+    const QEL_String unsetText(QEL_UNSET);
+    const QEL_String expected = QEL_String("( ") + unsetText.Array() + ", " + unsetText.Array() + " )";
+    EXPECT_STREQ(text.Array(), expected.Array());
+    EXPECT_STREQ(unsetText.Array(), "1.23432e+308") << "magnitudes above 1e12 print with %g";
+    EXPECT_STREQ(copy.Array(), "( 1.000000, 2.000000 )");
 }
 
 } // namespace

@@ -11,7 +11,13 @@
 #include <limits>
 #include <type_traits>
 
+class QEL_String;
+
 namespace qel_detail {
+
+// Writes "( c0, c1[, c2] )", after the existing text when append is set, each number in the
+// string class's default form.
+void appendCoordinates(QEL_String& text, bool append, const double* coordinates, std::size_t count);
 
 template <class T>
 constexpr T unsetOf()
@@ -154,6 +160,15 @@ public:
     {
         const T lengthSqr = LengthSqr();
         return lengthSqr > 0 ? std::sqrt(lengthSqr) : T(0);
+    }
+
+    // The float classes print their coordinates widened to double.
+    void toString(QEL_String& text, bool append) const
+    {
+        double wide[N];
+        for (std::size_t i = 0; i < N; ++i)
+            wide[i] = static_cast<double>(this->at(i));
+        appendCoordinates(text, append, wide, N);
     }
 
 protected:

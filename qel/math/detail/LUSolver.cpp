@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-namespace QEL_detail {
+namespace qel_detail {
 
 bool decomposeLU(QEL_MatrixOfDouble& A, size_t* permutation)
 {
@@ -90,4 +90,4 @@ bool solveLU(QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDou
     return true;
 }
 
-}  // namespace QEL_detail
+}  // namespace qel_detail

@@ -4,7 +4,7 @@
 
 #include "qel/foundation/MatrixOfDouble.h"
 
-namespace QEL_detail {
+namespace qel_detail {
 
 // LU with partial pivoting for small square systems A X = B. A is overwritten by its factors in
 // permuted row order; permutation (n entries, may be null) receives the row order. A pivot not
@@ -17,4 +17,4 @@ void forwardLU(const QEL_MatrixOfDouble& LU, const size_t* permutation, const QE
                QEL_MatrixOfDouble& X);
 void backwardLU(const QEL_MatrixOfDouble& LU, const size_t* permutation, QEL_MatrixOfDouble& X);
 
-}  // namespace QEL_detail
+}  // namespace qel_detail

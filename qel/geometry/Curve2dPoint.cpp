@@ -1,0 +1,97 @@
+#include "qel/geometry/Curve2dPoint.h"
+
+#include <cmath>
+
+#include "qel/geometry/detail/CurvePointRecordImpl.h"
+
+template class qel_detail::CurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;
+template class qel_detail::FrameCurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;
+QEL_IMPLEMENT_LIST(QEL_Curve2dPoint)
+
+namespace {
+constexpr double EPS = 2.220446049250313e-16;
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double PI = 3.141592653589793;
+constexpr double AVERAGE_PARALLEL_ANGLE = 0.001745329252;
+
+// Only the derivatives turn: the position of a turned copy is not used by the average.
+void rotateDerivatives(QEL_Curve2dPoint& r, double angle)
+{
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(r.getDerivativeDepth()); ++k)
+        r.Derivative(k).rotate(angle);
+}
+} // namespace
+
+double qel_detail::Curve2dPointTraits::normalFormFactor(const QEL_2dVector& d1)
+{
+    return 1.0 / std::sqrt(d1 * d1);
+}
+
+QEL_2dVector qel_detail::Curve2dPointTraits::averageDirection(const QEL_2dVector& a, const QEL_2dVector& b, double w)
+{
+    QEL_2dVector mean = a * b > 0.0 ? (1.0 - w) * a + w * b : (1.0 - w) * a - w * b;
+    return mean.normalize();
+}
+
+double QEL_Curve2dPoint::getCurvature() const
+{
+    const QEL_2dVector K = getCurvatureVector();
+    return K == QEL_2dVector::Unset ? QEL_UNSET : K.Length();
+}
+
+double QEL_Curve2dPoint::getSignedCurvature() const
+{
+    const double g = m_d1 * m_d1;
+    if (m_depth < 2 || g < m_tolerance)
+        return QEL_UNSET;
+    return CrossProduct(m_d1, m_d2) / (g * std::sqrt(g));
+}
+
+QEL_2dVector QEL_Curve2dPoint::getRadiusVector() const
+{
+    const double c = CrossProduct(m_d1, m_d2);
+    if (m_depth < 2 || c * c < EPS)
+        return QEL_2dVector::Unset;
+    const double g = m_d1 * m_d1;
+    const double a = m_d1 * m_d2;
+    return (g / (c * c)) * (g * m_d2 - a * m_d1);
+}
+
+QEL_2dVector QEL_Curve2dPoint::getRadiusVectorDerivative(std::size_t k) const
+{
+    if (k < 1 || k > 2 || k + 2 > m_depth)
+        return QEL_2dVector::Unset;
+    const double c = CrossProduct(m_d1, m_d2);
+    const double cc = c * c;
+    if (cc < EPS)
+        return QEL_2dVector::Unset;
+    const double g = m_d1 * m_d1;
+    const double a = m_d1 * m_d2;
+    const double c3 = CrossProduct(m_d1, m_d3);
+    const QEL_2dVector W = g * m_d2 - a * m_d1;
+    if (k == 1)
+        return -m_d1 + ((3.0 * a - c3 * c * g / cc) / cc) * W;
+    const double x = (7.0 * c * CrossProduct(m_d2, m_d3) + c * CrossProduct(m_d1, m_d4) - 2.0 * c3 * c3) * g / cc -
+                     6.0 * (m_d2 * m_d2) + 3.0 * (m_d1 * m_d3);
+    return -4.0 * m_d2 + (c3 * c / cc) * m_d1 - (x / cc) * W;
+}
+
+QEL_Curve2dPoint getAverageCurvePoint(QEL_Curve2dPoint const& a, QEL_Curve2dPoint const& b, double w, int mode)
+{
+    auto turnOntoOneLine = [](QEL_Curve2dPoint& A, QEL_Curve2dPoint& B, QEL_Curve2dPoint const& a0,
+                              QEL_Curve2dPoint const& b0, double weight) {
+        const QEL_2dVector da = a0.Derivative(1);
+        const QEL_2dVector db = b0.Derivative(1);
+        if (da.isParallel(db, AVERAGE_PARALLEL_ANGLE))
+            return;
+        // Within a quarter turn: opposite directions count as one line.
+        double theta = da.SignedAngle(db);
+        if (theta > HALF_PI)
+            theta -= PI;
+        else if (theta < -HALF_PI)
+            theta += PI;
+        rotateDerivatives(A, weight * theta);
+        rotateDerivatives(B, -(1.0 - weight) * theta);
+    };
+    return qel_detail::averageCurvePoints<qel_detail::Curve2dPointTraits>(a, b, w, mode, turnOntoOneLine);
+}
