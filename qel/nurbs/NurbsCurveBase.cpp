@@ -1,6 +1,10 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
+#include "qel/math/BoundingBox.h"
 #include "qel/math/SimpleFunctions.h"
+#include "qel/math/Transformation1d.h"
+#include "qel/math/Transformation2d.h"
+#include "qel/math/Transformation3d.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/detail/DoubleBlock.h"
 
@@ -289,19 +293,41 @@ void QEL_NurbsCurveBase::setParameterSnapTolerance(double tol)
 
 // Control polygon.
 
-bool QEL_NurbsCurveBase::getBoundingBox(QEL_Interval& box) const
+template <class Box>
+bool QEL_NurbsCurveBase::boxOfPoints(size_t dimension, Box& box) const
 {
-    if (m_dimension != 1 || !isValid())
+    if (m_dimension != dimension || !isValid())
         return false;
     box.reset();
     const size_t n = getControlPointCount();
+    double x[3];
     for (size_t i = 0; i < n; ++i) {
-        double x;
-        if (!getControlPoint(i, &x))
+        if (!getControlPoint(i, x))
             return false;
         box.expandBy(x);
     }
     return true;
+}
+
+bool QEL_NurbsCurveBase::getBoundingBox(QEL_BoundingBox3d& box) const { return boxOfPoints(3, box); }
+
+bool QEL_NurbsCurveBase::getBoundingBox(QEL_BoundingBox2d& box) const { return boxOfPoints(2, box); }
+
+bool QEL_NurbsCurveBase::getBoundingBox(QEL_Interval& box) const { return boxOfPoints(1, box); }
+
+bool QEL_NurbsCurveBase::transform(QEL_Transformation3d const& trafo)
+{
+    return mapStoredPoints(3, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
+}
+
+bool QEL_NurbsCurveBase::transform(QEL_Transformation2d const& trafo)
+{
+    return mapStoredPoints(2, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
+}
+
+bool QEL_NurbsCurveBase::transform(QEL_Transformation1d const& trafo)
+{
+    return mapStoredPoints(1, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
 }
 
 // Derivative cache.

@@ -9,6 +9,11 @@
 #include <cstdlib>
 
 class QEL_NurbsCurveBase;
+class QEL_BoundingBox2d;
+class QEL_BoundingBox3d;
+class QEL_Transformation1d;
+class QEL_Transformation2d;
+class QEL_Transformation3d;
 
 // The hodograph control points of one curve, built on demand up to the order asked for and kept
 // until the curve changes. Block k (k = 1 .. p) holds the n - k points of the k-th derivative in
@@ -144,8 +149,15 @@ public:
     bool setKnotValues(QEL_ListOfDouble const& knots);
     void setParameterSnapTolerance(double tol);
 
-    // The box of the control polygon; false unless the dimension is 1 and the curve is valid.
+    // The box of the control polygon (it holds the curve when the weights are positive); false
+    // unless the dimension matches and the curve is valid.
+    bool getBoundingBox(QEL_BoundingBox3d& box) const;
+    bool getBoundingBox(QEL_BoundingBox2d& box) const;
     bool getBoundingBox(QEL_Interval& box) const;
+    // Every stored point mapped by the full homogeneous matrix, so rational curves map exactly.
+    bool transform(QEL_Transformation3d const& trafo);
+    bool transform(QEL_Transformation2d const& trafo);
+    bool transform(QEL_Transformation1d const& trafo);
 
     // The derivative cache, created on demand (null when out of memory).
     QEL_DerivativeCache* getDerivativeCache() const { return m_cache ? m_cache : createDerivativeCache(); }
@@ -187,13 +199,13 @@ public:
     bool removeArtificialWeights();
     bool setLimitWeights(double startWeight, double endWeight, double* factor);
 
-protected:
-    // Rewrites every stored point through map(stride, in, out) into a fresh block; used by the
-    // transformations of the public classes.
+private:
+    // Rewrites every stored point through map(stride, in, out) into a fresh block.
     template <class Map>
     bool mapStoredPoints(size_t dimension, Map const& map);
+    template <class Box>
+    bool boxOfPoints(size_t dimension, Box& box) const;
 
-private:
     QEL_DerivativeCache* createDerivativeCache() const;
     bool growScratch(size_t buffer, size_t doubles) const;
     void clear();
