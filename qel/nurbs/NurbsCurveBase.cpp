@@ -120,22 +120,22 @@ bool QEL_NurbsCurveBase::growScratch(size_t buffer, size_t doubles) const
 bool QEL_NurbsCurveBase::init(size_t degree, size_t count)
 {
     const size_t stride = m_dimension + (m_rational ? 1 : 0);
-    const bool sizeOk = degree >= 1 && degree <= QEL_KnotVector::MAX_DEGREE && count > degree && m_dimension >= 1 &&
-                        count <= SIZE_MAX / 16 / stride;
-    const size_t oldStride = m_stride;
-    m_stride = stride;
-    if (!sizeOk || !ensureControlPointCapacity(count * stride)) {
-        m_stride = oldStride;
+    if (degree < 1 || degree > QEL_KnotVector::MAX_DEGREE || count <= degree || m_dimension < 1 ||
+        count > SIZE_MAX / 16 / stride) {
         m_knots = QEL_KnotVector();
         resetDerivativeCache();
         return false;
     }
-    fillFreeSlots(count * stride);
-    resetDerivativeCache();
-    if (!m_knots.changeCharacteristics(degree, count)) {
-        m_knots = QEL_KnotVector();
+    // Room first, then the knots: running out of memory on either leaves the points, the knots
+    // and the stride as they were.
+    const size_t oldStride = m_stride;
+    m_stride = stride;
+    if (!ensureControlPointCapacity(count * stride) || !m_knots.changeCharacteristics(degree, count)) {
+        m_stride = oldStride;
         return false;
     }
+    fillFreeSlots(count * stride);
+    resetDerivativeCache();
     return true;
 }
 
