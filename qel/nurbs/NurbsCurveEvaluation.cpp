@@ -268,13 +268,6 @@ bool QEL_NurbsCurveBase::evaluateBezierSpan(double const* points, size_t stride,
         return false;
     const double snap = QEL_SimpleFunctions::validateTolerance(tol, true, 1e-6, 2.220446049250313e-16, 0.001);
     const size_t p = degree;
-    double* own = nullptr;
-    if (!work) {
-        own = static_cast<double*>(std::malloc(2 * (p + 1) * stride * sizeof(double)));
-        if (!own)
-            return false;
-        work = own;
-    }
     const double h = 1.0 / (b - a);
     const double da = std::fabs(t - a);
     const double db = std::fabs(b - t);
@@ -292,6 +285,19 @@ bool QEL_NurbsCurveBase::evaluateBezierSpan(double const* points, size_t stride,
     } else {
         u = (t - a) * h;
         cu = 1.0 - u;
+    }
+    const bool fixed = qel_detail::dispatchFixed(p, stride, [&](auto P, auto C) {
+        qel_detail::bezierFixed<decltype(P)::value, decltype(C)::value>(points, u, cu, h, order, out);
+    });
+    if (fixed)
+        return true;
+    // The common degrees and widths need no work block; the others a caller's or one of the call.
+    double* own = nullptr;
+    if (!work) {
+        own = static_cast<double*>(std::malloc(2 * (p + 1) * stride * sizeof(double)));
+        if (!own)
+            return false;
+        work = own;
     }
     double* W = work;
     double* V = work + (p + 1) * stride;

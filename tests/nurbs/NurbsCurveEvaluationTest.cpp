@@ -83,6 +83,8 @@ TEST(NurbsCurveEvaluation, PolynomialCurvesOnAnyKnotsAreExact)
         {4, {0, 0, 0, 0, 0.3, 0.6, 0.6, 1, 1, 1, 1}},      // B-spline sum
         {4, {-0.3, -0.2, -0.1, 0, 0.4, 1, 1.2, 1.3, 1.5}}, // unclamped
         {5, {0, 0, 0, 0, 0, 0.5, 1, 1, 1, 1, 1}},           // higher degree than f
+        {7, {0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}},    // beyond the unrolled degrees
+        {6, {0, 0, 0, 0, 0, 0, 0.3, 0.7, 1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         const std::vector<double> points = blossomPoints(f, c.degree, c.knots);
@@ -96,17 +98,26 @@ TEST(NurbsCurveEvaluation, PolynomialCurvesOnAnyKnotsAreExact)
                 ASSERT_TRUE(curve.evaluate(t, out, 6, side));
                 double integral[7 * 2];
                 ASSERT_TRUE(curve.evaluateIntegral(t, integral, 6, side));
-                for (size_t k = 0; k <= 6; ++k)
+                // Rounding grows with p! / (p-k)!, the factor of the k-th derivative.
+                double growth = 1.0;
+                for (size_t k = 0; k <= 6; ++k) {
+                    if (k > 0 && k <= c.degree)
+                        growth *= static_cast<double>(c.degree - k + 1);
                     for (size_t d = 0; d < 2; ++d) {
                         const double expected = f.value(d, t, k);
-                        EXPECT_NEAR(out[k * 2 + d], expected, 1e-11 * (1 + std::fabs(expected)))
+                        const double tol = 1e-13 * growth * (10 + std::fabs(expected));
+                        EXPECT_NEAR(out[k * 2 + d], expected, tol)
                             << "degree " << c.degree << " t " << t << " order " << k;
-                        EXPECT_NEAR(integral[k * 2 + d], expected, 1e-11 * (1 + std::fabs(expected)));
+                        EXPECT_NEAR(integral[k * 2 + d], expected, tol);
                     }
+                }
                 if (c.degree == 4) {
                     EXPECT_EQ(out[10], 0.0);
                     EXPECT_EQ(integral[12], 0.0);
                 }
+                double point[2];
+                ASSERT_TRUE(curve.evaluate(t, point, 0, side));
+                EXPECT_NEAR(point[0], f.value(0, t, 0), 1e-12);
             }
         }
     }

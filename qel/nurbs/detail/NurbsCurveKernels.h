@@ -183,26 +183,87 @@ inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, 
         out[c] = acc[c];
 }
 
-// pointOnSpan for the common degrees 1 .. 5 and widths 1 .. 4; false for any other.
+// Calls f(P, C) with compile-time tags for the common degrees 1 .. 5 and point widths 1 .. 4 and
+// returns true; false (f not called) for any other pair.
+template <size_t P, class F>
+inline bool dispatchWidth(size_t stride, F& f)
+{
+    switch (stride) {
+    case 1: f(std::integral_constant<size_t, P>(), std::integral_constant<size_t, 1>()); return true;
+    case 2: f(std::integral_constant<size_t, P>(), std::integral_constant<size_t, 2>()); return true;
+    case 3: f(std::integral_constant<size_t, P>(), std::integral_constant<size_t, 3>()); return true;
+    case 4: f(std::integral_constant<size_t, P>(), std::integral_constant<size_t, 4>()); return true;
+    default: return false;
+    }
+}
+
+template <class F>
+inline bool dispatchFixed(size_t p, size_t stride, F&& f)
+{
+    switch (p) {
+    case 1: return dispatchWidth<1>(stride, f);
+    case 2: return dispatchWidth<2>(stride, f);
+    case 3: return dispatchWidth<3>(stride, f);
+    case 4: return dispatchWidth<4>(stride, f);
+    case 5: return dispatchWidth<5>(stride, f);
+    default: return false;
+    }
+}
+
+// pointOnSpan for the common degrees and widths; false for any other.
 inline bool pointOnSpanFixed(size_t p, size_t stride, const double* K, size_t s, double t, const double* inv,
                              const double* P0, double* out)
 {
-#define QEL_POINT_CASE(P_, C_)                                                                                         \
-    case (P_) * 8 + (C_): pointOnSpan<P_, C_>(K, s, t, inv, P0, out); return true;
-#define QEL_POINT_DEGREE(P_)                                                                                           \
-    QEL_POINT_CASE(P_, 1) QEL_POINT_CASE(P_, 2) QEL_POINT_CASE(P_, 3) QEL_POINT_CASE(P_, 4)
-    if (p > 5 || stride > 4)
-        return false;
-    switch (p * 8 + stride) {
-        QEL_POINT_DEGREE(1)
-        QEL_POINT_DEGREE(2)
-        QEL_POINT_DEGREE(3)
-        QEL_POINT_DEGREE(4)
-        QEL_POINT_DEGREE(5)
-    default: return false;
+    return dispatchFixed(p, stride, [&](auto P, auto C) {
+        pointOnSpan<decltype(P)::value, decltype(C)::value>(K, s, t, inv, P0, out);
+    });
+}
+
+// bezierWithDerivatives for a fixed degree and width, its work points on the stack.
+template <size_t P, size_t C>
+inline void bezierFixed(const double* points, double u, double cu, double h, size_t d, double* out)
+{
+    double W[(P + 1) * C];
+    double V[(P + 1) * C];
+#pragma GCC unroll 24
+    for (size_t i = 0; i < (P + 1) * C; ++i)
+        W[i] = points[i];
+#pragma GCC unroll 8
+    for (size_t j = 0; j < P; ++j) {
+        const size_t r = P - j;
+        if (d >= r) {
+            for (size_t i = 0; i < (r + 1) * C; ++i)
+                V[i] = W[i];
+            for (size_t q = r + 1; q > 1; --q)
+                for (size_t i = 0; i + 1 < q; ++i)
+#pragma GCC unroll 4
+                    for (size_t k = 0; k < C; ++k)
+                        V[i * C + k] = (V[(i + 1) * C + k] - V[i * C + k]) * h;
+#pragma GCC unroll 4
+            for (size_t k = 0; k < C; ++k)
+                out[r * C + k] = V[k];
+        }
+#pragma GCC unroll 8
+        for (size_t i = 0; i < r; ++i)
+#pragma GCC unroll 4
+            for (size_t k = 0; k < C; ++k)
+                W[i * C + k] = cu * W[i * C + k] + u * W[(i + 1) * C + k];
     }
-#undef QEL_POINT_DEGREE
-#undef QEL_POINT_CASE
+#pragma GCC unroll 4
+    for (size_t k = 0; k < C; ++k)
+        out[k] = W[k];
+    double factor = 1.0;
+    const size_t top = d < P ? d : P;
+    for (size_t k = 1; k <= top; ++k) {
+        factor *= static_cast<double>(P - k + 1);
+#pragma GCC unroll 4
+        for (size_t i = 0; i < C; ++i)
+            out[k * C + i] *= factor;
+    }
+    for (size_t k = P + 1; k <= d; ++k)
+#pragma GCC unroll 4
+        for (size_t i = 0; i < C; ++i)
+            out[k * C + i] = 0.0;
 }
 
 // Calls f with std::integral_constant-like tag of the point width: 1 .. 4 at compile time, else 0.
