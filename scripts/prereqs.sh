@@ -21,3 +21,6 @@ qel_require() {
   exit 1
 }
 qel_jobs() { nproc 2>/dev/null || echo 4; }
+# Ninja holds back new jobs while the machine's load is above its core count, so that
+# several builds at once share the machine instead of exhausting its memory.
+qel_load_limit() { qel_jobs; }

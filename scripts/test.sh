@@ -7,5 +7,5 @@ source scripts/prereqs.sh
 qel_require
 build=${QEL_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build" -j "$(qel_jobs)"
+cmake --build "$build" -j "$(qel_jobs)" -- -l "$(qel_load_limit)"
 ctest --test-dir "$build" -j "$(qel_jobs)" --output-on-failure --timeout 600

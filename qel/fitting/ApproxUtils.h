@@ -99,4 +99,40 @@ bool evalDeBoorPolygon(const ListOfQEL_3dVector& points, const QEL_ListOfDouble&
                        int seamContinuity, const QEL_ListOfDouble* controlWeights,
                        ListOfQEL_3dVector& controlPoints, const Weight& weight);
 
+// Sample parameters of a fit on knotVector: the Greville abscissae, trimmed to the domain with
+// exact ends. A closed fit (0 <= seamContinuity <= what the knot vector supports) keeps one
+// parameter per free control point and returns how many leading abscissae below the domain
+// were dropped; an open fit on a single clamped span gets equally spaced parameters, extraSamples
+// more than the control points (unless the span is linear). Returns 0 otherwise.
+size_t getDiscretePar(const QEL_KnotVector& knotVector, QEL_ListOfDouble& params, int seamContinuity,
+                      size_t extraSamples);
+
+// Knot vectors for the interpolation of data at params within range; fewer than two parameters
+// give the empty knot vector. The closure flag asks for a periodic knot vector when it is 1 or
+// more and reports -1 for a single span and the seam continuity given to a periodic result.
+// One clamped span of degree min(m - 1, 32).
+QEL_KnotVector getGlobalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
+// Degree 1 on the parameters, completed by the range start or else by its end.
+QEL_KnotVector getLinearKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
+// Degree 2 with one control point per parameter.
+QEL_KnotVector getLocalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params, int& closure);
+// One span of degree 1, 2 or 3 as the parameters reach none, one or both range ends.
+QEL_KnotVector getSingleSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
+// Degree 3 with double knots at the tangent parameters and not-a-knot ends without a tangent.
+QEL_KnotVector getSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params,
+                                 const QEL_ListOfDouble& tangentParams, int& closure);
+
+// The data step with the largest distance to the next knot: returns its index i and writes the
+// knot indices bounding [params[i], params[i + 1]] and the number of knot steps between them.
+// QEL_KnotVector::NO_INDEX, outputs untouched, when no step lies inside the domain.
+size_t getLessDenseSpan(const QEL_ListOfDouble& params, const QEL_KnotVector& knotVector, size_t& spanCount,
+                        size_t& firstIndex, size_t& lastIndex);
+// Replaces the knots strictly between the knot indices first and last by spans equally spaced
+// knots (spans - 1 of them). Nothing happens for indices that do not bound a stretch of knots.
+void refillSpan(QEL_KnotVector& knotVector, size_t spans, size_t firstIndex, size_t lastIndex);
+
+// The values as relative positions between the first and the last one: exactly 0 and 1 there,
+// and 0 throughout when the first and the last are equal.
+void getRelativePar(const QEL_ListOfDouble& values, QEL_ListOfDouble& relative);
+
 }  // namespace QEL_ApproxUtils
