@@ -1,0 +1,16 @@
+#include "qel/geometry/Curve3d.h"
+
+#include "qel/geometry/CurveTesselationParameter.h"
+#include "qel/geometry/detail/CurveEvaluation.h"
+
+QEL_IMPLEMENT_CLASS(QEL_Curve3d)
+
+namespace {
+using Road = qel_detail::CurveRoad<qel_detail::FrameCurveTraits<QEL_Curve3d, QEL_3dPoint, QEL_3dVector, QEL_Curve3dPoint, 3,
+                                                                &QEL_Curve3d::evaluate3d, QEL_LIMIT_FROM_ABOVE>>;
+} // namespace
+
+QEL_Curve3d::~QEL_Curve3d() = default;
+
+QEL_DEFINE_CURVE_DEFAULTS(QEL_Curve3d, Road, QEL_3dPoint, QEL_3dVector, QEL_Curve3dPoint)
+QEL_DEFINE_FRAME_CURVE_DEFAULTS(QEL_Curve3d, QEL_3dVector, QEL_PolylineCurve3d, ListOfQEL_3dVector)
