@@ -14,6 +14,10 @@ class QEL_BoundingBox3d;
 class QEL_Transformation1d;
 class QEL_Transformation2d;
 class QEL_Transformation3d;
+class QEL_String;
+namespace QEL_ApproxUtils {
+class Weight;
+}
 
 // The hodograph control points of one curve, built on demand up to the order asked for and kept
 // until the curve changes. Block k (k = 1 .. p) holds the n - k points of the k-th derivative in
@@ -198,6 +202,14 @@ public:
     bool setRational(bool rational);
     bool removeArtificialWeights();
     bool setLimitWeights(double startWeight, double endWeight, double* factor);
+
+    // Degree reduction, removal, smooth parameterisation and the text report.
+    bool reduceDegree(size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight);
+    size_t removeControlPoint(size_t index);
+    size_t removeControlPoints(QEL_ListOfSizeType const& indices);
+    bool removeArtificialDiscontinuities();
+    bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    void toString(QEL_String& text, bool append) const;
 
 private:
     // Rewrites every stored point through map(stride, in, out) into a fresh block.
