@@ -190,3 +190,189 @@ size_t QEL_NurbsCurveBase::removeControlPoints(QEL_ListOfSizeType const& indices
         removed += removeControlPoint(i);
     return removed;
 }
+
+namespace {
+
+// a = (f + 1) a - f b over one stored point.
+void extrapolate(double* out, double const* a, double const* b, double f, size_t stride)
+{
+    for (size_t d = 0; d < stride; ++d)
+        out[d] = (f + 1.0) * a[d] - f * b[d];
+}
+
+bool valuesAgree(std::vector<double> const& a, std::vector<double> const& b, double tol)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(std::fabs(a[i] - b[i]) <= tol))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool QEL_NurbsCurveBase::removeArtificialDiscontinuities()
+{
+    if (!isValid())
+        return false;
+    int c = getSeamContinuity(SEAM_TOLERANCE);
+    const double L = getDomain().getLength();
+    const size_t p = getDegree();
+    const size_t stride = m_stride;
+    const size_t maxOrder = std::min<size_t>(p, 3);
+    std::vector<double> below, above;
+
+    for (size_t k = 0; k <= maxOrder; ++k) {
+        QEL_ListOfDouble all;
+        if (!m_knots.getInnerDiscontinuities(all, static_cast<int>(k)))
+            continue;
+        below.assign((k + 1) * stride, 0.0);
+        above.assign((k + 1) * stride, 0.0);
+        std::vector<double> candidates;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!evaluateIntegral(all[i], below.data(), k, QEL_LimitSide(0)) ||
+                !evaluateIntegral(all[i], above.data(), k, QEL_LimitSide(1)))
+                continue;
+            if (valuesAgree(below, above, SEAM_TOLERANCE))
+                candidates.push_back(all[i]);
+        }
+        if (candidates.empty())
+            continue;
+
+        size_t n = getControlPointCount();
+        std::vector<double> K(getKnotCount());
+        for (size_t i = 0; i < K.size(); ++i)
+            K[i] = getKnotValue(i);
+        std::vector<double> P(m_cp, m_cp + n * stride);
+        std::vector<double> first(stride), second(stride);
+        bool removed = false;
+        for (size_t ci = candidates.size(); ci-- > 0;) {
+            const double t = candidates[ci];
+            const size_t above0 = static_cast<size_t>(std::lower_bound(K.begin(), K.end(), t) - K.begin());
+            if (above0 == 0 || above0 >= K.size())
+                continue;
+            const size_t j = above0 - 1;
+            double* pt = P.data();
+            std::vector<size_t> changed;
+            if (k == 2) {
+                if (j < 1 || j + p + 1 >= K.size() || j + 2 >= n)
+                    continue;
+                const double alpha = (K[j + p] - K[j + p - 1]) / (K[j + 1] - K[j - 1]);
+                const double beta = (K[j + 1] - K[j]) / (K[j + p + 1] - K[j + p - 1]);
+                extrapolate(first.data(), pt + j * stride, pt + (j - 1) * stride, alpha, stride);
+                extrapolate(second.data(), pt + (j + 1) * stride, pt + (j + 2) * stride, beta, stride);
+                for (size_t d = 0; d < stride; ++d)
+                    first[d] = 0.5 * (first[d] + second[d]);
+                if (m_rational && std::fabs(first[stride - 1]) < 1e-12)
+                    continue;
+                std::copy(first.begin(), first.end(), pt + j * stride);
+                changed.push_back(j);
+            } else if (k == 3) {
+                if (j < 2 || j + p + 1 >= K.size() || j + 2 >= n)
+                    continue;
+                const double alpha = (K[j + p - 1] - K[j + p - 2]) / (K[j + 1] - K[j - 2]);
+                const double beta = (K[j + 1] - K[j]) / (K[j + p + 1] - K[j + p - 2]);
+                extrapolate(first.data(), pt + (j - 1) * stride, pt + (j - 2) * stride, alpha, stride);
+                extrapolate(second.data(), pt + (j + 1) * stride, pt + (j + 2) * stride, beta, stride);
+                if (m_rational && (std::fabs(first[stride - 1]) < 1e-12 || std::fabs(second[stride - 1]) < 1e-12))
+                    continue;
+                std::copy(first.begin(), first.end(), pt + (j - 1) * stride);
+                std::copy(second.begin(), second.end(), pt + j * stride);
+                changed.push_back(j - 1);
+                changed.push_back(j);
+            }
+            if (n <= p + 1)
+                continue;
+            P.erase(P.begin() + static_cast<long>((j + 1) * stride), P.begin() + static_cast<long>((j + 2) * stride));
+            K.erase(K.begin() + static_cast<long>(j + 1));
+            --n;
+            removed = true;
+            if (c > 0 && n > static_cast<size_t>(c) + 1) {
+                const size_t m = n - static_cast<size_t>(c) - 1;
+                for (size_t q : changed) {
+                    if (q + m < n)
+                        std::copy(P.begin() + static_cast<long>(q * stride),
+                                  P.begin() + static_cast<long>((q + 1) * stride),
+                                  P.begin() + static_cast<long>((q + m) * stride));
+                    if (q >= m)
+                        std::copy(P.begin() + static_cast<long>(q * stride),
+                                  P.begin() + static_cast<long>((q + 1) * stride),
+                                  P.begin() + static_cast<long>((q - m) * stride));
+                }
+                const size_t cc = static_cast<size_t>(c);
+                for (size_t i = 0; i < cc && m + i < K.size(); ++i)
+                    K[i] = K[m + i] - L;
+                for (size_t i = K.size() - cc; i < K.size(); ++i)
+                    if (i >= m)
+                        K[i] = K[i - m] + L;
+            }
+        }
+        if (!removed)
+            continue;
+        QEL_ListOfDouble values;
+        for (double v : K)
+            values.Append(v);
+        QEL_KnotVector fresh(m_knots);
+        if (!fresh.changeCharacteristics(p, n) || !fresh.setKnotValues(values) || !setKnotVector(fresh))
+            return false;
+        std::copy(P.begin(), P.end(), m_cp);
+        fillFreeSlots(n * stride);
+        resetDerivativeCache();
+    }
+
+    // A seam smoother than its representation.
+    if (c < 0)
+        return true;
+    const size_t seamTop = p >= 1 ? std::min<size_t>(p - 1, 3) : 0;
+    for (size_t k = static_cast<size_t>(c) + 1; k <= seamTop; ++k) {
+        const QEL_Interval dom = getDomain();
+        below.assign((k + 1) * stride, 0.0);
+        above.assign((k + 1) * stride, 0.0);
+        if (!evaluateIntegral(dom.getMax(), below.data(), k, QEL_LimitSide(0)) ||
+            !evaluateIntegral(dom.getMin(), above.data(), k, QEL_LimitSide(1)) ||
+            !valuesAgree(below, above, SEAM_TOLERANCE))
+            break;
+        const size_t n = getControlPointCount();
+        const size_t cc = static_cast<size_t>(c);
+        if (n < cc + 5)
+            break;
+        std::vector<double> K(getKnotCount());
+        for (size_t i = 0; i < K.size(); ++i)
+            K[i] = getKnotValue(i);
+        std::vector<double> P(m_cp, m_cp + n * stride);
+        double* pt = P.data();
+        std::vector<double> first(stride), second(stride);
+        if (k == 2) {
+            const double alpha = (K[p] - K[p - 1]) / (K[n - 1] - K[n - 3]);
+            const double beta = (K[n - 1] - K[n - 2]) / (K[p + 1] - K[p - 1]);
+            extrapolate(first.data(), pt + (n - 2) * stride, pt + (n - 3) * stride, alpha, stride);
+            extrapolate(second.data(), pt + cc * stride, pt + (cc + 1) * stride, beta, stride);
+            for (size_t d = 0; d < stride; ++d)
+                pt[(n - 2) * stride + d] = 0.5 * (first[d] + second[d]);
+        } else if (k == 3) {
+            const double alpha = (K[p] - K[p - 1]) / (K[n - 1] - K[n - 4]);
+            const double beta = (K[n - 1] - K[n - 2]) / (K[p + 2] - K[p - 1]);
+            extrapolate(first.data(), pt + (n - 3) * stride, pt + (n - 4) * stride, alpha, stride);
+            extrapolate(second.data(), pt + cc * stride, pt + (cc + 1) * stride, beta, stride);
+            std::copy(first.begin(), first.end(), pt + (n - 3) * stride);
+            std::copy(second.begin(), second.end(), pt + (n - 2) * stride);
+        }
+        std::copy(pt + (cc + 1) * stride, pt + (cc + 2) * stride, pt + (n - 1) * stride);
+        ++c;
+        const size_t cn = static_cast<size_t>(c);
+        const size_t m = n - cn - 1;
+        for (size_t i = 0; i < cn; ++i)
+            std::copy(pt + (m + i) * stride, pt + (m + i + 1) * stride, pt + i * stride);
+        for (size_t i = 0; i < cn; ++i)
+            K[i] = K[m + i] - L;
+        for (size_t i = K.size() - cn; i < K.size(); ++i)
+            K[i] = K[i - m] + L;
+        QEL_ListOfDouble values;
+        for (double v : K)
+            values.Append(v);
+        if (!setKnotValues(values))
+            return false;
+        std::copy(P.begin(), P.end(), m_cp);
+        resetDerivativeCache();
+    }
+    return true;
+}

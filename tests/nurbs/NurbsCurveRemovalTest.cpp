@@ -130,3 +130,67 @@ TEST(NurbsCurveRemoval, PeriodicCurveLosesEveryCopyOfThePoint)
     ASSERT_EQ(small.getSeamContinuity(1.490116119385e-8), 0);
     EXPECT_EQ(small.removeControlPoint(1), 0u);
 }
+
+namespace {
+
+void expectSamePoints(QEL_NurbsCurveBase const& a, QEL_NurbsCurveBase const& b, double tol)
+{
+    const QEL_Interval dom = a.getDomain();
+    EXPECT_NEAR(dom.getMin(), b.getDomain().getMin(), 1e-14);
+    EXPECT_NEAR(dom.getMax(), b.getDomain().getMax(), 1e-14);
+    const size_t dim = a.getDimension();
+    std::vector<double> pa(dim), pb(dim);
+    for (int i = 0; i <= 50; ++i) {
+        const double t = dom.getMin() + dom.getLength() * i / 50.0;
+        ASSERT_TRUE(a.evaluate(t, pa.data(), 0, QEL_LimitSide(0)));
+        ASSERT_TRUE(b.evaluate(t, pb.data(), 0, QEL_LimitSide(0)));
+        for (size_t d = 0; d < dim; ++d)
+            EXPECT_NEAR(pa[d], pb[d], tol) << "t = " << t;
+    }
+}
+
+} // namespace
+
+TEST(NurbsCurveRemoval, SurplusKnotsOfOnePolynomialGoOrderByOrder)
+{
+    // One cubic polynomial on [0, 2] with a double knot at 0.7.
+    const curve_test::Polynomial f{{{1, -2, 0.5, 0.25}, {0, 1, -1, 0.3}}};
+    const std::vector<double> stored = {0, 0, 0, 0.7, 0.7, 2, 2, 2};
+    QEL_NurbsCurveBase curve = makeCurve(2, 3, stored, curve_test::blossomPoints(f, 3, stored));
+    const QEL_NurbsCurveBase before(curve);
+    EXPECT_TRUE(curve.removeArtificialDiscontinuities());
+    EXPECT_EQ(curve.getControlPointCount(), 4u);
+    EXPECT_TRUE(curve.isBezierCurve());
+    expectSamePoints(curve, before, 1e-12);
+
+    // A smooth quadratic with a surplus jump knot and a surplus C0 knot, in one go.
+    const curve_test::Polynomial g{{{2, 1, -3}}};
+    const std::vector<double> knots2 = {0, 0, 1, 1, 1, 2, 2, 3, 3};
+    QEL_NurbsCurveBase smooth = makeCurve(1, 2, knots2, curve_test::blossomPoints(g, 2, knots2));
+    const QEL_NurbsCurveBase smoothBefore(smooth);
+    EXPECT_TRUE(smooth.removeArtificialDiscontinuities());
+    EXPECT_EQ(smooth.getControlPointCount(), 3u);
+    expectSamePoints(smooth, smoothBefore, 1e-12);
+}
+
+TEST(NurbsCurveRemoval, VisibleKinkStaysAndInvalidCurveFails)
+{
+    QEL_NurbsCurveBase kinked = makeCurve(2, 2, {0, 0, 1, 1, 2, 2}, {0, 0, 1, 0, 2, 0, 2, 1, 2, 2});
+    EXPECT_TRUE(kinked.removeArtificialDiscontinuities());
+    EXPECT_EQ(kinked.getControlPointCount(), 5u);
+    QEL_NurbsCurveBase invalid(2);
+    EXPECT_FALSE(invalid.removeArtificialDiscontinuities());
+}
+
+TEST(NurbsCurveRemoval, SmoothClampedSeamBecomesPeriodic)
+{
+    // Closed clamped quadratic whose seam point is the midpoint of its neighbours.
+    QEL_NurbsCurveBase curve =
+        makeCurve(2, 2, {0, 0, 1, 2, 3, 4, 4}, {1, 0, 2, 0, 3, 2, 1, 3, 0, 0, 1, 0});
+    ASSERT_EQ(curve.getSeamContinuity(1.490116119385e-8), 0);
+    const QEL_NurbsCurveBase before(curve);
+    EXPECT_TRUE(curve.removeArtificialDiscontinuities());
+    EXPECT_EQ(curve.getSeamContinuity(1.490116119385e-8), 1);
+    EXPECT_EQ(curve.getControlPointCount(), 6u);
+    expectSamePoints(curve, before, 1e-12);
+}
