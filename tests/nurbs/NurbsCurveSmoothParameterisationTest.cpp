@@ -116,3 +116,57 @@ TEST(NurbsCurveSmoothParameterisation, NoPivotsRepeatedPointsAndPeriodicCurves)
     QEL_NurbsCurveBase invalid(2);
     EXPECT_FALSE(invalid.smoothParameterization(false, nullptr, nullptr));
 }
+
+TEST(NurbsCurveSmoothParameterisation, TwoCircularArcsStayOnTheirCircles)
+{
+    // Quarter circles about (0, 0) and (-1, 1) meeting at a corner in (0, 1).
+    const double w = std::sqrt(0.5);
+    for (bool keepWeights : {false, true}) {
+        QEL_NurbsCurveBase curve =
+            makeCurve(2, 2, {0, 0, 1, 1, 3, 3}, {1, 0, 1, 1, 0, 1, 0, 2, -1, 2}, {1, w, 1, w, 1});
+        ASSERT_TRUE(curve.smoothParameterization(keepWeights, nullptr, nullptr)) << keepWeights;
+        EXPECT_EQ(curve.getDomain().getMin(), 0.0);
+        EXPECT_NEAR(curve.getDomain().getMax(), 3.0, 1e-14);
+        const double u = curve.getKnotValue(2);
+        EXPECT_NEAR(speed(curve, u, 0), speed(curve, u, 1), 1e-9);
+        double corner[2];
+        ASSERT_TRUE(curve.evaluate(u, corner, 0, QEL_LimitSide(0)));
+        EXPECT_NEAR(corner[0], 0.0, 1e-12);
+        EXPECT_NEAR(corner[1], 1.0, 1e-12);
+        for (int i = 0; i <= 60; ++i) {
+            const double t = 3.0 * i / 60.0;
+            double pt[2];
+            ASSERT_TRUE(curve.evaluate(t, pt, 0, QEL_LimitSide(0)));
+            const double r = t <= u ? std::hypot(pt[0], pt[1]) : std::hypot(pt[0] + 1, pt[1] - 1);
+            EXPECT_NEAR(r, 1.0, 1e-12) << "t = " << t << " keep " << keepWeights;
+        }
+        if (keepWeights) {
+            EXPECT_EQ(curve.getControlWeight(1), w);
+            EXPECT_EQ(curve.getControlWeight(2), 1.0);
+        } else {
+            // The corner weight is balanced against its neighbours; the end weights come back.
+            EXPECT_NE(curve.getControlWeight(2), 1.0);
+            EXPECT_NEAR(curve.getControlWeight(0), 1.0, 1e-12);
+            EXPECT_NEAR(curve.getControlWeight(4), 1.0, 1e-12);
+        }
+        // The arcs still run from end to end.
+        double end[2];
+        ASSERT_TRUE(curve.evaluate(3.0, end, 0, QEL_LimitSide(0)));
+        EXPECT_NEAR(end[0], -1.0, 1e-12);
+        EXPECT_NEAR(end[1], 2.0, 1e-12);
+    }
+}
+
+TEST(NurbsCurveSmoothParameterisation, PivotBetweenShortSpansKeepsItsWeight)
+{
+    QEL_NurbsCurveBase curve = makeCurve(2, 2, {0, 0, 0.9, 1, 1, 1.1, 2, 2},
+                                         {0, 0, 1, 1, 2, 1, 3, 0, 4, 2, 5, 1, 6, 3}, {1, 1, 0.5, 1, 0.5, 1, 1});
+    const QEL_NurbsCurveBase before(curve);
+    QEL_ListOfDouble oldBreaks, newBreaks;
+    ASSERT_TRUE(curve.smoothParameterization(false, &oldBreaks, &newBreaks));
+    for (size_t i = 0; i < curve.getControlPointCount(); ++i)
+        EXPECT_EQ(curve.getControlWeight(i), before.getControlWeight(i)) << i;
+    const double u = curve.getKnotValue(3);
+    EXPECT_NEAR(speed(curve, u, 0), speed(curve, u, 1), 1e-9 * speed(curve, u, 0));
+    expectSameImage(before, curve, oldBreaks, newBreaks, 1e-12);
+}
