@@ -251,6 +251,8 @@ bool QEL_NurbsCurveBase::removeArtificialDiscontinuities()
             if (above0 == 0 || above0 >= K.size())
                 continue;
             const size_t j = above0 - 1;
+            if (n <= p + 1)
+                continue;
             double* pt = P.data();
             std::vector<size_t> changed;
             if (k == 2) {
@@ -280,8 +282,6 @@ bool QEL_NurbsCurveBase::removeArtificialDiscontinuities()
                 changed.push_back(j - 1);
                 changed.push_back(j);
             }
-            if (n <= p + 1)
-                continue;
             P.erase(P.begin() + static_cast<long>((j + 1) * stride), P.begin() + static_cast<long>((j + 2) * stride));
             K.erase(K.begin() + static_cast<long>(j + 1));
             --n;
