@@ -70,6 +70,8 @@
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/geometry/MeshAdapter.h"
 #include "qel/geometry/MeshAdapterParameter.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/geometry/Surface3dPoint.h"
 #include "qel/geometry/SurfaceTesselationParameter.h"
 #include "qel/geometry/Vertex.h"
 #include "qel/nurbs/KnotVector.h"
