@@ -76,5 +76,7 @@
 #include "qel/geometry/SurfaceTesselationParameter.h"
 #include "qel/geometry/Vertex.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurveBase.h"
 #include "qel/fitting/AlignUtils.h"
 #include "qel/fitting/ApproxUtils.h"
+#include "qel/utils/DistUtils.h"
