@@ -64,4 +64,6 @@
 #include "qel/geometry/Geometry3d.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurveBase.h"
 #include "qel/fitting/ApproxUtils.h"
+#include "qel/utils/DistUtils.h"

@@ -1,5 +1,7 @@
 #include "qel/nurbs/KnotVector.h"
 
+#include "qel/nurbs/detail/DoubleBlock.h"
+
 #include "qel/math/Unset.h"
 
 #include <cmath>
@@ -9,28 +11,7 @@
 
 QEL_IMPLEMENT_LIST(QEL_KnotVector)
 
-namespace {
-
-// Grows a raw block of doubles to at least `capacity`, filling new slots with the unset value.
-// On failure the block is left as it was and false is returned.
-bool growBlock(double*& block, size_t& currentCapacity, size_t capacity)
-{
-    if (block && currentCapacity >= capacity)
-        return true;
-    if (capacity == 0 || capacity > SIZE_MAX / sizeof(double))
-        return false;
-    const size_t old = block ? currentCapacity : 0;
-    double* grown = static_cast<double*>(std::realloc(block, capacity * sizeof(double)));
-    if (!grown)
-        return false;
-    for (size_t i = old; i < capacity; ++i)
-        grown[i] = QEL_UNSET;
-    block = grown;
-    currentCapacity = capacity;
-    return true;
-}
-
-} // namespace
+using qel_detail::growDoubleBlock;
 
 // Lifetime.
 
@@ -163,9 +144,9 @@ void QEL_KnotVector::clear()
     m_tempCapacity = 0;
 }
 
-bool QEL_KnotVector::allocateKnotCapacity(size_t capacity) { return growBlock(m_knots, m_knotCapacity, capacity); }
+bool QEL_KnotVector::allocateKnotCapacity(size_t capacity) { return growDoubleBlock(m_knots, m_knotCapacity, capacity); }
 
-bool QEL_KnotVector::allocateTempCapacity(size_t capacity) const { return growBlock(m_temp, m_tempCapacity, capacity); }
+bool QEL_KnotVector::allocateTempCapacity(size_t capacity) const { return growDoubleBlock(m_temp, m_tempCapacity, capacity); }
 
 void QEL_KnotVector::swapContents(QEL_KnotVector& other)
 {

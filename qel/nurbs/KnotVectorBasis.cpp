@@ -1,6 +1,7 @@
 #include "qel/nurbs/KnotVector.h"
 
 #include "qel/math/Unset.h"
+#include "qel/nurbs/detail/KnotSearch.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,27 +9,7 @@
 // Knot searches and basis functions. These run on every evaluation: binary searches, no
 // allocation except the one-time growth of the scratch buffer for derivatives.
 
-namespace {
-
-// Branch-free binary search over [lo, hi) for the first knot that is not `before` t: the range
-// shrinks to one candidate, whose test decides between it and the next index. A random parameter
-// then costs no mispredicted jumps. Gives hi when every knot is before t.
-template <class Before>
-size_t firstNotBefore(const double* knots, size_t lo, size_t hi, Before before)
-{
-    if (lo >= hi)
-        return hi;
-    const double* base = knots + lo;
-    size_t length = hi - lo;
-    while (length > 1) {
-        const size_t half = length / 2;
-        base = before(base[half]) ? base + half : base;
-        length -= half;
-    }
-    return static_cast<size_t>(base - knots) + (before(*base) ? 1 : 0);
-}
-
-} // namespace
+using qel_detail::firstNotBefore;
 
 size_t QEL_KnotVector::firstAbove(double t, size_t lo, size_t hi) const
 {

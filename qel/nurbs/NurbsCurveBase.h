@@ -1,0 +1,256 @@
+#pragma once
+
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/Interval.h"
+#include "qel/nurbs/KnotVector.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+class QEL_NurbsCurveBase;
+class QEL_BoundingBox2d;
+class QEL_BoundingBox3d;
+class QEL_Transformation1d;
+class QEL_Transformation2d;
+class QEL_Transformation3d;
+
+// The hodograph control points of one curve, built on demand up to the order asked for and kept
+// until the curve changes. Block k (k = 1 .. p) holds the n - k points of the k-th derivative in
+// the curve's homogeneous stride, without the factor p! / (p-k)! (the evaluator applies it):
+// D(k)[i] = (D(k-1)[i+1] - D(k-1)[i]) / (K[i+p] - K[i+k-1]), a zero knot difference giving zero.
+//
+// The cache also remembers the reciprocal knot differences of recently used spans, which makes a
+// repeated evaluation in one span free of divisions. reset() forgets both.
+class QEL_DerivativeCache {
+public:
+    explicit QEL_DerivativeCache(QEL_NurbsCurveBase const* owner);
+    ~QEL_DerivativeCache();
+    QEL_DerivativeCache(const QEL_DerivativeCache&) = delete;
+    QEL_DerivativeCache& operator=(const QEL_DerivativeCache&) = delete;
+
+    // Builds the blocks up to min(order, degree); false without control points or memory.
+    bool update(size_t order);
+    // Point i of block k; null when k > degree, i >= n - k or the build fails.
+    double const* getDerivativePoint(size_t k, size_t i);
+    // Forgets everything built; the memory stays.
+    void reset();
+
+    size_t getOrder() const { return m_order; }
+    // Offset in points of block k (k >= 1) for n control points: (2n - k)(k - 1) / 2.
+    static size_t getBlockOffset(size_t n, size_t k) { return (2 * n - k) * (k - 1) / 2; }
+
+    // The (p+1)p/2 reciprocal knot differences of the basis recursion on span s of the stored
+    // knots K of degree p (the owner's); null when no memory can be had or s is no span.
+    double const* getSpanReciprocals(const double* K, size_t p, size_t s)
+    {
+        if (p == m_spanDegree && m_spanTags) {
+            const size_t slot = s & (m_spanEntries - 1);
+            if (m_spanTags[slot] == s + 1)
+                return m_spanData + slot * (p * (p + 1) / 2);
+        }
+        return buildSpanReciprocals(K, p, s);
+    }
+
+private:
+    double const* buildSpanReciprocals(const double* K, size_t p, size_t s);
+
+    QEL_NurbsCurveBase const* m_owner;
+    size_t m_order;
+    size_t m_capacity;
+    double* m_buffer;
+    // Direct-mapped span table: per entry a tag (span index + 1, 0 = empty) and the reciprocals.
+    size_t m_spanEntries;
+    size_t m_spanDegree;
+    size_t m_spanCapacity;
+    size_t* m_spanTags;
+    double* m_spanData;
+};
+
+// The dimension-generic NURBS curve: homogeneous control points of any dimension with their knot
+// vector. The public 1D, 2D and 3D classes each own one; the surface core runs curve algorithms
+// on cores whose points are whole rows of its net.
+//
+// Storage: point i occupies the stride doubles from i * stride; a rational point x with weight w
+// is (w x, w), a polynomial one x. Free slots hold the unset value, free weight slots 1.0.
+// Const queries write the scratch buffers, the derivative cache and the outside-evaluation flag:
+// one core is used by one thread at a time, also for reading.
+class QEL_NurbsCurveBase {
+public:
+    static constexpr double DEFAULT_SNAP_TOLERANCE = 1e-6;
+    static constexpr size_t SCRATCH_BUFFERS = 4;
+
+    explicit QEL_NurbsCurveBase(size_t dimension);
+    QEL_NurbsCurveBase(size_t dimension, size_t degree, size_t count, bool rational);
+    QEL_NurbsCurveBase(size_t dimension, QEL_KnotVector const& knots, bool rational);
+    QEL_NurbsCurveBase(const QEL_NurbsCurveBase& other);
+    virtual ~QEL_NurbsCurveBase();
+    QEL_NurbsCurveBase& operator=(const QEL_NurbsCurveBase& other);
+
+    // Sizing.
+    bool init(size_t degree, size_t count);
+    bool changeCharacteristics(size_t degree, size_t count);
+    bool setKnotVector(QEL_KnotVector const& knots);
+    bool ensureControlPointCapacity(size_t doubles);
+    bool ensureScratch(size_t buffer, size_t doubles) const
+    {
+        return buffer < SCRATCH_BUFFERS && m_scratch[buffer] && m_scratchCapacity[buffer] >= doubles
+                   ? true
+                   : growScratch(buffer, doubles);
+    }
+    double* getScratch(size_t buffer) const { return buffer < SCRATCH_BUFFERS ? m_scratch[buffer] : nullptr; }
+
+    // Accessors; the knot queries are those of the knot vector.
+    size_t getDimension() const { return m_dimension; }
+    size_t getStride() const { return m_stride; }
+    size_t getDegree() const { return m_knots.getDegree(); }
+    size_t getControlPointCount() const { return m_knots.getControlPointCount(); }
+    size_t getKnotCount() const { return m_knots.getKnotCount(); }
+    double getKnotValue(size_t i) const { return m_knots.getKnotValue(i); }
+    bool getKnotValues(QEL_ListOfDouble& knots) const { return m_knots.getKnotValues(knots); }
+    size_t getKnotMultiplicity(size_t i) const { return m_knots.getKnotMultiplicity(i); }
+    QEL_Interval getDomain() const { return m_knots.getDomain(); }
+    QEL_Interval getSpan(size_t j) const { return m_knots.getSpan(j); }
+    size_t getSpanCount() const { return m_knots.getSpanCount(); }
+    size_t getSpanIndex(double t) const { return m_knots.getSpanIndex(t); }
+    bool getSpanVector(QEL_ListOfDouble& breakpoints) const { return m_knots.getSpanVector(breakpoints); }
+    double getGrevilleAbscissa(size_t i) const { return m_knots.getGrevilleAbscissa(i); }
+    bool getGrevilleAbscissae(QEL_ListOfDouble& abscissae) const { return m_knots.getGrevilleAbscissae(abscissae); }
+    bool isBezierSpan(size_t j) const { return m_knots.isBezierSpan(j); }
+    bool isClamped(QEL_CurveSide side) const { return m_knots.isClampedKnotVector(side); }
+    bool isPiecewiseBezierCurve() const { return m_knots.isPiecewiseBezierKnotVector(); }
+    QEL_KnotVector const& getKnotVector() const { return m_knots; }
+    // (size_t)-2 when insideDomainOnly and t lies outside the closed domain.
+    size_t getKnotValueMultiplicity(double t, bool insideDomainOnly) const;
+    int getContinuityAt(double t) const { return m_knots.getContinuityAt(t, m_snapTolerance); }
+    double getParameterSnapTolerance() const { return m_snapTolerance; }
+    bool isRational() const { return m_rational; }
+    bool isOutsideEvaluable() const { return m_outside; }
+    bool enableOutsideEvaluation(bool enable) const
+    {
+        m_outside = enable;
+        return true;
+    }
+
+    // Point i's stored (homogeneous) coordinates; null without storage or for i >= n.
+    double* getCP(size_t i);
+    double const* getCP(size_t i) const;
+    // Cartesian point i; false without it or for a zero weight.
+    bool getControlPoint(size_t i, double* out) const;
+    double getControlWeight(size_t i) const;
+    void getControlWeights(QEL_ListOfDouble& weights) const;
+    bool isValid() const;
+
+    // Setters; each forgets the derivative cache when it changes something.
+    bool setControlPoint(size_t i, double const* point);
+    bool setControlWeight(size_t i, double w);
+    bool setDomain(QEL_Interval const& domain);
+    bool setKnotValue(size_t i, double value);
+    bool setKnotValues(QEL_ListOfDouble const& knots);
+    void setParameterSnapTolerance(double tol);
+
+    // The box of the control polygon (it holds the curve when the weights are positive); false
+    // unless the dimension matches and the curve is valid.
+    bool getBoundingBox(QEL_BoundingBox3d& box) const;
+    bool getBoundingBox(QEL_BoundingBox2d& box) const;
+    bool getBoundingBox(QEL_Interval& box) const;
+    // Every stored point mapped by the full homogeneous matrix, so rational curves map exactly.
+    bool transform(QEL_Transformation3d const& trafo);
+    bool transform(QEL_Transformation2d const& trafo);
+    bool transform(QEL_Transformation1d const& trafo);
+
+    // The derivative cache, created on demand (null when out of memory).
+    QEL_DerivativeCache* getDerivativeCache() const { return m_cache ? m_cache : createDerivativeCache(); }
+    void resetDerivativeCache() const;
+
+    // Evaluation: for order d, d + 1 blocks of dimension doubles (position, then derivatives),
+    // one-sided at knots. The output is left alone on failure.
+    bool evaluate(double t, double* out, size_t order, QEL_LimitSide side) const;
+    // The B-spline sum on the stored coordinates (blocks of stride doubles), no domain test, no
+    // snapping, no Bezier short cut.
+    bool evaluateIntegral(double t, double* out, size_t order, QEL_LimitSide side) const;
+    bool evaluateRational(double t, double* out, size_t order, QEL_LimitSide side) const;
+    double getWeightAt(double t, QEL_LimitSide side) const;
+
+    // de Casteljau on one Bezier segment with the derivatives taken from its intermediate points.
+    // work: 2 (p+1) stride doubles, or null for a block of the call's own.
+    static bool evaluateBezierSpan(double const* points, size_t stride, size_t degree, QEL_Interval const& span,
+                                   double t, size_t order, double* out, double tol, double* work);
+    static bool evaluateRationalBezierSpan(double const* points, size_t dimension, size_t degree,
+                                           QEL_Interval const& span, double t, size_t order, double* out, double tol,
+                                           double* homogeneousWork, double* bezierWork);
+    // Cartesian derivatives from homogeneous ones by the quotient rule.
+    static bool projectHomogeneous(size_t dimension, size_t order, double const* homogeneous, double* out);
+
+    // Discontinuities and shape.
+    bool getInnerDiscontinuities(QEL_ListOfDouble& out, int continuity, bool knotsOnly, bool geometric) const;
+    double getNextDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
+    double getPrevDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
+    int getSeamContinuity(double tol) const;
+    bool isClosed(double tol) const;
+    bool isCompatible(QEL_NurbsCurveBase const& other, bool countOnly) const;
+    bool isEqual(QEL_NurbsCurveBase const& other, double tol) const;
+    bool isTrueRational() const;
+    bool isBezierCurve() const;
+    bool isStraightPolygon(double tol) const;
+
+    // Weights and rational form.
+    bool setRational(bool rational);
+    bool removeArtificialWeights();
+    bool setLimitWeights(double startWeight, double endWeight, double* factor);
+
+private:
+    // Rewrites every stored point through map(stride, in, out) into a fresh block.
+    template <class Map>
+    bool mapStoredPoints(size_t dimension, Map const& map);
+    template <class Box>
+    bool boxOfPoints(size_t dimension, Box& box) const;
+
+    QEL_DerivativeCache* createDerivativeCache() const;
+    bool growScratch(size_t buffer, size_t doubles) const;
+    void clear();
+    void fillFreeSlots(size_t from);
+    bool hasPointStorage() const;
+    // Span of the zone logic for an evaluation inside the snap-widened domain (t may be snapped);
+    // bezier tells whether the span is a Bezier segment.
+    void locateSpan(const double* K, double& t, QEL_LimitSide side, size_t& span, bool& bezier) const;
+    // Span whose basis functions the B-spline sum uses at t.
+    size_t findSpan(const double* K, double t, QEL_LimitSide side) const;
+    bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order) const;
+    bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order) const;
+    bool wrapIntoDomain(double& t) const;
+    bool knotEvaluationsDiffer(double v, int continuity, bool geometric, double tol, bool relative) const;
+    void dropWeights();
+
+    double m_snapTolerance;
+    size_t m_dimension;
+    bool m_rational;
+    mutable bool m_outside;
+    size_t m_stride;
+    size_t m_cpCapacity;
+    double* m_cp;
+    mutable QEL_DerivativeCache* m_cache;
+    QEL_KnotVector m_knots;
+    mutable size_t m_scratchCapacity[SCRATCH_BUFFERS];
+    mutable double* m_scratch[SCRATCH_BUFFERS];
+    // Last span index the searches found: consecutive parameters usually stay in it.
+    mutable size_t m_spanHint;
+};
+
+template <class Map>
+bool QEL_NurbsCurveBase::mapStoredPoints(size_t dimension, Map const& map)
+{
+    if (m_dimension != dimension || !isValid())
+        return false;
+    const size_t size = getControlPointCount() * m_stride;
+    double* fresh = static_cast<double*>(std::malloc(size * sizeof(double)));
+    if (!fresh)
+        return false;
+    for (size_t i = 0; i < size; i += m_stride)
+        map(m_stride, m_cp + i, fresh + i);
+    std::free(m_cp);
+    m_cp = fresh;
+    m_cpCapacity = size;
+    resetDerivativeCache();
+    return true;
+}
