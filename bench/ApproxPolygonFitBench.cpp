@@ -26,6 +26,14 @@ void runFit(benchmark::State& state, const QEL_KnotVector& kv, size_t count, boo
     ListOfQEL_3dPoint points, controlPoints;
     QEL_ListOfDouble params;
     samples(count, closed, points, params);
+    // Interpolation at the Greville abscissae, where the system is well conditioned.
+    if (count == kv.getControlPointCount() && seam < 0) {
+        kv.getGrevilleAbscissae(params);
+        for (size_t i = 0; i < count; ++i) {
+            const double phi = 2.0 * M_PI * params[i];
+            points[i] = QEL_3dPoint(std::cos(phi), std::sin(phi), 0.2 * std::sin(3.0 * phi));
+        }
+    }
     const QEL_ListOfSizeType fixed;
     const ListOfQEL_3dVector none;
     const QEL_ListOfDouble noParams;

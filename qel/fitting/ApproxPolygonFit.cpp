@@ -75,6 +75,41 @@ private:
     size_t m_span = 0;
 };
 
+// The rows of a fit's system, non-zero entries only; an entry may come more than once (closed
+// fits fold control indices) and the copies add up.
+class SystemRows {
+public:
+    explicit SystemRows(size_t capacity) { m_entries.reserve(capacity); }
+    void add(size_t row, size_t column, double value)
+    {
+        if (value != 0.0)
+            m_entries.push_back({row, column, value});
+    }
+    // Into a zero matrix of the system's shape.
+    void addTo(QEL_MatrixOfDouble& A) const
+    {
+        for (const Entry& e : m_entries)
+            A(e.row, e.column) += e.value;
+    }
+    // Into zero square band storage with s secondary diagonals; false for an entry outside the band.
+    bool addToBands(size_t s, QEL_MatrixOfDouble& bands) const
+    {
+        for (const Entry& e : m_entries) {
+            if (e.column + s < e.row || e.column > e.row + s)
+                return false;
+            bands(e.row, e.column + s - e.row) += e.value;
+        }
+        return true;
+    }
+
+private:
+    struct Entry {
+        size_t row, column;
+        double value;
+    };
+    std::vector<Entry> m_entries;
+};
+
 // The first condition of the list at exactly t, or the list's size when there is none.
 size_t findParameter(const QEL_ListOfDouble& params, double t)
 {
@@ -134,7 +169,7 @@ bool fitPolygon(const LV& points, const QEL_ListOfDouble& params, const QEL_List
     const bool interpolationLike = !closed && R == n;
     size_t band = interpolationLike ? 0 : ALL_ENTRIES;
 
-    QEL_MatrixOfDouble A(R, f, 0.0);
+    SystemRows A((n + nd1 + nd2) * (p + 1) + 3 * r1 + 4 * r2 + f * r3);
     QEL_MatrixOfDouble B(R, d, 0.0);
     FitBasis basis(knots, controlWeights);
     std::vector<char> isFixed(n, 0);
@@ -143,7 +178,7 @@ bool fitPolygon(const LV& points, const QEL_ListOfDouble& params, const QEL_List
     auto addRow = [&](size_t row, double scale, size_t derivative) {
         const std::vector<double>& coefficients = basis.coefficients(derivative);
         for (size_t c = 0; c < basis.count(); ++c)
-            A(row, (basis.first() + c) % f) += scale * coefficients[c];
+            A.add(row, (basis.first() + c) % f, scale * coefficients[c]);
     };
 
     size_t row = 0;
@@ -200,23 +235,23 @@ bool fitPolygon(const LV& points, const QEL_ListOfDouble& params, const QEL_List
                 continue;
             const double width = g[i] - g[i - 2];
             const double c0 = weight.w1 * width / left, c2 = weight.w1 * width / right;
-            A(row, (i - 2) % f) += c0;
-            A(row, i % f) += c2;
-            A(row, (i - 1) % f) -= c0 + c2;
+            A.add(row, (i - 2) % f, c0);
+            A.add(row, (i - 1) % f, -(c0 + c2));
+            A.add(row, i % f, c2);
         }
     }
     for (size_t j = 2; j < r2 + 2; ++j, ++row) {
-        A(row, (j - 2) % f) -= weight.w2;
-        A(row, (j - 1) % f) += 3.0 * weight.w2;
-        A(row, j % f) -= 3.0 * weight.w2;
-        A(row, (j + 1) % f) += weight.w2;
+        A.add(row, (j - 2) % f, -weight.w2);
+        A.add(row, (j - 1) % f, 3.0 * weight.w2);
+        A.add(row, j % f, -3.0 * weight.w2);
+        A.add(row, (j + 1) % f, weight.w2);
     }
     for (size_t l = 0; l < r3; ++l, ++row) {
         const double ff = static_cast<double>(f);
         for (size_t c = 0; c < f; ++c) {
             const double shift = static_cast<double>(c) - static_cast<double>(l);
-            A(row, c) = c == l ? weight.w3 * (3.0 / ff - 1.0)
-                               : weight.w3 * (1.0 + 2.0 * std::cos(2.0 * PI * shift / ff)) / ff;
+            A.add(row, c, c == l ? weight.w3 * (3.0 / ff - 1.0)
+                                 : weight.w3 * (1.0 + 2.0 * std::cos(2.0 * PI * shift / ff)) / ff);
         }
     }
 
@@ -229,10 +264,16 @@ bool fitPolygon(const LV& points, const QEL_ListOfDouble& params, const QEL_List
 
     QEL_MatrixOfDouble X(f, d, 0.0);
     bool solved = false;
-    if (interpolationLike && n == m && band <= QEL_BandMatrixSolver::getMaxSecDiag() * (n - 1))
-        solved = QEL_BandMatrixSolver::solve(A, B, X, band / (n - 1));
-    else
-        solved = QEL_CholeskySolver::solve(A, B, X, band, p);
+    if (interpolationLike && n == m && band <= QEL_BandMatrixSolver::getMaxSecDiag() * (n - 1)) {
+        // Interpolation: the band alone is stored, so cost and storage grow linearly.
+        const size_t s = band / (n - 1);
+        QEL_MatrixOfDouble bands(n, 2 * s + 1, 0.0);
+        solved = A.addToBands(s, bands) && QEL_BandMatrixSolver::solveBanded(bands, B, X, s);
+    } else {
+        QEL_MatrixOfDouble dense(R, f, 0.0);
+        A.addTo(dense);
+        solved = QEL_CholeskySolver::solve(dense, B, X, band, p);
+    }
     if (!solved)
         return false;
     for (size_t i = 0; i < X.size(); ++i)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qel/geometry/detail/CurvePointRecordImpl.h"
+#include "qel/math/Transformation2d.h"
 
 template class qel_detail::CurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;
 template class qel_detail::FrameCurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;
@@ -13,13 +14,6 @@ constexpr double EPS = 2.220446049250313e-16;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double PI = 3.141592653589793;
 constexpr double AVERAGE_PARALLEL_ANGLE = 0.001745329252;
-
-// Only the derivatives turn: the position of a turned copy is not used by the average.
-void rotateDerivatives(QEL_Curve2dPoint& r, double angle)
-{
-    for (std::size_t k = 1; k <= static_cast<std::size_t>(r.getDerivativeDepth()); ++k)
-        r.Derivative(k).rotate(angle);
-}
 } // namespace
 
 double qel_detail::Curve2dPointTraits::normalFormFactor(const QEL_2dVector& d1)
@@ -76,6 +70,15 @@ QEL_2dVector QEL_Curve2dPoint::getRadiusVectorDerivative(std::size_t k) const
     return -4.0 * m_d2 + (c3 * c / cc) * m_d1 - (x / cc) * W;
 }
 
+bool QEL_Curve2dPoint::transform(QEL_Transformation2d const& trafo)
+{
+    if (!(m_position == QEL_2dPoint::Unset))
+        trafo.applyTrafo(m_position);
+    for (std::size_t k = 1; k <= m_depth; ++k)
+        trafo.applyTrafo(Derivative(k));
+    return true;
+}
+
 QEL_Curve2dPoint getAverageCurvePoint(QEL_Curve2dPoint const& a, QEL_Curve2dPoint const& b, double w, int mode)
 {
     auto turnOntoOneLine = [](QEL_Curve2dPoint& A, QEL_Curve2dPoint& B, QEL_Curve2dPoint const& a0,
@@ -90,8 +93,8 @@ QEL_Curve2dPoint getAverageCurvePoint(QEL_Curve2dPoint const& a, QEL_Curve2dPoin
             theta -= PI;
         else if (theta < -HALF_PI)
             theta += PI;
-        rotateDerivatives(A, weight * theta);
-        rotateDerivatives(B, -(1.0 - weight) * theta);
+        A.transform(QEL_Transformation2d(a0.Position(), true, weight * theta, 1.0));
+        B.transform(QEL_Transformation2d(b0.Position(), true, -(1.0 - weight) * theta, 1.0));
     };
     return qel_detail::averageCurvePoints<qel_detail::Curve2dPointTraits>(a, b, w, mode, turnOntoOneLine);
 }

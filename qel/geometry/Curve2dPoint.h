@@ -4,6 +4,8 @@
 #include "qel/foundation/List.h"
 #include "qel/math/2dPoint.h"
 
+class QEL_Transformation2d;
+
 namespace qel_detail {
 struct Curve2dPointTraits {
     using Point = QEL_2dPoint;
@@ -38,6 +40,9 @@ public:
     QEL_2dVector getRadiusVector() const;
     // Orders 1 and 2 only; order 0 is getRadiusVector.
     QEL_2dVector getRadiusVectorDerivative(std::size_t k) const;
+
+    // The position as a point (when set), the derivatives up to the depth as vectors.
+    bool transform(QEL_Transformation2d const& trafo);
 };
 
 extern template class qel_detail::CurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qel/geometry/detail/CurvePointRecordImpl.h"
+#include "qel/math/Transformation3d.h"
 
 template class qel_detail::CurvePointRecord<QEL_Curve3dPoint, qel_detail::Curve3dPointTraits>;
 template class qel_detail::FrameCurvePointRecord<QEL_Curve3dPoint, qel_detail::Curve3dPointTraits>;
@@ -15,21 +16,6 @@ constexpr double HALF_PI = 1.5707963267948966;
 constexpr double PI = 3.141592653589793;
 // Directions closer than 0.1 degree need no turning before an average.
 constexpr double AVERAGE_PARALLEL_ANGLE = 0.001745329252;
-
-// v turned by angle about the unit axis, counterclockwise seen from the axis tip (Rodrigues).
-QEL_3dVector rotated(const QEL_3dVector& v, const QEL_3dVector& axis, double angle)
-{
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    return c * v + s * CrossProduct(axis, v) + ((1.0 - c) * (axis * v)) * axis;
-}
-
-// Only the derivatives turn: the position of a turned copy is not used by the average.
-void rotateDerivatives(QEL_Curve3dPoint& r, const QEL_3dVector& axis, double angle)
-{
-    for (std::size_t k = 1; k <= static_cast<std::size_t>(r.getDerivativeDepth()); ++k)
-        r.Derivative(k) = rotated(r.Derivative(k), axis, angle);
-}
 } // namespace
 
 double qel_detail::Curve3dPointTraits::normalFormFactor(const QEL_3dVector& d1)
@@ -149,6 +135,15 @@ double QEL_Curve3dPoint::getTorsionDerivative(std::size_t k) const
     return (TripleProduct(m_d1, m_d2, m_d4) - 2.0 * det3 * m / n) / n;
 }
 
+bool QEL_Curve3dPoint::transform(QEL_Transformation3d const& trafo)
+{
+    if (!(m_position == QEL_3dPoint::Unset))
+        trafo.applyTrafo(m_position);
+    for (std::size_t k = 1; k <= m_depth; ++k)
+        trafo.applyTrafo(Derivative(k));
+    return true;
+}
+
 bool QEL_Curve3dPoint::project(QEL_3dVector const& v)
 {
     if (m_depth == 0)
@@ -167,20 +162,20 @@ bool QEL_Curve3dPoint::project(QEL_3dVector const& v)
 
 QEL_Curve3dPoint getAverageCurvePoint(QEL_Curve3dPoint const& a, QEL_Curve3dPoint const& b, double w, int mode)
 {
-    // Both first derivatives are turned onto one line about a.d1 x b.d1 (which is not null: the
-    // records are regular and their directions not parallel).
+    // Both first derivatives are turned onto one line about a.d1 x b.d1, each about its own
+    // position.
     auto turnOntoOneLine = [](QEL_Curve3dPoint& A, QEL_Curve3dPoint& B, QEL_Curve3dPoint const& a0,
                               QEL_Curve3dPoint const& b0, double weight) {
         const QEL_3dVector da = a0.Derivative(1);
         const QEL_3dVector db = b0.Derivative(1);
         if (da.isParallel(db, AVERAGE_PARALLEL_ANGLE))
             return;
-        const QEL_3dVector axis = CrossProduct(da, db).normalized();
+        const QEL_3dVector axis = CrossProduct(da, db);
         double theta = da.Angle(db);
         if (theta > HALF_PI)
             theta -= PI;
-        rotateDerivatives(A, axis, weight * theta);
-        rotateDerivatives(B, axis, -(1.0 - weight) * theta);
+        A.transform(QEL_Transformation3d(a0.Position(), axis, weight * theta, 1.0, 0.0));
+        B.transform(QEL_Transformation3d(b0.Position(), axis, -(1.0 - weight) * theta, 1.0, 0.0));
     };
     return qel_detail::averageCurvePoints<qel_detail::Curve3dPointTraits>(a, b, w, mode, turnOntoOneLine);
 }

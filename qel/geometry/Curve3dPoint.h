@@ -4,6 +4,8 @@
 #include "qel/foundation/List.h"
 #include "qel/math/3dPoint.h"
 
+class QEL_Transformation3d;
+
 namespace qel_detail {
 struct Curve3dPointTraits {
     using Point = QEL_3dPoint;
@@ -46,6 +48,8 @@ public:
     double getTorsion() const { return getTorsionDerivative(0); }
     double getTorsionDerivative(std::size_t k) const;
 
+    // The position as a point (when set), the derivatives up to the depth as vectors.
+    bool transform(QEL_Transformation3d const& trafo);
     // Removes the components along v from the derivatives up to the depth; false, leaving the
     // record unchanged, for an unset or vanishing v.
     bool project(QEL_3dVector const& v);

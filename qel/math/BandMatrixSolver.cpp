@@ -7,20 +7,28 @@ namespace {
 // A NaN pivot would only spread NaN into the solution; it fails like a zero one.
 bool isUsablePivot(double pivot) { return pivot != 0.0 && !std::isnan(pivot); }
 
-bool fitsBand(const QEL_MatrixOfDouble& A, size_t secondaryDiagonals)
+template <class M>
+bool fitsBand(const M& A, size_t secondaryDiagonals)
 {
     return A.isQuadratic() && A.rowCount() >= secondaryDiagonals + 1;
 }
 
-}  // namespace
+// A square matrix given by its band: row i of the storage holds A(i, i + d - s) in column d.
+class BandView {
+public:
+    BandView(const QEL_MatrixOfDouble& bands, size_t s) : m_bands(bands), m_s(s) {}
+    double operator()(size_t i, size_t j) const { return m_bands(i, j + m_s - i); }
+    size_t rowCount() const { return m_bands.rowCount(); }
+    bool isQuadratic() const { return m_bands.columnCount() == 2 * m_s + 1; }
 
-namespace QEL_BandMatrixSolver {
+private:
+    const QEL_MatrixOfDouble& m_bands;
+    size_t m_s;
+};
 
-unsigned int getMaxSecDiag() { return 3; }
-
-bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2,
-                   QEL_ListOfDouble& L3, QEL_ListOfDouble& D, QEL_ListOfDouble& U1,
-                   QEL_ListOfDouble& U2)
+template <class M>
+bool factor3(const M& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2, QEL_ListOfDouble& L3,
+             QEL_ListOfDouble& D, QEL_ListOfDouble& U1, QEL_ListOfDouble& U2)
 {
     if (!fitsBand(A, 3))
         return false;
@@ -60,8 +68,9 @@ bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOf
     return true;
 }
 
-bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2,
-                   QEL_ListOfDouble& D, QEL_ListOfDouble& U1)
+template <class M>
+bool factor2(const M& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2, QEL_ListOfDouble& D,
+             QEL_ListOfDouble& U1)
 {
     if (!fitsBand(A, 2))
         return false;
@@ -90,7 +99,8 @@ bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOf
     return true;
 }
 
-bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& D)
+template <class M>
+bool factor1(const M& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& D)
 {
     if (!fitsBand(A, 1))
         return false;
@@ -110,23 +120,15 @@ bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOf
     return true;
 }
 
-bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
-           size_t secondaryDiagonals)
+template <class M>
+bool solveSystem(const M& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X, size_t secondaryDiagonals)
 {
     const size_t n = A.rowCount();
     const size_t s = secondaryDiagonals;
     const size_t k = B.columnCount();
     if (!A.isQuadratic() || B.rowCount() != n || X.rowCount() != n || X.columnCount() != k ||
-        s >= n || s > getMaxSecDiag())
+        s >= n || s > QEL_BandMatrixSolver::getMaxSecDiag())
         return false;
-    // The substitution reads A and B while it writes X: an aliased X works on a copy.
-    if (&X == &A || &X == &B) {
-        QEL_MatrixOfDouble result(X);
-        const bool solved = solve(A, B, result, s);
-        X = result;
-        return solved;
-    }
-
     if (s == 0) {
         for (size_t i = 0; i < n; ++i) {
             const double pivot = A(i, i);
@@ -141,11 +143,11 @@ bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixO
     QEL_ListOfDouble L[3], U[2], D;
     bool factored = false;
     if (s == 1)
-        factored = decomposition(A, L[0], D);
+        factored = factor1(A, L[0], D);
     else if (s == 2)
-        factored = decomposition(A, L[0], L[1], D, U[0]);
+        factored = factor2(A, L[0], L[1], D, U[0]);
     else
-        factored = decomposition(A, L[0], L[1], L[2], D, U[0], U[1]);
+        factored = factor3(A, L[0], L[1], L[2], D, U[0], U[1]);
     if (!factored)
         return false;
 
@@ -167,6 +169,57 @@ bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixO
         }
     }
     return true;
+}
+
+}  // namespace
+
+namespace QEL_BandMatrixSolver {
+
+unsigned int getMaxSecDiag() { return 3; }
+
+bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2,
+                   QEL_ListOfDouble& L3, QEL_ListOfDouble& D, QEL_ListOfDouble& U1,
+                   QEL_ListOfDouble& U2)
+{
+    return factor3(A, L1, L2, L3, D, U1, U2);
+}
+
+bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2,
+                   QEL_ListOfDouble& D, QEL_ListOfDouble& U1)
+{
+    return factor2(A, L1, L2, D, U1);
+}
+
+bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& D)
+{
+    return factor1(A, L1, D);
+}
+
+bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
+           size_t secondaryDiagonals)
+{
+    // The substitution reads A and B while it writes X: an aliased X works on a copy.
+    if (&X == &A || &X == &B) {
+        QEL_MatrixOfDouble result(X);
+        const bool solved = solve(A, B, result, secondaryDiagonals);
+        X = result;
+        return solved;
+    }
+    return solveSystem(A, B, X, secondaryDiagonals);
+}
+
+bool solveBanded(const QEL_MatrixOfDouble& bands, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
+                 size_t secondaryDiagonals)
+{
+    if (&X == &bands || &X == &B) {
+        QEL_MatrixOfDouble result(X);
+        const bool solved = solveBanded(bands, B, result, secondaryDiagonals);
+        X = result;
+        return solved;
+    }
+    if (secondaryDiagonals > getMaxSecDiag())
+        return false;
+    return solveSystem(BandView(bands, secondaryDiagonals), B, X, secondaryDiagonals);
 }
 
 }  // namespace QEL_BandMatrixSolver

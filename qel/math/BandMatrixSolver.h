@@ -29,4 +29,10 @@ bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOf
 bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
            size_t secondaryDiagonals);
 
+// The same with A given by its band, so that storage and work grow linearly with the order: row i
+// of bands (n rows, 2 secondaryDiagonals + 1 columns) holds A(i, i + d - secondaryDiagonals) in
+// column d; the entries that would lie outside A are not read.
+bool solveBanded(const QEL_MatrixOfDouble& bands, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
+                 size_t secondaryDiagonals);
+
 }  // namespace QEL_BandMatrixSolver

@@ -109,8 +109,26 @@ void QEL_NurbsCurveBase::locateSpan(const double* K, double& t, QEL_LimitSide si
             e = h;
             break;
         }
-    if (e == QEL_KnotVector::NO_INDEX)
-        e = qel_detail::firstNotBefore(K, p, n - 1, [lo](double k) { return k < lo; });
+    if (e == QEL_KnotVector::NO_INDEX) {
+        // Knots are often close to uniform: guess the index from the place of t in the domain
+        // and step a little before falling back to the binary search.
+        const double x = (lo - a) / (b - a) * static_cast<double>(n - p);
+        size_t g = x > 0.0 ? (x < static_cast<double>(n - 1 - p) ? p + static_cast<size_t>(x) : n - 1) : p;
+        for (int step = 0; step < 3; ++step) {
+            if (!(K[g] >= lo)) {
+                if (g == n - 1)
+                    break;
+                ++g;
+            } else if (g > p && K[g - 1] >= lo) {
+                --g;
+            } else {
+                e = g;
+                break;
+            }
+        }
+        if (e == QEL_KnotVector::NO_INDEX)
+            e = qel_detail::firstNotBefore(K, p, n - 1, [lo](double k) { return k < lo; });
+    }
     m_spanHint = e;
 
     const double v = K[e];

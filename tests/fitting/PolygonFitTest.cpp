@@ -441,3 +441,24 @@ TEST(ApproxPolygonFit, EllipseRowsActOnClosedFitsOnly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApproxPolygonFit, LargeInterpolationPassesThroughItsData)
+{
+    const size_t n = 2000;
+    const QEL_KnotVector kv(3, n, QEL_Interval(0, 1), true);
+    Data data;
+    ASSERT_TRUE(kv.getGrevilleAbscissae(data.params));
+    for (size_t i = 0; i < n; ++i) {
+        const double t = data.params[i];
+        data.points.Append(QEL_3dPoint(std::cos(9 * t), std::sin(7 * t), t * t));
+    }
+    ListOfQEL_3dPoint out;
+    ASSERT_TRUE(fit(data, kv, out));
+    const Spline s(kv, std::vector<QEL_3dPoint>(out.Vector().begin(), out.Vector().end()));
+    for (size_t i = 0; i < n; i += 97)
+        EXPECT_LT(Dist(s.point(data.params[i]), data.points[i]), 1e-10) << i;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qel/geometry/Curve2dPoint.h"
+#include "qel/math/Transformation2d.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(Curve2dPoint, ReparametrisationRoundTrip)
         EXPECT_NEAR(normal.Derivative(1) * normal.Derivative(k), 0.0, 1e-13);
 }
 
-TEST(Curve2dPoint, SingularDirection)
+TEST(Curve2dPoint, SingularDirectionAndTransform)
 {
     const QEL_2dVector cusp[5] = {{0, 0}, {0, 0}, {0, 2}, {0, 0}, {0, 0}};
     QEL_Curve2dPoint above = record(cusp);
@@ -121,6 +122,11 @@ TEST(Curve2dPoint, SingularDirection)
     EXPECT_EQ(below.getDirection(), QEL_2dVector(0, -1));
     EXPECT_EQ(below.getImage(QEL_2dVector(0, 1)), -1.0);
 
+    QEL_Curve2dPoint p = circle(1.0, 0.0, 1.0);
+    ASSERT_TRUE(p.transform(QEL_Transformation2d(QEL_2dPoint(1, 2), true, PI / 2, 1.0)));
+    expectNear(QEL_2dVector(p.Position()[0], p.Position()[1]), QEL_2dVector(1, 3), 1e-15, "turned position");
+    expectNear(p.Derivative(1), QEL_2dVector(-1, 0), 1e-15, "turned tangent");
+    EXPECT_NEAR(p.getSignedCurvature(), 1.0, 1e-14);
 }
 
 TEST(Curve2dPoint, AverageTurnsByAtMostAQuarter)

@@ -4,9 +4,11 @@
 #include <functional>
 
 #include "qel/geometry/Curve3dPoint.h"
+#include "qel/math/Transformation3d.h"
 
 namespace {
 
+constexpr double PI = 3.141592653589793;
 
 QEL_Curve3dPoint record(const QEL_3dVector (&d)[5], int depth = 4)
 {
@@ -292,7 +294,7 @@ TEST(Curve3dPoint, NormalFormIsArcLength)
     EXPECT_NEAR(reversed.getTorsion(), forward.getTorsion(), 1e-14) << "torsion ignores the orientation";
 }
 
-TEST(Curve3dPoint, Project)
+TEST(Curve3dPoint, ProjectAndTransform)
 {
     QEL_Curve3dPoint r = general(0.1);
     QEL_Curve3dPoint before;
@@ -308,6 +310,21 @@ TEST(Curve3dPoint, Project)
     QEL_Curve3dPoint positionOnly(QEL_3dPoint(1, 1, 1));
     EXPECT_TRUE(positionOnly.project(QEL_3dVector::Unset));
 
+    // A quarter turn about z through (1, 0, 0) keeps every Frenet quantity's length.
+    QEL_Curve3dPoint turned = helix(2.0, 0.5, 0.3);
+    const QEL_Curve3dPoint original = turned;
+    ASSERT_TRUE(turned.transform(QEL_Transformation3d(QEL_3dPoint(1, 0, 0), QEL_3dVector(0, 0, 1), PI / 2, 1.0, 0.0)));
+    const QEL_3dPoint p = original.Position();
+    EXPECT_NEAR(turned.Position()[0], 1 - p[1], 1e-14);
+    EXPECT_NEAR(turned.Position()[1], p[0] - 1, 1e-14);
+    EXPECT_NEAR(turned.Derivative(1)[0], -original.Derivative(1)[1], 1e-14);
+    EXPECT_NEAR(turned.getCurvature(), original.getCurvature(), 1e-14);
+    EXPECT_NEAR(turned.getTorsion(), original.getTorsion(), 1e-14);
+
+    QEL_Curve3dPoint unsetPosition;
+    unsetPosition.setDerivativeDepth(1);
+    ASSERT_TRUE(unsetPosition.transform(QEL_Transformation3d(QEL_3dPoint(0, 0, 0), QEL_3dVector(0, 0, 1), PI / 2, 1.0, 0.0)));
+    EXPECT_EQ(unsetPosition.Position(), QEL_3dPoint::Unset);
 }
 
 TEST(Curve3dPoint, Average)
