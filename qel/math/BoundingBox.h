@@ -63,13 +63,14 @@ public:
         return collapsedFlags(flags);
     }
 
-    // Coordinates that are unset are skipped; whether a corner changed.
+    // Coordinates that are unset (or NaN, which would stick in the corner) are skipped; whether a
+    // corner changed.
     bool expandBy(const P& p)
     {
         bool changed = false;
         for (std::size_t c = 0; c < N; ++c) {
             const double v = p[c];
-            if (v == QEL_UNSET)
+            if (v == QEL_UNSET || std::isnan(v))
                 continue;
             if (m_min[c] == QEL_UNSET || m_min[c] > v) {
                 m_min[c] = v;
@@ -82,7 +83,8 @@ public:
         }
         return changed;
     }
-    bool expandBy(const double* coordinates) { return expandBy(P(coordinates)); }
+    // The first N values; a null pointer changes nothing.
+    bool expandBy(const double* coordinates) { return coordinates != nullptr && expandBy(P(coordinates)); }
     bool expandBy(const B& other)
     {
         if (other.isEmpty())

@@ -9,6 +9,27 @@ double qel_detail::circleParameter(double x, double y)
     return std::atan2(y, x);
 }
 
+namespace qel_detail {
+namespace {
+template <class C, class P>
+bool circleClosestPoint(const C& circle, const P& p, P& q)
+{
+    double t;
+    if (!circle.getClosestPoint(p, t))
+        return false;
+    q = circle.getPointAt(t);
+    return true;
+}
+
+template <class C, class P>
+double circleDistance(const C& circle, const P& p)
+{
+    double t;
+    return circle.getClosestPoint(p, t) ? p.Dist(circle.getPointAt(t)) : QEL_UNSET;
+}
+} // namespace
+} // namespace qel_detail
+
 QEL_Circle2d::~QEL_Circle2d() = default;
 
 bool QEL_Circle2d::operator==(const QEL_Circle2d& other) const
@@ -40,20 +61,9 @@ bool QEL_Circle2d::getClosestPoint(const QEL_2dPoint& p, double& t) const
     return true;
 }
 
-bool QEL_Circle2d::getClosestPoint(const QEL_2dPoint& p, QEL_2dPoint& q) const
-{
-    double t;
-    if (!getClosestPoint(p, t))
-        return false;
-    q = getPointAt(t);
-    return true;
-}
+bool QEL_Circle2d::getClosestPoint(const QEL_2dPoint& p, QEL_2dPoint& q) const { return qel_detail::circleClosestPoint(*this, p, q); }
 
-double QEL_Circle2d::getDistanceTo(const QEL_2dPoint& p) const
-{
-    double t;
-    return getClosestPoint(p, t) ? p.Dist(getPointAt(t)) : QEL_UNSET;
-}
+double QEL_Circle2d::getDistanceTo(const QEL_2dPoint& p) const { return qel_detail::circleDistance(*this, p); }
 
 QEL_Circle3d::~QEL_Circle3d() = default;
 
@@ -65,17 +75,6 @@ bool QEL_Circle3d::getClosestPoint(const QEL_3dPoint& p, double& t) const
     return true;
 }
 
-bool QEL_Circle3d::getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const
-{
-    double t;
-    if (!getClosestPoint(p, t))
-        return false;
-    q = getPointAt(t);
-    return true;
-}
+bool QEL_Circle3d::getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const { return qel_detail::circleClosestPoint(*this, p, q); }
 
-double QEL_Circle3d::getDistanceTo(const QEL_3dPoint& p) const
-{
-    double t;
-    return getClosestPoint(p, t) ? p.Dist(getPointAt(t)) : QEL_UNSET;
-}
+double QEL_Circle3d::getDistanceTo(const QEL_3dPoint& p) const { return qel_detail::circleDistance(*this, p); }

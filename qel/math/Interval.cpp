@@ -31,7 +31,8 @@ bool QEL_Interval::containsModulo(double t, double period, bool open) const
 
 bool QEL_Interval::expandBy(double v)
 {
-    if (v == QEL_UNSET)
+    // NaN would take an unset interval's place and then never be replaced.
+    if (v == QEL_UNSET || std::isnan(v))
         return false;
     if (!isValid()) {
         m_first = m_second = v;

@@ -69,7 +69,8 @@ public:
 
     // Grows the interval to contain v; whether it changed.
     bool expandBy(double v);
-    bool expandBy(const double* v) { return expandBy(*v); }
+    // A null pointer changes nothing.
+    bool expandBy(const double* v) { return v != nullptr && expandBy(*v); }
 
     // Clips this interval to other, keeping this one's orientation; whether the result has
     // positive length.

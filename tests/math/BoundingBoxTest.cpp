@@ -55,8 +55,17 @@ TEST(BoundingBox, ExpandByPoints)
     EXPECT_EQ(partial.getMaxCorner(), QEL_2dPoint(-U, 3));
     EXPECT_FALSE(partial.isValid());
 
+    QEL_BoundingBox2d poisoned;
+    EXPECT_FALSE(poisoned.expandBy(QEL_2dPoint(std::nan(""), std::nan(""))));
+    EXPECT_EQ(poisoned, QEL_BoundingBox2d()) << "NaN coordinates are skipped like unset ones";
+    EXPECT_TRUE(poisoned.expandBy(QEL_2dPoint(std::nan(""), 1)));
+    EXPECT_TRUE(poisoned.expandBy(QEL_2dPoint(2, 3)));
+    EXPECT_EQ(poisoned, QEL_BoundingBox2d(QEL_2dPoint(2, 1), QEL_2dPoint(2, 3)));
+
     QEL_BoundingBox3d box;
     const double xyz[3] = {1, 2, 3};
+    EXPECT_FALSE(box.expandBy(static_cast<const double*>(nullptr))) << "not the origin";
+    EXPECT_TRUE(box.isEmpty());
     EXPECT_TRUE(box.expandBy(xyz));
     EXPECT_TRUE(box.expandBy(QEL_3dPoint(-1, 5, 0)));
     EXPECT_EQ(box, QEL_BoundingBox3d(QEL_3dPoint(-1, 2, 0), QEL_3dPoint(1, 5, 3)));

@@ -142,6 +142,12 @@ TEST(Interval, ExpandBy)
     const double v = 9;
     EXPECT_TRUE(i.expandBy(&v));
     EXPECT_EQ(i, QEL_Interval(3, 9));
+    EXPECT_FALSE(i.expandBy(static_cast<const double*>(nullptr)));
+    QEL_Interval fresh;
+    EXPECT_FALSE(fresh.expandBy(kNaN));
+    EXPECT_FALSE(fresh.isValid());
+    EXPECT_FALSE(i.expandBy(kNaN));
+    EXPECT_EQ(i, QEL_Interval(3, 9));
 
     QEL_Interval d(5, 3);
     EXPECT_TRUE(d.expandBy(7.0));
