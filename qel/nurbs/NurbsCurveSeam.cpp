@@ -37,14 +37,17 @@ bool QEL_NurbsCurveBase::shiftSeam(int shift, double tol)
     const size_t knotCount = getKnotCount();
     const double L = getDomain().getLength();
     const size_t e = m_knots.getKnotMultiplicity(p - 1 + r);
-    if (e == QEL_KnotVector::NO_INDEX || e + cc > p)
+    if (e == QEL_KnotVector::NO_INDEX || e > p)
         return false;
-    const size_t d = p - e - cc;
-    const size_t n1 = n + d;
+    // The new seam has the continuity p - e of the knot that becomes the domain start: the
+    // count grows or shrinks by p - e - c.
+    const size_t n1 = n + p - e - cc;
+    if (n1 <= p)
+        return false;
     const size_t S = m_stride;
     QEL_ListOfDouble list;
     std::vector<double>& knots = list.Vector();
-    knots.resize(knotCount + d);
+    knots.resize(n1 + p - 1);
     for (size_t i = 0; i < knots.size(); ++i) {
         if (i + r < knotCount) {
             knots[i] = K[r + i];

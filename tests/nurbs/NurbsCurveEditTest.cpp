@@ -172,6 +172,25 @@ TEST(NurbsCurveKnotInsertion, DomainEndsClampAndMultiplicityLimits)
     EXPECT_FALSE(c.raiseKnotMultiplicity(1000, 1));
 }
 
+TEST(NurbsCurveKnotInsertion, PeriodicCopiesFollowAnInsertionNearEitherEnd)
+{
+    std::mt19937_64 rng(37);
+    for (double t0 : {0.97, 0.02}) {
+        QEL_NurbsCurveBase c = periodicCurve(rng, 3, 8, true);
+        const QEL_NurbsCurveBase before(c);
+        double t = t0;
+        ASSERT_TRUE(c.insertKnot(t, 2, 0.0, false));
+        EXPECT_EQ(c.getControlPointCount(), before.getControlPointCount() + 2);
+        // Still periodic: the stored knots repeat with the period and the points across the seam.
+        EXPECT_EQ(c.getSeamContinuity(1e-12), 2);
+        const size_t p = c.getDegree();
+        const size_t m = c.getControlPointCount() - p;
+        for (size_t i = 0; i + m < c.getKnotCount(); ++i)
+            EXPECT_NEAR(c.getKnotValue(i + m) - c.getKnotValue(i), 1.0, 1e-14) << i;
+        expectSameShape(before, c);
+    }
+}
+
 TEST(NurbsCurveDegreeElevation, QuadraticBezierToCubic)
 {
     QEL_NurbsCurveBase c = makeCurve(2, 2, {0, 0, 1, 1}, {0, 0, 1, 2, 2, 0});
@@ -419,6 +438,13 @@ TEST(NurbsCurveReparameterisation, PiecewiseMapsKeepTheShape)
         from[0] = d[0] + 1e-3;
         const QEL_NurbsCurveBase same(c);
         EXPECT_FALSE(c.reparameterize(from, to));
+        EXPECT_TRUE(c.isEqual(same, 0.0));
+        // A new list that is not ascending is refused before any knot is inserted.
+        QEL_NurbsCurveBase fresh(before);
+        from[0] = d[0];
+        to[2] = 10.5;
+        EXPECT_FALSE(fresh.reparameterize(from, to));
+        EXPECT_TRUE(fresh.isEqual(before, 0.0));
     }
 }
 
@@ -479,6 +505,17 @@ TEST(NurbsCurveSeam, ShiftingKeepsTheClosedShape)
     EXPECT_NEAR(c.getDomain()[0], 0.3, 1e-14);
     expectSameShape(c, periodic, wrapped(0.0), QEL_Interval(0.3, 1.0));
     expectSameShape(c, periodic, wrapped(1.0), QEL_Interval(1.0, 1.3));
+
+    // Onto a double knot: the seam is then only C1 and the curve needs one point less.
+    QEL_NurbsCurveBase twice(periodic);
+    double knot = twice.getKnotValue(6);
+    ASSERT_TRUE(twice.insertKnot(knot, 2, 0.0, false));
+    const QEL_NurbsCurveBase refined(twice);
+    ASSERT_TRUE(twice.shiftSeam(knot, true, 0.01, 1e-9));
+    EXPECT_EQ(twice.getControlPointCount(), refined.getControlPointCount() - 1);
+    EXPECT_EQ(twice.getSeamContinuity(1e-9), 1);
+    expectSameShape(twice, refined, wrapped(0.0), QEL_Interval(knot, 1.0));
+    expectSameShape(twice, refined, wrapped(1.0), QEL_Interval(1.0, 1.0 + knot));
 
     // A closed clamped curve becomes periodic with p - 1 more points.
     QEL_NurbsCurveBase closed =
