@@ -288,17 +288,26 @@ bool QEL_NurbsCurveBase::insertKnot(double& t, size_t multiplicity, double toler
 bool QEL_NurbsCurveBase::insertKnots(QEL_ListOfDouble& values, double tolerance, bool additive)
 {
     const size_t size = values.size();
+    if (size == 0)
+        return true;
+    // On a copy, so that a value refused late leaves neither the curve nor the list changed.
+    QEL_NurbsCurveBase work(m_dimension);
+    if (!copyInto(work))
+        return false;
+    std::vector<double> used(values.Vector());
     for (size_t i = 0; i < size;) {
         size_t end = i + 1;
-        while (end < size && values[end] == values[i])
+        while (end < size && used[end] == used[i])
             ++end;
-        double t = values[i];
-        if (!insertKnot(t, end - i, tolerance, additive))
+        double t = used[i];
+        if (!work.insertKnot(t, end - i, tolerance, additive))
             return false;
         for (size_t j = i; j < end; ++j)
-            values[j] = t;
+            used[j] = t;
         i = end;
     }
+    takeContents(work);
+    values.Vector().swap(used);
     return true;
 }
 

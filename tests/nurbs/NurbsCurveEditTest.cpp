@@ -365,7 +365,7 @@ TEST(NurbsCurveBezierForm, AppendJoinsOrLeavesAGap)
     expectSameShape(qBefore, pre);
 
     // A rational curve after a polynomial one, and a curve after itself.
-    QEL_NurbsCurveBase r = makeCurve(2, 3, {0, 0, 0, 1, 1, 1}, {4, 0, 5, 1, 6, 1, 7, 0}, {1, 2, 0.5, 1});
+    QEL_NurbsCurveBase r = makeCurve(2, 3, {0, 0, 0, 1, 1, 1}, {4, 0, 5, 1, 6, 1, 7, 0}, {2, 2, 0.5, 1});
     QEL_NurbsCurveBase ar(a);
     ASSERT_TRUE(ar.append(r, false, 1e-9));
     expectSameShape(a, ar);
@@ -543,4 +543,52 @@ TEST(NurbsCurveSeam, ReduceSeamContinuity)
     ASSERT_TRUE(c.reduceSeamContinuity(0));
     expectSameShape(before, c);
     EXPECT_LE(c.getSeamContinuity(1e-9), 0);
+}
+
+TEST(NurbsCurveEdits, InvalidCurvesAndBadArgumentsAreRefused)
+{
+    QEL_NurbsCurveBase empty(3);
+    QEL_NurbsCurveBase a(3), b(3);
+    double t = 0.5;
+    QEL_ListOfDouble values, other;
+    values.Append(0.5);
+    EXPECT_FALSE(empty.insertKnot(t, 1, 0.0, false));
+    EXPECT_FALSE(empty.insertKnots(values, 0.0, false));
+    EXPECT_FALSE(empty.raiseKnotMultiplicity(0, 1));
+    EXPECT_FALSE(empty.incrementDegree());
+    EXPECT_FALSE(empty.raiseDegree(4));
+    EXPECT_FALSE(empty.split(0.5, a, b, 0.0));
+    EXPECT_FALSE(empty.trim(QEL_Interval(0, 1)));
+    EXPECT_FALSE(empty.extend(QEL_Interval(0, 1)));
+    EXPECT_FALSE(empty.append(a, false, 0.0));
+    EXPECT_FALSE(empty.convertToClamped(QEL_CURVE_BOTH_ENDS));
+    EXPECT_FALSE(empty.convertToBezierSpan(0));
+    EXPECT_FALSE(empty.revert());
+    EXPECT_FALSE(empty.reparameterize(values, values));
+    EXPECT_FALSE(empty.setUnitDomains(values, &other, nullptr));
+    EXPECT_FALSE(empty.shiftSeam(1, 1e-9));
+    EXPECT_FALSE(empty.shiftSeam(0.5, false, 0.01, 1e-9));
+    EXPECT_FALSE(empty.reduceSeamContinuity(0));
+    size_t k = 0;
+    EXPECT_EQ(empty.computeInsertedPoints(0.5, 1, k, nullptr), -2);
+    std::vector<double> buffer(64);
+    EXPECT_EQ(empty.computeInsertedPoints(0.5, 1, k, buffer.data()), -1);
+
+    // NaN arguments on a valid curve leave it unchanged.
+    QEL_NurbsCurveBase c = cubicBezier();
+    const QEL_NurbsCurveBase before(c);
+    const double nan = std::nan("");
+    QEL_NurbsCurveBase l(2), r(2);
+    EXPECT_FALSE(c.split(nan, l, r, 0.0));
+    EXPECT_FALSE(c.trim(QEL_Interval(nan, 0.5)));
+    EXPECT_FALSE(c.extend(QEL_Interval(nan, 2.0)));
+    EXPECT_FALSE(c.shiftSeam(nan, false, 0.01, 1e-9));
+    QEL_ListOfDouble bad;
+    bad.Append(0.2);
+    bad.Append(nan);
+    EXPECT_FALSE(c.insertKnots(bad, 0.0, false));
+    EXPECT_TRUE(c.isEqual(before, 0.0));
+    EXPECT_EQ(bad[0], 0.2);
+    QEL_NurbsCurveBase wrongDimension(3);
+    EXPECT_FALSE(c.split(0.5, wrongDimension, r, 0.0));
 }
