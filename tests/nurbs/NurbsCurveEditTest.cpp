@@ -404,6 +404,18 @@ TEST(NurbsCurveBezierForm, ExtendContinuesTheEndPolynomials)
         EXPECT_NEAR(x[1], f.value(1, t, 0), 1e-12);
     }
     expectSameShape(before, c);
+
+    // Unclamped and rational curves keep their shape on the old domain too.
+    std::mt19937_64 rng(41);
+    for (CurveCase const& cc : curveCases()) {
+        SCOPED_TRACE(cc.name);
+        QEL_NurbsCurveBase curve = cc.make(rng);
+        const QEL_NurbsCurveBase old(curve);
+        const QEL_Interval d = curve.getDomain();
+        ASSERT_TRUE(curve.extend(QEL_Interval(d[0] - 0.5, d[1] + 0.25)));
+        EXPECT_EQ(curve.getDomain(), QEL_Interval(d[0] - 0.5, d[1] + 0.25));
+        expectSameShape(old, curve, [](double t) { return t; }, QEL_Interval(), 1e-8);
+    }
 }
 
 TEST(NurbsCurveReparameterisation, PiecewiseMapsKeepTheShape)
