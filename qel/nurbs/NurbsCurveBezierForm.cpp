@@ -187,7 +187,7 @@ bool QEL_NurbsCurveBase::extend(QEL_Interval const& range)
     const QEL_Interval domain = getDomain();
     const double x = range.getMin();
     const double y = range.getMax();
-    if (!(x <= domain[0] && domain[1] <= y))
+    if (!std::isfinite(x) || !std::isfinite(y) || !(x <= domain[0] && domain[1] <= y))
         return false;
     if (x == domain[0] && y == domain[1])
         return true;

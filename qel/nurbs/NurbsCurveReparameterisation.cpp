@@ -1,6 +1,7 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Rewriting the knot values: piecewise linear reparameterisation, unit segments, uniform knot
@@ -29,6 +30,9 @@ bool QEL_NurbsCurveBase::reparameterize(QEL_ListOfDouble const& oldParameters, Q
     const QEL_Interval domain = getDomain();
     if (oldParameters[0] != domain[0] || oldParameters[N - 1] != domain[1])
         return false;
+    for (size_t i = 0; i < N; ++i)
+        if (!std::isfinite(newParameters[i]))
+            return false;
     // The breaks become knots of full multiplicity on a copy, so the shape stays and a failure
     // leaves the curve as it was.
     QEL_NurbsCurveBase work(m_dimension);
