@@ -8,6 +8,9 @@
 
 #include <cstddef>
 
+class QEL_Curve2d_ptr;
+class QEL_Curve3d_ptr;
+
 // Weighted linear least-squares fitting of control polygons, and the parameter side of a fit:
 // sample parameters of knot vectors, knot vectors for interpolation and their refinement, and
 // relative parameters. Free functions on caller-owned data; nothing is kept between calls and
@@ -110,6 +113,7 @@ size_t getDiscretePar(const QEL_KnotVector& knotVector, QEL_ListOfDouble& params
 // Knot vectors for the interpolation of data at params within range; fewer than two parameters
 // give the empty knot vector. The closure flag asks for a periodic knot vector when it is 1 or
 // more and reports -1 for a single span and the seam continuity given to a periodic result.
+
 // One clamped span of degree min(m - 1, 32).
 QEL_KnotVector getGlobalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
 // Degree 1 on the parameters, completed by the range start or else by its end.
@@ -130,6 +134,16 @@ size_t getLessDenseSpan(const QEL_ListOfDouble& params, const QEL_KnotVector& kn
 // Replaces the knots strictly between the knot indices first and last by spans equally spaced
 // knots (spans - 1 of them). Nothing happens for indices that do not bound a stretch of knots.
 void refillSpan(QEL_KnotVector& knotVector, size_t spans, size_t firstIndex, size_t lastIndex);
+
+// Curve parameters for data at the target parameters (ascending, in targetDomain) of a fit to
+// the input curve over range, by the discretisation method; methodParameter is the flexure
+// weight of the arc length and flexure mixture. Every failure keeps the target parameters.
+void getFittingPar(DiscretisationMethod method, double methodParameter, const QEL_Curve2d_ptr& curve,
+                   const QEL_Interval& range, const QEL_ListOfDouble& targetParams, const QEL_Interval& targetDomain,
+                   QEL_ListOfDouble& curveParams);
+void getFittingPar(DiscretisationMethod method, double methodParameter, const QEL_Curve3d_ptr& curve,
+                   const QEL_Interval& range, const QEL_ListOfDouble& targetParams, const QEL_Interval& targetDomain,
+                   QEL_ListOfDouble& curveParams);
 
 // The values as relative positions between the first and the last one: exactly 0 and 1 there,
 // and 0 throughout when the first and the last are equal.

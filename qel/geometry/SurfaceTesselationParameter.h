@@ -1,0 +1,36 @@
+#pragma once
+
+// The settings with which a space surface is tessellated into a mesh: the initial parameter
+// grid, whether and how far to refine it, the face shape and what the vertices keep. The host
+// fills the fields; the tessellation decides how the refinement applies the bounds.
+class QEL_SurfaceTesselationParameter {
+public:
+    static const int DEFAULT_INITIAL_EDGES_COUNT;
+    static const double DEFAULT_MIN_EDGE_LENGTH;
+    static const double DEFAULT_MAX_EDGE_LENGTH;
+    static const double DEFAULT_MAX_ANGLE;
+    static const double DEFAULT_MAX_DISTANCE;
+
+    QEL_SurfaceTesselationParameter();
+
+    // At least one initial edge in each direction.
+    bool isValid() const;
+    // Refinement is set and at least one criterion is active: the edge length (a maximum above 0
+    // and above the minimum), the distance or the angle (above 0).
+    bool isRefinementRequested() const;
+
+    // Grid edges of the initial grid; it has one parameter line more in each direction.
+    int initialEdgesCountU;
+    int initialEdgesCountV;
+    bool refinement;
+    double minEdgeLength;
+    double maxEdgeLength;
+    // Largest deviation of the mesh from the surface, in model units.
+    double maxDistance;
+    // Largest angle between surface normals, in radians.
+    double maxAngle;
+    // 1: every face is split into triangles; otherwise faces stay as built.
+    int faceType;
+    bool keepSurfaceParameters;
+    bool keepVertexNormals;
+};

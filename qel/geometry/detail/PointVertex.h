@@ -1,0 +1,41 @@
+#pragma once
+
+namespace qel_detail {
+
+// The body shared by the planar and the space vertex: one point stored by value, always valid,
+// its own bounding box, moved by a transformation.
+template <class GeometryBase, class Point, class Box, class Trafo>
+class PointVertex : public GeometryBase {
+public:
+    Point getPoint() const { return m_point; }
+    void setPoint(const Point& p) { m_point = p; }
+
+    bool isValid() const override { return true; }
+    bool getBoundingBox(Box& box) const override
+    {
+        box = Box(m_point, m_point);
+        return true;
+    }
+    bool transform(Trafo const& trafo) override
+    {
+        trafo.applyTrafo(m_point);
+        return true;
+    }
+
+protected:
+    explicit PointVertex(const Point& p) : m_point(p) {}
+    PointVertex(const PointVertex& other) : GeometryBase(other), m_point(other.m_point) {}
+    PointVertex& operator=(const PointVertex& other)
+    {
+        if (this != &other) {
+            GeometryBase::operator=(other);
+            m_point = other.m_point;
+        }
+        return *this;
+    }
+
+private:
+    Point m_point;
+};
+
+} // namespace qel_detail
