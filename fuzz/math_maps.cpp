@@ -133,9 +133,13 @@ void solvers(FuzzInput& in)
     QEL_IVPRungeKuttaSolver rk(system);
     QEL_IVPHeunSolver heun(system);
     double y[2];
-    const QEL_IVPSolverStatistics s = rk.solve(t0, start, in.byte() % 2 ? bounds : nullptr, t1, h, y, in.number());
-    FUZZ_CHECK(s.getErrorCode() >= 0 && s.getErrorCode() <= 3);
-    FUZZ_CHECK(s.getStepCount() >= 0);
+    // The integrators take every step they are asked for (up to about 2^31): keep runs short so
+    // that an input is a test of the code, not of patience.
+    if (!(std::fabs(t1 - t0) > 1e5 * std::fabs(h))) {
+        const QEL_IVPSolverStatistics s = rk.solve(t0, start, in.byte() % 2 ? bounds : nullptr, t1, h, y, in.number());
+        FUZZ_CHECK(s.getErrorCode() >= 0 && s.getErrorCode() <= 3);
+        FUZZ_CHECK(s.getStepCount() >= 0);
+    }
     // Rows only for short runs.
     if (std::fabs(t1 - t0) <= 64 * std::fabs(h)) {
         std::vector<double> rows(2 * 70);
