@@ -119,6 +119,8 @@ public:
     bool setKnotValue(size_t index, double value);
     bool setKnotValues(QEL_ListOfDouble const& knots);
     bool trimDomain(QEL_Interval const& range, double tol);
+    // Exchanges the contents with other without allocating.
+    void swap(QEL_KnotVector& other) { swapContents(other); }
 
     // Greville abscissae and pieces.
     double getGrevilleAbscissa(size_t i) const;

@@ -211,6 +211,60 @@ public:
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
     void toString(QEL_String& text, bool append) const;
 
+    // Exact edits. Each keeps the shape on the domain (unless it says otherwise) and leaves the
+    // curve as it was when it fails.
+
+    // Knot insertion. t is in/out: it receives the value used after snapping to a span end.
+    // Without additive, multiplicity is the one the knot is to have; with it, the copies to add.
+    bool insertKnot(double& t, size_t multiplicity, double tolerance, bool additive);
+    bool insertKnots(QEL_ListOfDouble& values, double tolerance, bool additive);
+    bool raiseKnotMultiplicity(size_t knotIndex, size_t count, bool allowDegenerateEnds);
+    bool raiseKnotMultiplicity(size_t knotIndex, size_t count) { return raiseKnotMultiplicity(knotIndex, count, false); }
+    // knotIndex is a stored-knot index or NO_INDEX, meaning the knot is given by *t.
+    bool increaseKnotMultiplicity(size_t knotIndex, double* t, size_t multiplicity, double tolerance, bool additive);
+    // Boehm's step without changing the curve: the p - 1 + r points that replace P[k-p+1] ..
+    // P[k-1] for r insertions of t; buffer holds getInsertionBufferSize(r) doubles. Returns the
+    // insertions made (limited by the existing multiplicity), -2 without buffer, -1 when the curve
+    // has no points.
+    int computeInsertedPoints(double t, int r, size_t& knotIndex, double* buffer) const;
+    size_t getInsertionBufferSize(size_t r) const { return (2 * getDegree() + r) * m_stride; }
+    // Splices count points over P[first] .. P[last]; when they are more, t is inserted into the
+    // knots at knotIndex as often as there are extra points.
+    bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex, double t);
+
+    // Degree elevation by blossoming.
+    bool incrementDegree();
+    bool raiseDegree(size_t degree);
+    // The blossom of the piece on span `span` at the p values knots[first] ..; stride doubles.
+    bool evaluateBlossom(QEL_ListOfDouble const& knots, size_t first, size_t span, double* out) const;
+    bool evaluateBlossom(const double* args, size_t span, double* out) const;
+
+    // Reparameterisation and direction.
+    bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters);
+    bool setUnitDomains(QEL_ListOfDouble& breaks, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    bool makeClampedUniform(QEL_Interval const& domain);
+    bool makeCyclicUniform(QEL_Interval const& domain);
+    bool makeUniform(QEL_Interval const& domain);
+    bool revert();
+    bool revertControlPoints();
+    bool clampKnotVector(QEL_CurveSide side);
+
+    // Bezier form, clamping, joining and extension.
+    bool convertToBezierSpan(size_t span);
+    bool convertToPiecewiseBezierCurve();
+    bool convertToClamped(QEL_CurveSide side);
+    bool append(QEL_NurbsCurveBase const& other, bool atStart, double tol);
+    bool extend(QEL_Interval const& range);
+
+    // Split and trim.
+    bool split(double t, QEL_NurbsCurveBase& left, QEL_NurbsCurveBase& right, double tolerance) const;
+    bool trim(QEL_Interval const& range);
+
+    // Seam of a closed curve.
+    bool shiftSeam(int shift, double tolerance);
+    bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance);
+    bool reduceSeamContinuity(int continuity);
+
 private:
     // Rewrites every stored point through map(stride, in, out) into a fresh block.
     template <class Map>
@@ -233,6 +287,13 @@ private:
     bool wrapIntoDomain(double& t) const;
     bool knotEvaluationsDiffer(double v, int continuity, bool geometric, double tol, bool relative) const;
     void dropWeights();
+    // Takes the points, stride, rational flag and knots of work (which gets ours): an edit built
+    // on a copy commits with it. Settings and scratch stay.
+    void takeContents(QEL_NurbsCurveBase& work);
+    // A full copy of the points and knots into work; false when memory runs out.
+    bool copyInto(QEL_NurbsCurveBase& work) const;
+    // The knot list with copies of t inserted at index; the points stay (used by replaceControlPoints).
+    bool spliceKnots(size_t index, size_t copies, double t);
 
     double m_snapTolerance;
     size_t m_dimension;

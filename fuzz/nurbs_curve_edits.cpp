@@ -1,0 +1,168 @@
+// Exact NURBS curve edits on curves and arguments from the fuzzer's bytes: nothing may crash, a
+// refused edit leaves the curve as it was, and an accepted shape-keeping edit of a well-shaped
+// curve moves no point of its domain.
+#include "FuzzInput.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/nurbs/NurbsCurveBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QEL_NurbsCurveBase makeCurve(FuzzInput& in)
+{
+    const size_t p = 1 + in.index(4);
+    const size_t n = p + 1 + in.index(8);
+    const bool rational = in.byte() % 2;
+    std::vector<double> knots(n + p - 1);
+    for (double& k : knots)
+        k = in.number();
+    if (in.byte() % 4 != 0)
+        std::sort(knots.begin(), knots.end());
+    QEL_ListOfDouble list;
+    list.Vector() = knots;
+    QEL_NurbsCurveBase curve(2, QEL_KnotVector(p, list), rational);
+    for (size_t i = 0; i < n; ++i) {
+        const double x[2] = {in.number(), in.number()};
+        curve.setControlPoint(i, x);
+        if (rational)
+            curve.setControlWeight(i, in.number());
+    }
+    return curve;
+}
+
+// Finite small points, moderate weights and no span much shorter or longer than the domain
+// (outer knots included, they shape an unclamped curve): evaluation
+// errors stay far below the check's tolerance.
+bool wellShaped(QEL_NurbsCurveBase const& c)
+{
+    if (!c.isValid())
+        return false;
+    const QEL_Interval d = c.getDomain();
+    const double length = d.getLength();
+    if (!(length > 1e-3 && length < 1e3))
+        return false;
+    for (size_t i = 0; i < c.getControlPointCount(); ++i) {
+        double x[2];
+        if (!c.getControlPoint(i, x) || !(std::fabs(x[0]) <= 100 && std::fabs(x[1]) <= 100))
+            return false;
+        const double w = c.getControlWeight(i);
+        if (!(w >= 0.25 && w <= 4))
+            return false;
+    }
+    for (size_t i = 1; i < c.getKnotCount(); ++i) {
+        const double h = c.getKnotValue(i) - c.getKnotValue(i - 1);
+        if (h != 0.0 && !(h > 1e-3 * length && h < 1e3 * length))
+            return false;
+    }
+    return true;
+}
+
+// Bit for bit, so that NaN coordinates compare equal to themselves.
+bool identical(QEL_NurbsCurveBase const& a, QEL_NurbsCurveBase const& b)
+{
+    if (a.getDegree() != b.getDegree() || a.getControlPointCount() != b.getControlPointCount() ||
+        a.getStride() != b.getStride() || a.isRational() != b.isRational())
+        return false;
+    const size_t knots = a.getKnotCount();
+    if (knots > 0 && std::memcmp(a.getKnotVector().getKnot(0), b.getKnotVector().getKnot(0), knots * sizeof(double)))
+        return false;
+    const size_t doubles = a.getControlPointCount() * a.getStride();
+    if (doubles == 0 || !a.getCP(0) || !b.getCP(0))
+        return (a.getCP(0) == nullptr) == (b.getCP(0) == nullptr);
+    return std::memcmp(a.getCP(0), b.getCP(0), doubles * sizeof(double)) == 0;
+}
+
+// With inner, the ends of the range are left out (a piece of a split curve that jumps there
+// takes the limit from its own side).
+void checkSameShape(QEL_NurbsCurveBase const& before, QEL_NurbsCurveBase const& after, QEL_Interval range,
+                    bool inner = false)
+{
+    for (int k = inner ? 1 : 0; k <= (inner ? 7 : 8); ++k) {
+        const double t = range[0] + (range[1] - range[0]) * k / 8.0;
+        double a[2], b[2];
+        if (!before.evaluate(t, a, 0, QEL_LIMIT_FROM_BELOW))
+            continue;
+        FUZZ_CHECK(after.evaluate(t, b, 0, QEL_LIMIT_FROM_BELOW));
+        FUZZ_CHECK(std::fabs(a[0] - b[0]) <= 1e-6 && std::fabs(a[1] - b[1]) <= 1e-6);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    QEL_NurbsCurveBase curve = makeCurve(in);
+    for (int step = 0; step < 6 && !in.empty(); ++step) {
+        const QEL_NurbsCurveBase before(curve);
+        const bool check = wellShaped(before);
+        const QEL_Interval domain = before.getDomain();
+        bool ok = false;
+        bool keepsShape = true;
+        QEL_Interval range = domain;
+        switch (in.byte() % 12) {
+        case 0: {
+            double t = in.number();
+            ok = curve.insertKnot(t, in.index(6), in.number(), in.byte() % 2);
+            break;
+        }
+        case 1: {
+            QEL_ListOfDouble values;
+            for (size_t i = in.index(5); i > 0; --i)
+                values.Append(in.number());
+            ok = curve.insertKnots(values, in.number(), in.byte() % 2);
+            break;
+        }
+        case 2: ok = curve.raiseKnotMultiplicity(in.index(16), in.index(5), in.byte() % 2); break;
+        case 3: ok = curve.raiseDegree(in.index(8)); break;
+        case 4: ok = curve.convertToPiecewiseBezierCurve(); break;
+        case 5: ok = curve.convertToClamped(static_cast<QEL_CurveSide>(in.smallInt(-1, 1))); break;
+        case 6: {
+            QEL_NurbsCurveBase left(2), right(2);
+            const double t = in.number();
+            if (curve.split(t, left, right, in.number())) {
+                FUZZ_CHECK(left.isValid() && right.isValid());
+                if (check && std::isfinite(t)) {
+                    checkSameShape(before, left, QEL_Interval(domain[0], left.getDomain()[1]), true);
+                    checkSameShape(before, right, QEL_Interval(right.getDomain()[0], domain[1]), true);
+                }
+            }
+            keepsShape = false;
+            break;
+        }
+        case 7: {
+            range = QEL_Interval(in.number(), in.number());
+            ok = curve.trim(range);
+            if (ok)
+                range = curve.getDomain();
+            break;
+        }
+        case 8: {
+            const QEL_Interval to(in.number(), in.number());
+            ok = curve.extend(to);
+            // Far extrapolation cancels digits of the old points: only moderate ranges are checked.
+            keepsShape = ok && to.getLength() <= 10 * domain.getLength();
+            break;
+        }
+        case 9: ok = curve.shiftSeam(in.smallInt(-20, 20), in.number()); keepsShape = false; break;
+        case 10: ok = curve.reduceSeamContinuity(in.smallInt(-1, 4)); break;
+        default: {
+            QEL_NurbsCurveBase other = makeCurve(in);
+            ok = curve.append(other, in.byte() % 2, in.number());
+            keepsShape = false;
+            break;
+        }
+        }
+        if (!ok) {
+            FUZZ_CHECK(identical(curve, before) || !before.isValid());
+            continue;
+        }
+        if (check && keepsShape)
+            checkSameShape(before, curve, range, range != domain);
+    }
+    return 0;
+}
