@@ -361,6 +361,11 @@ bool QEL_KnotVector::isValid(bool relaxed) const
     const size_t count = getKnotCount();
     if (count < 2)
         return false;
+    // Infinite knots, unset ones, or a knot range whose length overflows give basis functions of
+    // NaN: such a vector cannot be evaluated.
+    const double first = m_knots[0], last = m_knots[count - 1];
+    if (!std::isfinite(last - first) || first == QEL_UNSET_NEGATIVE || last == QEL_UNSET)
+        return false;
     if (!relaxed && !(m_knots[p - 1] < m_knots[p] && m_knots[n - 2] < m_knots[n - 1]))
         return false;
     for (size_t i = 1; i < count; ++i)
