@@ -9,22 +9,16 @@ template class qel_detail::CurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2
 template class qel_detail::FrameCurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;
 QEL_IMPLEMENT_LIST(QEL_Curve2dPoint)
 
-namespace {
-constexpr double EPS = 2.220446049250313e-16;
-constexpr double HALF_PI = 1.5707963267948966;
-constexpr double PI = 3.141592653589793;
-constexpr double AVERAGE_PARALLEL_ANGLE = 0.001745329252;
-} // namespace
+using namespace qel_detail::curve_record;
 
 double qel_detail::Curve2dPointTraits::normalFormFactor(const QEL_2dVector& d1)
 {
-    return 1.0 / std::sqrt(d1 * d1);
+    return curve_record::normalFormFactor(d1);
 }
 
 QEL_2dVector qel_detail::Curve2dPointTraits::averageDirection(const QEL_2dVector& a, const QEL_2dVector& b, double w)
 {
-    QEL_2dVector mean = a * b > 0.0 ? (1.0 - w) * a + w * b : (1.0 - w) * a - w * b;
-    return mean.normalize();
+    return curve_record::averageDirection(a, b, w);
 }
 
 double QEL_Curve2dPoint::getCurvature() const

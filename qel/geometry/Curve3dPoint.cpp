@@ -9,24 +9,16 @@ template class qel_detail::CurvePointRecord<QEL_Curve3dPoint, qel_detail::Curve3
 template class qel_detail::FrameCurvePointRecord<QEL_Curve3dPoint, qel_detail::Curve3dPointTraits>;
 QEL_IMPLEMENT_LIST(QEL_Curve3dPoint)
 
-namespace {
-// Threshold of squared curvatures and cross products.
-constexpr double EPS = 2.220446049250313e-16;
-constexpr double HALF_PI = 1.5707963267948966;
-constexpr double PI = 3.141592653589793;
-// Directions closer than 0.1 degree need no turning before an average.
-constexpr double AVERAGE_PARALLEL_ANGLE = 0.001745329252;
-} // namespace
+using namespace qel_detail::curve_record;
 
 double qel_detail::Curve3dPointTraits::normalFormFactor(const QEL_3dVector& d1)
 {
-    return 1.0 / std::sqrt(d1 * d1);
+    return curve_record::normalFormFactor(d1);
 }
 
 QEL_3dVector qel_detail::Curve3dPointTraits::averageDirection(const QEL_3dVector& a, const QEL_3dVector& b, double w)
 {
-    QEL_3dVector mean = a * b > 0.0 ? (1.0 - w) * a + w * b : (1.0 - w) * a - w * b;
-    return mean.normalize();
+    return curve_record::averageDirection(a, b, w);
 }
 
 void QEL_Curve3dPoint::getDirectionDerivatives(ListOfQEL_3dVector& derivatives) const
