@@ -80,3 +80,4 @@
 #include "qel/fitting/AlignUtils.h"
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/surfacecurves/Strip.h"
