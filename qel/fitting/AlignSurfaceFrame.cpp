@@ -141,18 +141,6 @@ bool evalStripPoint(QEL_Strip const& strip, StripSurface which, double t, double
     return eval(t + shift);
 }
 
-bool isOrthogonalWithin(QEL_3dVector const& a, QEL_3dVector const& b, double angleTolerance)
-{
-    const double la = a.Length();
-    const double lb = b.Length();
-    if (!(la > 0.0) || !(lb > 0.0))
-        return false;
-    const double c = (a * b) / (la * lb);
-    if (std::fabs(c) <= SurfaceAlignment::eps)
-        return true;
-    return std::fabs(std::acos(std::max(-1.0, std::min(1.0, c))) - 1.5707963267948966) <= angleTolerance;
-}
-
 bool tangentCoefficients(QEL_Surface3dPoint const& point, QEL_3dVector const& v, QEL_2dVector& out)
 {
     if (point.getDerivativeDepth() < 1)

@@ -15,8 +15,7 @@ using qel_detail::StripSurface;
 
 constexpr double eps = Frame::eps;
 constexpr double tiny = Frame::tiny;
-// 0.1 degree: a projection direction this close to the tangent plane projects nothing.
-constexpr double projectionAngle = 0.001745329252;
+constexpr double projectionAngle = Frame::projectionAngle;
 
 // The common cross component of two ends: their mean on equal signs, else the larger, limited to
 // 1.5 times either.
@@ -159,7 +158,7 @@ bool projectionTargets(Frame const& frame, int side, QEL_Strip const& strip, Lis
         if (!qel_detail::isFiniteVector(N))
             return false;
         const QEL_3dVector d = place.P[1] - place.P[0];
-        if (isOrthogonalWithin(dir, N, projectionAngle))
+        if (dir.isOrthogonal(N, projectionAngle))
             targets.Append(place.P[1]);
         else
             targets.Append(place.P[1] - ((d * N) / (dir * N)) * dir);

@@ -32,6 +32,8 @@ public:
     static constexpr double eps = 2.220446049250313e-16;
     static constexpr double tiny = 1.490116119385e-8;
     static constexpr std::size_t MAX_ROWS = 5;
+    // 0.1 degree: a projection direction this close to the tangent plane projects nothing.
+    static constexpr double projectionAngle = 0.001745329252;
 
     static int crossDirection(int side) { return side % 2 == 0 ? 1 : 0; }
     static int alongDirection(int side) { return side % 2; }
@@ -158,8 +160,6 @@ private:
 // The coefficients of v in the tangent base (Su, Sv), by least squares; false at a point without
 // a tangent plane.
 bool tangentCoefficients(QEL_Surface3dPoint const& point, QEL_3dVector const& v, QEL_2dVector& out);
-// Orthogonal within the angle tolerance (radians); false when either vector vanishes.
-bool isOrthogonalWithin(QEL_3dVector const& a, QEL_3dVector const& b, double angleTolerance);
 bool isFiniteVector(QEL_3dVector const& v);
 bool isFinitePoint(QEL_3dPoint const& p);
 
