@@ -60,7 +60,7 @@ bool QEL_NurbsCurve2d::createArc(QEL_2dPoint const& center, double radius, doubl
         // The circle closes exactly.
         if (full && k == segments)
             ok = getControlPoint(0, p);
-        ok = ok && setControlPoint(2 * k, p);
+        ok = ok && setControlWeight(2 * k, 1.0) && setControlPoint(2 * k, p);
         if (ok && k < segments) {
             const double beta = a0 + (static_cast<double>(k) + 0.5) * dir * step;
             ok = setControlWeight(2 * k + 1, w) &&
