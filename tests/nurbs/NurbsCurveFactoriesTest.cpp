@@ -139,6 +139,14 @@ TEST(NurbsCurveFactories, ArcRefusesDegenerateInput)
     EXPECT_FALSE(arc.createArc(QEL_2dPoint(0, 0), std::nan(""), 0.0, 1.0, false, -1.0));
     EXPECT_FALSE(arc.createArc(QEL_2dPoint(0, 0), 1.0, std::nan(""), 1.0, false, -1.0));
     EXPECT_FALSE(arc.isValid());
+    // Huge angles name the same directions as their remainders.
+    QEL_NurbsCurve2d far;
+    const double turns = 1e12 * 2 * PI;
+    ASSERT_TRUE(far.createArc(QEL_2dPoint(0, 0), 1.0, 1e240, 1e240 + 1.0, false, -1.0));
+    expectOnCircle(far, QEL_2dPoint(0, 0), 1.0);
+    ASSERT_TRUE(far.createArc(QEL_2dPoint(0, 0), 1.0, turns, turns + PI / 2, false, -1.0));
+    EXPECT_NEAR(far.getDomain().getLength(), PI / 2, 1e-3);
+    expectOnCircle(far, QEL_2dPoint(0, 0), 1.0);
 }
 
 TEST(NurbsCurveFactories, SpaceArcLiesInItsPlane)
@@ -201,6 +209,10 @@ TEST(NurbsCurveFactories, LineExtendedBeyondItsDomain)
     EXPECT_FALSE(line.createLine(a, a, QEL_Interval(0, 1), -1.0));
     EXPECT_FALSE(line.createLine(a, b, QEL_Interval(1, 1), -1.0));
     EXPECT_FALSE(line.createLine(a, b, QEL_Interval(), -1.0));
+    // Infinite or overflowing domains give knots that are not valid.
+    EXPECT_FALSE(line.createLine(a, b, QEL_Interval(0, HUGE_VAL), -1.0));
+    EXPECT_FALSE(line.createLine(a, b, QEL_Interval(-1e308, 1e308), -1.0));
+    EXPECT_FALSE(line.createLine(a, b, QEL_Interval(std::nan(""), 1), -1.0));
     EXPECT_FALSE(line.createLine(a, QEL_3dPoint(std::nan(""), 0, 0), QEL_Interval(0, 1), -1.0));
     EXPECT_FALSE(line.createLine(a, a + QEL_3dVector(0.001, 0, 0), QEL_Interval(0, 1), 0.01));
 
