@@ -77,6 +77,7 @@
 #include "qel/geometry/Vertex.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurveBase.h"
+#include "qel/nurbs/NurbsSurfaceBase.h"
 #include "qel/fitting/AlignUtils.h"
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/DistUtils.h"
