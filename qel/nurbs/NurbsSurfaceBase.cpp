@@ -78,6 +78,7 @@ QEL_NurbsSurfaceBase::QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector cons
     if (init(knotsU.getDegree(), knotsV.getDegree(), knotsU.getControlPointCount(), knotsV.getControlPointCount())) {
         m_knots[0] = knotsU;
         m_knots[1] = knotsV;
+        touch();
     }
 }
 
@@ -130,7 +131,7 @@ QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase
 void QEL_NurbsSurfaceBase::touch() const
 {
     for (DirectionCache& c : m_cache) {
-        c.reciprocalsReady = false;
+        c.ready = false;
         c.closed = -1;
     }
 }
@@ -282,10 +283,11 @@ bool QEL_NurbsSurfaceBase::setDirectionCurve(QEL_ParamDirection dir, QEL_NurbsCu
 
 bool QEL_NurbsSurfaceBase::hasNetStorage() const
 {
-    if (!m_net || m_stride == 0)
-        return false;
-    const size_t size = netDoubles(m_knots[0].getControlPointCount(), m_knots[1].getControlPointCount(), m_stride);
-    return size > 0 && m_capacity >= size;
+    // Counts and stride only change together with a checked net size, so the product does not
+    // overflow; no division on this road, which every evaluation takes.
+    const size_t countU = m_knots[0].getControlPointCount();
+    const size_t countV = m_knots[1].getControlPointCount();
+    return m_net && m_stride > 0 && countU > 0 && countV > 0 && countU * countV * m_stride <= m_capacity;
 }
 
 bool QEL_NurbsSurfaceBase::isValid() const

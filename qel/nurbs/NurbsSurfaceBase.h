@@ -172,14 +172,22 @@ protected:
     bool init(size_t degreeU, size_t degreeV, size_t countU, size_t countV);
 
 private:
-    // Cached per direction and forgotten on every change: the reciprocal knot differences of the
-    // basis recursion for every span, and whether the direction closes (for outside evaluation).
+    // Cached per direction and forgotten on every change: the knot data the evaluation reads, the
+    // reciprocal knot differences of the basis recursion for every span, and whether the
+    // direction closes (for outside evaluation).
     struct DirectionCache {
         double* reciprocals = nullptr;
         size_t capacity = 0;
-        bool reciprocalsReady = false;
+        bool ready = false;
         std::int8_t closed = -1;
         size_t spanHint = 0;
+        const double* K = nullptr;
+        size_t p = 0;
+        size_t n = 0;
+        double a = 0.0;
+        double b = 0.0;
+        // Spans per unit of parameter, for a first guess of the span on near-uniform knots.
+        double spansPerUnit = 0.0;
     };
 
     QEL_KnotVector const& knots(QEL_ParamDirection dir) const { return m_knots[dir == QEL_PARAM_V ? 1 : 0]; }
@@ -192,9 +200,13 @@ private:
     void touch() const;
 
     // Evaluation helpers (NurbsSurfaceEvaluation.cpp).
-    bool prepareParameter(size_t d, double& t) const;
+    DirectionCache const* directionCache(size_t d) const;
+    // Domain test, wrap and snap of t as evaluate does them, and the span the limit side picks.
+    bool locate(size_t d, double& t, QEL_LimitSide side, size_t& span) const;
+    // The span of the B-spline sum at t (directionCache(d) must be ready).
     size_t findSpan(size_t d, double t, QEL_LimitSide side) const;
-    double const* spanReciprocals(size_t d, size_t span) const;
+    bool sumAtSpans(double u, double v, size_t spanU, size_t spanV, double* out, size_t depth) const;
+    bool quotientAtSpans(double u, double v, size_t spanU, size_t spanV, double* out, size_t depth) const;
     bool isClosedCached(size_t d) const;
     // Wraps t of a closed direction into its domain (for outside evaluation).
     void wrapParameter(size_t d, double& t) const;

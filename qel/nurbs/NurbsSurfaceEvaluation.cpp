@@ -90,45 +90,55 @@ bool usableParameter(double t) { return std::isfinite(t) && t != QEL_UNSET; }
 
 } // namespace
 
-size_t QEL_NurbsSurfaceBase::findSpan(size_t d, double t, QEL_LimitSide side) const
+QEL_NurbsSurfaceBase::DirectionCache const* QEL_NurbsSurfaceBase::directionCache(size_t d) const
 {
+    DirectionCache& c = m_cache[d];
+    if (c.ready)
+        return &c;
     const QEL_KnotVector& kv = m_knots[d];
     const double* K = kv.getKnot(0);
+    if (!K)
+        return nullptr;
     const size_t p = kv.getDegree();
     const size_t n = kv.getControlPointCount();
-    if (t <= K[p - 1])
-        return p;
-    if (t >= K[n - 1])
-        return n - 1;
-    size_t& hint = m_cache[d].spanHint;
-    const bool below = side == QEL_LIMIT_FROM_BELOW;
-    for (size_t h = hint; h <= hint + 1; ++h) {
-        if (h < p || h > n - 1)
-            continue;
-        if (below ? (K[h - 1] < t && t <= K[h]) : (K[h - 1] <= t && t < K[h]))
-            return hint = h;
-    }
-    hint = below ? qel_detail::firstNotBefore(K, p, n - 1, [t](double k) { return k < t; })
-                 : qel_detail::firstNotBefore(K, p, n - 1, [t](double k) { return k <= t; });
-    return hint;
+    const size_t R = qel_detail::basisReciprocalCount(p);
+    if (!qel_detail::growDoubleBlock(c.reciprocals, c.capacity, (n - p) * R))
+        return nullptr;
+    for (size_t s = p; s < n; ++s)
+        qel_detail::basisReciprocals(K, p, s, c.reciprocals + (s - p) * R);
+    c.K = K;
+    c.p = p;
+    c.n = n;
+    c.a = K[p - 1];
+    c.b = K[n - 1];
+    const double length = c.b - c.a;
+    c.spansPerUnit = length > 0.0 && std::isfinite(length) ? static_cast<double>(n - p) / length : 0.0;
+    if (c.spanHint < p || c.spanHint > n - 1)
+        c.spanHint = p;
+    c.ready = true;
+    return &c;
 }
 
-double const* QEL_NurbsSurfaceBase::spanReciprocals(size_t d, size_t span) const
+size_t QEL_NurbsSurfaceBase::findSpan(size_t d, double t, QEL_LimitSide side) const
 {
-    const QEL_KnotVector& kv = m_knots[d];
-    const size_t p = kv.getDegree();
-    const size_t R = qel_detail::basisReciprocalCount(p);
-    DirectionCache& cache = m_cache[d];
-    if (!cache.reciprocalsReady) {
-        const size_t n = kv.getControlPointCount();
-        const double* K = kv.getKnot(0);
-        if (!qel_detail::growDoubleBlock(cache.reciprocals, cache.capacity, (n - p) * R))
-            return nullptr;
-        for (size_t s = p; s < n; ++s)
-            qel_detail::basisReciprocals(K, p, s, cache.reciprocals + (s - p) * R);
-        cache.reciprocalsReady = true;
+    DirectionCache& c = m_cache[d];
+    const double* K = c.K;
+    const size_t p = c.p;
+    const size_t n = c.n;
+    if (t <= c.a)
+        return p;
+    if (t >= c.b)
+        return n - 1;
+    size_t& hint = c.spanHint;
+    const size_t h = hint;
+    if (side == QEL_LIMIT_FROM_BELOW) {
+        if (K[h - 1] < t && t <= K[h])
+            return h;
+        return hint = qel_detail::firstNotBefore(K, p, n - 1, [t](double k) { return k < t; });
     }
-    return cache.reciprocals + (span - p) * R;
+    if (K[h - 1] <= t && t < K[h])
+        return h;
+    return hint = qel_detail::firstNotBefore(K, p, n - 1, [t](double k) { return k <= t; });
 }
 
 bool QEL_NurbsSurfaceBase::isClosedCached(size_t d) const
@@ -160,78 +170,76 @@ void QEL_NurbsSurfaceBase::wrapParameter(size_t d, double& t) const
         t = b;
 }
 
-bool QEL_NurbsSurfaceBase::prepareParameter(size_t d, double& t) const
+bool QEL_NurbsSurfaceBase::locate(size_t d, double& t, QEL_LimitSide side, size_t& span) const
 {
-    const QEL_KnotVector& kv = m_knots[d];
-    const double* K = kv.getKnot(0);
-    if (!K)
+    DirectionCache const* c = directionCache(d);
+    if (!c || !usableParameter(t))
         return false;
-    const size_t p = kv.getDegree();
-    const size_t n = kv.getControlPointCount();
-    const double a = K[p - 1];
-    const double b = K[n - 1];
+    const double a = c->a;
+    const double b = c->b;
     const double s = m_snapTolerance[d];
-    if (!usableParameter(t))
-        return false;
     if (!m_outside[d]) {
         if (!(a - s <= t && t <= b + s))
             return false;
     } else {
         wrapParameter(d, t);
     }
+    const size_t p = c->p;
+    const size_t n = c->n;
     if (t <= a + s) {
         if (std::fabs(t - a) <= s)
             t = a;
-    } else if (t >= b - s) {
+        span = p;
+        return true;
+    }
+    if (t >= b - s) {
         if (std::fabs(t - b) <= s)
             t = b;
-    } else {
-        // The first inner knot not more than s below t is the only one t may snap to.
-        const size_t k = qel_detail::firstNotBefore(K, p, n - 1, [t, s](double x) { return t - x > s; });
-        if (k < n - 1 && std::fabs(t - K[k]) <= s)
-            t = K[k];
+        span = n - 1;
+        return true;
+    }
+    // k: the first inner knot not more than s below t, the only one t may snap to (n - 1 when
+    // there is none). Without a snap t lies strictly inside span k; with one, the limit side
+    // picks the span below or above the knot's run.
+    const double* K = c->K;
+    const double x = t;
+    auto before = [x, s](double knot) { return x - knot > s; };
+    auto isFirst = [&](size_t h) { return (h == p || before(K[h - 1])) && (h == n - 1 || !before(K[h])); };
+    size_t k = c->spanHint;
+    if (!isFirst(k)) {
+        const double guess = (t - a) * c->spansPerUnit;
+        k = guess > 0.0 && guess < static_cast<double>(n - 1 - p) ? p + static_cast<size_t>(guess) : p;
+        if (!isFirst(k))
+            k = qel_detail::firstNotBefore(K, p, n - 1, before);
+        m_cache[d].spanHint = k;
+    }
+    span = k;
+    if (k < n - 1 && std::fabs(t - K[k]) <= s) {
+        t = K[k];
+        if (side == QEL_LIMIT_FROM_ABOVE) {
+            size_t j = k + 1;
+            while (j < n - 1 && K[j] == t)
+                ++j;
+            span = j;
+        }
     }
     return true;
 }
 
-bool QEL_NurbsSurfaceBase::evaluate(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
-                                    QEL_LimitSide sideV) const
+bool QEL_NurbsSurfaceBase::sumAtSpans(double u, double v, size_t spanU, size_t spanV, double* out,
+                                      size_t depth) const
 {
-    if (!out || !prepareParameter(0, u) || !prepareParameter(1, v))
-        return false;
-    return m_rational ? evaluateRational(u, v, out, depth, sideU, sideV)
-                      : evaluateBSpline(u, v, out, depth, sideU, sideV);
-}
-
-bool QEL_NurbsSurfaceBase::evaluateBSpline(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
-                                           QEL_LimitSide sideV) const
-{
-    if (!out || depth > MAX_DEPTH || !usableParameter(u) || !usableParameter(v) || !hasNetStorage() ||
-        !m_knots[0].getKnot(0) || !m_knots[1].getKnot(0))
-        return false;
-    SpanData U{m_knots[0].getKnot(0), m_knots[0].getDegree(), 0, u, nullptr, 0};
-    SpanData V{m_knots[1].getKnot(0), m_knots[1].getDegree(), 0, v, nullptr, 0};
-    U.s = findSpan(0, u, sideU);
-    V.s = findSpan(1, v, sideV);
-    U.order = depth < U.p ? depth : U.p;
-    V.order = depth < V.p ? depth : V.p;
-    double localU[qel_detail::basisReciprocalCount(qel_detail::MAX_CURVE_DEGREE)];
-    double localV[qel_detail::basisReciprocalCount(qel_detail::MAX_CURVE_DEGREE)];
-    U.inv = spanReciprocals(0, U.s);
-    if (!U.inv) {
-        qel_detail::basisReciprocals(U.K, U.p, U.s, localU);
-        U.inv = localU;
-    }
-    V.inv = spanReciprocals(1, V.s);
-    if (!V.inv) {
-        qel_detail::basisReciprocals(V.K, V.p, V.s, localV);
-        V.inv = localV;
-    }
-    const size_t countV = m_knots[1].getControlPointCount();
+    DirectionCache const& cu = m_cache[0];
+    DirectionCache const& cv = m_cache[1];
+    SpanData U{cu.K, cu.p, spanU, u, nullptr, depth < cu.p ? depth : cu.p};
+    SpanData V{cv.K, cv.p, spanV, v, nullptr, depth < cv.p ? depth : cv.p};
+    U.inv = cu.reciprocals + (spanU - cu.p) * qel_detail::basisReciprocalCount(cu.p);
+    V.inv = cv.reciprocals + (spanV - cv.p) * qel_detail::basisReciprocalCount(cv.p);
+    const size_t countV = cv.n;
     const size_t stride = m_stride;
     const bool fixed = dispatchSurface(U.p, V.p, stride, [&](auto P, auto Q, auto C) {
-        sumAtSpans<decltype(P)::value, decltype(Q)::value, decltype(C)::value>(U, V, stride, m_net, countV, depth,
-                                                                                out, nullptr, nullptr, nullptr);
+        ::sumAtSpans<decltype(P)::value, decltype(Q)::value, decltype(C)::value>(U, V, stride, m_net, countV, depth,
+                                                                                  out, nullptr, nullptr, nullptr);
     });
     if (fixed)
         return true;
@@ -240,28 +248,62 @@ bool QEL_NurbsSurfaceBase::evaluateBSpline(double u, double v, double* out, size
         !qel_detail::growDoubleBlock(m_work, m_workSize, workSize))
         return false;
     qel_detail::dispatchStride(stride, [&](auto C) {
-        sumAtSpans<0, 0, decltype(C)::value>(U, V, stride, m_net, countV, depth, out, m_scratch[0], m_scratch[1],
-                                             m_work);
+        ::sumAtSpans<0, 0, decltype(C)::value>(U, V, stride, m_net, countV, depth, out, m_scratch[0], m_scratch[1],
+                                               m_work);
     });
     return true;
 }
 
-bool QEL_NurbsSurfaceBase::evaluateRational(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
-                                            QEL_LimitSide sideV) const
+bool QEL_NurbsSurfaceBase::quotientAtSpans(double u, double v, size_t spanU, size_t spanV, double* out,
+                                           size_t depth) const
 {
-    if (!m_rational || !out || depth > MAX_RATIONAL_DEPTH || m_stride != m_dimension + 1)
+    if (!m_rational || depth > MAX_RATIONAL_DEPTH || m_stride != m_dimension + 1)
         return false;
     const size_t tuples = (depth + 1) * (depth + 2) / 2;
     if (!ensureScratch(2, tuples * m_stride))
         return false;
     double* H = m_scratch[2];
-    if (!evaluateBSpline(u, v, H, depth, sideU, sideV) || H[m_dimension] == 0.0)
+    if (!sumAtSpans(u, v, spanU, spanV, H, depth) || H[m_dimension] == 0.0)
         return false;
     bool ok = false;
     qel_detail::dispatchStride(m_dimension, [&](auto C) {
         ok = qel_detail::rationalQuotient<decltype(C)::value>(m_dimension, depth, H, out);
     });
     return ok;
+}
+
+bool QEL_NurbsSurfaceBase::evaluate(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
+                                    QEL_LimitSide sideV) const
+{
+    size_t spanU = 0;
+    size_t spanV = 0;
+    if (!out || depth > MAX_DEPTH || !hasNetStorage() || !locate(0, u, sideU, spanU) || !locate(1, v, sideV, spanV))
+        return false;
+    return m_rational ? quotientAtSpans(u, v, spanU, spanV, out, depth) : sumAtSpans(u, v, spanU, spanV, out, depth);
+}
+
+bool QEL_NurbsSurfaceBase::evaluateBSpline(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
+                                           QEL_LimitSide sideV) const
+{
+    if (!out || depth > MAX_DEPTH || !usableParameter(u) || !usableParameter(v) || !hasNetStorage())
+        return false;
+    DirectionCache const* cu = directionCache(0);
+    DirectionCache const* cv = directionCache(1);
+    if (!cu || !cv)
+        return false;
+    return sumAtSpans(u, v, findSpan(0, u, sideU), findSpan(1, v, sideV), out, depth);
+}
+
+bool QEL_NurbsSurfaceBase::evaluateRational(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
+                                            QEL_LimitSide sideV) const
+{
+    if (!out || !usableParameter(u) || !usableParameter(v) || !hasNetStorage())
+        return false;
+    DirectionCache const* cu = directionCache(0);
+    DirectionCache const* cv = directionCache(1);
+    if (!cu || !cv)
+        return false;
+    return quotientAtSpans(u, v, findSpan(0, u, sideU), findSpan(1, v, sideV), out, depth);
 }
 
 double QEL_NurbsSurfaceBase::getWeightAt(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV) const
