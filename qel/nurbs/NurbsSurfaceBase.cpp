@@ -568,8 +568,9 @@ bool QEL_NurbsSurfaceBase::mapStoredPoints(size_t dimension, Map const& map)
     if (m_dimension != dimension || !isValid())
         return false;
     const size_t size = netSize();
-    double* fresh = static_cast<double*>(std::malloc(size * sizeof(double)));
-    if (!fresh)
+    double* fresh = nullptr;
+    size_t freshSize = 0;
+    if (!qel_detail::growDoubleBlock(fresh, freshSize, size))
         return false;
     for (size_t k = 0; k < size; k += m_stride)
         map(m_stride, m_net + k, fresh + k);
@@ -621,8 +622,9 @@ bool QEL_NurbsSurfaceBase::swapUV()
     const size_t countU = m_knots[0].getControlPointCount();
     const size_t countV = m_knots[1].getControlPointCount();
     const size_t size = netSize();
-    double* fresh = static_cast<double*>(std::malloc(size * sizeof(double)));
-    if (!fresh)
+    double* fresh = nullptr;
+    size_t freshSize = 0;
+    if (!qel_detail::growDoubleBlock(fresh, freshSize, size))
         return false;
     for (size_t i = 0; i < countU; ++i)
         for (size_t j = 0; j < countV; ++j)
