@@ -15,6 +15,10 @@ class QEL_BoundingBox3d;
 class QEL_Transformation1d;
 class QEL_Transformation2d;
 class QEL_Transformation3d;
+class QEL_String;
+namespace QEL_ApproxUtils {
+class Weight;
+}
 
 // The dimension-generic tensor-product NURBS surface: two knot vectors and a rectangular net of
 // homogeneous control points. The public 1D, 2D and 3D surfaces each own one.
@@ -45,6 +49,8 @@ public:
     QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational);
     QEL_NurbsSurfaceBase(const QEL_NurbsSurfaceBase& other);
     virtual ~QEL_NurbsSurfaceBase();
+    // The readable report: properties per direction and the net row by row.
+    virtual void toString(QEL_String& text, bool append) const;
     QEL_NurbsSurfaceBase& operator=(const QEL_NurbsSurfaceBase& other);
 
     // Sizing. Resizing keeps the stored doubles where they are.
@@ -166,6 +172,32 @@ public:
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldParameters,
                                 QEL_ListOfDouble* newParameters);
 
+    // Edits of one direction through its direction curve; each keeps the shape where it is exact
+    // and leaves the surface as it was when it fails. Direction -1 is refused except by
+    // convertToClamped, which treats both.
+    bool insertKnot(QEL_ParamDirection dir, double& t, size_t multiplicity, double tolerance, bool additive);
+    bool insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble& values, double tolerance, bool additive);
+    bool raiseKnotMultiplicity(QEL_ParamDirection dir, size_t knotIndex, size_t count);
+    bool incrementDegree(QEL_ParamDirection dir);
+    bool raiseDegree(QEL_ParamDirection dir, size_t degree);
+    bool reduceDegree(QEL_ParamDirection dir, size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight);
+    bool convertToBezierSpan(QEL_ParamDirection dir, size_t span);
+    bool convertToBezierPatch(size_t spanU, size_t spanV);
+    bool convertToPiecewiseBezierSurface();
+    bool convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side);
+    bool removeArtificialDiscontinuities(QEL_ParamDirection dir);
+    // The number of rows removed, 0 when the surface did not change.
+    size_t removeControlPointRow(QEL_ParamDirection dir, size_t index);
+    size_t removeControlPointRows(QEL_ParamDirection dir, QEL_ListOfSizeType const& indices);
+    bool reduceSeamContinuity(QEL_ParamDirection dir, int continuity);
+    bool trim(QEL_ParamDirection dir, QEL_Interval const& range);
+    bool extend(QEL_ParamDirection dir, QEL_Interval const& range);
+    // The pieces below and above t; lower and upper keep their snap tolerances and flags.
+    bool split(QEL_ParamDirection dir, double t, QEL_NurbsSurfaceBase& lower, QEL_NurbsSurfaceBase& upper,
+               double tolerance) const;
+    bool shiftSeam(QEL_ParamDirection dir, int shift, double tolerance);
+    bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance, double tolerance);
+
 protected:
     // Sizes the knot vectors and the net; bad arguments leave both knot vectors empty, a failed
     // allocation leaves the surface as it was.
@@ -216,6 +248,10 @@ private:
     bool evaluateAcross(size_t dir, double x, double g, size_t depth, double* work, double* A, double* B) const;
     bool knotLineDiffers(size_t dir, double x, int continuity, bool geometric, double tol, bool dotRule,
                          QEL_ListOfDouble const& abscissae) const;
+
+    // The per-direction pattern: direction curve, the curve operation, write-back.
+    template <class Operation>
+    bool editDirection(QEL_ParamDirection dir, Operation const& operation);
 
     // Moebius reparameterisation of direction o by factor q with common weight factor s.
     bool applyMoebius(size_t o, double s, double q);
