@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qel/geometry/detail/CurveEvaluation.h"
+#include "qel/nurbs/NurbsCurve1d.h"
 
 QEL_IMPLEMENT_CLASS(QEL_Curve1d)
 
@@ -39,5 +40,7 @@ using Road = qel_detail::CurveRoad<Road1d>;
 QEL_Curve1d::~QEL_Curve1d() = default;
 
 QEL_DEFINE_CURVE_DEFAULTS(QEL_Curve1d, Road, double, double, QEL_Curve1dPoint)
+
+QEL_NurbsCurve1d_ptr QEL_Curve1d::getNurbsCurve(bool) const { return Road::getNurbsCurve<QEL_NurbsCurve1d_ptr>(*this); }
 
 bool QEL_Curve1d::isLine() const { return false; }

@@ -96,7 +96,9 @@ class QEL_Curve2d : public QEL_Geometry2d {
     virtual bool isNurbsConvertible() const;
     // An exact or approximating NURBS form of the curve; whether one was made.
     virtual bool createNurbsCurve(QEL_NurbsCurve2d_ptr& result) const = 0;
-    // getNurbsCurve(bool) joins here, after createNurbsCurve, with the planar NURBS curve class.
+    // The NURBS form from createNurbsCurve, or an empty pointer; the NURBS curves themselves
+    // return this very object unless a copy is asked for.
+    virtual QEL_NurbsCurve2d_ptr getNurbsCurve(bool copy) const;
     virtual bool revert() = 0;
     virtual bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                         QEL_ListOfDouble* newBreaks) = 0;

@@ -202,8 +202,15 @@ void quartic(double c0, double c1, double c2, double c3, double c4, Roots& roots
             roots.append(a + (s1 + s2 + s3) * 0.5);
         } else if (u0 == u1) {
             const double s = std::sqrt(radicand(u2)) * 0.5;
-            roots.append(a - s);
-            roots.append(a + s);
+            if (u0 < 0.0) {
+                // A real double root beside a complex pair, whose real part is the other of a -+ s.
+                const double x = q > 0.0 ? a - s : a + s;
+                roots.append(x);
+                roots.append(x);
+            } else {
+                roots.append(a - s);
+                roots.append(a + s);
+            }
         }
     } else if (inner.count == 1) {
         double u = inner.value[0];

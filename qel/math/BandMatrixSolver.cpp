@@ -130,10 +130,14 @@ bool solveSystem(const M& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
         s >= n || s > QEL_BandMatrixSolver::getMaxSecDiag())
         return false;
     if (s == 0) {
+        // Row by row: a row whose quotients are not all finite fails, its predecessors stay written.
         for (size_t i = 0; i < n; ++i) {
             const double pivot = A(i, i);
             if (!isUsablePivot(pivot))
                 return false;
+            for (size_t c = 0; c < k; ++c)
+                if (!std::isfinite(B(i, c) / pivot))
+                    return false;
             for (size_t c = 0; c < k; ++c)
                 X(i, c) = B(i, c) / pivot;
         }
@@ -151,8 +155,11 @@ bool solveSystem(const M& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
     if (!factored)
         return false;
 
-    QEL_ListOfDouble y;
+    // Solved aside: NaN or infinite data, or a solution beyond the double range, fails with X
+    // untouched.
+    QEL_ListOfDouble y, x;
     y.resize(n);
+    x.resize(n * k);
     for (size_t c = 0; c < k; ++c) {
         for (size_t i = 0; i < n; ++i) {
             double value = B(i, c);
@@ -160,14 +167,21 @@ bool solveSystem(const M& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
                 value -= L[d - 1][i - d] * y[i - d];
             y[i] = value;
         }
-        X(n - 1, c) = y[n - 1] / D[n - 1];
+        double* column = &x[c * n];
+        column[n - 1] = y[n - 1] / D[n - 1];
         for (size_t i = n - 1; i-- > 0;) {
             double value = y[i];
             for (size_t d = 1; d <= s && d <= n - 1 - i; ++d)
-                value -= (d < s ? U[d - 1][i] : A(i, i + s)) * X(i + d, c);
-            X(i, c) = value / D[i];
+                value -= (d < s ? U[d - 1][i] : A(i, i + s)) * column[i + d];
+            column[i] = value / D[i];
         }
+        for (size_t i = 0; i < n; ++i)
+            if (!std::isfinite(column[i]))
+                return false;
     }
+    for (size_t c = 0; c < k; ++c)
+        for (size_t i = 0; i < n; ++i)
+            X(i, c) = x[c * n + i];
     return true;
 }
 

@@ -24,8 +24,9 @@ bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOf
 bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& D);
 
 // Solves A X = B for every column of B; A has secondaryDiagonals (0 to 3) on each side. X must
-// already have A's column count of rows and B's column count of columns. On failure X is
-// untouched, except for a diagonal system, which is solved row by row up to the failing row.
+// already have A's column count of rows and B's column count of columns. A solution that is not
+// finite (NaN or infinite data, overflow) fails too. On failure X is untouched, except for a
+// diagonal system, which is solved row by row up to the failing row.
 bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
            size_t secondaryDiagonals);
 

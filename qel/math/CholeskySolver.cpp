@@ -166,6 +166,36 @@ bool solveNormalEquations(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble&
     return true;
 }
 
+// NaN or infinite data, or a solution beyond the double range, is a failed solve.
+bool isFinite(const QEL_MatrixOfDouble& M)
+{
+    for (size_t i = 0; i < M.size(); ++i)
+        if (!std::isfinite(M[i]))
+            return false;
+    return true;
+}
+
+bool solveDirectOrNormal(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
+                         size_t band, size_t normalBand)
+{
+    const size_t m = A.rowCount(), n = A.columnCount(), k = B.columnCount();
+    if (A.isSymmetric()) {
+        // A square band |r - c| <= band / (m - 1); a single equation is its own full band.
+        const size_t width = m == 1 ? 0 : std::min(band / (m - 1), n - 1);
+        UpperBand R(n, width);
+        if (factor(A, R, n, width)) {
+            std::vector<double> y(n);
+            for (size_t c = 0; c < k; ++c) {
+                for (size_t i = 0; i < n; ++i)
+                    y[i] = B(i, c);
+                substitute(R, n, width, y, true, X, c);
+            }
+            return true;
+        }
+    }
+    return solveNormalEquations(A, B, X, band, normalBand);
+}
+
 }  // namespace
 
 namespace QEL_CholeskySolver {
@@ -185,30 +215,12 @@ bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixO
     const size_t m = A.rowCount(), n = A.columnCount(), k = B.columnCount();
     if (n == 0 || m < n || B.rowCount() != m || X.rowCount() != n || X.columnCount() != k)
         return false;
-    // The solution is written while A and B are still read: an aliased X works on a copy.
-    if (&X == &A || &X == &B) {
-        QEL_MatrixOfDouble result(X);
-        if (!solve(A, B, result, band, normalBand))
-            return false;
-        X = result;
-        return true;
-    }
-
-    if (A.isSymmetric()) {
-        // A square band |r - c| <= band / (m - 1); a single equation is its own full band.
-        const size_t width = m == 1 ? 0 : std::min(band / (m - 1), n - 1);
-        UpperBand R(n, width);
-        if (factor(A, R, n, width)) {
-            std::vector<double> y(n);
-            for (size_t c = 0; c < k; ++c) {
-                for (size_t i = 0; i < n; ++i)
-                    y[i] = B(i, c);
-                substitute(R, n, width, y, true, X, c);
-            }
-            return true;
-        }
-    }
-    return solveNormalEquations(A, B, X, band, normalBand);
+    // Solved aside, so that X is untouched on failure (and may be A or B).
+    QEL_MatrixOfDouble result(n, k);
+    if (!solveDirectOrNormal(A, B, result, band, normalBand) || !isFinite(result))
+        return false;
+    X = result;
+    return true;
 }
 
 bool solveSymmetric(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X)
@@ -216,22 +228,19 @@ bool solveSymmetric(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QE
     const size_t n = A.columnCount(), k = B.columnCount();
     if (n == 0 || !A.isQuadratic() || B.rowCount() != n || X.rowCount() != n || X.columnCount() != k)
         return false;
-    if (&X == &A || &X == &B) {
-        QEL_MatrixOfDouble result(X);
-        if (!solveSymmetric(A, B, result))
-            return false;
-        X = result;
-        return true;
-    }
     UpperBand R(n, n - 1);
     if (!factor(A, R, n, n - 1))
         return false;
+    QEL_MatrixOfDouble result(n, k);
     std::vector<double> y(n);
     for (size_t c = 0; c < k; ++c) {
         for (size_t i = 0; i < n; ++i)
             y[i] = B(i, c);
-        substitute(R, n, n - 1, y, false, X, c);
+        substitute(R, n, n - 1, y, false, result, c);
     }
+    if (!isFinite(result))
+        return false;
+    X = result;
     return true;
 }
 

@@ -20,12 +20,13 @@ bool decomposition(const QEL_MatrixOfDouble& A, QEL_MatrixOfDouble& R, size_t ba
 // |r (n - 1) - c (m - 1)| <= p; size_t(-1) means a full matrix. normalBand caps the secondary
 // diagonals of A^T A. A symmetric A is factored directly; a symmetric A that is not positive
 // definite, and every other A, is solved through the normal equations. X must already have
-// n rows and B's column count; it is untouched on failure.
+// n rows and B's column count; it is untouched on failure, and a solution that is not finite
+// (NaN or infinite data, overflow) is a failure.
 bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
            size_t band, size_t normalBand);
 
 // Solves the symmetric positive definite A X = B with a full factorisation; only the upper
-// triangle of A is read.
+// triangle of A is read. False, with X untouched, when the solution is not finite.
 bool solveSymmetric(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X);
 
 }  // namespace QEL_CholeskySolver

@@ -334,7 +334,7 @@ bool QEL_NurbsCurveBase::transform(QEL_Transformation1d const& trafo)
 
 QEL_DerivativeCache* QEL_NurbsCurveBase::createDerivativeCache() const
 {
-    m_cache = new (std::nothrow) QEL_DerivativeCache(this);
+    m_cache = qel_detail::allocationMustFail() ? nullptr : new (std::nothrow) QEL_DerivativeCache(this);
     return m_cache;
 }
 

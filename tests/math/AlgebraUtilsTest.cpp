@@ -121,6 +121,9 @@ TEST(AlgebraUtils, RootsOfPolynomialsBuiltFromKnownRoots)
         {"quartic, two real roots, shifted", timesQuadratic(fromRoots({-5, 0.3}), 2, 5), {-5, 0.3}, 1e-8},
         {"quartic, two double roots", fromRoots({-1, -1, 3, 3}), {-1, -1, 3, 3}, 1e-5},
         {"quartic, no real root", timesQuadratic(timesQuadratic({1}, 0, 1), 2, 2), {}, 0},
+        // The resolvent has a negative double value: the real part of the complex pair is no root.
+        {"quartic, double root beside a complex pair", timesQuadratic(fromRoots({-1, -1}), -1, 1), {-1, -1}, 1e-9},
+        {"quartic, double root beside a complex pair, mirrored", timesQuadratic(fromRoots({1, 1}), 1, 1), {1, 1}, 1e-9},
         {"quartic, root 0", fromRoots({0, 1, -2, 3}), {-2, 0, 1, 3}, 1e-9},
     };
     for (const Case& c : cases) {

@@ -216,6 +216,50 @@ TEST(CholeskySolver, PivotsMustBePositiveAndFinite)
     EXPECT_EQ(x, QEL_MatrixOfDouble(2, 1, 7.0));
 }
 
+// NaN or infinite data, or a solution beyond the double range, is a failed solve: X keeps its
+// values (a diagonal system: from the failing row on).
+TEST(LinearSolvers, NonFiniteSolutionsFail)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const QEL_MatrixOfDouble keep(3, 1, 7.0);
+    const QEL_MatrixOfDouble spd = matrix({{4, 1, 0}, {1, 4, 1}, {0, 1, 4}});
+    const QEL_MatrixOfDouble tiny = matrix({{1e-300, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    const struct {
+        const char* what;
+        QEL_MatrixOfDouble a, b;
+    } cases[] = {
+        {"NaN right-hand side", spd, column({1, NaN, 1})},
+        {"infinite right-hand side", spd, column({1, 1, inf})},
+        {"overflowing quotient", tiny, column({1e300, 1, 1})},
+    };
+    for (const auto& c : cases) {
+        for (size_t s : {1u, 2u}) {
+            QEL_MatrixOfDouble x(keep);
+            EXPECT_FALSE(QEL_BandMatrixSolver::solve(c.a, c.b, x, s)) << c.what << " band " << s;
+            EXPECT_EQ(x, keep) << c.what;
+        }
+        QEL_MatrixOfDouble x(keep);
+        EXPECT_FALSE(QEL_CholeskySolver::solve(c.a, c.b, x, fullBand, fullBand)) << c.what;
+        EXPECT_EQ(x, keep) << c.what;
+        EXPECT_FALSE(QEL_CholeskySolver::solveSymmetric(c.a, c.b, x)) << c.what;
+        EXPECT_EQ(x, keep) << c.what;
+        // Not symmetric: the normal equations.
+        QEL_MatrixOfDouble skew(c.a);
+        skew(0, 1) += 0.5;
+        EXPECT_FALSE(QEL_CholeskySolver::solve(skew, c.b, x, fullBand, fullBand)) << c.what;
+        EXPECT_EQ(x, keep) << c.what;
+    }
+    // The diagonal solver stops at the row that would not be finite.
+    QEL_MatrixOfDouble x(keep);
+    EXPECT_FALSE(QEL_BandMatrixSolver::solve(matrix({{2, 0, 0}, {0, 1e-300, 0}, {0, 0, 1}}),
+                                             column({1, 1e300, 1}), x, 0));
+    EXPECT_EQ(x, column({0.5, 7, 7}));
+    QEL_MatrixOfDouble banded(keep);
+    EXPECT_FALSE(QEL_BandMatrixSolver::solveBanded(matrix({{0, 4, 1}, {1, 4, 1}, {1, 4, 0}}), column({1, NaN, 1}),
+                                                   banded, 1));
+    EXPECT_EQ(banded, keep);
+}
+
 TEST(CholeskySolver, SymmetricSystems)
 {
     // Positive definite: solved directly.

@@ -172,6 +172,15 @@ struct CurveRoad {
 
     static int getSeamContinuity(Curve const& c, double tol) { return c.isClosed(tol) ? 0 : -1; }
 
+    // The result of createNurbsCurve on an empty pointer, whatever it reports.
+    template <class NurbsPtr>
+    static NurbsPtr getNurbsCurve(Curve const& c)
+    {
+        NurbsPtr curve;
+        c.createNurbsCurve(curve);
+        return curve;
+    }
+
     static bool getInnerDiscontinuities(Curve const& c, QEL_ListOfDouble& list)
     {
         list.RemoveAll(true);

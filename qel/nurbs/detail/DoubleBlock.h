@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/math/Unset.h"
 
 #include <cstddef>
@@ -18,6 +19,8 @@ inline bool growDoubleBlock(double*& block, size_t& currentCapacity, size_t capa
     if (capacity == 0 || capacity > SIZE_MAX / sizeof(double))
         return false;
     const size_t old = block ? currentCapacity : 0;
+    if (allocationMustFail())
+        return false;
     double* grown = static_cast<double*>(std::realloc(block, capacity * sizeof(double)));
     if (!grown)
         return false;

@@ -1,0 +1,284 @@
+// Gravity centres, main axes and regression lines and planes of point lists.
+
+#include "qel/utils/ConstructionUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double ROW_TOLERANCE = 1e-12;
+constexpr double AXIS_TOLERANCE = 2.220446049250313e-16;
+constexpr double PARALLEL_TOLERANCE = 0.001745329252;
+constexpr double PI = 3.14159265358979323846;
+
+template <class P, class List>
+bool gravityCenter(List const& points, P& center)
+{
+    center = P::Origin;
+    if (points.size() == 0)
+        return false;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        center += points[i];
+    center = center / static_cast<double>(points.size());
+    return true;
+}
+
+// The largest coordinate offset from the centre: the inertia tensor is built from offsets
+// scaled by it, so that its thresholds do not depend on the size of the point set (the axes do
+// not change with the scale).
+template <class P, class List>
+double spread(List const& points, P const& center, std::size_t dimension)
+{
+    double s = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t c = 0; c < dimension; ++c)
+            s = std::max(s, std::fabs(points[i][c] - center[c]));
+    return s > 0.0 && std::isfinite(s) ? s : 1.0;
+}
+
+struct Symmetric3 {
+    double m[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    QEL_3dVector row(std::size_t r, double lambda) const
+    {
+        QEL_3dVector v(m[r][0], m[r][1], m[r][2]);
+        v[r] -= lambda;
+        return v;
+    }
+};
+
+bool zeroCandidate(QEL_3dVector const& a, QEL_3dVector const& b)
+{
+    return a.LengthSqr() < ROW_TOLERANCE || b.LengthSqr() < ROW_TOLERANCE || a.isParallel(b, PARALLEL_TOLERANCE);
+}
+
+// The null direction of M - lambda I from the cross products of its rows; zero when none
+// stands out, with the fallback direction f for the completion.
+QEL_3dVector eigenvector(Symmetric3 const& M, double lambda, QEL_3dVector& f)
+{
+    const QEL_3dVector r[3] = {M.row(0, lambda), M.row(1, lambda), M.row(2, lambda)};
+    QEL_3dVector c[3] = {CrossProduct(r[1], r[2]), CrossProduct(r[2], r[0]), CrossProduct(r[0], r[1])};
+    const std::size_t pairs[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    double length[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (zeroCandidate(r[pairs[k][0]], r[pairs[k][1]]))
+            c[k] = QEL_3dVector::Zero;
+        length[k] = c[k].LengthSqr();
+    }
+    QEL_3dVector axis = QEL_3dVector::Zero;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (length[k] > 0.0 && length[k] >= length[(k + 1) % 3] && length[k] >= length[(k + 2) % 3]) {
+            axis = c[k];
+            break;
+        }
+    f = r[0];
+    for (std::size_t k = 1; k < 3; ++k)
+        f = f * r[k] >= 0.0 ? f + r[k] : f - r[k];
+    return axis;
+}
+
+QEL_3dVector unit(QEL_3dVector v)
+{
+    v.normalize();
+    return v;
+}
+
+bool notParallel(QEL_3dVector const& a, QEL_3dVector const& b) { return !a.isParallel(b, PARALLEL_TOLERANCE); }
+
+// Completes the axes when some of them could not be determined.
+void completeAxes(QEL_3dVector* e, QEL_3dVector const* f)
+{
+    bool degenerate[3];
+    int count = 0;
+    for (int k = 0; k < 3; ++k) {
+        degenerate[k] = e[k].LengthSqr() < AXIS_TOLERANCE;
+        count += degenerate[k] ? 1 : 0;
+    }
+    if (count == 3) {
+        e[0] = QEL_3dVector::XAxis;
+        e[1] = QEL_3dVector::YAxis;
+        e[2] = QEL_3dVector::ZAxis;
+        return;
+    }
+    if (count == 0 || (count == 1 && degenerate[1])) {
+        e[0] = unit(e[0]);
+        e[2] = unit(e[2]);
+        e[1] = unit(CrossProduct(e[2], e[0]));
+        return;
+    }
+    if (count == 1 && degenerate[2]) {
+        e[0] = unit(e[0]);
+        e[1] = unit(e[1]);
+        e[2] = unit(CrossProduct(e[0], e[1]));
+        return;
+    }
+    if (count == 1) {
+        e[1] = unit(e[1]);
+        e[2] = unit(e[2]);
+        e[0] = unit(CrossProduct(e[1], e[2]));
+        return;
+    }
+    // One axis known: a = e[k]; the next (b) and the one after (c) cyclically, so that
+    // a x b = c for every k.
+    const int k = !degenerate[0] ? 0 : !degenerate[1] ? 1 : 2;
+    const int kb = (k + 1) % 3, kc = (k + 2) % 3;
+    QEL_3dVector& a = e[k];
+    QEL_3dVector& b = e[kb];
+    QEL_3dVector& c = e[kc];
+    a = unit(a);
+    if (notParallel(f[kb], a)) {
+        b = unit(CrossProduct(a, f[kb]));
+        c = unit(CrossProduct(a, b));
+    } else if (notParallel(f[kc], a)) {
+        c = unit(CrossProduct(f[kc], a));
+        b = unit(CrossProduct(c, a));
+    } else {
+        b = unit(a.perpendicular());
+        c = unit(CrossProduct(a, b));
+    }
+}
+
+} // namespace
+
+bool QEL_ConstructionUtils::evalGravityCenter(ListOfQEL_2dPoint const& points, QEL_2dPoint& center)
+{
+    return gravityCenter(points, center);
+}
+
+bool QEL_ConstructionUtils::evalGravityCenter(ListOfQEL_3dPoint const& points, QEL_3dPoint& center)
+{
+    return gravityCenter(points, center);
+}
+
+bool QEL_ConstructionUtils::evalMainAxesSystem(ListOfQEL_2dPoint const& points, QEL_2dPoint& center,
+                                               QEL_2dVector& first, QEL_2dVector& second)
+{
+    first = QEL_2dVector::Zero;
+    second = QEL_2dVector::Zero;
+    QEL_2dPoint g;
+    if (!gravityCenter(points, g))
+        return false;
+    center = g;
+    const double scale = 1.0 / spread(points, g, 2);
+    double M00 = 0.0, M11 = 0.0, M01 = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QEL_2dVector d = scale * (points[i] - g);
+        M00 += d.y * d.y;
+        M11 += d.x * d.x;
+        M01 -= d.x * d.y;
+    }
+    const double n = static_cast<double>(points.size());
+    M00 /= n;
+    M11 /= n;
+    M01 /= n;
+    const double m = (M00 + M11) / 2.0;
+    const double x = m * m - (M00 * M11 - M01 * M01);
+    if (x > 0.0) {
+        const double lambda = m - std::sqrt(x);
+        const QEL_2dVector r0(M00 - lambda, M01), r1(M01, M11 - lambda);
+        if (r0.LengthSqr() >= ROW_TOLERANCE)
+            first = r0.perpendicular();
+        else if (r1.LengthSqr() >= ROW_TOLERANCE)
+            first = r1.perpendicular();
+        else
+            first = QEL_2dVector::XAxis;
+        first.normalize();
+        second = first.perpendicular();
+    } else {
+        first = QEL_2dVector::XAxis;
+        second = QEL_2dVector::YAxis;
+    }
+    return true;
+}
+
+// Closed-form eigenvalues of the symmetric inertia tensor (trigonometric solution of the
+// characteristic cubic), eigenvectors from cross products of the rows of M - lambda I.
+bool QEL_ConstructionUtils::evalMainAxesSystem(ListOfQEL_3dPoint const& points, QEL_3dPoint& center,
+                                               QEL_3dVector& first, QEL_3dVector& second, QEL_3dVector& third)
+{
+    first = second = third = QEL_3dVector::Zero;
+    QEL_3dPoint g;
+    if (!gravityCenter(points, g))
+        return false;
+    center = g;
+    const double scale = 1.0 / spread(points, g, 3);
+    Symmetric3 M;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QEL_3dVector d = scale * (points[i] - g);
+        M.m[0][0] += d.y * d.y + d.z * d.z;
+        M.m[1][1] += d.x * d.x + d.z * d.z;
+        M.m[2][2] += d.x * d.x + d.y * d.y;
+        M.m[0][1] -= d.x * d.y;
+        M.m[1][2] -= d.y * d.z;
+        M.m[2][0] -= d.z * d.x;
+    }
+    M.m[1][0] = M.m[0][1];
+    M.m[2][1] = M.m[1][2];
+    M.m[0][2] = M.m[2][0];
+    const double n = static_cast<double>(points.size());
+    for (auto& row : M.m)
+        for (double& v : row)
+            v /= n;
+    const auto& a = M.m;
+    const double m = (a[0][0] + a[1][1] + a[2][2]) / 3.0;
+    const double I2 = a[0][0] * a[1][1] - a[0][1] * a[1][0] + a[1][1] * a[2][2] - a[1][2] * a[2][1] +
+                      a[0][0] * a[2][2] - a[0][2] * a[2][0];
+    const double p = m * m - I2 / 3.0;
+    if (!(p > 0.0)) {
+        first = QEL_3dVector::XAxis;
+        second = QEL_3dVector::YAxis;
+        third = QEL_3dVector::ZAxis;
+        return true;
+    }
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    const double q = m * m * m - m * I2 / 2.0 + det / 2.0;
+    const double ratio = q / std::pow(p, 1.5);
+    const double phi = ratio >= 1.0 ? PI / 2 : ratio <= -1.0 ? -PI / 2 : std::asin(ratio);
+    const double root = 2.0 * std::sqrt(p);
+    // Smallest, middle and largest eigenvalue: smallest moment of inertia first.
+    const double lambda[3] = {m - root * std::sin((phi + 2.0 * PI) / 3.0), m - root * std::sin(phi / 3.0),
+                              m - root * std::sin((phi - 2.0 * PI) / 3.0)};
+    QEL_3dVector e[3], f[3];
+    for (int k = 0; k < 3; ++k)
+        e[k] = eigenvector(M, lambda[k], f[k]);
+    completeAxes(e, f);
+    first = e[0];
+    second = e[1];
+    third = e[2];
+    return true;
+}
+
+bool QEL_ConstructionUtils::evalRegressionLine(ListOfQEL_2dPoint const& points, QEL_2dPoint& point,
+                                               QEL_2dVector& direction)
+{
+    QEL_2dVector other;
+    return evalMainAxesSystem(points, point, direction, other);
+}
+
+bool QEL_ConstructionUtils::evalRegressionLine(ListOfQEL_3dPoint const& points, QEL_3dPoint& point,
+                                               QEL_3dVector& direction)
+{
+    QEL_3dVector second, third;
+    return evalMainAxesSystem(points, point, direction, second, third);
+}
+
+bool QEL_ConstructionUtils::evalRegressionLineDirection(ListOfQEL_3dPoint const& points, QEL_3dVector& direction)
+{
+    QEL_3dPoint point;
+    return evalRegressionLine(points, point, direction);
+}
+
+bool QEL_ConstructionUtils::evalRegressionPlane(ListOfQEL_3dPoint const& points, QEL_3dPoint& point,
+                                                QEL_3dVector& normal)
+{
+    QEL_3dVector first, second;
+    return evalMainAxesSystem(points, point, first, second, normal);
+}
+
+bool QEL_ConstructionUtils::evalRegressionPlaneNormal(ListOfQEL_3dPoint const& points, QEL_3dVector& normal)
+{
+    QEL_3dPoint point;
+    return evalRegressionPlane(points, point, normal);
+}
