@@ -63,6 +63,7 @@
 #include "qel/geometry/Curve3d.h"
 #include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/CurveTesselationParameter.h"
+#include "qel/geometry/Deviation.h"
 #include "qel/geometry/Geometry.h"
 #include "qel/geometry/Geometry1d.h"
 #include "qel/geometry/Geometry2d.h"

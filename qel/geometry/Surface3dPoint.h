@@ -181,3 +181,13 @@ private:
 extern template class qel_detail::SurfacePointRecord<QEL_Surface3dPoint, qel_detail::Surface3dPointTraits>;
 QEL_DECLARE_LIST(QEL_Surface3dPoint)
 QEL_DECLARE_MATRIX(QEL_Surface3dPoint, ListOfQEL_Surface3dPoint);
+
+// The blend of two records with weight t on b (1 - t on a): positions and partials interpolated
+// after both are turned so that their normals agree (normals within 0.1 degree, either
+// orientation, are left as they are) and reparametrised onto one frame: b onto a's for mode 1, a
+// onto b's for mode 2, otherwise both onto a common orthonormal frame led by the u (dir 0) or v
+// (dir 1) direction or, for any other dir, by the one in which the two agree. The unset record
+// when either is unset; the blended position alone when either has no derivative or is not
+// regular. The limit sides of the result are 0.
+QEL_Surface3dPoint getAverageSurfacePoint(const QEL_Surface3dPoint& a, const QEL_Surface3dPoint& b, double t,
+                                          int mode, QEL_ParamDirection dir);
