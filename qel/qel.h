@@ -89,3 +89,4 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/surfacecurves/Strip.h"
