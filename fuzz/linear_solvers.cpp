@@ -56,11 +56,22 @@ QEL_MatrixOfDouble product(QEL_MatrixOfDouble const& A, QEL_MatrixOfDouble const
     return B;
 }
 
+// Entries near the ends of the double range would make the known right-hand side inexact.
+bool moderate(QEL_MatrixOfDouble const& M)
+{
+    for (size_t k = 0; k < M.size(); ++k)
+        if (M[k] != 0 && !(std::fabs(M[k]) >= 1e-100 && std::fabs(M[k]) <= 1e100))
+            return false;
+    return true;
+}
+
 // Strict row diagonal dominance by a tenth of the largest diagonal entry: regular, and stable
 // for elimination without pivoting.
 bool dominant(QEL_MatrixOfDouble const& A)
 {
     if (!A.isQuadratic() || A.rowCount() == 0 || !allFinite(A))
+        return false;
+    if (!moderate(A))
         return false;
     double largest = 0;
     for (size_t i = 0; i < A.rowCount(); ++i)
@@ -226,7 +237,7 @@ void fuzzCholeskySolve(FuzzInput& in, bool wild)
     bool positive = true;
     for (size_t i = 0; i < n; ++i)
         positive = positive && A(i, i) > 0;
-    if ((exact || (A.isSymmetric() && positive && dominant(Aeff))) && dominant(N))
+    if ((exact || (A.isSymmetric() && positive && dominant(Aeff))) && moderate(Aeff) && dominant(N))
         checkSolution(X, Xtrue);
 }
 

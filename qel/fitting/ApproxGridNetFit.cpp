@@ -1,4 +1,5 @@
 #include "qel/fitting/ApproxUtils.h"
+#include "qel/fitting/detail/FitValue.h"
 #include "qel/fitting/detail/GridNetFit.h"
 #include "qel/fitting/detail/LineFit.h"
 
@@ -312,6 +313,8 @@ bool fitGrid(const Grid<MV>& g, MV& controlPoints)
                                               g.ku, g.seamU, noWeights, controlPoints, g.weightU);
     }
     if (nu == 2 && nv == 2 && r == 2 && c == 2) {
+        if (!qel_detail::fitting::allFiniteValues<V>(g.points))
+            return false;
         controlPoints = g.points;
         return true;
     }

@@ -21,6 +21,9 @@ bool fitNet(QEL_ParamDirection direction, const MV& points, const QEL_ListOfDoub
         return false;
     const size_t n = knots.getControlPointCount();
     if (n == 2 && m == 2) {
+        // The data are the control points; they must be finite like every fitted result.
+        if (!allFiniteValues<V>(points))
+            return false;
         controlPoints = points;
         return true;
     }

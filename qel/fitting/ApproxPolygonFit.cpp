@@ -34,6 +34,9 @@ bool fitPolygon(const LV& points, const QEL_ListOfDouble& params, const QEL_List
         return false;
     const size_t m = knots.getControlPointCount();
     if (m == 2 && n == 2) {
+        // The data are the control points; they must be finite like every fitted result.
+        if (!allFiniteValues<V>(points))
+            return false;
         controlPoints = points;
         return true;
     }

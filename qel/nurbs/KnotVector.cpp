@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 QEL_IMPLEMENT_LIST(QEL_KnotVector)
 
@@ -368,8 +369,10 @@ bool QEL_KnotVector::isValid(bool relaxed) const
         return false;
     if (!relaxed && !(m_knots[p - 1] < m_knots[p] && m_knots[n - 2] < m_knots[n - 1]))
         return false;
+    // A step shorter than the smallest normal double has no finite reciprocal either.
     for (size_t i = 1; i < count; ++i)
-        if (!(m_knots[i] >= m_knots[i - 1]))
+        if (!(m_knots[i] >= m_knots[i - 1]) ||
+            (m_knots[i] != m_knots[i - 1] && m_knots[i] - m_knots[i - 1] < std::numeric_limits<double>::min()))
             return false;
     for (size_t j = 0; j + p + 1 < count; ++j)
         if (!(m_knots[j] < m_knots[j + p + 1]))

@@ -221,10 +221,12 @@ bool QEL_NurbsCurveBase::evaluateAtSpan(const double* K, double t, size_t span, 
 bool QEL_NurbsCurveBase::evaluate(double t, double* out, size_t order, QEL_LimitSide side) const
 {
     const double* K = m_knots.getKnot(0);
-    if (!out || !K || !hasPointStorage() || m_stride != m_dimension + (m_rational ? 1 : 0))
+    // An infinite domain end would let an infinite or unset t pass the domain test.
+    if (!out || !K || !hasPointStorage() || m_stride != m_dimension + (m_rational ? 1 : 0) || !std::isfinite(t) ||
+        t == QEL_UNSET)
         return false;
     if (m_outside) {
-        if (!std::isfinite(t) || t == QEL_UNSET || !wrapIntoDomain(t))
+        if (!wrapIntoDomain(t))
             return false;
     } else {
         const double a = K[getDegree() - 1];
@@ -270,7 +272,9 @@ double QEL_NurbsCurveBase::getWeightAt(double t, QEL_LimitSide side) const
         t = domain[1];
     if (!ensureScratch(1, m_stride) || !evaluateIntegral(t, m_scratch[1], 0, side))
         return QEL_UNSET;
-    return m_scratch[1][m_dimension];
+    // Far outside the domain the extrapolated weight can overflow.
+    const double w = m_scratch[1][m_dimension];
+    return std::isfinite(w) ? w : QEL_UNSET;
 }
 
 bool QEL_NurbsCurveBase::evaluateBezierSpan(double const* points, size_t stride, size_t degree,

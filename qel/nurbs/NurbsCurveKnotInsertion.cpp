@@ -181,10 +181,13 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
         if (s == QEL_KnotVector::NO_INDEX)
             return false;
         const QEL_Interval span = getSpan(s);
+        // A piece shorter than the smallest normal double has basis functions of NaN: a value that
+        // close to a knot is that knot, whatever the tolerance.
+        const double snap = std::max(tol, std::numeric_limits<double>::min());
         bool snapped = true;
-        if (std::fabs(span[0] - value) <= tol)
+        if (std::fabs(span[0] - value) <= snap)
             value = span[0];
-        else if (std::fabs(span[1] - value) <= tol)
+        else if (std::fabs(span[1] - value) <= snap)
             value = span[1];
         else
             snapped = false;

@@ -114,6 +114,44 @@ TEST(AlignSurfaceStrip, G0FitsTheBoundaryRowToTheStripCurve)
             EXPECT_EQ(a.net(i, j), before(i, j));
 }
 
+TEST(AlignSurfaceStrip, G0TakesANurbsStripCurveOnTheRowKnotsAsItIs)
+{
+    // The strip's curve on the row's knot vector mapped to [0, 4].
+    const QEL_KnotVector knots = align_test::clampedKnots(3, {0.0, 2.0, 4.0});
+    ListOfQEL_3dPoint q(5);
+    for (int i = 0; i < 5; ++i)
+        q.Append(QEL_3dPoint(i, 0.1 * i * i, 0.3 * std::sin(i)));
+    // exact depth, strip parameters reversed, expected row
+    for (int c = 0; c < 3; ++c) {
+        StripAlignment a(turning);
+        a.strip->nurbs.Create(new QEL_NurbsCurve3d(knots, &q, nullptr));
+        a.exact[0] = c == 1 ? -1 : 0;
+        if (c == 2) {
+            QEL_ListOfDouble reversed(a.stripPar[0].size());
+            for (size_t i = a.stripPar[0].size(); i-- > 0;)
+                reversed.Append(a.stripPar[0][i]);
+            a.stripPar[0] = reversed;
+        }
+        ASSERT_TRUE(a.g0());
+        for (size_t i = 0; i < 5; ++i) {
+            const QEL_3dPoint expected = c == 2 ? q[4 - i] : q[i];
+            if (c == 1)
+                EXPECT_NEAR((a.net(i, 0) - expected).Length(), 0.0, 1e-12);
+            else
+                EXPECT_EQ(a.net(i, 0), expected) << c << " " << i;
+        }
+        // Only the fit samples the strip.
+        EXPECT_EQ(a.strip->evaluations.empty(), c != 1) << c;
+    }
+    // Weights that the curve cannot take: fitted.
+    StripAlignment a(turning);
+    a.strip->nurbs.Create(new QEL_NurbsCurve3d(knots, &q, nullptr));
+    a.exact[0] = 0;
+    a.weights(2, 0) = 1.5;
+    ASSERT_TRUE(a.g0());
+    EXPECT_FALSE(a.strip->evaluations.empty());
+}
+
 TEST(AlignSurfaceStrip, G0KeepsTheRowWhenTheStripCannotBeFitted)
 {
     StripAlignment a(turning);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -213,6 +214,13 @@ TEST(GridNetFit, TwoControlPointShortcuts)
                                                nod, nod, nod, nod, linear, linear, -1, -1, nullptr, net, Weight(),
                                                Weight(), true));
     EXPECT_EQ(net, corners);
+    // Data handed on as they are must be finite like any fitted net.
+    MatrixOfQEL_3dPoint broken(corners), untouched(1, 1);
+    broken(1, 0).y = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(QEL_ApproxUtils::evalDeBoorNet(broken, nop, nop, none, none, nod, nop, nod, nop, nod, nop, nod, nop,
+                                                nod, nod, nod, nod, linear, linear, -1, -1, nullptr, untouched,
+                                                Weight(), Weight(), true));
+    EXPECT_EQ(untouched.size(), 1u);
 
     // Two data columns on two control columns: the u fits of the columns; v arguments unused.
     GridData data;

@@ -354,6 +354,17 @@ TEST(ApproxPolygonFit, TwoPointsOnTwoControlPointsAreCopied)
     ASSERT_TRUE(fit(data, QEL_KnotVector(1, QEL_Interval(0, 1)), out, Weight(), 5));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1], QEL_3dPoint(4, 5, 6));
+
+    // Copied data must be finite like any fitted polygon.
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        Data broken(data);
+        broken.points[1].z = bad;
+        ListOfQEL_3dPoint kept;
+        kept.Append(QEL_3dPoint(9, 9, 9));
+        EXPECT_FALSE(fit(broken, QEL_KnotVector(1, QEL_Interval(0, 1)), kept, Weight(), 5));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0], QEL_3dPoint(9, 9, 9));
+    }
 }
 
 TEST(ApproxPolygonFit, ScalarPlaneAndVectorOverloadsAgreeWithTheSpatialFit)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -213,6 +214,13 @@ TEST(RowNetFit, ShortcutAndFailuresLeaveTheOutputUntouched)
                                                noDerivs, noParams, QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), -1,
                                                nullptr, out, Weight()));
     EXPECT_EQ(out, two);
+    // ... but finite like any fitted net.
+    MatrixOfQEL_3dPoint broken(two), kept(1, 1);
+    broken(1, 2).x = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(QEL_ApproxUtils::evalDeBoorNet(QEL_PARAM_U, broken, list({5.0}), noIndices, noDerivs, list({1.0}),
+                                                noDerivs, noParams, QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), -1,
+                                                nullptr, kept, Weight()));
+    EXPECT_EQ(kept.size(), 1u);
 
     const LineData data(20);
     MatrixOfQEL_3dVector d1(1, 4);

@@ -23,6 +23,13 @@ TEST(KnotVectorFinite, NonFiniteOrOverflowingKnotRangesAreNotValid)
         EXPECT_FALSE(kv.isValid(false)) << c.first << " " << c.last;
         EXPECT_FALSE(kv.isValid(true)) << c.first << " " << c.last;
     }
+    // So are steps of subnormal length, whose reciprocals overflow.
+    for (double tiny : {5e-324, 1e-310}) {
+        QEL_ListOfDouble steps;
+        for (double k : {-1.0, 0.0, 0.0, tiny, 1.25, 3.0, 3.0, 4.0})
+            steps.Append(k);
+        EXPECT_FALSE(QEL_KnotVector(3, steps).isValid(true)) << tiny;
+    }
     // The same list with finite ends is valid and its basis sums to one.
     QEL_ListOfDouble knots;
     for (double k : {-1.0, 0.0, 0.0, 0.5, 1.25, 3.0, 3.0, 4.0})

@@ -170,6 +170,21 @@ TEST(NurbsCurveKnotInsertion, DomainEndsClampAndMultiplicityLimits)
     EXPECT_TRUE(c.insertKnot(t, 2, 0.0, false));
     EXPECT_TRUE(c.isEqual(refined, 0.0));
     EXPECT_FALSE(c.raiseKnotMultiplicity(1000, 1));
+    // A value a subnormal distance from a knot is that knot even without a tolerance: a piece
+    // that short would evaluate to NaN.
+    for (double offset : {5e-324, 1e-310}) {
+        double near = refined.getDomain()[0] + offset;
+        QEL_NurbsCurveBase d(refined);
+        EXPECT_FALSE(d.insertKnot(near, 1, 0.0, true)) << offset;
+        EXPECT_TRUE(d.isEqual(refined, 0.0));
+        QEL_NurbsCurveBase e(before);
+        const double knot = before.getKnotValue(3);
+        double inner = knot + offset;
+        ASSERT_TRUE(e.insertKnot(inner, 1, 0.0, true)) << offset;
+        EXPECT_EQ(inner, knot);
+        EXPECT_EQ(e.getKnotValueMultiplicity(knot, true), before.getKnotValueMultiplicity(knot, true) + 1);
+        expectSameShape(before, e);
+    }
 }
 
 TEST(NurbsCurveKnotInsertion, PeriodicCopiesFollowAnInsertionNearEitherEnd)

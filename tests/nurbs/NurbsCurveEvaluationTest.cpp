@@ -182,6 +182,12 @@ TEST(NurbsCurveEvaluation, DomainEndsSnapAndRefuseBeyondTheTolerance)
         EXPECT_EQ(untouched[0], 7.0);
     }
     EXPECT_FALSE(curve.evaluate(0.5, nullptr, 0, QEL_LIMIT_FROM_BELOW));
+    // An infinite domain end must not let an infinite or unset parameter through.
+    const QEL_NurbsCurveBase unbounded = makeCurve(1, 2, {0, 0, HUGE_VAL, HUGE_VAL}, {0, 1, 2});
+    for (double t : {HUGE_VAL, QEL_UNSET}) {
+        EXPECT_FALSE(unbounded.evaluate(t, untouched, 0, QEL_LIMIT_FROM_BELOW)) << t;
+        EXPECT_EQ(untouched[0], 7.0);
+    }
     QEL_NurbsCurveBase empty(2);
     EXPECT_FALSE(empty.evaluate(0.5, untouched, 0, QEL_LIMIT_FROM_BELOW));
     EXPECT_FALSE(empty.evaluateIntegral(0.5, untouched, 0, QEL_LIMIT_FROM_BELOW));
@@ -311,6 +317,9 @@ TEST(NurbsCurveEvaluation, WeightFunction)
     // w(1/2) = (1 + 2 w1 + 1) / 4.
     EXPECT_NEAR(circle.getWeightAt(0.5, QEL_LIMIT_FROM_ABOVE), (2 + 2 * ROOT_HALF) / 4, 1e-15);
     EXPECT_EQ(circle.getWeightAt(std::nan(""), QEL_LIMIT_FROM_ABOVE), QEL_UNSET);
+    // Extrapolated far beyond the domain the quadratic weight overflows: no weight there.
+    EXPECT_EQ(circle.getWeightAt(1e300, QEL_LIMIT_FROM_BELOW), QEL_UNSET);
+    EXPECT_TRUE(std::isfinite(circle.getWeightAt(3.0, QEL_LIMIT_FROM_BELOW)));
     double v[2];
     EXPECT_FALSE(polynomial.evaluateRational(0.5, v, 0, QEL_LIMIT_FROM_BELOW));
     ASSERT_TRUE(circle.evaluateRational(0.5, v, 0, QEL_LIMIT_FROM_BELOW));

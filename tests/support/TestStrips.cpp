@@ -82,15 +82,26 @@ bool QEL_TestStrip::evalCrossCurvePointAt(double t, QEL_Curve3dPoint& point, std
     return true;
 }
 
-bool QEL_TestStrip::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide) const
+bool QEL_TestStrip::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const
 {
+    evaluations.push_back({t, nDeriv, side});
     if (failing)
         return false;
+    if (nurbs.IsValid())
+        return nurbs->evaluate3d(t, out, nDeriv, side);
     for (std::size_t k = 0; k <= nDeriv; ++k) {
         const QEL_3dVector d = k == 0 ? QEL_3dVector(t, y0, partial(0, 0, t, y0)) : partialN(k, 0, t, y0);
         for (int i = 0; i < 3; ++i)
             out[3 * k + static_cast<std::size_t>(i)] = d[i];
     }
+    return true;
+}
+
+bool QEL_TestStrip::createNurbsCurve(QEL_NurbsCurve3d_ptr& result) const
+{
+    if (nurbs.IsNull())
+        return false;
+    result.Create(new QEL_NurbsCurve3d(*nurbs));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "support/TestCurves.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/Strip.h"
 
 // A strip carrying the germ of the graph surface N(x, y) = (x, y, h(x, y)), h a polynomial of
@@ -12,12 +13,15 @@
 // germ Derivative(i, k) = d^i/dy^i d^k/dx^k N at (t, y0), exactly. The carried surface
 // (evalSurfacePointAt) is the germ itself; the base surface has its cross direction made
 // orthogonal to the curve within the tangent plane; the cross curve is y -> N(t, y).
+// With a NURBS curve set, the strip's curve is that curve instead (the germ stays N's) and the
+// strip is NURBS-like. Every evaluation of the curve is logged in `evaluations`.
 class QEL_TestStrip : public qel_test::TestCurve<QEL_Strip, 3, QEL_3dPoint, QEL_3dVector, QEL_Curve3dPoint> {
 public:
     // h(x, y) = sum c[m][n] x^m y^n.
     std::array<std::array<double, 5>, 5> c{};
     double y0 = 0.0;
     int crossDepth = 1;
+    QEL_NurbsCurve3d_ptr nurbs;
     // The germ evaluations fail for t in [germFailFrom, germFailTo].
     double germFailFrom = 1.0;
     double germFailTo = 0.0;
@@ -42,6 +46,7 @@ public:
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override;
     bool getBoundingBox(QEL_BoundingBox3d&) const override { return false; }
     bool transform(QEL_Transformation3d const&) override { return false; }
-    bool createNurbsCurve(QEL_NurbsCurve3d_ptr&) const override { return false; }
+    bool isNurbsLike() const override { return nurbs.IsValid(); }
+    bool createNurbsCurve(QEL_NurbsCurve3d_ptr& result) const override;
     QEL_Geometry_ptr clone() const override;
 };

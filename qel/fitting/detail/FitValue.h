@@ -39,5 +39,16 @@ struct FitValue<QEL_3dPoint> : TupleFitValue<3> {};
 template <>
 struct FitValue<QEL_3dVector> : TupleFitValue<3> {};
 
+// True when every coordinate of a list or matrix of V is finite (data that a fit hands on as it is).
+template <class V, class C>
+bool allFiniteValues(const C& values)
+{
+    for (size_t k = 0; k < values.size(); ++k)
+        for (size_t c = 0; c < FitValue<V>::dim; ++c)
+            if (!std::isfinite(FitValue<V>::get(values[k], c)))
+                return false;
+    return true;
+}
+
 }  // namespace fitting
 }  // namespace qel_detail

@@ -123,6 +123,7 @@ public:
     QEL_ListOfDouble const& stripParameters(int side) const { return m_args.stripParameters[side]; }
     int endContinuity(int side, int end) const { return m_args.endContinuity ? m_args.endContinuity[side][end] : 0; }
     double scaleFactor(int side, int end) const { return m_args.scaleFactors ? m_args.scaleFactors[side][end] : 0.0; }
+    int exactDepth(int side) const { return m_args.exactDepth ? m_args.exactDepth[side] : -1; }
     int formulaDepth(int side) const { return m_args.formulaDepth ? m_args.formulaDepth[side] : -1; }
     double smoothFactor(int side) const { return m_args.smoothFactor ? m_args.smoothFactor[side] : 0.0; }
     bool inverted(int side) const { return m_args.invert && m_args.invert[side]; }
