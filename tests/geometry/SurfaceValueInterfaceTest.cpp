@@ -4,6 +4,7 @@
 
 #include "qel/geometry/Curve1d.h"
 #include "qel/geometry/Curve2d.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "support/TestCurves.h"
 #include "support/TestSurfaces.h"
 #include "support/TestValueSurfaces.h"
@@ -126,6 +127,37 @@ TEST(SurfaceValueInterfaces, DomainSidesAndDiscontinuityDefaults)
     EXPECT_TRUE(f.IsAKindOf("QEL_Surface1d"));
     EXPECT_TRUE(f.IsAKindOf("QEL_Geometry1d"));
     EXPECT_TRUE(s.IsAKindOf("QEL_Surface2d"));
+}
+
+TEST(Surface2dInterface, NurbsIsoCurvesAreTheNurbsFormOfTheIsoCurve)
+{
+    TestSurface2d s(planar);
+    s.domain[1] = QEL_Interval(-1.0, 1.0);
+    QEL_Curve2d_ptr iso;
+    iso.Create(new QEL_NurbsCurve2d(QEL_2dPoint(0, 0), QEL_2dPoint(2, 1), QEL_Interval(0, 1)));
+    s.isoCurve = &iso;
+    s.isoSucceeds = true;
+    QEL_NurbsCurve2d_ptr out;
+    ASSERT_TRUE(s.createNurbsIsoCurve(QEL_SIDE_V_MAX, out));
+    ASSERT_TRUE(out.IsValid());
+    EXPECT_EQ(out->getPointAt(1.0), QEL_2dPoint(2, 1));
+    ASSERT_EQ(s.isoRequests.size(), 1u);
+    EXPECT_EQ(s.isoRequests[0].dir, QEL_PARAM_V);
+    EXPECT_EQ(s.isoRequests[0].t, 1.0);
+
+    // Nothing is made when the iso curve fails, is missing or has no NURBS form.
+    QEL_NurbsCurve2d_ptr none;
+    s.isoSucceeds = false;
+    EXPECT_FALSE(s.createNurbsIsoCurve(QEL_PARAM_U, 0.5, none));
+    s.isoSucceeds = true;
+    s.isoCurve = nullptr;
+    EXPECT_FALSE(s.createNurbsIsoCurve(QEL_PARAM_U, 0.5, none));
+    QEL_Curve2d_ptr analytic;
+    analytic.Create(new QEL_TestCurve2d());
+    s.isoCurve = &analytic;
+    EXPECT_FALSE(s.createNurbsIsoCurve(QEL_PARAM_U, 0.5, none));
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_FALSE(s.createNurbsIsoCurve(QEL_SIDE_NONE, none));
 }
 
 TEST(Curve2dInterface, IsoTypeAgainstTheDomainsOfASurface)

@@ -88,10 +88,14 @@ public:
     {
         return evaluateValues(u, v, out, depth);
     }
-    bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve2d_ptr&) const override
+    // What the pure createIsoCurve hands out.
+    QEL_Curve2d_ptr* isoCurve = nullptr;
+    bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve2d_ptr& out) const override
     {
         calls.push_back("createIsoCurve");
         isoRequests.push_back({dir, t});
+        if (isoCurve)
+            out = *isoCurve;
         return isoSucceeds;
     }
     using QEL_Surface2d::createIsoCurve;
