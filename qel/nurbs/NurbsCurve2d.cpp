@@ -28,8 +28,13 @@ bool QEL_NurbsCurve2d::createArc(QEL_2dPoint const& center, double radius, doubl
     if (!qel_detail::NurbsCurve2dTraits::isFinite(center) || !(radius > tol) || !std::isfinite(radius) ||
         !std::isfinite(startAngle) || !std::isfinite(endAngle))
         return false;
-    double a0 = QEL_SimpleFunctions::mod2Pi(startAngle, false);
-    const double a1 = QEL_SimpleFunctions::mod2Pi(endAngle, false);
+    // Far from zero, turns are taken off exactly first: the reduction by subtracting whole
+    // turns loses every digit of a huge angle.
+    const auto reduced = [](double angle) {
+        return QEL_SimpleFunctions::mod2Pi(std::fabs(angle) >= 1048576.0 ? std::fmod(angle, TWO_PI) : angle, false);
+    };
+    double a0 = reduced(startAngle);
+    const double a1 = reduced(endAngle);
     if (endAngle > startAngle && a0 >= a1)
         a0 -= TWO_PI;
     else if (startAngle > endAngle && a1 >= a0)
@@ -60,12 +65,12 @@ bool QEL_NurbsCurve2d::createArc(QEL_2dPoint const& center, double radius, doubl
         // The circle closes exactly.
         if (full && k == segments)
             ok = getControlPoint(0, p);
-        ok = ok && setControlPoint(2 * k, p);
+        ok = ok && setControlWeight(2 * k, 1.0) && setControlPoint(2 * k, p);
         if (ok && k < segments) {
             const double beta = a0 + (static_cast<double>(k) + 0.5) * dir * step;
             ok = setControlWeight(2 * k + 1, w) &&
                  setControlPoint(2 * k + 1, center + outer * QEL_2dVector(std::cos(beta), std::sin(beta)));
         }
     }
-    return ok && setKnotValues(knots);
+    return ok && setKnotValues(knots) && isValid();
 }

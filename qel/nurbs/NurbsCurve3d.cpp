@@ -63,5 +63,5 @@ bool QEL_NurbsCurve3d::createPlanarCurve(QEL_Plane const& plane, QEL_NurbsCurve2
         if (ok && curve.isRational())
             ok = setControlWeight(i, curve.getControlWeight(i));
     }
-    return ok;
+    return ok && isValid();
 }

@@ -4,6 +4,7 @@
 
 #include "qel/foundation/String.h"
 #include "qel/geometry/Geometry.h"
+#include "support/PointLists.h"
 #include "support/TestCurves.h"
 #include "support/TextbookNurbsCurve.h"
 
@@ -15,21 +16,8 @@
 
 namespace {
 
-ListOfQEL_3dPoint points3(std::vector<QEL_3dPoint> const& v)
-{
-    ListOfQEL_3dPoint list;
-    for (auto const& p : v)
-        list.Append(p);
-    return list;
-}
-
-QEL_ListOfDouble doubles(std::vector<double> const& v)
-{
-    QEL_ListOfDouble list;
-    for (double x : v)
-        list.Append(x);
-    return list;
-}
+using qel_test::doubles;
+using qel_test::points3;
 
 // A rational cubic over stored knots [0, 0, 0, 1, 2, 2, 2] with five points.
 QEL_NurbsCurve3d rationalCubic()

@@ -17,7 +17,12 @@ constexpr double LINE_TOLERANCE = 1.490116119385e-8;
 constexpr double LINEAR_ANGLE_TOLERANCE = 0.0001;
 constexpr double MIN_TOLERANCE = 2.220446049250313e-16;
 
-inline bool isProperDomain(QEL_Interval const& domain) { return domain.isValid() && !domain.isCollapsed(); }
+// Set, finite, of finite positive length: knots over any other domain are not valid.
+inline bool isProperDomain(QEL_Interval const& domain)
+{
+    return domain.isValid() && !domain.isCollapsed() && std::isfinite(domain[0]) && std::isfinite(domain[1]) &&
+           std::isfinite(domain.getLength()) && domain.getMin() != QEL_UNSET_NEGATIVE;
+}
 } // namespace nurbs_shell
 
 template <class T>
@@ -188,7 +193,7 @@ bool NurbsCurveShell<T>::createLine(Point const& a, Point const& b, QEL_Interval
     if (!T::isFinite(a) || !T::isFinite(b) || !T::separated(a, b, tol) || !nurbs_shell::isProperDomain(domain))
         return false;
     return changeCharacteristics(1, 2) && setRational(false) && makeClampedUniform(domain) &&
-           setControlPoint(0, a) && setControlPoint(1, b);
+           setControlPoint(0, a) && setControlPoint(1, b) && isValid();
 }
 
 template <class T>
@@ -198,7 +203,7 @@ bool NurbsCurveShell<T>::createBezierCurve(PointList const& points, QEL_Interval
     if (n < 2 || !nurbs_shell::isProperDomain(domain))
         return false;
     return changeCharacteristics(n - 1, n) && setRational(false) && makeClampedUniform(domain) &&
-           setControlPoints(points);
+           setControlPoints(points) && isValid();
 }
 
 template <class T>
@@ -209,7 +214,7 @@ bool NurbsCurveShell<T>::createClampedUniformCurve(size_t degree, PointList cons
     if (degree == 0 || n <= degree || !nurbs_shell::isProperDomain(domain))
         return false;
     return changeCharacteristics(degree, n) && setRational(false) && makeClampedUniform(domain) &&
-           setControlPoints(points);
+           setControlPoints(points) && isValid();
 }
 
 template <class T>
@@ -253,7 +258,7 @@ bool NurbsCurveShell<T>::piecewiseBezier(size_t degree, PointList const& points,
     bool ok = true;
     for (size_t i = 0; i < count && ok; ++i)
         ok = setControlPoint(i, points[i]);
-    return ok;
+    return ok && isValid();
 }
 
 // Planar and space curves.
@@ -342,7 +347,7 @@ bool FrameNurbsCurveShell<T>::createClosedUniformCurve(size_t degree, PointList 
         ok = this->setControlPoint(i, points[i]);
     if (ok && !closed)
         ok = this->setControlPoint(n, points[0]);
-    return ok;
+    return ok && this->isValid();
 }
 
 template <class T>
@@ -367,7 +372,7 @@ bool FrameNurbsCurveShell<T>::createCyclicUniformCurve(size_t degree, PointList 
         ok = this->setControlPoint(i, points[i]);
     for (size_t i = 0; i < p && ok && !wraps; ++i)
         ok = this->setControlPoint(n + i, points[i]);
-    return ok;
+    return ok && this->isValid();
 }
 
 } // namespace qel_detail

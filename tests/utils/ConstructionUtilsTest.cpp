@@ -1,0 +1,249 @@
+#include "qel/utils/ConstructionUtils.h"
+
+#include "support/PointLists.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using qel_test::points2;
+using qel_test::points3;
+
+// The smallest enclosing ball by brute force: the smallest of the balls over every pair and
+// through every triple (and, in space, every quadruple) that contains all points.
+template <class P, class List>
+double bruteForceBall(List const& pts)
+{
+    constexpr bool space = sizeof(P) == 3 * sizeof(double);
+    const size_t n = pts.size();
+    double best = std::numeric_limits<double>::max();
+    const auto consider = [&](P const& c, double r) {
+        for (size_t i = 0; i < n; ++i)
+            if (c.Dist(pts[i]) > r * (1 + 1e-12))
+                return;
+        best = std::min(best, r);
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            const P c = (pts[i] + pts[j]) / 2.0;
+            consider(c, c.Dist(pts[i]));
+            for (size_t k = j + 1; k < n; ++k) {
+                P cc;
+                double r;
+                if (QEL_ConstructionUtils::evalCircleVia3Points(pts[i], pts[j], pts[k], cc, r))
+                    consider(cc, r);
+                if constexpr (space) {
+                    for (size_t l = k + 1; l < n; ++l)
+                        if (QEL_ConstructionUtils::evalSphereVia4Points(pts[i], pts[j], pts[k], pts[l], cc, r))
+                            consider(cc, r);
+                }
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+TEST(EnclosingBalls, CircleAndSphereThroughPointsAreEquidistant)
+{
+    const QEL_2dPoint a(0.3, -1), b(4, 0.5), c(1, 3);
+    QEL_2dPoint center;
+    double r = 0;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(a, b, c, center, r));
+    for (auto const& p : {a, b, c})
+        EXPECT_NEAR(center.Dist(p), r, 1e-13);
+
+    const QEL_3dPoint p0(0, 0, 0), p1(2, 0, 1), p2(0, 3, -1), p3(1, 1, 4);
+    QEL_3dPoint cs;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalSphereVia4Points(p0, p1, p2, p3, cs, r));
+    for (auto const& p : {p0, p1, p2, p3})
+        EXPECT_NEAR(cs.Dist(p), r, 1e-13);
+    // Three points in space: the centre lies in their plane.
+    ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(p1, p2, p3, cs, r));
+    for (auto const& p : {p1, p2, p3})
+        EXPECT_NEAR(cs.Dist(p), r, 1e-13);
+    EXPECT_NEAR(((cs - p1) * CrossProduct(p2 - p1, p3 - p1)), 0.0, 1e-12);
+    // Far from unit size the circle is found all the same.
+    const double s = 1e-4;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(s, 0),
+                                                            QEL_2dPoint(0.5 * s, s), center, r));
+    EXPECT_NEAR(r, 0.625 * s, 1e-18);
+}
+
+TEST(EnclosingBalls, DegenerateTriplesAndQuadruplesStillCoverThePoints)
+{
+    QEL_2dPoint center;
+    double r = 0;
+    EXPECT_FALSE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(1, 0),
+                                                             QEL_2dPoint(3, 0), center, r));
+    EXPECT_EQ(center, QEL_2dPoint(1.5, 0));
+    EXPECT_DOUBLE_EQ(r, 1.5);
+    QEL_3dPoint cs;
+    const QEL_3dPoint flat[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    EXPECT_FALSE(QEL_ConstructionUtils::evalSphereVia4Points(flat[0], flat[1], flat[2], flat[3], cs, r));
+    for (auto const& p : flat)
+        EXPECT_LE(cs.Dist(p), r * (1 + 1e-15));
+}
+
+TEST(EnclosingBalls, SmallCases)
+{
+    QEL_2dPoint center(7, 7);
+    double r = 5;
+    EXPECT_FALSE(QEL_ConstructionUtils::evalBoundingCircle(ListOfQEL_2dPoint(), center, r));
+    EXPECT_EQ(center, QEL_2dPoint(7, 7));
+    EXPECT_EQ(r, 5.0);
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(points2({{1, 2}}), center, r));
+    EXPECT_EQ(center, QEL_2dPoint(1, 2));
+    EXPECT_EQ(r, 0.0);
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(points2({{0, 0}, {4, 2}}), center, r));
+    EXPECT_EQ(center, QEL_2dPoint(2, 1));
+    EXPECT_DOUBLE_EQ(r, std::sqrt(5.0));
+    // Collinear: the outer pair.
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(points2({{0, 0}, {1, 0}, {3, 0}}), center, r));
+    EXPECT_EQ(center, QEL_2dPoint(1.5, 0));
+    // Acute: the circumcircle.
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(points2({{0, 0}, {2, 0}, {1, 1.5}}), center, r));
+    EXPECT_NEAR(center.y, 5.0 / 12.0, 1e-15);
+    EXPECT_NEAR(r, 13.0 / 12.0, 1e-15);
+    // Square: centre and half the diagonal.
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(points2({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), center, r));
+    EXPECT_NEAR(center.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-15);
+    EXPECT_NEAR(r, std::sqrt(2.0), 1e-15);
+}
+
+TEST(EnclosingBalls, RandomSetsMatchTheBruteForceBall)
+{
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int trial = 0; trial < 40; ++trial) {
+        const size_t n = 3 + static_cast<size_t>(trial % 10);
+        std::vector<QEL_2dPoint> v2;
+        std::vector<QEL_3dPoint> v3;
+        for (size_t i = 0; i < n; ++i) {
+            v2.emplace_back(g(rng), 3 * g(rng));
+            v3.emplace_back(g(rng), 2 * g(rng), 0.5 * g(rng));
+        }
+        const ListOfQEL_2dPoint l2 = points2(v2);
+        const ListOfQEL_3dPoint l3 = points3(v3);
+        QEL_2dPoint c2;
+        QEL_3dPoint c3;
+        double r2 = 0, r3 = 0;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(l2, c2, r2));
+        ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingSphere(l3, c3, r3));
+        EXPECT_NEAR(r2, bruteForceBall<QEL_2dPoint>(l2), 1e-12) << trial;
+        EXPECT_NEAR(r3, bruteForceBall<QEL_3dPoint>(l3), 1e-12) << trial;
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_LE(c2.Dist(l2[i]), r2 * (1 + 1e-12));
+            EXPECT_LE(c3.Dist(l3[i]), r3 * (1 + 1e-12));
+        }
+    }
+}
+
+TEST(EnclosingBalls, SortedPointsOnACurveAreFast)
+{
+    // Points along a spiral arrive in the worst order for the search; it still ends at once.
+    std::vector<QEL_3dPoint> v;
+    for (int i = 0; i < 20000; ++i) {
+        const double t = i * 1e-3;
+        v.emplace_back(t * std::cos(t), t * std::sin(t), 0.1 * t);
+    }
+    QEL_3dPoint c;
+    double r = 0;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingSphere(points3(v), c, r));
+    for (auto const& p : v)
+        EXPECT_LE(c.Dist(p), r * (1 + 1e-12));
+}
+
+TEST(EnclosingBalls, CollapseTest)
+{
+    EXPECT_FALSE(QEL_ConstructionUtils::isCollapsed(ListOfQEL_3dPoint(), 1.0));
+    EXPECT_TRUE(QEL_ConstructionUtils::isCollapsed(points3({{1, 1, 1}}), 0.0));
+    // A regular tetrahedron of circumradius R fits exactly into a ball of diameter 2R.
+    const double R = 1e-3;
+    const double k = R / std::sqrt(3.0);
+    const ListOfQEL_3dPoint tetra = points3({{k, k, k}, {k, -k, -k}, {-k, k, -k}, {-k, -k, k}, {0, 0, 0}});
+    EXPECT_TRUE(QEL_ConstructionUtils::isCollapsed(tetra, 2.0 * R * (1 + 1e-9)));
+    EXPECT_FALSE(QEL_ConstructionUtils::isCollapsed(tetra, 2.0 * R * (1 - 1e-6)));
+    // The first and the last point decide at once.
+    EXPECT_FALSE(QEL_ConstructionUtils::isCollapsed(points2({{0, 0}, {0, 0}, {0, 0}, {1, 0}}), 0.5));
+    EXPECT_TRUE(QEL_ConstructionUtils::isCollapsed(points2({{0, 0}, {0.1, 0}, {0, 0.1}, {0.1, 0.1}}), 0.15));
+}
+
+TEST(MainAxes, PlanarAxesFollowTheSpread)
+{
+    QEL_2dPoint c;
+    QEL_2dVector a, b;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points2({{0, 0}, {1, 0}, {3, 0}}), c, a, b));
+    EXPECT_NEAR(c.x, 4.0 / 3.0, 1e-15);
+    EXPECT_EQ(a, QEL_2dVector(-1, 0));
+    EXPECT_EQ(b, QEL_2dVector(0, -1));
+    ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points2({{0, 0}, {1, 5}, {-1, 9}, {0.5, -4}}), c, a, b));
+    EXPECT_GT(std::fabs(a.y), 0.95);
+    ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points2({{2, 2}}), c, a, b));
+    EXPECT_EQ(a, QEL_2dVector::XAxis);
+    EXPECT_EQ(b, QEL_2dVector::YAxis);
+    a = QEL_2dVector(5, 5);
+    EXPECT_FALSE(QEL_ConstructionUtils::evalMainAxesSystem(ListOfQEL_2dPoint(), c, a, b));
+    EXPECT_EQ(a, QEL_2dVector::Zero);
+}
+
+TEST(MainAxes, SpaceAxesOfARotatedGrid)
+{
+    // A 5 x 3 x 2 grid of different spacings in a rotated frame: the axes are the frame's,
+    // from the direction of largest spread to that of smallest, right-handed.
+    QEL_3dVector u(1, 2, 2), v(2, 1, -2);
+    u.normalize();
+    v.normalize();
+    const QEL_3dVector w = CrossProduct(u, v);
+    for (double scale : {1.0, 1e-4, 1e4}) {
+        std::vector<QEL_3dPoint> pts;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 2; ++k)
+                    pts.push_back(QEL_3dPoint(1, -2, 3) + scale * (3.0 * i * u + 1.5 * j * v + 0.5 * k * w));
+        QEL_3dPoint c;
+        QEL_3dVector e0, e1, e2;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points3(pts), c, e0, e1, e2));
+        EXPECT_NEAR(std::fabs(e0 * u), 1.0, 1e-12) << scale;
+        EXPECT_NEAR(std::fabs(e1 * v), 1.0, 1e-12) << scale;
+        EXPECT_NEAR(std::fabs(e2 * w), 1.0, 1e-12) << scale;
+        EXPECT_NEAR((CrossProduct(e0, e1) - e2).Length(), 0.0, 1e-12) << scale;
+        QEL_3dVector normal, direction;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalRegressionPlaneNormal(points3(pts), normal));
+        EXPECT_NEAR(std::fabs(normal * w), 1.0, 1e-12);
+        ASSERT_TRUE(QEL_ConstructionUtils::evalRegressionLineDirection(points3(pts), direction));
+        EXPECT_NEAR(std::fabs(direction * u), 1.0, 1e-12);
+    }
+}
+
+TEST(MainAxes, DegenerateSpaceSets)
+{
+    QEL_3dPoint c;
+    QEL_3dVector e0, e1, e2;
+    // Collinear: the first axis along the line, the others completing a right-handed frame.
+    const QEL_3dVector d = QEL_3dVector(1, -1, 2) / std::sqrt(6.0);
+    ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points3({QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 0, 0) + d,
+                                                                   QEL_3dPoint(0, 0, 0) + 3.0 * d}),
+                                                          c, e0, e1, e2));
+    EXPECT_NEAR(std::fabs(e0 * d), 1.0, 1e-12);
+    EXPECT_NEAR(e1.Length(), 1.0, 1e-12);
+    EXPECT_NEAR(e0 * e1, 0.0, 1e-12);
+    EXPECT_NEAR((CrossProduct(e0, e1) - e2).Length(), 0.0, 1e-12);
+    // A single point: the coordinate axes.
+    ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points3({{1, 2, 3}}), c, e0, e1, e2));
+    EXPECT_EQ(e0, QEL_3dVector::XAxis);
+    EXPECT_EQ(e2, QEL_3dVector::ZAxis);
+    // Planar points: the normal is the plane's.
+    ASSERT_TRUE(QEL_ConstructionUtils::evalRegressionPlaneNormal(points3({{0, 0, 1}, {3, 0, 1}, {0, 1, 1}, {2, 2, 1}}),
+                                                                 e2));
+    EXPECT_NEAR(std::fabs(e2.z), 1.0, 1e-12);
+    EXPECT_FALSE(QEL_ConstructionUtils::evalRegressionPlaneNormal(ListOfQEL_3dPoint(), e2));
+    QEL_3dPoint g(5, 5, 5);
+    EXPECT_FALSE(QEL_ConstructionUtils::evalGravityCenter(ListOfQEL_3dPoint(), g));
+    EXPECT_EQ(g, QEL_3dPoint::Origin);
+}
