@@ -192,8 +192,9 @@ QEL_2dVector QEL_Surface3dPoint::degenerateImage(const QEL_3dVector& v) const
         const QEL_3dVector A = CrossProduct(N, Suu), B = CrossProduct(N, Svv);
         const double ratioU = quotient(v * B, (su * Suu) * B);
         const double ratioV = quotient(v * A, (sv * Svv) * A);
-        const double a = quotient(Suv * B, 2.0 * (Suu * B));
-        const double b = quotient(Suv * A, 2.0 * (Svv * A));
+        // Suv enters the Taylor model without the factor 1/2 of Suu and Svv.
+        const double a = quotient(Suv * B, Suu * B);
+        const double b = quotient(Suv * A, Svv * A);
         const double p = 2.0 * quotient(v * B, Suu * B);
         const double q = 2.0 * quotient(v * A, Svv * A);
         const double r = q * a - p * b;

@@ -125,6 +125,49 @@ TEST(SurfacePointImage, PolesWithAMixedModelRoundTrip)
     }
 }
 
+// Where both first partials vanish, or are parallel, the image solves a quadratic model. The
+// models are exact for these polynomial surfaces: the image maps onto the given vector.
+TEST(SurfacePointImage, ParallelAndVanishingFirstPartials)
+{
+    struct Case {
+        Polynomial surface;
+        QEL_LimitSide sideU, sideV;
+        QEL_2dVector step;
+    };
+    const Polynomial parallel{{{{1, 0}, V(1, 0, 0)}, {{0, 1}, V(-2, 0, 0)}, {{1, 1}, V(0, 1, 0)}}};
+    const Polynomial vanishing{{{{2, 0}, V(1, 0, 0)}, {{1, 1}, V(0.2, 0.3, 0)}, {{0, 2}, V(0, 1, 0)}}};
+    const Polynomial vanishingUncoupled{{{{2, 0}, V(1, 0, 0)}, {{0, 2}, V(0, 1, 0)}}};
+    const Polynomial vanishingHalfCoupled{{{{2, 0}, V(1, 0, 0)}, {{1, 1}, V(0, 0.3, 0)}, {{0, 2}, V(0, 1, 0)}}};
+    // Higher orders where one first partial vanishes: (w0, w1^3), (w0, w0 w1^2) and mirrored.
+    const Polynomial cubicInV{{{{1, 0}, V(1, 0, 0)}, {{0, 3}, V(0, 6, 0)}}};
+    const Polynomial mixedInV{{{{1, 0}, V(1, 0, 0)}, {{1, 2}, V(0, 2, 0)}}};
+    const Polynomial cubicInU{{{{0, 1}, V(0, 1, 0)}, {{3, 0}, V(6, 0, 0)}}};
+    const Polynomial mixedInU{{{{0, 1}, V(0, 1, 0)}, {{2, 1}, V(2, 0, 0)}}};
+    const Case cases[] = {
+        {parallel, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_ABOVE, QEL_2dVector(0.3, 0.2)},
+        {parallel, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW, QEL_2dVector(-0.3, -0.2)},
+        {vanishing, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_ABOVE, QEL_2dVector(0.3, 0.2)},
+        {vanishing, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW, QEL_2dVector(0.3, -0.05)},
+        {vanishingUncoupled, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE, QEL_2dVector(-0.3, 0.2)},
+        {vanishingHalfCoupled, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_ABOVE, QEL_2dVector(0.3, 0.2)},
+        {cubicInV, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW, QEL_2dVector(0.3, -0.2)},
+        {mixedInV, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW, QEL_2dVector(0.3, -0.2)},
+        {cubicInU, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_ABOVE, QEL_2dVector(0.4, 0.2)},
+        {mixedInU, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE, QEL_2dVector(-0.3, 0.2)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << k.step.X() << ", " << k.step.Y());
+        const QEL_Surface3dPoint r = recordOf(k.surface, 0, 0, 4, k.sideU, k.sideV);
+        ASSERT_NE(r.getNormal(), QEL_3dVector::Unset);
+        const QEL_3dVector v = pointOf(k.surface, k.step.X(), k.step.Y());
+        const QEL_2dVector w = r.getImage(v);
+        expectNear(pointOf(k.surface, w.X(), w.Y()), v, 1e-12);
+        // The step leaves the point to the sides it was approached from.
+        EXPECT_GE(w.X() * (k.sideU == QEL_LIMIT_FROM_ABOVE ? 1.0 : -1.0), 0.0);
+        EXPECT_GE(w.Y() * (k.sideV == QEL_LIMIT_FROM_ABOVE ? 1.0 : -1.0), 0.0);
+    }
+}
+
 TEST(SurfacePointImage, SpherePoleRoundTripToLeadingOrder)
 {
     // At the north pole of the sphere chart Su vanishes and Suv spans the tangent plane with Sv;
