@@ -1,9 +1,8 @@
-// NURBS surface cores from the fuzzer's bytes: evaluation at arbitrary parameters, depths and
-// sides with outside evaluation on or off, and the exact edits with arbitrary arguments, now and
-// then with the memory running out. Nothing may crash; a refused evaluation writes nothing and a
-// refused edit leaves the surface as it was; an accepted evaluation of finite data inside the
-// domain is finite and, on a well-shaped surface, agrees with a textbook de Boor; an accepted
-// shape-keeping edit moves no point of the domain.
+// The exact edits of NURBS surface cores from the fuzzer's bytes, with arbitrary arguments and now
+// and then with the memory running out: a refused edit leaves the surface as it was, an accepted
+// shape-keeping edit of a well-shaped surface moves no point of the domain, split pieces are valid
+// and keep their parts; between the edits, evaluation of a well-shaped surface agrees with a
+// textbook de Boor. (Evaluation on arbitrary data has a target of its own, nurbs_surfaces.)
 #include "FuzzInput.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
@@ -16,8 +15,6 @@
 
 namespace {
 
-const double SENTINEL = -7777.25;
-const size_t MAX_DEPTH = 4;
 const QEL_ParamDirection DIRS[2] = {QEL_PARAM_U, QEL_PARAM_V};
 
 QEL_KnotVector makeKnots(FuzzInput& in, size_t p, size_t n)
@@ -199,44 +196,6 @@ double scaleOf(QEL_NurbsSurfaceBase const& s)
     return scale;
 }
 
-void checkEvaluation(FuzzInput& in, QEL_NurbsSurfaceBase const& surface)
-{
-    const size_t dim = surface.getDimension();
-    const double u = parameter(in, surface, QEL_PARAM_U), v = parameter(in, surface, QEL_PARAM_V);
-    const size_t depth = in.index(in.byte() % 8 == 0 ? MAX_DEPTH + 1 : 3);
-    const QEL_LimitSide su = in.byte() % 2 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
-    const QEL_LimitSide sv = in.byte() % 2 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
-    double out[(MAX_DEPTH + 1) * (MAX_DEPTH + 2) / 2 * 3 + 4];
-    std::fill(out, out + sizeof out / sizeof out[0], SENTINEL);
-    const size_t written = (depth + 1) * (depth + 2) / 2 * dim;
-    bool ok;
-    if (in.byte() % 8 == 0) {
-        const QEL_NurbsSurfaceBase starved(surface);
-        qel_detail::AllocationFailureScope scope(static_cast<long>(in.index(4)));
-        ok = starved.evaluate(u, v, out, depth, su, sv);
-    } else {
-        ok = surface.evaluate(u, v, out, depth, su, sv);
-    }
-    for (size_t k = ok ? written : 0; k < sizeof out / sizeof out[0]; ++k)
-        FUZZ_CHECK(out[k] == SENTINEL);
-    if (!ok)
-        return;
-    FUZZ_CHECK(std::isfinite(u) && std::isfinite(v) && u != QEL_UNSET && v != QEL_UNSET);
-    const QEL_Interval du = surface.getDomain(QEL_PARAM_U), dv = surface.getDomain(QEL_PARAM_V);
-    const double tu = surface.getParameterSnapTolerance(QEL_PARAM_U), tv = surface.getParameterSnapTolerance(QEL_PARAM_V);
-    const bool insideU = du[0] - tu <= u && u <= du[1] + tu, insideV = dv[0] - tv <= v && v <= dv[1] + tv;
-    if (!surface.isOutsideEvaluable(QEL_PARAM_U))
-        FUZZ_CHECK(insideU);
-    if (!surface.isOutsideEvaluable(QEL_PARAM_V))
-        FUZZ_CHECK(insideV);
-    if (finiteData(surface) && insideU && insideV)
-        for (size_t k = 0; k < dim; ++k)
-            FUZZ_CHECK(std::isfinite(out[k]));
-    if (wellShaped(surface) && insideU && insideV)
-        for (size_t k = dim; k < written; ++k)
-            FUZZ_CHECK(std::isfinite(out[k]));
-}
-
 // Positions on a grid of the range: on a well-shaped surface every road gives de Boor's point.
 void checkTextbook(FuzzInput& in, QEL_NurbsSurfaceBase const& s)
 {
@@ -308,7 +267,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int step = 0; step < 6 && !in.empty(); ++step) {
         const uint8_t what = in.byte();
         if (what % 3 == 0) {
-            checkEvaluation(in, surface);
             checkTextbook(in, surface);
             continue;
         }
