@@ -154,6 +154,10 @@ bool boundingBall(List const& points, P& center, double& radius, double limit)
     const bool within = ball.run(limit);
     center = ball.center;
     radius = ball.radius;
+    // Squares of tiny coordinates underflow and give a centre of NaN: no ball then.
+    for (std::size_t i = 0; i + 1 < MaxSupport; ++i)
+        if (!std::isfinite(center[i]))
+            return false;
     return within && radius <= limit;
 }
 

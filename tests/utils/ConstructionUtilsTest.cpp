@@ -114,6 +114,15 @@ TEST(EnclosingBalls, SmallCases)
     ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(points2({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), center, r));
     EXPECT_NEAR(center.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-15);
     EXPECT_NEAR(r, std::sqrt(2.0), 1e-15);
+    // Points near 1e-108, whose squares underflow: no circle rather than a centre of NaN.
+    const ListOfQEL_2dPoint tiny = points2({{2.0924533037294956e-110, 1.6845516723519156e-107},
+                                            {2.0924533037294956e-110, 2.0794070137147745e-110},
+                                            {6.9619730619348953e-109, 2.0924533037294956e-110}});
+    if (QEL_ConstructionUtils::evalBoundingCircle(tiny, center, r)) {
+        ASSERT_TRUE(std::isfinite(center.x) && std::isfinite(center.y));
+        for (size_t i = 0; i < tiny.size(); ++i)
+            EXPECT_LE(center.Dist(tiny[i]), r * (1 + 1e-9) + 1e-290);
+    }
 }
 
 TEST(EnclosingBalls, RandomSetsMatchTheBruteForceBall)
