@@ -80,6 +80,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsCurveBase.h"
+#include "qel/nurbs/NurbsSurfaceBase.h"
 #include "qel/fitting/AlignUtils.h"
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/ConstructionUtils.h"

@@ -1,39 +1,14 @@
 #include "qel/foundation/String.h"
 #include "qel/nurbs/NurbsCurveBase.h"
+#include "qel/nurbs/detail/NurbsReportFormat.h"
 
 #include <limits>
 #include <vector>
 
-namespace {
-
-// Counts and degrees print as 32-bit ints.
-void appendCount(QEL_String& text, size_t value) { text += QEL_String(static_cast<int>(value)); }
-
-void appendFlag(QEL_String& text, bool flag) { text += flag ? "true" : "false"; }
-
-// "( v0, v1, ... )"; reals print through the string's number format, so NaN and the unset value
-// show as what they are.
-void appendTuple(QEL_String& text, double const* values, size_t count)
-{
-    text += "( ";
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            text += ", ";
-        text += QEL_String(values[i]);
-    }
-    text += " )";
-}
-
-void appendInterval(QEL_String& text, QEL_Interval const& range)
-{
-    text += "[ ";
-    text += QEL_String(range[0]);
-    text += ", ";
-    text += QEL_String(range[1]);
-    text += " ]";
-}
-
-} // namespace
+using qel_detail::appendCount;
+using qel_detail::appendFlag;
+using qel_detail::appendInterval;
+using qel_detail::appendTuple;
 
 void QEL_NurbsCurveBase::toString(QEL_String& text, bool append) const
 {

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/Interval.h"
+#include "qel/nurbs/KnotVector.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class QEL_NurbsCurveBase;
+class QEL_MatrixOfDouble;
+class QEL_BoundingBox2d;
+class QEL_BoundingBox3d;
+class QEL_Transformation1d;
+class QEL_Transformation2d;
+class QEL_Transformation3d;
+class QEL_String;
+namespace QEL_ApproxUtils {
+class Weight;
+}
+
+// The dimension-generic tensor-product NURBS surface: two knot vectors and a rectangular net of
+// homogeneous control points. The public 1D, 2D and 3D surfaces each own one.
+//
+// Storage: point (i, j), i along u and j along v, occupies the stride doubles from
+// (i * countV + j) * stride; a rational point x with weight w is (w x, w), a polynomial one x.
+// Free slots hold the unset value, free weight slots 1.0. The counts and degrees live in the knot
+// vectors only.
+//
+// Either direction's net can be handed to the curve core as one polynomial curve whose points are
+// whole rows of the net (homogeneous coordinates included), so that every curve algorithm that
+// combines points with knot-given coefficients works on all rows at once, exactly also for
+// rational surfaces.
+//
+// Const queries write the scratch buffers, the span and closedness caches and the
+// outside-evaluation flags: one core is used by one thread at a time, also for reading. Writing
+// through the non-const getCP forgets the caches.
+class QEL_NurbsSurfaceBase {
+public:
+    static constexpr double DEFAULT_SNAP_TOLERANCE = 1e-6;
+    static constexpr size_t SCRATCH_BUFFERS = 3;
+    // Deepest rational evaluation: the quotient rule walks 2^depth index pairs per partial.
+    static constexpr size_t MAX_RATIONAL_DEPTH = 12;
+
+    explicit QEL_NurbsSurfaceBase(size_t dimension);
+    QEL_NurbsSurfaceBase(size_t dimension, size_t degreeU, size_t degreeV, size_t countU, size_t countV,
+                         bool rational);
+    QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational);
+    QEL_NurbsSurfaceBase(const QEL_NurbsSurfaceBase& other);
+    virtual ~QEL_NurbsSurfaceBase();
+    // The readable report: properties per direction and the net row by row.
+    virtual void toString(QEL_String& text, bool append) const;
+    QEL_NurbsSurfaceBase& operator=(const QEL_NurbsSurfaceBase& other);
+
+    // Sizing. Resizing keeps the stored doubles where they are.
+    bool changeCharacteristics(size_t degreeU, size_t degreeV, size_t countU, size_t countV);
+    bool setKnotVectors(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV);
+    bool ensureControlPointCapacity(size_t doubles);
+    bool ensureScratch(size_t buffer, size_t doubles) const;
+
+    // The net seen as a polynomial curve along dir whose point i is the concatenation of the
+    // stored points with index i along dir; and its write-back, which may change the degree and
+    // count of dir. A failed write-back leaves the surface as it was.
+    bool getDirectionCurve(QEL_ParamDirection dir, QEL_NurbsCurveBase& curve) const;
+    bool setDirectionCurve(QEL_ParamDirection dir, QEL_NurbsCurveBase const& curve);
+
+    // Accessors.
+    bool isValid() const;
+    size_t getDimension() const { return m_dimension; }
+    size_t getStride() const { return m_stride; }
+    bool isRational() const { return m_rational; }
+    // Stored point (i, j); null without storage or out of range.
+    double* getCP(size_t i, size_t j);
+    double const* getCP(size_t i, size_t j) const;
+    bool getControlPoint(size_t i, size_t j, double* out) const;
+    bool setControlPoint(size_t i, size_t j, double const* point);
+    double getControlWeight(size_t i, size_t j) const;
+    void getControlWeights(QEL_MatrixOfDouble& weights) const;
+    bool setControlWeight(size_t i, size_t j, double w);
+    bool setControlWeights(QEL_MatrixOfDouble const& weights);
+    size_t getControlPointCount(QEL_ParamDirection dir) const { return knots(dir).getControlPointCount(); }
+    size_t getControlPointCount() const { return m_knots[0].getControlPointCount() * m_knots[1].getControlPointCount(); }
+    size_t getDegree(QEL_ParamDirection dir) const { return knots(dir).getDegree(); }
+    QEL_KnotVector const& getKnotVector(QEL_ParamDirection dir) const { return knots(dir); }
+    QEL_Interval getDomain(QEL_ParamDirection dir) const { return knots(dir).getDomain(); }
+
+    // The knot-vector queries and edits of direction dir; knot edits leave the net alone.
+    size_t getKnotCount(QEL_ParamDirection dir) const { return knots(dir).getKnotCount(); }
+    size_t getKnotMultiplicity(QEL_ParamDirection dir, size_t i) const { return knots(dir).getKnotMultiplicity(i); }
+    double getKnotValue(QEL_ParamDirection dir, size_t i) const { return knots(dir).getKnotValue(i); }
+    bool getKnotValues(QEL_ParamDirection dir, QEL_ListOfDouble& values) const
+    {
+        return knots(dir).getKnotValues(values);
+    }
+    bool setKnotValue(QEL_ParamDirection dir, size_t i, double value);
+    bool setKnotValues(QEL_ParamDirection dir, QEL_ListOfDouble const& values);
+    QEL_Interval getSpan(QEL_ParamDirection dir, size_t j) const { return knots(dir).getSpan(j); }
+    size_t getSpanCount(QEL_ParamDirection dir) const { return knots(dir).getSpanCount(); }
+    size_t getSpanIndex(QEL_ParamDirection dir, double t) const { return knots(dir).getSpanIndex(t); }
+    bool getSpanVector(QEL_ParamDirection dir, QEL_ListOfDouble& breaks) const
+    {
+        return knots(dir).getSpanVector(breaks);
+    }
+    double getGrevilleAbscissa(QEL_ParamDirection dir, size_t i) const { return knots(dir).getGrevilleAbscissa(i); }
+    bool getGrevilleAbscissae(QEL_ParamDirection dir, QEL_ListOfDouble& abscissae) const
+    {
+        return knots(dir).getGrevilleAbscissae(abscissae);
+    }
+    bool isBezierSpan(QEL_ParamDirection dir, size_t j) const { return knots(dir).isBezierSpan(j); }
+    int getContinuityAt(QEL_ParamDirection dir, double t) const;
+    bool isBezierPatch(size_t spanU, size_t spanV) const;
+    bool isBezierSurface() const;
+    bool isPiecewiseBezierSurface() const;
+    bool isClamped(QEL_ParamDirection dir, QEL_CurveSide side) const;
+    bool setClamped(QEL_ParamDirection dir, QEL_CurveSide side);
+    bool makeUniform(QEL_ParamDirection dir, QEL_Interval const& domain);
+    bool makeClampedUniform(QEL_ParamDirection dir, QEL_Interval const& domain);
+    bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain);
+    double getParameterSnapTolerance(QEL_ParamDirection dir) const;
+    void setParameterSnapTolerance(QEL_ParamDirection dir, double tol);
+    bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const;
+    bool isOutsideEvaluable(QEL_ParamDirection dir) const;
+
+    // Comparison, boxes, maps and reordering.
+    bool isCompatible(QEL_NurbsSurfaceBase const& other, bool countsOnly) const;
+    bool isEqual(QEL_NurbsSurfaceBase const& other, double tol) const;
+    bool getBoundingBox(QEL_Interval& box) const;
+    bool getBoundingBox(QEL_BoundingBox2d& box) const;
+    bool getBoundingBox(QEL_BoundingBox3d& box) const;
+    bool transform(QEL_Transformation1d const& trafo);
+    bool transform(QEL_Transformation2d const& trafo);
+    bool transform(QEL_Transformation3d const& trafo);
+    bool revert(QEL_ParamDirection dir);
+    bool swapUV();
+
+    // Evaluation of depth d: (d + 1)(d + 2) / 2 tuples of dimension doubles, the position and then
+    // the partials by total order and, within one order, by decreasing order in u; the partial of
+    // order i in u and j in v is tuple (i + j)(i + j + 1) / 2 + j. One-sided at knots. Nothing is
+    // written on failure.
+    bool evaluate(double u, double v, double* out, size_t depth, QEL_LimitSide sideU, QEL_LimitSide sideV) const;
+    // The tensor-product sum on the stored coordinates (tuples of stride doubles); no domain test.
+    bool evaluateBSpline(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
+                         QEL_LimitSide sideV) const;
+    // The quotient rule on top of the homogeneous sum (tuples of dimension doubles).
+    bool evaluateRational(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
+                          QEL_LimitSide sideV) const;
+    double getWeightAt(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV) const;
+
+    // Curves from the net: the exact iso curve where dir is constant t, and one control row
+    // counted from a side (it keeps the surface's parameter direction).
+    bool createNurbsIsoCurve(QEL_ParamDirection dir, double t, QEL_NurbsCurveBase& curve) const;
+    bool getRowCurve(QEL_SurfaceSide side, size_t index, QEL_NurbsCurveBase& curve) const;
+    bool setRowCurve(QEL_SurfaceSide side, size_t index, QEL_NurbsCurveBase const& curve);
+
+    // Continuity, closedness and discontinuities per direction.
+    int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
+    bool isClosed(QEL_ParamDirection dir, double tol) const;
+    bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& out, int continuity, bool knotsOnly,
+                                 bool geometric) const;
+    double getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool knotsOnly,
+                                bool geometric) const;
+    double getPrevDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool knotsOnly,
+                                bool geometric) const;
+
+    // Rational form and reparameterisations that keep the shape.
+    bool setRational(bool rational);
+    bool isTrueRational() const;
+    bool removeArtificialWeights();
+    bool setLimitWeights(QEL_ParamDirection dir, double t, double w0, double w1, double* factor);
+    bool setLimitWeights(QEL_SurfaceSide side, double w0, double w1, double* factor);
+    bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldParameters,
+                                QEL_ListOfDouble* newParameters);
+
+    // Edits of one direction through its direction curve; each keeps the shape where it is exact
+    // and leaves the surface as it was when it fails. Direction -1 is refused except by
+    // convertToClamped, which treats both.
+    bool insertKnot(QEL_ParamDirection dir, double& t, size_t multiplicity, double tolerance, bool additive);
+    bool insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble& values, double tolerance, bool additive);
+    bool raiseKnotMultiplicity(QEL_ParamDirection dir, size_t knotIndex, size_t count);
+    bool incrementDegree(QEL_ParamDirection dir);
+    bool raiseDegree(QEL_ParamDirection dir, size_t degree);
+    bool reduceDegree(QEL_ParamDirection dir, size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight);
+    bool convertToBezierSpan(QEL_ParamDirection dir, size_t span);
+    bool convertToBezierPatch(size_t spanU, size_t spanV);
+    bool convertToPiecewiseBezierSurface();
+    bool convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side);
+    bool removeArtificialDiscontinuities(QEL_ParamDirection dir);
+    // The number of rows removed, 0 when the surface did not change.
+    size_t removeControlPointRow(QEL_ParamDirection dir, size_t index);
+    size_t removeControlPointRows(QEL_ParamDirection dir, QEL_ListOfSizeType const& indices);
+    bool reduceSeamContinuity(QEL_ParamDirection dir, int continuity);
+    bool trim(QEL_ParamDirection dir, QEL_Interval const& range);
+    bool extend(QEL_ParamDirection dir, QEL_Interval const& range);
+    // The pieces below and above t; lower and upper keep their snap tolerances and flags.
+    bool split(QEL_ParamDirection dir, double t, QEL_NurbsSurfaceBase& lower, QEL_NurbsSurfaceBase& upper,
+               double tolerance) const;
+    bool shiftSeam(QEL_ParamDirection dir, int shift, double tolerance);
+    bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance, double tolerance);
+
+protected:
+    // Sizes the knot vectors and the net; bad arguments leave both knot vectors empty, a failed
+    // allocation leaves the surface as it was.
+    bool init(size_t degreeU, size_t degreeV, size_t countU, size_t countV);
+
+private:
+    // Cached per direction and forgotten on every change: the knot data the evaluation reads, the
+    // reciprocal knot differences of the basis recursion for every span, and whether the
+    // direction closes (for outside evaluation).
+    struct DirectionCache {
+        double* reciprocals = nullptr;
+        size_t capacity = 0;
+        bool ready = false;
+        std::int8_t closed = -1;
+        size_t spanHint = 0;
+        const double* K = nullptr;
+        size_t p = 0;
+        size_t n = 0;
+        double a = 0.0;
+        double b = 0.0;
+        // Spans per unit of parameter, for a first guess of the span on near-uniform knots.
+        double spansPerUnit = 0.0;
+    };
+
+    QEL_KnotVector const& knots(QEL_ParamDirection dir) const { return m_knots[dir == QEL_PARAM_V ? 1 : 0]; }
+    static bool isDirection(QEL_ParamDirection dir) { return dir == QEL_PARAM_U || dir == QEL_PARAM_V; }
+    bool hasNetStorage() const;
+    size_t netSize() const { return getControlPointCount() * m_stride; }
+    void fillFreeSlots(size_t from);
+    void clear();
+    // Called by every member that changes the knots or the net.
+    void touch() const;
+
+    // Evaluation helpers (NurbsSurfaceEvaluation.cpp).
+    DirectionCache const* directionCache(size_t d) const;
+    // Domain test, wrap and snap of t as evaluate does them, and the span the limit side picks.
+    bool locate(size_t d, double& t, QEL_LimitSide side, size_t& span) const;
+    // The span of the B-spline sum at t (directionCache(d) must be ready).
+    size_t findSpan(size_t d, double t, QEL_LimitSide side) const;
+    bool sumAtSpans(double u, double v, size_t spanU, size_t spanV, double* out, size_t depth) const;
+    bool quotientAtSpans(double u, double v, size_t spanU, size_t spanV, double* out, size_t depth) const;
+    bool isClosedCached(size_t d) const;
+    // Wraps t of a closed direction into its domain (for outside evaluation).
+    void wrapParameter(size_t d, double& t) const;
+
+    // Two-sided derivatives along dir at the knot line x through the abscissa g of the other
+    // direction (NurbsSurfaceContinuity.cpp): A from below, B from above, depth + 1 tuples each.
+    bool evaluateAcross(size_t dir, double x, double g, size_t depth, double* work, double* A, double* B) const;
+    bool knotLineDiffers(size_t dir, double x, int continuity, bool geometric, double tol, bool dotRule,
+                         QEL_ListOfDouble const& abscissae) const;
+
+    // The per-direction pattern: direction curve, the curve operation, write-back.
+    template <class Operation>
+    bool editDirection(QEL_ParamDirection dir, Operation const& operation);
+
+    // Moebius reparameterisation of direction o by factor q with common weight factor s.
+    bool applyMoebius(size_t o, double s, double q);
+
+    template <class Box>
+    bool boxOfPoints(size_t dimension, Box& box) const;
+    template <class Map>
+    bool mapStoredPoints(size_t dimension, Map const& map);
+
+    double m_snapTolerance[2];
+    size_t m_dimension;
+    bool m_rational;
+    mutable bool m_outside[2];
+    size_t m_stride;
+    size_t m_capacity;
+    double* m_net;
+    QEL_KnotVector m_knots[2];
+    mutable size_t m_scratchSize[SCRATCH_BUFFERS];
+    mutable double* m_scratch[SCRATCH_BUFFERS];
+    mutable DirectionCache m_cache[2];
+    // Partial sums of the tensor product for degrees without a fixed kernel.
+    mutable size_t m_workSize;
+    mutable double* m_work;
+};

@@ -1,0 +1,244 @@
+#include "qel/nurbs/NurbsSurfaceBase.h"
+
+#include "qel/nurbs/NurbsCurveBase.h"
+
+// Edits of one parameter direction. Each runs the curve core's operation of the same role on the
+// direction curve (whole homogeneous rows as points) and writes the result back, so all rows get
+// the same knot change and rational surfaces stay exact. The work happens on a local curve: a
+// failure leaves the surface as it was.
+
+namespace {
+
+constexpr double SEAM_TOLERANCE = 1.490116119385e-8;
+
+} // namespace
+
+template <class Operation>
+bool QEL_NurbsSurfaceBase::editDirection(QEL_ParamDirection dir, Operation const& operation)
+{
+    QEL_NurbsCurveBase curve(0);
+    return getDirectionCurve(dir, curve) && operation(curve) && setDirectionCurve(dir, curve);
+}
+
+bool QEL_NurbsSurfaceBase::insertKnot(QEL_ParamDirection dir, double& t, size_t multiplicity, double tolerance,
+                                      bool additive)
+{
+    if (!isDirection(dir) || multiplicity > m_knots[dir].getDegree())
+        return false;
+    return editDirection(dir,
+                         [&](QEL_NurbsCurveBase& c) { return c.insertKnot(t, multiplicity, tolerance, additive); });
+}
+
+bool QEL_NurbsSurfaceBase::insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble& values, double tolerance,
+                                       bool additive)
+{
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.insertKnots(values, tolerance, additive); });
+}
+
+bool QEL_NurbsSurfaceBase::raiseKnotMultiplicity(QEL_ParamDirection dir, size_t knotIndex, size_t count)
+{
+    if (!isDirection(dir))
+        return false;
+    QEL_KnotVector const& kv = m_knots[dir];
+    const size_t p = kv.getDegree();
+    if (count >= p || !kv.isValid(false))
+        return false;
+    const size_t m = kv.getKnotMultiplicity(knotIndex);
+    if (m == QEL_KnotVector::NO_INDEX || m + count > p)
+        return false;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.raiseKnotMultiplicity(knotIndex, count, false); });
+}
+
+bool QEL_NurbsSurfaceBase::incrementDegree(QEL_ParamDirection dir)
+{
+    if (!isDirection(dir) || !isValid() || m_knots[dir].getDegree() >= QEL_KnotVector::MAX_DEGREE)
+        return false;
+    return editDirection(dir, [](QEL_NurbsCurveBase& c) { return c.incrementDegree(); });
+}
+
+bool QEL_NurbsSurfaceBase::raiseDegree(QEL_ParamDirection dir, size_t degree)
+{
+    if (!isDirection(dir) || !isValid() || degree > QEL_KnotVector::MAX_DEGREE)
+        return false;
+    if (degree <= m_knots[dir].getDegree())
+        return true;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.raiseDegree(degree); });
+}
+
+bool QEL_NurbsSurfaceBase::reduceDegree(QEL_ParamDirection dir, size_t degree, bool keepKnots,
+                                        QEL_ApproxUtils::Weight const& weight)
+{
+    if (!isDirection(dir) || !isValid() || degree < 1 || degree > m_knots[dir].getDegree())
+        return false;
+    if (degree == m_knots[dir].getDegree())
+        return true;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.reduceDegree(degree, keepKnots, weight); });
+}
+
+bool QEL_NurbsSurfaceBase::convertToBezierSpan(QEL_ParamDirection dir, size_t span)
+{
+    if (!isDirection(dir) || !m_knots[dir].isValid(false) || !m_knots[dir].getSpan(span).isValid())
+        return false;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.convertToBezierSpan(span); });
+}
+
+bool QEL_NurbsSurfaceBase::convertToBezierPatch(size_t spanU, size_t spanV)
+{
+    // The direction of the lower degree first; u first on equal degrees.
+    if (m_knots[0].getDegree() > m_knots[1].getDegree())
+        return convertToBezierSpan(QEL_PARAM_V, spanV) && convertToBezierSpan(QEL_PARAM_U, spanU);
+    return convertToBezierSpan(QEL_PARAM_U, spanU) && convertToBezierSpan(QEL_PARAM_V, spanV);
+}
+
+bool QEL_NurbsSurfaceBase::convertToPiecewiseBezierSurface()
+{
+    const bool vFirst = m_knots[0].getDegree() > m_knots[1].getDegree();
+    const QEL_ParamDirection order[2] = {vFirst ? QEL_PARAM_V : QEL_PARAM_U, vFirst ? QEL_PARAM_U : QEL_PARAM_V};
+    for (QEL_ParamDirection dir : order)
+        if (!editDirection(dir, [](QEL_NurbsCurveBase& c) { return c.convertToPiecewiseBezierCurve(); }))
+            return false;
+    return true;
+}
+
+bool QEL_NurbsSurfaceBase::convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side)
+{
+    if (dir == QEL_PARAM_BOTH)
+        return convertToClamped(QEL_PARAM_U, side) && convertToClamped(QEL_PARAM_V, side);
+    if (!isValid())
+        return false;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.convertToClamped(side); });
+}
+
+bool QEL_NurbsSurfaceBase::removeArtificialDiscontinuities(QEL_ParamDirection dir)
+{
+    return editDirection(dir, [](QEL_NurbsCurveBase& c) { return c.removeArtificialDiscontinuities(); });
+}
+
+size_t QEL_NurbsSurfaceBase::removeControlPointRow(QEL_ParamDirection dir, size_t index)
+{
+    if (!isDirection(dir) || index >= m_knots[dir].getControlPointCount() || !m_knots[dir].isValid(false))
+        return 0;
+    size_t count = 0;
+    // A count is reported only when the surface really changed.
+    const bool changed = editDirection(dir, [&](QEL_NurbsCurveBase& c) {
+        count = c.removeControlPoint(index);
+        return count != 0;
+    });
+    return changed ? count : 0;
+}
+
+size_t QEL_NurbsSurfaceBase::removeControlPointRows(QEL_ParamDirection dir, QEL_ListOfSizeType const& indices)
+{
+    if (!isDirection(dir) || !m_knots[dir].isValid(false))
+        return 0;
+    size_t count = 0;
+    const bool changed = editDirection(dir, [&](QEL_NurbsCurveBase& c) {
+        count = c.removeControlPoints(indices);
+        return count != 0;
+    });
+    return changed ? count : 0;
+}
+
+bool QEL_NurbsSurfaceBase::reduceSeamContinuity(QEL_ParamDirection dir, int continuity)
+{
+    const int s = getSeamContinuity(dir, SEAM_TOLERANCE);
+    if (s < continuity)
+        return false;
+    if (s == continuity || s == 0)
+        return true;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.reduceSeamContinuity(continuity); });
+}
+
+bool QEL_NurbsSurfaceBase::trim(QEL_ParamDirection dir, QEL_Interval const& range)
+{
+    if (!isDirection(dir) || !isValid() || !range.isValid() || range.isCollapsed())
+        return false;
+    const QEL_Interval domain = m_knots[dir].getDomain();
+    if (!domain.contains(range, false))
+        return false;
+    if (range == domain)
+        return true;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.trim(range); });
+}
+
+bool QEL_NurbsSurfaceBase::extend(QEL_ParamDirection dir, QEL_Interval const& range)
+{
+    if (!isDirection(dir) || !isValid() || !range.isValid() || range.isCollapsed())
+        return false;
+    const QEL_Interval domain = m_knots[dir].getDomain();
+    if (!range.contains(domain, false))
+        return false;
+    if (range == domain)
+        return true;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.extend(range); });
+}
+
+bool QEL_NurbsSurfaceBase::split(QEL_ParamDirection dir, double t, QEL_NurbsSurfaceBase& lower,
+                                 QEL_NurbsSurfaceBase& upper, double tolerance) const
+{
+    if (!isDirection(dir) || !isValid() || !m_knots[dir].getDomain().contains(t, true) ||
+        lower.m_dimension != m_dimension || upper.m_dimension != m_dimension || &lower == this || &upper == this ||
+        &lower == &upper)
+        return false;
+    const size_t d = static_cast<size_t>(dir);
+    const size_t o = 1 - d;
+    QEL_NurbsCurveBase curve(0);
+    if (!getDirectionCurve(dir, curve))
+        return false;
+    QEL_NurbsCurveBase left(curve.getDimension());
+    QEL_NurbsCurveBase right(curve.getDimension());
+    if (!curve.split(t, left, right, tolerance) || !lower.setRational(m_rational) || !upper.setRational(m_rational))
+        return false;
+    auto take = [&](QEL_NurbsSurfaceBase& piece, QEL_NurbsCurveBase const& c) {
+        const size_t p[2] = {d == 0 ? c.getDegree() : m_knots[0].getDegree(),
+                             d == 1 ? c.getDegree() : m_knots[1].getDegree()};
+        const size_t n[2] = {d == 0 ? c.getControlPointCount() : m_knots[0].getControlPointCount(),
+                             d == 1 ? c.getControlPointCount() : m_knots[1].getControlPointCount()};
+        if (!piece.changeCharacteristics(p[0], p[1], n[0], n[1]))
+            return false;
+        QEL_KnotVector other(m_knots[o]);
+        if (other.getKnotCount() != m_knots[o].getKnotCount())
+            return false;
+        piece.m_knots[o].swap(other);
+        piece.touch();
+        return piece.setDirectionCurve(dir, c);
+    };
+    return take(lower, left) && take(upper, right);
+}
+
+bool QEL_NurbsSurfaceBase::shiftSeam(QEL_ParamDirection dir, int shift, double tolerance)
+{
+    if (shift == 0)
+        return true;
+    if (getSeamContinuity(dir, tolerance) < 0 && !(isClamped(dir, QEL_CURVE_BOTH_ENDS) && isClosed(dir, tolerance)))
+        return false;
+    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.shiftSeam(shift, tolerance); });
+}
+
+bool QEL_NurbsSurfaceBase::shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
+                                     double tolerance)
+{
+    if (!isDirection(dir) || !m_knots[dir].getDomain().contains(t, false))
+        return false;
+    const QEL_Interval domain = m_knots[dir].getDomain();
+    if (t == domain[0] || t == domain[1])
+        return true;
+    if (getSeamContinuity(dir, tolerance) < 0 && !(isClamped(dir, QEL_CURVE_BOTH_ENDS) && isClosed(dir, tolerance)))
+        return false;
+    if (!noInsertion) {
+        QEL_KnotVector const& kv = m_knots[dir];
+        const size_t a = kv.getPrevKnotIndex(t, false);
+        const size_t b = kv.getNextKnotIndex(t, false);
+        if (a != QEL_KnotVector::NO_INDEX && b != QEL_KnotVector::NO_INDEX && b == a + 1) {
+            const double r = (t - kv.getKnotValue(a)) / (kv.getKnotValue(b) - kv.getKnotValue(a));
+            if (relativeTolerance < r && r < 1.0 - relativeTolerance)
+                insertKnot(dir, t, 1, 1.1920928955078125e-7, false);
+        }
+    }
+    QEL_KnotVector const& kv = m_knots[dir];
+    const size_t k = kv.getKnotIndex(t);
+    const size_t p = kv.getDegree();
+    if (k != QEL_KnotVector::NO_INDEX && p - 1 < k && k < kv.getControlPointCount() - 1)
+        return shiftSeam(dir, static_cast<int>(k - (p - 1)), tolerance);
+    return true;
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "qel/nurbs/detail/NurbsCurveKernels.h"
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+// Inner loops of NURBS surface evaluation. Degrees and point widths come as template arguments
+// where they are small (0 reads them at run time), so that the tensor sums unroll and stay in
+// registers; the basis recursion multiplies by cached reciprocal knot differences instead of
+// dividing.
+namespace qel_detail {
+
+// Tuple index of the partial of order i in u and j in v in an evaluation array.
+constexpr size_t partialIndex(size_t i, size_t j) { return (i + j) * (i + j + 1) / 2 + j; }
+
+// Basis functions of span s and their derivatives up to order n (n <= p) at t into ders, n + 1
+// rows of p + 1 values (row k: the k-th derivatives of the functions s - p .. s). The textbook
+// recursion with the knot differences taken from inv (see basisReciprocals).
+template <size_t PF>
+inline void basisDerivatives(size_t pr, const double* K, size_t s, double t, const double* inv, size_t n,
+                             double* ders)
+{
+    const size_t p = PF > 0 ? PF : pr;
+    constexpr size_t W = (PF > 0 ? PF : MAX_CURVE_DEGREE) + 1;
+    if (n == 0) {
+        basisFunctions(K, p, s, t, inv, ders);
+        return;
+    }
+    // ndu[r][j], r <= j: the degree j function r of the span (functions s - j .. s).
+    double ndu[W][W];
+    double left[W];
+    double right[W];
+    ndu[0][0] = 1.0;
+    for (size_t j = 1; j <= p; ++j) {
+        left[j] = t - K[s - j];
+        right[j] = K[s + j - 1] - t;
+        const double* rj = inv + j * (j - 1) / 2;
+        double saved = 0.0;
+        for (size_t r = 0; r < j; ++r) {
+            const double temp = ndu[r][j - 1] * rj[r];
+            ndu[r][j] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        ndu[j][j] = saved;
+    }
+    const size_t w = p + 1;
+    for (size_t j = 0; j <= p; ++j)
+        ders[j] = ndu[j][p];
+    double a[2][W];
+    const long P = static_cast<long>(p);
+    for (long r = 0; r <= P; ++r) {
+        int s1 = 0;
+        int s2 = 1;
+        a[0][0] = 1.0;
+        for (long k = 1; k <= static_cast<long>(n); ++k) {
+            double d = 0.0;
+            const long rk = r - k;
+            const long pk = P - k;
+            // 1 / (difference of level pk + 1, position x) is rp[x].
+            const double* rp = inv + static_cast<size_t>((pk + 1) * pk / 2);
+            if (r >= k) {
+                a[s2][0] = a[s1][0] * rp[rk];
+                d = a[s2][0] * ndu[rk][pk];
+            }
+            const long j1 = rk >= -1 ? 1 : -rk;
+            const long j2 = r - 1 <= pk ? k - 1 : P - r;
+            for (long j = j1; j <= j2; ++j) {
+                a[s2][j] = (a[s1][j] - a[s1][j - 1]) * rp[rk + j];
+                d += a[s2][j] * ndu[rk + j][pk];
+            }
+            if (r <= pk) {
+                a[s2][k] = -a[s1][k - 1] * rp[r];
+                d += a[s2][k] * ndu[r][pk];
+            }
+            ders[static_cast<size_t>(k) * w + static_cast<size_t>(r)] = d;
+            s1 = 1 - s1;
+            s2 = 1 - s2;
+        }
+    }
+    double factor = static_cast<double>(p);
+    for (size_t k = 1; k <= n; ++k) {
+        for (size_t j = 0; j <= p; ++j)
+            ders[k * w + j] *= factor;
+        factor *= static_cast<double>(p - k);
+    }
+}
+
+// The tensor-product sum of an evaluation of the given depth: P0 is the stored point at the
+// first index of both spans, rowStep the doubles between consecutive u indices. Nu holds du + 1
+// rows of p + 1 basis derivatives, Nv dv + 1 rows of q + 1. Tuple (i, j) of out is
+// sum_a Nu[i][a] (sum_b Nv[j][b] P(a, b)), zero for i > du or j > dv. work holds
+// (dv + 1)(p + 1) points unless every size is fixed.
+template <size_t PF, size_t QF, size_t CF>
+inline void tensorSum(size_t pr, size_t qr, size_t cr, const double* P0, size_t rowStep, const double* Nu, size_t du,
+                      const double* Nv, size_t dv, size_t depth, double* out, double* work)
+{
+    const size_t p = PF > 0 ? PF : pr;
+    const size_t q = QF > 0 ? QF : qr;
+    const size_t C = CF > 0 ? CF : cr;
+    constexpr bool fixed = PF > 0 && QF > 0 && CF > 0;
+    double local[fixed ? (QF + 1) * (PF + 1) * CF : 1];
+    double* V = fixed ? local : work;
+    for (size_t a = 0; a <= p; ++a) {
+        const double* row = P0 + a * rowStep;
+        for (size_t j = 0; j <= dv; ++j)
+            weightedSum<CF>(Nv + j * (q + 1), row, q + 1, C, 1.0, V + (j * (p + 1) + a) * C);
+    }
+    double* tuple = out;
+    for (size_t k = 0; k <= depth; ++k) {
+        for (size_t i = k + 1; i-- > 0; tuple += C) {
+            const size_t j = k - i;
+            if (i <= du && j <= dv) {
+                weightedSum<CF>(Nu + i * (p + 1), V + j * (p + 1) * C, p + 1, C, 1.0, tuple);
+            } else {
+                for (size_t c = 0; c < C; ++c)
+                    tuple[c] = 0.0;
+            }
+        }
+    }
+}
+
+// The index pairs of the rational quotient rule for depths up to 4: for the partial (i, j), the
+// pairs (a, b) of the list that starts with (0, 0), is doubled i times by adding (1, 0) and j
+// times by adding (0, 1), the last pair (i, j) left out. Entry e says: subtract the weight
+// partial of tuple second[e] times the finished tuple first[e]. Element m of that list is
+// (popcount of the low i bits of m, popcount of the rest).
+constexpr size_t PAIR_TABLE_DEPTH = 4;
+
+struct RationalPairTable {
+    unsigned char first[120];
+    unsigned char second[120];
+    unsigned short offset[16];
+};
+
+constexpr size_t popcount(size_t m)
+{
+    size_t c = 0;
+    for (; m != 0; m &= m - 1)
+        ++c;
+    return c;
+}
+
+constexpr RationalPairTable buildRationalPairTable()
+{
+    RationalPairTable table{};
+    size_t n = 0;
+    for (size_t k = 0; k <= PAIR_TABLE_DEPTH; ++k)
+        for (size_t i = k + 1; i-- > 0;) {
+            const size_t j = k - i;
+            table.offset[partialIndex(i, j)] = static_cast<unsigned short>(n);
+            for (size_t m = 0; m + 1 < (size_t(1) << k); ++m) {
+                const size_t a = popcount(m & ((size_t(1) << i) - 1));
+                const size_t b = popcount(m >> i);
+                table.first[n] = static_cast<unsigned char>(partialIndex(a, b));
+                table.second[n] = static_cast<unsigned char>(partialIndex(i - a, j - b));
+                ++n;
+            }
+        }
+    table.offset[partialIndex(PAIR_TABLE_DEPTH + 1, 0)] = static_cast<unsigned short>(n);
+    return table;
+}
+
+inline constexpr RationalPairTable RATIONAL_PAIRS = buildRationalPairTable();
+
+// Cartesian partials from the homogeneous ones H (tuples of dimension + 1 doubles, the weight
+// last) by the quotient rule in the order of the pair lists; false for a zero weight.
+template <size_t CF>
+inline bool rationalQuotient(size_t dimension, size_t depth, const double* H, double* out)
+{
+    const size_t n = CF > 0 ? CF : dimension;
+    const size_t hs = n + 1;
+    const double w = H[n];
+    if (w == 0.0)
+        return false;
+    const double inv = 1.0 / w;
+    size_t T = 0;
+    for (size_t k = 0; k <= depth; ++k) {
+        for (size_t i = k + 1; i-- > 0; ++T) {
+            const size_t j = k - i;
+            double* S = out + T * n;
+            const double* A = H + T * hs;
+            for (size_t c = 0; c < n; ++c)
+                S[c] = A[c];
+            auto subtract = [&](size_t first, size_t second) {
+                const double f = H[second * hs + n];
+                const double* X = out + first * n;
+                for (size_t c = 0; c < n; ++c)
+                    S[c] -= f * X[c];
+            };
+            if (k <= PAIR_TABLE_DEPTH) {
+                for (size_t e = RATIONAL_PAIRS.offset[T]; e < RATIONAL_PAIRS.offset[T + 1]; ++e)
+                    subtract(RATIONAL_PAIRS.first[e], RATIONAL_PAIRS.second[e]);
+            } else {
+                const size_t low = (size_t(1) << i) - 1;
+                for (size_t m = 0; m + 1 < (size_t(1) << k); ++m) {
+                    const size_t a = popcount(m & low);
+                    const size_t b = popcount(m >> i);
+                    subtract(partialIndex(a, b), partialIndex(i - a, j - b));
+                }
+            }
+            for (size_t c = 0; c < n; ++c)
+                S[c] *= inv;
+        }
+    }
+    return true;
+}
+
+} // namespace qel_detail
