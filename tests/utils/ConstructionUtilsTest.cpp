@@ -76,6 +76,19 @@ TEST(EnclosingBalls, CircleAndSphereThroughPointsAreEquidistant)
     ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(s, 0),
                                                             QEL_2dPoint(0.5 * s, s), center, r));
     EXPECT_NEAR(r, 0.625 * s, 1e-18);
+    // Also where products of four lengths underflow.
+    for (double tiny : {1e-90, 1e-110}) {
+        ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(tiny, 0),
+                                                                QEL_2dPoint(0.5 * tiny, tiny), center, r));
+        EXPECT_NEAR(r / tiny, 0.625, 1e-14);
+        ASSERT_TRUE(QEL_ConstructionUtils::evalSphereVia4Points(QEL_3dPoint(0, 0, 0), QEL_3dPoint(tiny, 0, 0),
+                                                                QEL_3dPoint(0, tiny, 0), QEL_3dPoint(0, 0, tiny), cs,
+                                                                r));
+        EXPECT_NEAR(r / tiny, std::sqrt(0.75), 1e-14);
+        ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(
+            points2({{0, 0}, {tiny, 0}, {0.5 * tiny, tiny}, {0.5 * tiny, 0.5 * tiny}}), center, r));
+        EXPECT_NEAR(r / tiny, 0.625, 1e-14);
+    }
 }
 
 TEST(EnclosingBalls, DegenerateTriplesAndQuadruplesStillCoverThePoints)
