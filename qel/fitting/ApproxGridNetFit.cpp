@@ -2,6 +2,7 @@
 #include "qel/fitting/detail/FitValue.h"
 #include "qel/fitting/detail/GridNetFit.h"
 #include "qel/fitting/detail/LineFit.h"
+#include "qel/fitting/detail/NetSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,36 +12,6 @@ namespace {
 
 using QEL_ApproxUtils::Weight;
 using namespace qel_detail::fitting;
-
-// The arguments of one gridded fit, as the exported entry lists them.
-template <class MV>
-struct Grid {
-    const MV& points;
-    const QEL_ListOfDouble& paramsU;
-    const QEL_ListOfDouble& paramsV;
-    const QEL_ListOfSizeType& fixedU;
-    const QEL_ListOfSizeType& fixedV;
-    const MatrixOfQEL_3dVector& dU;
-    const QEL_ListOfDouble& pU;
-    const MatrixOfQEL_3dVector& dV;
-    const QEL_ListOfDouble& pV;
-    const MatrixOfQEL_3dVector& dUU;
-    const QEL_ListOfDouble& pUU;
-    const MatrixOfQEL_3dVector& dVV;
-    const QEL_ListOfDouble& pVV;
-    const MatrixOfQEL_3dVector& dUV;
-    const MatrixOfQEL_3dVector& dUUV;
-    const MatrixOfQEL_3dVector& dUVV;
-    const MatrixOfQEL_3dVector& dUUVV;
-    const QEL_KnotVector& ku;
-    const QEL_KnotVector& kv;
-    int seamU;
-    int seamV;
-    const QEL_MatrixOfDouble* weights;
-    const Weight& weightU;
-    const Weight& weightV;
-    bool maxPointWeight;
-};
 
 const QEL_ListOfSizeType NO_INDICES;
 const QEL_ListOfDouble NO_PARAMS;
@@ -62,7 +33,7 @@ void rowOf(const M& matrix, size_t i, L& row)
 // n_u > 2 control rows on two data columns (alongU) or the mirror: each data line is a polygon
 // fit of its own with its line of control weights.
 template <class LV, class MV>
-bool fitTwoLines(const Grid<MV>& g, bool alongU, MV& controlPoints)
+bool fitTwoLines(const GridArguments<MV>& g, bool alongU, MV& controlPoints)
 {
     const QEL_KnotVector& knots = alongU ? g.ku : g.kv;
     const size_t n = knots.getControlPointCount();
@@ -102,26 +73,13 @@ bool fitTwoLines(const Grid<MV>& g, bool alongU, MV& controlPoints)
     return true;
 }
 
-// The basis values of one direction at one parameter, up to the order asked for.
-struct BasisAt {
-    size_t first = 0;
-    std::vector<double> values[3];
-};
-
 bool evaluateAll(const QEL_KnotVector& knots, const QEL_ListOfDouble& params, size_t order, std::vector<BasisAt>& out)
 {
     FitBasis basis(knots, nullptr);
     out.resize(params.size());
-    for (size_t q = 0; q < params.size(); ++q) {
-        if (!basis.evaluate(params[q], order))
+    for (size_t q = 0; q < params.size(); ++q)
+        if (!evaluateBasisAt(basis, params[q], order, out[q]))
             return false;
-        out[q].first = basis.first();
-        for (size_t r = 0; r <= order; ++r) {
-            out[q].values[r].resize(basis.count());
-            for (size_t c = 0; c < basis.count(); ++c)
-                out[q].values[r][c] = basis.plain(r, c);
-        }
-    }
     return true;
 }
 
@@ -139,7 +97,7 @@ double derivativeWeight(const Weight& w, size_t order, bool inner)
 
 // Every control point in one least-squares system over the tensor-product basis.
 template <class V, class MV>
-bool fitSimultaneous(const Grid<MV>& g, MV& controlPoints)
+bool fitSimultaneous(const GridArguments<MV>& g, MV& controlPoints)
 {
     const size_t r = g.points.rowCount(), c = g.points.columnCount();
     const size_t au = g.dU.rowCount(), av = g.dV.columnCount(), bu = g.dUU.rowCount(), bv = g.dVV.columnCount();
@@ -183,28 +141,12 @@ bool fitSimultaneous(const Grid<MV>& g, MV& controlPoints)
     SystemRows A((R - fv * su.total() - fu * sv.total()) * (pu + 1) * (pv + 1) + fv * su.entries(fu) +
                  fu * sv.entries(fv));
     QEL_MatrixOfDouble B(R, 3, 0.0);
-    const size_t cu = pu + 1, cv = pv + 1;
-    std::vector<double> plain[3], weights(cu * cv), coefficients(cu * cv);
-    for (auto& p : plain)
-        p.resize(cu * cv);
-
+    const NetColumns net{fu, fv};
+    const TensorRows tensor(net, g.weights);
     // One row of the tensor basis of x (u side) and y (v side), derivative of that order along u
-    // (alongU) or v, scaled; with control weights the rational basis.
+    // (alongU) or v, scaled.
     auto addRow = [&](size_t row, double scale, const BasisAt& x, const BasisAt& y, size_t order, bool alongU) {
-        for (size_t k = 0; k < cu; ++k)
-            for (size_t l = 0; l < cv; ++l) {
-                for (size_t o = 0; o <= order; ++o)
-                    plain[o][k * cv + l] = alongU ? x.values[o][k] * y.values[0][l] : x.values[0][k] * y.values[o][l];
-                weights[k * cv + l] = g.weights ? (*g.weights)(x.first + k, y.first + l) : 1.0;
-            }
-        if (g.weights)
-            rationalCoefficients(order, cu * cv, [&](size_t o, size_t e) { return plain[o][e]; },
-                                 [&](size_t e) { return weights[e]; }, coefficients.data());
-        else
-            coefficients = plain[order];
-        for (size_t k = 0; k < cu; ++k)
-            for (size_t l = 0; l < cv; ++l)
-                A.add(row, ((x.first + k) % fu) * fv + (y.first + l) % fv, scale * coefficients[k * cv + l]);
+        tensor.add(A, row, scale, x, y, alongU ? order : 0, alongU ? 0 : order);
     };
     auto setRight = [&](size_t row, double scale, const auto& value) {
         for (size_t k = 0; k < 3; ++k)
@@ -251,32 +193,12 @@ bool fitSimultaneous(const Grid<MV>& g, MV& controlPoints)
     derivativeRowsV(g.dVV, g.pVV, bV2, bvUsed, 2);
 
     // Smoothing of every control column along u and of every control row along v.
-    const Weight& wu = g.weightU;
-    const Weight& wv = g.weightV;
-    for (size_t l = 0; l < fv; ++l)
-        if (!addBendingRows(A, row, g.ku, su.bending, wu.w1, [&](size_t k) { return (k % fu) * fv + l; }))
-            return false;
-    for (size_t k = 0; k < fu; ++k)
-        if (!addBendingRows(A, row, g.kv, sv.bending, wv.w1, [&](size_t l) { return k * fv + l % fv; }))
-            return false;
-    for (size_t l = 0; l < fv; ++l)
-        addThirdDifferenceRows(A, row, su.thirdDifference, wu.w2, [&](size_t k) { return (k % fu) * fv + l; });
-    for (size_t k = 0; k < fu; ++k)
-        addThirdDifferenceRows(A, row, sv.thirdDifference, wv.w2, [&](size_t l) { return k * fv + l % fv; });
-    for (size_t l = 0; l < fv; ++l)
-        addEllipseRows(A, row, su.ellipse, fu, wu.w3, [&](size_t k) { return (k % fu) * fv + l; });
-    for (size_t k = 0; k < fu; ++k)
-        addEllipseRows(A, row, sv.ellipse, fv, wv.w3, [&](size_t l) { return k * fv + l % fv; });
-
-    // The normal equations from the sparse rows: every row holds at most (p_u + 1)(p_v + 1)
-    // entries, so they cost far less than a product of the dense system.
-    QEL_MatrixOfDouble normal, right, X(columns, 3, 0.0);
-    A.normalEquations(B, columns, normal, right);
-    if (!QEL_CholeskySolver::solveSymmetric(normal, right, X))
+    if (!addNetSmoothingRows(A, row, g.ku, g.kv, su, sv, net, g.weightU, g.weightV))
         return false;
-    for (size_t e = 0; e < X.size(); ++e)
-        if (!std::isfinite(X[e]))
-            return false;
+
+    QEL_MatrixOfDouble X;
+    if (!solveNetSystem(A, B, columns, X))
+        return false;
 
     controlPoints.resize(nu, nv);
     for (size_t i = 0; i < nu; ++i)
@@ -299,7 +221,7 @@ bool fitSimultaneous(const Grid<MV>& g, MV& controlPoints)
 }
 
 template <class V, class LV, class MV>
-bool fitGrid(const Grid<MV>& g, MV& controlPoints)
+bool fitGrid(const GridArguments<MV>& g, MV& controlPoints)
 {
     const size_t r = g.points.rowCount(), c = g.points.columnCount();
     const size_t nu = g.ku.getControlPointCount(), nv = g.kv.getControlPointCount();
@@ -400,10 +322,24 @@ bool fitGrid(const Grid<MV>& g, MV& controlPoints)
            fitU(T, g.fixedU, T1, g.pU, T2, g.pUU, controlPoints);
 }
 
+const auto FIT_GRID = [](const auto& arguments, auto& controlPoints) {
+    return qel_detail::fitting::fitGridNet(arguments, controlPoints);
+};
+
 }  // namespace
 
 namespace qel_detail {
 namespace fitting {
+
+bool fitGridNet(const GridArguments<MatrixOfQEL_3dPoint>& arguments, MatrixOfQEL_3dPoint& controlPoints)
+{
+    return fitGrid<QEL_3dPoint, ListOfQEL_3dPoint>(arguments, controlPoints);
+}
+
+bool fitGridNet(const GridArguments<MatrixOfQEL_3dVector>& arguments, MatrixOfQEL_3dVector& controlPoints)
+{
+    return fitGrid<QEL_3dVector, ListOfQEL_3dVector>(arguments, controlPoints);
+}
 
 bool evalDeBoorNetOfVectors(const MatrixOfQEL_3dVector& points, const QEL_ListOfDouble& paramsU,
                             const QEL_ListOfDouble& paramsV, const QEL_ListOfSizeType& fixedIndicesU,
@@ -418,12 +354,10 @@ bool evalDeBoorNetOfVectors(const MatrixOfQEL_3dVector& points, const QEL_ListOf
                             const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dVector& controlPoints,
                             const Weight& weightU, const Weight& weightV, bool maxPointWeight)
 {
-    const Grid<MatrixOfQEL_3dVector> g{points,        paramsU,         paramsV,         fixedIndicesU,  fixedIndicesV,
-                                       derivsU,       derivParamsU,    derivsV,         derivParamsV,   derivsUU,
-                                       derivParamsUU, derivsVV,        derivParamsVV,   derivsUV,       derivsUUV,
-                                       derivsUVV,     derivsUUVV,      knotVectorU,     knotVectorV,    seamContinuityU,
-                                       seamContinuityV, controlWeights, weightU,        weightV,        maxPointWeight};
-    return fitGrid<QEL_3dVector, ListOfQEL_3dVector>(g, controlPoints);
+    return withGridArguments(FIT_GRID, points, paramsU, paramsV, fixedIndicesU, fixedIndicesV, derivsU, derivParamsU,
+                             derivsV, derivParamsV, derivsUU, derivParamsUU, derivsVV, derivParamsVV, derivsUV,
+                             derivsUUV, derivsUVV, derivsUUVV, knotVectorU, knotVectorV, seamContinuityU,
+                             seamContinuityV, controlWeights, controlPoints, weightU, weightV, maxPointWeight);
 }
 
 }  // namespace fitting
@@ -443,12 +377,10 @@ bool evalDeBoorNet(const MatrixOfQEL_3dPoint& points, const QEL_ListOfDouble& pa
                    int seamContinuityV, const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dPoint& controlPoints,
                    const Weight& weightU, const Weight& weightV, bool maxPointWeight)
 {
-    const Grid<MatrixOfQEL_3dPoint> g{points,        paramsU,         paramsV,         fixedIndicesU,  fixedIndicesV,
-                                      derivsU,       derivParamsU,    derivsV,         derivParamsV,   derivsUU,
-                                      derivParamsUU, derivsVV,        derivParamsVV,   derivsUV,       derivsUUV,
-                                      derivsUVV,     derivsUUVV,      knotVectorU,     knotVectorV,    seamContinuityU,
-                                      seamContinuityV, controlWeights, weightU,        weightV,        maxPointWeight};
-    return fitGrid<QEL_3dPoint, ListOfQEL_3dPoint>(g, controlPoints);
+    return withGridArguments(FIT_GRID, points, paramsU, paramsV, fixedIndicesU, fixedIndicesV, derivsU, derivParamsU,
+                             derivsV, derivParamsV, derivsUU, derivParamsUU, derivsVV, derivParamsVV, derivsUV,
+                             derivsUUV, derivsUVV, derivsUUVV, knotVectorU, knotVectorV, seamContinuityU,
+                             seamContinuityV, controlWeights, controlPoints, weightU, weightV, maxPointWeight);
 }
 
 }  // namespace QEL_ApproxUtils

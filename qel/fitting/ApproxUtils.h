@@ -105,6 +105,38 @@ bool evalDeBoorPolygon(const ListOfQEL_3dVector& points, const QEL_ListOfDouble&
                        int seamContinuity, const QEL_ListOfDouble* controlWeights,
                        ListOfQEL_3dVector& controlPoints, const Weight& weight);
 
+// The polygon fit of a knot vector with inner knots of full multiplicity (C0 breaks), piece by
+// piece: each piece between two breaks is fitted open to the data whose parameters lie on it
+// (ends included, so data at a break serve both neighbours) and consecutive pieces share the
+// control point at their break, which the later piece writes. A closed fit (seamContinuity >= 0)
+// also hands the data near the seam to the first and the last piece. Without breaks it is the
+// polygon fit. False, controlPoints untouched, for an invalid knot vector or inconsistent sizes;
+// false at the first piece that cannot be fitted (the earlier pieces are written then).
+bool evalDeBoorPolygonSeparate(const ListOfQEL_2dPoint& points, const QEL_ListOfDouble& params,
+                               const QEL_ListOfSizeType& fixedIndices, const ListOfQEL_2dVector& derivs1,
+                               const QEL_ListOfDouble& derivParams1, const ListOfQEL_2dVector& derivs2,
+                               const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knotVector,
+                               int seamContinuity, const QEL_ListOfDouble* controlWeights,
+                               ListOfQEL_2dPoint& controlPoints, const Weight& weight);
+bool evalDeBoorPolygonSeparate(const ListOfQEL_3dPoint& points, const QEL_ListOfDouble& params,
+                               const QEL_ListOfSizeType& fixedIndices, const ListOfQEL_3dVector& derivs1,
+                               const QEL_ListOfDouble& derivParams1, const ListOfQEL_3dVector& derivs2,
+                               const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knotVector,
+                               int seamContinuity, const QEL_ListOfDouble* controlWeights,
+                               ListOfQEL_3dPoint& controlPoints, const Weight& weight);
+bool evalDeBoorPolygonSeparate(const ListOfQEL_3dVector& points, const QEL_ListOfDouble& params,
+                               const QEL_ListOfSizeType& fixedIndices, const ListOfQEL_3dVector& derivs1,
+                               const QEL_ListOfDouble& derivParams1, const ListOfQEL_3dVector& derivs2,
+                               const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knotVector,
+                               int seamContinuity, const QEL_ListOfDouble* controlWeights,
+                               ListOfQEL_3dVector& controlPoints, const Weight& weight);
+
+// Control points of the Bezier curve of degree n - 1 that passes through the n points (2 <= n <= 6)
+// at the parameters 0, 1/(n - 1), .., 1, in closed form. controlPoints always gets n entries; false,
+// all at the origin, for fewer than two or more than six points.
+bool evalBezierPolygon(const ListOfQEL_2dPoint& points, ListOfQEL_2dPoint& controlPoints);
+bool evalBezierPolygon(const ListOfQEL_3dPoint& points, ListOfQEL_3dPoint& controlPoints);
+
 // Sample parameters of a fit on knotVector: the Greville abscissae, trimmed to the domain with
 // exact ends. A closed fit (0 <= seamContinuity <= what the knot vector supports) keeps one
 // parameter per free control point and returns how many leading abscissae below the domain
@@ -220,5 +252,90 @@ bool evalDeBoorNet(const MatrixOfQEL_3dPoint& points, const QEL_ListOfDouble& pa
                    const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV, int seamContinuityU,
                    int seamContinuityV, const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dPoint& controlPoints,
                    const Weight& weightU, const Weight& weightV, bool maxPointWeight);
+
+// Control net (n_u x n_v) of a tensor-product surface fitted to scattered data: points[k] at
+// params[k] = (u, v), first, second and mixed partial derivative conditions at their own
+// parameters, seams, optional control weights (n_u x n_v, positive) and the weights and smoothing
+// of each direction, all control points in one least-squares system. A data point weighs
+// pointWeights[k] when given, else the larger (maxPointWeight) or the product of its u and v
+// weights, which fixedIndices raise. Second derivatives are dropped in a direction of degree 1.
+// False, controlPoints untouched, on inconsistent sizes, a seam the knot vector does not support,
+// a knot vector of degree 0 or not valid, or control weights that are not positive; false with
+// controlPoints resized to n_u x n_v on too few conditions or a system that cannot be solved.
+bool evalDeBoorNet(const ListOfQEL_3dPoint& points, const ListOfQEL_2dPoint& params,
+                   const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble* pointWeights,
+                   const ListOfQEL_3dVector& derivsU, const ListOfQEL_2dPoint& derivParamsU,
+                   const ListOfQEL_3dVector& derivsV, const ListOfQEL_2dPoint& derivParamsV,
+                   const ListOfQEL_3dVector& derivsUU, const ListOfQEL_2dPoint& derivParamsUU,
+                   const ListOfQEL_3dVector& derivsUV, const ListOfQEL_2dPoint& derivParamsUV,
+                   const ListOfQEL_3dVector& derivsVV, const ListOfQEL_2dPoint& derivParamsVV,
+                   const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV, int seamContinuityU,
+                   int seamContinuityV, const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dPoint& controlPoints,
+                   const Weight& weightU, const Weight& weightV, bool maxPointWeight);
+bool evalDeBoorNet(const ListOfQEL_3dVector& points, const ListOfQEL_2dPoint& params,
+                   const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble* pointWeights,
+                   const ListOfQEL_3dVector& derivsU, const ListOfQEL_2dPoint& derivParamsU,
+                   const ListOfQEL_3dVector& derivsV, const ListOfQEL_2dPoint& derivParamsV,
+                   const ListOfQEL_3dVector& derivsUU, const ListOfQEL_2dPoint& derivParamsUU,
+                   const ListOfQEL_3dVector& derivsUV, const ListOfQEL_2dPoint& derivParamsUV,
+                   const ListOfQEL_3dVector& derivsVV, const ListOfQEL_2dPoint& derivParamsVV,
+                   const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV, int seamContinuityU,
+                   int seamContinuityV, const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dVector& controlPoints,
+                   const Weight& weightU, const Weight& weightV, bool maxPointWeight);
+
+// The net fits of knot vectors with inner knots of full multiplicity (C0 breaks), patch by
+// patch: both knot vectors are split at their breaks, each patch is fitted with the plain fit to
+// the data whose parameters lie in its rectangle (borders included, so data on a break serve
+// both neighbours), split directions open, and neighbouring patches share the control row or
+// column at their break, which the later patch writes. A closed direction also hands the data
+// near its seam to its first and last patches. Without breaks it is the plain fit. False,
+// controlPoints untouched, for an invalid knot vector or inconsistent sizes; false at the first
+// patch that cannot be fitted (the earlier patches are written then).
+bool evalDeBoorNetSeparate(const ListOfQEL_3dPoint& points, const ListOfQEL_2dPoint& params,
+                           const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble* pointWeights,
+                           const ListOfQEL_3dVector& derivsU, const ListOfQEL_2dPoint& derivParamsU,
+                           const ListOfQEL_3dVector& derivsV, const ListOfQEL_2dPoint& derivParamsV,
+                           const ListOfQEL_3dVector& derivsUU, const ListOfQEL_2dPoint& derivParamsUU,
+                           const ListOfQEL_3dVector& derivsUV, const ListOfQEL_2dPoint& derivParamsUV,
+                           const ListOfQEL_3dVector& derivsVV, const ListOfQEL_2dPoint& derivParamsVV,
+                           const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV, int seamContinuityU,
+                           int seamContinuityV, const QEL_MatrixOfDouble* controlWeights,
+                           MatrixOfQEL_3dPoint& controlPoints, const Weight& weightU, const Weight& weightV,
+                           bool maxPointWeight);
+bool evalDeBoorNetSeparate(const ListOfQEL_3dVector& points, const ListOfQEL_2dPoint& params,
+                           const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble* pointWeights,
+                           const ListOfQEL_3dVector& derivsU, const ListOfQEL_2dPoint& derivParamsU,
+                           const ListOfQEL_3dVector& derivsV, const ListOfQEL_2dPoint& derivParamsV,
+                           const ListOfQEL_3dVector& derivsUU, const ListOfQEL_2dPoint& derivParamsUU,
+                           const ListOfQEL_3dVector& derivsUV, const ListOfQEL_2dPoint& derivParamsUV,
+                           const ListOfQEL_3dVector& derivsVV, const ListOfQEL_2dPoint& derivParamsVV,
+                           const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV, int seamContinuityU,
+                           int seamContinuityV, const QEL_MatrixOfDouble* controlWeights,
+                           MatrixOfQEL_3dVector& controlPoints, const Weight& weightU, const Weight& weightV,
+                           bool maxPointWeight);
+bool evalDeBoorNetSeparate(const MatrixOfQEL_3dPoint& points, const QEL_ListOfDouble& paramsU,
+                           const QEL_ListOfDouble& paramsV, const QEL_ListOfSizeType& fixedIndicesU,
+                           const QEL_ListOfSizeType& fixedIndicesV, const MatrixOfQEL_3dVector& derivsU,
+                           const QEL_ListOfDouble& derivParamsU, const MatrixOfQEL_3dVector& derivsV,
+                           const QEL_ListOfDouble& derivParamsV, const MatrixOfQEL_3dVector& derivsUU,
+                           const QEL_ListOfDouble& derivParamsUU, const MatrixOfQEL_3dVector& derivsVV,
+                           const QEL_ListOfDouble& derivParamsVV, const MatrixOfQEL_3dVector& derivsUV,
+                           const MatrixOfQEL_3dVector& derivsUUV, const MatrixOfQEL_3dVector& derivsUVV,
+                           const MatrixOfQEL_3dVector& derivsUUVV, const QEL_KnotVector& knotVectorU,
+                           const QEL_KnotVector& knotVectorV, int seamContinuityU, int seamContinuityV,
+                           const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dPoint& controlPoints,
+                           const Weight& weightU, const Weight& weightV, bool maxPointWeight);
+bool evalDeBoorNetSeparate(const MatrixOfQEL_3dVector& points, const QEL_ListOfDouble& paramsU,
+                           const QEL_ListOfDouble& paramsV, const QEL_ListOfSizeType& fixedIndicesU,
+                           const QEL_ListOfSizeType& fixedIndicesV, const MatrixOfQEL_3dVector& derivsU,
+                           const QEL_ListOfDouble& derivParamsU, const MatrixOfQEL_3dVector& derivsV,
+                           const QEL_ListOfDouble& derivParamsV, const MatrixOfQEL_3dVector& derivsUU,
+                           const QEL_ListOfDouble& derivParamsUU, const MatrixOfQEL_3dVector& derivsVV,
+                           const QEL_ListOfDouble& derivParamsVV, const MatrixOfQEL_3dVector& derivsUV,
+                           const MatrixOfQEL_3dVector& derivsUUV, const MatrixOfQEL_3dVector& derivsUVV,
+                           const MatrixOfQEL_3dVector& derivsUUVV, const QEL_KnotVector& knotVectorU,
+                           const QEL_KnotVector& knotVectorV, int seamContinuityU, int seamContinuityV,
+                           const QEL_MatrixOfDouble* controlWeights, MatrixOfQEL_3dVector& controlPoints,
+                           const Weight& weightU, const Weight& weightV, bool maxPointWeight);
 
 }  // namespace QEL_ApproxUtils
