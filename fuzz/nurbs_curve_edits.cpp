@@ -1,8 +1,10 @@
-// Exact NURBS curve edits on curves and arguments from the fuzzer's bytes: nothing may crash, a
-// refused edit leaves the curve as it was, and an accepted shape-keeping edit of a well-shaped
-// curve moves no point of its domain.
+// Exact NURBS curve edits on curves and arguments from the fuzzer's bytes, now and then with the
+// memory running out after a few allocations: nothing may crash, a refused edit leaves the curve
+// as it was, and an accepted shape-keeping edit of a well-shaped curve moves no point of its
+// domain.
 #include "FuzzInput.h"
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include <algorithm>
@@ -104,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool ok = false;
         bool keepsShape = true;
         QEL_Interval range = domain;
+        if (in.byte() % 8 == 0)
+            qel_detail::armAllocationFailure(static_cast<long>(in.index(6)));
         switch (in.byte() % 12) {
         case 0: {
             double t = in.number();
@@ -124,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 6: {
             QEL_NurbsCurveBase left(2), right(2);
             const double t = in.number();
-            if (curve.split(t, left, right, in.number())) {
+            const double tolerance = in.number();
+            const bool parted = curve.split(t, left, right, tolerance);
+            qel_detail::disarmAllocationFailure();
+            if (parted) {
                 FUZZ_CHECK(left.isValid() && right.isValid());
                 if (check && std::isfinite(t)) {
                     checkSameShape(before, left, QEL_Interval(domain[0], left.getDomain()[1]), true);
@@ -157,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         }
+        qel_detail::disarmAllocationFailure();
         if (!ok) {
             FUZZ_CHECK(identical(curve, before) || !before.isValid());
             continue;

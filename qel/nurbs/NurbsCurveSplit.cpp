@@ -2,8 +2,10 @@
 
 #include "qel/math/SimpleFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // Cutting a curve at a parameter and shortening it to a range, both exact: the cut becomes a
@@ -46,8 +48,11 @@ bool QEL_NurbsCurveBase::split(double t, QEL_NurbsCurveBase& left, QEL_NurbsCurv
     if (s == QEL_KnotVector::NO_INDEX)
         return false;
     const QEL_Interval span = getSpan(s);
-    if (std::fabs(span[0] - t) <= tol || std::fabs(span[1] - t) <= tol) {
-        t = std::fabs(span[0] - t) <= tol ? span[0] : span[1];
+    // A piece shorter than the smallest normal double would not be valid: that close to a knot,
+    // t is the knot whatever the tolerance.
+    const double snap = std::max(tol, std::numeric_limits<double>::min());
+    if (std::fabs(span[0] - t) <= snap || std::fabs(span[1] - t) <= snap) {
+        t = std::fabs(span[0] - t) <= snap ? span[0] : span[1];
         if (t == domain[0] || t == domain[1])
             return false;
         const size_t e = getKnotValueMultiplicity(t, true);

@@ -269,6 +269,9 @@ TEST(NurbsCurveSplit, CubicBezierHalvesAndRandomCurves)
     EXPECT_FALSE(c.split(0.0, left, right, 0.0));
     EXPECT_FALSE(c.split(1.0 - 1e-9, left, right, 1e-7));
     EXPECT_FALSE(c.split(0.5, c, right, 0.0));
+    // A subnormal distance from an end is that end even without a tolerance: the piece between
+    // would not be valid.
+    EXPECT_FALSE(c.split(1e-310, left, right, 0.0));
 
     std::mt19937_64 rng(5);
     for (CurveCase const& cc : curveCases()) {
