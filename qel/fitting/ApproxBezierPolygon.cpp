@@ -1,4 +1,5 @@
 #include "qel/fitting/ApproxUtils.h"
+#include "qel/fitting/detail/FitValue.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ bool bezierPolygon(const L& points, L& controlPoints)
         for (size_t j = 0; j <= d; ++j)
             controlPoints[i] += (points[j] - P::Origin) * INNER_ROWS[d][i - 1][j];
     controlPoints[d] = points[d];
+    // Points that are not finite, or so large that the sums overflow, have no control polygon.
+    if (!qel_detail::fitting::allFiniteValues<P>(controlPoints)) {
+        controlPoints.SetAll(P::Origin);
+        return false;
+    }
     return true;
 }
 

@@ -133,7 +133,7 @@ bool evalDeBoorPolygonSeparate(const ListOfQEL_3dVector& points, const QEL_ListO
 
 // Control points of the Bezier curve of degree n - 1 that passes through the n points (2 <= n <= 6)
 // at the parameters 0, 1/(n - 1), .., 1, in closed form. controlPoints always gets n entries; false,
-// all at the origin, for fewer than two or more than six points.
+// all at the origin, for fewer than two or more than six points or a polygon that is not finite.
 bool evalBezierPolygon(const ListOfQEL_2dPoint& points, ListOfQEL_2dPoint& controlPoints);
 bool evalBezierPolygon(const ListOfQEL_3dPoint& points, ListOfQEL_3dPoint& controlPoints);
 

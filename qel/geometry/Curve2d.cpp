@@ -1,6 +1,8 @@
 #include "qel/geometry/Curve2d.h"
 
 #include "qel/geometry/CurveTesselationParameter.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/geometry/detail/IsoType.h"
 #include "qel/geometry/detail/CurveEvaluation.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 
@@ -18,9 +20,14 @@ QEL_DEFINE_CURVE_DEFAULTS(QEL_Curve2d, Road, QEL_2dPoint, QEL_2dVector, QEL_Curv
 QEL_NurbsCurve2d_ptr QEL_Curve2d::getNurbsCurve(bool) const { return Road::getNurbsCurve<QEL_NurbsCurve2d_ptr>(*this); }
 QEL_DEFINE_FRAME_CURVE_DEFAULTS(QEL_Curve2d, QEL_2dVector, QEL_PolylineCurve2d, ListOfQEL_2dVector)
 
-// The algorithm is qel_detail::getIsoType with the surface's u and v domains; it waits for the
-// surface interface, so no curve is iso-parametric yet.
-QEL_IsoparametricType QEL_Curve2d::getIsoType(QEL_Surface3d_ptr const&) const { return QEL_ISO_NONE; }
+QEL_IsoparametricType QEL_Curve2d::getIsoType(QEL_Surface3d_ptr const& surface) const
+{
+    if (surface.IsNull())
+        return qel_detail::getIsoType(*this, nullptr, nullptr);
+    const QEL_Interval u = surface->getDomain(QEL_PARAM_U);
+    const QEL_Interval v = surface->getDomain(QEL_PARAM_V);
+    return qel_detail::getIsoType(*this, &u, &v);
+}
 
 QEL_SurfaceSide QEL_Curve2d::getSurfaceSide(QEL_Surface3d_ptr const& surface) const
 {

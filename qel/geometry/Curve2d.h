@@ -44,8 +44,7 @@ class QEL_Curve2d : public QEL_Geometry2d {
     virtual bool isLinear(double distTol, double angleTol) const;
     // How the curve lies in the surface's domain: QEL_ISO_NONE, or constant u (v) and whether
     // at the first or second stored bound of the u (v) domain. Only kinds answering isLinear
-    // can be iso-parametric. Needs the surface interface: until that is part of the library it
-    // answers QEL_ISO_NONE for every surface.
+    // can be iso-parametric. Without a surface only the direction is told.
     virtual QEL_IsoparametricType getIsoType(QEL_Surface3d_ptr const& surface) const;
     // The domain side named by getIsoType, else QEL_SIDE_NONE.
     virtual QEL_SurfaceSide getSurfaceSide(QEL_Surface3d_ptr const& surface) const;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "qel/geometry/Curve3d.h"
 
 #include "qel/geometry/detail/SurfaceEvaluation.h"
 #include "qel/math/SimpleFunctions.h"
@@ -24,77 +27,8 @@ constexpr double EPS = 2.220446049250313e-16;
 
 QEL_Surface3d::~QEL_Surface3d() = default;
 
-bool QEL_Surface3d::isEqual(QEL_Surface3d const& other, double) const { return &other == this; }
-
-bool QEL_Surface3d::isClosed(QEL_ParamDirection, double) const { return false; }
-
-bool QEL_Surface3d::isSeamShiftable(QEL_ParamDirection, double) const { return false; }
-
-int QEL_Surface3d::getSeamContinuity(QEL_ParamDirection dir, double tol) const
-{
-    return Road::getSeamContinuity(*this, dir, tol);
-}
-
-bool QEL_Surface3d::getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int, bool,
-                                            bool) const
-{
-    return Road::getInnerDiscontinuities(*this, dir, parameters);
-}
-
-double QEL_Surface3d::getPrevDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
-                                           bool geometric) const
-{
-    return Road::getPrevDiscontinuity(*this, dir, t, continuity, candidatesOnly, geometric);
-}
-
-double QEL_Surface3d::getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
-                                           bool geometric) const
-{
-    return Road::getNextDiscontinuity(*this, dir, t, continuity, candidatesOnly, geometric);
-}
-
-QEL_BoundingBox2d QEL_Surface3d::getDomain() const { return Road::getDomain(*this); }
-
-bool QEL_Surface3d::setDomain(QEL_BoundingBox2d const& domain)
-{
-    return Road::inBothDirections(domain, [this](QEL_ParamDirection d, QEL_Interval const& i) { return setDomain(d, i); });
-}
-
-QEL_2dVector QEL_Surface3d::getParameterSnapTolerances() const { return Road::getParameterSnapTolerances(*this); }
-
-void QEL_Surface3d::setParameterSnapTolerances(QEL_2dVector const& tolerances)
-{
-    Road::setParameterSnapTolerances(*this, tolerances);
-}
-
-bool QEL_Surface3d::evalPointAt(double u, double v, QEL_3dPoint& p, QEL_LimitSide sideU, QEL_LimitSide sideV) const
-{
-    return Road::evalPointAt(*this, u, v, p, sideU, sideV);
-}
-
-bool QEL_Surface3d::evalDeriv1At(double u, double v, QEL_3dPoint& p, QEL_3dVector& su, QEL_3dVector& sv,
-                                 QEL_LimitSide sideU, QEL_LimitSide sideV) const
-{
-    return Road::evalDeriv1At(*this, u, v, p, su, sv, sideU, sideV);
-}
-
-bool QEL_Surface3d::evalDeriv2At(double u, double v, QEL_3dPoint& p, QEL_3dVector& su, QEL_3dVector& sv,
-                                 QEL_3dVector& suu, QEL_3dVector& suv, QEL_3dVector& svv, QEL_LimitSide sideU,
-                                 QEL_LimitSide sideV) const
-{
-    return Road::evalDeriv2At(*this, u, v, p, su, sv, suu, suv, svv, sideU, sideV);
-}
-
-bool QEL_Surface3d::evalSurfacePointAt(double u, double v, QEL_Surface3dPoint& record, std::size_t depth,
-                                       QEL_LimitSide sideU, QEL_LimitSide sideV) const
-{
-    return Road::evalSurfacePointAt(*this, u, v, record, depth, sideU, sideV);
-}
-
-QEL_3dPoint QEL_Surface3d::getPointAt(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV) const
-{
-    return Road::getPointAt(*this, u, v, sideU, sideV);
-}
+QEL_DEFINE_SURFACE_DEFAULTS(QEL_Surface3d, Road, QEL_3dPoint, QEL_3dVector, QEL_Surface3dPoint, QEL_Curve3d_ptr,
+                            QEL_NurbsCurve3d_ptr)
 
 QEL_3dVector QEL_Surface3d::getNormalAt(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV) const
 {
@@ -113,28 +47,6 @@ QEL_3dVector QEL_Surface3d::getNormalAt(double u, double v, QEL_LimitSide sideU,
     const double length = std::sqrt(lengthSqr);
     return QEL_3dVector(n.X() / length, n.Y() / length, n.Z() / length);
 }
-
-QEL_Surface3dPoint QEL_Surface3d::getSurfacePointAt(double u, double v, std::size_t depth, QEL_LimitSide sideU,
-                                                    QEL_LimitSide sideV) const
-{
-    return Road::getSurfacePointAt(*this, u, v, depth, sideU, sideV);
-}
-
-bool QEL_Surface3d::enableOutsideEvaluation(QEL_ParamDirection, bool) const { return false; }
-
-bool QEL_Surface3d::isOutsideEvaluable(QEL_ParamDirection) const { return false; }
-
-bool QEL_Surface3d::trim(QEL_BoundingBox2d const& range)
-{
-    return Road::inBothDirections(range, [this](QEL_ParamDirection d, QEL_Interval const& i) { return trim(d, i); });
-}
-
-bool QEL_Surface3d::extend(QEL_BoundingBox2d const& range)
-{
-    return Road::inBothDirections(range, [this](QEL_ParamDirection d, QEL_Interval const& i) { return extend(d, i); });
-}
-
-bool QEL_Surface3d::shiftSeam(QEL_ParamDirection, double, bool, double, double) { return false; }
 
 QEL_2dVector QEL_Surface3d::getViolationTolerance(double tol) const
 {
@@ -158,20 +70,6 @@ QEL_2dVector QEL_Surface3d::getViolationTolerance(double tol) const
         result[k] = slowest >= EPS ? tol / slowest : EPS;
     }
     return result;
-}
-
-bool QEL_Surface3d::isNurbsLike(QEL_ParamDirection) const { return false; }
-
-bool QEL_Surface3d::isNurbsConvertible(QEL_ParamDirection dir) const { return isNurbsLike(dir); }
-
-bool QEL_Surface3d::createIsoCurve(QEL_SurfaceSide side, QEL_Curve3d_ptr& curve) const
-{
-    return Road::onSide(*this, side, [&](QEL_ParamDirection d, double t) { return createIsoCurve(d, t, curve); });
-}
-
-bool QEL_Surface3d::createNurbsIsoCurve(QEL_SurfaceSide side, QEL_NurbsCurve3d_ptr& curve) const
-{
-    return Road::onSide(*this, side, [&](QEL_ParamDirection d, double t) { return createNurbsIsoCurve(d, t, curve); });
 }
 
 bool QEL_Surface3d::evaluateNormal(const double* derivs, double* normals, std::size_t depth)

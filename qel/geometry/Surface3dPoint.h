@@ -4,12 +4,37 @@
 
 #include "qel/foundation/List.h"
 #include "qel/foundation/Matrix.h"
+#include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/GeometryEnumerations.h"
+#include "qel/geometry/Surface2dPoint.h"
+#include "qel/geometry/detail/SurfacePointRecord.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
+#include "qel/math/Unset.h"
 
-class QEL_Curve2dPoint;
 class QEL_Transformation3d;
+
+namespace qel_detail {
+struct Surface3dPointTraits {
+    using Point = QEL_3dPoint;
+    using Vector = QEL_3dVector;
+    using CurvePoint = QEL_Curve3dPoint;
+    static constexpr std::size_t dimension = 3;
+    static QEL_3dPoint unsetPoint() { return QEL_3dPoint::Unset; }
+    static QEL_3dPoint originPoint() { return QEL_3dPoint::Origin; }
+    static QEL_3dVector unsetVector() { return QEL_3dVector::Unset; }
+    static QEL_3dVector zeroVector() { return QEL_3dVector::Zero; }
+    static QEL_3dVector firstAxis() { return QEL_3dVector::XAxis; }
+    static QEL_3dVector secondAxis() { return QEL_3dVector::YAxis; }
+    static QEL_3dPoint loadPoint(const double* data) { return QEL_3dPoint(data); }
+    static QEL_3dVector loadVector(const double* data) { return QEL_3dVector(data); }
+    static bool crossRegular(const QEL_3dVector& a, const QEL_3dVector& b, double tol)
+    {
+        const QEL_3dVector n = CrossProduct(a, b);
+        return n * n >= tol;
+    }
+};
+} // namespace qel_detail
 
 // One evaluated point of a space surface: the position, the partial derivatives up to total
 // order four and the side from which each parameter was approached; and the calculator of the
@@ -18,73 +43,29 @@ class QEL_Transformation3d;
 //
 // The partials are kept in the order of a surface evaluation array: by total order and, within
 // an order, by decreasing order in u (Su, Sv, Suu, Suv, Svv, Suuu, ..., Svvvv). Only those up to
-// the depth carry meaning; the ones above are carried along untouched.
+// the depth carry meaning; the ones above are carried along untouched. The storage, the simple edits and the chain rule are
+// those of every surface point record (qel_detail::SurfacePointRecord).
 //
 // The const queries compute what they need into scratch fields of the record and read it back,
 // recomputing every time: a record is used by one thread at a time, also for reading. The scratch
 // is neither copied nor compared.
-class QEL_Surface3dPoint {
+class QEL_Surface3dPoint
+    : public qel_detail::SurfacePointRecord<QEL_Surface3dPoint, qel_detail::Surface3dPointTraits> {
+    using Base = qel_detail::SurfacePointRecord<QEL_Surface3dPoint, qel_detail::Surface3dPointTraits>;
+
 public:
-    static constexpr std::size_t MAX_DEPTH = 4;
-    static constexpr std::size_t PARTIAL_COUNT = 14;
+    using Base::Base;
+    using Base::applyTrafo;
+    using Base::getCurvePoint;
+    using Base::getLimitSide;
+    using Base::getSurfacePoint;
+    using Base::setData;
 
-    // Depth 0 at the unset position: the unset record. Su and Sv are the x and y axes.
-    QEL_Surface3dPoint();
-    // At the origin, with the depth clamped to 4; Su, Sv the x and y axes, other partials zero.
-    explicit QEL_Surface3dPoint(std::size_t depth);
-    QEL_Surface3dPoint(std::size_t depth, const double* data, QEL_LimitSide sideU, QEL_LimitSide sideV);
-    explicit QEL_Surface3dPoint(const QEL_3dPoint& position);
-    QEL_Surface3dPoint(const QEL_3dPoint& p, const QEL_3dVector& su, const QEL_3dVector& sv);
-    QEL_Surface3dPoint(const QEL_3dPoint& p, const QEL_3dVector& su, const QEL_3dVector& sv, const QEL_3dVector& suu,
-                       const QEL_3dVector& suv, const QEL_3dVector& svv);
-    QEL_Surface3dPoint(const QEL_3dPoint& p, const QEL_3dVector& su, const QEL_3dVector& sv, const QEL_3dVector& suu,
-                       const QEL_3dVector& suv, const QEL_3dVector& svv, const QEL_3dVector& suuu,
-                       const QEL_3dVector& suuv, const QEL_3dVector& suvv, const QEL_3dVector& svvv);
-    QEL_Surface3dPoint(const QEL_3dPoint& p, const QEL_3dVector& su, const QEL_3dVector& sv, const QEL_3dVector& suu,
-                       const QEL_3dVector& suv, const QEL_3dVector& svv, const QEL_3dVector& suuu,
-                       const QEL_3dVector& suuv, const QEL_3dVector& suvv, const QEL_3dVector& svvv,
-                       const QEL_3dVector& suuuu, const QEL_3dVector& suuuv, const QEL_3dVector& suuvv,
-                       const QEL_3dVector& suvvv, const QEL_3dVector& svvvv);
-    // A copy starts from limit sides 0; assignment takes the sides over.
-    QEL_Surface3dPoint(const QEL_Surface3dPoint& other);
-    QEL_Surface3dPoint& operator=(const QEL_Surface3dPoint& other);
-    ~QEL_Surface3dPoint() = default;
-
-    // Loads a surface evaluation array of the given depth (3 (d + 1)(d + 2) / 2 doubles). The
-    // sides are always stored; null data makes the record unset and keeps the partials.
-    void setData(std::size_t depth, const double* data, QEL_LimitSide sideU, QEL_LimitSide sideV);
-    void setDerivativeDepth(std::size_t depth);
-    // -1 for the unset record.
-    int getDerivativeDepth() const;
-    void reset();
-
-    QEL_3dPoint& Position() { return m_position; }
-    QEL_3dPoint Position() const { return m_position; }
-    // The partial of order i in u and j in v, 1 <= i + j <= 4; the unset vector for any other
-    // pair (the writable form hands out a scratch vector holding it).
-    QEL_3dVector& Derivative(std::size_t i, std::size_t j);
-    QEL_3dVector Derivative(std::size_t i, std::size_t j) const;
-    QEL_LimitSide getLimitSide(QEL_ParamDirection dir) const { return dir == QEL_PARAM_V ? m_sideV : m_sideU; }
     // The tangent w.x Su + w.y Sv; zero at depth 0.
     QEL_3dVector getTangent(const QEL_2dVector& w) const;
-
-    // Depth, the partials up to the depth and the sides; never the position.
-    bool operator==(const QEL_Surface3dPoint& other) const;
-    bool operator!=(const QEL_Surface3dPoint& other) const { return !(*this == other); }
-
-    void swapUV();
-    // Negates the partials of odd order in dir (all slots); any other dir does nothing.
-    void revert(QEL_ParamDirection dir);
-    // The old parameter dir is c times the new one: each partial times c to its order in dir.
-    void applyTrafo(QEL_ParamDirection dir, const double& c);
-    // Unit speed in dir, when regular in dir.
-    void normalize(QEL_ParamDirection dir);
     // The position as a point (an unset one stays unset), the partials up to the depth by the
     // linear part. Always true.
     bool transform(const QEL_Transformation3d& trafo);
-
-    bool isRegular(QEL_ParamDirection dir) const;
-    bool isRegular() const;
 
     // Normal and its derivatives.
 
@@ -130,22 +111,40 @@ public:
     bool isCubicFlat() const;
     bool isCubicParabolic() const;
 
-private:
-    // Threshold of every squared length and determinant test of the record.
-    static const double m_tolerance;
+    // Parameter images. Parameter-plane results are relative to the point: their position is the
+    // origin.
 
-    // Slot of the partial (i, j) in m_partial, or PARTIAL_COUNT for a pair that names none.
-    static std::size_t slotOf(std::size_t i, std::size_t j);
+    // The parameter-plane vector whose tangent is v projected into the tangent plane. Where the
+    // tangent plane degenerates, the leading term of the surface's Taylor model in the limit
+    // sides. The unset vector at depth 0; zero where there is no limit normal.
+    QEL_2dVector getImage(const QEL_3dVector& v) const;
+    // The parameter curve whose composition with the surface gives c, order by order, as deep
+    // as both records reach.
+    QEL_Curve2dPoint getImage(const QEL_Curve3dPoint& c) const;
+    // The parameter map phi with other = S(phi), order by order, as deep as both records reach.
+    QEL_Surface2dPoint getImage(const QEL_Surface3dPoint& other) const;
+    // The parameter curve of the foot points of c on the surface, to order three; depth 0 for a
+    // record that is not regular or a curve at a focal distance.
+    QEL_Curve2dPoint getOrthogonalProjection(const QEL_Curve3dPoint& c) const;
+    // The parameter curve of c projected along d, to order three; depth 0 when d is nearly
+    // tangential (within 0.1 degree) or the record is not regular.
+    QEL_Curve2dPoint getParallelProjection(const QEL_Curve3dPoint& c, const QEL_3dVector& d) const;
+    // The point of the section of the surface by the plane through the point with normal v, with
+    // a unit tangent; the position alone (depth 0) where that plane touches the surface.
+    QEL_Curve3dPoint getSectionCurvePoint(const QEL_3dVector& v) const;
+
+    // Compositions with the images.
+    double getNormalCurvature(const QEL_3dVector& v) const;
+    QEL_Curve3dPoint getCurvePoint(const QEL_3dVector& v) const;
+    QEL_Curve3dPoint getCurvePoint(const QEL_Curve3dPoint& c) const;
+    // The partials of other re-expressed through this surface's parametrisation.
+    QEL_Surface3dPoint getSurfacePoint(const QEL_Surface3dPoint& other) const;
+
+private:
     // Slot k (0 = Su) as the degenerate-normal tables see it: zero above the depth.
     QEL_3dVector partialWithinDepth(std::size_t slot) const;
 
-    // Symmetric derivative forms over the stored partials, whatever the depth.
-    QEL_3dVector get_1st_deriv(const QEL_2dVector& a) const;
-    QEL_3dVector get_2nd_deriv(const QEL_2dVector& a, const QEL_2dVector& b) const;
-    QEL_3dVector get_3rd_deriv(const QEL_2dVector& a, const QEL_2dVector& b, const QEL_2dVector& c) const;
-    QEL_3dVector get_4th_deriv(const QEL_2dVector& a, const QEL_2dVector& b, const QEL_2dVector& c,
-                               const QEL_2dVector& d) const;
-    // The same over the normal derivatives in the scratch.
+    // The symmetric derivative forms over the normal derivatives in the scratch.
     QEL_3dVector get_1st_normal_deriv(const QEL_2dVector& a) const;
     QEL_3dVector get_2nd_normal_deriv(const QEL_2dVector& a, const QEL_2dVector& b) const;
     QEL_3dVector get_3rd_normal_deriv(const QEL_2dVector& a, const QEL_2dVector& b, const QEL_2dVector& c) const;
@@ -161,29 +160,34 @@ private:
     void eval_2nd_ff_deriv() const;
     void eval_g3_ff() const;
 
-    const QEL_3dVector& su() const { return m_partial[0]; }
-    const QEL_3dVector& sv() const { return m_partial[1]; }
-
-    std::size_t m_depth;
-    QEL_3dPoint m_position;
-    QEL_3dVector m_partial[PARTIAL_COUNT];
-    QEL_LimitSide m_sideU;
-    QEL_LimitSide m_sideV;
+    // The image of a vector where Su x Sv degenerates, after eval_normal found a limit normal.
+    QEL_2dVector degenerateImage(const QEL_3dVector& v) const;
 
     // Scratch.
-    mutable QEL_3dVector m_normal;
-    mutable bool m_normalRegular;
+    mutable QEL_3dVector m_normal = QEL_3dVector::Zero;
+    mutable bool m_normalRegular = false;
     // Length of the unnormalised limit normal at a degenerate point; unset otherwise.
-    mutable double m_limitNormalLength;
-    mutable QEL_3dVector m_a1;
-    mutable QEL_3dVector m_a2;
+    mutable double m_limitNormalLength = QEL_UNSET;
+    mutable QEL_3dVector m_a1 = QEL_3dVector::Zero;
+    mutable QEL_3dVector m_a2 = QEL_3dVector::Zero;
     // Nu, Nv, Nuu, Nuv, Nvv, Nuuu, Nuuv, Nuvv, Nvvv.
-    mutable QEL_3dVector m_normalDeriv[9];
-    mutable double m_E, m_F, m_G, m_g;
-    mutable double m_L, m_M, m_N2, m_h;
-    mutable double m_C0, m_C1, m_C2, m_C3;
-    mutable double m_P, m_Q, m_R, m_PQR;
+    mutable QEL_3dVector m_normalDeriv[9] = {};
+    mutable double m_E = 0, m_F = 0, m_G = 0, m_g = 0;
+    mutable double m_L = 0, m_M = 0, m_N2 = 0, m_h = 0;
+    mutable double m_C0 = 0, m_C1 = 0, m_C2 = 0, m_C3 = 0;
+    mutable double m_P = 0, m_Q = 0, m_R = 0, m_PQR = 0;
 };
 
+extern template class qel_detail::SurfacePointRecord<QEL_Surface3dPoint, qel_detail::Surface3dPointTraits>;
 QEL_DECLARE_LIST(QEL_Surface3dPoint)
 QEL_DECLARE_MATRIX(QEL_Surface3dPoint, ListOfQEL_Surface3dPoint);
+
+// The blend of two records with weight t on b (1 - t on a): positions and partials interpolated
+// after both are turned so that their normals agree (normals within 0.1 degree, either
+// orientation, are left as they are) and reparametrised onto one frame: b onto a's for mode 1, a
+// onto b's for mode 2, otherwise both onto a common orthonormal frame led by the u (dir 0) or v
+// (dir 1) direction or, for any other dir, by the one in which the two agree. The unset record
+// when either is unset; the blended position alone when either has no derivative or is not
+// regular. The limit sides of the result are 0.
+QEL_Surface3dPoint getAverageSurfacePoint(const QEL_Surface3dPoint& a, const QEL_Surface3dPoint& b, double t,
+                                          int mode, QEL_ParamDirection dir);

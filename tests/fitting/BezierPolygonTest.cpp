@@ -99,3 +99,18 @@ TEST(BezierPolygon, TooFewOrTooManyPointsGiveOrigins)
         }
     }
 }
+
+TEST(BezierPolygon, PointsThatAreNotFiniteGiveOrigins)
+{
+    for (double bad : {std::nan(""), HUGE_VAL, 1e308}) {
+        ListOfQEL_3dPoint points, result;
+        for (size_t i = 0; i < 4; ++i)
+            points.Append(QEL_3dPoint(double(i), 1.0, 0.0));
+        points[1] = QEL_3dPoint(bad, 0.0, 0.0);
+        points[2] = QEL_3dPoint(-bad, 0.0, 0.0);
+        EXPECT_FALSE(evalBezierPolygon(points, result)) << bad;
+        ASSERT_EQ(result.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(result[i], QEL_3dPoint::Origin);
+    }
+}

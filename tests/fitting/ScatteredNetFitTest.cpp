@@ -189,3 +189,39 @@ TEST(ScatteredNetFit, RejectedArgumentsLeaveTheNetUntouched)
     unset.params[4] = QEL_2dPoint(QEL_UNSET, 0.5);
     EXPECT_FALSE(unset.fit(false, surface.ku, surface.kv, nullptr, net));
 }
+
+TEST(ScatteredNetFit, RowWeightsOfCornersBordersAndFixedPoints)
+{
+    // A bilinear patch; along v = 0 only the control points (0, 0) and (1, 0) act, and the data
+    // there disagree in z: 1 at the corner (0, 0), 0 on the border at (0.5, 0) and at the corner
+    // (1, 0). The least-squares z of the two control points follows from the three row weights.
+    const QEL_KnotVector linear(1, 2, QEL_Interval(0.0, 1.0), true);
+    Scattered data;
+    const double at[5][3] = {{0, 0, 1}, {0.5, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (const auto& p : at) {
+        data.params.Append(QEL_2dPoint(p[0], p[1]));
+        data.points.Append(QEL_3dPoint(p[0], p[1], p[2]));
+    }
+    struct Case {
+        bool maxPointWeight;
+        bool fixBorder;
+        double corner, border;
+    };
+    const Case cases[] = {{false, false, 100.0, 10.0}, {true, false, 10.0, 10.0}, {false, true, 100.0, 100.0}};
+    for (const Case& c : cases) {
+        data.maxPointWeight = c.maxPointWeight;
+        data.fixed.RemoveAll(true);
+        if (c.fixBorder)
+            data.fixed.Append(1);
+        MatrixOfQEL_3dPoint net;
+        ASSERT_TRUE(data.fit(false, linear, linear, nullptr, net));
+        const double a = c.corner * c.corner, b = c.border * c.border / 4.0;
+        const double det = (a + b) * (b + a) - b * b;
+        EXPECT_NEAR(net(0, 0)[2], a * (b + a) / det, 1e-12);
+        EXPECT_NEAR(net(1, 0)[2], -a * b / det, 1e-12);
+        EXPECT_NEAR(net(0, 1)[2], 0.0, 1e-12);
+        EXPECT_NEAR(net(1, 1)[2], 0.0, 1e-12);
+        EXPECT_NEAR(net(1, 0)[0], 1.0, 1e-12);
+        EXPECT_NEAR(net(0, 1)[1], 1.0, 1e-12);
+    }
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "qel/geometry/Surface3d.h"
 #include "qel/geometry/detail/IsoType.h"
 #include "support/TestCurves.h"
 
@@ -434,9 +435,12 @@ struct IsoTyped : QEL_TestCurve2d {
     QEL_IsoparametricType getIsoType(QEL_Surface3d_ptr const&) const override { return type; }
 };
 
-// A stand-in for a surface pointer until the surface interface exists; nothing reads it.
-alignas(64) unsigned char surfaceStandIn[64] = {};
-QEL_Surface3d_ptr const& noSurface() { return *reinterpret_cast<QEL_Surface3d_ptr const*>(surfaceStandIn); }
+// Nothing reads the surface.
+QEL_Surface3d_ptr const& noSurface()
+{
+    static const QEL_Surface3d_ptr none;
+    return none;
+}
 } // namespace
 
 TEST(Curve2dInterface, SurfaceSideFollowsTheIsoTypeSlot)

@@ -2,6 +2,7 @@
 
 #include "qel/fitting/detail/LineFit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -114,14 +115,42 @@ inline bool addNetSmoothingRows(SystemRows& A, size_t& row, const QEL_KnotVector
 
 // The least-squares solution X (columns rows, one per free control point) of the sparse rows
 // and the right-hand sides B. The normal equations are formed from the non-zero entries of each
-// row only, so their cost grows with the entries, not with rows times columns.
+// row only, and factored within their band: control points whose basis functions never meet in
+// one row are not coupled, so an open net of n_u x n_v points has about p_u n_v + p_v secondary
+// diagonals, not n_u n_v.
 inline bool solveNetSystem(const SystemRows& A, const QEL_MatrixOfDouble& B, size_t columns, QEL_MatrixOfDouble& X)
 {
+    if (columns == 0)
+        return false;
     QEL_MatrixOfDouble normal, right;
     A.normalEquations(B, columns, normal, right);
-    X = QEL_MatrixOfDouble(columns, B.columnCount(), 0.0);
-    if (!QEL_CholeskySolver::solveSymmetric(normal, right, X))
+    size_t width = 0;
+    for (size_t i = 0; i < columns; ++i)
+        for (size_t j = columns; j-- > i + width + 1;)
+            if (normal(i, j) != 0.0) {
+                width = j - i;
+                break;
+            }
+    QEL_MatrixOfDouble R(columns, columns, 0.0);
+    if (!QEL_CholeskySolver::decomposition(normal, R, width))
         return false;
+    // R^T R X = right, forward then backward within the band.
+    X = right;
+    for (size_t c = 0; c < X.columnCount(); ++c) {
+        for (size_t i = 0; i < columns; ++i) {
+            double value = X(i, c);
+            for (size_t k = i > width ? i - width : 0; k < i; ++k)
+                value -= R(k, i) * X(k, c);
+            X(i, c) = value / R(i, i);
+        }
+        for (size_t i = columns; i-- > 0;) {
+            double value = X(i, c);
+            const size_t last = std::min(i + width, columns - 1);
+            for (size_t k = i + 1; k <= last; ++k)
+                value -= R(i, k) * X(k, c);
+            X(i, c) = value / R(i, i);
+        }
+    }
     for (size_t e = 0; e < X.size(); ++e)
         if (!std::isfinite(X[e]))
             return false;

@@ -23,7 +23,7 @@ namespace qel_detail {
 //   Surface, Point, Vector, Record, dimension,
 //   evaluate(surface, u, v, data, depth, sideU, sideV)  (the core evaluator),
 //   coordinates(Point&) -> double*, loadPoint(const double*), loadVector(const double*),
-//   unsetPoint(), unsetVector(), zeroPoint().
+//   unsetPoint(), unsetVector(), zeroPoint(), load(Record&, depth, data, sideU, sideV).
 template <class R>
 struct SurfaceRoad {
     using Surface = typename R::Surface;
@@ -101,7 +101,7 @@ struct SurfaceRoad {
         }
         const bool ok = R::evaluate(s, u, v, data, depth, sideU, sideV);
         if (ok)
-            record.setData(depth, data, sideU, sideV);
+            R::load(record, depth, data, sideU, sideV);
         else
             record.reset();
         return ok;
@@ -211,10 +211,42 @@ struct SurfaceRoad {
     }
 };
 
+// How the values of a dimension are read and written: points and vectors of the plane or space.
+template <class P, class V>
+struct SurfaceValues {
+    static double* coordinates(P& p) { return p; }
+    static P loadPoint(const double* data) { return P(data); }
+    static V loadVector(const double* data) { return V(data); }
+    static P unsetPoint() { return P::Unset; }
+    static V unsetVector() { return V::Unset; }
+    static P zeroPoint() { return P::Origin; }
+    template <class Rec>
+    static void load(Rec& record, std::size_t depth, const double* data, QEL_LimitSide sideU, QEL_LimitSide sideV)
+    {
+        record.setData(depth, data, sideU, sideV);
+    }
+};
+
+// Scalars: the scalar record keeps no limit sides.
+template <>
+struct SurfaceValues<double, double> {
+    static double* coordinates(double& p) { return &p; }
+    static double loadPoint(const double* data) { return data[0]; }
+    static double loadVector(const double* data) { return data[0]; }
+    static double unsetPoint() { return QEL_UNSET; }
+    static double unsetVector() { return QEL_UNSET; }
+    static double zeroPoint() { return 0.0; }
+    template <class Rec>
+    static void load(Rec& record, std::size_t depth, const double* data, QEL_LimitSide, QEL_LimitSide)
+    {
+        record.setData(depth, data);
+    }
+};
+
 // The road traits of a surface kind. Eval is the core evaluator.
 template <class S, class P, class V, class Rec, std::size_t Dim,
           bool (S::*Eval)(double, double, double*, std::size_t, QEL_LimitSide, QEL_LimitSide) const>
-struct SurfaceTraits {
+struct SurfaceTraits : SurfaceValues<P, V> {
     using Surface = S;
     using Point = P;
     using Vector = V;
@@ -226,12 +258,98 @@ struct SurfaceTraits {
     {
         return (s.*Eval)(u, v, data, depth, sideU, sideV);
     }
-    static double* coordinates(P& p) { return p; }
-    static P loadPoint(const double* data) { return P(data); }
-    static V loadVector(const double* data) { return V(data); }
-    static P unsetPoint() { return P::Unset; }
-    static V unsetVector() { return V::Unset; }
-    static P zeroPoint() { return P::Origin; }
 };
 
 } // namespace qel_detail
+
+// The members of QEL_Surface1d, QEL_Surface2d and QEL_Surface3d that the three interfaces share,
+// each handing over to the road R of its dimension (a SurfaceRoad). In the source of the class.
+#define QEL_DEFINE_SURFACE_DEFAULTS(Class, R, Point, Vector, Record, CurvePtr, NurbsCurvePtr)                    \
+    bool Class::isEqual(Class const& other, double) const { return &other == this; }                             \
+    bool Class::isClosed(QEL_ParamDirection, double) const { return false; }                                     \
+    bool Class::isSeamShiftable(QEL_ParamDirection, double) const { return false; }                              \
+    int Class::getSeamContinuity(QEL_ParamDirection dir, double tol) const                                       \
+    {                                                                                                            \
+        return R::getSeamContinuity(*this, dir, tol);                                                            \
+    }                                                                                                            \
+    bool Class::getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int, bool, bool)   \
+        const                                                                                                    \
+    {                                                                                                            \
+        return R::getInnerDiscontinuities(*this, dir, parameters);                                               \
+    }                                                                                                            \
+    double Class::getPrevDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,    \
+                                       bool geometric) const                                                     \
+    {                                                                                                            \
+        return R::getPrevDiscontinuity(*this, dir, t, continuity, candidatesOnly, geometric);                    \
+    }                                                                                                            \
+    double Class::getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,    \
+                                       bool geometric) const                                                     \
+    {                                                                                                            \
+        return R::getNextDiscontinuity(*this, dir, t, continuity, candidatesOnly, geometric);                    \
+    }                                                                                                            \
+    QEL_BoundingBox2d Class::getDomain() const { return R::getDomain(*this); }                                   \
+    bool Class::setDomain(QEL_BoundingBox2d const& domain)                                                       \
+    {                                                                                                            \
+        return R::inBothDirections(domain,                                                                       \
+                                   [this](QEL_ParamDirection d, QEL_Interval const& i) { return setDomain(d, i); }); \
+    }                                                                                                            \
+    QEL_2dVector Class::getParameterSnapTolerances() const { return R::getParameterSnapTolerances(*this); }      \
+    void Class::setParameterSnapTolerances(QEL_2dVector const& tolerances)                                       \
+    {                                                                                                            \
+        R::setParameterSnapTolerances(*this, tolerances);                                                        \
+    }                                                                                                            \
+    bool Class::evalPointAt(double u, double v, Point& p, QEL_LimitSide sideU, QEL_LimitSide sideV) const        \
+    {                                                                                                            \
+        return R::evalPointAt(*this, u, v, p, sideU, sideV);                                                     \
+    }                                                                                                            \
+    bool Class::evalDeriv1At(double u, double v, Point& p, Vector& su, Vector& sv, QEL_LimitSide sideU,          \
+                             QEL_LimitSide sideV) const                                                          \
+    {                                                                                                            \
+        return R::evalDeriv1At(*this, u, v, p, su, sv, sideU, sideV);                                            \
+    }                                                                                                            \
+    bool Class::evalDeriv2At(double u, double v, Point& p, Vector& su, Vector& sv, Vector& suu, Vector& suv,     \
+                             Vector& svv, QEL_LimitSide sideU, QEL_LimitSide sideV) const                        \
+    {                                                                                                            \
+        return R::evalDeriv2At(*this, u, v, p, su, sv, suu, suv, svv, sideU, sideV);                             \
+    }                                                                                                            \
+    bool Class::evalSurfacePointAt(double u, double v, Record& record, std::size_t depth, QEL_LimitSide sideU,   \
+                                   QEL_LimitSide sideV) const                                                    \
+    {                                                                                                            \
+        return R::evalSurfacePointAt(*this, u, v, record, depth, sideU, sideV);                                  \
+    }                                                                                                            \
+    Point Class::getPointAt(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV) const                  \
+    {                                                                                                            \
+        return R::getPointAt(*this, u, v, sideU, sideV);                                                         \
+    }                                                                                                            \
+    Record Class::getSurfacePointAt(double u, double v, std::size_t depth, QEL_LimitSide sideU,                  \
+                                    QEL_LimitSide sideV) const                                                   \
+    {                                                                                                            \
+        return R::getSurfacePointAt(*this, u, v, depth, sideU, sideV);                                           \
+    }                                                                                                            \
+    bool Class::enableOutsideEvaluation(QEL_ParamDirection, bool) const { return false; }                        \
+    bool Class::isOutsideEvaluable(QEL_ParamDirection) const { return false; }                                   \
+    bool Class::trim(QEL_BoundingBox2d const& range)                                                             \
+    {                                                                                                            \
+        return R::inBothDirections(range, [this](QEL_ParamDirection d, QEL_Interval const& i) { return trim(d, i); }); \
+    }                                                                                                            \
+    bool Class::extend(QEL_BoundingBox2d const& range)                                                           \
+    {                                                                                                            \
+        return R::inBothDirections(range,                                                                        \
+                                   [this](QEL_ParamDirection d, QEL_Interval const& i) { return extend(d, i); }); \
+    }                                                                                                            \
+    bool Class::shiftSeam(QEL_ParamDirection, double, bool, double, double) { return false; }                    \
+    bool Class::isNurbsLike(QEL_ParamDirection) const { return false; }                                          \
+    bool Class::isNurbsConvertible(QEL_ParamDirection dir) const { return isNurbsLike(dir); }                    \
+    bool Class::createIsoCurve(QEL_SurfaceSide side, CurvePtr& curve) const                                      \
+    {                                                                                                            \
+        return R::onSide(*this, side, [&](QEL_ParamDirection d, double t) { return createIsoCurve(d, t, curve); }); \
+    }                                                                                                            \
+    bool Class::createNurbsIsoCurve(QEL_SurfaceSide side, NurbsCurvePtr& curve) const                            \
+    {                                                                                                            \
+        return R::onSide(*this, side,                                                                            \
+                         [&](QEL_ParamDirection d, double t) { return createNurbsIsoCurve(d, t, curve); });      \
+    }                                                                                                            \
+    bool Class::createNurbsIsoCurve(QEL_ParamDirection dir, double t, NurbsCurvePtr& curve) const                \
+    {                                                                                                            \
+        return R::template createNurbsIsoCurve<CurvePtr>(*this, dir, t, curve);                                  \
+    }
