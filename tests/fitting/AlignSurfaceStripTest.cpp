@@ -552,3 +552,29 @@ TEST(AlignSurfaceStrip, TheContinuityMeasuresSeeTheOrderOfTheAlignment)
         }
     }
 }
+
+TEST(AlignSurfaceStrip, AnIrregularStripPointIsTakenOnceMoreFurtherInside)
+{
+    // The germ fails at the second sample: the projection routes evaluate it 0.001 of the strip
+    // range further on, where the tilted surface has the same tangent plane, so the result is
+    // that of a strip without the failure; the law route has no second evaluation and leaves the
+    // side as it was.
+    for (int route = 0; route < 3; ++route) {
+        StripAlignment plain(tilted), failing(tilted);
+        for (StripAlignment* a : {&plain, &failing}) {
+            a->formula[0] = route == 2 ? 1 : 0;
+            if (route == 1)
+                a->projection = QEL_3dVector(0.0, 0.0, 1.0);
+            ASSERT_TRUE(a->g0());
+        }
+        failing.strip->germFailFrom = 0.2 - 1e-9;
+        failing.strip->germFailTo = 0.2 + 1e-9;
+        const MatrixOfQEL_3dPoint placed = failing.net;
+        ASSERT_TRUE(plain.g1());
+        ASSERT_TRUE(failing.g1());
+        for (size_t i = 0; i < plain.net.rowCount(); ++i) {
+            const QEL_3dPoint expected = route == 2 ? placed(i, 1) : plain.net(i, 1);
+            EXPECT_NEAR((failing.net(i, 1) - expected).Length(), 0.0, 1e-12) << route << " " << i;
+        }
+    }
+}
