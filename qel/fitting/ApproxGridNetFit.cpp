@@ -331,14 +331,25 @@ const auto FIT_GRID = [](const auto& arguments, auto& controlPoints) {
 namespace qel_detail {
 namespace fitting {
 
+// Fitted aside: a net that is not finite (NaN or infinite data) is a failure with the output untouched.
+template <class V, class LV, class MV>
+bool fitFiniteGrid(const GridArguments<MV>& arguments, MV& controlPoints)
+{
+    MV result(controlPoints);
+    if (!fitGrid<V, LV>(arguments, result) || !allFiniteValues<V>(result))
+        return false;
+    controlPoints = result;
+    return true;
+}
+
 bool fitGridNet(const GridArguments<MatrixOfQEL_3dPoint>& arguments, MatrixOfQEL_3dPoint& controlPoints)
 {
-    return fitGrid<QEL_3dPoint, ListOfQEL_3dPoint>(arguments, controlPoints);
+    return fitFiniteGrid<QEL_3dPoint, ListOfQEL_3dPoint>(arguments, controlPoints);
 }
 
 bool fitGridNet(const GridArguments<MatrixOfQEL_3dVector>& arguments, MatrixOfQEL_3dVector& controlPoints)
 {
-    return fitGrid<QEL_3dVector, ListOfQEL_3dVector>(arguments, controlPoints);
+    return fitFiniteGrid<QEL_3dVector, ListOfQEL_3dVector>(arguments, controlPoints);
 }
 
 bool evalDeBoorNetOfVectors(const MatrixOfQEL_3dVector& points, const QEL_ListOfDouble& paramsU,

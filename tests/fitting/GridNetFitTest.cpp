@@ -221,6 +221,17 @@ TEST(GridNetFit, TwoControlPointShortcuts)
                                                 nod, nod, nod, nod, linear, linear, -1, -1, nullptr, untouched,
                                                 Weight(), Weight(), true));
     EXPECT_EQ(untouched.size(), 1u);
+    // The same for the simultaneous system.
+    MatrixOfQEL_3dPoint grid(4, 4);
+    for (size_t k = 0; k < grid.size(); ++k)
+        grid[k] = QEL_3dPoint(double(k % 4), double(k / 4), 1.0);
+    grid(1, 2).x = std::numeric_limits<double>::quiet_NaN();
+    const QEL_ListOfDouble four = list({0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0});
+    const QEL_KnotVector cubic(3, 4, QEL_Interval(0.0, 1.0), true);
+    EXPECT_FALSE(QEL_ApproxUtils::evalDeBoorNet(grid, four, four, none, none, nod, nop, nod, nop, nod, nop, nod, nop,
+                                                nod, nod, nod, nod, cubic, cubic, -1, -1, nullptr, untouched,
+                                                Weight(), Weight(), true));
+    EXPECT_EQ(untouched.size(), 1u);
 
     // Two data columns on two control columns: the u fits of the columns; v arguments unused.
     GridData data;
