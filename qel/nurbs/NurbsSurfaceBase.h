@@ -252,6 +252,10 @@ private:
     // The per-direction pattern: direction curve, the curve operation, write-back.
     template <class Operation>
     bool editDirection(QEL_ParamDirection dir, Operation const& operation);
+    template <class First, class Second>
+    bool editBothDirections(First const& first, Second const& second);
+    // Takes net, stride, rational flag and knots of work, which gets ours.
+    void takeContents(QEL_NurbsSurfaceBase& work);
 
     // Moebius reparameterisation of direction o by factor q with common weight factor s.
     bool applyMoebius(size_t o, double s, double q);

@@ -2,6 +2,8 @@
 
 #include "qel/nurbs/NurbsCurveBase.h"
 
+#include <utility>
+
 // Edits of one parameter direction. Each runs the curve core's operation of the same role on the
 // direction curve (whole homogeneous rows as points) and writes the result back, so all rows get
 // the same knot change and rational surfaces stay exact. The work happens on a local curve: a
@@ -82,28 +84,56 @@ bool QEL_NurbsSurfaceBase::convertToBezierSpan(QEL_ParamDirection dir, size_t sp
     return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.convertToBezierSpan(span); });
 }
 
+void QEL_NurbsSurfaceBase::takeContents(QEL_NurbsSurfaceBase& work)
+{
+    std::swap(m_net, work.m_net);
+    std::swap(m_capacity, work.m_capacity);
+    std::swap(m_stride, work.m_stride);
+    std::swap(m_rational, work.m_rational);
+    m_knots[0].swap(work.m_knots[0]);
+    m_knots[1].swap(work.m_knots[1]);
+    touch();
+    work.touch();
+}
+
+// Both directions run on a copy, which the surface takes only when both succeeded.
+template <class First, class Second>
+bool QEL_NurbsSurfaceBase::editBothDirections(First const& first, Second const& second)
+{
+    QEL_NurbsSurfaceBase work(*this);
+    if (!work.isCompatible(*this, false) || !first(work) || !second(work))
+        return false;
+    takeContents(work);
+    return true;
+}
+
 bool QEL_NurbsSurfaceBase::convertToBezierPatch(size_t spanU, size_t spanV)
 {
     // The direction of the lower degree first; u first on equal degrees.
+    auto u = [&](QEL_NurbsSurfaceBase& s) { return s.convertToBezierSpan(QEL_PARAM_U, spanU); };
+    auto v = [&](QEL_NurbsSurfaceBase& s) { return s.convertToBezierSpan(QEL_PARAM_V, spanV); };
     if (m_knots[0].getDegree() > m_knots[1].getDegree())
-        return convertToBezierSpan(QEL_PARAM_V, spanV) && convertToBezierSpan(QEL_PARAM_U, spanU);
-    return convertToBezierSpan(QEL_PARAM_U, spanU) && convertToBezierSpan(QEL_PARAM_V, spanV);
+        return editBothDirections(v, u);
+    return editBothDirections(u, v);
 }
 
 bool QEL_NurbsSurfaceBase::convertToPiecewiseBezierSurface()
 {
-    const bool vFirst = m_knots[0].getDegree() > m_knots[1].getDegree();
-    const QEL_ParamDirection order[2] = {vFirst ? QEL_PARAM_V : QEL_PARAM_U, vFirst ? QEL_PARAM_U : QEL_PARAM_V};
-    for (QEL_ParamDirection dir : order)
-        if (!editDirection(dir, [](QEL_NurbsCurveBase& c) { return c.convertToPiecewiseBezierCurve(); }))
-            return false;
-    return true;
+    auto convert = [](QEL_ParamDirection dir) {
+        return [dir](QEL_NurbsSurfaceBase& s) {
+            return s.editDirection(dir, [](QEL_NurbsCurveBase& c) { return c.convertToPiecewiseBezierCurve(); });
+        };
+    };
+    if (m_knots[0].getDegree() > m_knots[1].getDegree())
+        return editBothDirections(convert(QEL_PARAM_V), convert(QEL_PARAM_U));
+    return editBothDirections(convert(QEL_PARAM_U), convert(QEL_PARAM_V));
 }
 
 bool QEL_NurbsSurfaceBase::convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side)
 {
     if (dir == QEL_PARAM_BOTH)
-        return convertToClamped(QEL_PARAM_U, side) && convertToClamped(QEL_PARAM_V, side);
+        return editBothDirections([&](QEL_NurbsSurfaceBase& s) { return s.convertToClamped(QEL_PARAM_U, side); },
+                                  [&](QEL_NurbsSurfaceBase& s) { return s.convertToClamped(QEL_PARAM_V, side); });
     if (!isValid())
         return false;
     return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.convertToClamped(side); });

@@ -65,13 +65,15 @@ TEST(NurbsSurfaceAllocation, FailedEditsLeaveTheSurfaceAsItWas)
         {"direction curve", &rational, [&](QEL_NurbsSurfaceBase& s) { return s.setDirectionCurve(QEL_PARAM_V, refined); }, false},
         {"rational", &polynomial, [](QEL_NurbsSurfaceBase& s) { return s.setRational(true); }, false},
         {"transform", &rational, [&](QEL_NurbsSurfaceBase& s) { return s.transform(identity); }, false},
+        {"piecewise Bezier", &rational, [](QEL_NurbsSurfaceBase& s) { return s.convertToPiecewiseBezierSurface(); },
+         false},
         {"swap", &rational, [](QEL_NurbsSurfaceBase& s) { return s.swapUV(); }, true},
         {"limit weights", &rational, [](QEL_NurbsSurfaceBase& s) { return s.setLimitWeights(QEL_SIDE_V_MIN, 1.0, 2.0, nullptr); },
          false},
     };
     for (Edit const& edit : edits) {
         bool succeeded = false;
-        for (long successes = 0; successes < 12; ++successes) {
+        for (long successes = 0; successes < 60; ++successes) {
             QEL_NurbsSurfaceBase const& original = *edit.original;
             QEL_NurbsSurfaceBase s(original);
             bool ok;
