@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -21,6 +20,15 @@ template <class P>
 bool contains(P const& center, double radius, P const& p)
 {
     return center.DistSqr(p) <= radius * radius * (1.0 + CONTAINMENT_SLACK);
+}
+
+template <class P>
+bool finite(P const& p)
+{
+    for (std::size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
+        if (!std::isfinite(p[c]))
+            return false;
+    return true;
 }
 
 template <class P>
@@ -39,56 +47,41 @@ double farthest(P const& center, std::initializer_list<P const*> points)
     return r;
 }
 
-// Largest coordinate magnitude of the vectors: differences are divided by it so that the
-// products below neither underflow nor overflow for tiny or huge point sets.
-template <class V>
-double extent(std::initializer_list<V const*> vectors)
-{
-    double m = 0.0;
-    for (V const* v : vectors) {
-        m = std::max({m, std::fabs(v->x), std::fabs(v->y)});
-        if constexpr (std::is_same_v<V, QEL_3dVector>)
-            m = std::max(m, std::fabs(v->z));
-    }
-    return m;
-}
-
 template <class P>
 bool circleVia3(P const& p0, P const& p1, P const& p2, P& center, double& radius)
 {
-    const auto a0 = p2 - p1;
-    const auto b0 = p0 - p2;
-    const auto c0 = p1 - p0;
-    const double scale = extent({&a0, &b0, &c0});
-    const bool scalable = scale > 0.0 && std::isfinite(scale);
-    const auto a = scalable ? a0 / scale : a0;
-    const auto b = scalable ? b0 / scale : b0;
-    const auto c = scalable ? c0 / scale : c0;
+    const auto A = p2 - p1;
+    const auto B = p0 - p2;
+    const auto C = p1 - p0;
+    // Worked out on the triangle scaled to a longest edge of 1, so that neither the test nor the
+    // products of four lengths depend on its size (or underflow).
+    const double L = std::sqrt(std::max({A * A, B * B, C * C}));
+    const double f = L > 0.0 && std::isfinite(L) ? 1.0 / L : 0.0;
+    const auto a = f * A;
+    const auto b = f * B;
+    const auto c = f * C;
     const double ab = a * b, bc = b * c, ca = c * a;
-    // Four times the squared area of the triangle (in units of scale).
+    // Four times the squared area of the scaled triangle.
     const double s = ab * ca + bc * ab + bc * ca;
-    const double longest = std::max({a * a, b * b, c * c});
-    if (scalable && s > 0.0 && s >= DEGENERATE * longest * longest) {
-        const auto offset = (1.0 / (6.0 * s)) * ((bc * ab - bc * ca) * a + (bc * ca - ab * ca) * b +
-                                                 (ab * ca - bc * ab) * c);
-        center = (p0 + p1 + p2) / 3.0 + scale * offset;
-        radius = farthest(center, {&p0, &p1, &p2});
-        if (std::isfinite(radius))
-            return true;
-    }
-    P const* pairs[3][2] = {{&p2, &p0}, {&p0, &p1}, {&p1, &p2}};
-    rangeBall(*pairs[0][0], *pairs[0][1], center, radius);
-    for (int k = 1; k < 3; ++k) {
-        P m;
-        double r;
-        rangeBall(*pairs[k][0], *pairs[k][1], m, r);
-        if (r > radius) {
-            center = m;
-            radius = r;
+    if (!(f > 0.0) || !std::isfinite(f) || !(s >= DEGENERATE)) {
+        P const* pairs[3][2] = {{&p2, &p0}, {&p0, &p1}, {&p1, &p2}};
+        rangeBall(*pairs[0][0], *pairs[0][1], center, radius);
+        for (int k = 1; k < 3; ++k) {
+            P m;
+            double r;
+            rangeBall(*pairs[k][0], *pairs[k][1], m, r);
+            if (r > radius) {
+                center = m;
+                radius = r;
+            }
         }
+        radius = std::max(radius, farthest(center, {&p0, &p1, &p2}));
+        return false;
     }
-    radius = std::max(radius, farthest(center, {&p0, &p1, &p2}));
-    return false;
+    center = (p0 + p1 + p2) / 3.0 +
+             (L / (6.0 * s)) * ((bc * ab - bc * ca) * a + (bc * ca - ab * ca) * b + (ab * ca - bc * ab) * c);
+    radius = center.Dist(p0);
+    return true;
 }
 
 // The smallest ball of the points with up to three (circle) or four (sphere) given on its
@@ -176,7 +169,7 @@ bool boundingBall(List const& points, P& center, double& radius, double limit)
     const bool within = ball.run(limit);
     center = ball.center;
     radius = ball.radius;
-    return within && radius <= limit;
+    return within && radius <= limit && finite(center);
 }
 
 } // namespace
@@ -210,35 +203,33 @@ bool QEL_ConstructionUtils::evalCircleVia3Points(QEL_3dPoint const& p0, QEL_3dPo
 bool QEL_ConstructionUtils::evalSphereVia4Points(QEL_3dPoint const& p0, QEL_3dPoint const& p1, QEL_3dPoint const& p2,
                                                  QEL_3dPoint const& p3, QEL_3dPoint& center, double& radius)
 {
-    const QEL_3dVector d0 = p1 - p0, d1 = p2 - p1, d2 = p3 - p2, d3 = p0 - p3;
-    const double scale = extent({&d0, &d1, &d2, &d3});
-    const bool scalable = scale > 0.0 && std::isfinite(scale);
-    const QEL_3dVector e0 = scalable ? d0 / scale : d0, e1 = scalable ? d1 / scale : d1;
-    const QEL_3dVector e2 = scalable ? d2 / scale : d2, e3 = scalable ? d3 / scale : d3;
-    // Six times the signed volume of the tetrahedron (in units of scale).
+    // On the tetrahedron scaled to a longest edge of 1, as for the circle.
+    const double L = std::sqrt(std::max({(p1 - p0).LengthSqr(), (p2 - p1).LengthSqr(), (p3 - p2).LengthSqr(),
+                                         (p0 - p3).LengthSqr(), (p2 - p0).LengthSqr(), (p3 - p1).LengthSqr()}));
+    const double f = L > 0.0 && std::isfinite(L) ? 1.0 / L : 0.0;
+    const QEL_3dVector e0 = f * (p1 - p0), e1 = f * (p2 - p1), e2 = f * (p3 - p2), e3 = f * (p0 - p3);
+    // Six times the signed volume of the scaled tetrahedron.
     const double T = e0 * CrossProduct(e1, e2);
-    const double longest = std::max({e0 * e0, e1 * e1, e2 * e2, e3 * e3, (e0 + e1).LengthSqr(), (e1 + e2).LengthSqr()});
-    if (scalable && std::fabs(T) > 0.0 && std::fabs(T) >= DEGENERATE * longest * std::sqrt(longest)) {
-        const QEL_3dVector offset = -(e0 * e1) * CrossProduct(e2, e3) + (e1 * e2) * CrossProduct(e3, e0) -
-                                    (e2 * e3) * CrossProduct(e0, e1) + (e3 * e0) * CrossProduct(e1, e2);
-        center = (p0 + p1 + p2 + p3) / 4.0 + (scale / (4.0 * T)) * offset;
-        radius = farthest(center, {&p0, &p1, &p2, &p3});
-        if (std::isfinite(radius))
-            return true;
-    }
-    QEL_3dPoint const* triples[4][3] = {{&p2, &p3, &p0}, {&p3, &p0, &p1}, {&p0, &p1, &p2}, {&p1, &p2, &p3}};
-    circleVia3(*triples[0][0], *triples[0][1], *triples[0][2], center, radius);
-    for (int k = 1; k < 4; ++k) {
-        QEL_3dPoint m;
-        double r;
-        circleVia3(*triples[k][0], *triples[k][1], *triples[k][2], m, r);
-        if (r > radius) {
-            center = m;
-            radius = r;
+    if (!(f > 0.0) || !std::isfinite(f) || !(std::fabs(T) >= DEGENERATE)) {
+        QEL_3dPoint const* triples[4][3] = {{&p2, &p3, &p0}, {&p3, &p0, &p1}, {&p0, &p1, &p2}, {&p1, &p2, &p3}};
+        circleVia3(*triples[0][0], *triples[0][1], *triples[0][2], center, radius);
+        for (int k = 1; k < 4; ++k) {
+            QEL_3dPoint m;
+            double r;
+            circleVia3(*triples[k][0], *triples[k][1], *triples[k][2], m, r);
+            if (r > radius) {
+                center = m;
+                radius = r;
+            }
         }
+        radius = std::max(radius, farthest(center, {&p0, &p1, &p2, &p3}));
+        return false;
     }
-    radius = std::max(radius, farthest(center, {&p0, &p1, &p2, &p3}));
-    return false;
+    const QEL_3dVector offset = -(e0 * e1) * CrossProduct(e2, e3) + (e1 * e2) * CrossProduct(e3, e0) -
+                                (e2 * e3) * CrossProduct(e0, e1) + (e3 * e0) * CrossProduct(e1, e2);
+    center = (p0 + p1 + p2 + p3) / 4.0 + (L / (4.0 * T)) * offset;
+    radius = center.Dist(p0);
+    return true;
 }
 
 bool QEL_ConstructionUtils::evalBoundingCircleBase(ListOfQEL_2dPoint const& points, QEL_2dPoint& center,
