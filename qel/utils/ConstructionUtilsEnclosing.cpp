@@ -165,10 +165,20 @@ bool boundingBall(List const& points, P& center, double& radius, double limit)
     rangeBall(points[0], points[n - 1], center, radius);
     if (n == 2 || radius > limit)
         return radius <= limit;
-    EnclosingBall<P, List, MaxSupport> ball(points);
+    // Worked relative to the first point: a small cluster far from the origin keeps the digits of
+    // its spread, so points on the boundary still test as contained.
+    const P origin = points[0];
+    std::vector<P> local(n);
+    for (std::size_t i = 0; i < n; ++i)
+        local[i] = P::Origin + (points[i] - origin);
+    EnclosingBall<P, std::vector<P>, MaxSupport> ball(local);
     const bool within = ball.run(limit);
-    center = ball.center;
+    center = origin + (ball.center - P::Origin);
+    // Moving the centre back rounds it: the radius is measured again so that it covers every point.
     radius = ball.radius;
+    if (within)
+        for (std::size_t i = 0; i < n; ++i)
+            radius = std::max(radius, center.Dist(points[i]));
     return within && radius <= limit && finite(center);
 }
 

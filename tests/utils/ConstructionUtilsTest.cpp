@@ -91,6 +91,53 @@ TEST(EnclosingBalls, CircleAndSphereThroughPointsAreEquidistant)
     }
 }
 
+// The circle and sphere formulas multiply four differences: at tiny or huge sizes the products
+// underflow or overflow unless the differences are scaled first.
+TEST(EnclosingBalls, TinyAndHugeSetsGiveTheScaledBall)
+{
+    for (const double s : {1e-150, 1e-108, 1.0, 1e100, 1e150}) {
+        QEL_2dPoint center;
+        double r = 0;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(2 * s, 0),
+                                                                QEL_2dPoint(0, 2 * s), center, r))
+            << s;
+        EXPECT_NEAR(center.x / s, 1.0, 1e-14) << s;
+        EXPECT_NEAR(center.y / s, 1.0, 1e-14) << s;
+        EXPECT_NEAR(r / s, std::sqrt(2.0), 1e-14) << s;
+
+        QEL_3dPoint cs;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalSphereVia4Points(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2 * s, 0, 0),
+                                                                QEL_3dPoint(0, 2 * s, 0), QEL_3dPoint(0, 0, 2 * s),
+                                                                cs, r))
+            << s;
+        EXPECT_NEAR((cs - QEL_3dPoint(s, s, s)).Length() / s, 0.0, 1e-14) << s;
+        EXPECT_NEAR(r / s, std::sqrt(3.0), 1e-14) << s;
+    }
+    // A cluster whose spread is 1e-7 of its distance from the origin: rounding the centre's
+    // coordinates must not make boundary points look outside.
+    for (const double offset : {1.0, -5.4635469005908501e-108 / 1e-114}) {
+        const double u = 1e-7 * offset;
+        ListOfQEL_2dPoint cluster = points2({{offset, offset}, {offset, offset}, {offset + 1.37 * u, offset},
+                                             {offset, offset}, {offset, offset}, {offset, offset + 1.69 * u}});
+        QEL_2dPoint c;
+        double rc = 0;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(cluster, c, rc));
+        const double hypotenuse = std::hypot(1.37 * u, 1.69 * u);
+        EXPECT_NEAR(rc / std::fabs(hypotenuse), 0.5, 1e-6) << offset;
+        for (size_t i = 0; i < cluster.size(); ++i)
+            EXPECT_LE(c.Dist(cluster[i]), rc * (1 + 1e-6)) << offset << " " << i;
+    }
+    // Nearly coincident points at 1e-108: the ball is finite and covers them.
+    const double t = -5.4635469005908501e-108;
+    ListOfQEL_2dPoint tiny = points2({{t, t}, {t, t}, {t, t}, {t, -5.4635465311461404e-108}});
+    QEL_2dPoint center;
+    double r = -1;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(tiny, center, r));
+    ASSERT_TRUE(std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(r));
+    for (size_t i = 0; i < tiny.size(); ++i)
+        EXPECT_LE(center.Dist(tiny[i]), r * (1 + 1e-12));
+}
+
 TEST(EnclosingBalls, DegenerateTriplesAndQuadruplesStillCoverThePoints)
 {
     QEL_2dPoint center;
