@@ -85,6 +85,8 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsCurveBase.h"
+#include "qel/nurbs/NurbsSurface1d.h"
+#include "qel/nurbs/NurbsSurface2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/nurbs/NurbsSurfaceBase.h"
 #include "qel/fitting/AlignUtils.h"

@@ -1,3 +1,4 @@
+#include "NurbsSurfacePublicTestHelpers.h"
 #include "NurbsSurfaceTestHelpers.h"
 #include "support/TestSurfaces.h"
 
@@ -39,22 +40,11 @@ QEL_NurbsSurface3d fromData(SurfaceData const& s)
                               &net, s.weights.empty() ? nullptr : &weights);
 }
 
-// a and b agree on a grid over the rectangle du x dv.
+// Through the space interface.
 void expectSameValues(QEL_Surface3d const& a, QEL_Surface3d const& b, QEL_Interval const& du, QEL_Interval const& dv,
                       double tol = 1e-11)
 {
-    for (int i = 0; i <= 7; ++i)
-        for (int j = 0; j <= 5; ++j) {
-            const double u = du.getValueAtBarycentricCoordinate(i / 7.0);
-            const double v = dv.getValueAtBarycentricCoordinate(j / 5.0);
-            // Inside the rectangle at its edges, for surfaces that break there.
-            const QEL_LimitSide su = i == 7 ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE;
-            const QEL_LimitSide sv = j == 5 ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE;
-            QEL_3dPoint pa, pb;
-            ASSERT_TRUE(a.evalPointAt(u, v, pa, su, sv)) << u << "," << v;
-            ASSERT_TRUE(b.evalPointAt(u, v, pb, su, sv)) << u << "," << v;
-            EXPECT_LE(pa.Dist(pb), tol) << u << "," << v;
-        }
+    surface_test::expectSameValues<QEL_Surface3d>(a, b, du, dv, tol);
 }
 
 } // namespace
@@ -231,7 +221,8 @@ TEST(NurbsSurface3d, AnEmptySurfaceFailsWithoutTouchingOutputs)
     MatrixOfQEL_NurbsSurface3d_ptr patches;
     EXPECT_FALSE(empty.getBezierPatches(patches));
     EXPECT_FALSE(empty.isCollapsed(QEL_SIDE_U_MIN, 1.0));
-    QEL_NurbsSurface3d_ptr keep(new QEL_NurbsSurface3d(saddle()));
+    QEL_NurbsSurface3d_ptr keep;
+    keep.Create(new QEL_NurbsSurface3d(saddle()));
     QEL_NurbsSurface3d* before = keep.DataPtr();
     EXPECT_FALSE(empty.createNurbsSurface(keep));
     EXPECT_EQ(keep.DataPtr(), before);
