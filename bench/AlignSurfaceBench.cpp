@@ -69,8 +69,8 @@ void BM_AlignSurfaceMirrorG0ToG3(benchmark::State& state)
 }
 BENCHMARK(BM_AlignSurfaceMirrorG0ToG3)->Arg(4)->Arg(32);
 
-// G0 and G1 of side 0 to a strip (cross law), sampled and fitted.
-void BM_AlignSurfaceStripG0G1(benchmark::State& state)
+// G0, G1 and G2 of side 0 to a strip along its laws, sampled and fitted; range 1 the order.
+void BM_AlignSurfaceStripLaws(benchmark::State& state)
 {
     const Net net(static_cast<size_t>(state.range(0)));
     auto* strip = new QEL_TestStrip;
@@ -91,20 +91,25 @@ void BM_AlignSurfaceStripG0G1(benchmark::State& state)
     }
     const int exact[4] = {-1, -1, -1, -1};
     const int ends[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
-    const int formula[4] = {1, 1, 1, 1};
+    const int formula[4] = {2, 2, 2, 2};
     const double scales[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
     const double smooth[4] = {0, 0, 0, 0};
     const bool invert[4] = {false, false, false, false};
+    const int order = static_cast<int>(state.range(1));
+    strip->crossDepth = order;
     for (auto _ : state) {
         MatrixOfQEL_3dPoint points = net.points;
         bool ok = QEL_AlignUtils::alignSurfaceG0(points, net.weights, net.kv, seam, strips, planes, fit, stripPar, 0.0,
                                                  exact);
         ok &= QEL_AlignUtils::alignSurfaceG1(points, net.weights, net.kv, seam, strips, planes, fit, stripPar, 0.0,
                                              exact, ends, formula, QEL_3dVector::Zero, scales, smooth, invert);
+        if (order >= 2)
+            ok &= QEL_AlignUtils::alignSurfaceG2(points, net.weights, net.kv, seam, strips, planes, fit, stripPar, 0.0,
+                                                 exact, ends, formula, QEL_3dVector::Zero, scales, smooth);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(points(0, 0));
     }
 }
-BENCHMARK(BM_AlignSurfaceStripG0G1)->Arg(4)->Arg(32);
+BENCHMARK(BM_AlignSurfaceStripLaws)->Args({4, 1})->Args({32, 1})->Args({4, 2})->Args({32, 2});
 
 } // namespace

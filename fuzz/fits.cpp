@@ -305,6 +305,64 @@ void fuzzGrid(FuzzInput& in, bool wild)
             FUZZ_CHECK(std::isfinite(controlPoints[k][c]));
 }
 
+ListOfQEL_2dPoint makeParams2d(FuzzInput& in, QEL_KnotVector const& ku, QEL_KnotVector const& kv, size_t count,
+                               bool wild)
+{
+    const QEL_ListOfDouble u = makeParams(in, ku, count, wild), v = makeParams(in, kv, count, wild);
+    ListOfQEL_2dPoint params;
+    params.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        params[k][0] = u[k];
+        params[k][1] = v[k];
+    }
+    return params;
+}
+
+// The fit of a net to scattered data. Failure on too few conditions or an unsolvable system may
+// leave the net resized (its contract), so only the size is checked then.
+void fuzzScattered(FuzzInput& in, bool wild)
+{
+    const QEL_KnotVector ku = makeKnots(in, wild), kv = makeKnots(in, wild);
+    const size_t m = in.index(40);
+    const ListOfQEL_3dPoint points = makeList<ListOfQEL_3dPoint>(in, m, wild);
+    const ListOfQEL_2dPoint params = makeParams2d(in, ku, kv, in.byte() % 16 == 0 ? in.index(40) : m, wild);
+    const QEL_ListOfSizeType fixed = makeIndices(in, m);
+    QEL_ListOfDouble pointWeights;
+    const bool weighted = in.byte() % 4 == 0;
+    if (weighted)
+        for (size_t k = in.byte() % 8 == 0 ? in.index(40) : m; k > 0; --k)
+            pointWeights.Append(value(in, wild));
+    const size_t du = in.byte() % 4 == 0 ? in.index(3) : 0, dv = in.byte() % 4 == 0 ? in.index(3) : 0;
+    const ListOfQEL_3dVector derivsU = makeList<ListOfQEL_3dVector>(in, du, wild);
+    const ListOfQEL_3dVector derivsV = makeList<ListOfQEL_3dVector>(in, dv, wild);
+    const ListOfQEL_2dPoint paramsU = makeParams2d(in, ku, kv, du, wild), paramsV = makeParams2d(in, ku, kv, dv, wild);
+    const ListOfQEL_3dVector none;
+    const ListOfQEL_2dPoint noParams;
+    const int seamU = in.byte() % 4 == 0 ? in.smallInt(-1, 2) : -1, seamV = in.byte() % 4 == 0 ? in.smallInt(-1, 2) : -1;
+    QEL_MatrixOfDouble controlWeights;
+    const bool rational = in.byte() % 4 == 0;
+    if (rational)
+        controlWeights = makeMatrix(in, ku.getControlPointCount(), kv.getControlPointCount(), wild);
+    const Weight weightU = makeWeight(in, wild), weightV = makeWeight(in, wild);
+    MatrixOfQEL_3dPoint controlPoints = makeNet(in, in.index(3), in.index(3), false);
+    const MatrixOfQEL_3dPoint before(controlPoints);
+    const bool ok = QEL_ApproxUtils::evalDeBoorNet(points, params, fixed, weighted ? &pointWeights : nullptr, derivsU,
+                                                   paramsU, derivsV, paramsV, none, noParams, none, noParams, none,
+                                                   noParams, ku, kv, seamU, seamV, rational ? &controlWeights : nullptr,
+                                                   controlPoints, weightU, weightV, in.byte() % 2);
+    if (!ok) {
+        FUZZ_CHECK(sameBits(controlPoints, before) ||
+                   (controlPoints.rowCount() == ku.getControlPointCount() &&
+                    controlPoints.columnCount() == kv.getControlPointCount()));
+        return;
+    }
+    FUZZ_CHECK(controlPoints.rowCount() == ku.getControlPointCount() &&
+               controlPoints.columnCount() == kv.getControlPointCount());
+    for (size_t k = 0; k < controlPoints.size(); ++k)
+        for (int c = 0; c < 3; ++c)
+            FUZZ_CHECK(std::isfinite(controlPoints[k][c]));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -312,11 +370,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput in(data, size);
     const uint8_t mode = in.byte();
     const bool wild = mode & 16;
-    switch (mode % 6) {
+    switch (mode % 7) {
     case 0: fuzzPolygon<QEL_ListOfDouble, QEL_ListOfDouble>(in, wild); break;
     case 1: fuzzPolygon<ListOfQEL_2dPoint, ListOfQEL_2dVector>(in, wild); break;
     case 2: fuzzPolygon<ListOfQEL_3dPoint, ListOfQEL_3dVector>(in, wild); break;
     case 3: fuzzLines(in, wild); break;
+    case 6: fuzzScattered(in, wild); break;
     default: fuzzGrid(in, wild); break;
     }
     return 0;

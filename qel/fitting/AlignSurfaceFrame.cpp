@@ -141,24 +141,6 @@ bool evalStripPoint(QEL_Strip const& strip, StripSurface which, double t, double
     return eval(t + shift);
 }
 
-bool tangentCoefficients(QEL_Surface3dPoint const& point, QEL_3dVector const& v, QEL_2dVector& out)
-{
-    if (point.getDerivativeDepth() < 1)
-        return false;
-    const QEL_3dVector su = point.Derivative(1, 0);
-    const QEL_3dVector sv = point.Derivative(0, 1);
-    const double E = su * su;
-    const double F = su * sv;
-    const double G = sv * sv;
-    const double det = E * G - F * F;
-    if (!(det > SurfaceAlignment::eps * E * G) || !std::isfinite(det))
-        return false;
-    const double a = v * su;
-    const double b = v * sv;
-    out = QEL_2dVector((G * a - F * b) / det, (E * b - F * a) / det);
-    return std::isfinite(out[0]) && std::isfinite(out[1]);
-}
-
 QEL_3dVector SurfaceAlignment::Place::derivative(std::size_t k) const
 {
     QEL_3dVector d;

@@ -1,9 +1,11 @@
 #include "qel/fitting/AlignUtils.h"
 
 #include "qel/fitting/detail/SurfaceAlignment.h"
+#include "qel/geometry/Curve2dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Plane.h"
+#include "qel/math/Unset.h"
 #include "qel/surfacecurves/Strip.h"
 
 #include <cmath>
@@ -51,14 +53,6 @@ void alignToPlane(Frame& frame, int side)
     }
 }
 
-// Linear interpolation over F of the two end values.
-template <class T>
-T lawAt(T const& a, T const& b, QEL_Interval const& F, double t)
-{
-    const double c = F.getLength() > 0.0 ? F.getBarycentricCoordinateOf(t) : 0.0;
-    return (1.0 - c) * a + c * b;
-}
-
 // The cross law of the side's two ends, from the strip's germ (x cross, y along).
 bool crossLaw(Frame const& frame, int side, QEL_Strip const& strip, QEL_2dVector* g)
 {
@@ -77,8 +71,10 @@ bool crossLaw(Frame const& frame, int side, QEL_Strip const& strip, QEL_2dVector
         if (!strip.evalStripSurfacePointAt(S[e], G, 1, QEL_LIMIT_FROM_BELOW))
             return false;
         const double L = D.LengthSqr();
-        QEL_2dVector image;
-        if (!(L > eps) || !qel_detail::tangentCoefficients(G, D, image))
+        if (!(L > eps))
+            continue;
+        QEL_2dVector image = G.getImage(D);
+        if (!std::isfinite(image[0]) || !std::isfinite(image[1]) || isUnset(image[0]) || isUnset(image[1]))
             continue;
         const double sf = frame.scaleFactor(side, e);
         if (std::fabs(image[0]) > tiny) {
@@ -127,17 +123,10 @@ bool lawTargets(Frame const& frame, int side, QEL_Strip const& strip, ListOfQEL_
     QEL_2dVector g[2];
     if (!crossLaw(frame, side, strip, g))
         return false;
-    QEL_ListOfDouble const& t = frame.fitParameters(side);
-    QEL_ListOfDouble const& u = frame.stripParameters(side);
-    const QEL_Interval F(t.Start(), t.End());
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const Frame::Place place = frame.samplePlace(side, t[i]);
-        QEL_Surface3dPoint G;
-        if (!place.valid || !strip.evalStripSurfacePointAt(u[i], G, 1, QEL_LIMIT_FROM_BELOW))
-            return false;
-        targets.Append(place.rowPointFor(1, G.getTangent(lawAt(g[0], g[1], F, t[i]))));
-    }
-    return true;
+    QEL_Curve2dPoint ends[2] = {QEL_Curve2dPoint(1), QEL_Curve2dPoint(1)};
+    for (int e = 0; e < 2; ++e)
+        ends[e].Derivative(1) = g[e];
+    return qel_detail::lawTargets(frame, side, strip, ends, targets);
 }
 
 // Row 1 moved along the projection direction into the strip's tangent plane through row 0.

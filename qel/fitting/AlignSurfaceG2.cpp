@@ -60,10 +60,7 @@ bool alignSurfaceG2(MatrixOfQEL_3dPoint& net, QEL_MatrixOfDouble const& weights,
                           blendFactor, exactDepth);
     args.orderSettings(endContinuity, formulaDepth, projectionDirection, scaleFactors, smoothFactor);
     Frame frame(2, args);
-    // The strip routes of this order carry second-order images through the strip's germ, which
-    // needs the reparameterisation of surface points; until that is part of the library a strip
-    // side keeps its row 2.
-    return frame.run(alignToPlane, nullptr);
+    return frame.run(alignToPlane, qel_detail::alignToStripAboveG1);
 }
 
 } // namespace QEL_AlignUtils

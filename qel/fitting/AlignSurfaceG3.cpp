@@ -52,9 +52,7 @@ bool alignSurfaceG3(MatrixOfQEL_3dPoint& net, QEL_MatrixOfDouble const& weights,
                           blendFactor, exactDepth);
     args.orderSettings(endContinuity, formulaDepth, projectionDirection, scaleFactors, smoothFactor);
     Frame frame(3, args);
-    // The strip routes need third-order images through the strip's germ (the reparameterisation
-    // of surface points), which the library does not have yet: a strip side keeps its row 3.
-    return frame.run(alignToPlane, nullptr);
+    return frame.run(alignToPlane, qel_detail::alignToStripAboveG1);
 }
 
 } // namespace QEL_AlignUtils

@@ -16,10 +16,8 @@ bool alignSurfaceG4(MatrixOfQEL_3dPoint& net, QEL_MatrixOfDouble const& weights,
                                                  fitParameters, stripParameters, blendFactor, exactDepth);
     args.orderSettings(endContinuity, formulaDepth, projectionDirection, scaleFactors, smoothFactor);
     qel_detail::SurfaceAlignment frame(4, args);
-    // A mirrored net keeps G4 at its plane by itself, so plane sides take no row. The strip routes
-    // need fourth-order images through the strip's germ (the reparameterisation of surface
-    // points), which the library does not have yet: a strip side keeps its row 4.
-    return frame.run(nullptr, nullptr);
+    // A mirrored net keeps G4 at its plane by itself, so plane sides take no row.
+    return frame.run(nullptr, qel_detail::alignToStripAboveG1);
 }
 
 } // namespace QEL_AlignUtils

@@ -232,6 +232,37 @@ void quartic(double c0, double c1, double c2, double c3, double c4, Roots& roots
     }
 }
 
+// The closed forms of the quartic lose digits through the resolvent cubic (relative errors near
+// 1e-5 occur for plain coefficients); Newton steps on the quartic itself restore them. A step is
+// kept only when it lowers the residual, so double roots and rounding noise cannot move a root
+// away.
+void polishQuarticRoots(double const (&c)[5], Roots& roots)
+{
+    const auto residual = [&c](double x, double& slope) {
+        double value = c[4];
+        slope = 0.0;
+        for (int i = 3; i >= 0; --i) {
+            slope = slope * x + value;
+            value = value * x + c[i];
+        }
+        return value;
+    };
+    for (int i = 0; i < roots.count; ++i) {
+        double& x = roots.value[i];
+        for (int step = 0; step < 3; ++step) {
+            double slope;
+            const double value = residual(x, slope);
+            if (value == 0.0 || !(slope != 0.0))
+                break;
+            const double next = x - value / slope;
+            double ignored;
+            if (!std::isfinite(next) || !(std::fabs(residual(next, ignored)) < std::fabs(value)))
+                break;
+            x = next;
+        }
+    }
+}
+
 }  // namespace
 
 void QEL_AlgebraUtils::findRoots(double c0, double c1, QEL_ListOfDouble& roots)
@@ -260,5 +291,7 @@ void QEL_AlgebraUtils::findRoots(double c0, double c1, double c2, double c3, dou
 {
     Roots found;
     quartic(c0, c1, c2, c3, c4, found, unique);
+    if (std::fabs(c4) > kZero && std::fabs(c0) > kZero)
+        polishQuarticRoots({c0, c1, c2, c3, c4}, found);
     found.copyTo(roots);
 }

@@ -96,6 +96,9 @@ bool QEL_NurbsCurveBase::split(double t, QEL_NurbsCurveBase& left, QEL_NurbsCurv
             !fillPiece(b, m_rational, p, rightKnots, rightPoints.data(), S))
             return false;
     }
+    // A piece too short for its knots to be told apart (t a hair from a span end) is no curve.
+    if (!a.isValid() || !b.isValid())
+        return false;
     left.takeContents(a);
     right.takeContents(b);
     return true;

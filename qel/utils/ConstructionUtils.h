@@ -1,7 +1,12 @@
 #pragma once
 
 #include "qel/math/2dPoint.h"
+#include "qel/foundation/PointNets.h"
 #include "qel/math/3dPoint.h"
+
+class QEL_BoundingCuboid;
+class QEL_BoundingRectangle;
+class QEL_MeshAdapter;
 
 // Point-set fits: enclosing balls (circles in the plane, spheres in space) and the collapse test
 // built on them, gravity centres, main axes and the regression lines and planes derived from
@@ -31,6 +36,7 @@ public:
     // The mean point (the origin and false without points).
     static bool evalGravityCenter(ListOfQEL_2dPoint const& points, QEL_2dPoint& center);
     static bool evalGravityCenter(ListOfQEL_3dPoint const& points, QEL_3dPoint& center);
+    static bool evalGravityCenter(MatrixOfQEL_3dPoint const& points, QEL_3dPoint& center);
     // The gravity centre and the principal axes of the points' inertia, from the direction of
     // largest spread to that of smallest spread (right-handed in space). Without spread the
     // coordinate axes. False without points (zero axes, centre untouched).
@@ -38,6 +44,18 @@ public:
                                    QEL_2dVector& second);
     static bool evalMainAxesSystem(ListOfQEL_3dPoint const& points, QEL_3dPoint& center, QEL_3dVector& first,
                                    QEL_3dVector& second, QEL_3dVector& third);
+    static bool evalMainAxesSystem(MatrixOfQEL_3dPoint const& points, QEL_3dPoint& center, QEL_3dVector& first,
+                                   QEL_3dVector& second, QEL_3dVector& third);
+    // The box along the main axes around the points, every half extent widened by tol. False
+    // without points (zero axis vectors, centre untouched).
+    static bool evalBoundingCuboid(ListOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
+    static bool evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
+    // Over the mesh's vertices.
+    static bool evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol);
+    static bool evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box, double tol);
+    // The box of half extents tol along the coordinate axes around one point; whether tol > 0.
+    static bool evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol);
+    static bool evalBoundingRectangle(QEL_2dPoint const& point, QEL_BoundingRectangle& box, double tol);
     // Through the gravity centre along the first main axis.
     static bool evalRegressionLine(ListOfQEL_2dPoint const& points, QEL_2dPoint& point, QEL_2dVector& direction);
     static bool evalRegressionLine(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& direction);

@@ -23,6 +23,15 @@ bool contains(P const& center, double radius, P const& p)
 }
 
 template <class P>
+bool finite(P const& p)
+{
+    for (std::size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
+        if (!std::isfinite(p[c]))
+            return false;
+    return true;
+}
+
+template <class P>
 void rangeBall(P const& a, P const& b, P& center, double& radius)
 {
     center = (a + b) / 2.0;
@@ -41,14 +50,20 @@ double farthest(P const& center, std::initializer_list<P const*> points)
 template <class P>
 bool circleVia3(P const& p0, P const& p1, P const& p2, P& center, double& radius)
 {
-    const auto a = p2 - p1;
-    const auto b = p0 - p2;
-    const auto c = p1 - p0;
+    const auto A = p2 - p1;
+    const auto B = p0 - p2;
+    const auto C = p1 - p0;
+    // Worked out on the triangle scaled to a longest edge of 1, so that neither the test nor the
+    // products of four lengths depend on its size (or underflow).
+    const double L = std::sqrt(std::max({A * A, B * B, C * C}));
+    const double f = L > 0.0 && std::isfinite(L) ? 1.0 / L : 0.0;
+    const auto a = f * A;
+    const auto b = f * B;
+    const auto c = f * C;
     const double ab = a * b, bc = b * c, ca = c * a;
-    // Four times the squared area of the triangle.
+    // Four times the squared area of the scaled triangle.
     const double s = ab * ca + bc * ab + bc * ca;
-    const double longest = std::max({a * a, b * b, c * c});
-    if (!(s >= DEGENERATE * longest * longest)) {
+    if (!(f > 0.0) || !std::isfinite(f) || !(s >= DEGENERATE)) {
         P const* pairs[3][2] = {{&p2, &p0}, {&p0, &p1}, {&p1, &p2}};
         rangeBall(*pairs[0][0], *pairs[0][1], center, radius);
         for (int k = 1; k < 3; ++k) {
@@ -63,8 +78,8 @@ bool circleVia3(P const& p0, P const& p1, P const& p2, P& center, double& radius
         radius = std::max(radius, farthest(center, {&p0, &p1, &p2}));
         return false;
     }
-    center = (p0 + p1 + p2) / 3.0 + (1.0 / (6.0 * s)) * ((bc * ab - bc * ca) * a + (bc * ca - ab * ca) * b +
-                                                           (ab * ca - bc * ab) * c);
+    center = (p0 + p1 + p2) / 3.0 +
+             (L / (6.0 * s)) * ((bc * ab - bc * ca) * a + (bc * ca - ab * ca) * b + (ab * ca - bc * ab) * c);
     radius = center.Dist(p0);
     return true;
 }
@@ -150,11 +165,21 @@ bool boundingBall(List const& points, P& center, double& radius, double limit)
     rangeBall(points[0], points[n - 1], center, radius);
     if (n == 2 || radius > limit)
         return radius <= limit;
-    EnclosingBall<P, List, MaxSupport> ball(points);
+    // Worked relative to the first point: a small cluster far from the origin keeps the digits of
+    // its spread, so points on the boundary still test as contained.
+    const P origin = points[0];
+    std::vector<P> local(n);
+    for (std::size_t i = 0; i < n; ++i)
+        local[i] = P::Origin + (points[i] - origin);
+    EnclosingBall<P, std::vector<P>, MaxSupport> ball(local);
     const bool within = ball.run(limit);
-    center = ball.center;
+    center = origin + (ball.center - P::Origin);
+    // Moving the centre back rounds it: the radius is measured again so that it covers every point.
     radius = ball.radius;
-    return within && radius <= limit;
+    if (within)
+        for (std::size_t i = 0; i < n; ++i)
+            radius = std::max(radius, center.Dist(points[i]));
+    return within && radius <= limit && finite(center);
 }
 
 } // namespace
@@ -188,11 +213,14 @@ bool QEL_ConstructionUtils::evalCircleVia3Points(QEL_3dPoint const& p0, QEL_3dPo
 bool QEL_ConstructionUtils::evalSphereVia4Points(QEL_3dPoint const& p0, QEL_3dPoint const& p1, QEL_3dPoint const& p2,
                                                  QEL_3dPoint const& p3, QEL_3dPoint& center, double& radius)
 {
-    const QEL_3dVector e0 = p1 - p0, e1 = p2 - p1, e2 = p3 - p2, e3 = p0 - p3;
-    // Six times the signed volume of the tetrahedron.
+    // On the tetrahedron scaled to a longest edge of 1, as for the circle.
+    const double L = std::sqrt(std::max({(p1 - p0).LengthSqr(), (p2 - p1).LengthSqr(), (p3 - p2).LengthSqr(),
+                                         (p0 - p3).LengthSqr(), (p2 - p0).LengthSqr(), (p3 - p1).LengthSqr()}));
+    const double f = L > 0.0 && std::isfinite(L) ? 1.0 / L : 0.0;
+    const QEL_3dVector e0 = f * (p1 - p0), e1 = f * (p2 - p1), e2 = f * (p3 - p2), e3 = f * (p0 - p3);
+    // Six times the signed volume of the scaled tetrahedron.
     const double T = e0 * CrossProduct(e1, e2);
-    const double longest = std::max({e0 * e0, e1 * e1, e2 * e2, e3 * e3, (p2 - p0).LengthSqr(), (p3 - p1).LengthSqr()});
-    if (!(std::fabs(T) >= DEGENERATE * longest * std::sqrt(longest))) {
+    if (!(f > 0.0) || !std::isfinite(f) || !(std::fabs(T) >= DEGENERATE)) {
         QEL_3dPoint const* triples[4][3] = {{&p2, &p3, &p0}, {&p3, &p0, &p1}, {&p0, &p1, &p2}, {&p1, &p2, &p3}};
         circleVia3(*triples[0][0], *triples[0][1], *triples[0][2], center, radius);
         for (int k = 1; k < 4; ++k) {
@@ -209,7 +237,7 @@ bool QEL_ConstructionUtils::evalSphereVia4Points(QEL_3dPoint const& p0, QEL_3dPo
     }
     const QEL_3dVector offset = -(e0 * e1) * CrossProduct(e2, e3) + (e1 * e2) * CrossProduct(e3, e0) -
                                 (e2 * e3) * CrossProduct(e0, e1) + (e3 * e0) * CrossProduct(e1, e2);
-    center = (p0 + p1 + p2 + p3) / 4.0 + (1.0 / (4.0 * T)) * offset;
+    center = (p0 + p1 + p2 + p3) / 4.0 + (L / (4.0 * T)) * offset;
     radius = center.Dist(p0);
     return true;
 }

@@ -2,8 +2,13 @@
 
 #include "qel/utils/ConstructionUtils.h"
 
+#include "qel/geometry/MeshAdapter.h"
+#include "qel/math/BoundingCuboid.h"
+#include "qel/math/BoundingRectangle.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -138,6 +143,121 @@ void completeAxes(QEL_3dVector* e, QEL_3dVector const* f)
     }
 }
 
+// Closed-form eigenvalues of the symmetric inertia tensor (trigonometric solution of the
+// characteristic cubic), eigenvectors from cross products of the rows of M - lambda I.
+template <class Points>
+bool mainAxes(Points const& points, QEL_3dPoint& center, QEL_3dVector& first, QEL_3dVector& second,
+              QEL_3dVector& third)
+{
+    first = second = third = QEL_3dVector::Zero;
+    QEL_3dPoint g;
+    if (!gravityCenter(points, g))
+        return false;
+    center = g;
+    const double scale = 1.0 / spread(points, g, 3);
+    Symmetric3 M;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QEL_3dPoint p = points[i];
+        const QEL_3dVector d = scale * (p - g);
+        M.m[0][0] += d.y * d.y + d.z * d.z;
+        M.m[1][1] += d.x * d.x + d.z * d.z;
+        M.m[2][2] += d.x * d.x + d.y * d.y;
+        M.m[0][1] -= d.x * d.y;
+        M.m[1][2] -= d.y * d.z;
+        M.m[2][0] -= d.z * d.x;
+    }
+    M.m[1][0] = M.m[0][1];
+    M.m[2][1] = M.m[1][2];
+    M.m[0][2] = M.m[2][0];
+    const double n = static_cast<double>(points.size());
+    for (auto& row : M.m)
+        for (double& v : row)
+            v /= n;
+    const auto& a = M.m;
+    const double m = (a[0][0] + a[1][1] + a[2][2]) / 3.0;
+    const double I2 = a[0][0] * a[1][1] - a[0][1] * a[1][0] + a[1][1] * a[2][2] - a[1][2] * a[2][1] +
+                      a[0][0] * a[2][2] - a[0][2] * a[2][0];
+    const double p = m * m - I2 / 3.0;
+    if (!(p > 0.0)) {
+        first = QEL_3dVector::XAxis;
+        second = QEL_3dVector::YAxis;
+        third = QEL_3dVector::ZAxis;
+        return true;
+    }
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    const double q = m * m * m - m * I2 / 2.0 + det / 2.0;
+    const double ratio = q / std::pow(p, 1.5);
+    const double phi = ratio >= 1.0 ? PI / 2 : ratio <= -1.0 ? -PI / 2 : std::asin(ratio);
+    const double root = 2.0 * std::sqrt(p);
+    // Smallest, middle and largest eigenvalue: smallest moment of inertia first.
+    const double lambda[3] = {m - root * std::sin((phi + 2.0 * PI) / 3.0), m - root * std::sin(phi / 3.0),
+                              m - root * std::sin((phi - 2.0 * PI) / 3.0)};
+    QEL_3dVector e[3], f[3];
+    for (int k = 0; k < 3; ++k)
+        e[k] = eigenvector(M, lambda[k], f[k]);
+    completeAxes(e, f);
+    first = e[0];
+    second = e[1];
+    third = e[2];
+    return true;
+}
+
+// The main axes, then the extents of the points along them around their middle, each half
+// extent widened by tol.
+template <class Points, class Box>
+bool orientedBox(Points const& points, Box& box, double tol)
+{
+    constexpr std::size_t N = sizeof(box.Center()) / sizeof(double);
+    bool ok;
+    if constexpr (N == 3)
+        ok = mainAxes(points, box.Center(), box.Axis(0), box.Axis(1), box.Axis(2));
+    else
+        ok = QEL_ConstructionUtils::evalMainAxesSystem(points, box.Center(), box.Axis(0), box.Axis(1));
+    if (!ok)
+        return false;
+    double lo[N], hi[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        lo[k] = std::numeric_limits<double>::max();
+        hi[k] = -std::numeric_limits<double>::max();
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto p = points[i];
+        for (std::size_t k = 0; k < N; ++k) {
+            double v = 0.0;
+            for (std::size_t c = 0; c < N; ++c)
+                v += p[c] * box.Axis(k)[c];
+            lo[k] = std::min(lo[k], v);
+            hi[k] = std::max(hi[k], v);
+        }
+    }
+    auto center = box.Center();
+    for (std::size_t c = 0; c < N; ++c)
+        center[c] = 0.0;
+    for (std::size_t k = 0; k < N; ++k)
+        for (std::size_t c = 0; c < N; ++c)
+            center[c] += (lo[k] + hi[k]) / 2.0 * box.Axis(k)[c];
+    box.Center() = center;
+    for (std::size_t k = 0; k < N; ++k)
+        box.Axis(k) = ((hi[k] - lo[k]) / 2.0 + tol) * box.Axis(k);
+    return true;
+}
+
+template <class P, class Box>
+bool boxAroundPoint(P const& point, Box& box, double tol)
+{
+    box.reset();
+    box.Center() = point;
+    for (std::size_t k = 0; k < sizeof(P) / sizeof(double); ++k) {
+        auto axis = box.Axis(k);
+        for (std::size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
+            axis[c] = c == k ? tol : 0.0;
+        box.Axis(k) = axis;
+    }
+    return tol > 0.0;
+}
+
 } // namespace
 
 bool QEL_ConstructionUtils::evalGravityCenter(ListOfQEL_2dPoint const& points, QEL_2dPoint& center)
@@ -191,63 +311,52 @@ bool QEL_ConstructionUtils::evalMainAxesSystem(ListOfQEL_2dPoint const& points, 
     return true;
 }
 
-// Closed-form eigenvalues of the symmetric inertia tensor (trigonometric solution of the
-// characteristic cubic), eigenvectors from cross products of the rows of M - lambda I.
 bool QEL_ConstructionUtils::evalMainAxesSystem(ListOfQEL_3dPoint const& points, QEL_3dPoint& center,
                                                QEL_3dVector& first, QEL_3dVector& second, QEL_3dVector& third)
 {
-    first = second = third = QEL_3dVector::Zero;
-    QEL_3dPoint g;
-    if (!gravityCenter(points, g))
-        return false;
-    center = g;
-    const double scale = 1.0 / spread(points, g, 3);
-    Symmetric3 M;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const QEL_3dVector d = scale * (points[i] - g);
-        M.m[0][0] += d.y * d.y + d.z * d.z;
-        M.m[1][1] += d.x * d.x + d.z * d.z;
-        M.m[2][2] += d.x * d.x + d.y * d.y;
-        M.m[0][1] -= d.x * d.y;
-        M.m[1][2] -= d.y * d.z;
-        M.m[2][0] -= d.z * d.x;
-    }
-    M.m[1][0] = M.m[0][1];
-    M.m[2][1] = M.m[1][2];
-    M.m[0][2] = M.m[2][0];
-    const double n = static_cast<double>(points.size());
-    for (auto& row : M.m)
-        for (double& v : row)
-            v /= n;
-    const auto& a = M.m;
-    const double m = (a[0][0] + a[1][1] + a[2][2]) / 3.0;
-    const double I2 = a[0][0] * a[1][1] - a[0][1] * a[1][0] + a[1][1] * a[2][2] - a[1][2] * a[2][1] +
-                      a[0][0] * a[2][2] - a[0][2] * a[2][0];
-    const double p = m * m - I2 / 3.0;
-    if (!(p > 0.0)) {
-        first = QEL_3dVector::XAxis;
-        second = QEL_3dVector::YAxis;
-        third = QEL_3dVector::ZAxis;
-        return true;
-    }
-    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    const double q = m * m * m - m * I2 / 2.0 + det / 2.0;
-    const double ratio = q / std::pow(p, 1.5);
-    const double phi = ratio >= 1.0 ? PI / 2 : ratio <= -1.0 ? -PI / 2 : std::asin(ratio);
-    const double root = 2.0 * std::sqrt(p);
-    // Smallest, middle and largest eigenvalue: smallest moment of inertia first.
-    const double lambda[3] = {m - root * std::sin((phi + 2.0 * PI) / 3.0), m - root * std::sin(phi / 3.0),
-                              m - root * std::sin((phi - 2.0 * PI) / 3.0)};
-    QEL_3dVector e[3], f[3];
-    for (int k = 0; k < 3; ++k)
-        e[k] = eigenvector(M, lambda[k], f[k]);
-    completeAxes(e, f);
-    first = e[0];
-    second = e[1];
-    third = e[2];
-    return true;
+    return mainAxes(points, center, first, second, third);
+}
+
+bool QEL_ConstructionUtils::evalMainAxesSystem(MatrixOfQEL_3dPoint const& points, QEL_3dPoint& center,
+                                               QEL_3dVector& first, QEL_3dVector& second, QEL_3dVector& third)
+{
+    return mainAxes(points, center, first, second, third);
+}
+
+bool QEL_ConstructionUtils::evalGravityCenter(MatrixOfQEL_3dPoint const& points, QEL_3dPoint& center)
+{
+    return gravityCenter(points, center);
+}
+
+bool QEL_ConstructionUtils::evalBoundingCuboid(ListOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol)
+{
+    return orientedBox(points, box, tol);
+}
+
+bool QEL_ConstructionUtils::evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol)
+{
+    return orientedBox(points, box, tol);
+}
+
+bool QEL_ConstructionUtils::evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol)
+{
+    return orientedBox(mesh, box, tol);
+}
+
+bool QEL_ConstructionUtils::evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol)
+{
+    return boxAroundPoint(point, box, tol);
+}
+
+bool QEL_ConstructionUtils::evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box,
+                                                  double tol)
+{
+    return orientedBox(points, box, tol);
+}
+
+bool QEL_ConstructionUtils::evalBoundingRectangle(QEL_2dPoint const& point, QEL_BoundingRectangle& box, double tol)
+{
+    return boxAroundPoint(point, box, tol);
 }
 
 bool QEL_ConstructionUtils::evalRegressionLine(ListOfQEL_2dPoint const& points, QEL_2dPoint& point,

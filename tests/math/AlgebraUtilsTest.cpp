@@ -180,3 +180,29 @@ TEST(AlgebraUtils, NonFiniteCoefficientsGiveNoNaN)
 }
 
 }  // namespace
+
+// The closed form of the quartic alone leaves residuals near 1e-5 of the coefficients' size for
+// plain inputs such as 3.5 x^4 - 0.125 x^3 - 12.875; every root returned must be a root to
+// rounding.
+TEST(AlgebraUtils, QuarticRootsAreAccurateToRounding)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coefficient(-20.0, 20.0);
+    std::vector<Coefficients> cases = {{-12.875, 0, 0, -0.125, 3.5}};
+    for (int i = 0; i < 2000; ++i)
+        cases.push_back({coefficient(random), coefficient(random), coefficient(random), coefficient(random),
+                         coefficient(random)});
+    for (const Coefficients& c : cases) {
+        for (const double x : solve(c, false)) {
+            long double value = 0, size = 0, power = 1;
+            for (int k = 0; k < 5; ++k) {
+                value += c[k] * power;
+                size += std::fabs(c[k] * power);
+                power *= x;
+            }
+            EXPECT_LE(std::fabs(static_cast<double>(value)), 1e-12 * static_cast<double>(size))
+                << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " " << c[4] << " at " << x;
+        }
+    }
+    EXPECT_EQ(solve(cases[0], false).size(), 2u);
+}

@@ -214,6 +214,10 @@ TEST(NurbsCurvePublic, SplitGivesTwoPiecesOrTwoEmptyCurves)
     ASSERT_TRUE(a.IsValid() && b.IsValid());
     EXPECT_FALSE(a->isValid());
     EXPECT_FALSE(b->isValid());
+    // A hair above the start (a subnormal step, no knot spacing) gives no first piece.
+    EXPECT_FALSE(curve.split(1e-314, a, b, 0.0));
+    EXPECT_FALSE(a->isValid());
+    EXPECT_FALSE(b->isValid());
 }
 
 TEST(NurbsCurvePublic, AppendRefusesAnEmptyPointerAndJoinsACurveToItself)

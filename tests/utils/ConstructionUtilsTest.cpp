@@ -1,5 +1,8 @@
 #include "qel/utils/ConstructionUtils.h"
 
+#include "qel/math/BoundingCuboid.h"
+#include "qel/math/BoundingRectangle.h"
+#include "support/ArrayMeshAdapter.h"
 #include "support/PointLists.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +76,66 @@ TEST(EnclosingBalls, CircleAndSphereThroughPointsAreEquidistant)
     ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(s, 0),
                                                             QEL_2dPoint(0.5 * s, s), center, r));
     EXPECT_NEAR(r, 0.625 * s, 1e-18);
+    // Also where products of four lengths underflow.
+    for (double tiny : {1e-90, 1e-110}) {
+        ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(tiny, 0),
+                                                                QEL_2dPoint(0.5 * tiny, tiny), center, r));
+        EXPECT_NEAR(r / tiny, 0.625, 1e-14);
+        ASSERT_TRUE(QEL_ConstructionUtils::evalSphereVia4Points(QEL_3dPoint(0, 0, 0), QEL_3dPoint(tiny, 0, 0),
+                                                                QEL_3dPoint(0, tiny, 0), QEL_3dPoint(0, 0, tiny), cs,
+                                                                r));
+        EXPECT_NEAR(r / tiny, std::sqrt(0.75), 1e-14);
+        ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(
+            points2({{0, 0}, {tiny, 0}, {0.5 * tiny, tiny}, {0.5 * tiny, 0.5 * tiny}}), center, r));
+        EXPECT_NEAR(r / tiny, 0.625, 1e-14);
+    }
+}
+
+// The circle and sphere formulas multiply four differences: at tiny or huge sizes the products
+// underflow or overflow unless the differences are scaled first.
+TEST(EnclosingBalls, TinyAndHugeSetsGiveTheScaledBall)
+{
+    for (const double s : {1e-150, 1e-108, 1.0, 1e100, 1e150}) {
+        QEL_2dPoint center;
+        double r = 0;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalCircleVia3Points(QEL_2dPoint(0, 0), QEL_2dPoint(2 * s, 0),
+                                                                QEL_2dPoint(0, 2 * s), center, r))
+            << s;
+        EXPECT_NEAR(center.x / s, 1.0, 1e-14) << s;
+        EXPECT_NEAR(center.y / s, 1.0, 1e-14) << s;
+        EXPECT_NEAR(r / s, std::sqrt(2.0), 1e-14) << s;
+
+        QEL_3dPoint cs;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalSphereVia4Points(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2 * s, 0, 0),
+                                                                QEL_3dPoint(0, 2 * s, 0), QEL_3dPoint(0, 0, 2 * s),
+                                                                cs, r))
+            << s;
+        EXPECT_NEAR((cs - QEL_3dPoint(s, s, s)).Length() / s, 0.0, 1e-14) << s;
+        EXPECT_NEAR(r / s, std::sqrt(3.0), 1e-14) << s;
+    }
+    // A cluster whose spread is 1e-7 of its distance from the origin: rounding the centre's
+    // coordinates must not make boundary points look outside.
+    for (const double offset : {1.0, -5.4635469005908501e-108 / 1e-114}) {
+        const double u = 1e-7 * offset;
+        ListOfQEL_2dPoint cluster = points2({{offset, offset}, {offset, offset}, {offset + 1.37 * u, offset},
+                                             {offset, offset}, {offset, offset}, {offset, offset + 1.69 * u}});
+        QEL_2dPoint c;
+        double rc = 0;
+        ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(cluster, c, rc));
+        const double hypotenuse = std::hypot(1.37 * u, 1.69 * u);
+        EXPECT_NEAR(rc / std::fabs(hypotenuse), 0.5, 1e-6) << offset;
+        for (size_t i = 0; i < cluster.size(); ++i)
+            EXPECT_LE(c.Dist(cluster[i]), rc * (1 + 1e-6)) << offset << " " << i;
+    }
+    // Nearly coincident points at 1e-108: the ball is finite and covers them.
+    const double t = -5.4635469005908501e-108;
+    ListOfQEL_2dPoint tiny = points2({{t, t}, {t, t}, {t, t}, {t, -5.4635465311461404e-108}});
+    QEL_2dPoint center;
+    double r = -1;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCircle(tiny, center, r));
+    ASSERT_TRUE(std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(r));
+    for (size_t i = 0; i < tiny.size(); ++i)
+        EXPECT_LE(center.Dist(tiny[i]), r * (1 + 1e-12));
 }
 
 TEST(EnclosingBalls, DegenerateTriplesAndQuadruplesStillCoverThePoints)
@@ -246,4 +309,64 @@ TEST(MainAxes, DegenerateSpaceSets)
     QEL_3dPoint g(5, 5, 5);
     EXPECT_FALSE(QEL_ConstructionUtils::evalGravityCenter(ListOfQEL_3dPoint(), g));
     EXPECT_EQ(g, QEL_3dPoint::Origin);
+}
+
+TEST(OrientedBoxes, SquareAndPointBoxes)
+{
+    QEL_BoundingRectangle box;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingRectangle(points2({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), box, 0.1));
+    EXPECT_NEAR(box.Center().Dist(QEL_2dPoint(0.5, 0.5)), 0.0, 1e-15);
+    EXPECT_NEAR(box.Axis(0).Length(), 0.6, 1e-15);
+    EXPECT_NEAR(box.Axis(1).Length(), 0.6, 1e-15);
+    EXPECT_NEAR(box.Axis(0) * box.Axis(1), 0.0, 1e-15);
+
+    QEL_BoundingCuboid single;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCuboid(points3({{1, 2, 3}}), single, 0.25));
+    EXPECT_EQ(single.Center(), QEL_3dPoint(1, 2, 3));
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(single.Axis(k).Length(), 0.25);
+    QEL_BoundingCuboid around;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCuboid(QEL_3dPoint(1, 2, 3), around, 0.5));
+    EXPECT_EQ(around.Axis(2), QEL_3dVector(0, 0, 0.5));
+    EXPECT_FALSE(QEL_ConstructionUtils::evalBoundingCuboid(QEL_3dPoint(1, 2, 3), around, 0.0));
+    EXPECT_EQ(around.Center(), QEL_3dPoint(1, 2, 3));
+    QEL_BoundingRectangle flat;
+    EXPECT_FALSE(QEL_ConstructionUtils::evalBoundingRectangle(QEL_2dPoint(1, 2), flat, -1.0));
+
+    QEL_BoundingCuboid none(QEL_3dPoint(4, 4, 4), QEL_3dVector::XAxis, QEL_3dVector::YAxis, QEL_3dVector::ZAxis);
+    EXPECT_FALSE(QEL_ConstructionUtils::evalBoundingCuboid(ListOfQEL_3dPoint(), none, 0.0));
+    EXPECT_EQ(none.Center(), QEL_3dPoint(4, 4, 4));
+    EXPECT_EQ(none.Axis(0), QEL_3dVector::Zero);
+}
+
+TEST(OrientedBoxes, RotatedGridFromListMatrixAndMesh)
+{
+    QEL_3dVector u(1, 2, 2), v(2, 1, -2);
+    u.normalize();
+    v.normalize();
+    const QEL_3dVector w = CrossProduct(u, v);
+    const QEL_3dPoint origin(1, -2, 3);
+    std::vector<QEL_3dPoint> pts;
+    MatrixOfQEL_3dPoint net(5, 6);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 2; ++k) {
+                pts.push_back(origin + (3.0 * i * u + 1.5 * j * v + 0.5 * k * w));
+                net[pts.size() - 1] = pts.back();
+            }
+    const QEL_3dPoint middle = origin + (6.0 * u + 1.5 * v + 0.25 * w);
+    const QEL_TestArrayMesh mesh(pts, {});
+    QEL_BoundingCuboid boxes[3];
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCuboid(points3(pts), boxes[0], 0.01));
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCuboid(net, boxes[1], 0.01));
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCuboid(mesh, boxes[2], 0.01));
+    for (auto const& box : boxes) {
+        EXPECT_NEAR(box.Center().Dist(middle), 0.0, 1e-12);
+        EXPECT_NEAR(std::fabs(box.Axis(0) * u), 6.01, 1e-12);
+        EXPECT_NEAR(std::fabs(box.Axis(1) * v), 1.51, 1e-12);
+        EXPECT_NEAR(std::fabs(box.Axis(2) * w), 0.26, 1e-12);
+    }
+    QEL_3dPoint g;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalGravityCenter(net, g));
+    EXPECT_NEAR(g.Dist(middle), 0.0, 1e-12);
 }

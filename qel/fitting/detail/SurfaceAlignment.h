@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 
+class QEL_Curve2dPoint;
 class QEL_Plane;
 class QEL_Strip;
 class QEL_Strip_ptr;
@@ -157,10 +158,6 @@ private:
     std::unique_ptr<QEL_NurbsCurveBase> m_rowCurves[MAX_ROWS][4];
 };
 
-// Tangent-plane helpers on a surface point of a strip (first parameter across, second along).
-// The coefficients of v in the tangent base (Su, Sv), by least squares; false at a point without
-// a tangent plane.
-bool tangentCoefficients(QEL_Surface3dPoint const& point, QEL_3dVector const& v, QEL_2dVector& out);
 bool isFiniteVector(QEL_3dVector const& v);
 bool isFinitePoint(QEL_3dPoint const& p);
 
@@ -170,5 +167,13 @@ enum class StripSurface { Germ, Surface, Base };
 // taken as it is. used receives the parameter of the point taken.
 bool evalStripPoint(QEL_Strip const& strip, StripSurface which, double t, double shift, std::size_t depth,
                     QEL_Surface3dPoint& point, double* used);
+
+// The strip step of the orders 2 to 4.
+void alignToStripAboveG1(SurfaceAlignment& frame, int side);
+// The targets of the frame's order at every sample of a strip side: the row point for the
+// derivative that the strip's germ gives along the law interpolating the two end images
+// linearly over the fit parameters. False when a place or the germ cannot be evaluated.
+bool lawTargets(SurfaceAlignment const& frame, int side, QEL_Strip const& strip, QEL_Curve2dPoint const* ends,
+                ListOfQEL_3dPoint& targets);
 
 } // namespace qel_detail
