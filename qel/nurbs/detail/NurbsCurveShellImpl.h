@@ -23,6 +23,27 @@ inline bool isProperDomain(QEL_Interval const& domain)
     return domain.isValid() && !domain.isCollapsed() && std::isfinite(domain[0]) && std::isfinite(domain[1]) &&
            std::isfinite(domain.getLength()) && domain.getMin() != QEL_UNSET_NEGATIVE;
 }
+
+// The deep copy of a shell of kind Self, adopted by a geometry pointer.
+template <class Self>
+QEL_Geometry_ptr cloneOf(Self const& self)
+{
+    QEL_Geometry_ptr copy;
+    copy.Create(new (std::nothrow) Self(self));
+    return copy;
+}
+
+// Only objects of kind Self can be equal to one; the same object is without comparing.
+template <class Self, class Interface>
+bool isEqualKind(Self const& self, Interface const& other, double tol)
+{
+    if (!other.IsAKindOf(Self::ClassName()))
+        return false;
+    if (&other == static_cast<Interface const*>(&self))
+        return true;
+    Self const* same = dynamic_cast<Self const*>(&other);
+    return same && self.isEqual(*same, tol);
+}
 } // namespace nurbs_shell
 
 template <class T>
@@ -52,20 +73,13 @@ NurbsCurveShell<T>::NurbsCurveShell(Point const& a, Point const& b, QEL_Interval
 template <class T>
 QEL_Geometry_ptr NurbsCurveShell<T>::clone() const
 {
-    QEL_Geometry_ptr copy;
-    copy.Create(new (std::nothrow) Self(static_cast<Self const&>(*this)));
-    return copy;
+    return nurbs_shell::cloneOf(static_cast<Self const&>(*this));
 }
 
 template <class T>
 bool NurbsCurveShell<T>::isEqual(Interface const& other, double tol) const
 {
-    if (!other.IsAKindOf(Self::ClassName()))
-        return false;
-    if (&other == this)
-        return true;
-    Self const* nurbs = dynamic_cast<Self const*>(&other);
-    return nurbs && isEqual(*nurbs, tol);
+    return nurbs_shell::isEqualKind(static_cast<Self const&>(*this), other, tol);
 }
 
 template <class T>

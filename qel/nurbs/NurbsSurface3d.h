@@ -1,0 +1,56 @@
+#pragma once
+
+#include "qel/foundation/Matrix.h"
+#include "qel/foundation/PointNets.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/3dPoint.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/detail/NurbsSurfaceShell.h"
+
+class QEL_BoundingBox3d;
+class QEL_Curve3d_ptr;
+class QEL_NurbsSurface3d;
+class QEL_NurbsSurface3d_ptr;
+class MatrixOfQEL_NurbsSurface3d_ptr;
+class QEL_Transformation3d;
+
+namespace qel_detail {
+struct NurbsSurface3dTraits : NurbsFramePointTraits<QEL_3dPoint, QEL_3dVector, 3> {
+    using Interface = QEL_Surface3d;
+    using Self = QEL_NurbsSurface3d;
+    using SelfPtr = QEL_NurbsSurface3d_ptr;
+    using SelfMatrix = MatrixOfQEL_NurbsSurface3d_ptr;
+    using PointList = ListOfQEL_3dPoint;
+    using PointNet = MatrixOfQEL_3dPoint;
+    using Box = QEL_BoundingBox3d;
+    using Trafo = QEL_Transformation3d;
+    using CurvePtr = QEL_Curve3d_ptr;
+    using NurbsCurve = QEL_NurbsCurve3d;
+    using NurbsCurvePtr = QEL_NurbsCurve3d_ptr;
+    // The smallest enclosing sphere has a diameter of at most tol.
+    static bool collapsed(ListOfQEL_3dPoint const& points, double tol);
+};
+} // namespace qel_detail
+extern template class qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface3dTraits>;
+
+// A space NURBS surface: the exchange form of exact surface geometry and the result of the
+// surface creators. A thin shell around the dimension-generic core; copies are deep.
+class QEL_NurbsSurface3d : public qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface3dTraits> {
+    QEL_DECLARE_CLASS(QEL_NurbsSurface3d, QEL_Surface3d)
+    using Shell = qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface3dTraits>;
+
+    using Shell::Shell;
+    QEL_NurbsSurface3d() = default;
+    QEL_NurbsSurface3d(const QEL_NurbsSurface3d& other) = default;
+    QEL_NurbsSurface3d& operator=(const QEL_NurbsSurface3d& other) = default;
+    ~QEL_NurbsSurface3d() override;
+
+    bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
+                    QEL_LimitSide sideV) const override
+    {
+        return base().evaluate(u, v, out, depth, sideU, sideV);
+    }
+};
+QEL_DECLARE_SMART_POINTER(QEL_NurbsSurface3d)
+QEL_DECLARE_LIST(QEL_NurbsSurface3d_ptr)
+QEL_DECLARE_MATRIX(QEL_NurbsSurface3d_ptr, ListOfQEL_NurbsSurface3d_ptr);
