@@ -63,6 +63,8 @@ bool QEL_NurbsSurfaceBase::isClosed(QEL_ParamDirection dir, double tol) const
         return false;
     const size_t m = width / m_stride;
     const double limit = tol * tol;
+    // Equal Cartesian control points give equal boundary curves only with proportional weights.
+    const double ratio = m_rational && start[m_dimension] != 0.0 ? end[m_dimension] / start[m_dimension] : 1.0;
     for (size_t r = 0; r < m; ++r) {
         const double* P = start.data() + r * m_stride;
         const double* Q = end.data() + r * m_stride;
@@ -73,6 +75,8 @@ bool QEL_NurbsSurfaceBase::isClosed(QEL_ParamDirection dir, double tol) const
                 return false;
             fp = 1.0 / P[m_dimension];
             fq = 1.0 / Q[m_dimension];
+            if (!(std::fabs(Q[m_dimension] / P[m_dimension] - ratio) <= SEARCH_TOLERANCE * std::fabs(ratio)))
+                return false;
         }
         double sum = 0.0;
         for (size_t c = 0; c < m_dimension; ++c) {

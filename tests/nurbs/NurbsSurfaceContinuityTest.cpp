@@ -143,6 +143,29 @@ TEST(NurbsSurfaceContinuity, ClosednessComparesCartesianEnds)
     EXPECT_TRUE(s.isClosed(QEL_PARAM_V, 1e-3));
 }
 
+// Same Cartesian control points on both v boundaries but weights that are not proportional:
+// the boundary curves differ, so the direction is not closed.
+TEST(NurbsSurfaceContinuity, ClosednessNeedsProportionalWeights)
+{
+    SurfaceData data = randomSurface(71, 3, 2, 3, 4, 5, true);
+    for (size_t i = 0; i < 4; ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            data.points[(i * 5 + 4) * 3 + c] = data.points[(i * 5) * 3 + c];
+        data.weights[i * 5 + 4] = (1.0 + static_cast<double>(i)) * data.weights[i * 5];
+    }
+    QEL_NurbsSurfaceBase s = makeSurface(data);
+    const QEL_Interval dv = s.getKnotVector(QEL_PARAM_V).getDomain();
+    const double u = s.getKnotVector(QEL_PARAM_U).getDomain().getValueAtBarycentricCoordinate(0.37);
+    double a[3], b[3];
+    ASSERT_TRUE(s.evaluate(u, dv[0], a, 0, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_ABOVE));
+    ASSERT_TRUE(s.evaluate(u, dv[1], b, 0, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW));
+    const double gap = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                 (a[2] - b[2]) * (a[2] - b[2]));
+    ASSERT_GT(gap, 1e-3);
+    EXPECT_FALSE(s.isClosed(QEL_PARAM_V, SEAM_TOL));
+    EXPECT_FALSE(s.isClosed(QEL_PARAM_V, 0.5 * gap));
+}
+
 TEST(NurbsSurfaceContinuity, BadArgumentsFail)
 {
     const QEL_NurbsSurfaceBase s = tripleKnotSurface();
