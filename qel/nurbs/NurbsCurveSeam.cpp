@@ -1,5 +1,6 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -53,8 +54,20 @@ bool QEL_NurbsCurveBase::shiftSeam(int shift, double tol)
             knots[i] = K[r + i];
         } else {
             double v = K[(i + r) % m];
-            while (v < knots[i - 1])
-                v += L;
+            if (v < knots[i - 1]) {
+                // Whole periods at once: knots far outside the domain would take a count of
+                // additions beyond any bound.
+                if (!(L > 0.0) || !std::isfinite(L))
+                    return false;
+                const double turns = std::ceil((knots[i - 1] - v) / L);
+                if (!std::isfinite(turns))
+                    return false;
+                v += turns * L;
+                if (v < knots[i - 1])
+                    v += L;
+                if (!(v >= knots[i - 1]) || !std::isfinite(v))
+                    return false;
+            }
             knots[i] = v;
         }
     }
