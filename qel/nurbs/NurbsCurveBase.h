@@ -284,6 +284,8 @@ private:
     size_t findSpan(const double* K, double t, QEL_LimitSide side) const;
     bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order) const;
     bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order) const;
+    // Whether the ends meet within tol; false when that cannot be told (no memory to evaluate).
+    bool testClosedEnds(double tol, bool& closed) const;
     bool wrapIntoDomain(double& t) const;
     bool knotEvaluationsDiffer(double v, int continuity, bool geometric, double tol, bool relative) const;
     void dropWeights();

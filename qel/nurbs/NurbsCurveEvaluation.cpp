@@ -40,7 +40,13 @@ bool QEL_NurbsCurveBase::wrapIntoDomain(double& t) const
     const QEL_Interval domain = getDomain();
     const double a = domain[0];
     const double b = domain[1];
-    if (!(t < a || t > b) || !isClosed(CLOSED_TOLERANCE))
+    if (!(t < a || t > b))
+        return true;
+    // Without memory to tell whether the curve is closed, wrapping or extending would be a guess.
+    bool closed = false;
+    if (!testClosedEnds(CLOSED_TOLERANCE, closed))
+        return false;
+    if (!closed)
         return true;
     const double length = b - a;
     if (!(length > 0.0))

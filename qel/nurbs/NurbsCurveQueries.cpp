@@ -157,10 +157,19 @@ int QEL_NurbsCurveBase::getSeamContinuity(double tol) const
 
 bool QEL_NurbsCurveBase::isClosed(double tol) const
 {
+    bool closed = false;
+    return testClosedEnds(tol, closed) && closed;
+}
+
+bool QEL_NurbsCurveBase::testClosedEnds(double tol, bool& closed) const
+{
+    closed = false;
     if (!isValid())
-        return false;
-    if (getSeamContinuity(tol) >= 0)
         return true;
+    if (getSeamContinuity(tol) >= 0) {
+        closed = true;
+        return true;
+    }
     const QEL_Interval domain = getDomain();
     std::vector<double> a(m_dimension), b(m_dimension);
     // The ends are inside the domain: the outside flag plays no part here.
@@ -170,7 +179,8 @@ bool QEL_NurbsCurveBase::isClosed(double tol) const
     double sum = 0.0;
     for (size_t k = 0; k < m_dimension; ++k)
         sum += (a[k] - b[k]) * (a[k] - b[k]);
-    return std::sqrt(sum) <= tol;
+    closed = std::sqrt(sum) <= tol;
+    return true;
 }
 
 bool QEL_NurbsCurveBase::isCompatible(QEL_NurbsCurveBase const& other, bool countOnly) const

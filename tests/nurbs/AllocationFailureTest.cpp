@@ -307,4 +307,33 @@ TEST(AllocationFailure, EvaluationWithoutMemory)
     }
 }
 
+// A closed curve evaluated outside its domain wraps; when memory runs out before closedness can
+// be told, the evaluation fails rather than extending the end span instead.
+TEST(AllocationFailure, OutsideEvaluationOfAClosedCurveWithoutMemory)
+{
+    const std::vector<double> stored = {0, 0, 0, 0.2, 0.5, 0.7, 1, 1, 1};
+    const std::vector<double> points = {0, 0, 1, 2, 2, 3, 4, 1, 5, -1, 6, 0, 0, 0};
+    const std::vector<double> weights = {1, 0.5, 2, 1, 1.5, 0.75, 1};
+    const QEL_NurbsCurveBase original = curve_test::makeCurve(2, 3, stored, points, weights);
+    original.enableOutsideEvaluation(true);
+    ASSERT_TRUE(original.isClosed(1e-9));
+    for (long allowed = 0; allowed < 8; ++allowed) {
+        for (double t : {-0.125, 1.375}) {
+            const QEL_NurbsCurveBase curve(original);
+            curve.enableOutsideEvaluation(true);
+            double wrapped[2], out[2] = {7, 7};
+            ASSERT_TRUE(original.evaluate(t < 0 ? t + 1 : t - 1, wrapped, 0, QEL_LIMIT_FROM_BELOW));
+            bool ok;
+            {
+                AllocationFailureScope scope(allowed);
+                ok = curve.evaluate(t, out, 0, QEL_LIMIT_FROM_BELOW);
+            }
+            if (ok) {
+                EXPECT_NEAR(out[0], wrapped[0], 1e-12) << allowed << " " << t;
+                EXPECT_NEAR(out[1], wrapped[1], 1e-12) << allowed << " " << t;
+            }
+        }
+    }
+}
+
 }  // namespace
