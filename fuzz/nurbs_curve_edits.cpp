@@ -85,11 +85,15 @@ void checkSameShape(QEL_NurbsCurveBase const& before, QEL_NurbsCurveBase const& 
 {
     for (int k = inner ? 1 : 0; k <= (inner ? 7 : 8); ++k) {
         const double t = range[0] + (range[1] - range[0]) * k / 8.0;
-        double a[2], b[2];
-        if (!before.evaluate(t, a, 0, QEL_LIMIT_FROM_BELOW))
+        double a[4], b[2];
+        if (!before.evaluate(t, a, 1, QEL_LIMIT_FROM_BELOW))
             continue;
         FUZZ_CHECK(after.evaluate(t, b, 0, QEL_LIMIT_FROM_BELOW));
-        FUZZ_CHECK(std::fabs(a[0] - b[0]) <= 1e-6 && std::fabs(a[1] - b[1]) <= 1e-6);
+        // Either curve may snap t onto a knot or end within its snap tolerance, which moves the
+        // point by up to that tolerance times the speed.
+        const double snap = std::max(before.getParameterSnapTolerance(), after.getParameterSnapTolerance());
+        const double slack = 1e-6 + 2.0 * snap * std::max(std::fabs(a[2]), std::fabs(a[3]));
+        FUZZ_CHECK(std::fabs(a[0] - b[0]) <= slack && std::fabs(a[1] - b[1]) <= slack);
     }
 }
 
