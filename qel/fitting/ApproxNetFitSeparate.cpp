@@ -1,6 +1,6 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/fitting/detail/GridNetFit.h"
-#include "qel/fitting/detail/PieceData.h"
+#include "qel/fitting/detail/BreakSegments.h"
 #include "qel/fitting/detail/ScatteredNetFit.h"
 
 #include <vector>

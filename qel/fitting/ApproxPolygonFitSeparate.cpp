@@ -1,5 +1,5 @@
 #include "qel/fitting/ApproxUtils.h"
-#include "qel/fitting/detail/PieceData.h"
+#include "qel/fitting/detail/BreakSegments.h"
 
 #include <vector>
 

@@ -17,7 +17,7 @@ double draw(FuzzInput& in, bool wild) { return wild && in.byte() % 4 == 0 ? in.n
 
 // Distinct knot values with multiplicities up to the degree (C0 breaks) or, now and then, beyond
 // it or out of order; the ends clamped or not.
-QEL_KnotVector piecewiseKnots(FuzzInput& in, bool wild)
+QEL_KnotVector knotsWithBreaks(FuzzInput& in, bool wild)
 {
     const size_t p = 1 + in.index(3);
     QEL_ListOfDouble values;
@@ -100,7 +100,7 @@ void fuzzBezier(FuzzInput& in, bool wild)
 
 void fuzzPolygonSeparate(FuzzInput& in, bool wild)
 {
-    const QEL_KnotVector kv = piecewiseKnots(in, wild);
+    const QEL_KnotVector kv = knotsWithBreaks(in, wild);
     const size_t m = in.index(30), d1 = in.byte() % 4 == 0 ? in.index(4) : 0;
     const ListOfQEL_3dPoint points = values<ListOfQEL_3dPoint>(in, m, wild);
     QEL_ListOfDouble params, derivParams;
@@ -134,7 +134,7 @@ void fuzzPolygonSeparate(FuzzInput& in, bool wild)
 // Scattered data onto a net, plain or split at the breaks.
 void fuzzScattered(FuzzInput& in, bool wild, bool separate)
 {
-    const QEL_KnotVector ku = piecewiseKnots(in, wild), kv = piecewiseKnots(in, wild);
+    const QEL_KnotVector ku = knotsWithBreaks(in, wild), kv = knotsWithBreaks(in, wild);
     const size_t m = in.index(80);
     const ListOfQEL_3dPoint points = values<ListOfQEL_3dPoint>(in, m, wild);
     ListOfQEL_2dPoint params;

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-// The data of one piece of a fit split at the C0 breaks of its knot vectors: which data lie on
+// The data of one segment of a fit split at the C0 breaks of its knot vectors: which data lie on
 // the piece, wrapped across the seam of a closed direction, and their values taken by index.
 namespace qel_detail {
 namespace fitting {
