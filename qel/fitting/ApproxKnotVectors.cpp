@@ -21,6 +21,15 @@ void lowerMultiplicity(QEL_KnotVector& kv, double t)
         kv.setKnotValueMultiplicity(t, current - 1);
 }
 
+// Whether the values run from a to b without going back.
+bool isOrderedWithin(const QEL_ListOfDouble& values, double a, double b)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!(values[i] >= a && values[i] <= b) || (i > 0 && !(values[i] >= values[i - 1])))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 namespace QEL_ApproxUtils {
@@ -87,6 +96,16 @@ size_t getDiscretePar(const QEL_KnotVector& kv, QEL_ListOfDouble& params, int se
     }
     g.Start() = a;
     g.End() = b;
+    // With both ends open and fewer than 2p - 1 control points the two end maps overlap and can
+    // throw parameters out of the domain or out of order; then the abscissae are mapped onto the
+    // domain as a whole.
+    if (!isOrderedWithin(g, a, b) && kv.getGrevilleAbscissae(g)) {
+        const QEL_Interval spread(g.Start(), g.End());
+        for (size_t i = 1; i + 1 < n; ++i)
+            g[i] = domain.getValueAtBarycentricCoordinate(spread.getBarycentricCoordinateOf(g[i]));
+        g.Start() = a;
+        g.End() = b;
+    }
     return 0;
 }
 
@@ -138,9 +157,14 @@ QEL_KnotVector getLocalKnotVector(const QEL_Interval& range, const QEL_ListOfDou
     const double d1 = range[1] - params[m - 1];
     const double gap = d0 + d1;
     breakpoints.Append(range[0]);
-    for (size_t i = 1; i < m; ++i)
-        breakpoints.Append(gap != 0.0 ? (d1 * params[i] + d0 * params[i - 1]) / gap
-                                      : (params[i] + params[i - 1]) / 2.0);
+    for (size_t i = 1; i < m; ++i) {
+        double knot = gap != 0.0 ? (d1 * params[i] + d0 * params[i - 1]) / gap : (params[i] + params[i - 1]) / 2.0;
+        // Products of huge or tiny parameters and gaps overflow or underflow and leave the data
+        // step; the same point measured from the left datum does not.
+        if (!(params[i - 1] <= knot && knot <= params[i]) && gap != 0.0)
+            knot = params[i - 1] + (params[i] - params[i - 1]) * (d1 / gap);
+        breakpoints.Append(knot);
+    }
     breakpoints.Append(range[1]);
     return QEL_KnotVector(2, breakpoints, true);
 }

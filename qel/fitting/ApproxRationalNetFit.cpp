@@ -2,6 +2,7 @@
 #include "qel/fitting/detail/LineFit.h"
 #include "qel/fitting/detail/NetLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -76,6 +77,9 @@ bool isDecomposable(const QEL_MatrixOfDouble& weights, QEL_ListOfDouble& rowFact
     if (!found)
         return false;
     pivot = weights(r0, c0);
+    // The cross products are pivot times the weights: below a pivot of one the tolerance shrinks
+    // with it, so that no weight above the negligible one is lost to the factors.
+    const double tolerance = NEGLIGIBLE_WEIGHT * std::min(1.0, std::fabs(pivot));
     rowFactors.resize(weights.rowCount());
     columnFactors.resize(weights.columnCount());
     for (size_t i = 0; i < weights.rowCount(); ++i) {
@@ -83,7 +87,7 @@ bool isDecomposable(const QEL_MatrixOfDouble& weights, QEL_ListOfDouble& rowFact
         for (size_t j = 0; j < weights.columnCount(); ++j) {
             columnFactors[j] = weights(r0, j);
             // Not below the tolerance, also for NaN.
-            if (!(std::fabs(weights(i, j) * pivot - rowFactors[i] * columnFactors[j]) < NEGLIGIBLE_WEIGHT))
+            if (!(std::fabs(weights(i, j) * pivot - rowFactors[i] * columnFactors[j]) < tolerance))
                 return false;
         }
     }

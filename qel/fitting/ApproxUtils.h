@@ -226,8 +226,9 @@ bool evalDeBoorNet(QEL_ParamDirection direction, const MatrixOfQEL_3dPoint& poin
                    MatrixOfQEL_3dPoint& controlPoints, QEL_MatrixOfDouble& netWeights, const Weight& weight);
 
 // True when weights(i, j) = rowFactors[i] · columnFactors[j] / pivot for every entry (rank one, to
-// an absolute 2.22e-16 on the cross products); the factors are the pivot column and row, the pivot
-// the first entry of magnitude above that. False for a matrix without such an entry (lists
+// an absolute 2.22e-16 on the cross products, times the pivot's magnitude when that is below one,
+// so that every weight is reproduced to 2.22e-16); the factors are the pivot column and row, the
+// pivot the first entry of magnitude above 2.22e-16. False for a matrix without such an entry (lists
 // unchanged) or at the first entry that does not factor (lists partly filled).
 bool isDecomposable(const QEL_MatrixOfDouble& weights, QEL_ListOfDouble& rowFactors, QEL_ListOfDouble& columnFactors,
                     double& pivot);

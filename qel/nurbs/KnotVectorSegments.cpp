@@ -52,7 +52,13 @@ double QEL_KnotVector::getGrevilleAbscissa(size_t i) const
     double sum = 0.0;
     for (size_t j = i; j < i + p; ++j)
         sum += m_knots[j];
-    return sum / static_cast<double>(p);
+    if (std::isfinite(sum))
+        return sum / static_cast<double>(p);
+    // Knots near the largest double overflow their sum, not their mean.
+    double mean = 0.0;
+    for (size_t j = i; j < i + p; ++j)
+        mean += m_knots[j] / static_cast<double>(p);
+    return mean;
 }
 
 bool QEL_KnotVector::getGrevilleAbscissae(QEL_ListOfDouble& abscissae) const

@@ -120,6 +120,36 @@ TEST(ApproxKnotVectors, DiscreteParametersOfSingleSpansAndUnclampedKnotVectors)
     EXPECT_EQ(params.size(), 0u);
 }
 
+// Open at both ends with fewer than 2p - 1 control points, the end maps overlap.
+TEST(ApproxKnotVectors, DiscreteParametersOfShortUnclampedKnotVectorsStayInTheDomain)
+{
+    // Uniform cubic on one span: the end maps keep the abscissae in order, and stay as they are.
+    QEL_ListOfDouble params;
+    getDiscretePar(QEL_KnotVector(3, listOf({0, 1, 2, 3, 4, 5})), params, -1, 0);
+    ASSERT_EQ(params.size(), 4u);
+    EXPECT_EQ(params[0], 2.0);
+    EXPECT_DOUBLE_EQ(params[1], 2.5);
+    EXPECT_DOUBLE_EQ(params[2], 8.0 / 3.0);
+    EXPECT_EQ(params[3], 3.0);
+
+    // Quartic on the single span [4.25, 4.5] with far outer knots: mapped one after the other the
+    // ends would give 4.5576 above the domain and a falling tail; the abscissae are mapped onto the
+    // domain as a whole instead.
+    const QEL_KnotVector kv(4, listOf({0.25, 1.75, 4, 4.25, 4.5, 5, 6, 6.25}));
+    ASSERT_TRUE(kv.isValid(false));
+    ASSERT_FALSE(kv.isClampedKnotVector(QEL_CURVE_START));
+    ASSERT_FALSE(kv.isClampedKnotVector(QEL_CURVE_END));
+    EXPECT_EQ(getDiscretePar(kv, params, -1, 2), 0u);
+    const std::vector<double> g = greville(kv);
+    ASSERT_EQ(params.size(), g.size());
+    EXPECT_EQ(params.Start(), 4.25);
+    EXPECT_EQ(params.End(), 4.5);
+    for (size_t i = 1; i + 1 < g.size(); ++i) {
+        EXPECT_NEAR(params[i], 4.25 + 0.25 * (g[i] - g[0]) / (g.back() - g[0]), 1e-15) << i;
+        EXPECT_LT(params[i - 1], params[i]) << i;
+    }
+}
+
 TEST(ApproxKnotVectors, GlobalLinearAndSingleSpanBuilders)
 {
     const QEL_Interval range(0, 2);
@@ -178,6 +208,21 @@ TEST(ApproxKnotVectors, LocalKnotVectors)
     EXPECT_NEAR(k[1], 3.0, 1e-15);
     EXPECT_NEAR(k[2], 20.0 / 3.0, 1e-14);
     EXPECT_EQ(k[3], 10.0);
+
+    // The same at a huge and a tiny scale, where the weighted sums overflow or underflow: the
+    // knots scale with the data.
+    for (const double s : {1e300, 1e-200}) {
+        closure = 1;
+        kv = getLocalKnotVector(QEL_Interval(0, 10 * s), listOf({1 * s, 4 * s, 8 * s}), closure);
+        EXPECT_EQ(closure, 1);
+        EXPECT_TRUE(kv.isValid(false)) << s;
+        const std::vector<double> scaled = domainKnots(kv);
+        ASSERT_EQ(scaled.size(), 4u);
+        EXPECT_EQ(scaled[0], 0.0);
+        EXPECT_NEAR(scaled[1], 3.0 * s, 1e-14 * s) << s;
+        EXPECT_NEAR(scaled[2], 20.0 / 3.0 * s, 1e-14 * s) << s;
+        EXPECT_EQ(scaled[3], 10.0 * s);
+    }
 
     // Data that reach both ends leave no gap: the midpoints.
     closure = 2;

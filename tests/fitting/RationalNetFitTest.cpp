@@ -29,7 +29,12 @@ TEST(IsDecomposable, RankOneMatricesAndTheirFactors)
                                      {matrix(3, 2, {0, 0, 0, 5, 0, 0}), true},
                                      {matrix(2, 3, {1, 1, 1, 1, 1, 1}), true},
                                      {matrix(3, 3, {1, 1, 1, 1, 1, 1, 1, 1, 2}), false},
-                                     {matrix(2, 2, {1, NAN, 1, 1}), false}};
+                                     {matrix(2, 2, {1, NAN, 1, 1}), false},
+                                     // Small weights: the scale of a rational weight means nothing.
+                                     {matrix(2, 2, {2e-9, 4e-9, 3e-9, 6e-9}), true},
+                                     {matrix(2, 2, {1e-9, 2e-9, 2e-9, 1e-9}), false},
+                                     // Rank two with a small pivot: the weight 2.5e-14 is no zero.
+                                     {matrix(4, 3, {0, 0, 0, 0, 0, -1e-13, 0, 0, 0, 2.5e-14, 0, 0}), false}};
     for (const Case& c : cases) {
         QEL_ListOfDouble rows, columns;
         double pivot = -1.0;

@@ -63,6 +63,15 @@ TEST(KnotVectorPieces, GrevilleAbscissae)
         EXPECT_DOUBLE_EQ(g[i], expected[i]);
     EXPECT_EQ(kv.getGrevilleAbscissa(5), QEL_UNSET);
 
+    // Knots near the largest double: the sums overflow, the means are finite and scale with them.
+    const double s = 0x1p1022;
+    const QEL_KnotVector huge = knots(3, {0, 0, 0, 1 * s, 2 * s, 2 * s, 2 * s});
+    ASSERT_TRUE(huge.isValid(false));
+    ASSERT_TRUE(huge.getGrevilleAbscissae(g));
+    ASSERT_EQ(g.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(g[i], expected[i] * s) << i;
+
     // The knot of an abscissa, inserted, creates a control point with exactly that abscissa.
     for (double target : {0.1, 0.5, 0.9, 1.2, 1.9}) {
         double local = -1.0;
