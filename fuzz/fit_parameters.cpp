@@ -340,21 +340,21 @@ void fuzzBuilders(FuzzInput& in)
     }
     exercise(local, in);
 
-    // Cubic with tangent knots. Ordered tangents lie strictly inside the data, or at a range end
-    // that the data reach.
+    // Cubic with tangent knots. Ordered tangents are distinct and lie at the data ends or between
+    // them.
     QEL_ListOfDouble tangents;
     const size_t k = in.index(4);
     if (ordered && size >= 2) {
         std::vector<double> s;
-        if (params.Start() == range[0] && in.byte() % 2)
-            s.push_back(range[0]);
+        if (in.byte() % 2)
+            s.push_back(params.Start());
         for (size_t i = 0; i < k; ++i) {
             const double c = params.Start() + (params.End() - params.Start()) * in.smallInt(1, 63) / 64.0;
             if (std::find(s.begin(), s.end(), c) == s.end())
                 s.push_back(c);
         }
-        if (params.End() == range[1] && in.byte() % 2)
-            s.push_back(range[1]);
+        if (in.byte() % 2 && std::find(s.begin(), s.end(), params.End()) == s.end())
+            s.push_back(params.End());
         std::sort(s.begin(), s.end());
         tangents.Vector() = s;
     } else {

@@ -157,14 +157,11 @@ QEL_KnotVector getLocalKnotVector(const QEL_Interval& range, const QEL_ListOfDou
     const double d1 = range[1] - params[m - 1];
     const double gap = d0 + d1;
     breakpoints.Append(range[0]);
-    for (size_t i = 1; i < m; ++i) {
-        double knot = gap != 0.0 ? (d1 * params[i] + d0 * params[i - 1]) / gap : (params[i] + params[i - 1]) / 2.0;
-        // Products of huge or tiny parameters and gaps overflow or underflow and leave the data
-        // step; the same point measured from the left datum does not.
-        if (!(params[i - 1] <= knot && knot <= params[i]) && gap != 0.0)
-            knot = params[i - 1] + (params[i] - params[i - 1]) * (d1 / gap);
-        breakpoints.Append(knot);
-    }
+    // The weighted point (d1 t[i] + d0 t[i-1]) / gap, measured from the left datum: products of
+    // huge or tiny parameters and gaps would overflow or underflow.
+    const double share = gap != 0.0 ? d1 / gap : 0.5;
+    for (size_t i = 1; i < m; ++i)
+        breakpoints.Append(params[i - 1] + (params[i] - params[i - 1]) * share);
     breakpoints.Append(range[1]);
     return QEL_KnotVector(2, breakpoints, true);
 }
@@ -197,12 +194,12 @@ QEL_KnotVector getSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDoub
         return getLocalKnotVector(range, params, closure);
 
     // Tangents at the range ends get no extra knot.
-    const bool tangentAtStart = tangentParams[0] == range[0];
-    const bool tangentAtEnd = tangentParams[k - 1] == range[1];
-    const size_t j0 = tangentAtStart ? 1 : 0;
-    const size_t j1 = tangentAtEnd ? k - 1 : k;
+    bool tangentAtStart = tangentParams[0] == range[0];
+    bool tangentAtEnd = tangentParams[k - 1] == range[1];
 
     if (closure >= 1) {
+        const size_t j0 = tangentAtStart ? 1 : 0;
+        const size_t j1 = tangentAtEnd ? k - 1 : k;
         QEL_ListOfDouble breakpoints(params);
         const bool addStart = params[0] > range[0];
         const bool addEnd = range[1] > params[m - 1];
@@ -223,6 +220,12 @@ QEL_KnotVector getSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDoub
         return kv;
     }
 
+    // Open, the data ends are the ends of the knot vector: a tangent there is an end tangent too,
+    // a double knot would take a copy of the clamped end knot away.
+    tangentAtStart = tangentAtStart || tangentParams[0] == params[0];
+    tangentAtEnd = tangentAtEnd || tangentParams[k - 1] == params[m - 1];
+    const size_t j0 = tangentAtStart ? 1 : 0;
+    const size_t j1 = tangentAtEnd ? k - 1 : k;
     QEL_KnotVector kv(3, params, false);
     for (size_t i = j0; i < j1; ++i)
         setMultiplicity(kv, tangentParams[i], 2);

@@ -270,6 +270,21 @@ TEST(ApproxKnotVectors, SpanKnotVectorsWithTangents)
     EXPECT_EQ(closure, 1);
     EXPECT_EQ(kv.getSupportedSeamContinuity(), 1);
     EXPECT_EQ(domainKnots(kv), (std::vector<double>{0, 1, 2, 2, 3, 4}));
+
+    // Open with data inside the range and tangents at the first and the last datum: end tangents
+    // as at the range ends, so the knot vector spans the data with clamped ends, one control point
+    // per condition. A double knot at a data end would shrink the domain.
+    closure = 0;
+    const QEL_ListOfDouble inside = listOf({0.5, 1, 2, 3});
+    kv = getSpanKnotVector(range, inside, listOf({0.5}), closure);
+    EXPECT_TRUE(kv.isValid(false));
+    EXPECT_TRUE(kv.isClampedKnotVector(QEL_CURVE_BOTH_ENDS));
+    EXPECT_EQ(domainKnots(kv), (std::vector<double>{0.5, 1, 3}));
+    EXPECT_EQ(kv.getControlPointCount(), 5u);
+    kv = getSpanKnotVector(range, inside, listOf({0.5, 2, 3}), closure);
+    EXPECT_TRUE(kv.isClampedKnotVector(QEL_CURVE_BOTH_ENDS));
+    EXPECT_EQ(domainKnots(kv), (std::vector<double>{0.5, 1, 2, 2, 3}));
+    EXPECT_EQ(kv.getControlPointCount(), 7u);
 }
 
 TEST(ApproxKnotVectors, LessDenseSpanAndRefill)
