@@ -447,7 +447,8 @@ TEST(MainAxes, HugeCoordinatesDoNotOverflow)
             const QEL_3dVector axis = down * box.Axis(k);
             const double length = axis.Length();
             ASSERT_TRUE(std::isfinite(length));
-            if (length > 0.0)
+            if (length > 0.0) {
                 EXPECT_LE(std::fabs((down * (p - box.Center())) * (axis / length)), length * (1 + 1e-12));
+            }
         }
 }
