@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each one for a bounded time (default 30 s),
 # all at once. Fails when any target finds a crash, a sanitizer report or a broken invariant.
 # Usage: scripts/fuzz.sh [seconds] [target ...]     e.g. scripts/fuzz.sh 3600 knot_vectors
+# With QEL_FUZZ_RUNS=N each target stops after N executions instead (no time limit), at low priority.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prereqs.sh
@@ -22,12 +23,18 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
+limit=(-max_total_time="$seconds")
+prio=()
+if [ -n "${QEL_FUZZ_RUNS:-}" ]; then
+  limit=(-runs="$QEL_FUZZ_RUNS")
+  prio=(nice -n 19)
+fi
 pids=()
 for t in "${targets[@]}"; do
   work="$build/work/$t"
   rm -rf "$work"; mkdir -p "$work/corpus" "$work/artifacts"
   [ -d "fuzz/corpus/$t" ] && cp -r "fuzz/corpus/$t/." "$work/corpus/"
-  ( "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  ( "${prio[@]}" "$build/fuzz/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1 \
     && echo "fuzz_$t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$') runs, no finding" \
     || { echo "fuzz_$t FAILED:"; tail -n 40 "$work/log"; exit 1; } ) &

@@ -33,13 +33,14 @@ public:
     static bool isCollapsed(ListOfQEL_2dPoint const& points, double tol);
     static bool isCollapsed(ListOfQEL_3dPoint const& points, double tol);
 
-    // The mean point (the origin and false without points).
+    // The mean point (the origin and false without points or with a coordinate that is not finite).
     static bool evalGravityCenter(ListOfQEL_2dPoint const& points, QEL_2dPoint& center);
     static bool evalGravityCenter(ListOfQEL_3dPoint const& points, QEL_3dPoint& center);
     static bool evalGravityCenter(MatrixOfQEL_3dPoint const& points, QEL_3dPoint& center);
     // The gravity centre and the principal axes of the points' inertia, from the direction of
     // largest spread to that of smallest spread (right-handed in space). Without spread the
-    // coordinate axes. False without points (zero axes, centre untouched).
+    // coordinate axes. False without points or with a coordinate that is not finite (zero axes,
+    // centre untouched).
     static bool evalMainAxesSystem(ListOfQEL_2dPoint const& points, QEL_2dPoint& center, QEL_2dVector& first,
                                    QEL_2dVector& second);
     static bool evalMainAxesSystem(ListOfQEL_3dPoint const& points, QEL_3dPoint& center, QEL_3dVector& first,
@@ -47,7 +48,8 @@ public:
     static bool evalMainAxesSystem(MatrixOfQEL_3dPoint const& points, QEL_3dPoint& center, QEL_3dVector& first,
                                    QEL_3dVector& second, QEL_3dVector& third);
     // The box along the main axes around the points, every half extent widened by tol. False
-    // without points (zero axis vectors, centre untouched).
+    // without points, with a coordinate or a tol that is not finite (zero axis vectors, centre
+    // untouched).
     static bool evalBoundingCuboid(ListOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     // Over the mesh's vertices.

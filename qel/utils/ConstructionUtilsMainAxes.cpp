@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -17,28 +18,77 @@ constexpr double AXIS_TOLERANCE = 2.220446049250313e-16;
 constexpr double PARALLEL_TOLERANCE = 0.001745329252;
 constexpr double PI = 3.14159265358979323846;
 
-template <class P, class List>
-bool gravityCenter(List const& points, P& center)
+template <class List>
+bool finitePoints(List const& points, std::size_t dimension)
 {
-    center = P::Origin;
-    if (points.size() == 0)
-        return false;
     for (std::size_t i = 0; i < points.size(); ++i)
-        center += points[i];
-    center = center / static_cast<double>(points.size());
+        for (std::size_t c = 0; c < dimension; ++c)
+            if (!std::isfinite(points[i][c]))
+                return false;
     return true;
 }
 
-// The largest coordinate offset from the centre: the inertia tensor is built from offsets
-// scaled by it, so that its thresholds do not depend on the size of the point set (the axes do
-// not change with the scale).
+// A power of two that brings the largest magnitude near 1. Scaling by it is exact, so sums and
+// differences of scaled values round as the plain ones would, only without overflow.
+double powerOfTwoBelow(double largest)
+{
+    if (!(largest > 0.0))
+        return 1.0;
+    int e = 0;
+    std::frexp(largest, &e);
+    return std::ldexp(1.0, -std::max(-1000, std::min(1000, e)));
+}
+
+template <class List>
+double powerScale(List const& points, std::size_t dimension)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t c = 0; c < dimension; ++c)
+            largest = std::max(largest, std::fabs(points[i][c]));
+    return powerOfTwoBelow(largest);
+}
+
+// The mean point; false, with the origin, without points or with a coordinate that is not finite.
 template <class P, class List>
-double spread(List const& points, P const& center, std::size_t dimension)
+bool gravityCenter(List const& points, P& center)
+{
+    constexpr std::size_t N = sizeof(P) / sizeof(double);
+    center = P::Origin;
+    if (points.size() == 0 || !finitePoints(points, N))
+        return false;
+    const double n = static_cast<double>(points.size());
+    P sum = P::Origin;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        sum += points[i];
+    for (std::size_t c = 0; c < N; ++c) {
+        if (std::isfinite(sum[c])) {
+            center[c] = sum[c] / n;
+            continue;
+        }
+        // The sum overflowed: add this coordinate scaled down instead.
+        double largest = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            largest = std::max(largest, std::fabs(points[i][c]));
+        const double k = powerOfTwoBelow(largest);
+        double scaled = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            scaled += k * points[i][c];
+        center[c] = scaled / n / k;
+    }
+    return true;
+}
+
+// The largest coordinate of the offsets from the centre, all scaled by k: the inertia tensor is
+// built from offsets divided by it, so that its thresholds do not depend on the size of the
+// point set (the axes do not change with the scale).
+template <class P, class List>
+double spread(List const& points, P const& center, double k, std::size_t dimension)
 {
     double s = 0.0;
     for (std::size_t i = 0; i < points.size(); ++i)
         for (std::size_t c = 0; c < dimension; ++c)
-            s = std::max(s, std::fabs(points[i][c] - center[c]));
+            s = std::max(s, std::fabs(k * points[i][c] - k * center[c]));
     return s > 0.0 && std::isfinite(s) ? s : 1.0;
 }
 
@@ -143,6 +193,87 @@ void completeAxes(QEL_3dVector* e, QEL_3dVector const* f)
     }
 }
 
+// Whether e is an orthonormal, right-handed frame that diagonalises M with the moments in
+// ascending order. The cross products of nearly parallel rows are dropped above, so two close
+// eigenvalues next to a far larger one leave their axes to the completion, which then turns them
+// anywhere in their plane.
+bool isEigenFrame(Symmetric3 const& M, QEL_3dVector const* e)
+{
+    const double frameTol = 1e-12;
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(e[k].LengthSqr() - 1.0) <= frameTol))
+            return false;
+        for (int l = k + 1; l < 3; ++l)
+            if (!(std::fabs(e[k] * e[l]) <= frameTol))
+                return false;
+    }
+    if (!(CrossProduct(e[0], e[1]) * e[2] > 0.0))
+        return false;
+    double norm = 0.0;
+    for (auto const& row : M.m)
+        for (double v : row)
+            norm = std::max(norm, std::fabs(v));
+    const double tol = 1e-9 * norm;
+    double B[3][3];
+    for (int k = 0; k < 3; ++k) {
+        QEL_3dVector Me;
+        for (int r = 0; r < 3; ++r)
+            Me[r] = M.m[r][0] * e[k].x + M.m[r][1] * e[k].y + M.m[r][2] * e[k].z;
+        for (int l = 0; l < 3; ++l)
+            B[l][k] = e[l] * Me;
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l)
+            if (k != l && !(std::fabs(B[k][l]) <= tol))
+                return false;
+    return B[0][0] <= B[1][1] + tol && B[1][1] <= B[2][2] + tol;
+}
+
+// The eigenvectors of M by cyclic Jacobi rotations, ascending by eigenvalue, right-handed.
+void jacobiFrame(Symmetric3 const& M, QEL_3dVector* e)
+{
+    double a[3][3], v[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            a[r][c] = M.m[r][c];
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        const double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
+        const double diag = std::fabs(a[0][0]) + std::fabs(a[1][1]) + std::fabs(a[2][2]);
+        if (!(off > 1e-18 * diag))
+            break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (a[p][q] == 0.0)
+                    continue;
+                const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - s * akq;
+                    a[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - s * aqk;
+                    a[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - s * vkq;
+                    v[k][q] = s * vkp + c * vkq;
+                }
+            }
+    }
+    int order[3] = {0, 1, 2};
+    std::sort(order, order + 3, [&a](int i, int j) { return a[i][i] < a[j][j]; });
+    for (int k = 0; k < 3; ++k)
+        e[k] = unit(QEL_3dVector(v[0][order[k]], v[1][order[k]], v[2][order[k]]));
+    if (CrossProduct(e[0], e[1]) * e[2] < 0.0)
+        e[2] = -e[2];
+}
+
 // Closed-form eigenvalues of the symmetric inertia tensor (trigonometric solution of the
 // characteristic cubic), eigenvectors from cross products of the rows of M - lambda I.
 template <class Points>
@@ -154,11 +285,11 @@ bool mainAxes(Points const& points, QEL_3dPoint& center, QEL_3dVector& first, QE
     if (!gravityCenter(points, g))
         return false;
     center = g;
-    const double scale = 1.0 / spread(points, g, 3);
+    const double k = powerScale(points, 3);
+    const double scale = 1.0 / spread(points, g, k, 3);
     Symmetric3 M;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const QEL_3dPoint p = points[i];
-        const QEL_3dVector d = scale * (p - g);
+        const QEL_3dVector d = scale * (k * points[i] - k * g);
         M.m[0][0] += d.y * d.y + d.z * d.z;
         M.m[1][1] += d.x * d.x + d.z * d.z;
         M.m[2][2] += d.x * d.x + d.y * d.y;
@@ -198,6 +329,8 @@ bool mainAxes(Points const& points, QEL_3dPoint& center, QEL_3dVector& first, QE
     for (int k = 0; k < 3; ++k)
         e[k] = eigenvector(M, lambda[k], f[k]);
     completeAxes(e, f);
+    if (!isEigenFrame(M, e))
+        jacobiFrame(M, e);
     first = e[0];
     second = e[1];
     third = e[2];
@@ -205,11 +338,18 @@ bool mainAxes(Points const& points, QEL_3dPoint& center, QEL_3dVector& first, QE
 }
 
 // The main axes, then the extents of the points along them around their middle, each half
-// extent widened by tol.
+// extent widened by tol. The extents are measured on the points scaled by a power of two, so
+// that huge coordinates do not overflow.
 template <class Points, class Box>
 bool orientedBox(Points const& points, Box& box, double tol)
 {
     constexpr std::size_t N = sizeof(box.Center()) / sizeof(double);
+    using V = std::decay_t<decltype(box.Axis(0))>;
+    if (!std::isfinite(tol)) {
+        for (std::size_t k = 0; k < N; ++k)
+            box.Axis(k) = V::Zero;
+        return false;
+    }
     bool ok;
     if constexpr (N == 3)
         ok = mainAxes(points, box.Center(), box.Axis(0), box.Axis(1), box.Axis(2));
@@ -217,6 +357,7 @@ bool orientedBox(Points const& points, Box& box, double tol)
         ok = QEL_ConstructionUtils::evalMainAxesSystem(points, box.Center(), box.Axis(0), box.Axis(1));
     if (!ok)
         return false;
+    const double scale = powerScale(points, N);
     double lo[N], hi[N];
     for (std::size_t k = 0; k < N; ++k) {
         lo[k] = std::numeric_limits<double>::max();
@@ -227,7 +368,7 @@ bool orientedBox(Points const& points, Box& box, double tol)
         for (std::size_t k = 0; k < N; ++k) {
             double v = 0.0;
             for (std::size_t c = 0; c < N; ++c)
-                v += p[c] * box.Axis(k)[c];
+                v += scale * p[c] * box.Axis(k)[c];
             lo[k] = std::min(lo[k], v);
             hi[k] = std::max(hi[k], v);
         }
@@ -238,9 +379,11 @@ bool orientedBox(Points const& points, Box& box, double tol)
     for (std::size_t k = 0; k < N; ++k)
         for (std::size_t c = 0; c < N; ++c)
             center[c] += (lo[k] + hi[k]) / 2.0 * box.Axis(k)[c];
+    for (std::size_t c = 0; c < N; ++c)
+        center[c] /= scale;
     box.Center() = center;
     for (std::size_t k = 0; k < N; ++k)
-        box.Axis(k) = ((hi[k] - lo[k]) / 2.0 + tol) * box.Axis(k);
+        box.Axis(k) = ((hi[k] - lo[k]) / 2.0 / scale + tol) * box.Axis(k);
     return true;
 }
 
@@ -279,10 +422,11 @@ bool QEL_ConstructionUtils::evalMainAxesSystem(ListOfQEL_2dPoint const& points, 
     if (!gravityCenter(points, g))
         return false;
     center = g;
-    const double scale = 1.0 / spread(points, g, 2);
+    const double k = powerScale(points, 2);
+    const double scale = 1.0 / spread(points, g, k, 2);
     double M00 = 0.0, M11 = 0.0, M01 = 0.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const QEL_2dVector d = scale * (points[i] - g);
+        const QEL_2dVector d = scale * (k * points[i] - k * g);
         M00 += d.y * d.y;
         M11 += d.x * d.x;
         M01 -= d.x * d.y;

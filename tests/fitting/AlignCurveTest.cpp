@@ -377,3 +377,42 @@ TEST(AlignCurve, ScaleFactorStretchesTheFreeTangentialPart)
 }
 
 } // namespace
+
+namespace {
+
+// A mirror that is not valid (a zero normal or direction) has no point to put the end on: the
+// end stays, in 3D as in 2D, while the other end is still aligned.
+TEST(AlignCurve, MirrorThatIsNotValidLeavesItsEnd)
+{
+    const QEL_KnotVector kv = align_test::clampedKnots(3, {0, 1, 2});
+    const size_t n = kv.getControlPointCount();
+    const QEL_Plane flat(QEL_3dPoint(4, 5, 6), QEL_3dVector(0, 0, 0));
+    const QEL_Line2d line(QEL_2dPoint(4, 5), QEL_2dVector(0, 0));
+    ASSERT_FALSE(flat.isValid());
+    ASSERT_FALSE(line.isValid());
+    QEL_Plane const* planes3d[2] = {&flat, nullptr};
+    QEL_Line2d const* planes2d[2] = {&line, nullptr};
+    ListOfQEL_3dPoint pts(n);
+    ListOfQEL_2dPoint pts2d(n);
+    QEL_ListOfDouble w(n);
+    for (size_t i = 0; i < n; ++i) {
+        pts.Append(QEL_3dPoint(double(i) + 1.0, 1.0, 2.0));
+        pts2d.Append(QEL_2dPoint(double(i) + 1.0, 1.0));
+        w.Append(1.0);
+    }
+    const ListOfQEL_3dPoint before = pts;
+    const ListOfQEL_2dPoint before2d = pts2d;
+    QEL_Curve3dPoint targets[2] = {QEL_Curve3dPoint(), QEL_Curve3dPoint(0)};
+    targets[1].Position() = QEL_3dPoint(9, 9, 9);
+    QEL_Curve2dPoint targets2d[2] = {QEL_Curve2dPoint(), QEL_Curve2dPoint(0)};
+    targets2d[1].Position() = QEL_2dPoint(9, 9);
+
+    EXPECT_TRUE(alignCurveG0(pts, w, kv, targets, planes3d, 0.0));
+    EXPECT_TRUE(alignCurveG0(pts2d, w, kv, targets2d, planes2d, 0.0));
+    EXPECT_EQ(pts[0].Dist(before[0]), 0.0);
+    EXPECT_EQ(pts2d[0].Dist(before2d[0]), 0.0);
+    EXPECT_EQ(pts[n - 1].Dist(targets[1].Position()), 0.0);
+    EXPECT_EQ(pts2d[n - 1].Dist(targets2d[1].Position()), 0.0);
+}
+
+} // namespace

@@ -370,3 +370,85 @@ TEST(OrientedBoxes, RotatedGridFromListMatrixAndMesh)
     ASSERT_TRUE(QEL_ConstructionUtils::evalGravityCenter(net, g));
     EXPECT_NEAR(g.Dist(middle), 0.0, 1e-12);
 }
+
+TEST(MainAxes, CloseMomentsBesideALargeOneKeepTheirOrder)
+{
+    // Coplanar points in the plane y = z, one direction of very large spread: the two smaller
+    // spreads are close to each other compared with the largest, yet the regression plane's
+    // normal must be the plane's, and the axes must be ordered by spread.
+    const double a = 15.875;
+    const std::vector<QEL_3dPoint> pts = {{0, 0, 0}, {1, 0, 0}, {a, a, a}, {1, 0, 0}, {a, a, a}};
+    QEL_3dPoint c;
+    QEL_3dVector e[3];
+    ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points3(pts), c, e[0], e[1], e[2]));
+    const QEL_3dVector normal = QEL_3dVector(0, 1, -1) / std::sqrt(2.0);
+    EXPECT_NEAR(std::fabs(e[2] * normal), 1.0, 1e-12);
+    EXPECT_NEAR((CrossProduct(e[0], e[1]) - e[2]).Length(), 0.0, 1e-12);
+    double spread[3] = {0, 0, 0};
+    for (auto const& p : pts)
+        for (int k = 0; k < 3; ++k)
+            spread[k] += ((p - c) * e[k]) * ((p - c) * e[k]);
+    EXPECT_GT(spread[0], spread[1]);
+    EXPECT_GT(spread[1], spread[2]);
+    QEL_3dVector n;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalRegressionPlaneNormal(points3(pts), n));
+    EXPECT_NEAR(std::fabs(n * normal), 1.0, 1e-12);
+}
+
+TEST(MainAxes, CoordinatesThatAreNotFiniteFail)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {nan, inf, -inf}) {
+        const ListOfQEL_3dPoint pts = points3({{0, 0, 0}, {1, bad, 0}, {2, 1, 0}});
+        QEL_3dPoint g(5, 5, 5);
+        EXPECT_FALSE(QEL_ConstructionUtils::evalGravityCenter(pts, g));
+        EXPECT_EQ(g, QEL_3dPoint::Origin);
+        QEL_3dPoint c(4, 4, 4);
+        QEL_3dVector e0(1, 1, 1), e1, e2;
+        EXPECT_FALSE(QEL_ConstructionUtils::evalMainAxesSystem(pts, c, e0, e1, e2));
+        EXPECT_EQ(c, QEL_3dPoint(4, 4, 4));
+        EXPECT_EQ(e0, QEL_3dVector::Zero);
+        QEL_BoundingCuboid box(QEL_3dPoint(4, 4, 4), QEL_3dVector::XAxis, QEL_3dVector::YAxis, QEL_3dVector::ZAxis);
+        EXPECT_FALSE(QEL_ConstructionUtils::evalBoundingCuboid(pts, box, 0.0));
+        EXPECT_EQ(box.Center(), QEL_3dPoint(4, 4, 4));
+        EXPECT_EQ(box.Axis(1), QEL_3dVector::Zero);
+        QEL_2dPoint c2(4, 4);
+        QEL_2dVector a, b;
+        EXPECT_FALSE(QEL_ConstructionUtils::evalMainAxesSystem(points2({{0, 0}, {bad, 1}}), c2, a, b));
+        EXPECT_EQ(c2, QEL_2dPoint(4, 4));
+        // A margin that is not finite gives no box either.
+        QEL_BoundingRectangle rect;
+        EXPECT_FALSE(QEL_ConstructionUtils::evalBoundingRectangle(points2({{0, 0}, {1, 1}}), rect, bad));
+        EXPECT_EQ(rect.Axis(0), QEL_2dVector::Zero);
+    }
+}
+
+TEST(MainAxes, HugeCoordinatesDoNotOverflow)
+{
+    // Sums and differences of coordinates near the largest double overflow unless scaled.
+    const double big = 1.5e308;
+    const std::vector<QEL_3dPoint> pts = {{big, 0, 1e-300}, {big, big, 1e-300}, {-big, big, 1e-300}, {big, big, 1e-300}};
+    QEL_3dPoint g;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalGravityCenter(points3(pts), g));
+    EXPECT_DOUBLE_EQ(g.x, big / 2);
+    EXPECT_DOUBLE_EQ(g.y, big * 0.75);
+    EXPECT_EQ(g.z, 1e-300);
+    QEL_3dPoint c;
+    QEL_3dVector e[3];
+    ASSERT_TRUE(QEL_ConstructionUtils::evalMainAxesSystem(points3(pts), c, e[0], e[1], e[2]));
+    EXPECT_NEAR(std::fabs(e[2].z), 1.0, 1e-12); // the points lie in a plane z = const
+    QEL_BoundingCuboid box;
+    ASSERT_TRUE(QEL_ConstructionUtils::evalBoundingCuboid(points3(pts), box, 0.0));
+    // Lengths measured scaled down, as their squares overflow.
+    const double down = std::ldexp(1.0, -600);
+    for (auto const& p : pts)
+        for (int k = 0; k < 3; ++k) {
+            const QEL_3dVector axis = down * box.Axis(k);
+            const double length = axis.Length();
+            ASSERT_TRUE(std::isfinite(length));
+            if (length > 0.0) {
+                EXPECT_LE(std::fabs((down * (p - box.Center())) * (axis / length)), length * (1 + 1e-12));
+            }
+        }
+}

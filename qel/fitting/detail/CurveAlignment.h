@@ -115,7 +115,8 @@ struct CurveAlignment {
                 continue;
             P q = ends[e][0];
             if (planes && planes[e]) {
-                if (!planes[e]->getClosestPoint(ends[e][0], q))
+                // A plane that is not valid has no closest point, though the 3D one answers.
+                if (!planes[e]->isValid() || !planes[e]->getClosestPoint(ends[e][0], q))
                     continue;
             } else {
                 q = targets[e].Position();
