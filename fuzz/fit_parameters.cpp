@@ -230,8 +230,13 @@ void fuzzDiscretePar(FuzzInput& in)
     const QEL_KnotVector kv = makeKnots(in);
     const QEL_KnotVector copy(kv);
     const int seam = in.smallInt(-3, 5);
-    const size_t extra = in.index(6);
+    // Now and then a count of extra samples that wraps around (huge counts that do not wrap
+    // throw the standard length error, which the library's contract allows).
+    size_t extra = in.byte() % 8 == 0 ? std::numeric_limits<size_t>::max() - in.index(8) : in.index(6);
+    if (extra > 5 && extra <= std::numeric_limits<size_t>::max() - kv.getControlPointCount())
+        extra = 0;
     QEL_ListOfDouble params = wildParams(in, in.index(4));
+    const QEL_ListOfDouble before(params);
     const size_t dropped = getDiscretePar(kv, params, seam, extra);
     FUZZ_CHECK(sameKnots(kv, copy));
 
@@ -252,6 +257,13 @@ void fuzzDiscretePar(FuzzInput& in)
         return;
     }
     FUZZ_CHECK(dropped == 0);
+    if (kv.getSpanCount() == 1 && kv.isClampedKnotVector(QEL_CURVE_BOTH_ENDS) && n > 2 &&
+        extra > std::numeric_limits<size_t>::max() - n) {
+        FUZZ_CHECK(params.size() == before.size());
+        for (size_t i = 0; i < params.size(); ++i)
+            FUZZ_CHECK(sameBits(params[i], before[i]));
+        return;
+    }
     if (kv.getSpanCount() == 1 && kv.isClampedKnotVector(QEL_CURVE_BOTH_ENDS))
         FUZZ_CHECK(params.size() == (n > 2 ? n + extra : n));
     else

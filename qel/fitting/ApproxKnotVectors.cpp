@@ -1,6 +1,7 @@
 #include "qel/fitting/ApproxUtils.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -66,6 +67,9 @@ size_t getDiscretePar(const QEL_KnotVector& kv, QEL_ListOfDouble& params, int se
     }
 
     if (kv.getSpanCount() == 1 && clampedStart && clampedEnd) {
+        // A count that wraps around would leave too few parameters for both ends.
+        if (n > 2 && extraSamples > std::numeric_limits<size_t>::max() - n)
+            return 0;
         const size_t count = n > 2 ? n + extraSamples : n;
         params.resize(count);
         for (size_t i = 1; i + 1 < count; ++i)

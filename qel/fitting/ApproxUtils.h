@@ -141,7 +141,8 @@ bool evalBezierPolygon(const ListOfQEL_3dPoint& points, ListOfQEL_3dPoint& contr
 // exact ends. A closed fit (0 <= seamContinuity <= what the knot vector supports) keeps one
 // parameter per free control point and returns how many leading abscissae below the domain
 // were dropped; an open fit on a single clamped span gets equally spaced parameters, extraSamples
-// more than the control points (unless the span is linear). Returns 0 otherwise.
+// more than the control points (unless the span is linear; params untouched when that count
+// does not fit into a size_t). Returns 0 otherwise.
 size_t getDiscretePar(const QEL_KnotVector& knotVector, QEL_ListOfDouble& params, int seamContinuity,
                       size_t extraSamples);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace QEL_ApproxUtils;
@@ -96,6 +97,15 @@ TEST(ApproxKnotVectors, DiscreteParametersOfSingleSpansAndUnclampedKnotVectors)
         EXPECT_NEAR(params[i], 1.0 + 0.4 * static_cast<double>(i), 1e-15);
     getDiscretePar(QEL_KnotVector(1, QEL_Interval(1, 3)), params, -1, 2);
     EXPECT_EQ(values(params), (std::vector<double>{1.0, 3.0}));
+    // A sample count that wraps around leaves the parameters as they were.
+    for (size_t back : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+        params.resize(0);
+        params.Append(7.0);
+        EXPECT_EQ(getDiscretePar(QEL_KnotVector(3, QEL_Interval(1, 3)), params, -1,
+                                 std::numeric_limits<size_t>::max() - back),
+                  0u);
+        EXPECT_EQ(values(params), (std::vector<double>{7.0}));
+    }
 
     // Unclamped uniform quartic: the first p - 1 abscissae are pulled into [a, g[p-1]].
     const QEL_KnotVector unclamped(4, 9, QEL_Interval(0, 5), false);
