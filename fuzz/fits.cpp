@@ -180,14 +180,15 @@ void fuzzPolygon(FuzzInput& in, bool wild)
 
     PointList data(points);
     VectorList first(derivs1), second(derivs2);
-    if (!moderate(data) || !moderate(first) || !moderate(second))
+    // Moderate data can still give control points so large that twice them overflow.
+    PointList expected = scaled(controlPoints);
+    if (!moderate(data) || !moderate(first) || !moderate(second) || !allFinite(expected))
         return;
     PointList doubled;
     const bool again = QEL_ApproxUtils::evalDeBoorPolygon(scaled(points), params, fixed, scaled(derivs1), derivParams1,
                                                           scaled(derivs2), derivParams2, kv, seam,
                                                           rational ? &controlWeights : nullptr, doubled, weight);
     FUZZ_CHECK(again);
-    PointList expected = scaled(controlPoints);
     double size = 0;
     for (size_t k = 0; k < expected.size() * dimensionOf(expected); ++k)
         size = std::max(size, std::fabs(coordinates(expected)[k]));
