@@ -180,9 +180,14 @@ void fuzzPolygon(FuzzInput& in, bool wild)
 
     PointList data(points);
     VectorList first(derivs1), second(derivs2);
-    // Moderate data can still give control points so large that twice them overflow.
+    // Scaling is exact only while nothing overflows: moderate data, parameters and knots (far
+    // extrapolated basis values square past the largest double in the normal equations), and
+    // control points whose double is still finite.
+    QEL_ListOfDouble t(params), t1(derivParams1), t2(derivParams2), knots;
+    kv.getKnotValues(knots);
     PointList expected = scaled(controlPoints);
-    if (!moderate(data) || !moderate(first) || !moderate(second) || !allFinite(expected))
+    if (!moderate(data) || !moderate(first) || !moderate(second) || !moderate(t) || !moderate(t1) ||
+        !moderate(t2) || !moderate(knots) || !allFinite(expected))
         return;
     PointList doubled;
     const bool again = QEL_ApproxUtils::evalDeBoorPolygon(scaled(points), params, fixed, scaled(derivs1), derivParams1,
