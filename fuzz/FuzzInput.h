@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 class FuzzInput {
 public:
@@ -77,3 +78,23 @@ private:
             std::abort();                                                             \
         }                                                                             \
     } while (0)
+
+// Bitwise equality, for "left as it was" checks: NaN equals itself, 0 and -0 differ.
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    static_assert(std::is_trivially_copyable<T>::value, "compares object bytes");
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The same for lists and matrices, element by element.
+template <class L>
+bool sameElementBits(const L& a, const L& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i], b[i]))
+            return false;
+    return true;
+}

@@ -30,12 +30,6 @@ bool finitePoint(P const& p)
 }
 
 template <class P>
-bool sameBits(P const& a, P const& b)
-{
-    return std::memcmp(&a, &b, sizeof(P)) == 0;
-}
-
-template <class P>
 P decodePoint(FuzzInput& in)
 {
     P p;

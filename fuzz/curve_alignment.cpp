@@ -57,8 +57,6 @@ double maxAbs(T const& v, std::size_t d)
 }
 
 // The same bits: NaN equals itself, 0 and -0 differ.
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 template <class T>
 bool samePoint(T const& a, T const& b, std::size_t d)
 {

@@ -30,14 +30,6 @@ constexpr double EPS = 2.220446049250313e-16;
 // Values on a coarse grid, so that repeats and exact coincidences happen.
 double grid(FuzzInput& in) { return (static_cast<int>(in.byte()) - 128) / 8.0; }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool sameBits(const QEL_ListOfDouble& a, const QEL_ListOfDouble& b)
-{
-    return a.size() == b.size() &&
-           (a.size() == 0 || std::memcmp(&a[0], &b[0], a.size() * sizeof(double)) == 0);
-}
-
 bool allFinite(const QEL_ListOfDouble& l)
 {
     for (size_t i = 0; i < l.size(); ++i)
@@ -496,13 +488,13 @@ void fuzzFittingParWith(FuzzInput& in, const CurvePtr& curve)
     // The output may be the target list itself.
     QEL_ListOfDouble self(targets);
     getFittingPar(static_cast<DiscretisationMethod>(method), methodParameter, curve, range, self, targetDomain, self);
-    FUZZ_CHECK(sameBits(self, out));
+    FUZZ_CHECK(sameElementBits(self, out));
 
     const size_t size = targets.size();
     FUZZ_CHECK(out.size() == size);
     if (size == 0)
         return;
-    const bool copied = sameBits(out, targets);
+    const bool copied = sameElementBits(out, targets);
     if (method < 1 || method > 9 || method == 5 || method == 6 || !curve.IsValid()) {
         // Kept, unknown, lines of a curve that is no surface curve, or no curve at all; the
         // tangent stretches need no curve, but with no curve their fallback keeps the parameters.
@@ -553,7 +545,7 @@ void fuzzRelativePar(FuzzInput& in)
     getRelativePar(values, out);
     QEL_ListOfDouble self(values);
     getRelativePar(self, self);
-    FUZZ_CHECK(sameBits(self, out));
+    FUZZ_CHECK(sameElementBits(self, out));
 
     const size_t size = values.size();
     FUZZ_CHECK(out.size() == size);
@@ -623,7 +615,7 @@ void fuzzDecomposable(FuzzInput& in)
         }
     if (!found) {
         FUZZ_CHECK(!decomposable && pivot == 0.0);
-        FUZZ_CHECK(sameBits(rowFactors, rowsBefore) && sameBits(columnFactors, columnsBefore));
+        FUZZ_CHECK(sameElementBits(rowFactors, rowsBefore) && sameElementBits(columnFactors, columnsBefore));
         return;
     }
     FUZZ_CHECK(sameBits(pivot, w(r0, c0)));

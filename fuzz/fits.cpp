@@ -119,13 +119,6 @@ L scaled(L list)
 }
 
 template <class L>
-bool sameBits(L& a, L& b)
-{
-    return a.size() == b.size() &&
-           (a.size() == 0 || std::memcmp(coordinates(a), coordinates(b), a.size() * dimensionOf(a) * sizeof(double)) == 0);
-}
-
-template <class L>
 bool allFinite(L& l)
 {
     const double* x = coordinates(l);
@@ -172,7 +165,7 @@ void fuzzPolygon(FuzzInput& in, bool wild)
                                                        derivParams2, kv, seam, rational ? &controlWeights : nullptr,
                                                        controlPoints, weight);
     if (!ok) {
-        FUZZ_CHECK(sameBits(controlPoints, before));
+        FUZZ_CHECK(sameElementBits(controlPoints, before));
         return;
     }
     FUZZ_CHECK(controlPoints.size() == kv.getControlPointCount());
@@ -209,10 +202,11 @@ QEL_MatrixOfDouble makeMatrix(FuzzInput& in, size_t rows, size_t columns, bool w
     return M;
 }
 
-bool sameBits(QEL_MatrixOfDouble const& a, QEL_MatrixOfDouble const& b)
+// Matrices left as they were: the same shape and the same bits.
+template <class M>
+bool sameNet(M const& a, M const& b)
 {
-    return a.rowCount() == b.rowCount() && a.columnCount() == b.columnCount() &&
-           (a.size() == 0 || std::memcmp(&a[0], &b[0], a.size() * sizeof(double)) == 0);
+    return a.rowCount() == b.rowCount() && a.columnCount() == b.columnCount() && sameElementBits(a, b);
 }
 
 // Lines of a matrix fitted in one direction.
@@ -239,7 +233,7 @@ void fuzzLines(FuzzInput& in, bool wild)
     const bool ok = QEL_ApproxUtils::evalDeBoorNet(direction, points, params, fixed, derivs1, derivParams1, none,
                                                    noParams, kv, seam, nullptr, controlPoints, weight);
     if (!ok) {
-        FUZZ_CHECK(sameBits(controlPoints, before));
+        FUZZ_CHECK(sameNet(controlPoints, before));
         return;
     }
     for (size_t k = 0; k < controlPoints.size(); ++k)
@@ -263,12 +257,6 @@ MatrixOfQEL_3dVector makeVectors(FuzzInput& in, size_t rows, size_t columns, boo
         for (int c = 0; c < 3; ++c)
             net[k][c] = value(in, wild);
     return net;
-}
-
-bool sameBits(MatrixOfQEL_3dPoint const& a, MatrixOfQEL_3dPoint const& b)
-{
-    return a.rowCount() == b.rowCount() && a.columnCount() == b.columnCount() &&
-           (a.size() == 0 || std::memcmp(&a[0], &b[0], a.size() * sizeof(QEL_3dPoint)) == 0);
 }
 
 // The gridded fit of a tensor-product net.
@@ -301,7 +289,7 @@ void fuzzGrid(FuzzInput& in, bool wild)
                                                    rational ? &controlWeights : nullptr, controlPoints, weightU,
                                                    weightV, maxPointWeight);
     if (!ok) {
-        FUZZ_CHECK(sameBits(controlPoints, before));
+        FUZZ_CHECK(sameNet(controlPoints, before));
         return;
     }
     FUZZ_CHECK(controlPoints.rowCount() == ku.getControlPointCount() &&
@@ -357,7 +345,7 @@ void fuzzScattered(FuzzInput& in, bool wild)
                                                    noParams, ku, kv, seamU, seamV, rational ? &controlWeights : nullptr,
                                                    controlPoints, weightU, weightV, in.byte() % 2);
     if (!ok) {
-        FUZZ_CHECK(sameBits(controlPoints, before) ||
+        FUZZ_CHECK(sameNet(controlPoints, before) ||
                    (controlPoints.rowCount() == ku.getControlPointCount() &&
                     controlPoints.columnCount() == kv.getControlPointCount()));
         return;

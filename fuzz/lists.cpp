@@ -23,8 +23,6 @@ size_t grown(size_t capacity, size_t needed)
     return needed > rule ? needed : rule;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // One list under test with its model. Model elements are kept as doubles; for the smart-pointer
 // list they are object numbers (-1 for empty).
 template <class T, class Traits>

@@ -62,12 +62,6 @@ L values(FuzzInput& in, size_t count, bool wild)
 }
 
 template <class T>
-bool sameBits(const T& a, const T& b)
-{
-    return a.size() == b.size() && (a.size() == 0 || std::memcmp(&a[0], &b[0], a.size() * sizeof(a[0])) == 0);
-}
-
-template <class T>
 bool finite(const T& values)
 {
     for (size_t k = 0; k < values.size(); ++k)
@@ -127,7 +121,7 @@ void fuzzPolygonSeparate(FuzzInput& in, bool wild)
         FUZZ_CHECK(finite(out));
     } else if (params.size() != points.size() || derivParams.size() != derivs.size() || !kv.isValid(false) ||
                (rational && controlWeights.size() != kv.getControlPointCount())) {
-        FUZZ_CHECK(sameBits(out, before));
+        FUZZ_CHECK(sameElementBits(out, before));
     }
 }
 
@@ -184,7 +178,7 @@ void fuzzScattered(FuzzInput& in, bool wild, bool separate)
         FUZZ_CHECK(out.rowCount() == nu && out.columnCount() == nv);
         FUZZ_CHECK(finite(out));
     } else if (!consistent) {
-        FUZZ_CHECK(sameBits(out, before));
+        FUZZ_CHECK(sameElementBits(out, before));
     }
 }
 
