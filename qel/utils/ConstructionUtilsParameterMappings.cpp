@@ -98,16 +98,11 @@ bool QEL_ConstructionUtils::applyC0ParameterMapping(QEL_ListOfDouble const& para
                                                     QEL_ListOfDouble const& values, double const& input,
                                                     double& output)
 {
-    if (parameters.size() != values.size())
+    const QEL_ListOfDouble one(1, input);
+    QEL_ListOfDouble mapped;
+    if (!applyC0ParameterMapping(parameters, values, one, mapped))
         return false;
-    if (parameters == values) {
-        output = input;
-        return true;
-    }
-    QEL_NurbsCurve1d_ptr mapping = makeValidC0Mapping(parameters, values);
-    if (mapping.IsNull())
-        return false;
-    output = mapping->getPointAt(input, QEL_LIMIT_FROM_BELOW);
+    output = mapped[0];
     return true;
 }
 

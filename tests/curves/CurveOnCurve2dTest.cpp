@@ -7,6 +7,8 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "support/TestCurves.h"
 
+#include "support/PointLists.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,22 +16,16 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
+using qel_test::doubles;
 
-QEL_ListOfDouble list(std::vector<double> const& v)
-{
-    QEL_ListOfDouble l(v.size());
-    for (double x : v)
-        l.Append(x);
-    return l;
-}
+constexpr double PI = 3.14159265358979323846;
 
 // u^2 on [a, b] as a quadratic Bezier function.
 QEL_Curve1d_ptr square(double a, double b)
 {
     QEL_Curve1d_ptr g;
     g.Create(new QEL_NurbsCurve1d(QEL_KnotVector(2, QEL_Interval(a, b)), &static_cast<QEL_ListOfDouble const&>(
-                                                                             list({a * a, a * b, b * b})),
+                                                                             doubles({a * a, a * b, b * b})),
                                   nullptr));
     return g;
 }
@@ -45,9 +41,9 @@ QEL_Curve1d_ptr line(double a, double b, double va, double vb)
 // The piecewise-linear function through the points.
 QEL_Curve1d_ptr polygon1d(std::vector<double> const& x, std::vector<double> const& y)
 {
-    QEL_ListOfDouble values = list(y);
+    QEL_ListOfDouble values = doubles(y);
     QEL_Curve1d_ptr g;
-    g.Create(new QEL_NurbsCurve1d(QEL_KnotVector(1, list(x)), &values, nullptr));
+    g.Create(new QEL_NurbsCurve1d(QEL_KnotVector(1, doubles(x)), &values, nullptr));
     return g;
 }
 
@@ -67,7 +63,7 @@ QEL_Curve2d_ptr polyline(std::vector<double> const& params, std::vector<QEL_2dPo
     for (auto const& p : points)
         pts.Append(p);
     QEL_Curve2d_ptr c;
-    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, list(params)), &pts, nullptr));
+    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, doubles(params)), &pts, nullptr));
     return c;
 }
 
@@ -78,7 +74,7 @@ QEL_Curve2d_ptr quadraticWithKnots()
     for (auto const& p : {QEL_2dPoint(0, 0), QEL_2dPoint(1, 2), QEL_2dPoint(2, -1), QEL_2dPoint(3, 1), QEL_2dPoint(4, 0)})
         pts.Append(p);
     QEL_Curve2d_ptr c;
-    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, list({0, 0, 0.25, 0.5, 1, 1})), &pts, nullptr));
+    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, doubles({0, 0, 0.25, 0.5, 1, 1})), &pts, nullptr));
     return c;
 }
 
@@ -342,12 +338,12 @@ TEST(CurveOnCurve2d, InnerDiscontinuitiesComeOutIncreasing)
 {
     const QEL_Curve2d_ptr base = polyline({0, 0.25, 0.75, 1}, {QEL_2dPoint(0, 0), QEL_2dPoint(1, 0), QEL_2dPoint(1, 1),
                                                                  QEL_2dPoint(2, 1)});
-    QEL_ListOfDouble found = list({42});
+    QEL_ListOfDouble found = doubles({42});
     ASSERT_TRUE(on(line(0, 1, 1, 0), base, line(0, 1, 1, 0))->getInnerDiscontinuities(found, 1, false, false));
     ASSERT_EQ(found.size(), 2u);
     EXPECT_DOUBLE_EQ(found[0], 0.25);
     EXPECT_DOUBLE_EQ(found[1], 0.75);
-    found = list({42});
+    found = doubles({42});
     EXPECT_FALSE(on(line(0, 1, 1, 0), base)->getInnerDiscontinuities(found, 1, false, false));
     EXPECT_EQ(found.size(), 1u);
 }

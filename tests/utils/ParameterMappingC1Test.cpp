@@ -4,6 +4,8 @@
 #include "qel/math/Interval.h"
 #include "qel/nurbs/NurbsCurve1d.h"
 
+#include "support/PointLists.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,20 +14,12 @@
 
 namespace {
 
-QEL_ListOfDouble list(std::vector<double> const& v)
-{
-    QEL_ListOfDouble l(v.size());
-    for (double x : v)
-        l.Append(x);
-    return l;
-}
+using qel_test::doubles;
+using qel_test::listOf;
 
 QEL_ListOfSizeType levelList(std::vector<size_t> const& v)
 {
-    QEL_ListOfSizeType l(v.size());
-    for (size_t x : v)
-        l.Append(x);
-    return l;
+    return listOf<QEL_ListOfSizeType>(v);
 }
 
 double slope(QEL_Curve1d_ptr const& m, double t, QEL_LimitSide side)
@@ -81,7 +75,7 @@ QEL_NurbsCurve1d_ptr nurbsOf(QEL_Curve1d_ptr const& m)
 TEST(C1ParameterMapping, TwoPointsGiveTheLinearMapping)
 {
     QEL_Curve1d_ptr m;
-    ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(list({0, 1}), list({0, 5}), false, false, m));
+    ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(doubles({0, 1}), doubles({0, 5}), false, false, m));
     QEL_ListOfDouble c;
     ASSERT_TRUE(nurbsOf(m)->getControlPoints(c));
     EXPECT_EQ(nurbsOf(m)->getDegree(), 1u);
@@ -93,7 +87,7 @@ TEST(C1ParameterMapping, TwoPointsGiveTheLinearMapping)
 TEST(C1ParameterMapping, EvenlyRisingPointsGiveTheQuadraticIdentity)
 {
     QEL_Curve1d_ptr m;
-    ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(list({0, 1, 2}), list({0, 1, 2}), false, false, m));
+    ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(doubles({0, 1, 2}), doubles({0, 1, 2}), false, false, m));
     QEL_NurbsCurve1d_ptr nurbs = nurbsOf(m);
     EXPECT_EQ(nurbs->getDegree(), 2u);
     QEL_ListOfDouble c;
@@ -109,7 +103,7 @@ TEST(C1ParameterMapping, EvenlyRisingPointsGiveTheQuadraticIdentity)
 // The quadratic control values 0, 0.5, -0.48, 0.52, 3 are not monotone: the cubic is taken.
 TEST(C1ParameterMapping, NonMonotoneQuadraticFallsBackToTheMonotoneCubic)
 {
-    const QEL_ListOfDouble x = list({0, 1, 2, 3}), y = list({0, 0.01, 0.02, 3});
+    const QEL_ListOfDouble x = doubles({0, 1, 2, 3}), y = doubles({0, 0.01, 0.02, 3});
     QEL_Curve1d_ptr m;
     ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(x, y, false, false, m));
     QEL_NurbsCurve1d_ptr nurbs = nurbsOf(m);
@@ -128,7 +122,7 @@ TEST(C1ParameterMapping, NonMonotoneQuadraticFallsBackToTheMonotoneCubic)
 TEST(C1ParameterMapping, CubicOnlyHasDoubleInnerKnots)
 {
     QEL_Curve1d_ptr m;
-    const QEL_ListOfDouble x = list({0, 1, 2}), y = list({0, 1, 2});
+    const QEL_ListOfDouble x = doubles({0, 1, 2}), y = doubles({0, 1, 2});
     ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(x, y, false, true, m));
     QEL_NurbsCurve1d_ptr nurbs = nurbsOf(m);
     EXPECT_EQ(nurbs->getDegree(), 3u);
@@ -155,7 +149,7 @@ TEST(C1ParameterMapping, IncreasingDataGiveIncreasingC1Mappings)
                 xs.push_back(xs.back() + step(rng));
                 ys.push_back(ys.back() + (trial % 2 ? rise(rng) : std::pow(rise(rng), 3)));
             }
-            const QEL_ListOfDouble x = list(xs), y = list(ys);
+            const QEL_ListOfDouble x = doubles(xs), y = doubles(ys);
             for (int flags = 0; flags < 4; ++flags) {
                 QEL_Curve1d_ptr m;
                 ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(x, y, flags & 1, flags & 2, m));
@@ -182,7 +176,7 @@ TEST(C1ParameterMapping, PeriodicQuadraticsHaveEqualEndSlopes)
     const std::vector<Case> cases = {{{0, 1, 2, 3}, {0, 1, 2, 3}, 5}, {{0, 1, 2, 4}, {0, 1.2, 2, 4}, 5},
                                      {{0, 1, 2}, {0, 1, 3}, 5}, {{0, 1, 3, 4, 5}, {0, 0.8, 3, 4.1, 5}, 7}};
     for (Case const& c : cases) {
-        const QEL_ListOfDouble x = list(c.x), y = list(c.y);
+        const QEL_ListOfDouble x = doubles(c.x), y = doubles(c.y);
         QEL_Curve1d_ptr m;
         ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(x, y, true, false, m));
         QEL_NurbsCurve1d_ptr nurbs = nurbsOf(m);
@@ -207,23 +201,23 @@ TEST(C1ParameterMapping, RefusesBadPointLists)
         m.Create(new QEL_NurbsCurve1d(0.0, 1.0, QEL_Interval(0, 1)));
         const QEL_Curve1d* before = m.DataPtr();
         for (int flags = 0; flags < 4; ++flags) {
-            EXPECT_FALSE(QEL_ConstructionUtils::constructC1ParameterMapping(list(c.x), list(c.y), flags & 1,
+            EXPECT_FALSE(QEL_ConstructionUtils::constructC1ParameterMapping(doubles(c.x), doubles(c.y), flags & 1,
                                                                             flags & 2, m));
             QEL_ListOfSizeType levels(c.x.size(), 0);
-            EXPECT_FALSE(QEL_ConstructionUtils::constructC1ParameterMapping(list(c.x), levels, 1, list(c.y),
+            EXPECT_FALSE(QEL_ConstructionUtils::constructC1ParameterMapping(doubles(c.x), levels, 1, doubles(c.y),
                                                                             flags & 1, flags & 2, m));
         }
         EXPECT_EQ(m.DataPtr(), before);
     }
     QEL_Curve1d_ptr m;
-    EXPECT_FALSE(QEL_ConstructionUtils::constructC1ParameterMapping(list({0, 1, 2}), levelList({0, 0}), 1,
-                                                                    list({0, 1, 2}), false, false, m));
+    EXPECT_FALSE(QEL_ConstructionUtils::constructC1ParameterMapping(doubles({0, 1, 2}), levelList({0, 0}), 1,
+                                                                    doubles({0, 1, 2}), false, false, m));
     EXPECT_TRUE(m.IsNull());
 }
 
 TEST(C1ParameterMappingWithBreaks, WithoutBreaksItIsTheSimpleForm)
 {
-    const QEL_ListOfDouble x = list({0, 1, 2, 3}), y = list({0, 0.01, 0.02, 3});
+    const QEL_ListOfDouble x = doubles({0, 1, 2, 3}), y = doubles({0, 0.01, 0.02, 3});
     QEL_Curve1d_ptr simple, broken;
     ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(x, y, false, false, simple));
     ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(x, levelList({5, 1, 1, 5}), 2, y, false, false,
@@ -234,7 +228,7 @@ TEST(C1ParameterMappingWithBreaks, WithoutBreaksItIsTheSimpleForm)
 
 TEST(C1ParameterMappingWithBreaks, EveryPointABreakIsPiecewiseLinear)
 {
-    const QEL_ListOfDouble x = list({0, 1, 2, 4}), y = list({0, 3, 4, 8});
+    const QEL_ListOfDouble x = doubles({0, 1, 2, 4}), y = doubles({0, 3, 4, 8});
     QEL_Curve1d_ptr m;
     ASSERT_TRUE(QEL_ConstructionUtils::constructC1ParameterMapping(x, levelList({0, 2, 3, 0}), 2, y, false, false, m));
     EXPECT_EQ(nurbsOf(m)->getDegree(), 1u);
@@ -244,7 +238,7 @@ TEST(C1ParameterMappingWithBreaks, EveryPointABreakIsPiecewiseLinear)
 
 TEST(C1ParameterMappingWithBreaks, PiecesMeetWithC0AtTheBreaks)
 {
-    const QEL_ListOfDouble x = list({0, 1, 2, 3, 4, 5, 6}), y = list({0, 0.5, 2, 2.2, 4, 5.5, 6});
+    const QEL_ListOfDouble x = doubles({0, 1, 2, 3, 4, 5, 6}), y = doubles({0, 0.5, 2, 2.2, 4, 5.5, 6});
     const QEL_ListOfSizeType levels = levelList({0, 0, 0, 3, 0, 0, 0});
     for (bool cubic : {false, true}) {
         QEL_Curve1d_ptr m;
@@ -259,7 +253,7 @@ TEST(C1ParameterMappingWithBreaks, PiecesMeetWithC0AtTheBreaks)
 
 TEST(C1ParameterMappingWithBreaks, PeriodicMappingHasEqualEndSlopes)
 {
-    const QEL_ListOfDouble x = list({0, 1, 2, 3, 4, 5, 6}), y = list({0, 0.5, 2, 2.2, 4, 5.5, 6});
+    const QEL_ListOfDouble x = doubles({0, 1, 2, 3, 4, 5, 6}), y = doubles({0, 0.5, 2, 2.2, 4, 5.5, 6});
     for (auto const& breaks : {std::vector<size_t>{3}, std::vector<size_t>{2, 4}, std::vector<size_t>{1}}) {
         std::vector<size_t> lv(7, 0);
         for (size_t b : breaks)
@@ -281,7 +275,7 @@ TEST(C1ParameterMappingWithBreaks, PeriodicMappingHasEqualEndSlopes)
 // construction stops there and keeps the pieces joined before.
 TEST(C1ParameterMappingWithBreaks, AFailingJoinKeepsTheEarlierPieces)
 {
-    const QEL_ListOfDouble x = list({0, 1, 2, 3, 4}), y = list({0, 1, 2, 2, 3});
+    const QEL_ListOfDouble x = doubles({0, 1, 2, 3, 4}), y = doubles({0, 1, 2, 2, 3});
     QEL_Curve1d_ptr m;
     EXPECT_FALSE(QEL_ConstructionUtils::constructC1ParameterMapping(x, levelList({0, 0, 1, 1, 0}), 1, y, false,
                                                                     false, m));

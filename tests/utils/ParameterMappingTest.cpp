@@ -5,6 +5,8 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve1d.h"
 
+#include "support/PointLists.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,13 +14,7 @@
 
 namespace {
 
-QEL_ListOfDouble list(std::vector<double> const& v)
-{
-    QEL_ListOfDouble l(v.size());
-    for (double x : v)
-        l.Append(x);
-    return l;
-}
+using qel_test::doubles;
 
 void expectList(QEL_ListOfDouble const& actual, std::vector<double> const& expected, double tol = 0.0)
 {
@@ -46,7 +42,7 @@ double slopeAt(QEL_Curve1d_ptr const& m, double t)
 
 TEST(C0ParameterMapping, IsTheLinearInterpolantOverTheParameters)
 {
-    const QEL_ListOfDouble x = list({0, 1, 3, 4}), y = list({2, 3, 7, 7.5});
+    const QEL_ListOfDouble x = doubles({0, 1, 3, 4}), y = doubles({2, 3, 7, 7.5});
     QEL_Curve1d_ptr m;
     ASSERT_TRUE(QEL_ConstructionUtils::constructC0ParameterMapping(x, y, m));
     QEL_NurbsCurve1d_ptr nurbs(m);
@@ -69,7 +65,7 @@ TEST(C0ParameterMapping, RefusesTooFewPointsDifferentSizesAndCollapsedRanges)
     for (Case const& c : cases) {
         QEL_Curve1d_ptr m = placeholder();
         const QEL_Curve1d* before = m.DataPtr();
-        EXPECT_FALSE(QEL_ConstructionUtils::constructC0ParameterMapping(list(c.x), list(c.y), m));
+        EXPECT_FALSE(QEL_ConstructionUtils::constructC0ParameterMapping(doubles(c.x), doubles(c.y), m));
         EXPECT_EQ(m.DataPtr(), before);
     }
 }
@@ -77,31 +73,31 @@ TEST(C0ParameterMapping, RefusesTooFewPointsDifferentSizesAndCollapsedRanges)
 TEST(C0ParameterMapping, AppliedToListsHitsTheEndsExactly)
 {
     QEL_ListOfDouble out;
-    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 1}), list({10, 20}), list({0, .25, 1}), out));
+    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 1}), doubles({10, 20}), doubles({0, .25, 1}), out));
     expectList(out, {10, 12.5, 20});
     // Unsorted input is still mapped correctly, through evaluation.
-    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 1, 2}), list({0, 10, 11}),
-                                                               list({2, 0.5, 1, 1.5, 0}), out));
+    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 1, 2}), doubles({0, 10, 11}),
+                                                               doubles({2, 0.5, 1, 1.5, 0}), out));
     expectList(out, {11, 5, 10, 10.5, 0}, 1e-14);
     // Input and output the same list.
-    QEL_ListOfDouble inPlace = list({0, 0.5, 1});
-    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 1}), list({1, 3}), inPlace, inPlace));
+    QEL_ListOfDouble inPlace = doubles({0, 0.5, 1});
+    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 1}), doubles({1, 3}), inPlace, inPlace));
     expectList(inPlace, {1, 2, 3});
 }
 
 TEST(C0ParameterMapping, IdentityAndEmptyInputNeedNoMapping)
 {
     // Equal lists copy the input, also values outside the parameters.
-    QEL_ListOfDouble out = list({9});
-    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 1, 2}), list({0, 1, 2}), list({-3, 0.5, 7}), out));
+    QEL_ListOfDouble out = doubles({9});
+    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 1, 2}), doubles({0, 1, 2}), doubles({-3, 0.5, 7}), out));
     expectList(out, {-3, 0.5, 7});
-    out = list({9});
-    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 1}), list({5, 6}), QEL_ListOfDouble(), out));
+    out = doubles({9});
+    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 1}), doubles({5, 6}), QEL_ListOfDouble(), out));
     expectList(out, {9});
     double value = 4;
-    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 1}), list({0, 1}), 0.25, value));
+    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 1}), doubles({0, 1}), 0.25, value));
     EXPECT_EQ(value, 0.25);
-    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 2}), list({0, 1}), 0.5, value));
+    ASSERT_TRUE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 2}), doubles({0, 1}), 0.5, value));
     EXPECT_DOUBLE_EQ(value, 0.25);
 }
 
@@ -109,19 +105,19 @@ TEST(C0ParameterMapping, IdentityAndEmptyInputNeedNoMapping)
 // and leaves its output as it was.
 TEST(C0ParameterMapping, ApplyingAnInvalidMappingFailsAndChangesNothing)
 {
-    const QEL_ListOfDouble x = list({0, 2, 1, 3}), y = list({0, 1, 2, 3});
-    QEL_ListOfDouble out = list({7, 8});
-    EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(x, y, list({0.5, 1.5}), out));
+    const QEL_ListOfDouble x = doubles({0, 2, 1, 3}), y = doubles({0, 1, 2, 3});
+    QEL_ListOfDouble out = doubles({7, 8});
+    EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(x, y, doubles({0.5, 1.5}), out));
     expectList(out, {7, 8});
-    EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(list({0, 1}), list({0}), list({0.5}), out));
+    EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({0, 1}), doubles({0}), doubles({0.5}), out));
     expectList(out, {7, 8});
     double value = 7;
     EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(x, y, 0.5, value));
-    EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(list({1}), list({2}), 0.5, value));
+    EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(doubles({1}), doubles({2}), 0.5, value));
     EXPECT_EQ(value, 7);
 
-    const QEL_ListOfDouble params[2] = {list({0, 1}), x};
-    const QEL_ListOfDouble values[2] = {list({0, 2}), y};
+    const QEL_ListOfDouble params[2] = {doubles({0, 1}), x};
+    const QEL_ListOfDouble values[2] = {doubles({0, 2}), y};
     ListOfQEL_2dPoint points;
     points.Append(QEL_2dPoint(7, 8));
     EXPECT_FALSE(QEL_ConstructionUtils::applyC0ParameterMapping(params, values, points, points));
@@ -131,8 +127,8 @@ TEST(C0ParameterMapping, ApplyingAnInvalidMappingFailsAndChangesNothing)
 
 TEST(C0ParameterMapping, UvPointsMapEachCoordinateByItsOwnLists)
 {
-    const QEL_ListOfDouble params[2] = {list({0, 1}), list({0, 1})};
-    const QEL_ListOfDouble values[2] = {list({0, 2}), list({0, 1})};
+    const QEL_ListOfDouble params[2] = {doubles({0, 1}), doubles({0, 1})};
+    const QEL_ListOfDouble values[2] = {doubles({0, 2}), doubles({0, 1})};
     ListOfQEL_2dPoint in, out;
     in.Append(QEL_2dPoint(0.25, 0.3));
     in.Append(QEL_2dPoint(1, 0.9));
@@ -224,8 +220,8 @@ TEST(RationalParameterMapping, SlopePairSetsTheEndSlopes)
 
 TEST(CorrectParameters, EachKnotTakesOnlyTheFirstParameterNearIt)
 {
-    const QEL_KnotVector knots(1, list({0, 0.5, 1}));
-    QEL_ListOfDouble t = list({0, 0.5 + 1e-13, 0.5 - 1e-13, 1 - 1e-13});
+    const QEL_KnotVector knots(1, doubles({0, 0.5, 1}));
+    QEL_ListOfDouble t = doubles({0, 0.5 + 1e-13, 0.5 - 1e-13, 1 - 1e-13});
     QEL_ConstructionUtils::correctParameters(knots, t);
     EXPECT_EQ(t[0], 0.0);
     EXPECT_EQ(t[1], 0.5);
@@ -236,12 +232,12 @@ TEST(CorrectParameters, EachKnotTakesOnlyTheFirstParameterNearIt)
 TEST(CorrectParameters, SnapsOnlyDomainKnotsAndOnlyCloseOnes)
 {
     // Degree 2: the stored knots -1 and 3 lie outside the domain [0, 2].
-    const QEL_KnotVector knots(2, list({-1, 0, 1, 1, 2, 3}));
-    QEL_ListOfDouble t = list({-1 + 1e-13, 1e-13, 0.3, 1 - 1e-11, 1 + 1e-13, 2 - 5e-13, 3});
+    const QEL_KnotVector knots(2, doubles({-1, 0, 1, 1, 2, 3}));
+    QEL_ListOfDouble t = doubles({-1 + 1e-13, 1e-13, 0.3, 1 - 1e-11, 1 + 1e-13, 2 - 5e-13, 3});
     QEL_ConstructionUtils::correctParameters(knots, t);
     expectList(t, {-1 + 1e-13, 0, 0.3, 1 - 1e-11, 1, 2, 3});
     // An empty knot vector leaves everything alone.
-    QEL_ListOfDouble u = list({1e-13});
+    QEL_ListOfDouble u = doubles({1e-13});
     QEL_ConstructionUtils::correctParameters(QEL_KnotVector(), u);
     EXPECT_EQ(u[0], 1e-13);
 }
