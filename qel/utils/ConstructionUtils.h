@@ -95,7 +95,8 @@ public:
     // Rational maps of an increasing interval [a, b] onto itself that keep both ends: the one
     // sending the midpoint to t (t strictly inside); the one sending a + (b - a) / 3 to t1 and
     // a + 2 (b - a) / 3 to t2 (a < t1 < t2 < b, refused when a weight would not be positive);
-    // the one with the slopes sqrt(q1 / q0) at a and sqrt(q0 / q1) at b (q0, q1 > 0).
+    // the one with the slopes sqrt(q1 / q0) at a and sqrt(q0 / q1) at b (q0, q1 > 0). Weights
+    // so extreme that evaluation misses the ends are refused too.
     static bool constructParameterMapping(QEL_Interval const& interval, double t, QEL_Curve1d_ptr& mapping);
     static bool constructParameterMapping(QEL_Interval const& interval, double t1, double t2,
                                           QEL_Curve1d_ptr& mapping);

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr double KNOT_SNAP = 1e-12;
+// Relative to the interval's magnitude, how far a rational map may miss the interval's ends.
+constexpr double END_TOLERANCE = 1e-12;
 
 // The piecewise-linear mapping through the points, or an empty pointer for the refused inputs.
 QEL_NurbsCurve1d_ptr makeC0Mapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values)
@@ -42,6 +44,11 @@ bool assignRationalMapping(QEL_Interval const& interval, QEL_ListOfDouble const&
         return false;
     QEL_NurbsCurve1d_ptr curve = qel_detail::makeMappingCurve(degree, knots, values, &weights);
     if (curve.IsNull() || !curve->isValid())
+        return false;
+    // Weights near the ends of the double range can leave the ends unreachable by evaluation.
+    const double a = interval[0], b = interval[1];
+    const double tol = END_TOLERANCE * (std::fabs(a) + std::fabs(b));
+    if (!(std::fabs(curve->getPointAt(a) - a) <= tol) || !(std::fabs(curve->getPointAt(b) - b) <= tol))
         return false;
     mapping = curve;
     return true;
@@ -140,10 +147,11 @@ bool QEL_ConstructionUtils::constructParameterMapping(QEL_Interval const& interv
 {
     if (!isProperInterval(interval) || !interval.contains(t, true))
         return false;
+    // The weights b - t and t - a, divided by the length so that they do not depend on the scale.
     const double a = interval[0], b = interval[1];
-    QEL_ListOfDouble values(2, a), weights(2, b - t);
+    QEL_ListOfDouble values(2, a), weights(2, (b - t) / (b - a));
     values[1] = b;
-    weights[1] = t - a;
+    weights[1] = (t - a) / (b - a);
     return assignRationalMapping(interval, values, weights, mapping);
 }
 
@@ -159,9 +167,12 @@ bool QEL_ConstructionUtils::constructParameterMapping(QEL_Interval const& interv
     QEL_ListOfDouble values(3, a), weights(3, 0.0);
     values[1] = 0.5 * (t1 + t2);
     values[2] = b;
-    weights[0] = 2.0 * (t2 - t1) * (5.0 * b - t1 - 4.0 * t2);
-    weights[1] = 15.0 * (b - t2) * (t1 - a) - (b - a) * (t2 - t1);
-    weights[2] = 2.0 * (t2 - t1) * (4.0 * t1 + t2 - 5.0 * a);
+    // In units of the interval's length, so that they do not depend on the scale.
+    const double L = b - a;
+    const double s1 = (t1 - a) / L, s2 = (t2 - a) / L;
+    weights[0] = 2.0 * (s2 - s1) * (5.0 - s1 - 4.0 * s2);
+    weights[1] = 15.0 * (1.0 - s2) * s1 - (s2 - s1);
+    weights[2] = 2.0 * (s2 - s1) * (4.0 * s1 + s2);
     for (size_t i = 0; i < 3; ++i)
         if (!(weights[i] > 0.0) || !std::isfinite(weights[i]))
             return false;
@@ -188,8 +199,10 @@ void QEL_ConstructionUtils::correctParameters(QEL_KnotVector const& knots, QEL_L
         return;
     // The domain knots k[p - 1] .. k[n - 1]; k walks along with the ascending parameters.
     size_t k = p - 1;
+    // Past the current knot and its repeats; a knot that equals nothing (NaN) is passed too.
     const auto skipValue = [&]() {
         const double value = knots.getKnotValue(k);
+        ++k;
         while (k < n && knots.getKnotValue(k) == value)
             ++k;
     };

@@ -153,6 +153,9 @@ TEST(RationalParameterMapping, OneValueSendsTheMidpointThere)
     ASSERT_TRUE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(0, 1), 0.5, m));
     for (double t : {0.1, 0.37, 0.9})
         EXPECT_NEAR(m->getPointAt(t), t, 1e-15);
+    QEL_ListOfDouble weights;
+    QEL_NurbsCurve1d_ptr(m)->getControlWeights(weights);
+    expectList(weights, {0.5, 0.5});
     ASSERT_TRUE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(2, 6), 5, m));
     EXPECT_NEAR(m->getPointAt(4), 5, 1e-14);
     EXPECT_NEAR(m->getPointAt(6), 6, 1e-14);
@@ -168,6 +171,11 @@ TEST(RationalParameterMapping, TwoValuesSendTheThirdsThere)
     EXPECT_NEAR(m->getPointAt(1.0 / 3), 0.2, 1e-14);
     EXPECT_NEAR(m->getPointAt(2.0 / 3), 0.5, 1e-14);
     EXPECT_DOUBLE_EQ(m->getPointAt(1.0), 1.0);
+    // On a huge interval the same map, scaled (the squared length would overflow in the weights).
+    ASSERT_TRUE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(0, 3e200), 0.6e200, 1.5e200, m));
+    EXPECT_NEAR(m->getPointAt(1e200), 0.6e200, 1e186);
+    EXPECT_NEAR(m->getPointAt(2e200), 1.5e200, 1e186);
+    EXPECT_NEAR(m->getPointAt(3e200), 3e200, 1e186);
     ASSERT_TRUE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(-3, 3), -1.5, 0.5, m));
     EXPECT_NEAR(m->getPointAt(-1), -1.5, 1e-14);
     EXPECT_NEAR(m->getPointAt(1), 0.5, 1e-14);
@@ -193,6 +201,8 @@ TEST(RationalParameterMapping, RefusesValuesThatNeedANonPositiveWeight)
     EXPECT_FALSE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(0, 1), 1.0, m));
     EXPECT_FALSE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(0, 1), NAN, m));
     EXPECT_FALSE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(), 0.5, m));
+    // A weight of 1e-319 against 1: the map could not be evaluated at the end.
+    EXPECT_FALSE(QEL_ConstructionUtils::constructParameterMapping(QEL_Interval(0, 7.875), 1.9e-319, m));
     EXPECT_EQ(m.DataPtr(), before);
 }
 
@@ -236,6 +246,10 @@ TEST(CorrectParameters, SnapsOnlyDomainKnotsAndOnlyCloseOnes)
     QEL_ListOfDouble t = doubles({-1 + 1e-13, 1e-13, 0.3, 1 - 1e-11, 1 + 1e-13, 2 - 5e-13, 3});
     QEL_ConstructionUtils::correctParameters(knots, t);
     expectList(t, {-1 + 1e-13, 0, 0.3, 1 - 1e-11, 1, 2, 3});
+    // A knot that is not a number is passed like any other.
+    QEL_ListOfDouble v = doubles({0.5, 2 - 1e-13});
+    QEL_ConstructionUtils::correctParameters(QEL_KnotVector(1, doubles({0, NAN, 2})), v);
+    expectList(v, {0.5, 2});
     // An empty knot vector leaves everything alone.
     QEL_ListOfDouble u = doubles({1e-13});
     QEL_ConstructionUtils::correctParameters(QEL_KnotVector(), u);
