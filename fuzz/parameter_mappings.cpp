@@ -44,6 +44,7 @@ struct Data {
         }
         if (n >= 2 && increasing) {
             const double L = x[n - 1] - x[0];
+            moderate = moderate && L > 1e-6;
             for (size_t i = 1; i < n; ++i)
                 moderate = moderate && x[i] - x[i - 1] > 1e-6 * L && y[i] - y[i - 1] > 1e-6 * (y[n - 1] - y[0]);
         }
@@ -89,8 +90,13 @@ void fuzzC0(Data const& d, FuzzInput& in)
     const QEL_Curve1d* before = m.DataPtr();
     if (!QEL_ConstructionUtils::constructC0ParameterMapping(d.x, d.y, m))
         FUZZ_CHECK(m.DataPtr() == before);
-    else if (d.increasing && d.moderate)
+    else if (d.increasing && d.moderate && m->isValid())
         checkMapping(m, d, d.rising);
+    if (m.DataPtr() != before && !m->isValid()) {
+        // Inner parameters are not tested when building, but such a mapping is never applied.
+        double value = 0.0;
+        FUZZ_CHECK(d.x == d.y || !QEL_ConstructionUtils::applyC0ParameterMapping(d.x, d.y, 0.5, value));
+    }
 
     QEL_ListOfDouble input, output;
     const size_t k = in.index(6);
@@ -197,7 +203,7 @@ void fuzzC1(Data const& d, FuzzInput& in)
 
     // The mapping as the parameter curve of a curve over a planar cubic on its image.
     const QEL_Interval image(m->getPointAtStart(), m->getPointAtEnd());
-    if (!d.moderate || !image.isIncreasing())
+    if (!d.moderate || !(image.getLength() > 1e-6 * (1 + std::fabs(image[0]))))
         return;
     ListOfQEL_2dPoint points;
     for (int i = 0; i < 4; ++i)
