@@ -223,6 +223,9 @@ TEST(CurveOnCurve2d, CloneSmartSharesTheBaseCurveAndCloneDoesNot)
     QEL_CurveOnCurve2d_ptr smart(c->cloneSmart());
     QEL_CurveOnCurve2d_ptr deep(c->clone());
     ASSERT_TRUE(smart.IsValid() && deep.IsValid());
+    EXPECT_STREQ(deep->IsA(), "QEL_CurveOnCurve2d");
+    EXPECT_TRUE(deep->IsAKindOf("QEL_Curve2d"));
+    EXPECT_TRUE(QEL_Curve2d_ptr(deep).IsValid());
     EXPECT_EQ(smart->getCurve().DataPtr(), c->getCurve().DataPtr());
     EXPECT_NE(deep->getCurve().DataPtr(), c->getCurve().DataPtr());
     EXPECT_NE(smart->getParameterCurve().DataPtr(), c->getParameterCurve().DataPtr());
