@@ -8,6 +8,28 @@
 namespace qel_detail {
 namespace clothoid {
 
+namespace {
+
+// Reciprocals of k and of 2k + 1 for the series: |t| <= 4 needs fewer than 120 terms, and
+// multiplications are several times cheaper than divisions.
+constexpr unsigned TABLE_SIZE = 160;
+
+struct Reciprocals {
+    double ofK[TABLE_SIZE];
+    double ofOdd[TABLE_SIZE];
+    constexpr Reciprocals() : ofK(), ofOdd()
+    {
+        for (unsigned k = 0; k < TABLE_SIZE; ++k) {
+            ofK[k] = k == 0 ? 0.0 : 1.0 / k;
+            ofOdd[k] = 1.0 / (2 * k + 1);
+        }
+    }
+};
+
+constexpr Reciprocals RECIPROCALS;
+
+} // namespace
+
 void fresnelSeries(double t, double& c, double& s)
 {
     c = 0.0;
@@ -18,12 +40,13 @@ void fresnelSeries(double t, double& c, double& s)
     // term_k = t (pi t^2 / 2)^k / k! with the signs + + - - + + ...; even k feed C, odd k feed S.
     double term = t;
     for (unsigned k = 0;;) {
+        const double part = k < TABLE_SIZE ? term * RECIPROCALS.ofOdd[k] : term / (2 * k + 1);
         if (k % 2 == 0)
-            c += term / (2 * k + 1);
+            c += part;
         else
-            s += term / (2 * k + 1);
+            s += part;
         ++k;
-        term *= (k % 2 == 1 ? theta : -theta) / k;
+        term *= (k % 2 == 1 ? theta : -theta) * (k < TABLE_SIZE ? RECIPROCALS.ofK[k] : 1.0 / k);
         if (std::fabs(term) <= TERM_TOLERANCE)
             break;
     }
