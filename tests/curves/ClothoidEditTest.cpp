@@ -126,6 +126,12 @@ TEST(ClothoidEdit, SetDomainReparameterisesAndRefusesDecreasingRanges)
         expectSame(c, before);
         EXPECT_TRUE(c.isValid());
     }
+    // Ranges below the validity threshold would leave a curve that evaluates nowhere.
+    QEL_Clothoid2d tiny = before;
+    EXPECT_FALSE(tiny.setDomain(QEL_Interval(0.0, 1e-9)));
+    EXPECT_FALSE(tiny.trim(QEL_Interval(3.0, 3.0 + 1e-9)));
+    expectSame(tiny, before);
+
     QEL_Clothoid2d c = before;
     ASSERT_TRUE(c.setDomain(QEL_Interval(0.0, 30.0)));
     EXPECT_TRUE(c.getLimits() == before.getLimits());
@@ -156,6 +162,14 @@ TEST(ClothoidEdit, TransformMapsCenterAndAxes)
     QEL_Clothoid2d flat = before;
     EXPECT_FALSE(flat.transform(QEL_Transformation2d(QEL_2dPoint::Origin, 0.0)));
     expectSame(flat, before);
+    // Reversible, but the axes shrink below the validity threshold: refused as well.
+    const QEL_Clothoid2d small(QEL_2dPoint::Origin, QEL_2dVector(0.5, 0.0), QEL_2dVector(0.0, 0.5),
+                               QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0));
+    QEL_Clothoid2d shrunk = small;
+    const QEL_Transformation2d shrink(QEL_2dPoint::Origin, 1.3e-4);
+    ASSERT_TRUE(shrink.isReversable());
+    EXPECT_FALSE(shrunk.transform(shrink));
+    expectSame(shrunk, small);
 
     QEL_Clothoid3d space;
     const QEL_3dPoint p = space.getPointAt(0.5);

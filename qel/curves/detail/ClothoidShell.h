@@ -83,6 +83,7 @@ public:
     QEL_KnotVector getFitKnotVector() const override;
 
     static constexpr std::size_t MAX_FIT_SPANS = 4096;
+    static constexpr std::size_t dimension = T::dimension;
 
 protected:
     ~ClothoidShell() override = default;
@@ -105,6 +106,9 @@ private:
     void clothoidParameter(double u, double& t, double& sigma) const;
     // The curve parameter at clothoid parameter t.
     double curveParameter(double t) const;
+    // Takes the new ranges and snap tolerance unless they would leave a valid clothoid invalid
+    // (a range below the length threshold); whether it took them.
+    bool replaceRanges(QEL_Interval const& limits, QEL_Interval const& domain, double snapTolerance);
 
     Point m_center;
     Vector m_xAxis;

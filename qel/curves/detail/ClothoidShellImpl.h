@@ -89,7 +89,8 @@ template <class T>
 bool ClothoidShell<T>::isValid() const
 {
     using namespace clothoid;
-    if (!isFiniteTuple<T::dimension>(m_center) || !isFiniteTuple<T::dimension>(m_xAxis) || !isFiniteTuple<T::dimension>(m_yAxis) ||
+    constexpr std::size_t N = T::dimension;
+    if (!isFiniteTuple<N>(m_center) || !isFiniteTuple<N>(m_xAxis) || !isFiniteTuple<N>(m_yAxis) ||
         !isFiniteRange(m_limits) || !isFiniteRange(m_domain))
         return false;
     return m_xAxis.LengthSqr() > LENGTH_TOLERANCE && m_yAxis.LengthSqr() > LENGTH_TOLERANCE &&
@@ -126,6 +127,24 @@ template <class T>
 double ClothoidShell<T>::curveParameter(double t) const
 {
     return m_domain.getValueAtBarycentricCoordinate(m_limits.getBarycentricCoordinateOf(t));
+}
+
+template <class T>
+bool ClothoidShell<T>::replaceRanges(QEL_Interval const& limits, QEL_Interval const& domain, double snapTolerance)
+{
+    const bool wasValid = isValid();
+    const QEL_Interval oldLimits = m_limits;
+    const QEL_Interval oldDomain = m_domain;
+    const double oldTolerance = m_snapTolerance;
+    m_limits = limits;
+    m_domain = domain;
+    m_snapTolerance = snapTolerance;
+    if (!wasValid || isValid())
+        return true;
+    m_limits = oldLimits;
+    m_domain = oldDomain;
+    m_snapTolerance = oldTolerance;
+    return false;
 }
 
 template <class T>
@@ -181,13 +200,20 @@ bool ClothoidShell<T>::transform(Trafo const& trafo)
     trafo.applyTrafo(m_center, center);
     trafo.applyTrafo(m_xAxis, x);
     trafo.applyTrafo(m_yAxis, y);
-    // An overflowing image would leave a clothoid that evaluates to nothing.
-    if (!clothoid::isFiniteTuple<T::dimension>(center) || !clothoid::isFiniteTuple<T::dimension>(x) || !clothoid::isFiniteTuple<T::dimension>(y))
-        return false;
+    // An image that overflows, or whose axes collapse or fall parallel, would leave a clothoid
+    // that evaluates to nothing: refused.
+    const Point oldCenter = m_center;
+    const Vector oldX = m_xAxis;
+    const Vector oldY = m_yAxis;
     m_center = center;
     m_xAxis = x;
     m_yAxis = y;
-    return true;
+    if (isValid())
+        return true;
+    m_center = oldCenter;
+    m_xAxis = oldX;
+    m_yAxis = oldY;
+    return false;
 }
 
 template <class T>
@@ -228,9 +254,7 @@ bool ClothoidShell<T>::setDomain(QEL_Interval const& domain)
     // A decreasing domain would leave a curve that evaluates nowhere.
     if (!clothoid::isUsableRange(domain))
         return false;
-    m_snapTolerance *= domain.getLength() / m_domain.getLength();
-    m_domain = domain;
-    return true;
+    return replaceRanges(m_limits, domain, m_snapTolerance * (domain.getLength() / m_domain.getLength()));
 }
 
 template <class T>
@@ -286,9 +310,7 @@ bool ClothoidShell<T>::trim(QEL_Interval const& range)
     for (std::size_t i = 0; i < 2; ++i)
         if (std::fabs(range[i] - m_domain[i]) > m_snapTolerance)
             limits[i] = m_limits.getValueAtBarycentricCoordinate(m_domain.getBarycentricCoordinateOf(range[i]));
-    m_limits = limits;
-    m_domain = range;
-    return true;
+    return replaceRanges(limits, range, m_snapTolerance);
 }
 
 template <class T>
@@ -300,9 +322,7 @@ bool ClothoidShell<T>::extend(QEL_Interval const& range)
     // A range far beyond the domain can carry the clothoid parameter past the finite doubles.
     if (!clothoid::isFiniteRange(limits))
         return false;
-    m_limits = limits;
-    m_domain = range;
-    return true;
+    return replaceRanges(limits, range, m_snapTolerance);
 }
 
 template <class T>
