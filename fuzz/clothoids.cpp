@@ -146,8 +146,8 @@ void fit(FuzzInput& in)
         v = in.number();
     for (double& v : b)
         v = in.number();
-    first.setData(in.index(3), a, QEL_LIMIT_FROM_BELOW);
-    second.setData(in.index(3), b, QEL_LIMIT_FROM_BELOW);
+    first.setData(in.index(2), a, QEL_LIMIT_FROM_BELOW);
+    second.setData(in.index(2), b, QEL_LIMIT_FROM_BELOW);
     QEL_2dPoint center;
     double A = 0.0;
     double angle = 0.0;

@@ -15,7 +15,12 @@ constexpr double ANGLE_TOLERANCE = 1.745329252e-05;
 constexpr double POINT_TOLERANCE = 1e-12;
 constexpr int MAX_STEPS = 300;
 
-bool isFinite(QEL_2dVector const& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+// Finite and not the unset value.
+template <class V>
+bool isFinite(V const& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && v.x != QEL_UNSET && v.y != QEL_UNSET;
+}
 
 // A turn brought into [0, 2 pi); false for a turn that is not finite.
 bool reduceTurn(double& turn)
@@ -66,13 +71,15 @@ bool QEL_Clothoid2d::evalParameter(QEL_Curve2dPoint const& first, QEL_Curve2dPoi
         return false;
     const QEL_2dPoint p0 = first.Position();
     const QEL_2dPoint p1 = second.Position();
+    if (!isFinite(p0) || !isFinite(p1))
+        return false;
     const QEL_2dVector d = p1 - p0;
     if (!isFinite(d) || d.LengthSqr() < POINT_TOLERANCE)
         return false;
     const double chord = d.Length();
     const QEL_2dVector t0 = first.getDirection();
     const QEL_2dVector direction1 = second.getDirection();
-    if (t0 == QEL_2dVector::Unset || direction1 == QEL_2dVector::Unset || !isFinite(t0) || !isFinite(direction1))
+    if (!isFinite(t0) || !isFinite(direction1))
         return false;
     const QEL_2dVector u = -direction1;
     const double c0 = CrossProduct(t0, d);
@@ -178,5 +185,6 @@ bool QEL_Clothoid2d::evalParameter(QEL_Curve2dPoint const& first, QEL_Curve2dPoi
     if (!scaled.evalPointAt(limits[0], start) || !scaled.evalPointAt(limits[1], end))
         return false;
     center = QEL_2dPoint::Origin + ((p0 - start) + (p1 - end)) / 2.0;
-    return scaled.isValid() && std::fabs(delta) < ANGLE_TOLERANCE;
+    // Positions near the end of the doubles can still overflow in the center.
+    return scaled.isValid() && isFinite(center) && std::fabs(delta) < ANGLE_TOLERANCE;
 }

@@ -101,12 +101,15 @@ TEST(ClothoidFit, RefusesDegenerateConfigurations)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double bad[4] = {nan, 0.0, 0.0, 1.0};
     const double still[4] = {3.0, 2.0, 0.0, 0.0}; // no direction
+    const double unsetAt[4] = {3.0, QEL_UNSET, 0.0, 1.0};
+    const double unsetFrom[4] = {0.0, QEL_UNSET, 0.0, 1.0}; // the chord alone would be fine
     struct Case {
         double const* first;
         double const* second;
         std::size_t depth;
     };
-    for (Case k : {Case{p0, p1, 1}, Case{p0, near, 1}, Case{p0, p0, 1}, Case{p0, bad, 1}, Case{p0, still, 1},
+    for (Case k : {Case{p0, p1, 1}, Case{p0, near, 1}, Case{p0, p0, 1}, Case{p0, bad, 1}, Case{p0, still, 1}, Case{p0, unsetAt, 1},
+                   Case{unsetFrom, unsetAt, 1},
                    Case{p0, near, 0}}) {
         a.setData(k.depth, k.first, QEL_LIMIT_FROM_BELOW);
         b.setData(k.depth, k.second, QEL_LIMIT_FROM_BELOW);

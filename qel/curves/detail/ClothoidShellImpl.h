@@ -24,10 +24,14 @@ bool isFiniteTuple(V const& v)
     return true;
 }
 
-// Set, finite ends and a finite length (both limits and domain must have one).
+// Set, finite ends and a finite length (both limits and domain must have one). The negated unset
+// value is refused too: mirroring a range (revert) would turn it into the unset value.
 inline bool isFiniteRange(QEL_Interval const& r)
 {
-    return r.isValid() && std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r.getLength());
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!std::isfinite(r[i]) || r[i] == QEL_UNSET || r[i] == QEL_UNSET_NEGATIVE)
+            return false;
+    return std::isfinite(r.getLength());
 }
 
 // The argument of trim, extend and setDomain: a finite increasing range.
