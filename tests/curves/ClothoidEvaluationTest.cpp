@@ -104,32 +104,24 @@ TEST(ClothoidEvaluation, DerivativesMatchFiniteDifferences)
     const QEL_Clothoid3d s(QEL_3dPoint(0.5, 1.0, -1.0), QEL_3dVector(1.0, 0.5, 0.2), QEL_3dVector(0.0, 1.0, 0.7),
                            QEL_Interval(-2.5, 2.5), QEL_Interval(-1.0, 1.0));
     // Far from |t| = 4, where the series loses digits that a difference quotient would amplify.
-    const double h = 1e-5;
+    const auto check = [](std::size_t dim, double u, auto evaluate) {
+        const double h = 1e-5;
+        double at[15];
+        double lo[15];
+        double hi[15];
+        ASSERT_TRUE(evaluate(u, at));
+        ASSERT_TRUE(evaluate(u - h, lo));
+        ASSERT_TRUE(evaluate(u + h, hi));
+        for (std::size_t k = 1; k <= 4; ++k)
+            for (std::size_t j = 0; j < dim; ++j) {
+                const double fd = (hi[dim * (k - 1) + j] - lo[dim * (k - 1) + j]) / (2 * h);
+                EXPECT_NEAR(at[dim * k + j], fd, 1e-5 * (1.0 + std::fabs(fd))) << "u " << u << " order " << k;
+            }
+    };
     for (int i = 1; i < 40; ++i) {
         const double u = 2.0 * i / 40.0;
-        double at[10];
-        double lo[10];
-        double hi[10];
-        ASSERT_TRUE(c.evaluate2d(u, at, 4, QEL_LIMIT_FROM_BELOW));
-        ASSERT_TRUE(c.evaluate2d(u - h, lo, 4, QEL_LIMIT_FROM_BELOW));
-        ASSERT_TRUE(c.evaluate2d(u + h, hi, 4, QEL_LIMIT_FROM_BELOW));
-        for (int k = 1; k <= 4; ++k)
-            for (int j = 0; j < 2; ++j) {
-                const double fd = (hi[2 * (k - 1) + j] - lo[2 * (k - 1) + j]) / (2 * h);
-                EXPECT_NEAR(at[2 * k + j], fd, 1e-5 * (1.0 + std::fabs(fd))) << "u " << u << " order " << k;
-            }
-        const double v = -1.0 + u;
-        double at3[15];
-        double lo3[15];
-        double hi3[15];
-        ASSERT_TRUE(s.evaluate3d(v, at3, 4, QEL_LIMIT_FROM_BELOW));
-        ASSERT_TRUE(s.evaluate3d(v - h, lo3, 4, QEL_LIMIT_FROM_BELOW));
-        ASSERT_TRUE(s.evaluate3d(v + h, hi3, 4, QEL_LIMIT_FROM_BELOW));
-        for (int k = 1; k <= 4; ++k)
-            for (int j = 0; j < 3; ++j) {
-                const double fd = (hi3[3 * (k - 1) + j] - lo3[3 * (k - 1) + j]) / (2 * h);
-                EXPECT_NEAR(at3[3 * k + j], fd, 1e-5 * (1.0 + std::fabs(fd))) << "v " << v << " order " << k;
-            }
+        check(2, u, [&](double v, double* out) { return c.evaluate2d(v, out, 4, QEL_LIMIT_FROM_BELOW); });
+        check(3, u - 1.0, [&](double v, double* out) { return s.evaluate3d(v, out, 4, QEL_LIMIT_FROM_BELOW); });
     }
 }
 

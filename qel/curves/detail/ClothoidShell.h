@@ -106,9 +106,10 @@ private:
     void clothoidParameter(double u, double& t, double& sigma) const;
     // The curve parameter at clothoid parameter t.
     double curveParameter(double t) const;
-    // Takes the new ranges and snap tolerance unless they would leave a valid clothoid invalid
-    // (a range below the length threshold); whether it took them.
-    bool replaceRanges(QEL_Interval const& limits, QEL_Interval const& domain, double snapTolerance);
+    // Takes the new fields unless they would leave a valid clothoid invalid (a range below the
+    // length threshold, collapsed or overflowing axes); whether it took them.
+    bool replaceFields(Point const& center, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,
+                       QEL_Interval const& domain, double snapTolerance);
 
     Point m_center;
     Vector m_xAxis;

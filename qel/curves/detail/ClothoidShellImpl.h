@@ -134,20 +134,20 @@ double ClothoidShell<T>::curveParameter(double t) const
 }
 
 template <class T>
-bool ClothoidShell<T>::replaceRanges(QEL_Interval const& limits, QEL_Interval const& domain, double snapTolerance)
+bool ClothoidShell<T>::replaceFields(Point const& center, Vector const& xAxis, Vector const& yAxis,
+                                     QEL_Interval const& limits, QEL_Interval const& domain, double snapTolerance)
 {
     const bool wasValid = isValid();
+    const Point oldCenter = m_center;
+    const Vector oldX = m_xAxis;
+    const Vector oldY = m_yAxis;
     const QEL_Interval oldLimits = m_limits;
     const QEL_Interval oldDomain = m_domain;
     const double oldTolerance = m_snapTolerance;
-    m_limits = limits;
-    m_domain = domain;
-    m_snapTolerance = snapTolerance;
+    assign(center, xAxis, yAxis, limits, domain, snapTolerance);
     if (!wasValid || isValid())
         return true;
-    m_limits = oldLimits;
-    m_domain = oldDomain;
-    m_snapTolerance = oldTolerance;
+    assign(oldCenter, oldX, oldY, oldLimits, oldDomain, oldTolerance);
     return false;
 }
 
@@ -204,20 +204,8 @@ bool ClothoidShell<T>::transform(Trafo const& trafo)
     trafo.applyTrafo(m_center, center);
     trafo.applyTrafo(m_xAxis, x);
     trafo.applyTrafo(m_yAxis, y);
-    // An image that overflows, or whose axes collapse or fall parallel, would leave a clothoid
-    // that evaluates to nothing: refused.
-    const Point oldCenter = m_center;
-    const Vector oldX = m_xAxis;
-    const Vector oldY = m_yAxis;
-    m_center = center;
-    m_xAxis = x;
-    m_yAxis = y;
-    if (isValid())
-        return true;
-    m_center = oldCenter;
-    m_xAxis = oldX;
-    m_yAxis = oldY;
-    return false;
+    // An image that overflows, or whose axes collapse or fall parallel, is refused.
+    return replaceFields(center, x, y, m_limits, m_domain, m_snapTolerance);
 }
 
 template <class T>
@@ -258,7 +246,8 @@ bool ClothoidShell<T>::setDomain(QEL_Interval const& domain)
     // A decreasing domain would leave a curve that evaluates nowhere.
     if (!clothoid::isUsableRange(domain))
         return false;
-    return replaceRanges(m_limits, domain, m_snapTolerance * (domain.getLength() / m_domain.getLength()));
+    const double tolerance = m_snapTolerance * (domain.getLength() / m_domain.getLength());
+    return replaceFields(m_center, m_xAxis, m_yAxis, m_limits, domain, tolerance);
 }
 
 template <class T>
@@ -314,7 +303,7 @@ bool ClothoidShell<T>::trim(QEL_Interval const& range)
     for (std::size_t i = 0; i < 2; ++i)
         if (std::fabs(range[i] - m_domain[i]) > m_snapTolerance)
             limits[i] = m_limits.getValueAtBarycentricCoordinate(m_domain.getBarycentricCoordinateOf(range[i]));
-    return replaceRanges(limits, range, m_snapTolerance);
+    return replaceFields(m_center, m_xAxis, m_yAxis, limits, range, m_snapTolerance);
 }
 
 template <class T>
@@ -326,7 +315,7 @@ bool ClothoidShell<T>::extend(QEL_Interval const& range)
     // A range far beyond the domain can carry the clothoid parameter past the finite doubles.
     if (!clothoid::isFiniteRange(limits))
         return false;
-    return replaceRanges(limits, range, m_snapTolerance);
+    return replaceFields(m_center, m_xAxis, m_yAxis, limits, range, m_snapTolerance);
 }
 
 template <class T>
