@@ -93,6 +93,7 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/surfaces/Ellipsoid.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/surfaces/TriangleSurface.h"
 #include "qel/surfacecurves/Strip.h"
