@@ -216,7 +216,9 @@ bool QEL_TriangleBezierSurface::getControlPoints(TriangleGridOfQEL_3dPoint& grid
 
 bool QEL_TriangleBezierSurface::setControlPoints(TriangleGridOfQEL_3dPoint const& grid)
 {
-    if (m_degree == NO_DEGREE || grid.edgeSize() != m_degree + 1)
+    // Without storage the first point would be refused; the degree may even be the largest
+    // size, whose n + 1 wraps to the size of an empty grid.
+    if (!isValid() || grid.edgeSize() != m_degree + 1)
         return false;
     for (size_t i = 0; i <= m_degree; ++i)
         for (size_t j = 0; j <= m_degree - i; ++j)
@@ -238,7 +240,9 @@ bool QEL_TriangleBezierSurface::getControlWeights(QEL_TriangleGridOfDouble& grid
 
 bool QEL_TriangleBezierSurface::setControlWeights(QEL_TriangleGridOfDouble const& grid)
 {
-    if (m_degree == NO_DEGREE || grid.edgeSize() != m_degree + 1)
+    // Without storage the first point would be refused; the degree may even be the largest
+    // size, whose n + 1 wraps to the size of an empty grid.
+    if (!isValid() || grid.edgeSize() != m_degree + 1)
         return false;
     for (size_t i = 0; i <= m_degree; ++i)
         for (size_t j = 0; j <= m_degree - i; ++j)

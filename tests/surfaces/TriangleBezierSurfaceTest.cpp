@@ -161,6 +161,9 @@ TEST(TriangleBezierSurface, DegreesWithoutStorage)
         EXPECT_EQ(points.edgeSize(), 2u);
         EXPECT_FALSE(patch.getControlWeights(weights));
         EXPECT_EQ(weights(0, 0, 1), 3.0);
+        // For the largest size n + 1 wraps to the edge size of an empty grid.
+        EXPECT_FALSE(patch.setControlPoints(TriangleGridOfQEL_3dPoint(0)));
+        EXPECT_FALSE(patch.setControlWeights(QEL_TriangleGridOfDouble(0)));
         QEL_NurbsSurface3d_ptr s1, s2, s3;
         EXPECT_FALSE(patch.split(0.2, 0.3, 0.5, s1, s2, s3));
         EXPECT_FALSE(patch.transform(QEL_Transformation3d(QEL_3dVector(1, 0, 0))));
