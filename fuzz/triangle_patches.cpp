@@ -137,7 +137,8 @@ void checkSplit(FuzzInput& in, Patch const& p)
     const size_t n = p.getDegree();
     for (QEL_NurbsSurface3d_ptr const& o : s) {
         FUZZ_CHECK(o.IsValid() && o.DataPtr() != marker.DataPtr());
-        FUZZ_CHECK(o->getDegree(QEL_PARAM_U) == n && o->getDegree(QEL_PARAM_V) == n && o->isRational() == p.isRational());
+        FUZZ_CHECK(o->getDegree(QEL_PARAM_U) == n && o->getDegree(QEL_PARAM_V) == n);
+        FUZZ_CHECK(o->isRational() == p.isRational());
     }
     if (!tame(p))
         return;
@@ -292,7 +293,8 @@ void checkEllipsoid(FuzzInput& in)
         for (double b : {-1.2, 0.0, 0.5}) {
             const QEL_3dPoint p = before.getPointAt(a, b);
             for (size_t c = 0; c < 3; ++c)
-                FUZZ_CHECK(p[c] >= box.getMinCorner()[c] - 1e-12 * size && p[c] <= box.getMaxCorner()[c] + 1e-12 * size);
+                FUZZ_CHECK(p[c] >= box.getMinCorner()[c] - 1e-12 * size &&
+                           p[c] <= box.getMaxCorner()[c] + 1e-12 * size);
             // On the normalised ellipsoid: p - C = A' s with |s| = 1.
             const QEL_3dVector d = p - e.getCenter();
             const double det = TripleProduct(e.getXAxis(), e.getYAxis(), e.getZAxis());

@@ -152,7 +152,7 @@ bool QEL_TriangleBezierSurface::split(double u, double v, double w, QEL_NurbsSur
 
     QEL_NurbsSurface3d_ptr out[3];
     for (QEL_NurbsSurface3d_ptr& s : out) {
-        s.Create(qel_detail::allocationMustFail() ? nullptr : new (std::nothrow) QEL_NurbsSurface3d(n, n, n + 1, n + 1, m_rational));
+        s.Create(new (std::nothrow) QEL_NurbsSurface3d(n, n, n + 1, n + 1, m_rational));
         if (!s || !s->makeClampedUniform(QEL_PARAM_U, QEL_Interval::Unit) ||
             !s->makeClampedUniform(QEL_PARAM_V, QEL_Interval::Unit) || !s->isValid())
             return false;

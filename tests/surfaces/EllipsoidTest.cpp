@@ -63,6 +63,13 @@ QEL_3dVector randomUnit(std::mt19937_64& rng)
     return QEL_3dVector(g(rng), g(rng), g(rng)).normalize();
 }
 
+// A random right-handed orthonormal frame.
+std::array<QEL_3dVector, 3> randomFrame(std::mt19937_64& rng)
+{
+    const QEL_3dVector a = randomUnit(rng), b = CrossProduct(a, randomUnit(rng)).normalize();
+    return {a, b, CrossProduct(a, b)};
+}
+
 // Eight rational biquadratic patches of the unit sphere about c: quarter meridians from a pole
 // to the equator times quarter turns.
 ListOfQEL_Surface3d_ptr spherePatches(QEL_3dPoint const& c)
@@ -182,7 +189,7 @@ TEST(Ellipsoid, InvalidEllipsoidsRefuse)
 TEST(Ellipsoid, SphereTest)
 {
     std::mt19937_64 rng(3);
-    const QEL_3dVector a = randomUnit(rng), b = CrossProduct(a, randomUnit(rng)).normalize(), c = CrossProduct(a, b);
+    const auto [a, b, c] = randomFrame(rng);
     const struct {
         double lx, ly, lz;
         bool sphere;
@@ -231,7 +238,8 @@ TEST(Ellipsoid, NormalizeFindsPrincipalAxes)
         cases.push_back(randomEllipsoid(rng));
     // Spheroids and a sphere given by skew axes: A = M Q, M symmetric with repeated eigenvalues.
     for (auto lengths : {std::array<double, 3>{3, 1, 1}, {2, 2, 1}, {1.5, 1.5, 1.5 + 1e-9}}) {
-        const QEL_3dVector a = randomUnit(rng), b = CrossProduct(a, randomUnit(rng)).normalize(), c = CrossProduct(a, b);
+        const std::array<QEL_3dVector, 3> frame = randomFrame(rng);
+        const QEL_3dVector &a = frame[0], &b = frame[1], &c = frame[2];
         auto M = [&](QEL_3dVector const& s) {
             return lengths[0] * (a * s) * a + lengths[1] * (b * s) * b + lengths[2] * (c * s) * c;
         };
