@@ -1,3 +1,5 @@
+#include "surfaces/TriangleBezierTruth.h"
+
 #include "qel/math/SimpleFunctions.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
@@ -16,56 +18,9 @@
 
 namespace {
 
-using Homogeneous = std::array<double, 4>;
-using Barycentric = std::array<double, 3>;
-
-QEL_TriangleBezierSurface randomPatch(size_t n)
-{
-    std::mt19937_64 rng(17);
-    std::uniform_real_distribution<double> x(-1.0, 1.0), w(0.5, 2.0);
-    QEL_TriangleBezierSurface patch(n, true);
-    for (size_t i = 0; i <= n; ++i)
-        for (size_t j = 0; i + j <= n; ++j) {
-            patch.setControlPoint(i, j, n - i - j, QEL_3dPoint(x(rng), x(rng), x(rng)));
-            patch.setControlWeight(i, j, n - i - j, w(rng));
-        }
-    return patch;
-}
-
-// The homogeneous net as nodes (i, j), row by row in i.
-size_t node(size_t n, size_t i, size_t j) { return i * (n + 1) - i * (i - 1) / 2 + j; }
-
-std::vector<Homogeneous> homogeneousNet(QEL_TriangleBezierSurface const& patch)
-{
-    const size_t n = patch.getDegree();
-    std::vector<Homogeneous> net((n + 1) * (n + 2) / 2);
-    for (size_t i = 0; i <= n; ++i)
-        for (size_t j = 0; i + j <= n; ++j) {
-            QEL_3dPoint p;
-            patch.getControlPoint(i, j, n - i - j, p);
-            const double wt = patch.getControlWeight(i, j, n - i - j);
-            net[node(n, i, j)] = {p[0] * wt, p[1] * wt, p[2] * wt, wt};
-        }
-    return net;
-}
-
-// The blossom at the n given points: n de Casteljau steps, one point each.
-Homogeneous blossom(std::vector<Homogeneous> net, size_t n, std::vector<Barycentric> const& points)
-{
-    std::vector<Homogeneous> next;
-    for (size_t step = 0; step < n; ++step) {
-        const size_t d = n - step;
-        const Barycentric& b = points[step];
-        next.assign(d * (d + 1) / 2, Homogeneous{});
-        for (size_t i = 0; i < d; ++i)
-            for (size_t j = 0; i + j < d; ++j)
-                for (size_t c = 0; c < 4; ++c)
-                    next[node(d - 1, i, j)][c] = b[0] * net[node(d, i + 1, j)][c] + b[1] * net[node(d, i, j + 1)][c] +
-                                                 b[2] * net[node(d, i, j)][c];
-        net.swap(next);
-    }
-    return net[0];
-}
+using triangle_truth::Barycentric;
+using triangle_truth::blossom;
+using triangle_truth::Homogeneous;
 
 // Every output control point from blossoms computed afresh.
 void referenceSplit(std::vector<Homogeneous> const& net, size_t n, double u, double v, double w,
@@ -100,7 +55,8 @@ const double U = 0.3, V = 0.45, W = 0.25;
 void BM_TriangleBezierSplit(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
-    const QEL_TriangleBezierSurface patch = randomPatch(n);
+    std::mt19937_64 rng(17);
+    const QEL_TriangleBezierSurface patch = triangle_truth::randomPatch(rng, n, true);
     QEL_NurbsSurface3d_ptr s1, s2, s3;
     for (auto _ : state) {
         patch.split(U, V, W, s1, s2, s3);
@@ -113,8 +69,9 @@ BENCHMARK(BM_TriangleBezierSplit)->Arg(3)->Arg(6)->Arg(9);
 void BM_TriangleBezierSplitReference(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
-    const QEL_TriangleBezierSurface patch = randomPatch(n);
-    const std::vector<Homogeneous> net = homogeneousNet(patch);
+    std::mt19937_64 rng(17);
+    const QEL_TriangleBezierSurface patch = triangle_truth::randomPatch(rng, n, true);
+    const std::vector<Homogeneous> net = triangle_truth::homogeneousNet(patch);
     std::vector<Homogeneous> out;
     // Both roads give the same control points.
     QEL_NurbsSurface3d_ptr s[3];

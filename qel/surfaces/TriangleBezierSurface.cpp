@@ -38,6 +38,17 @@ size_t pointIndex(size_t i, size_t j)
     return s * (s + 1) / 2 + j;
 }
 
+// f(i, j, k) for i = 0..n, j = 0..n - i, k = n - i - j, up to the first false.
+template <class F>
+bool eachTriple(size_t n, F const& f)
+{
+    for (size_t i = 0; i <= n; ++i)
+        for (size_t j = 0; j <= n - i; ++j)
+            if (!f(i, j, n - i - j))
+                return false;
+    return true;
+}
+
 bool goodTriple(size_t n, size_t i, size_t j, size_t k)
 {
     return n != QEL_TriangleBezierSurface::NO_DEGREE && i <= n && j <= n - i && k == n - i - j;
@@ -205,26 +216,15 @@ bool QEL_TriangleBezierSurface::getControlPoints(TriangleGridOfQEL_3dPoint& grid
     if (!isValid())
         return false;
     grid.resize(m_degree + 1);
-    for (size_t i = 0; i <= m_degree; ++i)
-        for (size_t j = 0; j <= m_degree - i; ++j) {
-            const size_t k = m_degree - i - j;
-            if (!getControlPoint(i, j, k, grid(i, j, k)))
-                return false;
-        }
-    return true;
+    return eachTriple(m_degree, [&](size_t i, size_t j, size_t k) { return getControlPoint(i, j, k, grid(i, j, k)); });
 }
 
+// Without storage the first point would be refused; the degree may even be the largest size,
+// whose n + 1 wraps to the edge size of an empty grid.
 bool QEL_TriangleBezierSurface::setControlPoints(TriangleGridOfQEL_3dPoint const& grid)
 {
-    // Without storage the first point would be refused; the degree may even be the largest
-    // size, whose n + 1 wraps to the size of an empty grid.
-    if (!isValid() || grid.edgeSize() != m_degree + 1)
-        return false;
-    for (size_t i = 0; i <= m_degree; ++i)
-        for (size_t j = 0; j <= m_degree - i; ++j)
-            if (!setControlPoint(i, j, m_degree - i - j, grid(i, j, m_degree - i - j)))
-                return false;
-    return true;
+    return isValid() && grid.edgeSize() == m_degree + 1 &&
+           eachTriple(m_degree, [&](size_t i, size_t j, size_t k) { return setControlPoint(i, j, k, grid(i, j, k)); });
 }
 
 bool QEL_TriangleBezierSurface::getControlWeights(QEL_TriangleGridOfDouble& grid) const
@@ -232,23 +232,16 @@ bool QEL_TriangleBezierSurface::getControlWeights(QEL_TriangleGridOfDouble& grid
     if (!isValid())
         return false;
     grid.resize(m_degree + 1);
-    for (size_t i = 0; i <= m_degree; ++i)
-        for (size_t j = 0; j <= m_degree - i; ++j)
-            grid(i, j, m_degree - i - j) = getControlWeight(i, j, m_degree - i - j);
-    return true;
+    return eachTriple(m_degree, [&](size_t i, size_t j, size_t k) {
+        grid(i, j, k) = getControlWeight(i, j, k);
+        return true;
+    });
 }
 
 bool QEL_TriangleBezierSurface::setControlWeights(QEL_TriangleGridOfDouble const& grid)
 {
-    // Without storage the first point would be refused; the degree may even be the largest
-    // size, whose n + 1 wraps to the size of an empty grid.
-    if (!isValid() || grid.edgeSize() != m_degree + 1)
-        return false;
-    for (size_t i = 0; i <= m_degree; ++i)
-        for (size_t j = 0; j <= m_degree - i; ++j)
-            if (!setControlWeight(i, j, m_degree - i - j, grid(i, j, m_degree - i - j)))
-                return false;
-    return true;
+    return isValid() && grid.edgeSize() == m_degree + 1 &&
+           eachTriple(m_degree, [&](size_t i, size_t j, size_t k) { return setControlWeight(i, j, k, grid(i, j, k)); });
 }
 
 bool QEL_TriangleBezierSurface::setRational(bool rational)
@@ -327,14 +320,13 @@ bool QEL_TriangleBezierSurface::getBoundingBox(QEL_BoundingBox3d& box) const
     if (!isValid())
         return false;
     box.reset();
-    QEL_3dPoint p;
-    for (size_t i = 0; i <= m_degree; ++i)
-        for (size_t j = 0; j <= m_degree - i; ++j) {
-            if (!getControlPoint(i, j, m_degree - i - j, p))
-                return false;
-            box.expandBy(p);
-        }
-    return true;
+    return eachTriple(m_degree, [&](size_t i, size_t j, size_t k) {
+        QEL_3dPoint p;
+        if (!getControlPoint(i, j, k, p))
+            return false;
+        box.expandBy(p);
+        return true;
+    });
 }
 
 bool QEL_TriangleBezierSurface::transform(QEL_Transformation3d const& trafo)

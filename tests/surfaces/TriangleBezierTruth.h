@@ -32,20 +32,32 @@ inline std::vector<Homogeneous> homogeneousNet(QEL_TriangleBezierSurface const& 
     return net;
 }
 
-// The patch point at (u, v, w) by repeated de Casteljau steps.
-inline QEL_3dPoint evaluate(QEL_TriangleBezierSurface const& patch, double u, double v, double w)
+using Barycentric = std::array<double, 3>;
+
+// The blossom of the net of degree n at the n given points: one de Casteljau step per point.
+inline Homogeneous blossom(std::vector<Homogeneous> net, size_t n, std::vector<Barycentric> const& points)
 {
-    std::vector<Homogeneous> net = homogeneousNet(patch);
-    for (size_t d = patch.getDegree(); d > 0; --d) {
-        std::vector<Homogeneous> next(d * (d + 1) / 2);
+    std::vector<Homogeneous> next;
+    for (size_t step = 0; step < n; ++step) {
+        const size_t d = n - step;
+        const Barycentric& b = points[step];
+        next.assign(d * (d + 1) / 2, Homogeneous{});
         for (size_t i = 0; i < d; ++i)
             for (size_t j = 0; i + j < d; ++j)
                 for (size_t c = 0; c < 4; ++c)
-                    next[node(d - 1, i, j)][c] = u * net[node(d, i + 1, j)][c] + v * net[node(d, i, j + 1)][c] +
-                                                 w * net[node(d, i, j)][c];
+                    next[node(d - 1, i, j)][c] = b[0] * net[node(d, i + 1, j)][c] + b[1] * net[node(d, i, j + 1)][c] +
+                                                 b[2] * net[node(d, i, j)][c];
         net.swap(next);
     }
-    return QEL_3dPoint(net[0][0] / net[0][3], net[0][1] / net[0][3], net[0][2] / net[0][3]);
+    return net[0];
+}
+
+// The patch point at (u, v, w) by repeated de Casteljau steps.
+inline QEL_3dPoint evaluate(QEL_TriangleBezierSurface const& patch, double u, double v, double w)
+{
+    const size_t n = patch.getDegree();
+    const Homogeneous h = blossom(homogeneousNet(patch), n, std::vector<Barycentric>(n, Barycentric{u, v, w}));
+    return QEL_3dPoint(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
 }
 
 // Coordinates in [-1, 1], weights in [0.5, 2] when rational.
