@@ -98,4 +98,7 @@
 #include "qel/curves/Polyline3d.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
+#include "qel/surfaces/Ellipsoid.h"
+#include "qel/surfaces/TriangleBezierSurface.h"
+#include "qel/surfaces/TriangleSurface.h"
 #include "qel/surfacecurves/Strip.h"
