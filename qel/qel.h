@@ -93,4 +93,5 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/curves/CompositeCurve.h"
 #include "qel/surfacecurves/Strip.h"
