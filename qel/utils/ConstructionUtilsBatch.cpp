@@ -1,12 +1,16 @@
 #include "qel/utils/ConstructionUtils.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/nurbs/detail/KnotSearch.h"
+#include "qel/nurbs/detail/NurbsCurveKernels.h"
 #include "qel/utils/detail/Sampling.h"
 
 // Batch evaluation: the basis functions of every parameter once, then each point as the sum of
@@ -38,19 +42,111 @@ void QEL_ConstructionUtils::evaluateBasis(QEL_KnotVector const& knots, QEL_ListO
     const size_t width = p + 1;
     indices.resize(n);
     basis.resize(n, width);
-    std::vector<double> table(width * width);
+    if (!knots.isValid(true)) {
+        for (size_t i = 0; i < n; ++i)
+            indices[i] = NO_SPAN;
+        basis.SetAll(0.0);
+        return;
+    }
+    // The span rule of the knot vector's own basis evaluation (from below at inner knots, the
+    // end spans outside the domain), searched only when a parameter leaves the previous span:
+    // sampled parameters mostly come in order.
+    double const* K = knots.getKnot(0);
+    const size_t count = knots.getControlPointCount();
+    const double start = K[p - 1];
+    const double end = K[count - 1];
+    std::vector<double> reciprocals(qel_detail::basisReciprocalCount(p));
+    size_t span = NO_SPAN;
     for (size_t i = 0; i < n; ++i) {
-        size_t span = 0;
+        const double t = parameters[i];
         double* row = &basis(i, 0);
-        if (p >= 1 && knots.evaluateNurbsBasis(parameters[i], span, table.data(), QEL_LIMIT_FROM_BELOW)) {
-            indices[i] = span - p;
-            std::memcpy(row, table.data(), width * sizeof(double));
-        } else {
+        if (std::isnan(t) || t == QEL_UNSET) {
             indices[i] = NO_SPAN;
             std::memset(row, 0, width * sizeof(double));
+            continue;
+        }
+        size_t s;
+        if (t <= start)
+            s = p;
+        else if (t >= end)
+            s = count - 1;
+        else if (span != NO_SPAN && K[span - 1] < t && t <= K[span])
+            s = span;
+        else
+            s = qel_detail::firstNotBefore(K, p, count - 1, [t](double knot) { return knot < t; });
+        if (s != span) {
+            qel_detail::basisReciprocals(K, p, s, reciprocals.data());
+            span = s;
+        }
+        qel_detail::basisFunctions(K, p, s, t, reciprocals.data(), row);
+        indices[i] = s - p;
+    }
+}
+
+namespace {
+
+// acc += w x for S doubles, written out so that the accumulators stay in registers.
+template <size_t S>
+inline void addScaled(double* acc, double w, double const* x)
+{
+    if constexpr (S == 1) {
+        acc[0] += w * x[0];
+    } else if constexpr (S == 2) {
+        acc[0] += w * x[0];
+        acc[1] += w * x[1];
+    } else if constexpr (S == 3) {
+        acc[0] += w * x[0];
+        acc[1] += w * x[1];
+        acc[2] += w * x[2];
+    } else {
+        static_assert(S == 4, "points of one to three coordinates and a weight");
+        acc[0] += w * x[0];
+        acc[1] += w * x[1];
+        acc[2] += w * x[2];
+        acc[3] += w * x[3];
+    }
+}
+
+// sum = the basis-weighted sum of p + 1 consecutive points of S doubles from cp.
+template <size_t S>
+inline void spanSum(double const* b, size_t p, double const* cp, double* sum)
+{
+    // Local accumulators: the output may not be read back through the control points.
+    double acc[S] = {};
+    for (size_t j = 0; j <= p; ++j, cp += S) {
+        const double w = b[j];
+        if (w == 0.0)
+            continue;
+        addScaled<S>(acc, w, cp);
+    }
+    for (size_t c = 0; c < S; ++c)
+        sum[c] = acc[c];
+}
+
+// Every point of a curve of dimension D from its basis table; S = D (polynomial) or D + 1.
+template <size_t D, size_t S, class Points, class Unset>
+void sumPolygon(QEL_NurbsCurveBase const& core, QEL_ListOfSizeType const& indices, QEL_MatrixOfDouble const& basis,
+                Points& points, Unset unset)
+{
+    const size_t p = core.getDegree();
+    double const* cp = core.getCP(0);
+    double scratch[S];
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (indices[i] == NO_SPAN) {
+            points[i] = unset;
+            continue;
+        }
+        double* out = coordinatesOf(points[i]);
+        if (S == D) {
+            spanSum<S>(&basis(i, 0), p, cp + indices[i] * S, out);
+        } else {
+            spanSum<S>(&basis(i, 0), p, cp + indices[i] * S, scratch);
+            project(scratch, D, out);
         }
     }
 }
+
+} // namespace
 
 template <class CurvePtr>
 void qel_detail::Sampling::curvePolygon(CurvePtr const& curve, QEL_ListOfDouble const& parameters,
@@ -80,35 +176,59 @@ void qel_detail::Sampling::curvePolygon(CurvePtr const& curve, QEL_ListOfDouble 
     if (!nurbs->isValid())
         return;
     QEL_NurbsCurveBase const& core = nurbs->base();
-    const size_t p = core.getDegree();
     QEL_ListOfSizeType indices(0);
     QEL_MatrixOfDouble basis;
     QEL_ConstructionUtils::evaluateBasis(core.getKnotVector(), *t, indices, basis);
-    const bool rational = core.isRational();
-    const size_t stride = rational ? d + 1 : d;
     points.resize(n);
-    double scratch[d + 1];
-    for (size_t i = 0; i < n; ++i) {
-        if (indices[i] == NO_SPAN) {
-            points[i] = Kind::unsetPoint();
-            continue;
-        }
-        double* out = coordinatesOf(points[i]);
-        double* sum = rational ? scratch : out;
-        for (size_t c = 0; c < stride; ++c)
-            sum[c] = 0.0;
-        double const* b = &basis(i, 0);
-        for (size_t j = 0; j <= p; ++j) {
-            if (b[j] == 0.0)
+    if (core.isRational())
+        sumPolygon<d, d + 1>(core, indices, basis, points, Kind::unsetPoint());
+    else
+        sumPolygon<d, d>(core, indices, basis, points, Kind::unsetPoint());
+}
+
+namespace {
+
+// Every net point from the u and v basis tables: (p + 1)(q + 1) products, zero ones skipped.
+template <size_t S>
+void sumNet(QEL_NurbsSurfaceBase const& core, size_t p, size_t q, QEL_ListOfSizeType const& indicesU,
+            QEL_MatrixOfDouble const& basisU, QEL_ListOfSizeType const& indicesV, QEL_MatrixOfDouble const& basisV,
+            MatrixOfQEL_3dPoint& net)
+{
+    // The net is stored row after row along u.
+    double const* cp = core.getCP(0, 0);
+    const size_t rowLength = core.getControlPointCount(QEL_PARAM_V) * S;
+    for (size_t i = 0; i < indicesU.size(); ++i) {
+        double const* bu = &basisU(i, 0);
+        for (size_t j = 0; j < indicesV.size(); ++j) {
+            QEL_3dPoint& point = net(i, j);
+            if (indicesU[i] == NO_SPAN || indicesV[j] == NO_SPAN) {
+                point = QEL_3dPoint::Unset;
                 continue;
-            double const* cp = core.getCP(indices[i] + j);
-            for (size_t c = 0; c < stride; ++c)
-                sum[c] += b[j] * cp[c];
+            }
+            double acc[S] = {};
+            double const* bv = &basisV(j, 0);
+            double const* corner = cp + indicesU[i] * rowLength + indicesV[j] * S;
+            for (size_t a = 0; a <= p; ++a) {
+                double const* row = corner + a * rowLength;
+                for (size_t b = 0; b <= q; ++b) {
+                    const double w = bv[b] * bu[a];
+                    if (w == 0.0)
+                        continue;
+                    addScaled<S>(acc, w, row + b * S);
+                }
+            }
+            if (S == 4) {
+                project(acc, 3, coordinatesOf(point));
+            } else {
+                double* out = coordinatesOf(point);
+                for (size_t c = 0; c < 3; ++c)
+                    out[c] = acc[c];
+            }
         }
-        if (rational)
-            project(scratch, d, out);
     }
 }
+
+} // namespace
 
 void QEL_ConstructionUtils::evalPolygon(QEL_Curve1d_ptr const& curve, QEL_ListOfDouble const& parameters,
                                         QEL_ListOfDouble& values)
@@ -178,37 +298,11 @@ void QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOf
     QEL_MatrixOfDouble basisU, basisV;
     evaluateBasis(core.getKnotVector(QEL_PARAM_U), u, indicesU, basisU);
     evaluateBasis(core.getKnotVector(QEL_PARAM_V), v, indicesV, basisV);
-    const bool rational = core.isRational();
-    const size_t stride = rational ? 4 : 3;
     net.resize(nu, nv);
-    double scratch[4];
-    for (size_t i = 0; i < nu; ++i) {
-        double const* bu = &basisU(i, 0);
-        for (size_t j = 0; j < nv; ++j) {
-            QEL_3dPoint& point = net(i, j);
-            if (indicesU[i] == NO_SPAN || indicesV[j] == NO_SPAN) {
-                point = QEL_3dPoint::Unset;
-                continue;
-            }
-            double* out = coordinatesOf(point);
-            double* sum = rational ? scratch : out;
-            for (size_t c = 0; c < stride; ++c)
-                sum[c] = 0.0;
-            double const* bv = &basisV(j, 0);
-            for (size_t a = 0; a <= p; ++a) {
-                for (size_t b = 0; b <= q; ++b) {
-                    const double w = bv[b] * bu[a];
-                    if (w == 0.0)
-                        continue;
-                    double const* cp = core.getCP(indicesU[i] + a, indicesV[j] + b);
-                    for (size_t c = 0; c < stride; ++c)
-                        sum[c] += w * cp[c];
-                }
-            }
-            if (rational)
-                project(scratch, 3, out);
-        }
-    }
+    if (core.isRational())
+        sumNet<4>(core, p, q, indicesU, basisU, indicesV, basisV, net);
+    else
+        sumNet<3>(core, p, q, indicesU, basisU, indicesV, basisV, net);
 }
 
 void QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const* uv,
