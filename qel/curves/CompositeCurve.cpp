@@ -154,25 +154,26 @@ void CompositeCurveShell<T>::setParameterSnapTolerance(double tol)
 }
 
 template <class T>
-bool CompositeCurveShell<T>::isNurbsLike() const
+bool CompositeCurveShell<T>::everySegment(bool (Interface::*query)() const) const
 {
     if (!isValid())
         return false;
     for (std::size_t i = 0; i < m_segments.size(); ++i)
-        if (!m_segments[i]->isNurbsLike())
+        if (!((*m_segments[i]).*query)())
             return false;
     return true;
 }
 
 template <class T>
+bool CompositeCurveShell<T>::isNurbsLike() const
+{
+    return everySegment(&Interface::isNurbsLike);
+}
+
+template <class T>
 bool CompositeCurveShell<T>::isNurbsConvertible() const
 {
-    if (!isValid())
-        return false;
-    for (std::size_t i = 0; i < m_segments.size(); ++i)
-        if (!m_segments[i]->isNurbsConvertible())
-            return false;
-    return true;
+    return everySegment(&Interface::isNurbsConvertible);
 }
 
 template <class T>

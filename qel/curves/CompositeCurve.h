@@ -133,6 +133,8 @@ protected:
 
 private:
     bool holds(CurvePtr const& curve) const;
+    // A valid chain whose every segment answers the query true.
+    bool everySegment(bool (Interface::*query)() const) const;
     // The neighbour takes the curve into itself (merging segments of one kind).
     static bool absorb(CurvePtr const& neighbour, CurvePtr const& curve, bool atStart, double gap);
     // Moves segment i to start at (toStart) or end at value, its length kept.

@@ -136,40 +136,49 @@ EndStep endStep(QEL_Interval const& range, QEL_ListOfDouble const& values)
     return values.End() != hi ? EndStep::Overwrite : EndStep::Keep;
 }
 
+// The closure steps at both ends of the values; add(front, t) and set(front, t) do the same to
+// the data carried along (points, net lines) for an added and an overwritten end.
+template <class Add, class Set>
+void closeEnds(QEL_Interval const& range, QEL_ListOfDouble& values, Add add, Set set)
+{
+    for (const bool front : {true, false}) {
+        const double t = front ? range.getMin() : range.getMax();
+        switch (front ? startStep(range, values) : endStep(range, values)) {
+        case EndStep::Add:
+            if (front)
+                values.Prepend(t);
+            else
+                values.Append(t);
+            add(front, t);
+            break;
+        case EndStep::Overwrite:
+            (front ? values.Start() : values.End()) = t;
+            set(front, t);
+            break;
+        case EndStep::Keep:
+            break;
+        }
+    }
+}
+
 // closure on the values and, when given, on the points, which at(t) evaluates.
 template <class Points, class Eval>
 void closeLists(QEL_Interval const& range, QEL_ListOfDouble& values, Points* points, Eval at)
 {
-    const double lo = range.getMin();
-    const double hi = range.getMax();
-    switch (startStep(range, values)) {
-    case EndStep::Add:
-        values.Prepend(lo);
-        if (points)
-            points->Prepend(at(lo));
-        break;
-    case EndStep::Overwrite:
-        values[0] = lo;
-        if (points)
-            (*points)[0] = at(lo);
-        break;
-    case EndStep::Keep:
-        break;
-    }
-    switch (endStep(range, values)) {
-    case EndStep::Add:
-        values.Append(hi);
-        if (points)
-            points->Append(at(hi));
-        break;
-    case EndStep::Overwrite:
-        values.End() = hi;
-        if (points)
-            points->End() = at(hi);
-        break;
-    case EndStep::Keep:
-        break;
-    }
+    closeEnds(
+        range, values,
+        [&](bool front, double t) {
+            if (!points)
+                return;
+            if (front)
+                points->Prepend(at(t));
+            else
+                points->Append(at(t));
+        },
+        [&](bool front, double t) {
+            if (points)
+                (front ? points->Start() : points->End()) = at(t);
+        });
 }
 
 template <class Points>
@@ -299,34 +308,16 @@ void QEL_ConstructionUtils::closure(QEL_ParamDirection dir, QEL_Surface3d_ptr co
                                            : surface->getPointAt(otherValues[k], t, QEL_LIMIT_FROM_BELOW,
                                                                  QEL_LIMIT_FROM_BELOW);
     };
-    const double lo = range.getMin();
-    const double hi = range.getMax();
-    switch (startStep(range, values)) {
-    case EndStep::Add:
-        values.Prepend(lo);
-        lines.prepend();
-        fill(0, lo);
-        break;
-    case EndStep::Overwrite:
-        values[0] = lo;
-        fill(0, lo);
-        break;
-    case EndStep::Keep:
-        break;
-    }
-    switch (endStep(range, values)) {
-    case EndStep::Add:
-        values.Append(hi);
-        lines.append();
-        fill(lines.count() - 1, hi);
-        break;
-    case EndStep::Overwrite:
-        values.End() = hi;
-        fill(lines.count() - 1, hi);
-        break;
-    case EndStep::Keep:
-        break;
-    }
+    closeEnds(
+        range, values,
+        [&](bool front, double t) {
+            if (front)
+                lines.prepend();
+            else
+                lines.append();
+            fill(front ? 0 : lines.count() - 1, t);
+        },
+        [&](bool front, double t) { fill(front ? 0 : lines.count() - 1, t); });
 }
 
 void QEL_ConstructionUtils::refine(QEL_ListOfDouble& parameters, size_t nMin, size_t nPerSpan, size_t nMax)
