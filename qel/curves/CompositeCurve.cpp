@@ -279,6 +279,14 @@ bool CompositeCurveShell<T>::placeSegment(std::size_t i, double value, bool toSt
 }
 
 template <class T>
+void CompositeCurveShell<T>::followPredecessors(std::size_t index)
+{
+    for (std::size_t k = index; k < m_segments.size(); ++k)
+        if (k > 0 && m_segments[k - 1].IsValid())
+            placeSegment(k, m_segments[k - 1]->getDomain()[1], true);
+}
+
+template <class T>
 bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atStart, double gap)
 {
     if (curve.IsNull() || !curve->isValid() || holds(curve))
@@ -341,9 +349,7 @@ bool CompositeCurveShell<T>::insertAt(std::size_t index, CurvePtr const& curve)
             placeSegment(0, m_segments[1]->getDomain()[0], false);
         return true;
     }
-    for (std::size_t k = index; k < m_segments.size(); ++k)
-        if (m_segments[k - 1].IsValid())
-            placeSegment(k, m_segments[k - 1]->getDomain()[1], true);
+    followPredecessors(index);
     return true;
 }
 
@@ -356,9 +362,7 @@ bool CompositeCurveShell<T>::removeSegment(std::size_t index)
     m_segments.RemovePosition(index);
     if (index == 0 || index == n - 1)
         return true;
-    for (std::size_t k = index; k < m_segments.size(); ++k)
-        if (m_segments[k - 1].IsValid())
-            placeSegment(k, m_segments[k - 1]->getDomain()[1], true);
+    followPredecessors(index);
     return true;
 }
 

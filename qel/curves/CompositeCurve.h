@@ -139,6 +139,8 @@ private:
     static bool absorb(CurvePtr const& neighbour, CurvePtr const& curve, bool atStart, double gap);
     // Moves segment i to start at (toStart) or end at value, its length kept.
     bool placeSegment(std::size_t i, double value, bool toStart);
+    // Moves the segments from the index on to start where their predecessors end.
+    void followPredecessors(std::size_t index);
 
     double m_gapTolerance;
     CurveList m_segments;
