@@ -308,6 +308,9 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
         return true;
     }
     CurvePtr const neighbour = atStart ? m_segments.Start() : m_segments.End();
+    // A segment lost in copying has no end to join.
+    if (neighbour.IsNull())
+        return false;
     if (merge && absorb(neighbour, curve, atStart, gap))
         return true;
     const double distance = atStart ? neighbour->getPointAtStart().Dist(curve->getPointAtEnd())
