@@ -443,3 +443,39 @@ TYPED_TEST(CompositeCurveTwins, NurbsFormsAndFitKnotVectorFollowTheSegments)
     ASSERT_TRUE(withLoop->insertAt(1, closed));
     EXPECT_FALSE(withLoop->createNurbsCurve(joined));
 }
+
+TYPED_TEST(CompositeCurveTwins, SegmentsThatCannotBeClonedLeaveHolesThatAreNeverRead)
+{
+    using K = TypeParam;
+    struct Uncloneable : K::Test {
+        QEL_Geometry_ptr clone() const override { return QEL_Geometry_ptr(); }
+    };
+    typename K::CurvePtr odd;
+    odd.Create(new Uncloneable());
+    static_cast<Uncloneable*>(odd.DataPtr())->setPolynomial({{1.0}, {1.0}});
+    for (size_t at : {size_t(0), size_t(1), size_t(2)}) {
+        auto chain = lineChain<K>({0, 1, 2});
+        ASSERT_TRUE(chain->insertAt(at, odd));
+        typename K::Chain copy(*chain);
+        ASSERT_EQ(copy.getSegmentCount(), 3u);
+        EXPECT_TRUE(copy.getSegment(at).IsNull());
+        EXPECT_FALSE(copy.isValid());
+        EXPECT_EQ(copy.getSegmentIndexForParameter(0.5, QEL_LIMIT_FROM_BELOW), NONE);
+        EXPECT_EQ(copy.getPointAt(0.5), typename K::Point(K::Point::Unset));
+        copy.setParameterSnapTolerance(1e-7);
+        EXPECT_GE(copy.getParameterSnapTolerance(), 0.0);
+        if (at != 1) {
+            // The hole is the neighbour an append would join.
+            EXPECT_FALSE(copy.getDomain().isValid());
+            EXPECT_FALSE(
+                copy.append(line<K>(K::point(5, 0), K::point(6, 0), QEL_Interval(0, 1)), false, at == 0, 100.0));
+        }
+        typename K::NurbsPtr out;
+        EXPECT_FALSE(copy.createNurbsCurve(out));
+        EXPECT_TRUE(copy.getNurbsCurve(true).IsNull());
+        EXPECT_TRUE(copy.insertAt(1, line<K>(K::point(5, 0), K::point(6, 0), QEL_Interval(0, 1))));
+        EXPECT_TRUE(copy.removeSegment(1));
+        EXPECT_TRUE(copy.removeSegment(1));
+        EXPECT_EQ(copy.getSegmentCount(), 2u);
+    }
+}
