@@ -10,6 +10,7 @@
 class QEL_BoundingCuboid;
 class QEL_BoundingRectangle;
 class QEL_MeshAdapter;
+class QEL_Polyline3d;
 class QEL_Curve1d_ptr;
 class QEL_Curve2d_ptr;
 class QEL_Curve3d_ptr;
@@ -73,6 +74,8 @@ public:
     static bool evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     // Over the mesh's vertices.
     static bool evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol);
+    // Over the polyline's vertices.
+    static bool evalBoundingCuboid(QEL_Polyline3d const& polyline, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box, double tol);
     // The box of half extents tol along the coordinate axes around one point; whether tol > 0.
     static bool evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol);
