@@ -6,6 +6,8 @@
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/math/Unset.h"
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 
@@ -259,8 +261,12 @@ template <class T>
 bool CompositeCurveShell<T>::absorb(CurvePtr const& neighbour, CurvePtr const& curve, bool atStart, double gap)
 {
     using Nurbs = typename T::Nurbs;
+    using Polyline = typename T::Polyline;
+    using PolylinePtr = typename T::PolylinePtr;
     if (neighbour->IsAKindOf(Nurbs::ClassName()) && curve->IsAKindOf(Nurbs::ClassName()))
         return NurbsPtr(neighbour)->append(NurbsPtr(curve), atStart, gap);
+    if (neighbour->IsAKindOf(Polyline::ClassName()) && curve->IsAKindOf(Polyline::ClassName()))
+        return PolylinePtr(neighbour)->append(PolylinePtr(curve), atStart, gap);
     return T::absorbOther(neighbour, curve, atStart, gap);
 }
 
@@ -431,18 +437,10 @@ bool CompositeCurveShell<T>::evaluateSegment(double t, double* out, std::size_t 
     return T::evaluate(*m_segments[i], t, out, nDeriv, side);
 }
 
-bool CompositeCurve2dTraits::absorbOther(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, bool, double)
-{
-    // Not built yet: two "QEL_PolylineCurve2d" neighbours merge through QEL_PolylineCurve2d::append
-    // once the polyline curves exist; until then no polyline pair is merged.
-    return false;
-}
-
 bool CompositeCurve3dTraits::absorbOther(QEL_Curve3d_ptr const&, QEL_Curve3d_ptr const&, bool, double)
 {
-    // Not built yet: "QEL_PolylineCurve3d", "QEL_CurveOnSurface3d" and "QEL_CurveOverSurface3d"
-    // neighbours merge through their own append once those kinds exist; until then no such pair
-    // is merged.
+    // Not built yet: two "QEL_CurveOnSurface3d" or two "QEL_CurveOverSurface3d" neighbours merge
+    // through their own append once those kinds exist; until then no such pair is merged.
     return false;
 }
 

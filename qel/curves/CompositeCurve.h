@@ -18,6 +18,10 @@ class QEL_NurbsCurve2d;
 class QEL_NurbsCurve2d_ptr;
 class QEL_NurbsCurve3d;
 class QEL_NurbsCurve3d_ptr;
+class QEL_PolylineCurve2d;
+class QEL_PolylineCurve2d_ptr;
+class QEL_PolylineCurve3d;
+class QEL_PolylineCurve3d_ptr;
 class QEL_Transformation2d;
 class QEL_Transformation3d;
 
@@ -31,9 +35,10 @@ namespace qel_detail {
 // evaluation looks up its segment anew.
 //
 // T names the dimension: Interface, Self, CurvePtr, CurveList, NurbsPtr, Box, Trafo, and
-//   Nurbs, evaluate(curve, t, out, nDeriv, side) (the segment's core evaluator), and
-//   absorbOther(neighbour, curve, atStart, gap): the merge of two segments of one kind other
-//   than NURBS into the neighbour; false when no pair matches or the neighbour refuses.
+//   Nurbs, Polyline, PolylinePtr, evaluate(curve, t, out, nDeriv, side) (the segment's core
+//   evaluator), and absorbOther(neighbour, curve, atStart, gap): the merge of two segments of
+//   one kind other than NURBS and polyline curves into the neighbour; false when no pair matches
+//   or the neighbour refuses.
 // The core evaluator itself is the concrete class's, since its name differs by dimension.
 template <class T>
 class CompositeCurveShell : public T::Interface {
@@ -153,14 +158,16 @@ struct CompositeCurve2dTraits {
     using CurveList = ListOfQEL_Curve2d_ptr;
     using Nurbs = QEL_NurbsCurve2d;
     using NurbsPtr = QEL_NurbsCurve2d_ptr;
+    using Polyline = QEL_PolylineCurve2d;
+    using PolylinePtr = QEL_PolylineCurve2d_ptr;
     using Box = QEL_BoundingBox2d;
     using Trafo = QEL_Transformation2d;
     static bool evaluate(QEL_Curve2d const& curve, double t, double* out, std::size_t nDeriv, QEL_LimitSide side)
     {
         return curve.evaluate2d(t, out, nDeriv, side);
     }
-    static bool absorbOther(QEL_Curve2d_ptr const& neighbour, QEL_Curve2d_ptr const& curve, bool atStart,
-                            double gap);
+    // The planar kinds merge NURBS and polyline curves only.
+    static bool absorbOther(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, bool, double) { return false; }
 };
 
 struct CompositeCurve3dTraits {
@@ -170,6 +177,8 @@ struct CompositeCurve3dTraits {
     using CurveList = ListOfQEL_Curve3d_ptr;
     using Nurbs = QEL_NurbsCurve3d;
     using NurbsPtr = QEL_NurbsCurve3d_ptr;
+    using Polyline = QEL_PolylineCurve3d;
+    using PolylinePtr = QEL_PolylineCurve3d_ptr;
     using Box = QEL_BoundingBox3d;
     using Trafo = QEL_Transformation3d;
     static bool evaluate(QEL_Curve3d const& curve, double t, double* out, std::size_t nDeriv, QEL_LimitSide side)

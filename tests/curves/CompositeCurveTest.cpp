@@ -1,5 +1,7 @@
 #include "qel/curves/CompositeCurve.h"
 
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/fitting/detail/CurveParameterServices.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsCurve2d.h"
@@ -26,6 +28,9 @@ struct Planar {
     using Point = QEL_2dPoint;
     using Box = QEL_BoundingBox2d;
     using Test = QEL_TestCurve2d;
+    using Polyline = QEL_PolylineCurve2d;
+    using PolylinePtr = QEL_PolylineCurve2d_ptr;
+    using Points = ListOfQEL_2dPoint;
     static Point point(double x, double y) { return Point(x, y); }
     static bool evaluate(QEL_Curve2d const& c, double t, double* out, size_t n, QEL_LimitSide s)
     {
@@ -43,6 +48,9 @@ struct Spatial {
     using Point = QEL_3dPoint;
     using Box = QEL_BoundingBox3d;
     using Test = QEL_TestCurve3d;
+    using Polyline = QEL_PolylineCurve3d;
+    using PolylinePtr = QEL_PolylineCurve3d_ptr;
+    using Points = ListOfQEL_3dPoint;
     static Point point(double x, double y) { return Point(x, y, 0.5 * x - y); }
     static bool evaluate(QEL_Curve3d const& c, double t, double* out, size_t n, QEL_LimitSide s)
     {
@@ -478,4 +486,45 @@ TYPED_TEST(CompositeCurveTwins, SegmentsThatCannotBeClonedLeaveHolesThatAreNever
         EXPECT_TRUE(copy.removeSegment(1));
         EXPECT_EQ(copy.getSegmentCount(), 2u);
     }
+}
+
+TYPED_TEST(CompositeCurveTwins, PolylineNeighboursMergeWhenAsked)
+{
+    using K = TypeParam;
+    auto polyline = [](std::vector<double> const& xs, std::vector<double> const& ts) {
+        typename K::Points points;
+        QEL_ListOfDouble parameters;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            points.Append(K::point(xs[i], xs[i] * xs[i]));
+            parameters.Append(ts[i]);
+        }
+        typename K::PolylinePtr c;
+        c.Create(new typename K::Polyline(points, parameters));
+        EXPECT_TRUE(c->isValid());
+        return c;
+    };
+    typename K::ChainPtr chain;
+    chain.Create(new typename K::Chain());
+    auto first = polyline({0, 1, 2}, {0, 1, 2});
+    ASSERT_TRUE(chain->append(first, true, false, 1e-3));
+    ASSERT_TRUE(chain->append(polyline({2, 3}, {0, 1}), true, false, 1e-3));
+    ASSERT_TRUE(chain->append(polyline({-1, 0}, {5, 6}), true, true, 1e-3));
+    EXPECT_EQ(chain->getSegmentCount(), 1u);
+    EXPECT_EQ(chain->getSegment(0).DataPtr(), first.DataPtr());
+    EXPECT_EQ(first->getVertexCount(), 5u);
+    // Every vertex of the pieces is on the merged curve, in order.
+    const QEL_Interval d = chain->getDomain();
+    QEL_ListOfDouble t;
+    ASSERT_TRUE(first->getParameterList(t));
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(chain->getPointAt(t[i]).Dist(K::point(i - 1.0, (i - 1.0) * (i - 1.0))), 0.0, 1e-14) << i;
+    EXPECT_EQ(d[1], t.End());
+
+    // A gap wider than the tolerance is refused by the polyline and by the chain: unchanged.
+    EXPECT_FALSE(chain->append(polyline({3.5, 4}, {0, 1}), true, false, 0.1));
+    EXPECT_EQ(first->getVertexCount(), 5u);
+    EXPECT_EQ(chain->getSegmentCount(), 1u);
+    // Without the flag a meeting polyline becomes a segment of its own.
+    ASSERT_TRUE(chain->append(polyline({3, 4}, {0, 1}), false, false, 1e-3));
+    EXPECT_EQ(chain->getSegmentCount(), 2u);
 }

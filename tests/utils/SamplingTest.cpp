@@ -1,6 +1,8 @@
 #include "qel/utils/ConstructionUtils.h"
 
 #include "qel/curves/CompositeCurve.h"
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/geometry/Geometry3d.h"
 #include "qel/math/Interval.h"
@@ -418,4 +420,51 @@ TEST(SamplingFailures, InvalidInputLeavesTheOutputsUntouched)
     EXPECT_THROW(CU::getDiscretePar(curve, t, nullptr, 0, ALL_BITS - 1, 0), std::length_error);
     EXPECT_THROW(CU::getDiscretization(curve, t, points, nullptr, ALL_BITS / 3, 0, 0), std::length_error);
     untouched();
+}
+
+TEST(SamplingKinds, PolylineCurvesGiveTheirVerticesAndInterpolateBetweenThem)
+{
+    ListOfQEL_3dPoint vertices;
+    QEL_ListOfDouble parameters;
+    const std::vector<double> ts{0, 0.5, 2, 2.25, 4};
+    for (size_t i = 0; i < ts.size(); ++i) {
+        vertices.Append(QEL_3dPoint(i, (i % 2) * 3.0, -1.0 * i));
+        parameters.Append(ts[i]);
+    }
+    QEL_PolylineCurve3d_ptr polyline;
+    polyline.Create(new QEL_PolylineCurve3d(vertices, parameters));
+    const QEL_Curve3d_ptr curve(polyline);
+    QEL_ListOfDouble t;
+    ListOfQEL_3dPoint points;
+    CU::getDiscretization(curve, t, points, nullptr, 0, 0, 0);
+    EXPECT_EQ(valuesOf(t), ts);
+    ASSERT_EQ(points.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(points[i], vertices[i]);
+
+    CU::getDiscretization(curve, t, points, nullptr, CU::MinSize, 0, 0);
+    expectDivided(ts, valuesOf(t), 8); // ceil(29 / 4)
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(points[i].Dist(curve->getPointAt(t[i])), 0.0, 1e-14) << t[i];
+
+    const QEL_Interval range(0.25, 3.0);
+    CU::getDiscretization(curve, t, points, &range, 0, 1, 0);
+    expectDivided({0.25, 0.5, 2, 2.25, 3.0}, valuesOf(t), 2);
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(points[i].Dist(curve->getPointAt(t[i])), 0.0, 1e-14) << t[i];
+    QEL_ListOfDouble only;
+    CU::getDiscretePar(curve, only, &range, 0, 1, 0);
+    EXPECT_EQ(valuesOf(only), valuesOf(t));
+
+    // The planar kind alike.
+    ListOfQEL_2dPoint flat;
+    for (size_t i = 0; i < ts.size(); ++i)
+        flat.Append(QEL_2dPoint(vertices[i][0], vertices[i][1]));
+    QEL_PolylineCurve2d_ptr planar;
+    planar.Create(new QEL_PolylineCurve2d(flat, parameters));
+    ListOfQEL_2dPoint planarPoints;
+    CU::getDiscretization(QEL_Curve2d_ptr(planar), t, planarPoints, &range, 0, 1, 0);
+    expectDivided({0.25, 0.5, 2, 2.25, 3.0}, valuesOf(t), 2);
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(planarPoints[i].Dist(planar->getPointAt(t[i])), 0.0, 1e-14) << t[i];
 }

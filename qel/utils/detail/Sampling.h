@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "qel/curves/CompositeCurve.h"
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/PointNets.h"
 #include "qel/geometry/Curve1d.h"
@@ -65,6 +67,15 @@ bool chainSegmentOf(ChainPtr const& chain, QEL_Interval const* range, CurvePtr& 
     return segment.IsValid();
 }
 
+// The vertex parameters (and the vertices) of a polyline curve; false for any other curve.
+template <class PolylinePtr, class Points>
+bool polylineSamplesOf(PolylinePtr const& polyline, QEL_ListOfDouble& parameters, Points* vertices)
+{
+    if (polyline.IsNull() || !polyline->getParameterList(parameters))
+        return false;
+    return !vertices || polyline->getVertices(*vertices);
+}
+
 template <>
 struct SampledCurve<QEL_Curve2d_ptr> {
     using Nurbs = QEL_NurbsCurve2d;
@@ -77,11 +88,9 @@ struct SampledCurve<QEL_Curve2d_ptr> {
         return chainSegmentOf(QEL_CompositeCurve2d_ptr(curve), range, segment);
     }
     // The vertex parameters (and vertices) of a polyline curve.
-    static bool polylineSamples(QEL_Curve2d_ptr const&, QEL_ListOfDouble&, Points*)
+    static bool polylineSamples(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble& parameters, Points* vertices)
     {
-        // Not built yet: "QEL_PolylineCurve2d" gives its getParameterList and getVertices once the
-        // polyline curves exist; until then no curve is one.
-        return false;
+        return polylineSamplesOf(QEL_PolylineCurve2d_ptr(curve), parameters, vertices);
     }
     static bool nurbsForm(QEL_Curve2d_ptr const&, NurbsPtr&) { return false; }
 };
@@ -102,11 +111,9 @@ struct SampledCurve<QEL_Curve3d_ptr> {
         // path like every other curve.
         return false;
     }
-    static bool polylineSamples(QEL_Curve3d_ptr const&, QEL_ListOfDouble&, Points*)
+    static bool polylineSamples(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters, Points* vertices)
     {
-        // Not built yet: "QEL_PolylineCurve3d" gives its getParameterList and getVertices once the
-        // polyline curves exist; until then no curve is one.
-        return false;
+        return polylineSamplesOf(QEL_PolylineCurve3d_ptr(curve), parameters, vertices);
     }
     // The NURBS form through which a NURBS-like surface curve or surface-curve strip is sampled
     // with points.
