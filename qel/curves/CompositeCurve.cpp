@@ -135,17 +135,6 @@ void CompositeCurveShell<T>::setParameterSnapTolerance(double tol)
 }
 
 template <class T>
-bool CompositeCurveShell<T>::everySegment(bool (Interface::*query)() const) const
-{
-    if (!isValid())
-        return false;
-    for (std::size_t i = 0; i < m_segments.size(); ++i)
-        if (!((*m_segments[i]).*query)())
-            return false;
-    return true;
-}
-
-template <class T>
 bool CompositeCurveShell<T>::isNurbsLike() const
 {
     return everySegment(&Interface::isNurbsLike);

@@ -180,16 +180,24 @@ protected:
 
 private:
     bool holds(CurvePtr const& curve) const;
-    // A valid chain whose every segment answers the query true.
-    bool everySegment(bool (Interface::*query)() const) const;
+    // A valid chain whose every segment answers the query (or takes the edit) true, asked in
+    // order up to the first false.
+    template <class Member>
+    bool everySegment(Member member) const
+    {
+        if (!isValid())
+            return false;
+        for (std::size_t i = 0; i < m_segments.size(); ++i)
+            if (!((*m_segments[i]).*member)())
+                return false;
+        return true;
+    }
     // The neighbour takes the curve into itself (merging segments of one kind).
     static bool absorb(CurvePtr const& neighbour, CurvePtr const& curve, bool atStart, double gap);
     // Moves segment i to start at (toStart) or end at value, its length kept.
     bool placeSegment(std::size_t i, double value, bool toStart);
     // Moves the segments from the index on to start where their predecessors end.
     void followPredecessors(std::size_t index);
-    // A valid chain whose every segment accepts the edit, in order up to the first refusal.
-    bool editEverySegment(bool (Interface::*edit)());
     // Whether the chain's two evaluations at a junction parameter agree up to the order.
     bool isContinuousAt(double t, int continuity, bool geometric) const;
     // The shiftSeam cut of segment j at t; the seam index or NO_INDEX.

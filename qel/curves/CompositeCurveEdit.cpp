@@ -50,17 +50,6 @@ bool mapDomains(List& segments, std::size_t first, std::size_t last, QEL_Interva
 } // namespace
 
 template <class T>
-bool CompositeCurveShell<T>::editEverySegment(bool (Interface::*edit)())
-{
-    if (!isValid())
-        return false;
-    for (std::size_t i = 0; i < m_segments.size(); ++i)
-        if (!((*m_segments[i]).*edit)())
-            return false;
-    return true;
-}
-
-template <class T>
 bool CompositeCurveShell<T>::transform(Trafo const& trafo)
 {
     bool answer = isValid();
@@ -197,13 +186,13 @@ bool CompositeCurveShell<T>::smoothParameterization(bool keepWeights, QEL_ListOf
 template <class T>
 bool CompositeCurveShell<T>::removeArtificialWeights()
 {
-    return editEverySegment(&Interface::removeArtificialWeights);
+    return everySegment(&Interface::removeArtificialWeights);
 }
 
 template <class T>
 bool CompositeCurveShell<T>::removeArtificialDiscontinuities()
 {
-    return editEverySegment(&Interface::removeArtificialDiscontinuities);
+    return everySegment(&Interface::removeArtificialDiscontinuities);
 }
 
 template <class T>
@@ -398,7 +387,6 @@ bool CompositeCurveShell<T>::shiftSeam(double t, bool atKnot, double relativeTol
 }
 
 #define QEL_COMPOSITE_EDITS(Traits)                                                                               \
-    template bool CompositeCurveShell<Traits>::editEverySegment(bool (Traits::Interface::*)());                           \
     template bool CompositeCurveShell<Traits>::transform(Traits::Trafo const&);                                        \
     template bool CompositeCurveShell<Traits>::setDomain(QEL_Interval const&);                                    \
     template bool CompositeCurveShell<Traits>::reparameterize(QEL_ListOfDouble const&, QEL_ListOfDouble const&); \

@@ -10,11 +10,9 @@ using namespace qel_composite_test;
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 
 template <class K>
 class CompositeCurveEdits : public ::testing::Test {};
-using Kinds = ::testing::Types<Planar, Spatial>;
 TYPED_TEST_SUITE(CompositeCurveEdits, Kinds);
 
 // Lines, a wave and a line over [0, 1], [1, 2], [2, 3], meeting exactly.

@@ -9,12 +9,10 @@ using namespace qel_composite_test;
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr int NO_CONTINUITY = 2147483646;
 
 template <class K>
 class CompositeCurveJunctions : public ::testing::Test {};
-using Kinds = ::testing::Types<Planar, Spatial>;
 TYPED_TEST_SUITE(CompositeCurveJunctions, Kinds);
 
 // Two half circles of radius 1 around the origin over [0, pi] and [pi, 2 pi].

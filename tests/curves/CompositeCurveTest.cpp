@@ -20,7 +20,6 @@ namespace {
 
 template <class K>
 class CompositeCurveTwins : public ::testing::Test {};
-using Kinds = ::testing::Types<Planar, Spatial>;
 TYPED_TEST_SUITE(CompositeCurveTwins, Kinds);
 
 } // namespace

@@ -20,6 +20,8 @@
 
 namespace qel_composite_test {
 
+constexpr double PI = 3.14159265358979323846;
+
 
 constexpr size_t NONE = static_cast<size_t>(-2);
 
@@ -180,5 +182,8 @@ typename K::ChainPtr pair(typename K::CurvePtr const& a, typename K::CurvePtr co
     EXPECT_EQ(chain->getSegmentCount(), 2u);
     return chain;
 }
+
+// The two dimensions every typed chain test runs in.
+using Kinds = ::testing::Types<Planar, Spatial>;
 
 } // namespace qel_composite_test
