@@ -429,6 +429,20 @@ TYPED_TEST(CompositeCurveEdits, ShiftSeamReordersOrCutsAClosedChain)
         EXPECT_FALSE(lineChain<K>({0, 1, 2})->shiftSeam(1.0, false, 0.01, -1.0));
         EXPECT_EQ(domainsOf<K>(chain), (std::vector<QEL_Interval>{{0, PI}, {PI, 2 * PI}}));
     }
+    // A first segment that starts at rest: its length is kept (ratio 1), not collapsed.
+    {
+        const auto c = [](double x, double y) { return coefficient<K>(x, y); };
+        typename K::List triangle;
+        triangle.Append(polynomial<K>({c(0, 0), c(0, 0), c(1, 0)}, 0, 1)); // (t^2, 0)
+        triangle.Append(polynomial<K>({c(2, -1), c(-1, 1)}, 1, 2));        // (1, 0) to (0, 1)
+        triangle.Append(polynomial<K>({c(0, 3), c(0, -1)}, 2, 3));         // back to (0, 0)
+        auto chain = chainOf<K>(triangle);
+        ASSERT_EQ(chain->getSegmentCount(), 3u);
+        ASSERT_TRUE(chain->isClosed(-1.0));
+        ASSERT_TRUE(chain->shiftSeam(1.0, false, 0.01, -1.0));
+        EXPECT_EQ(domainsOf<K>(chain), (std::vector<QEL_Interval>{{1, 2}, {2, 3}, {3, 4}}));
+        EXPECT_EQ(chain->getSegmentAtEnd().DataPtr(), triangle[0].DataPtr());
+    }
     // A segment that refuses its cut leaves the chain as it was.
     {
         typename K::List halves;
