@@ -48,19 +48,8 @@ bool QEL_Helix3d::getBoundingBox(QEL_BoundingBox3d& box) const
 
 bool QEL_Helix3d::transform(QEL_Transformation3d const& trafo)
 {
-    if (!isValid())
+    if (!isValid() || !qel_detail::transformScrewAxis(trafo, m_axis, m_slope))
         return false;
-    QEL_Line3d axis(m_axis);
-    if (!axis.transform(trafo))
-        return false;
-    // Mirrored, the turn about the image direction runs the other way.
-    double slope = m_slope;
-    if (trafo.isInflection()) {
-        axis.invertDirection();
-        slope = -slope;
-    }
-    m_axis = axis;
-    m_slope = slope;
     trafo.applyTrafo(m_point);
     return true;
 }
@@ -156,6 +145,8 @@ bool QEL_Helix3d::extend(QEL_Interval const& range) { return m_angles.extend(ran
 
 QEL_KnotVector QEL_Helix3d::getFitKnotVector() const
 {
+    if (!isValid())
+        return QEL_KnotVector();
     return m_angles.getFitKnotVector(isClosed(AngleParameter::SMALL_LENGTH));
 }
 

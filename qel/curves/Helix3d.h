@@ -33,8 +33,8 @@ class QEL_Helix3d : public QEL_Curve3d {
     QEL_Geometry_ptr clone() const override;
     // The exact box of the curve.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // The image of the helix under a similarity; a reflection reverses the axis and the slope,
-    // so that the turning sense is that of the image.
+    // The image of the helix under a similarity: the slope scales with the axis, and a
+    // reflection reverses the axis and the slope, so that the turning sense is that of the image.
     bool transform(QEL_Transformation3d const& trafo) override;
     bool isEqual(QEL_Curve3d const& other, double tol) const override;
     // Slope exactly 0 and a full turn within tol (an angle).

@@ -6,6 +6,7 @@
 #include "qel/math/AlgebraUtils.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Line.h"
+#include "qel/math/Transformation3d.h"
 #include "qel/math/SimpleFunctions.h"
 
 namespace qel_detail {
@@ -272,6 +273,23 @@ bool getAxisFrame(QEL_Line3d const& axis, QEL_3dPoint const& p, QEL_3dPoint& foo
         return false;
     r = p - foot;
     w = CrossProduct(axis.getDirection(), r);
+    return true;
+}
+
+bool transformScrewAxis(QEL_Transformation3d const& trafo, QEL_Line3d& axis, double& slope)
+{
+    QEL_Line3d image(axis);
+    QEL_3dVector direction = axis.getDirection();
+    trafo.applyTrafo(direction);
+    if (!image.transform(trafo))
+        return false;
+    double advance = slope * direction.Length();
+    if (trafo.isInflection()) {
+        image.invertDirection();
+        advance = -advance;
+    }
+    axis = image;
+    slope = advance;
     return true;
 }
 

@@ -15,6 +15,7 @@ class QEL_3dPoint;
 class QEL_3dVector;
 class QEL_BoundingBox3d;
 class QEL_Line3d;
+class QEL_Transformation3d;
 
 namespace qel_detail {
 
@@ -168,6 +169,11 @@ void addSweepBox(Box& box, P const& A, V const& r, V const& w, V const& S, doubl
 // false for an axis that is not valid.
 bool getAxisFrame(QEL_Line3d const& axis, QEL_3dPoint const& p, QEL_3dPoint& foot, QEL_3dVector& r,
                   QEL_3dVector& w);
+
+// The axis and slope of a screw motion's image under a similarity: the axis transformed, the
+// slope scaled with it, and under a reflection both reversed, so that the image turns the same
+// way about the new direction. Both are left as they were when the axis cannot be transformed.
+bool transformScrewAxis(QEL_Transformation3d const& trafo, QEL_Line3d& axis, double& slope);
 
 // The exact box of the helix through p about the axis with the slope over the angles [lo, hi]
 // added to box (for slope 0 the circular arc; a point on the axis sweeps a segment or stays a

@@ -99,14 +99,11 @@ bool SweptSurface::transform(QEL_Transformation3d const& trafo)
     if (!isValid())
         return false;
     QEL_Line3d axis(m_axis);
-    if (!axis.transform(trafo) || !m_curve->transform(trafo))
+    double slope = m_slope;
+    if (!transformScrewAxis(trafo, axis, slope) || !m_curve->transform(trafo))
         return false;
-    // Mirrored, the turn about the image direction runs the other way.
-    if (trafo.isInflection()) {
-        axis.invertDirection();
-        m_slope = -m_slope;
-    }
     m_axis = axis;
+    m_slope = slope;
     return true;
 }
 

@@ -33,8 +33,8 @@ public:
     bool isValid() const override;
     // A box containing the surface: the exact boxes of the sweeps of the profile box's corners.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // The profile and the axis; a reflection reverses the axis and the slope, so that the turning
-    // sense is that of the image.
+    // The profile and the axis, the slope scaled with the axis; a reflection reverses the axis and
+    // the slope, so that the turning sense is that of the image.
     bool transform(QEL_Transformation3d const& trafo) override;
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
     bool isSeamShiftable(QEL_ParamDirection dir, double tol) const override;
