@@ -380,10 +380,12 @@ TEST(Ellipse, ValidityRefusesUnsetInfiniteAndDegenerateData)
         QEL_Ellipse2d(c, x, y, QEL_Interval(0.0, 1.0), QEL_Interval(1.0, 0.0)),
         QEL_Ellipse2d(c, x, y, QEL_Interval(0.0, 1e-9), QEL_Interval(0.0, 1.0)),
         QEL_Ellipse2d(c, x, x, 0.0, 1.0),
+        QEL_Ellipse2d(c, x, QEL_2dVector(-std::cos(0.0017), std::sin(0.0017)), 0.0, 1.0),
         QEL_Ellipse2d(c, 1e-5 * x, y, 0.0, 1.0),
         QEL_Ellipse2d(QEL_2dPoint::Unset, x, y, 0.0, 1.0),
         QEL_Ellipse2d(c, QEL_2dVector(inf, 0.0), y, 0.0, 1.0),
     };
+    EXPECT_TRUE(QEL_Ellipse2d(c, x, QEL_2dVector(std::cos(0.0018), std::sin(0.0018)), 0.0, 1.0).isValid());
     for (QEL_Ellipse2d const& e : invalid) {
         EXPECT_FALSE(e.isValid());
         double out[6];

@@ -16,6 +16,8 @@ namespace ellipse_shell {
 // Parallel or orthogonal axes of two ellipses compare within this angle.
 constexpr double EQUAL_AXIS_ANGLE = 0.001745329252;
 constexpr double ARC_LENGTH_TOLERANCE = 0.0001;
+// cos^2 of 0.1 degree.
+constexpr double PARALLEL_COSINE_SQR = 0.9999969538288952;
 
 template <class P>
 bool finitePoint(P const& p, std::size_t n)
@@ -36,7 +38,9 @@ bool EllipseShell<T>::isValid() const
         return false;
     if (!(m_xAxis.LengthSqr() > SMALL_LENGTH) || !(m_yAxis.LengthSqr() > SMALL_LENGTH))
         return false;
-    if (m_xAxis.isParallel(m_yAxis, AXIS_ANGLE_TOLERANCE))
+    // Parallel within the angle, without the arc cosine: cos^2 of the angle at least cos^2 of it.
+    const double dot = m_xAxis * m_yAxis;
+    if (dot * dot >= PARALLEL_COSINE_SQR * (m_xAxis.LengthSqr() * m_yAxis.LengthSqr()))
         return false;
     return m_angles.isProper(SMALL_LENGTH);
 }
