@@ -43,7 +43,10 @@ bool QEL_Helix3d::getBoundingBox(QEL_BoundingBox3d& box) const
     if (!isValid())
         return false;
     const QEL_Interval& limits = m_angles.getLimits();
-    return qel_detail::addHelixBox(box, m_axis, m_point, m_slope, limits.getMin(), limits.getMax());
+    if (qel_detail::addHelixBox(box, m_axis, m_point, m_slope, limits.getMin(), limits.getMax()))
+        return true;
+    box.reset();
+    return false;
 }
 
 bool QEL_Helix3d::transform(QEL_Transformation3d const& trafo)

@@ -31,7 +31,7 @@ class QEL_Helix3d : public QEL_Curve3d {
     // collapsed, the domain increasing. p may lie on the axis (a straight segment).
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The exact box of the curve.
+    // The exact box of the curve; false and reset when it overflows.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     // The image of the helix under a similarity: the slope scales with the axis, and a
     // reflection reverses the axis and the slope, so that the turning sense is that of the image.
@@ -50,13 +50,15 @@ class QEL_Helix3d : public QEL_Curve3d {
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override;
     // Valid with slope exactly 0.
     bool isNurbsConvertible() const override;
-    // Through the circular arc: the pointer is untouched unless the helix is convertible.
+    // Through the circular arc (at most 2^20 arcs): the pointer is untouched unless the helix is
+    // convertible.
     bool createNurbsCurve(QEL_NurbsCurve3d_ptr& result) const override;
     bool revert() override;
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
     bool trim(QEL_Interval const& range) override;
     bool extend(QEL_Interval const& range) override;
+    // Cubic, one span per pi/4 of angle, cyclic when closed; empty above 2^20 spans.
     QEL_KnotVector getFitKnotVector() const override;
 
     QEL_3dPoint getPoint() const { return m_point; }

@@ -300,8 +300,8 @@ bool addHelixBox(QEL_BoundingBox3d& box, QEL_Line3d const& axis, QEL_3dPoint con
     QEL_3dVector r, w;
     if (!getAxisFrame(axis, p, foot, r, w))
         return false;
-    addSweepBox<QEL_BoundingBox3d, QEL_3dPoint, QEL_3dVector, 3>(box, foot, r, w, slope * axis.getDirection(), lo, hi);
-    return true;
+    return addSweepBox<QEL_BoundingBox3d, QEL_3dPoint, QEL_3dVector, 3>(box, foot, r, w, slope * axis.getDirection(),
+                                                                          lo, hi);
 }
 
 } // namespace qel_detail

@@ -150,19 +150,27 @@ bool allFinite(double const* values, std::size_t n);
 // inside. Writes at most 12 angles; returns their number.
 std::size_t getSweepCandidates(double r, double w, double S, double lo, double hi, double* angles);
 
-// The exact box of the sweep A + cos(t) r + sin(t) w + t S over t in [lo, hi] added to box.
+// The exact box of the sweep A + cos(t) r + sin(t) w + t S over t in [lo, hi] added to box;
+// false, with the box left as far as it got, when a point of it is not finite.
 template <class Box, class P, class V, std::size_t N>
-void addSweepBox(Box& box, P const& A, V const& r, V const& w, V const& S, double lo, double hi)
+bool addSweepBox(Box& box, P const& A, V const& r, V const& w, V const& S, double lo, double hi)
 {
-    const auto at = [&](double t) { return A + (std::cos(t) * r + std::sin(t) * w + t * S); };
-    box.expandBy(at(lo));
-    box.expandBy(at(hi));
+    bool finite = true;
+    const auto add = [&](double t) {
+        const P p = A + (std::cos(t) * r + std::sin(t) * w + t * S);
+        for (std::size_t c = 0; c < N; ++c)
+            finite = finite && std::isfinite(p[c]) && p[c] != QEL_UNSET;
+        box.expandBy(p);
+    };
+    add(lo);
+    add(hi);
     double angles[12];
     for (std::size_t k = 0; k < N; ++k) {
         const std::size_t n = getSweepCandidates(r[k], w[k], S[k], lo, hi, angles);
         for (std::size_t i = 0; i < n; ++i)
-            box.expandBy(at(angles[i]));
+            add(angles[i]);
     }
+    return finite;
 }
 
 // The foot of p on the axis, r = p - foot and w = d x r (r turned a quarter about the axis);
@@ -177,7 +185,7 @@ bool transformScrewAxis(QEL_Transformation3d const& trafo, QEL_Line3d& axis, dou
 
 // The exact box of the helix through p about the axis with the slope over the angles [lo, hi]
 // added to box (for slope 0 the circular arc; a point on the axis sweeps a segment or stays a
-// point); false for an axis that is not valid.
+// point); false for an axis that is not valid or a point of the box that is not finite.
 bool addHelixBox(QEL_BoundingBox3d& box, QEL_Line3d const& axis, QEL_3dPoint const& p, double slope, double lo,
                  double hi);
 

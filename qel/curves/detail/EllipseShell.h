@@ -53,7 +53,7 @@ public:
     // and axes, angle span and domain longer than 1.49e-8, the domain increasing.
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The exact box of the arc.
+    // The exact box of the arc; false and reset when it overflows.
     bool getBoundingBox(Box& box) const override;
     // Centre as a point, axes as vectors; angles and domain stay.
     bool transform(Trafo const& trafo) override;
@@ -70,8 +70,8 @@ public:
     // The point for any t, extrapolating beyond the domain; nothing is tested.
     Point getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     bool isNurbsConvertible() const override { return isValid(); }
-    // The exact rational quadratic form, one arc per third of a turn at most. The pointer is
-    // replaced as soon as the ellipse is valid, also when a later step fails.
+    // The exact rational quadratic form, one arc per third of a turn at most; refused above 2^20
+    // arcs. The pointer is replaced as soon as the ellipse is valid, also when a later step fails.
     bool createNurbsCurve(NurbsPtr& result) const override;
     bool revert() override;
     // The identity mapping [d0, d1] into both lists when both are given.
@@ -79,6 +79,7 @@ public:
                                 QEL_ListOfDouble* newBreaks) override;
     bool trim(QEL_Interval const& range) override;
     bool extend(QEL_Interval const& range) override;
+    // Cubic, one span per pi/4 of angle, cyclic when closed; empty above 2^20 spans.
     QEL_KnotVector getFitKnotVector() const override;
 
     Point& getCenter() { return m_centre; }

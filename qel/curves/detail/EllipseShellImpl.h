@@ -58,9 +58,11 @@ bool EllipseShell<T>::getBoundingBox(Box& box) const
     if (!isValid())
         return false;
     const QEL_Interval& limits = m_angles.getLimits();
-    addSweepBox<Box, Point, Vector, T::dimension>(box, m_centre, m_xAxis, m_yAxis, Vector::Zero, limits.getMin(),
-                                                  limits.getMax());
-    return true;
+    if (addSweepBox<Box, Point, Vector, T::dimension>(box, m_centre, m_xAxis, m_yAxis, Vector::Zero, limits.getMin(),
+                                                      limits.getMax()))
+        return true;
+    box.reset();
+    return false;
 }
 
 template <class T>

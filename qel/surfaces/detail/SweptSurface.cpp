@@ -16,7 +16,7 @@ namespace {
 constexpr double EQUAL_AXIS_ANGLE = 0.001745329252;
 constexpr double SMALL_LENGTH = AngleParameter::SMALL_LENGTH;
 // Exact NURBS forms with more control points than this are refused.
-constexpr std::size_t MAX_CONTROL_POINTS = std::size_t(1) << 24;
+constexpr std::size_t MAX_CONTROL_POINTS = std::size_t(1) << 22;
 // Deeper evaluations than this are refused: their layout would not fit into memory.
 constexpr std::size_t MAX_DEPTH = std::size_t(1) << 20;
 

@@ -31,7 +31,8 @@ public:
     // A valid profile, a valid axis with a finite origin, a set and finite slope, angle limits and
     // domain set, finite and not collapsed, the domain increasing.
     bool isValid() const override;
-    // A box containing the surface: the exact boxes of the sweeps of the profile box's corners.
+    // A box containing the surface: the exact boxes of the sweeps of the profile box's corners;
+    // false and reset when it overflows.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     // The profile and the axis, the slope scaled with the axis; a reflection reverses the axis and
     // the slope, so that the turning sense is that of the image.
@@ -67,6 +68,7 @@ public:
     // A full turn in the rotation direction starts anew at t.
     bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
                    double tolerance) override;
+    // Rotation direction: cubic, one span per pi/4, cyclic when closed; empty above 2^20 spans.
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
     bool swapUV() override;
     bool isNurbsLike(QEL_ParamDirection dir) const override;
@@ -76,7 +78,8 @@ public:
     // direction held: the circular arc (slope 0; refused on the axis) or the helix of the point.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
     // Slope 0 and a profile with a NURBS form: every rotation row a chain of rational quadratic
-    // arcs. The pointer is replaced once the surface is convertible, also when a later step fails.
+    // arcs; refused above 2^20 arcs or 2^22 control points. The pointer is replaced once the
+    // surface is convertible, also when a later step fails.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
     QEL_Curve3d_ptr const& getCurve() const { return m_curve; }
