@@ -20,18 +20,38 @@ namespace {
 enum Form { ANALYTIC = 0, NURBS = 1 };
 
 const double TWO_PI = 6.283185307179586;
+// Random parameters per case: a power of two, so that the loop index wraps with a mask.
+const std::size_t SAMPLES = 1 << 12;
 
 std::vector<double> parameters(QEL_Interval const& domain)
 {
     std::mt19937_64 rng(45);
     std::uniform_real_distribution<double> u(domain.getMin(), domain.getMax());
-    std::vector<double> t(1 << 12);
+    std::vector<double> t(SAMPLES);
     for (double& x : t)
         x = u(rng);
     return t;
 }
 
-// Loops the curve's core evaluator over random parameters and reports allocations.
+// Runs step(i) for i = 0, 1, ... as the timed loop and fails the case when it allocates.
+template <class Step>
+void loopWithoutAllocation(benchmark::State& state, Step const& step)
+{
+    std::size_t i = 0;
+    const std::uint64_t before = bench_support::allocationCount();
+    for (auto _ : state) {
+        step(i);
+        i = (i + 1) & (SAMPLES - 1);
+        benchmark::ClobberMemory();
+    }
+    const std::uint64_t allocations = bench_support::allocationCount() - before;
+    state.counters["allocs"] = static_cast<double>(allocations);
+    if (allocations != 0)
+        state.SkipWithError("heap allocation inside the evaluation loop");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// Loops the curve's core evaluator over random parameters.
 void runCurve(benchmark::State& state, QEL_Curve3d const& analytic)
 {
     QEL_NurbsCurve3d_ptr nurbs;
@@ -44,19 +64,10 @@ void runCurve(benchmark::State& state, QEL_Curve3d const& analytic)
     const std::vector<double> t = parameters(curve.getDomain());
     double out[9];
     curve.evaluate3d(t[0], out, depth, QEL_LIMIT_FROM_BELOW);
-    std::size_t i = 0;
-    const std::uint64_t before = bench_support::allocationCount();
-    for (auto _ : state) {
+    loopWithoutAllocation(state, [&](std::size_t i) {
         curve.evaluate3d(t[i], out, depth, QEL_LIMIT_FROM_BELOW);
-        i = (i + 1) & (t.size() - 1);
         benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    const std::uint64_t allocations = bench_support::allocationCount() - before;
-    state.counters["allocs"] = static_cast<double>(allocations);
-    if (allocations != 0)
-        state.SkipWithError("heap allocation inside the evaluation loop");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    });
 }
 
 void BM_EllipseEvaluation(benchmark::State& state)
@@ -94,19 +105,10 @@ void BM_RevolutionSurfaceEvaluation(benchmark::State& state)
     const std::vector<double> v = parameters(s.getDomain(QEL_PARAM_V));
     double out[18];
     s.evaluate3d(u[0], v[0], out, depth, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-    std::size_t i = 0;
-    const std::uint64_t before = bench_support::allocationCount();
-    for (auto _ : state) {
+    loopWithoutAllocation(state, [&](std::size_t i) {
         s.evaluate3d(u[i], v[(i * 7) & (v.size() - 1)], out, depth, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-        i = (i + 1) & (u.size() - 1);
         benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
-    const std::uint64_t allocations = bench_support::allocationCount() - before;
-    state.counters["allocs"] = static_cast<double>(allocations);
-    if (allocations != 0)
-        state.SkipWithError("heap allocation inside the evaluation loop");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    });
 }
 
 // The exact box of a helix with slope over many turns: the cost does not grow with the turns.

@@ -102,18 +102,8 @@ bool QEL_Helix3d::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_Limi
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
-    double fk = 1.0;
-    for (std::size_t k = 1; k <= nDeriv; ++k) {
-        fk *= f;
-        QEL_3dVector v = qel_detail::angleDerivative(k, rho, omega);
-        // The advance along the axis is linear in the angle.
-        if (k == 1)
-            v += m_slope * d;
-        v *= fk;
-        out[3 * k] = v.x;
-        out[3 * k + 1] = v.y;
-        out[3 * k + 2] = v.z;
-    }
+    // The advance along the axis is linear in the angle.
+    qel_detail::writeAngleDerivatives<3>(out, nDeriv, f, rho, omega, m_slope * d);
     return qel_detail::allFinite(out, 3 * (nDeriv + 1));
 }
 

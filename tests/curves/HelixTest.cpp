@@ -290,12 +290,7 @@ TEST(Helix, TransformsAndMirrorsHoldTheImagePoints)
 {
     const QEL_Line3d axis(QEL_3dPoint(0.5, 0.0, -1.0), QEL_3dVector(0.3, 1.0, 0.2));
     const QEL_Helix3d original(QEL_3dPoint(2.0, 1.0, 0.0), axis, 0.4, -1.0, 7.0);
-    const QEL_Transformation3d maps[] = {
-        QEL_Transformation3d(QEL_Plane(QEL_3dPoint(1.0, 2.0, 0.0), QEL_3dVector(1.0, 0.5, -0.2)), -1.0),
-        QEL_Transformation3d(QEL_3dPoint(0.0, 1.0, 0.0), QEL_3dVector(1.0, 1.0, 1.0), 0.7, 1.0, 2.0),
-        QEL_Transformation3d(QEL_3dPoint(1.0, 0.0, 0.0), -2.0),
-    };
-    for (QEL_Transformation3d const& t : maps) {
+    for (QEL_Transformation3d const& t : qel_test::similarities()) {
         QEL_Helix3d h(original);
         ASSERT_TRUE(h.transform(t));
         for (double s : {-1.0, 0.0, 2.5, 7.0}) {

@@ -13,6 +13,8 @@
 #include "qel/geometry/Curve3d.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/BoundingBox.h"
+#include "qel/math/Plane.h"
+#include "qel/math/Transformation3d.h"
 
 namespace qel_test {
 
@@ -95,6 +97,15 @@ void compareBoxWithSamples(Box const& box, std::vector<P> const& samples, std::s
         }
         slack = std::max(slack, std::max(lo - box.getMinCorner()[c], box.getMaxCorner()[c] - hi));
     }
+}
+
+// Similarities to map helices and swept surfaces with: a mirror, a screw motion, a scaling
+// through a point with a negative factor.
+inline std::vector<QEL_Transformation3d> similarities()
+{
+    return {QEL_Transformation3d(QEL_Plane(QEL_3dPoint(1, 2, 0), QEL_3dVector(1.0, 0.5, -0.2)), -1.0),
+            QEL_Transformation3d(QEL_3dPoint(0, 1, 0), QEL_3dVector(1, 1, 1), 0.7, 1.0, 2.0),
+            QEL_Transformation3d(QEL_3dPoint(1, 0, 0), -2.0)};
 }
 
 } // namespace qel_test

@@ -7,8 +7,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfaces/RevolutionSurface.h"
-#include "support/PointLists.h"
-#include "support/SweepTruth.h"
+#include "RevolutionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,44 +18,17 @@
 
 namespace {
 
-const double PI = 3.141592653589793;
-const double TWO_PI = 6.283185307179586;
-const QEL_Line3d Z_AXIS(QEL_3dPoint::Origin, QEL_3dVector::ZAxis);
-const QEL_LimitSide BELOW = QEL_LIMIT_FROM_BELOW;
-
-void expectNear(QEL_3dPoint const& a, QEL_3dPoint const& b, double tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
-QEL_Curve3d_ptr segment(QEL_3dPoint const& a, QEL_3dPoint const& b)
-{
-    QEL_Curve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(a, b, QEL_Interval(0.0, 1.0)));
-    return c;
-}
+using namespace qel_test;
 
 QEL_Curve3d_ptr cubic()
 {
-    const QEL_KnotVector knots(3, qel_test::doubles({0, 0, 0, 1, 1, 1}));
-    const ListOfQEL_3dPoint pts = qel_test::points3({{1, 0, 0}, {2, 1, 0.5}, {1.5, -1, 1}, {3, 0.5, 2}});
-    const QEL_ListOfDouble w = qel_test::doubles({1.0, 0.7, 1.6, 1.0});
-    QEL_Curve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(knots, &pts, &w));
-    return c;
+    return rationalProfile({0, 0, 0, 1, 1, 1}, {{1, 0, 0}, {2, 1, 0.5}, {1.5, -1, 1}, {3, 0.5, 2}}, {1.0, 0.7, 1.6, 1.0});
 }
 
 // The segment (1, 0, 0)-(1, 0, 1) swept with slope 1 about z through one turn.
 QEL_HelixSurface screw(double slope = 1.0)
 {
     return QEL_HelixSurface(segment(QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 0, 1)), Z_AXIS, slope, 0.0, TWO_PI);
-}
-
-QEL_3dVector partial(std::vector<double> const& out, std::size_t i, std::size_t j)
-{
-    return QEL_3dVector(out.data() + 3 * qel_test::partialIndex(i, j));
 }
 
 } // namespace
@@ -68,10 +40,10 @@ TEST(HelixSurface, PointsAndPartialsOfTheScrew)
     std::vector<double> out(18);
     ASSERT_TRUE(s.evaluate3d(PI / 2, 0.0, out.data(), 2, BELOW, BELOW));
     expectNear(QEL_3dPoint(out.data()), QEL_3dPoint(0, 1, PI / 2), 1e-15);
-    expectNear(QEL_3dPoint(partial(out, 1, 0)), QEL_3dPoint(-1, 0, 1), 1e-15);
-    expectNear(QEL_3dPoint(partial(out, 0, 1)), QEL_3dPoint(0, 0, 1), 1e-15);
-    expectNear(QEL_3dPoint(partial(out, 1, 1)), QEL_3dPoint(0, 0, 0), 1e-15);
-    expectNear(QEL_3dPoint(partial(out, 2, 0)), QEL_3dPoint(0, -1, 0), 1e-15);
+    expectNear(QEL_3dPoint(partialOf(out, 1, 0)), QEL_3dPoint(-1, 0, 1), 1e-15);
+    expectNear(QEL_3dPoint(partialOf(out, 0, 1)), QEL_3dPoint(0, 0, 1), 1e-15);
+    expectNear(QEL_3dPoint(partialOf(out, 1, 1)), QEL_3dPoint(0, 0, 0), 1e-15);
+    expectNear(QEL_3dPoint(partialOf(out, 2, 0)), QEL_3dPoint(0, -1, 0), 1e-15);
     EXPECT_FALSE(s.isClosed(QEL_PARAM_U, 1.0));
     EXPECT_EQ(s.getSeamContinuity(QEL_PARAM_U, 1.0), -1);
     EXPECT_FALSE(s.isNurbsConvertible(QEL_PARAM_U));
@@ -90,7 +62,7 @@ TEST(HelixSurface, PointsAndPartialsOfTheScrew)
 
 TEST(HelixSurface, PartialsMatchDifferencesAndDepthsAgree)
 {
-    const QEL_Line3d axis(QEL_3dPoint(0.5, -0.5, 0.0), QEL_3dVector(0.2, 1.0, 0.4));
+    const QEL_Line3d axis = skewAxis();
     for (bool swapped : {false, true})
         for (double slope : {0.0, 0.8, -1.5}) {
             const QEL_HelixSurface s(cubic(), axis, slope, QEL_Interval(-1.0, 5.0), QEL_Interval(0.0, 2.0), swapped);
@@ -98,7 +70,7 @@ TEST(HelixSurface, PartialsMatchDifferencesAndDepthsAgree)
             for (double a : {0.1, 1.3})
                 for (double c : {0.2, 0.7}) {
                     const double u = swapped ? c : a, v = swapped ? a : c;
-                    EXPECT_LT(qel_test::surfaceDifferenceError(s, u, v, 4, 1e-4), 1e-5);
+                    EXPECT_LT(surfaceDifferenceError(s, u, v, 4, 1e-4), 1e-5);
                     // Every depth writes the same partials as the next one.
                     std::vector<double> lower, higher;
                     for (std::size_t depth = 0; depth <= 6; ++depth) {
@@ -186,7 +158,7 @@ TEST(HelixSurface, BoundingBoxHoldsTheSurface)
                 samples.push_back(s.getPointAt(rot.getValueAtBarycentricCoordinate(i / 300.0), j / 30.0));
         bool contains;
         double slack;
-        qel_test::compareBoxWithSamples(box, samples, 3, 1e-12, contains, slack);
+        compareBoxWithSamples(box, samples, 3, 1e-12, contains, slack);
         EXPECT_TRUE(contains) << trial;
     }
 }
@@ -218,14 +190,9 @@ TEST(HelixSurface, FitKnotVectorsAndEdits)
 
 TEST(HelixSurface, TransformsAndMirrorsHoldTheImagePoints)
 {
-    const QEL_Line3d axis(QEL_3dPoint(0.5, -0.5, 0.0), QEL_3dVector(0.2, 1.0, 0.4));
+    const QEL_Line3d axis = skewAxis();
     const QEL_HelixSurface original(cubic(), axis, 0.6, -1.0, 4.0);
-    const QEL_Transformation3d maps[] = {
-        QEL_Transformation3d(QEL_Plane(QEL_3dPoint(1, 2, 0), QEL_3dVector(1.0, 0.5, -0.2)), -1.0),
-        QEL_Transformation3d(QEL_3dPoint(0, 1, 0), QEL_3dVector(1, 1, 1), 0.7, 1.0, 2.0),
-        QEL_Transformation3d(QEL_3dPoint(1, 0, 0), -2.0),
-    };
-    for (QEL_Transformation3d const& t : maps) {
+    for (QEL_Transformation3d const& t : similarities()) {
         QEL_HelixSurface s(original);
         ASSERT_TRUE(s.transform(t));
         for (double u : {-1.0, 1.5, 4.0})

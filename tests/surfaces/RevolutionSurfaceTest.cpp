@@ -7,8 +7,7 @@
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
-#include "support/PointLists.h"
-#include "support/SweepTruth.h"
+#include "RevolutionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,34 +17,13 @@
 
 namespace {
 
-const double PI = 3.141592653589793;
-const double TWO_PI = 6.283185307179586;
-const QEL_Line3d Z_AXIS(QEL_3dPoint::Origin, QEL_3dVector::ZAxis);
-const QEL_LimitSide BELOW = QEL_LIMIT_FROM_BELOW;
-
-void expectNear(QEL_3dPoint const& a, QEL_3dPoint const& b, double tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
-QEL_Curve3d_ptr segment(QEL_3dPoint const& a, QEL_3dPoint const& b)
-{
-    QEL_Curve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(a, b, QEL_Interval(0.0, 1.0)));
-    return c;
-}
+using namespace qel_test;
 
 // A rational cubic in space over [0, 2].
 QEL_Curve3d_ptr rationalCubic()
 {
-    const QEL_KnotVector knots(3, qel_test::doubles({0, 0, 0, 1, 2, 2, 2}));
-    const ListOfQEL_3dPoint pts = qel_test::points3({{1, 0, 0}, {2, 1, 0.5}, {1.5, -1, 1}, {3, 0.5, 2}, {1, 0, 3}});
-    const QEL_ListOfDouble w = qel_test::doubles({1.0, 0.5, 2.0, 1.5, 1.0});
-    QEL_Curve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(knots, &pts, &w));
-    return c;
+    return rationalProfile({0, 0, 0, 1, 2, 2, 2}, {{1, 0, 0}, {2, 1, 0.5}, {1.5, -1, 1}, {3, 0.5, 2}, {1, 0, 3}},
+                           {1.0, 0.5, 2.0, 1.5, 1.0});
 }
 
 // The unit cylinder of height 1 about z.
@@ -62,17 +40,7 @@ std::vector<double> evaluated(QEL_Surface3d const& s, double u, double v, std::s
     return out;
 }
 
-QEL_3dVector partial(std::vector<double> const& out, std::size_t i, std::size_t j)
-{
-    return QEL_3dVector(out.data() + 3 * qel_test::partialIndex(i, j));
-}
-
-void expectVector(QEL_3dVector const& a, QEL_3dVector const& b, double tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
+void expectVector(QEL_3dVector const& a, QEL_3dVector const& b, double tol) { expectNear(QEL_3dPoint(a), QEL_3dPoint(b), tol); }
 
 } // namespace
 
@@ -100,12 +68,12 @@ TEST(RevolutionSurface, CylinderPointsAndPartials)
     const QEL_RevolutionSurface s = cylinder();
     ASSERT_TRUE(s.isValid());
     const std::vector<double> out = evaluated(s, PI / 2, 0.5, 2);
-    expectVector(partial(out, 0, 0), QEL_3dVector(0, 1, 0.5), 1e-15);
-    expectVector(partial(out, 1, 0), QEL_3dVector(-1, 0, 0), 1e-15);
-    expectVector(partial(out, 0, 1), QEL_3dVector(0, 0, 1), 1e-15);
-    expectVector(partial(out, 2, 0), QEL_3dVector(0, -1, 0), 1e-15);
-    expectVector(partial(out, 1, 1), QEL_3dVector(0, 0, 0), 1e-15);
-    expectVector(partial(out, 0, 2), QEL_3dVector(0, 0, 0), 1e-15);
+    expectVector(partialOf(out, 0, 0), QEL_3dVector(0, 1, 0.5), 1e-15);
+    expectVector(partialOf(out, 1, 0), QEL_3dVector(-1, 0, 0), 1e-15);
+    expectVector(partialOf(out, 0, 1), QEL_3dVector(0, 0, 1), 1e-15);
+    expectVector(partialOf(out, 2, 0), QEL_3dVector(0, -1, 0), 1e-15);
+    expectVector(partialOf(out, 1, 1), QEL_3dVector(0, 0, 0), 1e-15);
+    expectVector(partialOf(out, 0, 2), QEL_3dVector(0, 0, 0), 1e-15);
     EXPECT_TRUE(s.isClosed(QEL_PARAM_U, 1e-9));
     EXPECT_FALSE(s.isClosed(QEL_PARAM_V, 1e-9));
     EXPECT_EQ(s.getSeamContinuity(QEL_PARAM_U, 1e-9), 2147483647);
@@ -116,9 +84,9 @@ TEST(RevolutionSurface, CylinderPointsAndPartials)
     ASSERT_TRUE(swapped.swapUV());
     EXPECT_EQ(swapped.getRotationDirection(), QEL_PARAM_V);
     const std::vector<double> sw = evaluated(swapped, 0.5, PI / 2, 1);
-    expectVector(partial(sw, 0, 0), QEL_3dVector(0, 1, 0.5), 1e-15);
-    expectVector(partial(sw, 0, 1), QEL_3dVector(-1, 0, 0), 1e-15);
-    expectVector(partial(sw, 1, 0), QEL_3dVector(0, 0, 1), 1e-15);
+    expectVector(partialOf(sw, 0, 0), QEL_3dVector(0, 1, 0.5), 1e-15);
+    expectVector(partialOf(sw, 0, 1), QEL_3dVector(-1, 0, 0), 1e-15);
+    expectVector(partialOf(sw, 1, 0), QEL_3dVector(0, 0, 1), 1e-15);
 }
 
 TEST(RevolutionSurface, ConeSatisfiesItsEquationAlsoAsNurbs)
@@ -147,7 +115,7 @@ TEST(RevolutionSurface, ConeSatisfiesItsEquationAlsoAsNurbs)
 
 TEST(RevolutionSurface, PartialsMatchDifferences)
 {
-    const QEL_Line3d axis(QEL_3dPoint(0.5, -0.5, 0.0), QEL_3dVector(0.2, 1.0, 0.4));
+    const QEL_Line3d axis = skewAxis();
     for (bool swapped : {false, true})
         for (QEL_Interval const& domain : {QEL_Interval(0.5, 3.0), QEL_Interval(-2.0, -1.0)}) {
             const QEL_RevolutionSurface s(rationalCubic(), axis, QEL_Interval(3.0, 0.5), domain, swapped);
@@ -157,7 +125,7 @@ TEST(RevolutionSurface, PartialsMatchDifferences)
                 for (double c : {0.3, 1.4}) {
                     const double r = s.getDomain(rot).getValueAtBarycentricCoordinate(a);
                     const double u = swapped ? c : r, v = swapped ? r : c;
-                    EXPECT_LT(qel_test::surfaceDifferenceError(s, u, v, 4, 1e-4), 1e-5);
+                    EXPECT_LT(surfaceDifferenceError(s, u, v, 4, 1e-4), 1e-5);
                 }
             }
         }
@@ -327,14 +295,9 @@ TEST(RevolutionSurface, CopiesOwnTheirProfileConstructorsShareIt)
 
 TEST(RevolutionSurface, TransformsAndMirrorsHoldTheImagePoints)
 {
-    const QEL_Line3d axis(QEL_3dPoint(0.5, -0.5, 0.0), QEL_3dVector(0.2, 1.0, 0.4));
+    const QEL_Line3d axis = skewAxis();
     const QEL_RevolutionSurface original(rationalCubic(), axis, 0.5, 4.0);
-    const QEL_Transformation3d maps[] = {
-        QEL_Transformation3d(QEL_Plane(QEL_3dPoint(1, 2, 0), QEL_3dVector(1.0, 0.5, -0.2)), -1.0),
-        QEL_Transformation3d(QEL_3dPoint(0, 1, 0), QEL_3dVector(1, 1, 1), 0.7, 1.0, 2.0),
-        QEL_Transformation3d(QEL_3dPoint(1, 0, 0), 3.0),
-    };
-    for (QEL_Transformation3d const& t : maps) {
+    for (QEL_Transformation3d const& t : similarities()) {
         QEL_RevolutionSurface s(original);
         ASSERT_TRUE(s.transform(t));
         for (double u : {0.5, 2.0, 4.0})
@@ -348,7 +311,7 @@ TEST(RevolutionSurface, TransformsAndMirrorsHoldTheImagePoints)
 
 TEST(RevolutionSurface, BoundingBoxHoldsTheSurface)
 {
-    const QEL_Line3d axis(QEL_3dPoint(0.5, -0.5, 0.0), QEL_3dVector(0.2, 1.0, 0.4));
+    const QEL_Line3d axis = skewAxis();
     const QEL_RevolutionSurface s(rationalCubic(), axis, -1.0, 2.5);
     QEL_BoundingBox3d box;
     ASSERT_TRUE(s.getBoundingBox(box));
@@ -358,7 +321,7 @@ TEST(RevolutionSurface, BoundingBoxHoldsTheSurface)
             samples.push_back(s.getPointAt(-1.0 + 3.5 * i / 200.0, 2.0 * j / 100.0));
     bool contains;
     double slack;
-    qel_test::compareBoxWithSamples(box, samples, 3, 1e-12, contains, slack);
+    compareBoxWithSamples(box, samples, 3, 1e-12, contains, slack);
     EXPECT_TRUE(contains);
     // A profile box with a corner on the axis: the corner stays a point.
     const QEL_RevolutionSurface disc(segment(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)), Z_AXIS, 0.0, TWO_PI);

@@ -142,6 +142,25 @@ V angleDerivative(std::size_t j, V const& rho, V const& omega)
     }
 }
 
+// Derivatives 1..n with respect to the parameter of a point moving with cos(theta) x + sin(theta)
+// y (rho and omega as for angleDerivative) plus a term linear in theta whose first derivative is
+// linear: f^k times the k-th angle derivative, into out + N k. The power of f is built by
+// repeated multiplication.
+template <std::size_t N, class V>
+void writeAngleDerivatives(double* out, std::size_t n, double f, V const& rho, V const& omega, V const& linear)
+{
+    double fk = 1.0;
+    for (std::size_t k = 1; k <= n; ++k) {
+        fk *= f;
+        V v = angleDerivative(k, rho, omega);
+        if (k == 1)
+            v += linear;
+        v *= fk;
+        for (std::size_t c = 0; c < N; ++c)
+            out[N * k + c] = v[c];
+    }
+}
+
 // Every value finite and set.
 bool allFinite(double const* values, std::size_t n);
 

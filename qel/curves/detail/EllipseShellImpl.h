@@ -160,13 +160,7 @@ bool EllipseShell<T>::evaluateEllipse(double t, double* out, std::size_t n) cons
     const Point p = m_centre + rho;
     for (std::size_t i = 0; i < N; ++i)
         out[i] = p[i];
-    double fk = 1.0;
-    for (std::size_t k = 1; k <= n; ++k) {
-        fk *= f;
-        const Vector d = fk * angleDerivative(k, rho, omega);
-        for (std::size_t i = 0; i < N; ++i)
-            out[N * k + i] = d[i];
-    }
+    writeAngleDerivatives<N>(out, n, f, rho, omega, Vector::Zero);
     // Derivatives of a long arc over a short domain can overflow.
     return allFinite(out, N * (n + 1));
 }

@@ -124,81 +124,69 @@ bool SweptSurface::isClosed(QEL_ParamDirection dir, double tol) const
 {
     if (!(tol >= 0.0))
         return false;
-    if (dir == getCurveDirection())
-        return hasValidCurve() && m_curve->isClosed(tol);
-    if (dir == getRotationDirection())
-        return m_slope == 0.0 && m_angles.isFullTurn(tol);
-    return false;
+    return byDirection(
+        dir, [&] { return hasValidCurve() && m_curve->isClosed(tol); },
+        [&] { return m_slope == 0.0 && m_angles.isFullTurn(tol); }, false);
 }
 
 bool SweptSurface::isSeamShiftable(QEL_ParamDirection dir, double tol) const
 {
-    if (!isValid())
-        return false;
-    if (dir == getCurveDirection())
-        return m_curve->isSeamShiftable(tol);
-    if (dir == getRotationDirection())
-        return isClosed(dir, tol);
-    return false;
+    return isValid() &&
+           byDirection(
+               dir, [&] { return m_curve->isSeamShiftable(tol); }, [&] { return isClosed(dir, tol); }, false);
 }
 
 int SweptSurface::getSeamContinuity(QEL_ParamDirection dir, double tol) const
 {
-    if (dir == getCurveDirection())
-        return hasValidCurve() ? m_curve->getSeamContinuity(tol) : -1;
-    if (dir == getRotationDirection())
-        return isClosed(dir, tol) ? QEL_KnotVector::SMOOTH : -1;
-    return -1;
+    return byDirection(
+        dir, [&] { return hasValidCurve() ? m_curve->getSeamContinuity(tol) : -1; },
+        [&] { return isClosed(dir, tol) ? QEL_KnotVector::SMOOTH : -1; }, -1);
 }
 
 int SweptSurface::getContinuityAt(QEL_ParamDirection dir, double t) const
 {
-    if (dir == getCurveDirection())
-        return hasValidCurve() ? m_curve->getContinuityAt(t) : NO_CONTINUITY;
-    if (dir == getRotationDirection())
-        return QEL_KnotVector::SMOOTH;
-    return NO_CONTINUITY;
+    return byDirection(
+        dir, [&] { return hasValidCurve() ? m_curve->getContinuityAt(t) : NO_CONTINUITY; },
+        [] { return QEL_KnotVector::SMOOTH; }, NO_CONTINUITY);
 }
 
 bool SweptSurface::getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                            bool candidatesOnly, bool geometric) const
 {
-    if (dir == getCurveDirection())
-        return hasValidCurve() && m_curve->getInnerDiscontinuities(parameters, continuity, candidatesOnly, geometric);
-    if (dir == getRotationDirection()) {
-        parameters.RemoveAll(true);
-        return isValid();
-    }
-    return false;
+    return byDirection(
+        dir,
+        [&] {
+            return hasValidCurve() &&
+                   m_curve->getInnerDiscontinuities(parameters, continuity, candidatesOnly, geometric);
+        },
+        [&] {
+            parameters.RemoveAll(true);
+            return isValid();
+        },
+        false);
 }
 
 QEL_Interval SweptSurface::getDomain(QEL_ParamDirection dir) const
 {
-    if (dir == getCurveDirection())
-        return hasValidCurve() ? m_curve->getDomain() : QEL_Interval();
-    if (dir == getRotationDirection())
-        return m_angles.getDomain();
-    return QEL_Interval();
+    return byDirection(
+        dir, [&] { return hasValidCurve() ? m_curve->getDomain() : QEL_Interval(); },
+        [&] { return m_angles.getDomain(); }, QEL_Interval());
 }
 
 bool SweptSurface::setDomain(QEL_ParamDirection dir, QEL_Interval const& domain)
 {
     if (!domain.isValid() || domain.isCollapsed())
         return false;
-    if (dir == getCurveDirection())
-        return m_curve.IsValid() && m_curve->setDomain(domain);
-    if (dir == getRotationDirection())
-        return m_angles.setDomain(domain);
-    return false;
+    return byDirection(
+        dir, [&] { return m_curve.IsValid() && m_curve->setDomain(domain); },
+        [&] { return m_angles.setDomain(domain); }, false);
 }
 
 double SweptSurface::getParameterSnapTolerance(QEL_ParamDirection dir) const
 {
-    if (dir == getCurveDirection())
-        return m_curve.IsValid() ? m_curve->getParameterSnapTolerance() : 0.0;
-    if (dir == getRotationDirection())
-        return m_angles.getSnapTolerance();
-    return QEL_UNSET;
+    return byDirection(
+        dir, [&] { return m_curve.IsValid() ? m_curve->getParameterSnapTolerance() : 0.0; },
+        [&] { return m_angles.getSnapTolerance(); }, QEL_UNSET);
 }
 
 void SweptSurface::setParameterSnapTolerance(QEL_ParamDirection dir, double tol)
@@ -317,25 +305,20 @@ bool SweptSurface::isOutsideEvaluable(QEL_ParamDirection dir) const
 
 bool SweptSurface::revert(QEL_ParamDirection dir)
 {
-    if (dir == getCurveDirection())
-        return hasValidCurve() && m_curve->revert();
-    if (dir == getRotationDirection())
-        return m_angles.revert();
-    return false;
+    return byDirection(
+        dir, [&] { return hasValidCurve() && m_curve->revert(); }, [&] { return m_angles.revert(); }, false);
 }
 
 bool SweptSurface::smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                           QEL_ListOfDouble* newBreaks)
 {
-    if (!isValid())
-        return false;
-    if (dir == getCurveDirection())
-        return m_curve->smoothParameterization(keepWeights, oldBreaks, newBreaks);
-    if (dir == getRotationDirection()) {
-        m_angles.getIdentityMapping(oldBreaks, newBreaks);
-        return true;
-    }
-    return false;
+    return isValid() && byDirection(
+                            dir, [&] { return m_curve->smoothParameterization(keepWeights, oldBreaks, newBreaks); },
+                            [&] {
+                                m_angles.getIdentityMapping(oldBreaks, newBreaks);
+                                return true;
+                            },
+                            false);
 }
 
 bool SweptSurface::removeArtificialWeights() { return m_curve.IsValid() && m_curve->removeArtificialWeights(); }
@@ -353,22 +336,18 @@ bool SweptSurface::trim(QEL_ParamDirection dir, QEL_Interval const& range)
 {
     if (!range.isValid() || range.isCollapsed())
         return false;
-    if (dir == getCurveDirection())
-        return hasValidCurve() && m_curve->getDomain().contains(range) && m_curve->trim(range);
-    if (dir == getRotationDirection())
-        return m_angles.trim(range);
-    return false;
+    return byDirection(
+        dir, [&] { return hasValidCurve() && m_curve->getDomain().contains(range) && m_curve->trim(range); },
+        [&] { return m_angles.trim(range); }, false);
 }
 
 bool SweptSurface::extend(QEL_ParamDirection dir, QEL_Interval const& range)
 {
     if (!range.isValid() || range.isCollapsed())
         return false;
-    if (dir == getCurveDirection())
-        return m_curve.IsValid() && m_curve->extend(range);
-    if (dir == getRotationDirection())
-        return m_angles.extend(range, true);
-    return false;
+    return byDirection(
+        dir, [&] { return m_curve.IsValid() && m_curve->extend(range); },
+        [&] { return m_angles.extend(range, true); }, false);
 }
 
 bool SweptSurface::shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
@@ -385,11 +364,9 @@ QEL_KnotVector SweptSurface::getFitKnotVector(QEL_ParamDirection dir) const
 {
     if (!isValid())
         return QEL_KnotVector();
-    if (dir == getCurveDirection())
-        return m_curve->getFitKnotVector();
-    if (dir == getRotationDirection())
-        return m_angles.getFitKnotVector(isClosed(dir, SMALL_LENGTH));
-    return QEL_KnotVector();
+    return byDirection(
+        dir, [&] { return m_curve->getFitKnotVector(); },
+        [&] { return m_angles.getFitKnotVector(isClosed(dir, SMALL_LENGTH)); }, QEL_KnotVector());
 }
 
 bool SweptSurface::swapUV()

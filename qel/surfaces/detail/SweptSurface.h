@@ -115,6 +115,17 @@ protected:
 
 private:
     bool hasValidCurve() const { return m_curve.IsValid() && m_curve->isValid(); }
+    // The answer in direction dir: onCurve() in the profile direction, onRotation() in the
+    // rotation direction, otherwise for any other value.
+    template <class R, class OnCurve, class OnRotation>
+    R byDirection(QEL_ParamDirection dir, OnCurve const& onCurve, OnRotation const& onRotation, R otherwise) const
+    {
+        if (dir == getCurveDirection())
+            return onCurve();
+        if (dir == getRotationDirection())
+            return onRotation();
+        return otherwise;
+    }
 };
 
 } // namespace qel_detail
