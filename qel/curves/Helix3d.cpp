@@ -85,7 +85,7 @@ bool QEL_Helix3d::setDomain(QEL_Interval const& domain) { return m_angles.setDom
 
 bool QEL_Helix3d::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide) const
 {
-    if (!isValid() || !m_angles.snap(t, false))
+    if (!out || !isValid() || !m_angles.snap(t, false))
         return false;
     QEL_3dPoint foot;
     QEL_3dVector r, w;

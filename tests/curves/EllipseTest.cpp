@@ -106,6 +106,7 @@ TEST(Ellipse, EvaluationSnapsToTheDomainEndsAndGoesNoFurther)
     EXPECT_EQ(out[0], std::cos(TWO_PI));
     EXPECT_EQ(out[1], std::sin(TWO_PI));
     EXPECT_FALSE(e.evaluate2d(TWO_PI + 2.0 * SNAP, out, 0, QEL_LIMIT_FROM_BELOW));
+    EXPECT_FALSE(e.evaluate2d(1.0, nullptr, 0, QEL_LIMIT_FROM_BELOW));
     for (double bad : {QEL_UNSET, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_FALSE(e.evaluate2d(bad, out, 2, QEL_LIMIT_FROM_BELOW));
     // getPointAt tests nothing: beyond the domain the ellipse continues.

@@ -99,6 +99,7 @@ TEST(Helix, BackwardLimitsAndSnapping)
     ASSERT_TRUE(u.evaluate3d(TWO_PI + 0.5 * SNAP, out, 0, QEL_LIMIT_FROM_BELOW));
     expectNear(out, QEL_3dVector(1.0, 0.0, TWO_PI), 1e-15);
     EXPECT_FALSE(u.evaluate3d(TWO_PI + 2.0 * SNAP, out, 0, QEL_LIMIT_FROM_BELOW));
+    EXPECT_FALSE(u.evaluate3d(1.0, nullptr, 0, QEL_LIMIT_FROM_BELOW));
     for (double bad : {QEL_UNSET, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()})
         EXPECT_FALSE(u.evaluate3d(bad, out, 1, QEL_LIMIT_FROM_BELOW));
 }

@@ -267,6 +267,7 @@ TEST(RevolutionSurface, OutsideEvaluationOfTheRotation)
     const QEL_RevolutionSurface s = cylinder();
     double out[3];
     EXPECT_FALSE(s.evaluate3d(TWO_PI + 1e-3, 0.5, out, 0, BELOW, BELOW));
+    EXPECT_FALSE(s.evaluate3d(1.0, 0.5, nullptr, 0, BELOW, BELOW));
     ASSERT_TRUE(s.enableOutsideEvaluation(QEL_PARAM_U, true));
     EXPECT_TRUE(s.isOutsideEvaluable(QEL_PARAM_U));
     ASSERT_TRUE(s.evaluate3d(TWO_PI + 1e-3, 0.5, out, 0, BELOW, BELOW));

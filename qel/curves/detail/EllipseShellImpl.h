@@ -149,7 +149,7 @@ template <class T>
 bool EllipseShell<T>::evaluateEllipse(double t, double* out, std::size_t n) const
 {
     constexpr std::size_t N = T::dimension;
-    if (!isValid() || !m_angles.snap(t, false))
+    if (!out || !isValid() || !m_angles.snap(t, false))
         return false;
     const double phi = m_angles.angleAt(t);
     const double f = m_angles.factor();
@@ -182,9 +182,12 @@ bool EllipseShell<T>::createNurbsCurve(NurbsPtr& result) const
     if (!curve->changeCharacteristics(2, 2 * m + 1) || !curve->setRational(true) || !curve->setKnotValues(knots) ||
         !curve->setDomain(m_angles.getDomain()))
         return false;
-    return forEachArcControlPoint(m_angles.getLimits(), m, [&](std::size_t i, double c, double s, double w) {
-        return curve->setControlPoint(i, m_centre + (c * m_xAxis + s * m_yAxis)) && curve->setControlWeight(i, w);
-    });
+    const bool filled =
+        forEachArcControlPoint(m_angles.getLimits(), m, [&](std::size_t i, double c, double s, double w) {
+            return curve->setControlPoint(i, m_centre + (c * m_xAxis + s * m_yAxis)) && curve->setControlWeight(i, w);
+        });
+    // Points that overflow or knots that the domain's rounding merges make no curve.
+    return filled && curve->isValid();
 }
 
 template <class T>

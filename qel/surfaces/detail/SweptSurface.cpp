@@ -201,7 +201,7 @@ void SweptSurface::setParameterSnapTolerance(QEL_ParamDirection dir, double tol)
 bool SweptSurface::evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                               QEL_LimitSide sideV) const
 {
-    if (!isValid() || depth > MAX_DEPTH)
+    if (!out || !isValid() || depth > MAX_DEPTH)
         return false;
     double a = m_swapped ? v : u;
     const double c = m_swapped ? u : v;
@@ -473,7 +473,8 @@ bool SweptSurface::createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const
         if (!rowDone)
             return false;
     }
-    return true;
+    // Points that overflow or knots that the domain's rounding merges make no surface.
+    return nurbs->isValid();
 }
 
 void SweptSurface::setCurve(QEL_Curve3d_ptr const& curve)
