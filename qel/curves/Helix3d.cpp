@@ -16,8 +16,8 @@ using qel_detail::AngleParameter;
 namespace {
 constexpr double EQUAL_AXIS_ANGLE = 0.001745329252;
 
-bool isFinite(double v) { return std::isfinite(v) && v != QEL_UNSET; }
-bool isFinite(QEL_3dPoint const& p) { return isFinite(p.x) && isFinite(p.y) && isFinite(p.z); }
+bool isFinite(double v) { return qel_detail::isFiniteValue(v); }
+bool isFinite(QEL_3dPoint const& p) { return qel_detail::isFinitePoint(p, 3); }
 } // namespace
 
 QEL_Helix3d::QEL_Helix3d() : m_point(QEL_3dPoint::Origin + QEL_3dVector::XAxis) {}

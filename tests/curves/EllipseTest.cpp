@@ -378,6 +378,7 @@ TEST(Ellipse, ValidityRefusesUnsetInfiniteAndDegenerateData)
         QEL_Ellipse2d(c, x, y, QEL_Interval(QEL_UNSET, 1.0), QEL_Interval(0.0, 1.0)),
         QEL_Ellipse2d(c, x, y, QEL_Interval(0.0, inf), QEL_Interval(0.0, 1.0)),
         QEL_Ellipse2d(c, x, y, QEL_Interval(0.0, 1.0), QEL_Interval(-inf, 1.0)),
+        QEL_Ellipse2d(c, x, y, QEL_Interval(0.0, 1.0), QEL_Interval(QEL_UNSET_NEGATIVE, 1.0)),
         QEL_Ellipse2d(c, x, y, QEL_Interval(0.0, 1.0), QEL_Interval(1.0, 0.0)),
         QEL_Ellipse2d(c, x, y, QEL_Interval(0.0, 1e-9), QEL_Interval(0.0, 1.0)),
         QEL_Ellipse2d(c, x, x, 0.0, 1.0),

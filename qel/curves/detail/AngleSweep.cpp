@@ -22,7 +22,7 @@ constexpr double SPAN_ANGLE = 0.7853981633974483;
 
 bool finiteEnds(QEL_Interval const& i)
 {
-    return i.isValid() && std::isfinite(i[0]) && std::isfinite(i[1]) && std::isfinite(i[1] - i[0]);
+    return isFiniteValue(i[0]) && isFiniteValue(i[1]) && std::isfinite(i[1] - i[0]);
 }
 
 // Set, finite and increasing: the only ranges the edits take.
@@ -75,7 +75,7 @@ bool AngleParameter::isProper(double minLength) const
 
 bool AngleParameter::snap(double& t, bool outside) const
 {
-    if (!std::isfinite(t) || t == QEL_UNSET)
+    if (!isFiniteValue(t))
         return false;
     const double lo = m_domain.getMin();
     const double hi = m_domain.getMax();
@@ -155,7 +155,7 @@ bool AngleParameter::revert()
 
 bool AngleParameter::shiftSeam(double t)
 {
-    if (!std::isfinite(t) || t == QEL_UNSET || !isProper())
+    if (!isFiniteValue(t) || !isProper())
         return false;
     AngleParameter result(*this);
     if (m_limits == m_domain) {
@@ -231,7 +231,7 @@ void getArcKnots(std::size_t m, QEL_ListOfDouble& knots)
 bool allFinite(double const* values, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
-        if (!std::isfinite(values[i]) || values[i] == QEL_UNSET)
+        if (!isFiniteValue(values[i]))
             return false;
     return true;
 }

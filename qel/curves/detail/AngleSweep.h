@@ -19,6 +19,19 @@ class QEL_Transformation3d;
 
 namespace qel_detail {
 
+// Finite and neither the unset value nor its negative (which stands for minus infinity).
+inline bool isFiniteValue(double v) { return std::isfinite(v) && v != QEL_UNSET && v != QEL_UNSET_NEGATIVE; }
+
+// A point or vector of n such values.
+template <class P>
+bool isFinitePoint(P const& p, std::size_t n)
+{
+    for (std::size_t c = 0; c < n; ++c)
+        if (!isFiniteValue(p[c]))
+            return false;
+    return true;
+}
+
 // Angle limits [a0, a1] in radians, which may run backwards and exceed a full turn, tied linearly
 // to an increasing parameter domain [d0, d1]; the angle is the parameter itself when the two
 // intervals are equal end for end. With the snap tolerance of the angle direction.
@@ -178,7 +191,7 @@ bool addSweepBox(Box& box, P const& A, V const& r, V const& w, V const& S, doubl
     const auto add = [&](double t) {
         const P p = A + (std::cos(t) * r + std::sin(t) * w + t * S);
         for (std::size_t c = 0; c < N; ++c)
-            finite = finite && std::isfinite(p[c]) && p[c] != QEL_UNSET;
+            finite = finite && isFiniteValue(p[c]);
         box.expandBy(p);
     };
     add(lo);

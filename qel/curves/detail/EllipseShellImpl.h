@@ -18,23 +18,14 @@ constexpr double EQUAL_AXIS_ANGLE = 0.001745329252;
 constexpr double ARC_LENGTH_TOLERANCE = 0.0001;
 // cos^2 of 0.1 degree.
 constexpr double PARALLEL_COSINE_SQR = 0.9999969538288952;
-
-template <class P>
-bool finitePoint(P const& p, std::size_t n)
-{
-    for (std::size_t c = 0; c < n; ++c)
-        if (!std::isfinite(p[c]) || p[c] == QEL_UNSET)
-            return false;
-    return true;
-}
 } // namespace ellipse_shell
 
 template <class T>
 bool EllipseShell<T>::isValid() const
 {
     using namespace ellipse_shell;
-    if (!finitePoint(m_centre, T::dimension) || !finitePoint(m_xAxis, T::dimension) ||
-        !finitePoint(m_yAxis, T::dimension))
+    if (!isFinitePoint(m_centre, T::dimension) || !isFinitePoint(m_xAxis, T::dimension) ||
+        !isFinitePoint(m_yAxis, T::dimension))
         return false;
     if (!(m_xAxis.LengthSqr() > SMALL_LENGTH) || !(m_yAxis.LengthSqr() > SMALL_LENGTH))
         return false;

@@ -20,8 +20,8 @@ constexpr std::size_t MAX_CONTROL_POINTS = std::size_t(1) << 22;
 // Deeper evaluations than this are refused: their layout would not fit into memory.
 constexpr std::size_t MAX_DEPTH = std::size_t(1) << 20;
 
-bool isFinite(double v) { return std::isfinite(v) && v != QEL_UNSET; }
-bool isFinite(QEL_3dPoint const& p) { return isFinite(p.x) && isFinite(p.y) && isFinite(p.z); }
+bool isFinite(double v) { return qel_detail::isFiniteValue(v); }
+bool isFinite(QEL_3dPoint const& p) { return qel_detail::isFinitePoint(p, 3); }
 
 void store(double* out, QEL_3dVector const& v)
 {
