@@ -91,20 +91,8 @@ bool QEL_Helix3d::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_Limi
     QEL_3dVector r, w;
     if (!qel_detail::getAxisFrame(m_axis, m_point, foot, r, w))
         return false;
-    const QEL_3dVector& d = m_axis.getDirection();
-    const double theta = m_angles.angleAt(t);
-    const double f = m_angles.factor();
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    const QEL_3dVector rho = c * r + s * w;
-    const QEL_3dVector omega = c * w - s * r;
-    const QEL_3dPoint p = foot + (rho + (theta * m_slope) * d);
-    out[0] = p.x;
-    out[1] = p.y;
-    out[2] = p.z;
     // The advance along the axis is linear in the angle.
-    qel_detail::writeAngleDerivatives<3>(out, nDeriv, f, rho, omega, m_slope * d);
-    return qel_detail::allFinite(out, 3 * (nDeriv + 1));
+    return qel_detail::evaluateSweep<3>(m_angles, t, foot, r, w, m_slope * m_axis.getDirection(), out, nDeriv);
 }
 
 bool QEL_Helix3d::isNurbsConvertible() const { return isValid() && m_slope == 0.0; }

@@ -177,6 +177,25 @@ void writeAngleDerivatives(double* out, std::size_t n, double f, V const& rho, V
 // Every value finite and set.
 bool allFinite(double const* values, std::size_t n);
 
+// Position and n derivatives at parameter t (snapped already) of the sweep
+// centre + cos(theta) x + sin(theta) y + theta S, theta the angle of t, into out (N doubles each);
+// whether every value written is finite.
+template <std::size_t N, class P, class V>
+bool evaluateSweep(AngleParameter const& angles, double t, P const& centre, V const& x, V const& y, V const& S,
+                   double* out, std::size_t n)
+{
+    const double theta = angles.angleAt(t);
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const V rho = c * x + s * y;
+    const V omega = c * y - s * x;
+    const P p = centre + (rho + theta * S);
+    for (std::size_t k = 0; k < N; ++k)
+        out[k] = p[k];
+    writeAngleDerivatives<N>(out, n, angles.factor(), rho, omega, S);
+    return allFinite(out, N * (n + 1));
+}
+
 // The angles in (lo, hi) at which coordinate r cos t + w sin t + S t may be extreme: for each
 // critical family t0 + j pi (t0 = 0 always among them) the first two and the last two members
 // inside. Writes at most 12 angles; returns their number.

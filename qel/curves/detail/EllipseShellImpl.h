@@ -139,21 +139,10 @@ typename EllipseShell<T>::Point EllipseShell<T>::getPointAt(double t, QEL_LimitS
 template <class T>
 bool EllipseShell<T>::evaluateEllipse(double t, double* out, std::size_t n) const
 {
-    constexpr std::size_t N = T::dimension;
     if (!out || !isValid() || !m_angles.snap(t, false))
         return false;
-    const double phi = m_angles.angleAt(t);
-    const double f = m_angles.factor();
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
-    const Vector rho = c * m_xAxis + s * m_yAxis;
-    const Vector omega = c * m_yAxis - s * m_xAxis;
-    const Point p = m_centre + rho;
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = p[i];
-    writeAngleDerivatives<N>(out, n, f, rho, omega, Vector::Zero);
     // Derivatives of a long arc over a short domain can overflow.
-    return allFinite(out, N * (n + 1));
+    return evaluateSweep<T::dimension>(m_angles, t, m_centre, m_xAxis, m_yAxis, Vector::Zero, out, n);
 }
 
 template <class T>
