@@ -198,8 +198,8 @@ private:
     bool placeSegment(std::size_t i, double value, bool toStart);
     // Moves the segments from the index on to start where their predecessors end.
     void followPredecessors(std::size_t index);
-    // Whether the chain's two evaluations at a junction parameter agree up to the order.
-    bool isContinuousAt(double t, int continuity, bool geometric) const;
+    // Whether segments j - 1 and j agree up to the order where they meet.
+    bool isContinuousAt(std::size_t j, int continuity, bool geometric) const;
     // The shiftSeam cut of segment j at t; the seam index or NO_INDEX.
     std::size_t cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance);
 

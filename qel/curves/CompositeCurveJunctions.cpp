@@ -116,14 +116,17 @@ int CompositeCurveShell<T>::getContinuityAt(double t) const
 }
 
 template <class T>
-bool CompositeCurveShell<T>::isContinuousAt(double t, int continuity, bool geometric) const
+bool CompositeCurveShell<T>::isContinuousAt(std::size_t j, int continuity, bool geometric) const
 {
+    // The two segments that meet at junction j, asked directly: the chain's own lookup would
+    // find them too, at the price of a scan of the whole chain per junction.
+    const double t = m_segments[j]->getDomain()[0];
     constexpr std::size_t D = T::DIM;
     const std::size_t order = static_cast<std::size_t>(std::min(continuity, MAX_JUNCTION_ORDER));
     const std::size_t m = D * (order + 1);
     std::vector<double> below(m), above(m), adapted(m);
-    if (!evaluateSegment(t, below.data(), order, QEL_LIMIT_FROM_BELOW) ||
-        !evaluateSegment(t, above.data(), order, QEL_LIMIT_FROM_ABOVE))
+    if (!T::evaluate(*m_segments[j - 1], t, below.data(), order, QEL_LIMIT_FROM_BELOW) ||
+        !T::evaluate(*m_segments[j], t, above.data(), order, QEL_LIMIT_FROM_ABOVE))
         return false;
     for (std::size_t k = 0; k < D; ++k)
         if (!(std::fabs(below[k] - above[k]) < JUNCTION_AGREEMENT))
@@ -159,7 +162,7 @@ bool CompositeCurveShell<T>::getInnerDiscontinuities(QEL_ListOfDouble& parameter
     QEL_ListOfDouble own;
     for (std::size_t i = 1; i < m_segments.size() && answer; ++i) {
         const double t = m_segments[i]->getDomain()[0];
-        if (candidatesOnly || (continuity >= 0 && !isContinuousAt(t, continuity, geometric)))
+        if (candidatesOnly || (continuity >= 0 && !isContinuousAt(i, continuity, geometric)))
             parameters.Append(t);
         own.RemoveAll(true);
         answer = m_segments[i]->getInnerDiscontinuities(own, continuity, candidatesOnly, geometric);
@@ -203,7 +206,7 @@ bool CompositeCurveShell<T>::isLinear(double distTol, double angleTol) const
     template int CompositeCurveShell<Traits>::getSeamContinuity(double) const;                                  \
     template bool CompositeCurveShell<Traits>::isSeamShiftable(double) const;                                   \
     template int CompositeCurveShell<Traits>::getContinuityAt(double) const;                                    \
-    template bool CompositeCurveShell<Traits>::isContinuousAt(double, int, bool) const;                         \
+    template bool CompositeCurveShell<Traits>::isContinuousAt(std::size_t, int, bool) const;                    \
     template bool CompositeCurveShell<Traits>::getInnerDiscontinuities(QEL_ListOfDouble&, int, bool, bool) const; \
     template bool CompositeCurveShell<Traits>::isLinear(double, double) const;
 
