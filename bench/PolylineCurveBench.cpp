@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "EvaluationLoop.h"
 
 namespace {
 
@@ -67,23 +67,8 @@ bool linearScan(QEL_PolylineCurve3d const& c, double t, double* out)
     return true;
 }
 
-template <class Evaluate>
-void runLoop(benchmark::State& state, std::vector<double> const& t, Evaluate&& evaluate)
-{
-    std::size_t i = 0;
-    evaluate(t[0]);
-    const std::uint64_t before = bench_support::allocationCount();
-    for (auto _ : state) {
-        evaluate(t[i]);
-        if (++i == t.size())
-            i = 0;
-    }
-    const std::uint64_t allocations = bench_support::allocationCount() - before;
-    state.counters["allocs"] = static_cast<double>(allocations);
-    if (allocations != 0)
-        state.SkipWithError("heap allocation inside the evaluation loop");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-}
+using bench_support::runWithoutAllocation;
+
 
 } // namespace
 
@@ -93,7 +78,7 @@ static void BM_PolylineCurve3dEvaluate(benchmark::State& state)
     const QEL_PolylineCurve3d c = chain(static_cast<std::size_t>(state.range(0)));
     const std::vector<double> t = randomParameters(c.getDomain());
     double out[6];
-    runLoop(state, t, [&](double x) {
+    runWithoutAllocation(state, t, [&](double x) {
         benchmark::DoNotOptimize(c.evaluate3d(x, out, 1, QEL_LIMIT_FROM_BELOW));
         benchmark::ClobberMemory();
     });
@@ -106,7 +91,7 @@ static void BM_PolylineCurve3dEvaluateLinearScan(benchmark::State& state)
     const QEL_PolylineCurve3d c = chain(static_cast<std::size_t>(state.range(0)));
     const std::vector<double> t = randomParameters(c.getDomain());
     double out[6];
-    runLoop(state, t, [&](double x) {
+    runWithoutAllocation(state, t, [&](double x) {
         benchmark::DoNotOptimize(linearScan(c, x, out));
         benchmark::ClobberMemory();
     });

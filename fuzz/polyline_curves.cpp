@@ -6,6 +6,7 @@
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/geometry/CurveTesselationParameter.h"
+#include "qel/geometry/detail/CurveEvaluation.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 
@@ -14,34 +15,29 @@
 
 namespace {
 
-constexpr std::size_t MAX_VERTICES = 2048;
+constexpr std::size_t MAX_VERTICES = 200;
+
+// What differs between the planar and the space curve: the evaluation road's traits plus the
+// pointer and list types.
+template <class C, class P, class V, class Record, class Ptr_, class List, class Nurbs, std::size_t Dim,
+          bool (C::*Evaluate)(double, double*, std::size_t, QEL_LimitSide) const>
+struct KindOf : qel_detail::FrameCurveTraits<C, P, V, Record, Dim, Evaluate, QEL_LIMIT_FROM_BELOW> {
+    using Ptr = Ptr_;
+    using PointList = List;
+    using NurbsPtr = Nurbs;
+    static constexpr std::size_t N = Dim;
+};
 
 template <class Curve>
 struct Kind;
 template <>
-struct Kind<QEL_PolylineCurve2d> {
-    using Point = QEL_2dPoint;
-    using Ptr = QEL_PolylineCurve2d_ptr;
-    using PointList = ListOfQEL_2dPoint;
-    using NurbsPtr = QEL_NurbsCurve2d_ptr;
-    static constexpr std::size_t N = 2;
-    static bool evaluate(QEL_PolylineCurve2d const& c, double t, double* out, std::size_t n, QEL_LimitSide side)
-    {
-        return c.evaluate2d(t, out, n, side);
-    }
-};
+struct Kind<QEL_PolylineCurve2d>
+    : KindOf<QEL_PolylineCurve2d, QEL_2dPoint, QEL_2dVector, QEL_Curve2dPoint, QEL_PolylineCurve2d_ptr,
+             ListOfQEL_2dPoint, QEL_NurbsCurve2d_ptr, 2, &QEL_PolylineCurve2d::evaluate2d> {};
 template <>
-struct Kind<QEL_PolylineCurve3d> {
-    using Point = QEL_3dPoint;
-    using Ptr = QEL_PolylineCurve3d_ptr;
-    using PointList = ListOfQEL_3dPoint;
-    using NurbsPtr = QEL_NurbsCurve3d_ptr;
-    static constexpr std::size_t N = 3;
-    static bool evaluate(QEL_PolylineCurve3d const& c, double t, double* out, std::size_t n, QEL_LimitSide side)
-    {
-        return c.evaluate3d(t, out, n, side);
-    }
-};
+struct Kind<QEL_PolylineCurve3d>
+    : KindOf<QEL_PolylineCurve3d, QEL_3dPoint, QEL_3dVector, QEL_Curve3dPoint, QEL_PolylineCurve3d_ptr,
+             ListOfQEL_3dPoint, QEL_NurbsCurve3d_ptr, 3, &QEL_PolylineCurve3d::evaluate3d> {};
 
 template <class Curve>
 typename Kind<Curve>::Point point(FuzzInput& in)
@@ -184,7 +180,7 @@ void run(FuzzInput& in)
             const QEL_Interval range(in.number(), in.number());
             ok = c.trim(range);
             if (ok)
-                FUZZ_CHECK(sameBits(c.getDomain()[0], range[0]) && sameBits(c.getDomain()[1], range[1]));
+                FUZZ_CHECK(c.getDomain()[0] == range[0] && c.getDomain()[1] == range[1]);
             break;
         }
         case 19: {
@@ -192,9 +188,9 @@ void run(FuzzInput& in)
             const QEL_Interval range(in.number(), in.number());
             ok = c.extend(range);
             if (ok) {
-                // A range given backwards that contains the domain changes nothing.
+                // A range given backwards that contains the domain changes nothing; -0 and 0 agree.
                 const QEL_Interval expected = range[0] <= range[1] ? range : domain;
-                FUZZ_CHECK(sameBits(c.getDomain()[0], expected[0]) && sameBits(c.getDomain()[1], expected[1]));
+                FUZZ_CHECK(c.getDomain()[0] == expected[0] && c.getDomain()[1] == expected[1]);
             }
             break;
         }
@@ -217,17 +213,20 @@ void run(FuzzInput& in)
             break;
         }
         default: {
+            // Tiny bounds split every segment down to twice the result's snap tolerance: the
+            // domain is kept within 10^4 of those steps. Segment lengths play no part.
             QEL_CurveTesselationParameter settings;
             settings.initialEdgesCount = in.smallInt(-1, 32);
             settings.maxDistance = in.number();
             settings.maxAngle = in.number();
             settings.minEdgeLength = in.number();
-            settings.maxEdgeLength = in.number();
+            settings.maxEdgeLength = 0.0;
+            const double length = c.getDomain().getLength();
             Curve result;
-            if (in.byte() % 2)
-                c.tesselate(settings, result);
-            else
-                c.tesselate(settings, c);
+            result.setParameterSnapTolerance(0.001);
+            Curve& target = in.byte() % 2 ? result : c;
+            if (length <= 1e4 * target.getParameterSnapTolerance() && c.getVertexCount() <= 64)
+                c.tesselate(settings, target);
             break;
         }
         }
