@@ -10,6 +10,7 @@
 #include "qel/utils/ConstructionUtils.h"
 #include "support/TestCurves.h"
 #include "support/TestStrips.h"
+#include "utils/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,9 @@
 namespace {
 
 using MU = QEL_MeasureUtils;
+using namespace measure_test;
 const double PI = 3.14159265358979323846;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-QEL_ListOfDouble listOf(std::vector<double> const& values)
-{
-    QEL_ListOfDouble list;
-    for (double v : values)
-        list.Append(v);
-    return list;
-}
 
 void expectValues(QEL_ListOfDouble const& out, std::vector<double> const& expected, double tol)
 {
@@ -38,52 +32,8 @@ void expectValues(QEL_ListOfDouble const& out, std::vector<double> const& expect
         EXPECT_NEAR(out[i], expected[i], tol) << "entry " << i;
 }
 
-// The segment from (0, 0, 0) to (10, 0, 0) over [0, 1] with evenly spaced control points, so of
-// constant speed 10: one Bezier span of the given degree.
-QEL_NurbsCurve3d_ptr straight(size_t degree)
-{
-    ListOfQEL_3dPoint points;
-    for (size_t i = 0; i <= degree; ++i)
-        points.Append(QEL_3dPoint(10.0 * double(i) / double(degree), 0.0, 0.0));
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, QEL_Interval(0, 1)), &points, nullptr));
-    EXPECT_TRUE(c->isValid());
-    return c;
-}
-
-// The polyline (0, 0), (1, 0), (1, 1) with its vertices at 0, 1, 2.
-QEL_PolylineCurve2d_ptr corner()
-{
-    ListOfQEL_2dPoint points;
-    points.Append(QEL_2dPoint(0, 0));
-    points.Append(QEL_2dPoint(1, 0));
-    points.Append(QEL_2dPoint(1, 1));
-    QEL_PolylineCurve2d_ptr c;
-    c.Create(new QEL_PolylineCurve2d(points, listOf({0, 1, 2})));
-    EXPECT_TRUE(c->isValid());
-    return c;
-}
-
-// The parabola (t, t^2) on [0, 1] as a quadratic Bezier curve.
-QEL_NurbsCurve2d_ptr parabola()
-{
-    ListOfQEL_2dPoint points;
-    points.Append(QEL_2dPoint(0, 0));
-    points.Append(QEL_2dPoint(0.5, 0));
-    points.Append(QEL_2dPoint(1, 1));
-    QEL_NurbsCurve2d_ptr c;
-    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, QEL_Interval(0, 1)), &points, nullptr));
-    return c;
-}
-
-// The first smart pointer of a new object.
-template <class Ptr, class T>
-Ptr adopt(T* raw)
-{
-    Ptr p;
-    p.Create(raw);
-    return p;
-}
+// The parabola (t, t^2) on [0, 1].
+QEL_NurbsCurve2d_ptr parabola() { return bezier<QEL_NurbsCurve2d>(qel_test::points2({{0, 0}, {0.5, 0}, {1, 1}})); }
 
 // A 2D test curve r (cos t, sin t): speed r, curvature 1 / r at every parameter.
 QEL_Curve2d_ptr testCircle(double r)
@@ -184,7 +134,7 @@ TEST(MeasureCumulative, CircleAtUnsortedParameters)
 {
     const double r = 2.0;
     const QEL_Curve2d_ptr circle = testCircle(r);
-    const QEL_ListOfDouble t = listOf({0.0, 0.3, 0.1, 1.0, -0.5});
+    const QEL_ListOfDouble t = doubles({0.0, 0.3, 0.1, 1.0, -0.5});
     QEL_ListOfDouble out;
     MU::evalArcLength(circle, t, out);
     expectValues(out, {0.0, 0.3 * r, 0.1 * r, 1.0 * r, -0.5 * r}, 1e-14);
@@ -200,14 +150,14 @@ TEST(MeasureCumulative, DecreasingParametersGiveNegativeValues)
 {
     const QEL_Curve3d_ptr cubic = straight(3);
     QEL_ListOfDouble out;
-    MU::evalArcLength(cubic, listOf({1.0, 0.5, 0.0}), out);
+    MU::evalArcLength(cubic, doubles({1.0, 0.5, 0.0}), out);
     expectValues(out, {0.0, -5.0, -10.0}, 1e-12);
-    MU::evalFlexure(cubic, listOf({1.0, 0.0}), out);
+    MU::evalFlexure(cubic, doubles({1.0, 0.0}), out);
     expectValues(out, {0.0, -0.1}, 1e-14);
     const QEL_Curve2d_ptr polyline = corner();
-    MU::evalArcLength(polyline, listOf({2.0, 1.0, 0.0}), out);
+    MU::evalArcLength(polyline, doubles({2.0, 1.0, 0.0}), out);
     expectValues(out, {0.0, 1.0, 2.0}, 1e-15);
-    MU::evalArcLength(cubic, listOf({0.0, 1.0, 0.5}), out);
+    MU::evalArcLength(cubic, doubles({0.0, 1.0, 0.5}), out);
     EXPECT_NEAR(MU::getMinQuantityDelta(out), -5.0, 1e-12);
 }
 
@@ -216,7 +166,7 @@ TEST(MeasureCumulative, DecreasingParametersGiveNegativeValues)
 TEST(MeasureCumulative, PolylineCornerAtVerticesAndAtEnds)
 {
     const double s = std::sqrt(PI / 4.0);
-    const QEL_ListOfDouble vertices = listOf({0, 1, 2});
+    const QEL_ListOfDouble vertices = doubles({0, 1, 2});
     ListOfQEL_3dPoint points3;
     points3.Append(QEL_3dPoint(0, 0, 5));
     points3.Append(QEL_3dPoint(1, 0, 5));
@@ -237,7 +187,7 @@ TEST(MeasureCumulative, PolylineCornerAtVerticesAndAtEnds)
         expectValues(out, {0, 0.9431134627263790, 1.8862269254527580}, 1e-12);
         EXPECT_NEAR(MU::getFlexure(c, nullptr), 2 * s, 1e-12);
         EXPECT_NEAR(MU::getMixture(0.5, c, nullptr), s + 1, 1e-12);
-        MU::evalArcLength(c, listOf({0, 2}), out);
+        MU::evalArcLength(c, doubles({0, 2}), out);
         expectValues(out, {0, std::sqrt(2.0)}, 1e-15);
     }
     MU::evalFlexure(QEL_Curve3d_ptr(spatial), vertices, out);
@@ -269,7 +219,7 @@ TEST(MeasureCumulative, TurningPolygonSharesEveryVertex)
         points.Append(QEL_2dPoint(std::cos(a) * 3.0, std::sin(a) * 3.0));
         params.push_back(double(i) * 0.5);
     }
-    const auto c = adopt<QEL_Curve2d_ptr>(new QEL_PolylineCurve2d(points, listOf(params)));
+    const auto c = adopt<QEL_Curve2d_ptr>(new QEL_PolylineCurve2d(points, doubles(params)));
     // The turning polygon written out in full.
     std::vector<QEL_2dPoint> q(n + 1);
     q[0] = points[0];
@@ -285,9 +235,9 @@ TEST(MeasureCumulative, TurningPolygonSharesEveryVertex)
         mixture.push_back(mixture.back() + length * (0.7 * std::sqrt(angle) + 0.3));
     }
     QEL_ListOfDouble out;
-    MU::evalFlexure(c, listOf(params), out);
+    MU::evalFlexure(c, doubles(params), out);
     expectValues(out, flexure, 1e-12);
-    MU::evalMixture(0.7, c, listOf(params), out);
+    MU::evalMixture(0.7, c, doubles(params), out);
     expectValues(out, mixture, 1e-12);
     EXPECT_NEAR(MU::getFlexure(c, nullptr), flexure.back(), 1e-12);
 }
@@ -295,30 +245,30 @@ TEST(MeasureCumulative, TurningPolygonSharesEveryVertex)
 TEST(MeasureCumulative, ListSizesNullCurvesAndAliasing)
 {
     const QEL_Curve3d_ptr cubic = straight(3);
-    QEL_ListOfDouble out = listOf({7, 8});
+    QEL_ListOfDouble out = doubles({7, 8});
     MU::evalArcLength(cubic, QEL_ListOfDouble(), out);
     EXPECT_EQ(out.size(), 0u);
-    MU::evalFlexure(cubic, listOf({0.3}), out);
+    MU::evalFlexure(cubic, doubles({0.3}), out);
     expectValues(out, {0.0}, 0.0);
-    MU::evalFlexure(straight(1), listOf({0.3}), out);
+    MU::evalFlexure(straight(1), doubles({0.3}), out);
     expectValues(out, {0.0}, 0.0);
 
-    const QEL_ListOfDouble kept = listOf({7, 8});
+    const QEL_ListOfDouble kept = doubles({7, 8});
     out = kept;
-    MU::evalArcLength(QEL_Curve3d_ptr(), listOf({0, 1}), out);
-    MU::evalArcLength(QEL_Curve2d_ptr(), listOf({0, 1}), out);
-    MU::evalArcLength(QEL_Strip_ptr(), listOf({0, 1}), out);
-    MU::evalFlexure(QEL_Curve3d_ptr(), listOf({0, 1}), out);
-    MU::evalMixture(0.5, QEL_Curve2d_ptr(), listOf({0, 1}), out);
-    MU::evalParGrowth(QEL_PARAM_U, QEL_Curve3d_ptr(), listOf({0, 1}), out);
-    MU::evalQuantity(MU::ArcLength, 0.0, QEL_Curve3d_ptr(), listOf({0, 1}), out);
+    MU::evalArcLength(QEL_Curve3d_ptr(), doubles({0, 1}), out);
+    MU::evalArcLength(QEL_Curve2d_ptr(), doubles({0, 1}), out);
+    MU::evalArcLength(QEL_Strip_ptr(), doubles({0, 1}), out);
+    MU::evalFlexure(QEL_Curve3d_ptr(), doubles({0, 1}), out);
+    MU::evalMixture(0.5, QEL_Curve2d_ptr(), doubles({0, 1}), out);
+    MU::evalParGrowth(QEL_PARAM_U, QEL_Curve3d_ptr(), doubles({0, 1}), out);
+    MU::evalQuantity(MU::ArcLength, 0.0, QEL_Curve3d_ptr(), doubles({0, 1}), out);
     expectValues(out, {7, 8}, 0.0);
 
     // The parameters and the output may be one list.
-    QEL_ListOfDouble both = listOf({0.0, 0.5, 1.0});
+    QEL_ListOfDouble both = doubles({0.0, 0.5, 1.0});
     MU::evalArcLength(cubic, both, both);
     expectValues(both, {0, 5, 10}, 1e-12);
-    both = listOf({0, 1, 2});
+    both = doubles({0, 1, 2});
     MU::evalArcLength(QEL_Curve2d_ptr(corner()), both, both);
     expectValues(both, {0, 1, 2}, 1e-15);
 }
@@ -333,19 +283,19 @@ TEST(MeasureCumulative, FailedEvaluationsAndUnusableParameters)
     raw->failTo = 0.55;
     const QEL_Curve3d_ptr curve = adopt<QEL_Curve3d_ptr>(raw);
     QEL_ListOfDouble out;
-    MU::evalArcLength(curve, listOf({0.0, 0.2, 0.4, 0.6, 0.8}), out);
+    MU::evalArcLength(curve, doubles({0.0, 0.2, 0.4, 0.6, 0.8}), out);
     expectValues(out, {0.0, 1.0, 2.0, QEL_UNSET, QEL_UNSET}, 1e-14);
-    MU::evalFlexure(curve, listOf({0.6, 0.8, 0.2}), out);
+    MU::evalFlexure(curve, doubles({0.6, 0.8, 0.2}), out);
     expectValues(out, {0.0, 0.2 * 5 * 0.01, QEL_UNSET}, 1e-14);
 
     for (double bad : {NaN, QEL_UNSET, HUGE_VAL, -QEL_UNSET}) {
-        MU::evalArcLength(straight(3), listOf({0.0, 0.5, bad, 1.0}), out);
+        MU::evalArcLength(straight(3), doubles({0.0, 0.5, bad, 1.0}), out);
         expectValues(out, {0.0, 5.0, QEL_UNSET, QEL_UNSET}, 1e-12);
-        MU::evalArcLength(QEL_Curve2d_ptr(corner()), listOf({0.0, 1.0, bad, 2.0}), out);
+        MU::evalArcLength(QEL_Curve2d_ptr(corner()), doubles({0.0, 1.0, bad, 2.0}), out);
         expectValues(out, {0.0, 1.0, QEL_UNSET, QEL_UNSET}, 1e-12);
     }
     // A sum that overflows.
-    MU::evalArcLength(testCircle(2.0), listOf({0.0, 1.0, 1e308}), out);
+    MU::evalArcLength(testCircle(2.0), doubles({0.0, 1.0, 1e308}), out);
     expectValues(out, {0.0, 2.0, QEL_UNSET}, 1e-15);
 }
 
@@ -358,7 +308,7 @@ TEST(MeasureCumulative, SingularPointsCountWithTheCurvatureFloor)
     raw->setPolynomial({{0, 0}, {0, 0}, {1, 0}});
     const QEL_Curve2d_ptr curve = adopt<QEL_Curve2d_ptr>(raw);
     ASSERT_EQ(curve->getCurvatureAt(1e-7, QEL_LIMIT_FROM_BELOW), QEL_UNSET);
-    const QEL_ListOfDouble t = listOf({-1.0, 1.0 + 2e-7, 2.0});
+    const QEL_ListOfDouble t = doubles({-1.0, 1.0 + 2e-7, 2.0});
     QEL_ListOfDouble arc, flexure, mixture;
     MU::evalArcLength(curve, t, arc);
     MU::evalFlexure(curve, t, flexure);
@@ -375,7 +325,7 @@ TEST(MeasureCumulative, SingularPointsCountWithTheCurvatureFloor)
 TEST(MeasureCumulative, QuantityDispatchAndParameterDistances)
 {
     const QEL_Curve3d_ptr cubic = straight(3);
-    const QEL_ListOfDouble t = listOf({0.25, 0.5, 0.0});
+    const QEL_ListOfDouble t = doubles({0.25, 0.5, 0.0});
     QEL_ListOfDouble named, dispatched;
     MU::evalArcLength(cubic, t, named);
     MU::evalQuantity(MU::ArcLength, NaN, cubic, t, dispatched);
@@ -383,8 +333,8 @@ TEST(MeasureCumulative, QuantityDispatchAndParameterDistances)
     MU::evalFlexure(cubic, t, named);
     MU::evalQuantity(MU::Flexure, NaN, cubic, t, dispatched);
     EXPECT_EQ(named.Vector(), dispatched.Vector());
-    MU::evalMixture(0.8, QEL_Curve2d_ptr(corner()), listOf({0, 1, 2}), named);
-    MU::evalQuantity(MU::Mixture, 0.8, QEL_Curve2d_ptr(corner()), listOf({0, 1, 2}), dispatched);
+    MU::evalMixture(0.8, QEL_Curve2d_ptr(corner()), doubles({0, 1, 2}), named);
+    MU::evalQuantity(MU::Mixture, 0.8, QEL_Curve2d_ptr(corner()), doubles({0, 1, 2}), dispatched);
     EXPECT_EQ(named.Vector(), dispatched.Vector());
 
     // Parameter distances need no curve.
@@ -392,15 +342,15 @@ TEST(MeasureCumulative, QuantityDispatchAndParameterDistances)
     expectValues(dispatched, {0.0, 0.25, -0.25}, 0.0);
     MU::evalQuantity(MU::ParamDistance, 0.0, QEL_Strip_ptr(), t, dispatched);
     expectValues(dispatched, {0.0, 0.25, -0.25}, 0.0);
-    MU::evalParamDist(listOf({1.0, NaN, 3.0, QEL_UNSET, -1e308, -HUGE_VAL}), dispatched);
+    MU::evalParamDist(doubles({1.0, NaN, 3.0, QEL_UNSET, -1e308, -HUGE_VAL}), dispatched);
     expectValues(dispatched, {0.0, QEL_UNSET, 2.0, QEL_UNSET, -1e308 - 1.0, QEL_UNSET}, 0.0);
-    MU::evalParamDist(listOf({-1e308, 1e308}), dispatched);
+    MU::evalParamDist(doubles({-1e308, 1e308}), dispatched);
     expectValues(dispatched, {0.0, QEL_UNSET}, 0.0);
     MU::evalParamDist(QEL_ListOfDouble(), dispatched);
     EXPECT_EQ(dispatched.size(), 0u);
 
     // Unknown quantities leave the output as it was.
-    const QEL_ListOfDouble kept = listOf({4, 5, 6, 7});
+    const QEL_ListOfDouble kept = doubles({4, 5, 6, 7});
     for (int q : {-1, 4, 1000}) {
         QEL_ListOfDouble out = kept;
         MU::evalQuantity(static_cast<MU::Quantity>(q), 0.5, cubic, t, out);
@@ -416,7 +366,7 @@ TEST(MeasureCumulative, StripsAsTheirCurves)
     auto* raw = new QEL_TestStrip;
     raw->nurbs = straight(3);
     const QEL_Strip_ptr strip = adopt<QEL_Strip_ptr>(raw);
-    const QEL_ListOfDouble t = listOf({0.0, 0.4, 1.0});
+    const QEL_ListOfDouble t = doubles({0.0, 0.4, 1.0});
     QEL_ListOfDouble out;
     MU::evalArcLength(strip, t, out);
     expectValues(out, {0, 4, 10}, 1e-12);
@@ -430,13 +380,13 @@ TEST(MeasureCumulative, StripsAsTheirCurves)
 // that do not lie on a surface.
 TEST(MeasureCumulative, ParameterGrowthOffSurfacesIsTheParameterDistance)
 {
-    const QEL_ListOfDouble t = listOf({0.5, 0.25, 1.0});
+    const QEL_ListOfDouble t = doubles({0.5, 0.25, 1.0});
     for (QEL_ParamDirection dir : {QEL_PARAM_BOTH, QEL_PARAM_U, QEL_PARAM_V, static_cast<QEL_ParamDirection>(7)}) {
         QEL_ListOfDouble out;
         MU::evalParGrowth(dir, straight(3), t, out);
         expectValues(out, {0.0, -0.25, 0.5}, 0.0);
     }
-    QEL_ListOfDouble out = listOf({1});
+    QEL_ListOfDouble out = doubles({1});
     MU::evalParGrowth(QEL_PARAM_U, straight(3), QEL_ListOfDouble(), out);
     EXPECT_EQ(out.size(), 0u);
 }
@@ -449,7 +399,7 @@ TEST(MeasureCumulative, MinimumQuantityDelta)
     };
     for (Case const& c : {Case{{0, 1, 3}, 0.0}, Case{{0, 2, 1, 5}, -1.0}, Case{{7}, 0.0}, Case{{}, 0.0},
                           Case{{5, 4, 4, 1, 2}, -3.0}, Case{{0, NaN, 1}, 0.0}})
-        EXPECT_EQ(MU::getMinQuantityDelta(listOf(c.values)), c.least);
+        EXPECT_EQ(MU::getMinQuantityDelta(doubles(c.values)), c.least);
     EXPECT_EQ(MU::MinCurvature, 0.0001);
     EXPECT_EQ(MU::default_arc_length_tol, 0.001);
     EXPECT_NEAR(MU::default_flexure_tol, PI / 1800.0, 1e-18);

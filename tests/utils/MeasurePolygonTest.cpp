@@ -11,6 +11,7 @@
 #include "support/TestCurves.h"
 #include "support/TestStrips.h"
 #include "support/TestSurfaces.h"
+#include "utils/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,8 @@
 namespace {
 
 using MU = QEL_MeasureUtils;
+using namespace measure_test;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-template <class Ptr, class T>
-Ptr adopt(T* raw)
-{
-    Ptr p;
-    p.Create(raw);
-    return p;
-}
-
-QEL_ListOfDouble listOf(std::vector<double> const& values)
-{
-    QEL_ListOfDouble list;
-    for (double v : values)
-        list.Append(v);
-    return list;
-}
 
 template <class Points, class P>
 void expectPoints(Points const& points, std::vector<P> const& expected)
@@ -55,7 +41,7 @@ QEL_PolylineCurve2d_ptr square()
     ListOfQEL_2dPoint points;
     for (auto const& p : SQUARE)
         points.Append(p);
-    return adopt<QEL_PolylineCurve2d_ptr>(new QEL_PolylineCurve2d(points, listOf({0, 1, 2, 3})));
+    return adopt<QEL_PolylineCurve2d_ptr>(new QEL_PolylineCurve2d(points, doubles({0, 1, 2, 3})));
 }
 
 // A space curve of the given degree through control points on the twisted cubic, on [0, 3].
@@ -68,22 +54,6 @@ QEL_NurbsCurve3d_ptr spaceCurve(size_t degree, size_t count)
     }
     return adopt<QEL_NurbsCurve3d_ptr>(
         new QEL_NurbsCurve3d(QEL_KnotVector(degree, count, QEL_Interval(0, 3), true), &points, nullptr));
-}
-
-// A NURBS-like strip whose fit knot vector is that of its NURBS curve.
-class NurbsStrip : public QEL_TestStrip {
-public:
-    QEL_KnotVector getFitKnotVector() const override
-    {
-        return nurbs.IsValid() ? nurbs->getKnotVector() : QEL_KnotVector();
-    }
-};
-
-QEL_Strip_ptr strip(QEL_NurbsCurve3d_ptr const& curve)
-{
-    auto* raw = new NurbsStrip;
-    raw->nurbs = curve;
-    return adopt<QEL_Strip_ptr>(raw);
 }
 
 } // namespace
@@ -177,9 +147,9 @@ TEST(MeasurePolygons, TotalsOverRangesMeasureTheCutPolygon)
     EXPECT_NEAR(MU::getMixture(0.5, curve, &edge), 0.25, 1e-15);
     // The same as the cumulative values at the cut polygon's parameters.
     QEL_ListOfDouble out;
-    MU::evalFlexure(curve, listOf({0.5, 1, 2, 2.5}), out);
+    MU::evalFlexure(curve, doubles({0.5, 1, 2, 2.5}), out);
     EXPECT_NEAR(MU::getFlexure(curve, &inner), out.End(), 1e-15);
-    MU::evalMixture(0.25, curve, listOf({0.5, 1, 2, 2.5}), out);
+    MU::evalMixture(0.25, curve, doubles({0.5, 1, 2, 2.5}), out);
     EXPECT_NEAR(MU::getMixture(0.25, curve, &inner), out.End(), 1e-15);
 }
 

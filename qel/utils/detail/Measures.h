@@ -96,19 +96,14 @@ double curvatureFactorAt(Curve const& curve, double t)
 }
 
 // The quantities of the integral measures. Each gives the factor by which its integrand
-// exceeds the speed (what a Newton step on the measure divides by, with the speed), the
-// integrand, and the increment of a polygon edge of length L whose turning angle is a.
+// exceeds the speed (what a Newton step on the measure divides by, with the speed) and the
+// increment of a polygon edge of length L whose turning angle is a.
 struct ArcLengthMeasure {
     static constexpr bool turning = false;
     template <class Curve>
     double factor(Curve const&, double) const
     {
         return 1.0;
-    }
-    template <class Curve>
-    double integrand(Curve const& curve, double t) const
-    {
-        return speedAt(curve, t);
     }
     double polygonIncrement(double length, double) const { return length; }
 };
@@ -119,11 +114,6 @@ struct FlexureMeasure {
     double factor(Curve const& curve, double t) const
     {
         return curvatureFactorAt(curve, t);
-    }
-    template <class Curve>
-    double integrand(Curve const& curve, double t) const
-    {
-        return factor(curve, t) * speedAt(curve, t);
     }
     double polygonIncrement(double length, double angle) const { return std::sqrt(angle * length); }
 };
@@ -137,16 +127,19 @@ struct MixtureMeasure {
     {
         return weight * curvatureFactorAt(curve, t) + (1.0 - weight);
     }
-    template <class Curve>
-    double integrand(Curve const& curve, double t) const
-    {
-        return factor(curve, t) * speedAt(curve, t);
-    }
     double polygonIncrement(double length, double angle) const
     {
         return length * (weight * std::sqrt(angle) + (1.0 - weight));
     }
 };
+
+// The integrand of measure m at t: its factor times the speed; NaN where the curve cannot be
+// evaluated.
+template <class Curve, class M>
+double integrand(Curve const& curve, double t, M const& m)
+{
+    return m.factor(curve, t) * speedAt(curve, t);
+}
 
 // The increment of measure m over [a, b] of the curve; NaN when a limit is unset or not finite
 // or the curve cannot be evaluated at a node.
@@ -155,32 +148,27 @@ double increment(Curve const& curve, double a, double b, M const& m)
 {
     if (!usableValue(a) || !usableValue(b))
         return std::nan("");
-    return GaussLegendre3::integrate(a, b, [&](double t) { return m.integrand(curve, t); });
+    return GaussLegendre3::integrate(a, b, [&](double t) { return integrand(curve, t, m); });
 }
 
-// What the measures need to know of the curve kinds of one dimension.
+// What the measures need to know of the curve kinds of one dimension, beyond the point types and
+// NURBS kind of the sampling.
 template <class CurvePtr>
 struct MeasuredCurve;
 
 template <>
-struct MeasuredCurve<QEL_Curve2d_ptr> {
-    using Point = QEL_2dPoint;
-    using Points = ListOfQEL_2dPoint;
+struct MeasuredCurve<QEL_Curve2d_ptr> : SampledCurve<QEL_Curve2d_ptr> {
     using Polyline = QEL_PolylineCurve2d;
     using PolylinePtr = QEL_PolylineCurve2d_ptr;
-    using NurbsPtr = QEL_NurbsCurve2d_ptr;
     static bool isPolygonStrip(QEL_Curve2d_ptr const&) { return false; }
     // The NURBS curve whose control points are the polygon.
     static NurbsPtr nurbsOf(QEL_Curve2d_ptr const& curve) { return NurbsPtr(curve); }
 };
 
 template <>
-struct MeasuredCurve<QEL_Curve3d_ptr> {
-    using Point = QEL_3dPoint;
-    using Points = ListOfQEL_3dPoint;
+struct MeasuredCurve<QEL_Curve3d_ptr> : SampledCurve<QEL_Curve3d_ptr> {
     using Polyline = QEL_PolylineCurve3d;
     using PolylinePtr = QEL_PolylineCurve3d_ptr;
-    using NurbsPtr = QEL_NurbsCurve3d_ptr;
     // One copy of the fit knot vector.
     static bool isPolygonStrip(QEL_Curve3d_ptr const& curve)
     {
