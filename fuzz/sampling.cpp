@@ -8,6 +8,7 @@
 // has one point per parameter and starts and ends at the range.
 #include "FuzzInput.h"
 #include "qel/curves/CompositeCurve.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/Interval.h"
 #include "qel/nurbs/KnotVector.h"
@@ -45,7 +46,7 @@ QEL_KnotVector decodeKnots(FuzzInput& in)
     return QEL_KnotVector(p, n, QEL_Interval(a, a + coarse(in)), in.byte() % 2 == 0);
 }
 
-QEL_NurbsCurve3d_ptr decodeCurve(FuzzInput& in)
+QEL_NurbsCurve3d_ptr decodeNurbs(FuzzInput& in)
 {
     QEL_NurbsCurve3d_ptr c;
     const bool rational = in.byte() % 3 == 0;
@@ -58,10 +59,31 @@ QEL_NurbsCurve3d_ptr decodeCurve(FuzzInput& in)
     return c;
 }
 
+// A NURBS curve or a polyline curve.
+QEL_Curve3d_ptr decodeCurve(FuzzInput& in)
+{
+    if (in.byte() % 3 != 0)
+        return decodeNurbs(in);
+    ListOfQEL_3dPoint points;
+    QEL_ListOfDouble parameters;
+    const size_t n = in.index(6);
+    double t = coarse(in);
+    for (size_t i = 0; i < n; ++i) {
+        points.Append(coarsePoint(in));
+        parameters.Append(t);
+        t += in.byte() % 8 == 0 ? in.number() : 0.25 + in.byte() / 64.0;
+    }
+    QEL_PolylineCurve3d_ptr c;
+    c.Create(new QEL_PolylineCurve3d(points, parameters));
+    return c;
+}
+
 // What a refused edit must leave as it was.
 struct ChainState {
     std::vector<QEL_Curve3d const*> segments;
     std::vector<QEL_Interval> domains;
+    // The ends and the middle of every segment, which a merge would move.
+    std::vector<QEL_3dPoint> shape;
     double gap;
 
     explicit ChainState(QEL_CompositeCurve3d const& chain) : gap(chain.getGapTolerance())
@@ -70,12 +92,21 @@ struct ChainState {
             const QEL_Curve3d_ptr s = chain.getSegment(i);
             segments.push_back(s.DataPtr());
             domains.push_back(s.IsValid() ? s->getDomain() : QEL_Interval());
+            if (s.IsValid()) {
+                shape.push_back(s->getPointAtStart());
+                shape.push_back(s->getPointAtEnd());
+                shape.push_back(s->getPointAt(s->getDomain().getMid()));
+            }
         }
     }
     bool operator==(ChainState const& other) const
     {
-        if (segments != other.segments || !sameBits(gap, other.gap) || domains.size() != other.domains.size())
+        if (segments != other.segments || !sameBits(gap, other.gap) || domains.size() != other.domains.size() ||
+            shape.size() != other.shape.size())
             return false;
+        for (size_t i = 0; i < shape.size(); ++i)
+            if (!sameBits(shape[i], other.shape[i]))
+                return false;
         for (size_t i = 0; i < domains.size(); ++i)
             if (!sameBits(domains[i][0], other.domains[i][0]) || !sameBits(domains[i][1], other.domains[i][1]))
                 return false;
@@ -310,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 2:
-        sampleCurve(in, in.byte() % 8 == 0 ? QEL_Curve3d_ptr() : QEL_Curve3d_ptr(decodeCurve(in)));
+        sampleCurve(in, in.byte() % 8 == 0 ? QEL_Curve3d_ptr() : decodeCurve(in));
         sampleKnots(in);
         break;
     default:

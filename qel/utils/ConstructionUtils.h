@@ -94,9 +94,10 @@ public:
     // not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
     // range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
     // empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
-    // untouched. Kinds not built yet (surface curves, faces, face sets) answer as invalid geometry.
-    // The batch evaluation computes each parameter's basis once for NURBS kinds and continues the
-    // end spans outside the domain; other kinds are evaluated point by point.
+    // untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
+    // continues the end spans outside the domain; other kinds are evaluated point by point.
+    // Not built yet: the surface-curve, face and face-set forms answer as for invalid geometry
+    // until those kinds exist (ConstructionUtilsSampling.cpp, ConstructionUtilsBatch.cpp).
     static const size_t MinSize;
     static const size_t MinDivide;
     static const size_t MaxSize;
