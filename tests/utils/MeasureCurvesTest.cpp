@@ -293,6 +293,9 @@ TEST(MeasureCumulative, FailedEvaluationsAndUnusableParameters)
         expectValues(out, {0.0, 5.0, QEL_UNSET, QEL_UNSET}, 1e-12);
         MU::evalArcLength(QEL_Curve2d_ptr(corner()), doubles({0.0, 1.0, bad, 2.0}), out);
         expectValues(out, {0.0, 1.0, QEL_UNSET, QEL_UNSET}, 1e-12);
+        // The turning of the first edge would need the point that fails.
+        MU::evalFlexure(QEL_Curve2d_ptr(corner()), doubles({0.0, 1.0, bad, 2.0}), out);
+        expectValues(out, {0.0, QEL_UNSET, QEL_UNSET, QEL_UNSET}, 0.0);
     }
     // A sum that overflows.
     MU::evalArcLength(testCircle(2.0), doubles({0.0, 1.0, 1e308}), out);

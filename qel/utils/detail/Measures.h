@@ -235,16 +235,16 @@ bool polygonOf(CurvePtr const& curve, typename MeasuredCurve<CurvePtr>::Points& 
 // on edge k to Q_n = P_{n-1}; a is the angle between its edges Q_{k-1} Q_k and Q_k Q_{k+1}.
 // For three points the two angles are the triangle's interior angles at P_0 and P_2, whose sum
 // is the exterior angle at P_1. Only two of its points and two of its edge vectors live at a
-// time. An edge with an unusable end gets L = NaN.
+// time. An edge with an unusable end gets L = NaN, and one whose next point is unusable a = NaN.
 template <class Point, class M, class PointAt, class Edge>
 void walkPolygon(std::size_t n, PointAt const& pointAt, Edge const& edge)
 {
     if (n < 2)
         return;
     const double count = static_cast<double>(n);
-    auto turningPoint = [count, n](std::size_t k, Point const& before, Point const& after) {
-        // Q_k for 1 <= k <= n - 1 from P_{k-1} and P_k.
-        return (before * static_cast<double>(k) + after * static_cast<double>(n - k)) / count;
+    auto turningPoint = [count](std::size_t k, Point const& before, Point const& after) {
+        // Q_k for 1 <= k <= n - 1 from P_{k-1} and P_k, overflowing only where the edge does.
+        return after + (before - after) * (static_cast<double>(k) / count);
     };
     Point before = pointAt(0);
     Point after = pointAt(1);
@@ -262,7 +262,9 @@ void walkPolygon(std::size_t n, PointAt const& pointAt, Edge const& edge)
         if constexpr (M::turning) {
             qNext = last ? after : turningPoint(k + 1, after, next);
             const auto vNext = qNext - q;
-            angle = v.Angle(vNext);
+            // The turning polygon reaches a point beyond the edge: an unusable one leaves the
+            // angle unknown.
+            angle = usableNext ? v.Angle(vNext) : std::nan("");
             v = vNext;
         }
         const double length = usableBefore && usableAfter ? before.Dist(after) : std::nan("");
@@ -295,10 +297,9 @@ void cumulate(CurvePtr const& curve, QEL_ListOfDouble const& params, QEL_ListOfD
                     p = Point::Unset;
                 return p;
             };
-            walkPolygon<Point, M>(n, pointAt,
-                               [&](std::size_t k, double length, double angle) {
-                                   record(k, m.polygonIncrement(length, angle));
-                               });
+            walkPolygon<Point, M>(n, pointAt, [&](std::size_t k, double length, double angle) {
+                record(k, m.polygonIncrement(length, angle));
+            });
         } else {
             for (std::size_t i = 1; i < n; ++i)
                 record(i, increment(*curve, params[i - 1], params[i], m));
@@ -330,10 +331,10 @@ double total(CurvePtr const& curve, QEL_Interval const* range, M const& m)
     if (isPolygonCurve(curve)) {
         typename K::Points points;
         QEL_MeasureUtils::getPolygon(curve, points, range);
-        walkPolygon<typename K::Point, M>(points.size(), [&points](std::size_t i) { return points[i]; },
-                                       [&](std::size_t, double length, double angle) {
-                                           sum += m.polygonIncrement(length, angle);
-                                       });
+        auto pointAt = [&points](std::size_t i) { return points[i]; };
+        walkPolygon<typename K::Point, M>(points.size(), pointAt, [&](std::size_t, double length, double angle) {
+            sum += m.polygonIncrement(length, angle);
+        });
         return finiteOrUnset(sum);
     }
     QEL_ListOfDouble t;
