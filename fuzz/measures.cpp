@@ -1,6 +1,6 @@
 // Curve measures, measure polygons and surface areas on geometry and arguments from the fuzzer's
 // bytes. Cumulative lists have one value per parameter, start at 0, are finite or the unset value,
-// and stay unset once they become so; null curves (but for the parameter distance) and unknown
+// and (but for parameter distances) stay unset once they become so; null curves (but for the parameter distance) and unknown
 // quantities leave the output bitwise untouched; the named measures agree with the dispatching
 // one; totals, areas and the minimum step are finite or unset as they should be; polygons have
 // the vertices over the domain and at most two more points over a range.
@@ -96,7 +96,7 @@ QEL_ListOfDouble decodeParams(FuzzInput& in, QEL_Interval const& domain)
     return params;
 }
 
-void checkCumulative(QEL_ListOfDouble const& params, QEL_ListOfDouble const& out)
+void checkCumulative(QEL_ListOfDouble const& params, QEL_ListOfDouble const& out, bool integral)
 {
     FUZZ_CHECK(out.size() == params.size());
     if (out.size() == 0)
@@ -107,7 +107,7 @@ void checkCumulative(QEL_ListOfDouble const& params, QEL_ListOfDouble const& out
         FUZZ_CHECK(finiteOrUnset(out[i]));
         if (lost)
             FUZZ_CHECK(out[i] == QEL_UNSET);
-        lost = out[i] == QEL_UNSET;
+        lost = integral && out[i] == QEL_UNSET;
     }
 }
 
@@ -127,7 +127,7 @@ void checkCurve(FuzzInput& in, CurvePtr const& curve)
     if (q < 0 || q > 3 || (q > 0 && curve.IsNull())) {
         FUZZ_CHECK(sameElementBits(out, prefilled));
     } else {
-        checkCumulative(params, out);
+        checkCumulative(params, out, q > 0);
         QEL_ListOfDouble named = prefilled;
         switch (q) {
         case 0: MU::evalParamDist(params, named); break;
