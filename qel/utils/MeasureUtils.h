@@ -123,5 +123,24 @@ public:
                               QEL_Interval const* vRange);
 
 private:
+    // One body per measure for both dimensions (CurvePtr QEL_Curve2d_ptr or QEL_Curve3d_ptr), over
+    // the rule and integrands of detail/Measures.h; defined where they are used.
+    template <class CurvePtr>
+    static void evalArcLengthImpl(CurvePtr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
+    template <class CurvePtr>
+    static void evalFlexureImpl(CurvePtr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
+    template <class CurvePtr>
+    static void evalMixtureImpl(double weight, CurvePtr const& curve, QEL_ListOfDouble const& params,
+                                QEL_ListOfDouble& out);
+    template <class CurvePtr>
+    static void evalQuantityImpl(Quantity quantity, double weight, CurvePtr const& curve,
+                                 QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
+    template <class CurvePtr>
+    static double getArcLengthImpl(CurvePtr const& curve, QEL_Interval const* range);
+    template <class CurvePtr>
+    static double getFlexureImpl(CurvePtr const& curve, QEL_Interval const* range);
+    template <class CurvePtr>
+    static double getMixtureImpl(double weight, CurvePtr const& curve, QEL_Interval const* range);
+
     QEL_MeasureUtils() = delete;
 };

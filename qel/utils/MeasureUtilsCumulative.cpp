@@ -16,19 +16,6 @@ namespace {
 
 namespace m = qel_detail::measures;
 
-template <class CurvePtr>
-void cumulateQuantity(QEL_MeasureUtils::Quantity quantity, double weight, CurvePtr const& curve,
-                      QEL_ListOfDouble const& params, QEL_ListOfDouble& out)
-{
-    switch (quantity) {
-    case QEL_MeasureUtils::ParamDistance: QEL_MeasureUtils::evalParamDist(params, out); break;
-    case QEL_MeasureUtils::ArcLength: m::cumulate(curve, params, out, m::ArcLengthMeasure{}); break;
-    case QEL_MeasureUtils::Flexure: m::cumulate(curve, params, out, m::FlexureMeasure{}); break;
-    case QEL_MeasureUtils::Mixture: m::cumulate(curve, params, out, m::MixtureMeasure{weight}); break;
-    default: break;
-    }
-}
-
 // The surface parameters at the parameters of a curve on a surface; false for every other curve.
 bool surfaceParametersOf(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const&, ListOfQEL_2dPoint&)
 {
@@ -42,16 +29,48 @@ bool surfaceParametersOf(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const&, 
 
 } // namespace
 
+template <class CurvePtr>
+void QEL_MeasureUtils::evalArcLengthImpl(CurvePtr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out)
+{
+    m::cumulate(curve, params, out, m::ArcLengthMeasure{});
+}
+
+template <class CurvePtr>
+void QEL_MeasureUtils::evalFlexureImpl(CurvePtr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out)
+{
+    m::cumulate(curve, params, out, m::FlexureMeasure{});
+}
+
+template <class CurvePtr>
+void QEL_MeasureUtils::evalMixtureImpl(double weight, CurvePtr const& curve, QEL_ListOfDouble const& params,
+                                       QEL_ListOfDouble& out)
+{
+    m::cumulate(curve, params, out, m::MixtureMeasure{weight});
+}
+
+template <class CurvePtr>
+void QEL_MeasureUtils::evalQuantityImpl(Quantity quantity, double weight, CurvePtr const& curve,
+                                        QEL_ListOfDouble const& params, QEL_ListOfDouble& out)
+{
+    switch (quantity) {
+    case ParamDistance: evalParamDist(params, out); break;
+    case ArcLength: evalArcLengthImpl(curve, params, out); break;
+    case Flexure: evalFlexureImpl(curve, params, out); break;
+    case Mixture: evalMixtureImpl(weight, curve, params, out); break;
+    default: break;
+    }
+}
+
 void QEL_MeasureUtils::evalArcLength(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params,
                                      QEL_ListOfDouble& out)
 {
-    m::cumulate(curve, params, out, m::ArcLengthMeasure{});
+    evalArcLengthImpl(curve, params, out);
 }
 
 void QEL_MeasureUtils::evalArcLength(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params,
                                      QEL_ListOfDouble& out)
 {
-    m::cumulate(curve, params, out, m::ArcLengthMeasure{});
+    evalArcLengthImpl(curve, params, out);
 }
 
 void QEL_MeasureUtils::evalArcLength(QEL_NurbsCurve2d_ptr const& curve, QEL_ListOfDouble const& params,
@@ -75,13 +94,13 @@ void QEL_MeasureUtils::evalArcLength(QEL_Strip_ptr const& curve, QEL_ListOfDoubl
 void QEL_MeasureUtils::evalFlexure(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params,
                                    QEL_ListOfDouble& out)
 {
-    m::cumulate(curve, params, out, m::FlexureMeasure{});
+    evalFlexureImpl(curve, params, out);
 }
 
 void QEL_MeasureUtils::evalFlexure(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params,
                                    QEL_ListOfDouble& out)
 {
-    m::cumulate(curve, params, out, m::FlexureMeasure{});
+    evalFlexureImpl(curve, params, out);
 }
 
 void QEL_MeasureUtils::evalFlexure(QEL_NurbsCurve3d_ptr const& curve, QEL_ListOfDouble const& params,
@@ -98,31 +117,31 @@ void QEL_MeasureUtils::evalFlexure(QEL_Strip_ptr const& curve, QEL_ListOfDouble 
 void QEL_MeasureUtils::evalMixture(double weight, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params,
                                    QEL_ListOfDouble& out)
 {
-    m::cumulate(curve, params, out, m::MixtureMeasure{weight});
+    evalMixtureImpl(weight, curve, params, out);
 }
 
 void QEL_MeasureUtils::evalMixture(double weight, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params,
                                    QEL_ListOfDouble& out)
 {
-    m::cumulate(curve, params, out, m::MixtureMeasure{weight});
+    evalMixtureImpl(weight, curve, params, out);
 }
 
 void QEL_MeasureUtils::evalQuantity(Quantity quantity, double weight, QEL_Curve2d_ptr const& curve,
                                     QEL_ListOfDouble const& params, QEL_ListOfDouble& out)
 {
-    cumulateQuantity(quantity, weight, curve, params, out);
+    evalQuantityImpl(quantity, weight, curve, params, out);
 }
 
 void QEL_MeasureUtils::evalQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve,
                                     QEL_ListOfDouble const& params, QEL_ListOfDouble& out)
 {
-    cumulateQuantity(quantity, weight, curve, params, out);
+    evalQuantityImpl(quantity, weight, curve, params, out);
 }
 
 void QEL_MeasureUtils::evalQuantity(Quantity quantity, double weight, QEL_Strip_ptr const& curve,
                                     QEL_ListOfDouble const& params, QEL_ListOfDouble& out)
 {
-    cumulateQuantity(quantity, weight, QEL_Curve3d_ptr(curve), params, out);
+    evalQuantityImpl(quantity, weight, QEL_Curve3d_ptr(curve), params, out);
 }
 
 void QEL_MeasureUtils::evalParamDist(QEL_ListOfDouble const& params, QEL_ListOfDouble& out)

@@ -8,14 +8,32 @@ namespace {
 namespace m = qel_detail::measures;
 } // namespace
 
-double QEL_MeasureUtils::getArcLength(QEL_Curve2d_ptr const& curve, QEL_Interval const* range)
+template <class CurvePtr>
+double QEL_MeasureUtils::getArcLengthImpl(CurvePtr const& curve, QEL_Interval const* range)
 {
     return m::total(curve, range, m::ArcLengthMeasure{});
 }
 
+template <class CurvePtr>
+double QEL_MeasureUtils::getFlexureImpl(CurvePtr const& curve, QEL_Interval const* range)
+{
+    return m::total(curve, range, m::FlexureMeasure{});
+}
+
+template <class CurvePtr>
+double QEL_MeasureUtils::getMixtureImpl(double weight, CurvePtr const& curve, QEL_Interval const* range)
+{
+    return m::total(curve, range, m::MixtureMeasure{weight});
+}
+
+double QEL_MeasureUtils::getArcLength(QEL_Curve2d_ptr const& curve, QEL_Interval const* range)
+{
+    return getArcLengthImpl(curve, range);
+}
+
 double QEL_MeasureUtils::getArcLength(QEL_Curve3d_ptr const& curve, QEL_Interval const* range)
 {
-    return m::total(curve, range, m::ArcLengthMeasure{});
+    return getArcLengthImpl(curve, range);
 }
 
 double QEL_MeasureUtils::getArcLength(QEL_NurbsCurve2d_ptr const& curve, QEL_Interval const* range)
@@ -38,20 +56,20 @@ double QEL_MeasureUtils::getArcLength(QEL_SurfaceCurve_ptr const&, QEL_Interval 
 
 double QEL_MeasureUtils::getFlexure(QEL_Curve2d_ptr const& curve, QEL_Interval const* range)
 {
-    return m::total(curve, range, m::FlexureMeasure{});
+    return getFlexureImpl(curve, range);
 }
 
 double QEL_MeasureUtils::getFlexure(QEL_Curve3d_ptr const& curve, QEL_Interval const* range)
 {
-    return m::total(curve, range, m::FlexureMeasure{});
+    return getFlexureImpl(curve, range);
 }
 
 double QEL_MeasureUtils::getMixture(double weight, QEL_Curve2d_ptr const& curve, QEL_Interval const* range)
 {
-    return m::total(curve, range, m::MixtureMeasure{weight});
+    return getMixtureImpl(weight, curve, range);
 }
 
 double QEL_MeasureUtils::getMixture(double weight, QEL_Curve3d_ptr const& curve, QEL_Interval const* range)
 {
-    return m::total(curve, range, m::MixtureMeasure{weight});
+    return getMixtureImpl(weight, curve, range);
 }
