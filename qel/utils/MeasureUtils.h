@@ -27,7 +27,9 @@ class QEL_SurfaceCurve_ptr;
 // accuracy). The output list is replaced; a null curve leaves it untouched. From the first
 // interval on which the curve cannot be evaluated (or a parameter is unset or not finite) every
 // value is the unset value. Totals sample the range with the sampling service (at least MinSize
-// parameters); they give the unset value for a null curve and where the cumulative values would.
+// parameters; polygons are summed over their points instead); they give the unset value for a
+// null curve, a range with an unset or infinite limit, a curve the sampling refuses and where
+// the cumulative values would.
 //
 // On polygons, flexure and mixture share the turning at each inner vertex between its two edges
 // (through a turning polygon whose points slide along the edges): edge k of length L with
