@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -379,16 +380,30 @@ TEST(MeasureCumulative, StripsAsTheirCurves)
     expectValues(out, {0, 2.02, 5.05}, 1e-12);
 }
 
+// A curve that answers to the names of the curves on surfaces.
+class NamedSurfaceCurve : public QEL_TestCurve3d {
+public:
+    const char* name = "QEL_SurfaceCurve";
+    bool IsAKindOf(const char* kind) const override
+    {
+        return std::string(kind) == name || QEL_TestCurve3d::IsAKindOf(kind);
+    }
+};
+
 // Parameter growth falls back to the parameter distance for both directions and for curves
-// that do not lie on a surface.
+// that do not lie on a surface; so far also for those that claim to.
 TEST(MeasureCumulative, ParameterGrowthOffSurfacesIsTheParameterDistance)
 {
     const QEL_ListOfDouble t = doubles({0.5, 0.25, 1.0});
-    for (QEL_ParamDirection dir : {QEL_PARAM_BOTH, QEL_PARAM_U, QEL_PARAM_V, static_cast<QEL_ParamDirection>(7)}) {
-        QEL_ListOfDouble out;
-        MU::evalParGrowth(dir, straight(3), t, out);
-        expectValues(out, {0.0, -0.25, 0.5}, 0.0);
-    }
+    auto* strip = new NamedSurfaceCurve;
+    strip->name = "QEL_SurfaceCurveStrip";
+    for (QEL_Curve3d_ptr const& c :
+         {QEL_Curve3d_ptr(straight(3)), adopt<QEL_Curve3d_ptr>(new NamedSurfaceCurve), adopt<QEL_Curve3d_ptr>(strip)})
+        for (QEL_ParamDirection dir : {QEL_PARAM_BOTH, QEL_PARAM_U, QEL_PARAM_V, static_cast<QEL_ParamDirection>(7)}) {
+            QEL_ListOfDouble out;
+            MU::evalParGrowth(dir, c, t, out);
+            expectValues(out, {0.0, -0.25, 0.5}, 0.0);
+        }
     QEL_ListOfDouble out = doubles({1});
     MU::evalParGrowth(QEL_PARAM_U, straight(3), QEL_ListOfDouble(), out);
     EXPECT_EQ(out.size(), 0u);
