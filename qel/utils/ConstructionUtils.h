@@ -10,16 +10,17 @@
 class QEL_BoundingCuboid;
 class QEL_BoundingRectangle;
 class QEL_MeshAdapter;
-class QEL_Polyline3d;
 class QEL_Curve1d_ptr;
-class QEL_Curve2d_ptr;
-class QEL_Curve3d_ptr;
-class QEL_Face_ptr;
-class QEL_Geometry3d_ptr;
 class QEL_Interval;
 class QEL_KnotVector;
 class QEL_ListOfDouble;
 class QEL_ListOfSizeType;
+class QEL_NurbsCurve1d_ptr;
+class QEL_Polyline3d;
+class QEL_Curve2d_ptr;
+class QEL_Curve3d_ptr;
+class QEL_Face_ptr;
+class QEL_Geometry3d_ptr;
 class QEL_MatrixOfDouble;
 class QEL_MultiFace_ptr;
 class QEL_Surface3d_ptr;
@@ -88,6 +89,62 @@ public:
     static bool evalRegressionPlane(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& normal);
     static bool evalRegressionPlaneNormal(ListOfQEL_3dPoint const& points, QEL_3dVector& normal);
 
+    // Parameter mappings: scalar NURBS functions m with m(x_i) = y_i that carry the parameters
+    // of one parameterisation to another. Parameters are expected increasing. On failure the
+    // mapping and the outputs are left as they were.
+
+    // The piecewise-linear mapping (degree 1, the parameters as knots, the values as control
+    // values). False for fewer than two points, lists of different sizes or a first parameter
+    // not below the last; inner parameters are not tested.
+    static bool constructC0ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                            QEL_Curve1d_ptr& mapping);
+    // The piecewise-linear mapping applied to a list, a value or the coordinates of uv points
+    // (u and v mapped by their own lists: pointers to two lists each). Equal parameter and value
+    // lists copy the input; an empty input list leaves the output as it is. False, the output
+    // untouched, for lists of different sizes or a mapping that cannot be built or is not
+    // valid. Input and output may be the same.
+    static bool applyC0ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                        QEL_ListOfDouble const& input, QEL_ListOfDouble& output);
+    static bool applyC0ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                        double const& input, double& output);
+    static bool applyC0ParameterMapping(QEL_ListOfDouble const* parameters, QEL_ListOfDouble const* values,
+                                        ListOfQEL_2dPoint const& input, ListOfQEL_2dPoint& output);
+    // Rational maps of an increasing interval [a, b] onto itself that keep both ends: the one
+    // sending the midpoint to t (t strictly inside); the one sending a + (b - a) / 3 to t1 and
+    // a + 2 (b - a) / 3 to t2 (a < t1 < t2 < b, refused when a weight would not be positive);
+    // the one with the slopes sqrt(q1 / q0) at a and sqrt(q0 / q1) at b (q0, q1 > 0). Weights
+    // so extreme that evaluation misses the ends are refused too.
+    static bool constructParameterMapping(QEL_Interval const& interval, double t, QEL_Curve1d_ptr& mapping);
+    static bool constructParameterMapping(QEL_Interval const& interval, double t1, double t2,
+                                          QEL_Curve1d_ptr& mapping);
+    static bool constructParameterMapping(QEL_Interval const& interval, double const* slopeFactors,
+                                          QEL_Curve1d_ptr& mapping);
+    // Sets ascending parameters lying within 1e-12 of a knot of the domain exactly onto it;
+    // each knot value takes only the first parameter near it.
+    static void correctParameters(QEL_KnotVector const& knots, QEL_ListOfDouble& parameters);
+    // A continuously differentiable mapping through the points, monotone for monotone values:
+    // a quadratic one when its control values are monotone (unless cubicOnly), else a cubic
+    // one with double inner knots. periodic makes the slopes at both ends equal. False for
+    // fewer than two points, lists of different sizes or parameters that do not increase.
+    static bool constructC1ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                            bool periodic, bool cubicOnly, QEL_Curve1d_ptr& mapping);
+    // The same in C1 pieces between the break points (inner points whose level is at least
+    // breakLevel), joined with C0 continuity. Without periodic a failing piece or join ends the
+    // construction with false, the mapping holding the pieces joined before it.
+    static bool constructC1ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfSizeType const& levels,
+                                            size_t breakLevel, QEL_ListOfDouble const& values, bool periodic,
+                                            bool cubicOnly, QEL_Curve1d_ptr& mapping);
+
+private:
+    // Degree 2 with the parameters as simple inner knots; true when its control values are
+    // monotone. The result is made also when the answer is false.
+    static bool constructQuadraticMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                          bool periodic, QEL_NurbsCurve1d_ptr& result);
+    // Degree 3 with double inner knots and limited slopes; monotone for strictly monotone values.
+    static bool constructCubicMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                      bool periodic, QEL_NurbsCurve1d_ptr& result);
+
+public:
     // Sampling and batch evaluation. The sampling functions turn geometry into increasing
     // parameters (and the points there) with every span between base samples divided into at
     // least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
