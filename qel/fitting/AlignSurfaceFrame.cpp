@@ -5,9 +5,12 @@
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Plane.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
+#include "qel/utils/ConstructionUtils.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -94,12 +97,33 @@ bool extractRow(QEL_SurfaceSide side, std::size_t k, QEL_MatrixOfDouble const& w
 
 namespace qel_detail {
 
-// The construction utilities that complete a net from its boundary rows are not part of the
-// library yet; until then a blended write-back is refused and the net stays as it was.
-bool completeNetDisplacement(MatrixOfQEL_3dVector&, std::size_t const*, std::size_t const*, QEL_KnotVector const*,
-                             int)
+// The displacements as the net of a polynomial surface on the knot vectors, completed from its
+// moved rows by the construction utilities (both directions, or only dir) and read back.
+bool completeNetDisplacement(MatrixOfQEL_3dVector& delta, std::size_t const* uCounts, std::size_t const* vCounts,
+                             QEL_KnotVector const* knots, int dir)
 {
-    return false;
+    if (!knots || knots[0].getControlPointCount() != delta.rowCount() ||
+        knots[1].getControlPointCount() != delta.columnCount())
+        return false;
+    QEL_NurbsSurface3d_ptr surface;
+    surface.Create(new (std::nothrow) QEL_NurbsSurface3d(knots[0], knots[1], false));
+    if (surface.IsNull() || !surface->isValid())
+        return false;
+    QEL_NurbsSurfaceBase& core = surface->base();
+    for (std::size_t i = 0; i < delta.rowCount(); ++i)
+        for (std::size_t j = 0; j < delta.columnCount(); ++j)
+            for (std::size_t c = 0; c < 3; ++c)
+                core.getCP(i, j)[c] = delta(i, j)[c];
+    const bool done = dir == -1 ? QEL_ConstructionUtils::completeSurface(surface, uCounts, vCounts, true, true)
+                      : dir == 0 ? QEL_ConstructionUtils::completeSurface(QEL_PARAM_U, surface, uCounts, true)
+                                 : QEL_ConstructionUtils::completeSurface(QEL_PARAM_V, surface, vCounts, true);
+    if (!done)
+        return false;
+    for (std::size_t i = 0; i < delta.rowCount(); ++i)
+        for (std::size_t j = 0; j < delta.columnCount(); ++j)
+            for (std::size_t c = 0; c < 3; ++c)
+                delta(i, j)[c] = core.getCP(i, j)[c];
+    return true;
 }
 
 bool isFiniteVector(QEL_3dVector const& v)
