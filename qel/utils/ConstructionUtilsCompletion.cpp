@@ -199,7 +199,7 @@ bool QEL_ConstructionUtils::completeCurveBase(QEL_NurbsCurveBase& C, std::size_t
         QEL_NurbsCurveBase fresh(C.getDimension());
         if (q <= p) {
             fresh = QEL_NurbsCurveBase(C.getDimension(), q, m0 + m1, rational);
-            if (!fresh.isValid() || !fresh.makeClampedUniform(domain))
+            if (!fresh.makeClampedUniform(domain) || !fresh.isValid())
                 return false;
             setDerivatives(q, domain.getLength(), stride, orders, derivs, fresh.getCP(0));
             fresh.resetDerivativeCache();
