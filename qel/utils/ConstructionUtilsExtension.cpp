@@ -8,7 +8,9 @@
 #include "qel/nurbs/NurbsSurfaceBase.h"
 #include "qel/utils/detail/HomogeneousPoints.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -17,16 +19,21 @@ namespace {
 constexpr double kClosedTolerance = 1.490116119385e-8;
 constexpr double kTinySquare = 1e-12;
 
-// The net as Cartesian points and weights, rows along u; it grows by whole rows and columns.
+// The net of homogeneous points (x w, y w, z w, w; w = 1 for polynomial surfaces), rows along u;
+// it grows by whole rows and columns. The old points are carried as they are stored.
 struct Net {
+    using Point = std::array<double, 4>;
     std::size_t rows = 0;
     std::size_t columns = 0;
-    std::vector<QEL_3dPoint> points;
-    std::vector<double> weights;
+    std::vector<Point> points;
 
-    QEL_3dPoint& at(std::size_t i, std::size_t j) { return points[i * columns + j]; }
-    QEL_3dPoint const& at(std::size_t i, std::size_t j) const { return points[i * columns + j]; }
-    double weight(std::size_t i, std::size_t j) const { return weights[i * columns + j]; }
+    Point const& stored(std::size_t i, std::size_t j) const { return points[i * columns + j]; }
+    QEL_3dPoint at(std::size_t i, std::size_t j) const
+    {
+        Point const& h = stored(i, j);
+        return QEL_3dPoint(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
+    }
+    double weight(std::size_t i, std::size_t j) const { return stored(i, j)[3]; }
 
     // The transposed net, so that one routine extends both directions.
     Net transposed() const
@@ -35,12 +42,9 @@ struct Net {
         t.rows = columns;
         t.columns = rows;
         t.points.resize(points.size());
-        t.weights.resize(weights.size());
         for (std::size_t i = 0; i < rows; ++i)
-            for (std::size_t j = 0; j < columns; ++j) {
-                t.points[j * rows + i] = at(i, j);
-                t.weights[j * rows + i] = weight(i, j);
-            }
+            for (std::size_t j = 0; j < columns; ++j)
+                t.points[j * rows + i] = stored(i, j);
         return t;
     }
 };
@@ -88,40 +92,31 @@ bool extendRows(Net& net, std::size_t p, double d, bool atStart, QEL_ListOfDoubl
         return true;
 
     const std::size_t C = net.columns;
-    std::vector<QEL_3dPoint> rows(p * C);
+    std::vector<Net::Point> rows(p * C);
     for (std::size_t j = 0; j < C; ++j) {
         const QEL_3dPoint P0 = net.at(border, j);
         const QEL_3dVector leg = P0 - net.at(inner, j);
-        // Row r (1 .. p) lies r legs of length s out, the outermost p s legs.
+        const double w = net.weight(border, j);
+        // Row r (1 .. p) lies r legs of length s out, the outermost p s legs; the border's weight.
         for (std::size_t r = 1; r <= p; ++r) {
             const QEL_3dPoint q = P0 + (static_cast<double>(r) * s) * leg;
-            if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2]))
+            Net::Point& h = rows[(r - 1) * C + j];
+            h = {w * q[0], w * q[1], w * q[2], w};
+            if (!std::isfinite(h[0]) || !std::isfinite(h[1]) || !std::isfinite(h[2]))
                 return false;
-            rows[(r - 1) * C + j] = q;
         }
     }
     Net grown;
     grown.rows = net.rows + p;
     grown.columns = C;
     grown.points.reserve(grown.rows * C);
-    grown.weights.reserve(grown.rows * C);
-    auto appendOld = [&](std::size_t i) {
-        for (std::size_t j = 0; j < C; ++j) {
-            grown.points.push_back(net.at(i, j));
-            grown.weights.push_back(net.weight(i, j));
-        }
-    };
     auto appendNew = [&](std::size_t r) {
-        for (std::size_t j = 0; j < C; ++j) {
-            grown.points.push_back(rows[(r - 1) * C + j]);
-            grown.weights.push_back(net.weight(border, j));
-        }
+        grown.points.insert(grown.points.end(), rows.begin() + (r - 1) * C, rows.begin() + r * C);
     };
     if (atStart)
         for (std::size_t r = p; r >= 1; --r)
             appendNew(r);
-    for (std::size_t i = 0; i <= L; ++i)
-        appendOld(i);
+    grown.points.insert(grown.points.end(), net.points.begin(), net.points.end());
     if (!atStart)
         for (std::size_t r = 1; r <= p; ++r)
             appendNew(r);
@@ -172,12 +167,14 @@ bool QEL_ConstructionUtils::extendSurface(QEL_NurbsSurface3d_ptr surface, double
     net.rows = work.getControlPointCount(QEL_PARAM_U);
     net.columns = work.getControlPointCount(QEL_PARAM_V);
     net.points.resize(net.rows * net.columns);
-    net.weights.resize(net.rows * net.columns);
+    const bool rational = work.isRational();
     for (std::size_t i = 0; i < net.rows; ++i)
         for (std::size_t j = 0; j < net.columns; ++j) {
-            if (!work.getControlPoint(i, j, net.at(i, j)))
+            double const* cp = static_cast<QEL_NurbsSurfaceBase const&>(work).getCP(i, j);
+            if (!cp)
                 return false;
-            net.weights[i * net.columns + j] = work.getControlWeight(i, j);
+            Net::Point& h = net.points[i * net.columns + j];
+            h = {cp[0], cp[1], cp[2], rational ? cp[3] : 1.0};
         }
     QEL_KnotVector knots[2] = {work.getKnotVector(QEL_PARAM_U), work.getKnotVector(QEL_PARAM_V)};
     if (open[0] && !extendDirection(net, knots[0], d))
@@ -194,18 +191,13 @@ bool QEL_ConstructionUtils::extendSurface(QEL_NurbsSurface3d_ptr surface, double
         !knots[0].getKnotValues(valuesU) || !knots[1].getKnotValues(valuesV) ||
         !work.setKnotValues(QEL_PARAM_U, valuesU) || !work.setKnotValues(QEL_PARAM_V, valuesV))
         return false;
-    const bool rational = work.isRational();
     const std::size_t stride = work.getStride();
     for (std::size_t i = 0; i < net.rows; ++i)
         for (std::size_t j = 0; j < net.columns; ++j) {
             double* cp = work.getCP(i, j);
             if (!cp)
                 return false;
-            const double w = rational ? net.weight(i, j) : 1.0;
-            for (std::size_t c = 0; c < 3; ++c)
-                cp[c] = w * net.at(i, j)[c];
-            if (rational)
-                cp[3] = w;
+            std::memcpy(cp, net.stored(i, j).data(), stride * sizeof(double));
         }
     if (!work.isValid() || !qel_detail::isSoundHomogeneous(work.getCP(0, 0), net.rows * net.columns, stride, rational))
         return false;
