@@ -4,6 +4,7 @@
 // the prescribed points (those the completion honours) bit for bit and leaves only finite points
 // and positive weights.
 #include "FuzzInput.h"
+#include "FuzzKnots.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
@@ -22,23 +23,6 @@ using CU = QEL_ConstructionUtils;
 
 // Ordinary grid values, or anything the input says.
 double value(FuzzInput& in, bool tame) { return tame ? (static_cast<int>(in.byte()) - 128) / 8.0 : in.number(); }
-
-QEL_KnotVector makeKnots(FuzzInput& in, size_t p, size_t n)
-{
-    std::vector<double> knots(n + p - 1);
-    const uint8_t style = in.byte() % 4;
-    for (double& k : knots)
-        k = style == 0 ? in.number() : static_cast<double>(in.byte() % 8) * (style == 3 ? 0.5 : 1.0);
-    std::sort(knots.begin(), knots.end());
-    if (style != 1)
-        for (size_t i = 0; i < p; ++i) {
-            knots[i] = knots[0];
-            knots[knots.size() - 1 - i] = knots.back();
-        }
-    QEL_ListOfDouble list;
-    list.Vector() = knots;
-    return QEL_KnotVector(p, list);
-}
 
 // A count near the interesting range, or one that wraps when subtracted.
 size_t count(FuzzInput& in, size_t n)
@@ -91,7 +75,7 @@ template <class Curve, class Ptr, class Point, size_t D>
 Ptr makeCurve(FuzzInput& in, size_t p, size_t n, bool rational, bool tame)
 {
     Ptr c;
-    c.Create(new Curve(makeKnots(in, p, n), rational));
+    c.Create(new Curve(makeFuzzKnots(in, p, n), rational));
     for (size_t i = 0; i < n; ++i) {
         Point x;
         for (size_t k = 0; k < D; ++k)
@@ -100,6 +84,9 @@ Ptr makeCurve(FuzzInput& in, size_t p, size_t n, bool rational, bool tame)
         if (rational)
             c->setControlWeight(i, tame ? 0.25 + (in.byte() % 16) / 4.0 : in.number());
     }
+    // The completions want clamped ends: clamp most curves (the shape stays).
+    if (in.byte() % 4 != 0)
+        c->base().convertToClamped(QEL_CURVE_BOTH_ENDS);
     return c;
 }
 
@@ -112,11 +99,11 @@ template <class Curve, class Ptr, class Point, size_t D>
 void curves(FuzzInput& in)
 {
     const size_t p = 1 + in.index(4);
-    const size_t n = p + 1 + in.index(6);
     const bool rational = in.byte() % 2;
     const bool tame = in.byte() % 2;
-    Ptr c = makeCurve<Curve, Ptr, Point, D>(in, p, n, rational, tame);
+    Ptr c = makeCurve<Curve, Ptr, Point, D>(in, p, p + 1 + in.index(6), rational, tame);
     QEL_NurbsCurveBase const& core = c->base();
+    const size_t n = core.getControlPointCount();
     const std::vector<double> before = curveState(core);
     const size_t counts[2] = {count(in, n), count(in, n)};
     const bool fill = in.byte() % 2;
@@ -150,7 +137,7 @@ void curves(FuzzInput& in)
         Ptr target = makeCurve<Curve, Ptr, Point, D>(in, p, m, otherRational, tame);
         const std::vector<double> targetBefore = curveState(target->base());
         const bool ok = CU::restoreCurve(c, target, counts);
-        FUZZ_CHECK(!ok || (otherRational == rational && m == n));
+        FUZZ_CHECK(!ok || (otherRational == rational && target->getControlPointCount() == n));
         FUZZ_CHECK(same(curveState(core), before));
         if (!ok) {
             FUZZ_CHECK(same(curveState(target->base()), targetBefore));
@@ -190,7 +177,7 @@ QEL_NurbsSurface3d_ptr makeSurface(FuzzInput& in, bool tame)
     const size_t nu = pu + 1 + in.index(4), nv = pv + 1 + in.index(4);
     const bool rational = in.byte() % 2;
     QEL_NurbsSurface3d_ptr s;
-    s.Create(new QEL_NurbsSurface3d(makeKnots(in, pu, nu), makeKnots(in, pv, nv), rational));
+    s.Create(new QEL_NurbsSurface3d(makeFuzzKnots(in, pu, nu), makeFuzzKnots(in, pv, nv), rational));
     for (size_t i = 0; i < nu; ++i)
         for (size_t j = 0; j < nv; ++j) {
             const QEL_3dPoint x(value(in, tame), value(in, tame), value(in, tame));
@@ -198,6 +185,8 @@ QEL_NurbsSurface3d_ptr makeSurface(FuzzInput& in, bool tame)
             if (rational)
                 s->setControlWeight(i, j, tame ? 0.25 + (in.byte() % 16) / 4.0 : in.number());
         }
+    if (in.byte() % 4 != 0)
+        s->base().convertToClamped(QEL_PARAM_BOTH, QEL_CURVE_BOTH_ENDS);
     return s;
 }
 

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <new>
 
-// Not built yet: QEL_ConstructionUtils::completeSurface for a QEL_TriangleBezierSurface_ptr
-// (surface, three side counts, bezierFill) waits for the triangle Bezier surface. It copies the
+// The completion of a triangle Bezier surface (see its place in ConstructionUtils.h) copies the
 // patch's points getCP(i, j, k) into a TriangleNet of its degree and rational flag, runs
 // completeTriangleNet and, when that succeeds, copies the net back.
 

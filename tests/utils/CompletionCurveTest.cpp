@@ -26,7 +26,7 @@ QEL_3dPoint cp(QEL_NurbsCurve3d_ptr const& c, size_t i)
 // A wavy polygon over clamped knots, optionally rational.
 QEL_NurbsCurve3d_ptr wavy(size_t p, std::vector<double> const& domainKnots, bool rational, double swing = 0.4)
 {
-    const QEL_KnotVector kv = clamped(p, domainKnots);
+    const QEL_KnotVector kv = clampedKnots(p, domainKnots);
     std::vector<QEL_3dPoint> pts;
     std::vector<double> w;
     for (size_t i = 0; i < kv.getControlPointCount(); ++i) {
@@ -50,7 +50,7 @@ TEST(CompletionCurve, CubicBezierFromItsEndPointsGetsTheChordThirds)
     for (bool fill : {false, true}) {
         const QEL_3dPoint A(1, 2, 3), B(4, -1, 9);
         QEL_NurbsCurve3d_ptr c =
-            curve3(clamped(3, {0.0, 2.0}), {A, QEL_3dPoint::Unset, QEL_3dPoint(7, 7, 7), B});
+            curve3(clampedKnots(3, {0.0, 2.0}), {A, QEL_3dPoint::Unset, QEL_3dPoint(7, 7, 7), B});
         const size_t counts[2] = {1, 1};
         ASSERT_TRUE(CU::completeCurve(c, counts, fill)) << fill;
         EXPECT_EQ(cp(c, 0), A);
@@ -229,7 +229,7 @@ TEST(CompletionCurve, RefusalsLeaveTheCurve)
 
 TEST(CompletionCurve, PlanarCurvesAreCompletedAlike)
 {
-    const QEL_KnotVector kv = clamped(3, {0.0, 1.0});
+    const QEL_KnotVector kv = clampedKnots(3, {0.0, 1.0});
     ListOfQEL_2dPoint pts(4);
     for (QEL_2dPoint p : {QEL_2dPoint(0, 0), QEL_2dPoint(5, 5), QEL_2dPoint(-5, 5), QEL_2dPoint(3, 6)})
         pts.Append(p);
@@ -248,7 +248,7 @@ TEST(CompletionCurve, PlanarCurvesAreCompletedAlike)
 // the blend of the innermost prescribed points and their extrapolated legs.
 TEST(CompletionCurve, BezierFillKeepsAllPrescribedPoints)
 {
-    const QEL_KnotVector kv = clamped(6, {0.0, 1.0});
+    const QEL_KnotVector kv = clampedKnots(6, {0.0, 1.0});
     std::vector<QEL_3dPoint> pts;
     for (int i = 0; i < 7; ++i)
         pts.emplace_back(i, (i % 2) * 3.0, -i);

@@ -11,13 +11,6 @@ using CU = QEL_ConstructionUtils;
 
 namespace {
 
-QEL_3dPoint cp(QEL_NurbsSurface3d_ptr const& s, size_t i, size_t j)
-{
-    QEL_3dPoint p;
-    s->getControlPoint(i, j, p);
-    return p;
-}
-
 // Rows r = 0 .. 2 along u, each of four points along v: row r runs from starts[r] to
 // starts[r] + chords[r] (along x) with the inner offsets shapes[r] from its start. All frames
 // have the orientation of the world axes x, z, -y.
@@ -36,7 +29,7 @@ struct Rows {
             net(r, 2) = starts[r] + shapes[r][1];
             net(r, 3) = starts[r] + QEL_3dVector(chords[r], 0, 0);
         }
-        return surface3(clamped(nu - 1, {0, 1}), clamped(3, {0, 1}), net);
+        return surface3(clampedKnots(nu - 1, {0, 1}), clampedKnots(3, {0, 1}), net);
     }
 };
 
@@ -53,7 +46,7 @@ void expectRow(QEL_NurbsSurface3d_ptr const& s, size_t r, QEL_3dPoint const& sta
                std::vector<QEL_3dVector> const& shape, const char* what)
 {
     for (size_t j = 0; j < 2; ++j)
-        EXPECT_LT(cp(s, r, j + 1).Dist(start + shape[j]), 1e-12) << what << " row " << r << " point " << j + 1;
+        EXPECT_LT(point(s, r, j + 1).Dist(start + shape[j]), 1e-12) << what << " row " << r << " point " << j + 1;
 }
 
 } // namespace
@@ -114,11 +107,11 @@ TEST(CompletionFrameTransport, TheOtherDirectionSwapsTheRoles)
     for (size_t i = 0; i < 3; ++i)
         for (size_t j = 0; j < 4; ++j)
             t(j, i) = net(i, j);
-    QEL_NurbsSurface3d_ptr T = surface3(clamped(3, {0, 1}), clamped(2, {0, 1}), t);
+    QEL_NurbsSurface3d_ptr T = surface3(clampedKnots(3, {0, 1}), clampedKnots(2, {0, 1}), t);
     ASSERT_TRUE(CU::completeSurface(QEL_PARAM_V, QEL_CURVE_START, T, 1, true, false));
     for (size_t r = 0; r < 3; ++r)
         for (size_t j = 0; j < 2; ++j)
-            EXPECT_LT(cp(T, j + 1, r).Dist(rows.starts[r] + rows.shapes[0][j]), 1e-12);
+            EXPECT_LT(point(T, j + 1, r).Dist(rows.starts[r] + rows.shapes[0][j]), 1e-12);
 }
 
 TEST(CompletionFrameTransport, DegenerateFramesChangeNothing)
@@ -127,10 +120,10 @@ TEST(CompletionFrameTransport, DegenerateFramesChangeNothing)
     Rows rows = straightRows();
     rows.chords = {3.0, 0.0, 3.0};
     QEL_NurbsSurface3d_ptr s = rows.surface();
-    const QEL_3dPoint kept[2] = {cp(s, 1, 1), cp(s, 1, 2)};
+    const QEL_3dPoint kept[2] = {point(s, 1, 1), point(s, 1, 2)};
     ASSERT_TRUE(CU::completeSurface(QEL_PARAM_U, QEL_CURVE_START, s, 3, true, false));
-    EXPECT_EQ(cp(s, 1, 1), kept[0]);
-    EXPECT_EQ(cp(s, 1, 2), kept[1]);
+    EXPECT_EQ(point(s, 1, 1), kept[0]);
+    EXPECT_EQ(point(s, 1, 2), kept[1]);
     expectRow(s, 2, rows.starts[2], rows.shapes[0], "after a degenerate row");
 
     // A degenerate reference row, or cross vectors along the chord: nothing changes.

@@ -15,18 +15,11 @@ using CU = QEL_ConstructionUtils;
 
 namespace {
 
-QEL_3dPoint cp(QEL_NurbsSurface3d_ptr const& s, size_t i, size_t j)
-{
-    QEL_3dPoint p;
-    s->getControlPoint(i, j, p);
-    return p;
-}
-
 // A wavy net over clamped knots; rational with mild weights.
 QEL_NurbsSurface3d_ptr wavy(size_t pu, std::vector<double> const& ku, size_t pv, std::vector<double> const& kv,
                             bool rational)
 {
-    const QEL_KnotVector KU = clamped(pu, ku), KV = clamped(pv, kv);
+    const QEL_KnotVector KU = clampedKnots(pu, ku), KV = clampedKnots(pv, kv);
     const size_t nu = KU.getControlPointCount(), nv = KV.getControlPointCount();
     MatrixOfQEL_3dPoint net(nu, nv);
     QEL_MatrixOfDouble w(nu, nv);
@@ -59,7 +52,7 @@ QEL_NurbsSurface3d_ptr skewBorder(QEL_3dPoint const (&corner)[4])
         net(0, k) = bilinear(0, s);
         net(3, k) = bilinear(1, s);
     }
-    return surface3(clamped(3, {0, 1}), clamped(3, {0, 2}), net);
+    return surface3(clampedKnots(3, {0, 1}), clampedKnots(3, {0, 2}), net);
 }
 
 } // namespace
@@ -79,7 +72,7 @@ TEST(CompletionSurface, StraightEvenBordersGiveTheBilinearNet)
                     QEL_3dPoint::Origin + (1 - u) * (1 - v) * (corner[0] - QEL_3dPoint::Origin) +
                     u * (1 - v) * (corner[1] - QEL_3dPoint::Origin) + u * v * (corner[2] - QEL_3dPoint::Origin) +
                     (1 - u) * v * (corner[3] - QEL_3dPoint::Origin);
-                EXPECT_LT(cp(s, i, j).Dist(expected), 1e-13) << i << j << flag;
+                EXPECT_LT(point(s, i, j).Dist(expected), 1e-13) << i << j << flag;
             }
     }
 }
@@ -101,7 +94,7 @@ TEST(CompletionSurface, CrossDerivativesAlongTheBorderStay)
                 if (i < 2 || i >= nu - 2 || j < 2 || j >= nv - 2) {
                     QEL_3dPoint q;
                     old.getControlPoint(i, j, q);
-                    EXPECT_EQ(cp(s, i, j), q);
+                    EXPECT_EQ(point(s, i, j), q);
                 }
         const TextbookNurbsSurface a = textbook(old), b = textbook(*s);
         for (double t : {0.0, 0.3, 1.1, 2.0}) {
@@ -157,14 +150,14 @@ TEST(CompletionSurface, ASideWithCountZeroIsCompletedFromItsEnds)
 {
     QEL_NurbsSurface3d_ptr s = wavy(3, {0, 1, 2}, 3, {0, 1, 2}, false);
     const size_t nu = 5, nv = 5;
-    const QEL_3dPoint a = cp(s, 0, 0), b = cp(s, 0, nv - 1);
+    const QEL_3dPoint a = point(s, 0, 0), b = point(s, 0, nv - 1);
     const size_t uCounts[2] = {0, 2}, vCounts[2] = {1, 1};
     ASSERT_TRUE(CU::completeSurface(s, uCounts, vCounts, false, false));
     // The row from its end points: the straight segment, its points at the Greville abscissae.
     QEL_ListOfDouble g;
     s->getKnotVector(QEL_PARAM_V).getGrevilleAbscissae(g);
     for (size_t j = 0; j < nv; ++j)
-        EXPECT_LT(cp(s, 0, j).Dist(a + (g[j] / 2.0) * (b - a)), 1e-13) << j;
+        EXPECT_LT(point(s, 0, j).Dist(a + (g[j] / 2.0) * (b - a)), 1e-13) << j;
     (void)nu;
 }
 
@@ -188,12 +181,12 @@ TEST(CompletionSurface, OneDirectionLimitsTheCountsToTheDegree)
         QEL_3dPoint a, b;
         before.getControlPoint(i, 0, a);
         before.getControlPoint(i, 5, b);
-        EXPECT_EQ(cp(r, i, 0), a);
-        EXPECT_EQ(cp(r, i, 5), b);
+        EXPECT_EQ(point(r, i, 0), a);
+        EXPECT_EQ(point(r, i, 5), b);
         QEL_ListOfDouble g;
         r->getKnotVector(QEL_PARAM_V).getGrevilleAbscissae(g);
         for (size_t j = 1; j < 5; ++j)
-            EXPECT_LT(cp(r, i, j).Dist(a + (g[j] / 3.0) * (b - a)), 1e-12);
+            EXPECT_LT(point(r, i, j).Dist(a + (g[j] / 3.0) * (b - a)), 1e-12);
     }
 }
 
@@ -216,8 +209,8 @@ TEST(CompletionSurface, RestoreCopiesTheBorderRegion)
         for (size_t i = 0; i < nu; ++i)
             for (size_t j = 0; j < nv; ++j) {
                 const bool border = all || i < k.u0 || i + k.u1 >= nu || j < k.v0 || j + k.v1 >= nv;
-                const QEL_3dPoint expected = border ? cp(source, i, j) : QEL_3dPoint(-1, -1, -1);
-                EXPECT_LT(cp(target, i, j).Dist(expected), 1e-15) << i << j;
+                const QEL_3dPoint expected = border ? point(source, i, j) : QEL_3dPoint(-1, -1, -1);
+                EXPECT_LT(point(target, i, j).Dist(expected), 1e-15) << i << j;
             }
     }
     const size_t ones[2] = {1, 1};

@@ -2,6 +2,8 @@
 
 // Small builders and independent checks for the completion, merging and extension tests.
 
+#include "fitting/AlignTruth.h"
+
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
@@ -16,12 +18,13 @@
 
 namespace completion_test {
 
-inline QEL_KnotVector clamped(size_t degree, std::vector<double> const& domainKnots)
+using align_test::clampedKnots;
+
+inline QEL_3dPoint point(QEL_NurbsSurface3d_ptr const& s, size_t i, size_t j)
 {
-    QEL_ListOfDouble knots(domainKnots.size());
-    for (double k : domainKnots)
-        knots.Append(k);
-    return QEL_KnotVector(degree, knots, false);
+    QEL_3dPoint p;
+    s->getControlPoint(i, j, p);
+    return p;
 }
 
 inline QEL_NurbsCurve3d_ptr curve3(QEL_KnotVector const& knots, std::vector<QEL_3dPoint> const& points,

@@ -14,13 +14,6 @@ using CU = QEL_ConstructionUtils;
 
 namespace {
 
-QEL_3dPoint cp(QEL_NurbsSurface3d_ptr const& s, size_t i, size_t j)
-{
-    QEL_3dPoint p;
-    s->getControlPoint(i, j, p);
-    return p;
-}
-
 QEL_3dPoint eval(QEL_NurbsSurface3d const& s, double u, double v, QEL_LimitSide su = QEL_LIMIT_FROM_BELOW,
                  QEL_LimitSide sv = QEL_LIMIT_FROM_BELOW, size_t tuple = 0)
 {
@@ -31,7 +24,7 @@ QEL_3dPoint eval(QEL_NurbsSurface3d const& s, double u, double v, QEL_LimitSide 
 
 QEL_NurbsSurface3d_ptr bicubic(bool rational)
 {
-    const QEL_KnotVector ku = clamped(3, {0.0, 0.6, 1.0}), kv = clamped(3, {0.0, 1.0, 2.0});
+    const QEL_KnotVector ku = clampedKnots(3, {0.0, 0.6, 1.0}), kv = clampedKnots(3, {0.0, 1.0, 2.0});
     MatrixOfQEL_3dPoint net(5, 5);
     QEL_MatrixOfDouble w(5, 5);
     for (size_t i = 0; i < 5; ++i)
@@ -50,7 +43,7 @@ TEST(Extension, UnitBilinearPatchGrowsByOneSpanEachSide)
     for (size_t i = 0; i < 3; ++i)
         for (size_t j = 0; j < 3; ++j)
             net(i, j) = QEL_3dPoint(0.5 * i, 0.5 * j, 0.0);
-    QEL_NurbsSurface3d_ptr s = surface3(clamped(1, {0, 0.5, 1}), clamped(1, {0, 0.5, 1}), net);
+    QEL_NurbsSurface3d_ptr s = surface3(clampedKnots(1, {0, 0.5, 1}), clampedKnots(1, {0, 0.5, 1}), net);
     ASSERT_TRUE(CU::extendSurface(s, 0.5));
     ASSERT_TRUE(s->isValid());
     EXPECT_EQ(s->getDomain(QEL_PARAM_U), QEL_Interval(-0.5, 1.5));
@@ -59,7 +52,7 @@ TEST(Extension, UnitBilinearPatchGrowsByOneSpanEachSide)
     ASSERT_EQ(s->getControlPointCount(QEL_PARAM_V), 5u);
     for (size_t i = 0; i < 3; ++i)
         for (size_t j = 0; j < 3; ++j)
-            EXPECT_EQ(cp(s, i + 1, j + 1), net(i, j));
+            EXPECT_EQ(point(s, i + 1, j + 1), net(i, j));
     for (double u : {-0.5, 1.5})
         for (double v : {-0.5, 1.5})
             EXPECT_LT(eval(*s, u, v).Dist(QEL_3dPoint(u, v, 0.0)), 1e-14);
@@ -94,8 +87,8 @@ TEST(Extension, CubicContinuesTangentially)
         for (size_t j = 3; j < 8; ++j) {
             QEL_3dPoint was;
             old.getControlPoint(0, j - 3, was);
-            EXPECT_EQ(cp(s, 3, j), was);
-            const QEL_3dPoint border = cp(s, 3, j), inner = cp(s, 4, j), out = cp(s, 0, j);
+            EXPECT_EQ(point(s, 3, j), was);
+            const QEL_3dPoint border = point(s, 3, j), inner = point(s, 4, j), out = point(s, 0, j);
             // On the continued leg, with the border row's weight.
             EXPECT_LT(CrossProduct(out - border, border - inner).Length(), 1e-10);
             EXPECT_GT((out - border) * (border - inner), 0.0);
@@ -116,7 +109,7 @@ TEST(Extension, ClosedDirectionsStayAndUnclampedOnesAreClampedFirst)
     for (size_t i = 0; i < 4; ++i)
         for (size_t j = 0; j < 3; ++j)
             net(i, j) = QEL_3dPoint(std::cos(angles[i]), std::sin(angles[i]), static_cast<double>(j));
-    QEL_NurbsSurface3d_ptr tube = surface3(clamped(1, {0, 1, 2, 3}), clamped(2, {0, 1}), net);
+    QEL_NurbsSurface3d_ptr tube = surface3(clampedKnots(1, {0, 1, 2, 3}), clampedKnots(2, {0, 1}), net);
     ASSERT_TRUE(CU::extendSurface(tube, 0.5));
     EXPECT_EQ(tube->getDomain(QEL_PARAM_U), QEL_Interval(0.0, 3.0));
     EXPECT_EQ(tube->getControlPointCount(QEL_PARAM_U), 4u);
@@ -142,7 +135,7 @@ TEST(Extension, ASideWithoutLegHeightStays)
 {
     QEL_NurbsSurface3d_ptr s = bicubic(false);
     for (size_t j = 0; j < 5; ++j)
-        s->setControlPoint(1, j, cp(s, 0, j));
+        s->setControlPoint(1, j, point(s, 0, j));
     ASSERT_TRUE(CU::extendSurface(s, 0.5));
     ASSERT_TRUE(s->isValid());
     EXPECT_EQ(s->getDomain(QEL_PARAM_U)[0], 0.0);
