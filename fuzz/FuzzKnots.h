@@ -10,6 +10,22 @@
 #include <algorithm>
 #include <vector>
 
+// The first and the last p knots made equal to the end knots: clamped ends.
+inline void clampFuzzKnots(std::vector<double>& knots, size_t p)
+{
+    for (size_t i = 0; i < p && i < knots.size(); ++i) {
+        knots[i] = knots[0];
+        knots[knots.size() - 1 - i] = knots.back();
+    }
+}
+
+inline QEL_KnotVector fuzzKnotVector(size_t p, std::vector<double> const& knots)
+{
+    QEL_ListOfDouble list;
+    list.Vector() = knots;
+    return QEL_KnotVector(p, list);
+}
+
 inline QEL_KnotVector makeFuzzKnots(FuzzInput& in, size_t p, size_t n)
 {
     std::vector<double> knots(n + p - 1);
@@ -19,11 +35,6 @@ inline QEL_KnotVector makeFuzzKnots(FuzzInput& in, size_t p, size_t n)
     if (style != 1)
         std::sort(knots.begin(), knots.end());
     if (style == 2)
-        for (size_t i = 0; i < p; ++i) {
-            knots[i] = knots[0];
-            knots[knots.size() - 1 - i] = knots.back();
-        }
-    QEL_ListOfDouble list;
-    list.Vector() = knots;
-    return QEL_KnotVector(p, list);
+        clampFuzzKnots(knots, p);
+    return fuzzKnotVector(p, knots);
 }
