@@ -259,12 +259,14 @@ bool QEL_ConstructionUtils::restoreCurveBase(QEL_NurbsCurveBase const& S, QEL_Nu
         return true;
     const std::size_t n = T.getControlPointCount();
     const std::size_t stride = T.getStride();
+    double* to = T.getCP(0);
+    double const* from = S.getCP(0);
     // Compared without a difference that could wrap: counts above n copy everything.
     if (c0 < n && c1 < n - c0) {
-        std::memmove(T.getCP(0), S.getCP(0), c0 * stride * sizeof(double));
-        std::memmove(T.getCP(n - c1), S.getCP(n - c1), c1 * stride * sizeof(double));
+        std::memmove(to, from, c0 * stride * sizeof(double));
+        std::memmove(to + (n - c1) * stride, from + (n - c1) * stride, c1 * stride * sizeof(double));
     } else {
-        std::memmove(T.getCP(0), S.getCP(0), n * stride * sizeof(double));
+        std::memmove(to, from, n * stride * sizeof(double));
     }
     T.resetDerivativeCache();
     return true;
