@@ -93,4 +93,8 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/curves/Polyline2d.h"
+#include "qel/curves/Polyline3d.h"
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/surfacecurves/Strip.h"

@@ -16,6 +16,7 @@ class QEL_NurbsSurfaceBase;
 class QEL_NurbsCurve2d_ptr;
 class QEL_NurbsCurve3d_ptr;
 class QEL_NurbsSurface3d_ptr;
+class QEL_Polyline3d;
 
 // Point-set fits: enclosing balls (circles in the plane, spheres in space) and the collapse test
 // built on them, gravity centres, main axes and the regression lines and planes derived from
@@ -63,6 +64,8 @@ public:
     static bool evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     // Over the mesh's vertices.
     static bool evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol);
+    // Over the polyline's vertices.
+    static bool evalBoundingCuboid(QEL_Polyline3d const& polyline, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box, double tol);
     // The box of half extents tol along the coordinate axes around one point; whether tol > 0.
     static bool evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol);
