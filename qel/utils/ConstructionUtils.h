@@ -95,7 +95,8 @@ public:
     // length h from the derivatives of orders 0 .. derivOrders[e] at its start (e = 0) and end
     // (e = 1), stride doubles per order in derivs[e]. The end derivatives are taken in the
     // curve's own parameter; those of odd order are left negated in the caller's block. The end
-    // run, written last, wins where the two overlap. Trusts its arguments.
+    // run, written last, wins where the two overlap. Writes nothing for a null argument, degree 0,
+    // stride 0 or an order above the degree; the sizes of the blocks and the array are trusted.
     static void setDerivatives(std::size_t degree, double h, unsigned int stride, std::size_t const* derivOrders,
                                double* const* derivs, double* controlPoints);
     // The prescribed end control points (endCounts as for completeCurve; all points when the
