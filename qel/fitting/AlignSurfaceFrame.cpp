@@ -447,11 +447,16 @@ bool SurfaceAlignment::writeBack()
     if (!completeNetDisplacement(delta, uCounts, vCounts, kv, dir) || delta.rowCount() != m_nu ||
         delta.columnCount() != m_nv)
         return false;
+    // Moved aside first: a blend that overflows moves nothing.
+    MatrixOfQEL_3dPoint moved = net;
     for (std::size_t i = 0; i < m_nu; ++i)
         for (std::size_t j = 0; j < m_nv; ++j) {
             const bool inside = uCounts[0] <= i && i + uCounts[1] < m_nu && vCounts[0] <= j && j + vCounts[1] < m_nv;
-            net(i, j) += inside ? blend * delta(i, j) : delta(i, j);
+            moved(i, j) += inside ? blend * delta(i, j) : delta(i, j);
+            if (!isFinitePoint(moved(i, j)) && !(moved(i, j) == net(i, j)))
+                return false;
         }
+    net = moved;
     return true;
 }
 

@@ -379,8 +379,14 @@ TEST(AlignCurve, BadInputLeavesThePolygonAlone)
     EXPECT_FALSE(alignCurveG1(pts, w, other, far, noPlanes3d, 0.0, noScale));
     EXPECT_EQ(maxMove(pts, original), 0.0);
 
-    // A NaN target leaves its end; the other end is still aligned.
+    // A blend factor that is not finite, or whose moves overflow, moves nothing.
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double blend : {nan, std::numeric_limits<double>::infinity(), 1e308}) {
+        EXPECT_FALSE(alignCurveG0(pts, w, c.knots, far, noPlanes3d, blend)) << blend;
+        EXPECT_EQ(maxMove(pts, original), 0.0);
+    }
+
+    // A NaN target leaves its end; the other end is still aligned.
     QEL_Curve3dPoint nanTargets[2] = {far[0], own[1]};
     nanTargets[0].Position() = QEL_3dPoint(nan, 0, 0);
     nanTargets[0].Derivative(1) = QEL_3dVector(nan, 0, 0);

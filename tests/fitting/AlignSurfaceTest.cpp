@@ -466,3 +466,37 @@ TEST(AlignSurfaceFrame, ABlendedWriteBackSpreadsTheCompletedDisplacement)
         }
     }
 }
+
+TEST(AlignSurfaceFrame, ABlendedWriteBackThatOverflowsMovesNothing)
+{
+    const QEL_Plane far(QEL_3dPoint(0.0, 0.0, 1e300), QEL_3dVector(0.0, 0.0, 1.0));
+    Alignment a = cubicQuartic(false);
+    a.planes[0] = &far;
+    a.blend = 1e10;
+    const MatrixOfQEL_3dPoint before = a.net;
+    EXPECT_FALSE(a.g(0));
+    expectSame(a.net, before);
+}
+
+// Only u clamped: the displacement is completed along u alone, each column falling off linearly
+// from the moved row 0 (side 3 put onto the plane x = 0).
+TEST(AlignSurfaceFrame, ABlendedWriteBackWithOneClampedDirectionCompletesAlongIt)
+{
+    Alignment a = cubicQuartic(false);
+    a.kv[1] = QEL_KnotVector(4, a.net.columnCount(), QEL_Interval(0.0, 1.0), false);
+    a.planes[3] = &xPlane;
+    a.blend = 0.5;
+    const MatrixOfQEL_3dPoint before = a.net;
+    ASSERT_TRUE(a.g(0));
+    QEL_ListOfDouble g;
+    ASSERT_TRUE(a.kv[0].getGrevilleAbscissae(g));
+    const QEL_Interval dom = a.kv[0].getDomain();
+    for (size_t j = 0; j < a.net.columnCount(); ++j) {
+        EXPECT_EQ(a.net(0, j), QEL_3dPoint(0.0, before(0, j)[1], before(0, j)[2]));
+        const QEL_3dVector d(-before(0, j)[0], 0.0, 0.0);
+        for (size_t i = 1; i < a.net.rowCount(); ++i) {
+            const double sigma = (g[i] - dom[0]) / (dom[1] - dom[0]);
+            EXPECT_LT(a.net(i, j).Dist(before(i, j) + (0.5 * (1.0 - sigma)) * d), 1e-12) << i << " " << j;
+        }
+    }
+}
