@@ -208,6 +208,7 @@ void surfaces(FuzzInput& in)
     QEL_NurbsSurface3d_ptr s = makeSurface(in, tame);
     QEL_NurbsSurfaceBase const& core = s->base();
     const std::vector<double> before = surfaceState(core);
+    const bool soundBefore = soundSurface(core);
     const size_t head = before.size() - core.getControlPointCount() * core.getStride();
     const size_t nu = core.getControlPointCount(QEL_PARAM_U), nv = core.getControlPointCount(QEL_PARAM_V);
     const uint8_t op = in.byte() % 5;
@@ -280,7 +281,7 @@ void surfaces(FuzzInput& in)
     if (!ok)
         FUZZ_CHECK(same(surfaceState(core), before));
     else if (op != 3 && !same(surfaceState(core), before))
-        FUZZ_CHECK(soundSurface(core));
+        FUZZ_CHECK(soundSurface(core) || !soundBefore);
     // Knots, degrees and counts never change.
     if (op != 4)
         FUZZ_CHECK(std::memcmp(surfaceState(core).data(), before.data(), head * sizeof(double)) == 0);

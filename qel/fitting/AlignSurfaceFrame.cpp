@@ -10,6 +10,7 @@
 #include "qel/utils/ConstructionUtils.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -453,7 +454,7 @@ bool SurfaceAlignment::writeBack()
         for (std::size_t j = 0; j < m_nv; ++j) {
             const bool inside = uCounts[0] <= i && i + uCounts[1] < m_nu && vCounts[0] <= j && j + vCounts[1] < m_nv;
             moved(i, j) += inside ? blend * delta(i, j) : delta(i, j);
-            if (!isFinitePoint(moved(i, j)) && !(moved(i, j) == net(i, j)))
+            if (!isFinitePoint(moved(i, j)) && std::memcmp(&moved(i, j), &net(i, j), sizeof(QEL_3dPoint)) != 0)
                 return false;
         }
     net = moved;

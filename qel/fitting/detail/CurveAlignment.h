@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace qel_detail {
 
@@ -91,7 +92,7 @@ struct CurveAlignment {
         for (std::size_t i = 0; i < n; ++i) {
             const bool inner = i >= m[0] && i + m[1] < n;
             moved[i] += inner ? blend * delta[i] : delta[i];
-            if (!finite(moved[i]) && !(moved[i] == points[i]))
+            if (!finite(moved[i]) && std::memcmp(&moved[i], &points[i], sizeof(P)) != 0)
                 return false;
         }
         points = moved;
