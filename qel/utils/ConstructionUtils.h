@@ -16,6 +16,7 @@ class QEL_NurbsSurfaceBase;
 class QEL_NurbsCurve2d_ptr;
 class QEL_NurbsCurve3d_ptr;
 class QEL_NurbsSurface3d_ptr;
+class QEL_TriangleBezierSurface_ptr;
 class QEL_Polyline3d;
 
 // Point-set fits: enclosing balls (circles in the plane, spheres in space) and the collapse test
@@ -126,10 +127,14 @@ public:
     // direction other than 0 and 1; true without change for fewer than 3 points in a direction.
     static bool completeSurface(QEL_ParamDirection dir, QEL_CurveSide side, QEL_NurbsSurface3d_ptr surface,
                                 int transportScaling, bool useNetDifferences, bool keepCrossDirection);
-    // Not built yet: the overload for a triangle Bezier surface (surface, three side counts,
-    // bezierFill) waits for QEL_TriangleBezierSurface; its net completion is
-    // qel_detail::completeTriangleNet (qel/utils/detail/TriangleNet.h), which the overload runs on
-    // the patch's homogeneous points P(i, j, k).
+    // The inner points (i >= sideCounts[0], j >= sideCounts[1], k >= sideCounts[2]) of a triangle
+    // Bezier patch from the rows near its sides: every row parallel to a side completed as a
+    // Bezier curve, the three row-wise completions combined with a correction term; a side with
+    // count 0 first has its boundary row completed from its points near the corners. True without
+    // change when two counts together exceed the degree; false for an empty pointer, an invalid
+    // patch, a degree above 32 or a failed row.
+    static bool completeSurface(QEL_TriangleBezierSurface_ptr surface, std::size_t const* sideCounts,
+                                bool bezierFill);
     // The prescribed border rows and columns copied from source to target (every point when the
     // counts leave no inner point). False for an empty pointer or surfaces of different rational
     // flag or counts.

@@ -2,17 +2,15 @@
 #include "qel/utils/ConstructionUtils.h"
 
 #include "qel/math/Interval.h"
+#include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/utils/detail/HomogeneousPoints.h"
 #include "qel/utils/detail/TriangleNet.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-// The completion of a triangle Bezier surface (see its place in ConstructionUtils.h) copies the
-// patch's points getCP(i, j, k) into a TriangleNet of its degree and rational flag, runs
-// completeTriangleNet and, when that succeeds, copies the net back.
 
 namespace qel_detail {
 
@@ -98,6 +96,9 @@ bool completeTriangleNet(TriangleNet& net, std::size_t const* sideCounts, bool b
     auto covers = [n](std::size_t x, std::size_t y) { return x > n || y > n - x; };
     if (covers(c0, c1) || covers(c1, c2) || covers(c0, c2))
         return true;
+    // Every row is a Bezier curve of at most the net's degree.
+    if (n > QEL_KnotVector::MAX_DEGREE)
+        return false;
     const std::size_t a = std::max<std::size_t>(c0, 1);
     const std::size_t b = std::max<std::size_t>(c1, 1);
     const std::size_t c = std::max<std::size_t>(c2, 1);
@@ -139,3 +140,29 @@ bool completeTriangleNet(TriangleNet& net, std::size_t const* sideCounts, bool b
 }
 
 } // namespace qel_detail
+
+bool QEL_ConstructionUtils::completeSurface(QEL_TriangleBezierSurface_ptr surface, std::size_t const* sideCounts,
+                                            bool bezierFill)
+{
+    if (surface.IsNull() || !sideCounts || !surface->isValid())
+        return false;
+    QEL_TriangleBezierSurface& patch = *surface;
+    const std::size_t n = patch.getDegree();
+    if (n > QEL_KnotVector::MAX_DEGREE)
+        return false;
+    qel_detail::TriangleNet net(n, patch.isRational());
+    const std::size_t stride = net.stride();
+    for (std::size_t i = 0; i <= n; ++i)
+        for (std::size_t j = 0; i + j <= n; ++j) {
+            double const* from = static_cast<QEL_TriangleBezierSurface const&>(patch).getCP(i, j, n - i - j);
+            if (!from)
+                return false;
+            std::memcpy(net.point(i, j, n - i - j), from, stride * sizeof(double));
+        }
+    if (!qel_detail::completeTriangleNet(net, sideCounts, bezierFill))
+        return false;
+    for (std::size_t i = 0; i <= n; ++i)
+        for (std::size_t j = 0; i + j <= n; ++j)
+            std::memcpy(patch.getCP(i, j, n - i - j), net.point(i, j, n - i - j), stride * sizeof(double));
+    return true;
+}

@@ -1,5 +1,7 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
+#include "qel/surfaces/TriangleBezierSurface.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/TriangleNet.h"
 
 #include <gtest/gtest.h>
@@ -146,4 +148,49 @@ TEST(CompletionTriangle, CountsLeavingNothingFreeChangeNothing)
         EXPECT_TRUE(sameBits(net, before)) << counts[0] << counts[1] << counts[2];
     }
     EXPECT_FALSE(completeTriangleNet(net, nullptr, false));
+}
+
+// The patch's own overload: its stored points go through the net completion and come back.
+TEST(CompletionTriangle, PatchesAreCompletedInPlace)
+{
+    const size_t ones[3] = {1, 1, 1};
+    for (bool rational : {false, true}) {
+        const TriangleNet even = evenNet(4, rational, std::vector<size_t>{5, 5, 5}.data());
+        QEL_TriangleBezierSurface_ptr patch;
+        patch.Create(new QEL_TriangleBezierSurface(4, rational));
+        for (size_t i = 0; i <= 4; ++i)
+            for (size_t j = 0; i + j <= 4; ++j) {
+                const size_t k = 4 - i - j;
+                const bool inner = i >= 1 && j >= 1 && k >= 1;
+                patch->setControlPoint(i, j, k, inner ? QEL_3dPoint(9, 9, 9) : at(even, i, j, k));
+                if (rational)
+                    patch->setControlWeight(i, j, k, 1.0 + 0.25 * static_cast<double>(i));
+            }
+        const QEL_TriangleBezierSurface before(*patch);
+        ASSERT_TRUE(QEL_ConstructionUtils::completeSurface(patch, ones, false));
+        for (size_t i = 0; i <= 4; ++i)
+            for (size_t j = 0; i + j <= 4; ++j) {
+                const size_t k = 4 - i - j;
+                QEL_3dPoint p, q;
+                ASSERT_TRUE(patch->getControlPoint(i, j, k, p));
+                before.getControlPoint(i, j, k, q);
+                if (i == 0 || j == 0 || k == 0) {
+                    EXPECT_EQ(p, q);
+                } else if (!rational) {
+                    EXPECT_LT(p.Dist(at(even, i, j, k)), 1e-13) << i << j << k;
+                }
+                EXPECT_GT(patch->getControlWeight(i, j, k), 0.0);
+            }
+    }
+    QEL_TriangleBezierSurface_ptr patch;
+    patch.Create(new QEL_TriangleBezierSurface(3, false));
+    EXPECT_FALSE(QEL_ConstructionUtils::completeSurface(patch, nullptr, false));
+    EXPECT_FALSE(QEL_ConstructionUtils::completeSurface(QEL_TriangleBezierSurface_ptr(), ones, false));
+    QEL_TriangleBezierSurface_ptr empty;
+    empty.Create(new QEL_TriangleBezierSurface());
+    EXPECT_FALSE(QEL_ConstructionUtils::completeSurface(empty, ones, false));
+    // Too high a degree for Bezier rows.
+    QEL_TriangleBezierSurface_ptr high;
+    high.Create(new QEL_TriangleBezierSurface(33, false));
+    EXPECT_FALSE(QEL_ConstructionUtils::completeSurface(high, ones, false));
 }

@@ -50,8 +50,9 @@ private:
 // k >= sideCounts[2]) from the rows near its sides: every row parallel to a side is completed as
 // a Bezier curve, and the three row-wise completions are combined with a correction term; a side
 // with count 0 first has its boundary row completed from the points near its corners. True
-// without change when two counts together exceed the degree; false, the net unchanged, when a
-// row completion fails or the result is not sound.
+// without change when two counts together exceed the degree; false, the net unchanged, for a
+// degree above 32 (no Bezier curve holds its rows), when a row completion fails or when the
+// result is not sound.
 bool completeTriangleNet(TriangleNet& net, std::size_t const* sideCounts, bool bezierFill);
 
 } // namespace qel_detail
