@@ -94,6 +94,8 @@
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/curves/Clothoid.h"
+#include "qel/curves/CompositeCurve.h"
+#include "qel/curves/CurveOnCurve2d.h"
 #include "qel/curves/Polyline2d.h"
 #include "qel/curves/Polyline3d.h"
 #include "qel/curves/PolylineCurve2d.h"
