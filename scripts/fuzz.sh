@@ -21,7 +21,7 @@ QEL_FUZZ_DEFAULT_BUDGET=600
 max_rss_mb=2048
 min_rss_mb=1024
 # Seconds a fuzzer session takes beyond its time limit (start, loading the corpus, the report).
-session_overhead=2
+session_overhead=3
 
 QEL_NEED_TEST_LIBS=0 qel_require
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -82,6 +82,7 @@ run_session() {
 }
 
 start=$SECONDS
+cpu0=$(qel_cpu_ticks)
 if [ -n "${QEL_FUZZ_RUNS:-}" ]; then
   echo "fuzz run: $n targets for $QEL_FUZZ_RUNS executions each, $slots at once, $rss_mb MB each"
   for t in "${targets[@]}"; do
@@ -124,6 +125,7 @@ else
         [ "$seconds" -gt "$left" ] && seconds=$left
         if [ "$seconds" -lt 1 ]; then
           echo "fuzz_$t: session $session not run, the budget is spent"
+          touch "$work/done.$session"
           continue
         fi
         run_session "$t" "$session" -max_total_time="$seconds"
@@ -154,8 +156,8 @@ for t in "${targets[@]}"; do
   echo "fuzz_$t: $runs runs in $secs s, peak $peak MB, no finding"
 done
 if [ -n "${QEL_FUZZ_RUNS:-}" ]; then
-  echo "== fuzz run: $(qel_duration $((SECONDS - start)))"
+  echo "== fuzz run: $(qel_duration $((SECONDS - start))), CPU $(qel_cpu_since "$cpu0") s"
 else
-  echo "== fuzz run: $(qel_duration $((SECONDS - start))), budget $budget s"
+  echo "== fuzz run: $(qel_duration $((SECONDS - start))), CPU $(qel_cpu_since "$cpu0") s, budget $budget s"
 fi
 exit $status

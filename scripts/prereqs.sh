@@ -59,12 +59,18 @@ qel_build() {
   cmake --build "$build" "${targets[@]}" -j "$(qel_jobs)" -- -l "$(qel_load_limit)"
 }
 
-# Runs a command and prints how long it took; its exit status is kept.
+# Runs a command and prints how long it took, in wall-clock and in CPU time (the CPU time of
+# the command and everything it started: on a machine shared with other work, it measures the
+# work where the wall-clock time cannot). Its exit status is kept.
 qel_timed() {
-  local label=$1 start=$SECONDS status=0
+  local label=$1 start=$SECONDS cpu0 status=0
   shift
+  cpu0=$(qel_cpu_ticks)
   "$@" || status=$?
-  echo "== $label: $(qel_duration $((SECONDS - start)))"
+  echo "== $label: $(qel_duration $((SECONDS - start))), CPU $(qel_cpu_since "$cpu0") s"
   return $status
 }
 qel_duration() { printf '%d s (%d:%02d)' "$1" $(($1 / 60)) $(($1 % 60)); }
+# CPU time of the finished children of this script, in clock ticks.
+qel_cpu_ticks() { awk '{ print $16 + $17 }' "/proc/$$/stat" 2>/dev/null || echo 0; }
+qel_cpu_since() { echo $((($(qel_cpu_ticks) - $1) / $(getconf CLK_TCK 2>/dev/null || echo 100))); }
