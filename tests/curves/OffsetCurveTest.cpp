@@ -379,6 +379,7 @@ TEST(OffsetCurve3d, QueriesGoToTheBaseCurve)
     QEL_ListOfDouble own, first, zero;
     ASSERT_TRUE(curve.getInnerDiscontinuities(own, 0, false, false));
     ASSERT_TRUE(base->getInnerDiscontinuities(first, 1, false, false));
+    EXPECT_EQ(own.size(), 1u);
     EXPECT_TRUE(own.isEqual(first, 1e-15));
     ASSERT_TRUE(QEL_OffsetCurve3d(base, 0.0, QEL_3dVector::ZAxis).getInnerDiscontinuities(zero, 0, false, false));
     ASSERT_TRUE(base->getInnerDiscontinuities(first, 0, false, false));
