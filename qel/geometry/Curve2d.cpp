@@ -9,6 +9,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 
 QEL_IMPLEMENT_CLASS(QEL_Curve2d)
+QEL_IMPLEMENT_LIST(QEL_Curve2d_ptr)
 
 namespace {
 using Road = qel_detail::CurveRoad<qel_detail::FrameCurveTraits<QEL_Curve2d, QEL_2dPoint, QEL_2dVector, QEL_Curve2dPoint, 2,

@@ -126,3 +126,4 @@ private:
                                    QEL_PolylineCurve2d& polyline, ListOfQEL_2dVector& tangents) const;
 };
 QEL_DECLARE_SMART_POINTER(QEL_Curve2d)
+QEL_DECLARE_LIST(QEL_Curve2d_ptr)

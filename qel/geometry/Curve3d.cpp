@@ -7,6 +7,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 
 QEL_IMPLEMENT_CLASS(QEL_Curve3d)
+QEL_IMPLEMENT_LIST(QEL_Curve3d_ptr)
 
 namespace {
 using Road = qel_detail::CurveRoad<qel_detail::FrameCurveTraits<QEL_Curve3d, QEL_3dPoint, QEL_3dVector, QEL_Curve3dPoint, 3,

@@ -120,3 +120,4 @@ private:
                                    QEL_PolylineCurve3d& polyline, ListOfQEL_3dVector& tangents) const;
 };
 QEL_DECLARE_SMART_POINTER(QEL_Curve3d)
+QEL_DECLARE_LIST(QEL_Curve3d_ptr)

@@ -71,7 +71,6 @@ std::size_t PolylineCurveBody<T>::cleanUp(double tol)
         return removed;
 
     // Folded-back ends: the distance to the rest of the curve, exact on its segments.
-    constexpr std::size_t N = T::dimension;
     if (n == 3) {
         if (m_polyline->getVertex(0).Dist(m_polyline->getVertex(2)) < tol) {
             removeVertexAt(2);
@@ -82,9 +81,9 @@ std::size_t PolylineCurveBody<T>::cleanUp(double tol)
         auto distanceToInner = [&v, n](Point const& q) {
             double best = QEL_UNSET;
             for (std::size_t i = 1; i + 2 < n; ++i) {
-                double foot[N];
+                double foot[T::dimension];
                 double distance = QEL_UNSET;
-                QEL_DistUtils::closestPoint(N, q, v[i], v[i + 1], foot, nullptr, &distance);
+                QEL_DistUtils::closestPoint(T::dimension, q, v[i], v[i + 1], foot, nullptr, &distance);
                 best = std::min(best, distance);
             }
             return best;
