@@ -1,7 +1,7 @@
 // Planar and spatial offset curves and the space curve on a curve over NURBS curves made from
 // the fuzzer's bytes: evaluations are finite or refused, a point pair is finite when given,
-// a refused edit leaves the curve's domain and points as they were, and the box holds the
-// evaluated points.
+// a refused edit leaves the curve's domain and points as they were, and the box of an offset
+// curve holds its evaluated points.
 #include "FuzzInput.h"
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/curves/OffsetCurve2d.h"
@@ -94,9 +94,10 @@ void checkEvaluation(C const& c, FuzzInput& in, Box const& box, bool boxed)
     FUZZ_CHECK(c.isValid());
     for (std::size_t k = 0; k < N * (n + 1); ++k)
         FUZZ_CHECK(std::isfinite(out[k]));
-    // Inside the domain the point lies in the box, up to rounding.
+    // Inside the domain an offset point lies in the box, up to rounding. (The box of a curve on
+    // a curve bounds only the carrier between g's end values.)
     const QEL_Interval domain = c.getDomain();
-    if (boxed && domain.contains(t, 0.0)) {
+    if (boxed && domain.contains(t, 0.0) && !c.IsAKindOf("QEL_CurveOnCurve3d")) {
         double size = 1.0;
         for (std::size_t k = 0; k < N; ++k)
             size = std::fmax(size, std::fmax(std::fabs(box.getMinCorner()[k]), std::fabs(box.getMaxCorner()[k])));
