@@ -15,6 +15,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,7 +103,7 @@ void checkEvaluation(C const& c, FuzzInput& in, Box const& box, bool boxed)
         for (std::size_t k = 0; k < N; ++k)
             size = std::fmax(size, std::fmax(std::fabs(box.getMinCorner()[k]), std::fabs(box.getMaxCorner()[k])));
         if (size < 1e100)
-            FUZZ_CHECK(box.contains(typename Box::Point(out), 1e-9 * size));
+            FUZZ_CHECK(box.contains(std::decay_t<decltype(box.getMinCorner())>(out), 1e-9 * size));
     }
 }
 
