@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <new>
 #include <stdexcept>
@@ -86,7 +87,7 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
     }
 
     // The chain rule: C's derivatives at g(t) composed with g's, C taken from the other side
-    // where g decreases. g' is evaluated also at depth 0.
+    // where g decreases. g' is evaluated also at depth 0. False for a result that overflows.
     static bool evaluate(QEL_Curve1d_ptr const& g, CurvePtr const& c, double t, double* out, std::size_t nDeriv,
                          QEL_LimitSide side)
     {
@@ -118,7 +119,13 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
         QEL_Geometry::evalLimit(side, gd[1], carrierSide);
         if (!T::evaluate(*c, gd[0], cd, nDeriv, carrierSide))
             return false;
-        return composeDerivatives(D, nDeriv, gd, cd, out);
+        if (!composeDerivatives(D, nDeriv, gd, cd, out))
+            return false;
+        // Products of large derivatives can overflow: such a result is no evaluation.
+        for (std::size_t i = 0; i < D * (nDeriv + 1); ++i)
+            if (!std::isfinite(out[i]))
+                return false;
+        return true;
     }
 
     // C's discontinuities mapped back, increasing; nothing written on failure.
