@@ -1,6 +1,9 @@
 #pragma once
 
+#include "qel/math/SimpleFunctions.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -181,6 +184,85 @@ inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, 
 #pragma GCC unroll 4
     for (size_t c = 0; c < C; ++c)
         out[c] = acc[c];
+}
+
+// Position and derivatives 1 .. d (d <= P) on span s for a fixed degree P and width C: the basis
+// triangle of every degree up to P and the weighted sums, unrolled in registers. D[0] is the
+// span's first control point and D[k] the first order-k hodograph point the span uses; block k is
+// p! / (p-k)! times the sum of the degree P - k functions against those points. The arithmetic is
+// that of basisTriangle and weightedSum, operation for operation.
+template <size_t P, size_t C>
+inline void derivativesOnSpan(const double* K, size_t s, double t, const double* inv, const double* const* D,
+                              size_t d, double* out)
+{
+    // N[j][r]: function r of degree j on the span (functions s - j .. s).
+    double N[P + 1][P + 1];
+    double left[P + 1];
+    double right[P + 1];
+    N[0][0] = 1.0;
+#pragma GCC unroll 8
+    for (size_t j = 1; j <= P; ++j) {
+        left[j] = t - K[s - j];
+        right[j] = K[s + j - 1] - t;
+        const double* rj = inv + j * (j - 1) / 2;
+        double saved = 0.0;
+#pragma GCC unroll 8
+        for (size_t r = 0; r < j; ++r) {
+            const double temp = N[j - 1][r] * rj[r];
+            N[j][r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        N[j][j] = saved;
+    }
+    double factor = 1.0;
+#pragma GCC unroll 8
+    for (size_t k = 0; k <= P; ++k) {
+        if (k > d)
+            break;
+        if (k > 0)
+            factor *= static_cast<double>(P - k + 1);
+        const double* row = N[P - k];
+        const double* Q = D[k];
+        double acc[C] = {};
+#pragma GCC unroll 8
+        for (size_t i = 0; i + k <= P; ++i)
+#pragma GCC unroll 4
+            for (size_t c = 0; c < C; ++c)
+                acc[c] += row[i] * Q[i * C + c];
+#pragma GCC unroll 4
+        for (size_t c = 0; c < C; ++c)
+            out[k * C + c] = factor * acc[c];
+    }
+}
+
+// Cartesian derivatives 0 .. d from homogeneous ones (blocks of N + 1 doubles, the weight last) by
+// the quotient rule, C(k) = (A(k) - sum_j binomial(k, j) w(j) C(k - j)) / w(0); the weight of
+// block 0 must not be zero. N = 0 reads the dimension at run time.
+template <size_t NF>
+inline void quotientRule(size_t dimension, size_t d, const double* H, double* out)
+{
+    const size_t n = NF > 0 ? NF : dimension;
+    const size_t hs = n + 1;
+    const double inv = 1.0 / H[n];
+    for (size_t k = 0; k <= d; ++k) {
+        double* X = out + k * n;
+        const double* A = H + k * hs;
+        double acc[NF > 0 ? NF : 1];
+        double* S = NF > 0 ? acc : X;
+        for (size_t c = 0; c < n; ++c)
+            S[c] = A[c];
+        // binomial(k, j) by its exact integer recurrence while it cannot overflow, else the table.
+        std::uint64_t b = 1;
+        for (size_t j = 1; j <= k; ++j) {
+            b = k <= 56 ? b * (k - j + 1) / j : QEL_SimpleFunctions::getBinomialCoefficient(k, j);
+            const double f = static_cast<double>(b) * H[j * hs + n];
+            const double* prev = out + (k - j) * n;
+            for (size_t c = 0; c < n; ++c)
+                S[c] -= f * prev[c];
+        }
+        for (size_t c = 0; c < n; ++c)
+            X[c] = S[c] * inv;
+    }
 }
 
 // Calls f(P, C) with compile-time tags for the common degrees 1 .. 5 and point widths 1 .. 4 and
