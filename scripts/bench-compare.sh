@@ -7,7 +7,7 @@
 # runs. The machine's speed drifts by tens of percent within minutes, so only the in-pair ratio
 # is a fair measure; the medians of the times are there for orientation.
 # Settings: QEL_BENCH_RUNS (pairs, default 7), QEL_BENCH_CORE (default the last core),
-# QEL_BENCH_MIN_TIME (per case and run, default 0.2s), QEL_BENCH_DIR (default build/bench-compare).
+# QEL_BENCH_MIN_TIME (seconds per case and run, default 0.2), QEL_BENCH_DIR (default build/bench-compare).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prereqs.sh
@@ -17,7 +17,7 @@ rev=$1
 filter=${2:-.}
 runs=${QEL_BENCH_RUNS:-7}
 core=${QEL_BENCH_CORE:-$(( $(qel_jobs) - 1 ))}
-min_time=${QEL_BENCH_MIN_TIME:-0.2s}
+min_time=${QEL_BENCH_MIN_TIME:-0.2}
 root=$(pwd)
 dir=${QEL_BENCH_DIR:-$root/build/bench-compare}
 case $runs in ''|*[!0-9]*) echo "error: QEL_BENCH_RUNS must be a number" >&2; exit 2;; esac
