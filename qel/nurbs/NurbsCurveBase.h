@@ -59,9 +59,16 @@ public:
         double high = 0.0;
         size_t span = 0;
         bool bezier = false;
+        // The span's reciprocal knot differences, for degrees up to 5 (else null).
+        const double* inv = nullptr;
+        double reciprocals[15] = {};
     };
     LastSpan const& getLastSpan() const { return m_lastSpan; }
-    void setLastSpan(LastSpan const& last) { m_lastSpan = last; }
+    void setLastSpan(LastSpan const& last)
+    {
+        m_lastSpan = last;
+        m_lastSpan.inv = last.inv ? m_lastSpan.reciprocals : nullptr;
+    }
     void forgetLastSpan() { m_lastSpan = LastSpan(); }
     // Offset in points of block k (k >= 1) for n control points: (2n - k)(k - 1) / 2.
     static size_t getBlockOffset(size_t n, size_t k) { return (2 * n - k) * (k - 1) / 2; }
@@ -305,8 +312,11 @@ private:
     void locateSpan(const double* K, double& t, QEL_LimitSide side, size_t& span, bool& bezier) const;
     // Span whose basis functions the B-spline sum uses at t.
     size_t findSpan(const double* K, double t, QEL_LimitSide side) const;
-    bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order) const;
-    bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order) const;
+    // inv: the span's reciprocal knot differences when the caller has them, else null.
+    bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order,
+                   const double* inv = nullptr) const;
+    bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order,
+                        const double* inv = nullptr) const;
     // Whether the ends meet within tol; false when that cannot be told (no memory to evaluate).
     bool testClosedEnds(double tol, bool& closed) const;
     bool wrapIntoDomain(double& t) const;

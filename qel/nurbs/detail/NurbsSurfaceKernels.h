@@ -164,6 +164,34 @@ constexpr RationalPairTable buildRationalPairTable()
 
 inline constexpr RationalPairTable RATIONAL_PAIRS = buildRationalPairTable();
 
+// rationalQuotient for a fixed depth D <= PAIR_TABLE_DEPTH and width CF > 0: the same operations
+// in the same order, with the pair list unrolled into constant indices.
+template <size_t D, size_t CF>
+inline void rationalQuotientFixed(const double* H, double* out)
+{
+    constexpr size_t hs = CF + 1;
+    const double inv = 1.0 / H[CF];
+    constexpr size_t tuples = (D + 1) * (D + 2) / 2;
+#pragma GCC unroll 16
+    for (size_t T = 0; T < tuples; ++T) {
+        double S[CF];
+#pragma GCC unroll 4
+        for (size_t c = 0; c < CF; ++c)
+            S[c] = H[T * hs + c];
+#pragma GCC unroll 16
+        for (size_t e = RATIONAL_PAIRS.offset[T]; e < RATIONAL_PAIRS.offset[T + 1]; ++e) {
+            const double f = H[RATIONAL_PAIRS.second[e] * hs + CF];
+            const double* X = out + RATIONAL_PAIRS.first[e] * CF;
+#pragma GCC unroll 4
+            for (size_t c = 0; c < CF; ++c)
+                S[c] -= f * X[c];
+        }
+#pragma GCC unroll 4
+        for (size_t c = 0; c < CF; ++c)
+            out[T * CF + c] = S[c] * inv;
+    }
+}
+
 // Cartesian partials from the homogeneous ones H (tuples of dimension + 1 doubles, the weight
 // last) by the quotient rule in the order of the pair lists; false for a zero weight.
 template <size_t CF>
@@ -174,6 +202,15 @@ inline bool rationalQuotient(size_t dimension, size_t depth, const double* H, do
     const double w = H[n];
     if (w == 0.0)
         return false;
+    if constexpr (CF > 0) {
+        switch (depth) {
+        case 0: rationalQuotientFixed<0, CF>(H, out); return true;
+        case 1: rationalQuotientFixed<1, CF>(H, out); return true;
+        case 2: rationalQuotientFixed<2, CF>(H, out); return true;
+        case 3: rationalQuotientFixed<3, CF>(H, out); return true;
+        default: break;
+        }
+    }
     const double inv = 1.0 / w;
     size_t T = 0;
     for (size_t k = 0; k <= depth; ++k) {
