@@ -64,11 +64,7 @@ public:
         double reciprocals[15] = {};
     };
     LastSpan const& getLastSpan() const { return m_lastSpan; }
-    void setLastSpan(LastSpan const& last)
-    {
-        m_lastSpan = last;
-        m_lastSpan.inv = last.inv ? m_lastSpan.reciprocals : nullptr;
-    }
+    LastSpan& getLastSpan() { return m_lastSpan; }
     void forgetLastSpan() { m_lastSpan = LastSpan(); }
     // Offset in points of block k (k >= 1) for n control points: (2n - k)(k - 1) / 2.
     static size_t getBlockOffset(size_t n, size_t k) { return (2 * n - k) * (k - 1) / 2; }

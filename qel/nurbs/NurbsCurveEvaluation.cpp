@@ -155,18 +155,22 @@ void QEL_NurbsCurveBase::locateSpan(const double* K, double& t, QEL_LimitSide si
     bezier = startBezier && m == p;
     // Clear of the knot: every parameter that passes the same tests gets this span, unsnapped.
     if (m_cache) {
-        QEL_DerivativeCache::LastSpan last;
+        QEL_DerivativeCache::LastSpan& last = m_cache->getLastSpan();
         last.start = a + tol;
         last.end = b - tol;
         last.low = e == p ? -HUGE_VAL : K[e - 1];
         last.high = v;
         last.span = e;
         last.bezier = bezier;
+        last.inv = nullptr;
         if (p <= 5) {
-            qel_detail::basisReciprocals(K, p, e, last.reciprocals);
-            last.inv = last.reciprocals;
+            // From the span table, which the evaluation reads next anyway.
+            const double* table = m_cache->getSpanReciprocals(K, p, e);
+            if (table) {
+                std::memcpy(last.reciprocals, table, qel_detail::basisReciprocalCount(p) * sizeof(double));
+                last.inv = last.reciprocals;
+            }
         }
-        m_cache->setLastSpan(last);
     }
 }
 
