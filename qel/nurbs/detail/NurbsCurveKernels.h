@@ -175,22 +175,32 @@ inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, 
         }
         N[j] = saved;
     }
-    double acc[C] = {};
-#pragma GCC unroll 8
-    for (size_t i = 0; i <= P; ++i)
+    // Even and odd terms in two chains: half the latency of one running sum.
+    double even[C];
+    double odd[C];
 #pragma GCC unroll 4
-        for (size_t c = 0; c < C; ++c)
-            acc[c] += N[i] * P0[i * C + c];
+    for (size_t c = 0; c < C; ++c) {
+        even[c] = N[0] * P0[c];
+        odd[c] = N[1] * P0[C + c];
+    }
+#pragma GCC unroll 8
+    for (size_t i = 2; i <= P; ++i)
+#pragma GCC unroll 4
+        for (size_t c = 0; c < C; ++c) {
+            if (i % 2 == 0)
+                even[c] += N[i] * P0[i * C + c];
+            else
+                odd[c] += N[i] * P0[i * C + c];
+        }
 #pragma GCC unroll 4
     for (size_t c = 0; c < C; ++c)
-        out[c] = acc[c];
+        out[c] = even[c] + odd[c];
 }
 
 // Position and derivatives 1 .. d (d <= P) on span s for a fixed degree P and width C: the basis
 // triangle of every degree up to P and the weighted sums, unrolled in registers. D[0] is the
 // span's first control point and D[k] the first order-k hodograph point the span uses; block k is
-// p! / (p-k)! times the sum of the degree P - k functions against those points. The arithmetic is
-// that of basisTriangle and weightedSum, operation for operation.
+// p! / (p-k)! times the sum of the degree P - k functions against those points.
 template <size_t P, size_t C>
 inline void derivativesOnSpan(const double* K, size_t s, double t, const double* inv, const double* const* D,
                               size_t d, double* out)
@@ -223,15 +233,21 @@ inline void derivativesOnSpan(const double* K, size_t s, double t, const double*
             factor *= static_cast<double>(P - k + 1);
         const double* row = N[P - k];
         const double* Q = D[k];
-        double acc[C] = {};
+        // Even and odd terms in two chains, as in pointOnSpan.
+        double even[C] = {};
+        double odd[C] = {};
 #pragma GCC unroll 8
         for (size_t i = 0; i + k <= P; ++i)
 #pragma GCC unroll 4
-            for (size_t c = 0; c < C; ++c)
-                acc[c] += row[i] * Q[i * C + c];
+            for (size_t c = 0; c < C; ++c) {
+                if (i % 2 == 0)
+                    even[c] += row[i] * Q[i * C + c];
+                else
+                    odd[c] += row[i] * Q[i * C + c];
+            }
 #pragma GCC unroll 4
         for (size_t c = 0; c < C; ++c)
-            out[k * C + c] = factor * acc[c];
+            out[k * C + c] = factor * (even[c] + odd[c]);
     }
 }
 
