@@ -104,7 +104,9 @@ class QEL_Curve3d : public QEL_Geometry3d {
     // The knot vector offered to approximations of the curve.
     virtual QEL_KnotVector getFitKnotVector() const = 0;
     // The curve, or the part of it over the range, as a polyline whose vertices carry their
-    // parameters. Returns false until the polyline curves are part of the library.
+    // parameters: uniform samples, thinned by the minimum edge length, then segments split
+    // until they meet the length, distance and angle bounds. False for unusable settings,
+    // curve or range (polyline untouched) and when a sample cannot be evaluated.
     virtual bool tesselate(QEL_CurveTesselationParameter const& settings, QEL_PolylineCurve3d& polyline,
                            QEL_Interval const* range = nullptr) const;
 
@@ -118,3 +120,4 @@ private:
                                    QEL_PolylineCurve3d& polyline, ListOfQEL_3dVector& tangents) const;
 };
 QEL_DECLARE_SMART_POINTER(QEL_Curve3d)
+QEL_DECLARE_LIST(QEL_Curve3d_ptr)

@@ -126,8 +126,8 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     virtual bool getFaceNeighbours(size_t face, QEL_ListOfSizeType& faces, bool flag1, bool flag2) const = 0;
     // Every boundary loop as a list of vertex indices.
     virtual bool getBoundaries(ListOfQEL_ListOfSizeType& loops, bool flag) const = 0;
-    // Every boundary loop as a polyline. Not built yet: it needs the polyline classes, and
-    // answers false with the list untouched until they exist.
+    // Every boundary loop of getBoundaries as a polyline of its vertices, in order; append false
+    // clears the list first. When the loops cannot be listed, false and the list untouched.
     virtual bool getBoundaries(ListOfQEL_Polyline3d_ptr& polylines, bool append) const;
     // The boundary loop through the corner of a location at a corner, or through the first
     // corner of the edge a location lies on.

@@ -3,6 +3,8 @@
 // structure of their own.
 #include "qel/geometry/MeshAdapter.h"
 
+#include "qel/curves/Polyline3d.h"
+
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
@@ -29,10 +31,23 @@ bool QEL_MeshAdapter::getAdjacentFaces(const MeshEdge& edge, QEL_ListOfSizeType&
     return true;
 }
 
-bool QEL_MeshAdapter::getBoundaries(ListOfQEL_Polyline3d_ptr&, bool) const
+bool QEL_MeshAdapter::getBoundaries(ListOfQEL_Polyline3d_ptr& polylines, bool append) const
 {
-    // Not built yet: the loops become polylines once the polyline classes exist.
-    return false;
+    ListOfQEL_ListOfSizeType loops(10);
+    const bool ok = getBoundaries(loops, false);
+    if (!ok)
+        return false;
+    if (!append)
+        polylines.RemoveAll(true);
+    for (size_t k = 0; k < loops.size(); ++k) {
+        QEL_ListOfSizeType const& loop = loops[k];
+        QEL_Polyline3d_ptr polyline;
+        polyline.Create(new QEL_Polyline3d(loop.size()));
+        for (size_t i = 0; i < loop.size(); ++i)
+            polyline->appendVertex(getVertex(loop[i]));
+        polylines.Append(polyline);
+    }
+    return true;
 }
 
 bool QEL_MeshAdapter::isBoundaryEdge(size_t vertex, size_t other, bool& odd) const

@@ -2,11 +2,32 @@
 
 #include "qel/math/2dPoint.h"
 #include "qel/foundation/PointNets.h"
+#include "qel/geometry/GeometryEnumerations.h"
 #include "qel/math/3dPoint.h"
+
+#include <cstddef>
 
 class QEL_BoundingCuboid;
 class QEL_BoundingRectangle;
 class QEL_MeshAdapter;
+class QEL_Curve1d_ptr;
+class QEL_Interval;
+class QEL_KnotVector;
+class QEL_ListOfDouble;
+class QEL_ListOfSizeType;
+class QEL_NurbsCurve1d_ptr;
+class QEL_Polyline3d;
+class QEL_Curve2d_ptr;
+class QEL_Curve3d_ptr;
+class QEL_Face_ptr;
+class QEL_Geometry3d_ptr;
+class QEL_MatrixOfDouble;
+class QEL_MultiFace_ptr;
+class QEL_Surface3d_ptr;
+class QEL_SurfaceCurve_ptr;
+namespace qel_detail {
+struct Sampling;
+}
 
 // Point-set fits: enclosing balls (circles in the plane, spheres in space) and the collapse test
 // built on them, gravity centres, main axes and the regression lines and planes derived from
@@ -54,6 +75,8 @@ public:
     static bool evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     // Over the mesh's vertices.
     static bool evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol);
+    // Over the polyline's vertices.
+    static bool evalBoundingCuboid(QEL_Polyline3d const& polyline, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box, double tol);
     // The box of half extents tol along the coordinate axes around one point; whether tol > 0.
     static bool evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol);
@@ -65,6 +88,180 @@ public:
     // Through the gravity centre, normal along the last main axis.
     static bool evalRegressionPlane(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& normal);
     static bool evalRegressionPlaneNormal(ListOfQEL_3dPoint const& points, QEL_3dVector& normal);
+
+    // Parameter mappings: scalar NURBS functions m with m(x_i) = y_i that carry the parameters
+    // of one parameterisation to another. Parameters are expected increasing. On failure the
+    // mapping and the outputs are left as they were.
+
+    // The piecewise-linear mapping (degree 1, the parameters as knots, the values as control
+    // values). False for fewer than two points, lists of different sizes or a first parameter
+    // not below the last; inner parameters are not tested.
+    static bool constructC0ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                            QEL_Curve1d_ptr& mapping);
+    // The piecewise-linear mapping applied to a list, a value or the coordinates of uv points
+    // (u and v mapped by their own lists: pointers to two lists each). Equal parameter and value
+    // lists copy the input; an empty input list leaves the output as it is. False, the output
+    // untouched, for lists of different sizes or a mapping that cannot be built or is not
+    // valid. Input and output may be the same.
+    static bool applyC0ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                        QEL_ListOfDouble const& input, QEL_ListOfDouble& output);
+    static bool applyC0ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                        double const& input, double& output);
+    static bool applyC0ParameterMapping(QEL_ListOfDouble const* parameters, QEL_ListOfDouble const* values,
+                                        ListOfQEL_2dPoint const& input, ListOfQEL_2dPoint& output);
+    // Rational maps of an increasing interval [a, b] onto itself that keep both ends: the one
+    // sending the midpoint to t (t strictly inside); the one sending a + (b - a) / 3 to t1 and
+    // a + 2 (b - a) / 3 to t2 (a < t1 < t2 < b, refused when a weight would not be positive);
+    // the one with the slopes sqrt(q1 / q0) at a and sqrt(q0 / q1) at b (q0, q1 > 0). Weights
+    // so extreme that evaluation misses the ends are refused too.
+    static bool constructParameterMapping(QEL_Interval const& interval, double t, QEL_Curve1d_ptr& mapping);
+    static bool constructParameterMapping(QEL_Interval const& interval, double t1, double t2,
+                                          QEL_Curve1d_ptr& mapping);
+    static bool constructParameterMapping(QEL_Interval const& interval, double const* slopeFactors,
+                                          QEL_Curve1d_ptr& mapping);
+    // Sets ascending parameters lying within 1e-12 of a knot of the domain exactly onto it;
+    // each knot value takes only the first parameter near it.
+    static void correctParameters(QEL_KnotVector const& knots, QEL_ListOfDouble& parameters);
+    // A continuously differentiable mapping through the points, monotone for monotone values:
+    // a quadratic one when its control values are monotone (unless cubicOnly), else a cubic
+    // one with double inner knots. periodic makes the slopes at both ends equal. False for
+    // fewer than two points, lists of different sizes or parameters that do not increase.
+    static bool constructC1ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                            bool periodic, bool cubicOnly, QEL_Curve1d_ptr& mapping);
+    // The same in C1 pieces between the break points (inner points whose level is at least
+    // breakLevel), joined with C0 continuity. Without periodic a failing piece or join ends the
+    // construction with false, the mapping holding the pieces joined before it.
+    static bool constructC1ParameterMapping(QEL_ListOfDouble const& parameters, QEL_ListOfSizeType const& levels,
+                                            size_t breakLevel, QEL_ListOfDouble const& values, bool periodic,
+                                            bool cubicOnly, QEL_Curve1d_ptr& mapping);
+
+private:
+    // Degree 2 with the parameters as simple inner knots; true when its control values are
+    // monotone. The result is made also when the answer is false.
+    static bool constructQuadraticMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                          bool periodic, QEL_NurbsCurve1d_ptr& result);
+    // Degree 3 with double inner knots and limited slopes; monotone for strictly monotone values.
+    static bool constructCubicMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
+                                      bool periodic, QEL_NurbsCurve1d_ptr& result);
+    // Sampling and batch evaluation. The sampling functions turn geometry into increasing
+    // parameters (and the points there) with every span between base samples divided into at
+    // least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
+    // not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
+    // range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
+    // empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
+    // untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
+    // continues the end spans outside the domain; other kinds are evaluated point by point.
+    // Not built yet: the surface-curve, face and face-set forms answer as for invalid geometry
+    // until those kinds exist (ConstructionUtilsSampling.cpp, ConstructionUtilsBatch.cpp).
+    static const size_t MinSize;
+    static const size_t MinDivide;
+    static const size_t MaxSize;
+
+    QEL_ConstructionUtils& operator=(QEL_ConstructionUtils const&) { return *this; }
+    QEL_ConstructionUtils& operator=(QEL_ConstructionUtils&&) { return *this; }
+
+    static void getDiscretePar(QEL_Curve1d_ptr const& curve, QEL_ListOfDouble& parameters, QEL_Interval const* range,
+                               size_t nMin, size_t nPerSpan, size_t nMax);
+    static void getDiscretePar(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble& parameters, QEL_Interval const* range,
+                               size_t nMin, size_t nPerSpan, size_t nMax);
+    static void getDiscretePar(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters, QEL_Interval const* range,
+                               size_t nMin, size_t nPerSpan, size_t nMax);
+    static void getDiscretePar(QEL_KnotVector const& knots, QEL_ListOfDouble& parameters, QEL_Interval const* range,
+                               size_t nMin, size_t nPerSpan, size_t nMax);
+    // Equal steps from the interval's minimum to its maximum.
+    static void getDiscretePar(QEL_Interval const& interval, QEL_ListOfDouble& parameters, size_t nMin,
+                               size_t nPerSpan, size_t nMax);
+    static void getDiscretePar(QEL_ParamDirection dir, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& parameters,
+                               QEL_Interval const* range, size_t nMin, size_t nPerSpan, size_t nMax);
+
+    static void getDiscretization(QEL_Curve1d_ptr const& curve, QEL_ListOfDouble& parameters,
+                                  QEL_ListOfDouble& values, QEL_Interval const* range, size_t nMin, size_t nPerSpan,
+                                  size_t nMax);
+    static void getDiscretization(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble& parameters,
+                                  ListOfQEL_2dPoint& points, QEL_Interval const* range, size_t nMin, size_t nPerSpan,
+                                  size_t nMax);
+    static void getDiscretization(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters,
+                                  ListOfQEL_3dPoint& points, QEL_Interval const* range, size_t nMin, size_t nPerSpan,
+                                  size_t nMax);
+    // The uv points of the curve in its surface's parameter plane.
+    static void getDiscretization(QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble& parameters,
+                                  ListOfQEL_2dPoint& uv, QEL_Interval const* range, size_t nMin, size_t nPerSpan,
+                                  size_t nMax);
+    // u and v values and the net: row i along u[i], column j along v[j].
+    static void getDiscretization(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& u, QEL_ListOfDouble& v,
+                                  MatrixOfQEL_3dPoint& net, QEL_Interval const* uRange, QEL_Interval const* vRange,
+                                  size_t nMinU, size_t nMinV, size_t nPerSpanU, size_t nPerSpanV, size_t nMaxU,
+                                  size_t nMaxV);
+    static void getDiscretization(QEL_Face_ptr const& face, QEL_ListOfDouble& u, QEL_ListOfDouble& v,
+                                  MatrixOfQEL_3dPoint& net, QEL_Interval const* uRange, QEL_Interval const* vRange,
+                                  size_t nMinU, size_t nMinV, size_t nPerSpanU, size_t nPerSpanV, size_t nMaxU,
+                                  size_t nMaxV);
+    static void getDiscretization(QEL_MultiFace_ptr const& faces, QEL_ListOfDouble& u, QEL_ListOfDouble& v,
+                                  MatrixOfQEL_3dPoint& net, QEL_Interval const* uRange, QEL_Interval const* vRange,
+                                  size_t nMinU, size_t nMinV, size_t nPerSpanU, size_t nPerSpanV, size_t nMaxU,
+                                  size_t nMaxV);
+    // A surface, face or face set; any other kind leaves the outputs untouched.
+    static void getDiscretization(QEL_Geometry3d_ptr const& geometry, QEL_ListOfDouble& u, QEL_ListOfDouble& v,
+                                  MatrixOfQEL_3dPoint& net, QEL_Interval const* uRange, QEL_Interval const* vRange,
+                                  size_t nMinU, size_t nMinV, size_t nPerSpanU, size_t nPerSpanV, size_t nMaxU,
+                                  size_t nMaxV);
+
+    // The points at the parameters, one each; a point that cannot be evaluated is unset.
+    static void evalPolygon(QEL_Curve1d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                            QEL_ListOfDouble& values);
+    static void evalPolygon(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                            ListOfQEL_2dPoint& points);
+    static void evalPolygon(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                            ListOfQEL_3dPoint& points);
+    // The surface at the uv points.
+    static void evalPolygon(QEL_Surface3d_ptr const& surface, ListOfQEL_2dPoint const& uv, ListOfQEL_3dPoint& points);
+    // The uv points of a surface curve.
+    static void evalPolygon(QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                            ListOfQEL_2dPoint& uv);
+    static void evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                        MatrixOfQEL_3dPoint& net);
+    // uv: the u values, then the v values; null leaves the net untouched.
+    static void evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const* uv, MatrixOfQEL_3dPoint& net);
+
+private:
+    // The list operations of the sampling: clip drops values outside the interval from the ends,
+    // closure makes the list start and end exactly at the interval's ends (adding them when the
+    // nearest value is farther than FLT_EPSILON), refine divides every interval into k equal parts.
+    // The point-carrying forms do the same to the points, evaluating only added or moved ends;
+    // the surface forms work on net rows (direction 0) or columns (direction 1).
+    static void clip(QEL_Interval const& range, QEL_ListOfDouble& parameters);
+    static void clip(QEL_Interval const& range, QEL_ListOfDouble& parameters, QEL_ListOfDouble& values);
+    static void clip(QEL_Interval const& range, QEL_ListOfDouble& parameters, ListOfQEL_2dPoint& points);
+    static void clip(QEL_Interval const& range, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint& points);
+    static void clip(QEL_ParamDirection dir, QEL_Interval const& range, QEL_ListOfDouble& values,
+                     MatrixOfQEL_3dPoint& net);
+    static void closure(QEL_Interval const& range, QEL_ListOfDouble& parameters);
+    static void closure(QEL_Interval const& range, QEL_ListOfDouble& parameters, QEL_ListOfDouble& values,
+                        QEL_Curve1d_ptr const& curve);
+    static void closure(QEL_Interval const& range, QEL_ListOfDouble& parameters, ListOfQEL_2dPoint& points,
+                        QEL_Curve2d_ptr const& curve);
+    static void closure(QEL_Interval const& range, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint& points,
+                        QEL_Curve3d_ptr const& curve);
+    static void closure(QEL_ParamDirection dir, QEL_Surface3d_ptr const& surface, QEL_Interval const& range,
+                        QEL_ListOfDouble& values, QEL_ListOfDouble const& otherValues, MatrixOfQEL_3dPoint& net);
+    // Throws std::length_error when the refined list could not be counted.
+    static void refine(QEL_ListOfDouble& parameters, size_t nMin, size_t nPerSpan, size_t nMax);
+    static void refine(QEL_ListOfDouble& parameters, QEL_ListOfDouble& values, size_t nMin, size_t nPerSpan,
+                       size_t nMax);
+    static void refine(QEL_ListOfDouble& parameters, ListOfQEL_2dPoint& points, size_t nMin, size_t nPerSpan,
+                       size_t nMax);
+    static void refine(QEL_ListOfDouble& parameters, ListOfQEL_3dPoint& points, size_t nMin, size_t nPerSpan,
+                       size_t nMax);
+    static void refine(QEL_ParamDirection dir, QEL_ListOfDouble& values, MatrixOfQEL_3dPoint& net, size_t nMin,
+                       size_t nPerSpan, size_t nMax);
+    // For each parameter the index of the first control point of its span and the degree + 1
+    // basis values there; a parameter without span (NaN, unset) gets the index (size_t)-2 and
+    // zeros.
+    static void evaluateBasis(QEL_KnotVector const& knots, QEL_ListOfDouble const& parameters,
+                              QEL_ListOfSizeType& indices, QEL_MatrixOfDouble& basis);
+
+    // The sampling and batch evaluation of the curve kinds, written once for the dimensions.
+    friend struct qel_detail::Sampling;
 
 private:
     // The enclosing search, stopping as soon as the radius exceeds limit; true when the list

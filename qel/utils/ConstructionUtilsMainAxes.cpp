@@ -2,6 +2,7 @@
 
 #include "qel/utils/ConstructionUtils.h"
 
+#include "qel/curves/Polyline3d.h"
 #include "qel/geometry/MeshAdapter.h"
 #include "qel/math/BoundingCuboid.h"
 #include "qel/math/BoundingRectangle.h"
@@ -485,6 +486,11 @@ bool QEL_ConstructionUtils::evalBoundingCuboid(MatrixOfQEL_3dPoint const& points
 bool QEL_ConstructionUtils::evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol)
 {
     return orientedBox(mesh, box, tol);
+}
+
+bool QEL_ConstructionUtils::evalBoundingCuboid(QEL_Polyline3d const& polyline, QEL_BoundingCuboid& box, double tol)
+{
+    return orientedBox(polyline, box, tol);
 }
 
 bool QEL_ConstructionUtils::evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel/curves/CompositeCurve.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/Interval.h"
@@ -10,9 +11,8 @@
 
 // What the data parameterisation asks of the curve kinds, for the 2D and 3D curve interfaces.
 //
-// Unfinished: the measure utilities (QEL_MeasureUtils), the composite curves
-// (QEL_CompositeCurve3d), the surface curves and surface-curve strips (QEL_SurfaceCurve,
-// QEL_SurfaceCurveStrip) and the line intersections (QEL_DistUtils::intersectionPoint) are not
+// Unfinished: the measure utilities (QEL_MeasureUtils), the surface curves and surface-curve
+// strips (QEL_SurfaceCurve, QEL_SurfaceCurveStrip) and the line intersections (QEL_DistUtils::intersectionPoint) are not
 // part of the library yet. Until they are, each service below answers as its owner answers for a
 // curve it cannot handle: the relative measures leave their output untouched, chord length and
 // angle change keep the parameters, and no curve has a parameter-plane trace. The callers then
@@ -62,8 +62,17 @@ struct CurveParameterServices {
     // them (the pieces' domains are the segments' domains); false for any other curve, and for
     // every plane curve.
     static bool getTracePieces(const CurvePtr&, const QEL_Interval&, std::vector<Piece>&) { return false; }
-    // QEL_CompositeCurve3d::getSegmentIndexForParameter(t, 0) for a composite, else 0.
-    static size_t getPieceIndex(const CurvePtr&, double) { return 0; }
+    // The segment holding t (from below) of a composite curve, else 0.
+    static size_t getPieceIndex(const CurvePtr& curve, double t)
+    {
+        const QEL_CompositeCurve2d_ptr planar(curve);
+        if (planar.IsValid())
+            return planar->getSegmentIndexForParameter(t, QEL_LIMIT_FROM_BELOW);
+        const QEL_CompositeCurve3d_ptr spatial(curve);
+        if (spatial.IsValid())
+            return spatial->getSegmentIndexForParameter(t, QEL_LIMIT_FROM_BELOW);
+        return 0;
+    }
 };
 
 }  // namespace fitting

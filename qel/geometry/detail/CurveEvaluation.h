@@ -301,8 +301,9 @@ struct FrameCurveTraits {
     bool Class::shiftSeam(double, bool, double, double) { return false; }
 
 // What the planar and space interfaces add to those: curvature from a depth-2 record, the
-// artificial-feature removals that change nothing, and tessellation.
-#define QEL_DEFINE_FRAME_CURVE_DEFAULTS(Class, Vector, Polyline, Tangents)                                  \
+// artificial-feature removals that change nothing, and tessellation (the source includes the
+// polyline curve of its dimension and detail/CurveTesselation.h).
+#define QEL_DEFINE_FRAME_CURVE_DEFAULTS(Class, Point, Vector, Polyline, Tangents)                          \
     bool Class::isLinear(double, double) const { return false; }                                           \
     Vector Class::getCurvatureVectorAt(double t, QEL_LimitSide side) const                                 \
     {                                                                                                      \
@@ -314,13 +315,24 @@ struct FrameCurveTraits {
     }                                                                                                      \
     bool Class::removeArtificialWeights() { return isValid(); }                                            \
     bool Class::removeArtificialDiscontinuities() { return isValid(); }                                    \
-    /* qel_detail::CurveTesselation over this curve, refining through refineTesselation, once    */       \
-    /* Polyline is part of the library; until then nothing is tessellated.                       */       \
-    bool Class::tesselate(QEL_CurveTesselationParameter const&, Polyline&, QEL_Interval const*) const      \
+    /* qel_detail::CurveTesselation over this curve, refining through refineTesselation. A polyline */   \
+    /* curve tessellated into itself works on a copy of itself.                                     */   \
+    bool Class::tesselate(QEL_CurveTesselationParameter const& settings, Polyline& polyline,               \
+                          QEL_Interval const* range) const                                                 \
     {                                                                                                      \
-        return false;                                                                                      \
+        if (static_cast<Class const*>(&polyline) == this) {                                                \
+            Polyline copy(polyline);                                                                       \
+            return copy.tesselate(settings, polyline, range);                                              \
+        }                                                                                                  \
+        using Road = qel_detail::CurveTesselation<Point, Vector, Tangents>;                                \
+        auto refine = [this](int s, QEL_CurveTesselationParameter const& p, Polyline& pl, Tangents& tg) {  \
+            return refineTesselation(s, p, pl, tg);                                                        \
+        };                                                                                                 \
+        return Road::tesselate(*this, settings, polyline, range, refine);                                  \
     }                                                                                                      \
-    bool Class::refineTesselation(int, QEL_CurveTesselationParameter const&, Polyline&, Tangents&) const   \
+    bool Class::refineTesselation(int segment, QEL_CurveTesselationParameter const& settings,              \
+                                  Polyline& polyline, Tangents& tangents) const                            \
     {                                                                                                      \
-        return false;                                                                                      \
+        using Road = qel_detail::CurveTesselation<Point, Vector, Tangents>;                                \
+        return Road::refine(*this, segment, settings, polyline, tangents);                                 \
     }

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/geometry/Curve2d.h"
+#include "qel/geometry/Curve3d.h"
+#include "qel/math/Interval.h"
+#include "qel/nurbs/KnotVector.h"
+
+class QEL_BoundingBox2d;
+class QEL_BoundingBox3d;
+class QEL_CompositeCurve2d;
+class QEL_CompositeCurve2d_ptr;
+class QEL_CompositeCurve3d;
+class QEL_CompositeCurve3d_ptr;
+class QEL_Geometry_ptr;
+class QEL_NurbsCurve2d;
+class QEL_NurbsCurve2d_ptr;
+class QEL_NurbsCurve3d;
+class QEL_NurbsCurve3d_ptr;
+class QEL_PolylineCurve2d;
+class QEL_PolylineCurve2d_ptr;
+class QEL_PolylineCurve3d;
+class QEL_PolylineCurve3d_ptr;
+class QEL_Transformation2d;
+class QEL_Transformation3d;
+
+namespace qel_detail {
+
+// A chain of curve segments that behaves as one curve, written once for both dimensions. The
+// chain has no geometry of its own: segment i + 1's domain starts where segment i's ends, a chain
+// parameter is handed unchanged to the segment that owns it, and whole-curve answers are built
+// from the segments' answers. Segments are shared, not copied: a curve handed to the chain
+// becomes a segment, and moving its domain moves the caller's object. Nothing is cached, so every
+// evaluation looks up its segment anew.
+//
+// T names the dimension: Interface, Self, CurvePtr, CurveList, NurbsPtr, Box, Trafo, and
+//   Nurbs, Polyline, PolylinePtr, evaluate(curve, t, out, nDeriv, side) (the segment's core
+//   evaluator), and absorbOther(neighbour, curve, atStart, gap): the merge of two segments of
+//   one kind other than NURBS and polyline curves into the neighbour; false when no pair matches
+//   or the neighbour refuses.
+// The core evaluator itself is the concrete class's, since its name differs by dimension.
+template <class T>
+class CompositeCurveShell : public T::Interface {
+public:
+    using Interface = typename T::Interface;
+    using Self = typename T::Self;
+    using CurvePtr = typename T::CurvePtr;
+    using CurveList = typename T::CurveList;
+    using NurbsPtr = typename T::NurbsPtr;
+    using Box = typename T::Box;
+    using Trafo = typename T::Trafo;
+
+    static constexpr double DEFAULT_GAP_TOLERANCE = 0.001;
+    // Junction parameters of a valid chain differ by less than this.
+    static constexpr double JUNCTION_TOLERANCE = 1e-12;
+    // The "no segment" answer of getSegmentIndexForParameter.
+    static constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-2);
+
+    CompositeCurveShell();
+    // A null or invalid curve leaves the chain empty; a chain gives its gap tolerance and shares
+    // its segments; any other curve becomes the only segment, its domain untouched.
+    explicit CompositeCurveShell(CurvePtr const& curve);
+    // Every curve appended in order at the end with the gap, up to the first refusal.
+    CompositeCurveShell(CurveList const& curves, bool merge, double gap);
+    // Clones of the other chain's segments.
+    CompositeCurveShell(const CompositeCurveShell& other);
+    CompositeCurveShell& operator=(const CompositeCurveShell& other);
+    ~CompositeCurveShell() override;
+
+    // At least one segment, all of them valid, and consecutive junction parameters.
+    bool isValid() const override;
+    QEL_Geometry_ptr clone() const override;
+    // The union of the segments' boxes; false for an invalid chain or a segment without a box
+    // (the box then holds the segments before it).
+    bool getBoundingBox(Box& box) const override;
+    // Unfinished: the chain's transformation belongs to its editing operations; until then it
+    // refuses and leaves the chain as it is.
+    bool transform(Trafo const& trafo) override;
+    // Unfinished: the junction analysis is not written yet; until then no continuity can be told.
+    int getContinuityAt(double t) const override;
+    // [start of the first segment, end of the last one]; unset for an empty chain or one whose
+    // end segments are missing.
+    QEL_Interval getDomain() const override;
+    // Unfinished: moving the chain's domain belongs to its editing operations; refused until
+    // then, the chain unchanged.
+    bool setDomain(QEL_Interval const& domain) override;
+    // The largest snap tolerance among the segments; 0 for an empty chain.
+    double getParameterSnapTolerance() const override;
+    // Handed unchanged to every segment.
+    void setParameterSnapTolerance(double tol) override;
+    bool isNurbsLike() const override;
+    bool isNurbsConvertible() const override;
+    // One NURBS curve joining the segments' NURBS forms; false for an invalid chain, a segment
+    // without NURBS form or a join that is refused (result then holds the pieces joined so far).
+    bool createNurbsCurve(NurbsPtr& result) const override;
+    // Empty for an invalid chain; a single segment's own form; else createNurbsCurve's result.
+    NurbsPtr getNurbsCurve(bool copy) const override;
+    // Unfinished: reversing, smoothing, trimming and extending a chain belong to its editing
+    // operations; they refuse until then, the chain unchanged.
+    bool revert() override;
+    bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
+    bool trim(QEL_Interval const& range) override;
+    bool extend(QEL_Interval const& range) override;
+    // Empty for an invalid chain; a single segment's own; else the segments' fit knot vectors
+    // joined in chain order.
+    QEL_KnotVector getFitKnotVector() const override;
+
+    // Adds a curve, or every segment of a chain, at the end or (atStart) at the start. With merge
+    // a neighbour of the same kind may absorb it; otherwise its start must lie within gap of the
+    // chain's end (its end of the chain's start), and its domain is moved next to the neighbour.
+    // Refused: a null or invalid curve, the chain itself, a curve already in the chain, a gap
+    // too large, a domain the curve will not take. Flattening keeps the segments added before a
+    // refusal.
+    virtual bool append(CurvePtr const& curve, bool merge, bool atStart, double gap);
+
+    // Inserts a curve (a chain's segments, in order) before the index, with no gap test and no
+    // merging; the segments from there on are moved to keep the domains consecutive. False for
+    // an index past the end, a null or invalid curve, the chain itself or a curve already in it.
+    bool insertAt(std::size_t index, CurvePtr const& curve);
+    // Drops a segment; an inner one's successors move back to close the gap.
+    bool removeSegment(std::size_t index);
+
+    std::size_t getSegmentCount() const { return m_segments.size(); }
+    // Empty pointers out of range and for an empty chain.
+    CurvePtr getSegment(std::size_t index) const;
+    CurvePtr getSegmentAtStart() const;
+    CurvePtr getSegmentAtEnd() const;
+    double getGapTolerance() const { return m_gapTolerance; }
+    // The segment owning t from the side: at a junction within a segment's snap tolerance, the
+    // earlier one from below (0) and the later from above (1); NO_INDEX for an invalid chain or
+    // a t outside the domain widened by the end segments' snap tolerances.
+    std::size_t getSegmentIndexForParameter(double t, QEL_LimitSide side) const;
+
+protected:
+    // The owning segment's core evaluator; false, out untouched, without an owner.
+    bool evaluateSegment(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const;
+
+private:
+    bool holds(CurvePtr const& curve) const;
+    // A valid chain whose every segment answers the query true.
+    bool everySegment(bool (Interface::*query)() const) const;
+    // The neighbour takes the curve into itself (merging segments of one kind).
+    static bool absorb(CurvePtr const& neighbour, CurvePtr const& curve, bool atStart, double gap);
+    // Moves segment i to start at (toStart) or end at value, its length kept.
+    bool placeSegment(std::size_t i, double value, bool toStart);
+    // Moves the segments from the index on to start where their predecessors end.
+    void followPredecessors(std::size_t index);
+
+    double m_gapTolerance;
+    CurveList m_segments;
+};
+
+struct CompositeCurve2dTraits {
+    using Interface = QEL_Curve2d;
+    using Self = QEL_CompositeCurve2d;
+    using CurvePtr = QEL_Curve2d_ptr;
+    using CurveList = ListOfQEL_Curve2d_ptr;
+    using Nurbs = QEL_NurbsCurve2d;
+    using NurbsPtr = QEL_NurbsCurve2d_ptr;
+    using Polyline = QEL_PolylineCurve2d;
+    using PolylinePtr = QEL_PolylineCurve2d_ptr;
+    using Box = QEL_BoundingBox2d;
+    using Trafo = QEL_Transformation2d;
+    static bool evaluate(QEL_Curve2d const& curve, double t, double* out, std::size_t nDeriv, QEL_LimitSide side)
+    {
+        return curve.evaluate2d(t, out, nDeriv, side);
+    }
+    // The planar kinds merge NURBS and polyline curves only.
+    static bool absorbOther(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, bool, double) { return false; }
+};
+
+struct CompositeCurve3dTraits {
+    using Interface = QEL_Curve3d;
+    using Self = QEL_CompositeCurve3d;
+    using CurvePtr = QEL_Curve3d_ptr;
+    using CurveList = ListOfQEL_Curve3d_ptr;
+    using Nurbs = QEL_NurbsCurve3d;
+    using NurbsPtr = QEL_NurbsCurve3d_ptr;
+    using Polyline = QEL_PolylineCurve3d;
+    using PolylinePtr = QEL_PolylineCurve3d_ptr;
+    using Box = QEL_BoundingBox3d;
+    using Trafo = QEL_Transformation3d;
+    static bool evaluate(QEL_Curve3d const& curve, double t, double* out, std::size_t nDeriv, QEL_LimitSide side)
+    {
+        return curve.evaluate3d(t, out, nDeriv, side);
+    }
+    static bool absorbOther(QEL_Curve3d_ptr const& neighbour, QEL_Curve3d_ptr const& curve, bool atStart,
+                            double gap);
+};
+
+} // namespace qel_detail
+
+extern template class qel_detail::CompositeCurveShell<qel_detail::CompositeCurve2dTraits>;
+extern template class qel_detail::CompositeCurveShell<qel_detail::CompositeCurve3dTraits>;
+
+// A chain of planar curve segments (NURBS, polyline, analytic, offset, ...) that is one curve.
+class QEL_CompositeCurve2d : public qel_detail::CompositeCurveShell<qel_detail::CompositeCurve2dTraits> {
+    QEL_DECLARE_CLASS(QEL_CompositeCurve2d, QEL_Curve2d)
+    using Shell = qel_detail::CompositeCurveShell<qel_detail::CompositeCurve2dTraits>;
+
+    using Shell::Shell;
+    QEL_CompositeCurve2d() = default;
+    QEL_CompositeCurve2d(const QEL_CompositeCurve2d& other) = default;
+    QEL_CompositeCurve2d& operator=(const QEL_CompositeCurve2d& other) = default;
+    ~QEL_CompositeCurve2d() override;
+
+    bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
+    {
+        return evaluateSegment(t, out, nDeriv, side);
+    }
+};
+QEL_DECLARE_SMART_POINTER(QEL_CompositeCurve2d)
+
+// A chain of space curve segments (also surface curves) that is one curve.
+class QEL_CompositeCurve3d : public qel_detail::CompositeCurveShell<qel_detail::CompositeCurve3dTraits> {
+    QEL_DECLARE_CLASS(QEL_CompositeCurve3d, QEL_Curve3d)
+    using Shell = qel_detail::CompositeCurveShell<qel_detail::CompositeCurve3dTraits>;
+
+    using Shell::Shell;
+    QEL_CompositeCurve3d() = default;
+    QEL_CompositeCurve3d(const QEL_CompositeCurve3d& other) = default;
+    QEL_CompositeCurve3d& operator=(const QEL_CompositeCurve3d& other) = default;
+    ~QEL_CompositeCurve3d() override;
+
+    bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
+    {
+        return evaluateSegment(t, out, nDeriv, side);
+    }
+};
+QEL_DECLARE_SMART_POINTER(QEL_CompositeCurve3d)
