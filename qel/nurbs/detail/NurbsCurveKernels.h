@@ -152,66 +152,18 @@ inline void bezierWithDerivatives(const double* P, size_t stride, size_t p, doub
             out[k * c + i] = 0.0;
 }
 
-// Position on span s for a fixed degree P and point width C: the basis recursion and the sum
-// unrolled, with every intermediate in registers. P0 is the span's first control point.
-template <size_t P, size_t C>
-inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, const double* P0, double* out)
+// The basis functions of every degree 0 .. p on span s at t: N[j][r] is function r of degree j
+// (functions s - j .. s), by the recursion of basisTriangle. PF > 0 fixes the degree, W is the
+// row length of N.
+template <size_t PF, size_t W>
+inline void basisRows(size_t pr, const double* K, size_t s, double t, const double* inv, double (*N)[W])
 {
-    double N[P + 1];
-    double left[P + 1];
-    double right[P + 1];
-    N[0] = 1.0;
-#pragma GCC unroll 8
-    for (size_t j = 1; j <= P; ++j) {
-        left[j] = t - K[s - j];
-        right[j] = K[s + j - 1] - t;
-        const double* rj = inv + j * (j - 1) / 2;
-        double saved = 0.0;
-#pragma GCC unroll 8
-        for (size_t r = 0; r < j; ++r) {
-            const double temp = N[r] * rj[r];
-            N[r] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        N[j] = saved;
-    }
-    // Even and odd terms in two chains: half the latency of one running sum.
-    double even[C];
-    double odd[C];
-#pragma GCC unroll 4
-    for (size_t c = 0; c < C; ++c) {
-        even[c] = N[0] * P0[c];
-        odd[c] = N[1] * P0[C + c];
-    }
-#pragma GCC unroll 8
-    for (size_t i = 2; i <= P; ++i)
-#pragma GCC unroll 4
-        for (size_t c = 0; c < C; ++c) {
-            if (i % 2 == 0)
-                even[c] += N[i] * P0[i * C + c];
-            else
-                odd[c] += N[i] * P0[i * C + c];
-        }
-#pragma GCC unroll 4
-    for (size_t c = 0; c < C; ++c)
-        out[c] = even[c] + odd[c];
-}
-
-// Position and derivatives 1 .. d (d <= P) on span s for a fixed degree P and width C: the basis
-// triangle of every degree up to P and the weighted sums, unrolled in registers. D[0] is the
-// span's first control point and D[k] the first order-k hodograph point the span uses; block k is
-// p! / (p-k)! times the sum of the degree P - k functions against those points.
-template <size_t P, size_t C>
-inline void derivativesOnSpan(const double* K, size_t s, double t, const double* inv, const double* const* D,
-                              size_t d, double* out)
-{
-    // N[j][r]: function r of degree j on the span (functions s - j .. s).
-    double N[P + 1][P + 1];
-    double left[P + 1];
-    double right[P + 1];
+    const size_t p = PF > 0 ? PF : pr;
+    double left[W];
+    double right[W];
     N[0][0] = 1.0;
 #pragma GCC unroll 8
-    for (size_t j = 1; j <= P; ++j) {
+    for (size_t j = 1; j <= p; ++j) {
         left[j] = t - K[s - j];
         right[j] = K[s + j - 1] - t;
         const double* rj = inv + j * (j - 1) / 2;
@@ -224,6 +176,49 @@ inline void derivativesOnSpan(const double* K, size_t s, double t, const double*
         }
         N[j][j] = saved;
     }
+}
+
+// out = scale * sum of weights[i] * points[i] over count points of C doubles, the even and odd
+// terms in two chains: half the latency of one running sum.
+template <size_t C>
+inline void pairedSum(const double* weights, const double* points, size_t count, double scale, double* out)
+{
+    double even[C] = {};
+    double odd[C] = {};
+#pragma GCC unroll 8
+    for (size_t i = 0; i < count; ++i)
+#pragma GCC unroll 4
+        for (size_t c = 0; c < C; ++c) {
+            if (i % 2 == 0)
+                even[c] += weights[i] * points[i * C + c];
+            else
+                odd[c] += weights[i] * points[i * C + c];
+        }
+#pragma GCC unroll 4
+    for (size_t c = 0; c < C; ++c)
+        out[c] = scale * (even[c] + odd[c]);
+}
+
+// Position on span s for a fixed degree P and point width C: the basis recursion and the sum
+// unrolled, with every intermediate in registers. P0 is the span's first control point.
+template <size_t P, size_t C>
+inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, const double* P0, double* out)
+{
+    double N[P + 1][P + 1];
+    basisRows<P, P + 1>(P, K, s, t, inv, N);
+    pairedSum<C>(N[P], P0, P + 1, 1.0, out);
+}
+
+// Position and derivatives 1 .. d (d <= P) on span s for a fixed degree P and width C: the basis
+// functions of every degree up to P and the weighted sums, unrolled in registers. D[0] is the
+// span's first control point and D[k] the first order-k hodograph point the span uses; block k is
+// p! / (p-k)! times the sum of the degree P - k functions against those points.
+template <size_t P, size_t C>
+inline void derivativesOnSpan(const double* K, size_t s, double t, const double* inv, const double* const* D,
+                              size_t d, double* out)
+{
+    double N[P + 1][P + 1];
+    basisRows<P, P + 1>(P, K, s, t, inv, N);
     double factor = 1.0;
 #pragma GCC unroll 8
     for (size_t k = 0; k <= P; ++k) {
@@ -231,23 +226,7 @@ inline void derivativesOnSpan(const double* K, size_t s, double t, const double*
             break;
         if (k > 0)
             factor *= static_cast<double>(P - k + 1);
-        const double* row = N[P - k];
-        const double* Q = D[k];
-        // Even and odd terms in two chains, as in pointOnSpan.
-        double even[C] = {};
-        double odd[C] = {};
-#pragma GCC unroll 8
-        for (size_t i = 0; i + k <= P; ++i)
-#pragma GCC unroll 4
-            for (size_t c = 0; c < C; ++c) {
-                if (i % 2 == 0)
-                    even[c] += row[i] * Q[i * C + c];
-                else
-                    odd[c] += row[i] * Q[i * C + c];
-            }
-#pragma GCC unroll 4
-        for (size_t c = 0; c < C; ++c)
-            out[k * C + c] = factor * (even[c] + odd[c]);
+        pairedSum<C>(N[P - k], D[k], P + 1 - k, factor, out + k * C);
     }
 }
 

@@ -31,25 +31,8 @@ inline void basisDerivatives(size_t pr, const double* K, size_t s, double t, con
         basisFunctions(K, p, s, t, inv, ders);
         return;
     }
-    // N[j][r]: function r of degree j on the span (functions s - j .. s).
     double N[W][W];
-    double left[W];
-    double right[W];
-    N[0][0] = 1.0;
-#pragma GCC unroll 8
-    for (size_t j = 1; j <= p; ++j) {
-        left[j] = t - K[s - j];
-        right[j] = K[s + j - 1] - t;
-        const double* rj = inv + j * (j - 1) / 2;
-        double saved = 0.0;
-#pragma GCC unroll 8
-        for (size_t r = 0; r < j; ++r) {
-            const double temp = N[j - 1][r] * rj[r];
-            N[j][r] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        N[j][j] = saved;
-    }
+    basisRows<PF, W>(p, K, s, t, inv, N);
     const size_t w = p + 1;
 #pragma GCC unroll 8
     for (size_t r = 0; r <= p; ++r)
