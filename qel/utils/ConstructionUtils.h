@@ -143,6 +143,8 @@ private:
     // Degree 3 with double inner knots and limited slopes; monotone for strictly monotone values.
     static bool constructCubicMapping(QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& values,
                                       bool periodic, QEL_NurbsCurve1d_ptr& result);
+
+public:
     // Sampling and batch evaluation. The sampling functions turn geometry into increasing
     // parameters (and the points there) with every span between base samples divided into at
     // least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
