@@ -37,9 +37,14 @@ fi
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 build_bench() {  # source dir, build dir
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DQEL_BUILD_TESTS=OFF \
-    -DQEL_BUILD_EXAMPLES=OFF -DQEL_BUILD_FUZZ=OFF -DQEL_BUILD_BENCH=ON >/dev/null
-  cmake --build "$2" --target qel_bench -j "$(qel_jobs)" -- -l "$(qel_load_limit)" >/dev/null
+  mkdir -p "$2"
+  if ! { cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DQEL_BUILD_TESTS=OFF \
+           -DQEL_BUILD_EXAMPLES=OFF -DQEL_BUILD_FUZZ=OFF -DQEL_BUILD_BENCH=ON &&
+         cmake --build "$2" --target qel_bench -j "$(qel_jobs)" -- -l "$(qel_load_limit)"; } >"$2/build.log" 2>&1; then
+    echo "error: the benchmarks of $1 do not build; the end of $2/build.log:" >&2
+    tail -n 30 "$2/build.log" >&2
+    exit 1
+  fi
 }
 echo "building $rev ($sha) and the current tree ..."
 build_bench "$side" "$dir/build-$sha"
