@@ -277,9 +277,11 @@ bool QEL_NurbsCurveBase::evaluate(double t, double* out, size_t order, QEL_Limit
     // parameter passing them takes the road a fresh search would give it.
     if (m_cache && out) {
         QEL_DerivativeCache::LastSpan const& last = m_cache->getLastSpan();
+        // One branch for all tests: at random parameters they fail unpredictably one by one.
         const double lo = t - m_snapTolerance;
-        if (t > last.start && t < last.end && lo > last.low && lo <= last.high &&
-            !(std::fabs(t - last.high) <= m_snapTolerance) && t != QEL_UNSET)
+        const bool hit = (t > last.start) & (t < last.end) & (lo > last.low) & (lo <= last.high) &
+                         !(std::fabs(t - last.high) <= m_snapTolerance) & (t != QEL_UNSET);
+        if (hit)
             return evaluateAtSpan(K, t, last.span, last.bezier, out, order, last.inv);
     }
     // An infinite domain end would let an infinite or unset t pass the domain test.
