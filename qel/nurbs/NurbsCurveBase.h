@@ -59,9 +59,6 @@ public:
         double high = 0.0;
         size_t span = 0;
         bool bezier = false;
-        // The span's reciprocal knot differences, for degrees up to 5 (else null).
-        const double* inv = nullptr;
-        double reciprocals[15] = {};
     };
     LastSpan const& getLastSpan() const { return m_lastSpan; }
     LastSpan& getLastSpan() { return m_lastSpan; }
@@ -308,11 +305,8 @@ private:
     void locateSpan(const double* K, double& t, QEL_LimitSide side, size_t& span, bool& bezier) const;
     // Span whose basis functions the B-spline sum uses at t.
     size_t findSpan(const double* K, double t, QEL_LimitSide side) const;
-    // inv: the span's reciprocal knot differences when the caller has them, else null.
-    bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order,
-                   const double* inv = nullptr) const;
-    bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order,
-                        const double* inv = nullptr) const;
+    bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order) const;
+    bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order) const;
     // Whether the ends meet within tol; false when that cannot be told (no memory to evaluate).
     bool testClosedEnds(double tol, bool& closed) const;
     bool wrapIntoDomain(double& t) const;

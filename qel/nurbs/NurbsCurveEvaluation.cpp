@@ -162,30 +162,17 @@ void QEL_NurbsCurveBase::locateSpan(const double* K, double& t, QEL_LimitSide si
         last.high = v;
         last.span = e;
         last.bezier = bezier;
-        last.inv = nullptr;
-        if (p <= 5) {
-            // From the span table, which the evaluation reads next anyway.
-            const double* table = m_cache->getSpanReciprocals(K, p, e);
-            if (table) {
-                std::memcpy(last.reciprocals, table, qel_detail::basisReciprocalCount(p) * sizeof(double));
-                last.inv = last.reciprocals;
-            }
-        }
     }
 }
 
-bool QEL_NurbsCurveBase::sumAtSpan(const double* K, double t, size_t s, double* out, size_t order,
-                                   const double* inv) const
+bool QEL_NurbsCurveBase::sumAtSpan(const double* K, double t, size_t s, double* out, size_t order) const
 {
     const size_t p = getDegree();
     const size_t n = getControlPointCount();
     const size_t stride = m_stride;
     const size_t f = s - p;
-    if (order == 0 && inv && qel_detail::pointOnSpanFixed(p, stride, K, s, t, inv, m_cp + f * stride, out))
-        return true;
     QEL_DerivativeCache* cache = getDerivativeCache();
-    if (!inv)
-        inv = cache ? cache->getSpanReciprocals(K, p, s) : nullptr;
+    double const* inv = cache ? cache->getSpanReciprocals(K, p, s) : nullptr;
     double local[qel_detail::basisReciprocalCount(qel_detail::MAX_CURVE_DEGREE)];
     if (!inv) {
         qel_detail::basisReciprocals(K, p, s, local);
@@ -242,7 +229,7 @@ bool QEL_NurbsCurveBase::sumAtSpan(const double* K, double t, size_t s, double* 
 }
 
 bool QEL_NurbsCurveBase::evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out,
-                                        size_t order, const double* inv) const
+                                        size_t order) const
 {
     const size_t p = getDegree();
     if (bezier) {
@@ -258,7 +245,7 @@ bool QEL_NurbsCurveBase::evaluateAtSpan(const double* K, double t, size_t span, 
                                           m_scratch[3]);
     }
     if (!m_rational)
-        return sumAtSpan(K, t, span, out, order, inv);
+        return sumAtSpan(K, t, span, out, order);
     // The homogeneous derivatives of the common orders stay on the stack, next to the quotient.
     double local[(LOCAL_ORDER + 1) * 4];
     double* H = order <= LOCAL_ORDER && m_stride <= 4 ? local : nullptr;
@@ -267,7 +254,7 @@ bool QEL_NurbsCurveBase::evaluateAtSpan(const double* K, double t, size_t span, 
             return false;
         H = m_scratch[1];
     }
-    return sumAtSpan(K, t, span, H, order, inv) && projectHomogeneous(m_dimension, order, H, out);
+    return sumAtSpan(K, t, span, H, order) && projectHomogeneous(m_dimension, order, H, out);
 }
 
 bool QEL_NurbsCurveBase::evaluate(double t, double* out, size_t order, QEL_LimitSide side) const
@@ -282,7 +269,7 @@ bool QEL_NurbsCurveBase::evaluate(double t, double* out, size_t order, QEL_Limit
         const bool hit = (t > last.start) & (t < last.end) & (lo > last.low) & (lo <= last.high) &
                          !(std::fabs(t - last.high) <= m_snapTolerance) & (t != QEL_UNSET);
         if (hit)
-            return evaluateAtSpan(K, t, last.span, last.bezier, out, order, last.inv);
+            return evaluateAtSpan(K, t, last.span, last.bezier, out, order);
     }
     // An infinite domain end would let an infinite or unset t pass the domain test.
     if (!out || !K || !hasPointStorage() || m_stride != m_dimension + (m_rational ? 1 : 0) || !std::isfinite(t) ||
