@@ -229,8 +229,9 @@ void checkEvaluation(FuzzInput& in, QEL_NurbsCurveBase const& curve, size_t dim)
             ++s;
         double pos[3], ref[3];
         // On a span not much longer than the snap tolerance (knots moved after the tolerance was
-        // set) the middle snaps to a knot.
-        if (span.getLength() > 4 * curve.getParameterSnapTolerance() && curve.getKnotValue(s - 1) <= mid &&
+        // set) the middle snaps to a knot; a negative tolerance shifts the zones.
+        const double snapTol = curve.getParameterSnapTolerance();
+        if (snapTol > 0 && span.getLength() > 4 * snapTol && curve.getKnotValue(s - 1) <= mid &&
             mid < curve.getKnotValue(s) &&
             curve.evaluate(mid, pos, 0, QEL_LIMIT_FROM_BELOW)) {
             deBoor(curve, mid, s, ref);
