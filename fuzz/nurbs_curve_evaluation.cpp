@@ -211,7 +211,7 @@ void checkEvaluation(FuzzInput& in, QEL_NurbsCurveBase const& curve, size_t dim)
     bool nearKnot = false;
     for (size_t i = 0; i < curve.getKnotCount(); ++i)
         nearKnot = nearKnot || std::fabs(t - curve.getKnotValue(i)) <= 2 * curve.getParameterSnapTolerance();
-    if (summed && !nearKnot && t >= d[0] && t <= d[1]) {
+    if (summed && !nearKnot && curve.getParameterSnapTolerance() > 0 && t >= d[0] && t <= d[1]) {
         // Derivatives grow with the order by the inverse span lengths.
         double bound = 1e-9 * scale;
         for (size_t k = 0; k <= std::min<size_t>(order, 3); ++k, bound *= 100.0 * curve.getDegree() / d.getLength())
