@@ -154,7 +154,8 @@ void QEL_NurbsCurveBase::locateSpan(const double* K, double& t, QEL_LimitSide si
     span = e;
     bezier = startBezier && m == p;
     // Clear of the knot: every parameter that passes the same tests gets this span, unsnapped.
-    if (m_cache) {
+    // The tests stand in for the domain test only when the tolerance widens the domain.
+    if (m_cache && tol >= 0.0) {
         QEL_DerivativeCache::LastSpan& last = m_cache->getLastSpan();
         last.start = a + tol;
         last.end = b - tol;
