@@ -161,7 +161,7 @@ void BM_NurbsCubicMarching(benchmark::State& state)
         t.push_back(static_cast<double>(i) / static_cast<double>(steps));
     std::vector<double> out((order + 1) * 3);
     size_t k = 0;
-    runLoop(state, t, [&](double x) {
+    bench_support::runWithoutAllocation(state, t, [&](double x) {
         const QEL_LimitSide side = k++ % (2 * steps) < steps ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
         curve.evaluate(x, out.data(), order, side);
         benchmark::DoNotOptimize(out.data());
