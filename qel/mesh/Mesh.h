@@ -154,6 +154,10 @@ private:
     // first half-edge met that ends at a vertex of the new face does not end at s.
     QEL_MeshHalfEdge* findPartner(QEL_MeshHalfEdge* h, QEL_MeshVertex* s, QEL_MeshVertex* e, std::size_t n,
                                   QEL_MeshHalfEdge* const* halfEdges, bool& conflict) const;
+    // Pairs border half-edges that run along one edge in opposite directions, when exactly two
+    // do. The triangle grid needs it: its second pass closes gaps between faces that meet only
+    // at pinch vertices, where no walk around a vertex reaches the partner.
+    void pairBorderGaps() const;
     QEL_MeshFaceHandle addFaceOf(std::size_t n, const QEL_MeshVertexHandle* const* handles) const;
     QEL_MeshVertexHandle makeVertexHandle(QEL_MeshVertex* v) const;
     QEL_MeshEdgeHandle makeEdgeHandle(QEL_MeshHalfEdge* e) const;

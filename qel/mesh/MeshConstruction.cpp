@@ -2,6 +2,8 @@
 
 #include "qel/mesh/detail/MeshNumbers.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -61,6 +63,45 @@ QEL_Mesh::QEL_Mesh(const TriangleGridOfQEL_3dPoint& points)
             const std::size_t k = n - 1 - i - j;
             addTriangle(g(i, j - 1, k + 1), g(i, j, k), g(i - 1, j, k + 1));
         }
+    }
+    pairBorderGaps();
+}
+
+void QEL_Mesh::pairBorderGaps() const
+{
+    struct Side {
+        const QEL_MeshVertex* low;
+        const QEL_MeshVertex* high;
+        QEL_MeshHalfEdge* h;
+    };
+    const std::less<const QEL_MeshVertex*> before;
+    std::vector<Side> sides;
+    for (std::size_t i = 0; i < m_halfEdges.size(); ++i) {
+        QEL_MeshHalfEdge* h = m_halfEdges[i].DataPtr();
+        if (!h->m_face || h->m_opposite)
+            continue;
+        const QEL_MeshVertex* s = getStartVertex(h);
+        const QEL_MeshVertex* e = h->m_end;
+        if (!s || s == e)
+            continue;
+        sides.push_back(before(s, e) ? Side{s, e, h} : Side{e, s, h});
+    }
+    std::sort(sides.begin(), sides.end(), [&](const Side& x, const Side& y) {
+        return before(x.low, y.low) || (x.low == y.low && before(x.high, y.high));
+    });
+    for (std::size_t i = 0; i + 1 < sides.size();) {
+        std::size_t j = i + 1;
+        while (j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high)
+            ++j;
+        QEL_MeshHalfEdge* x = sides[i].h;
+        QEL_MeshHalfEdge* y = sides[i + 1].h;
+        if (j == i + 2 && x->m_face != y->m_face && x->m_end != y->m_end) {
+            x->m_opposite = y;
+            y->m_opposite = x;
+            qel_detail::meshCountDown(m_borderHalfEdgeCount);
+            qel_detail::meshCountDown(m_borderHalfEdgeCount);
+        }
+        i = j;
     }
 }
 
