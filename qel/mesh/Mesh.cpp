@@ -124,12 +124,7 @@ std::size_t QEL_Mesh::countVerticesOfFace(const QEL_MeshFace* f) const
     if (!isUsed(f))
         return 0;
     std::size_t n = 0;
-    const std::size_t limit = walkLimit();
-    const QEL_MeshHalfEdge* h = f->m_first;
-    do {
-        ++n;
-        h = h->m_next;
-    } while (h && h != f->m_first && n < limit);
+    forEachOfCycle(f->m_first, [&](QEL_MeshHalfEdge*) { ++n; });
     return n;
 }
 

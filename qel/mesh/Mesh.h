@@ -177,10 +177,27 @@ private:
     void countFaceCategories();
     // Walks around v as the vertex sweeps do; the visitor gets every half-edge taken, the flag
     // telling whether it leaves v (forward) or arrives at v (backward).
+    template <class Outgoing, class Incoming>
+    void sweep(const QEL_MeshVertex* v, Outgoing&& outgoing, Incoming&& incoming) const;
     template <class Visit>
     void sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const;
     template <class Visit>
     void sweepFaces(const QEL_MeshVertex* v, Visit&& visit) const;
+    // Calls visit for every half-edge of the cycle from first, reading each next before the
+    // visit.
+    template <class Visit>
+    void forEachOfCycle(QEL_MeshHalfEdge* first, Visit&& visit) const
+    {
+        QEL_MeshHalfEdge* x = first;
+        const std::size_t limit = walkLimit();
+        for (std::size_t step = 0; x && step < limit; ++step) {
+            QEL_MeshHalfEdge* next = x->m_next;
+            visit(x);
+            x = next;
+            if (x == first)
+                break;
+        }
+    }
     // A bound on every walk, so that no walk runs for ever.
     std::size_t walkLimit() const { return m_halfEdges.size() + 1; }
 

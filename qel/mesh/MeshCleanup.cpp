@@ -68,34 +68,26 @@ bool QEL_Mesh::unuseFace(QEL_MeshFace* f)
             if (e->m_face && e->m_face != f && e->m_next && e->m_end && inF(e->m_end))
                 e->m_end->m_outgoing = e->m_next;
         }
-        x = first;
-        for (std::size_t step = 0; x && step < limit; ++step) {
-            if (inF(x->m_end)) {
-                x->m_end->m_outgoing = nullptr;
+        forEachOfCycle(first, [&](QEL_MeshHalfEdge* h) {
+            if (inF(h->m_end)) {
+                h->m_end->m_outgoing = nullptr;
                 qel_detail::meshCountUp(m_unusedVertexCount);
             }
-            x = x->m_next;
-            if (x == first)
-                break;
-        }
+        });
     }
 
     // Unlink the half-edges: their partners move to the border.
-    x = first;
-    for (std::size_t step = 0; x && step < limit; ++step) {
-        if (QEL_MeshHalfEdge* o = x->m_opposite) {
+    forEachOfCycle(first, [&](QEL_MeshHalfEdge* h) {
+        if (QEL_MeshHalfEdge* o = h->m_opposite) {
             o->m_opposite = nullptr;
-            x->m_opposite = nullptr;
+            h->m_opposite = nullptr;
             qel_detail::meshCountUp(m_borderHalfEdgeCount);
         } else {
             qel_detail::meshCountDown(m_borderHalfEdgeCount);
         }
-        x->m_face = nullptr;
+        h->m_face = nullptr;
         qel_detail::meshCountUp(m_unusedHalfEdgeCount);
-        x = x->m_next;
-        if (x == first)
-            break;
-    }
+    });
 
     if (f->m_vertexCount == 3)
         qel_detail::meshCountDown(m_triangleCount);

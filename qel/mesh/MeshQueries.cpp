@@ -44,9 +44,9 @@ bool QEL_Mesh::isVertexOfFace(const QEL_MeshHalfEdge* h, const QEL_MeshVertex* v
 }
 
 // Sweeps around a vertex: forward through the opposites of the outgoing half-edges; when that
-// stops at a border, backward from the predecessor of the first one.
-template <class Visit>
-void QEL_Mesh::sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const
+// stops at a border, backward from the predecessor of the first one over the incoming ones.
+template <class Outgoing, class Incoming>
+void QEL_Mesh::sweep(const QEL_MeshVertex* v, Outgoing&& outgoing, Incoming&& incoming) const
 {
     QEL_MeshHalfEdge* const s = v->m_outgoing;
     if (!s)
@@ -54,7 +54,7 @@ void QEL_Mesh::sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const
     const std::size_t limit = walkLimit();
     QEL_MeshHalfEdge* x = s;
     for (std::size_t step = 0; step < limit; ++step) {
-        visit(x);
+        outgoing(x);
         if (!x->m_opposite)
             break;
         x = x->m_opposite->m_next;
@@ -63,7 +63,7 @@ void QEL_Mesh::sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const
     }
     QEL_MeshHalfEdge* p = getPreviousHalfEdge(s);
     for (std::size_t step = 0; p && step < limit; ++step) {
-        visit(p);
+        incoming(p);
         if (!p->m_opposite)
             return;
         p = getPreviousHalfEdge(p->m_opposite);
@@ -73,30 +73,20 @@ void QEL_Mesh::sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const
 }
 
 template <class Visit>
+void QEL_Mesh::sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const
+{
+    sweep(v, visit, visit);
+}
+
+template <class Visit>
 void QEL_Mesh::sweepFaces(const QEL_MeshVertex* v, Visit&& visit) const
 {
-    QEL_MeshHalfEdge* const s = v->m_outgoing;
-    if (!s)
-        return;
-    const std::size_t limit = walkLimit();
-    QEL_MeshHalfEdge* x = s;
-    for (std::size_t step = 0; step < limit; ++step) {
-        visit(x->m_face);
-        if (!x->m_opposite)
-            break;
-        x = x->m_opposite->m_next;
-        if (!x || x == s)
-            return;
-    }
-    QEL_MeshHalfEdge* p = getPreviousHalfEdge(s);
-    for (std::size_t step = 0; p && step < limit; ++step) {
-        if (!p->m_opposite)
-            return;
-        visit(p->m_opposite->m_face);
-        p = getPreviousHalfEdge(p->m_opposite);
-        if (p && p->m_next == s)
-            return;
-    }
+    sweep(
+        v, [&](QEL_MeshHalfEdge* x) { visit(x->m_face); },
+        [&](QEL_MeshHalfEdge* p) {
+            if (p->m_opposite)
+                visit(p->m_opposite->m_face);
+        });
 }
 
 // Handles and vertex data.
@@ -270,14 +260,7 @@ bool QEL_Mesh::getAdjacentEdges(const QEL_MeshFaceHandle& h, ListOfQEL_MeshEdgeH
     QEL_MeshFace* f = h.m_item;
     if (!isUsed(f))
         return true;
-    const std::size_t limit = walkLimit();
-    QEL_MeshHalfEdge* x = f->m_first;
-    for (std::size_t step = 0; x && step < limit; ++step) {
-        edges.Append(makeEdgeHandle(x));
-        x = x->m_next;
-        if (x == f->m_first)
-            break;
-    }
+    forEachOfCycle(f->m_first, [&](QEL_MeshHalfEdge* x) { edges.Append(makeEdgeHandle(x)); });
     return true;
 }
 
@@ -382,18 +365,14 @@ double QEL_Mesh::getMaxEdgeLength(const QEL_MeshFaceHandle& h) const
 {
     if (!checkFaceHandle(h) || !isUsed(h.m_item))
         return -1.0;
-    QEL_MeshHalfEdge* const first = h.m_item->m_first;
     double longest = 0.0;
-    const std::size_t limit = walkLimit();
-    QEL_MeshHalfEdge* x = first;
-    for (std::size_t step = 0; x && x->m_next && step < limit; ++step) {
+    forEachOfCycle(h.m_item->m_first, [&](QEL_MeshHalfEdge* x) {
         // x's end is the start of x's next.
+        if (!x->m_next)
+            return;
         const double d = x->m_end->m_position.Dist(x->m_next->m_end->m_position);
         if (d > longest)
             longest = d;
-        x = x->m_next;
-        if (x == first)
-            break;
-    }
+    });
     return longest;
 }
