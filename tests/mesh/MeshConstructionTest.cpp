@@ -1,5 +1,7 @@
 #include "MeshTestSupport.h"
 
+#include <cmath>
+
 namespace {
 
 MatrixOfQEL_3dPoint gridPoints(size_t rows, size_t columns)
@@ -198,4 +200,30 @@ TEST(MeshConstruction, VertexPositionsAreNearestFloats)
     EXPECT_EQ(locationOf(mesh, w), QEL_3fPoint(1.5f, -2.0f, 0.0f));
     EXPECT_EQ(mesh.getUnusedVertexCount(), 2u);
     EXPECT_TRUE(mesh.isValid());
+}
+
+TEST(MeshConstruction, PolygonKeepsItsOrderAndCountsAsNeither)
+{
+    QEL_Mesh mesh;
+    ListOfQEL_MeshVertexHandle ring;
+    std::vector<QEL_3fPoint> expected;
+    for (int i = 0; i < 5; ++i) {
+        const double t = 2.0 * 3.141592653589793 * i / 5.0;
+        ring.Append(mesh.addVertex(QEL_3dPoint(std::cos(t), std::sin(t), 0.0)));
+        expected.push_back(locationOf(mesh, ring[size_t(i)]));
+    }
+    const QEL_MeshFaceHandle f = mesh.addFace(ring);
+    ASSERT_TRUE(f.isUsed());
+    EXPECT_EQ(cycleOf(mesh, f), expected);
+    EXPECT_EQ(mesh.getTriangleCount() + mesh.getQuadCount(), 0u);
+    EXPECT_EQ(mesh.getFaceCount(false), 1u);
+    EXPECT_EQ(mesh.getAdjacentEdgeCount(f), 5u);
+    QEL_MeshVertexHandle next;
+    ASSERT_TRUE(mesh.getNextVertexOfFace(f, ring[3], next, 3));
+    EXPECT_EQ(locationOf(mesh, next), expected[1]);
+    // Every side of the regular pentagon is 2 sin(pi / 5) long.
+    EXPECT_NEAR(mesh.getMaxEdgeLength(f), 2.0 * std::sin(3.141592653589793 / 5.0), 1e-6);
+    for (size_t i = 0; i < ring.size(); ++i)
+        EXPECT_EQ(mesh.getAdjacentEdgeCount(ring[i]), 2u);
+    EXPECT_MESH_SOUND(mesh);
 }
