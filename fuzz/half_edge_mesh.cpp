@@ -97,12 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             break;
         case 8: {
-            // Every sweep ends, and lists at most every face once per fan side.
+            // Every sweep ends and lists used faces only.
             QEL_MeshVertexHandle v = pickVertex(in, mesh, foreign, stale);
             ListOfQEL_MeshFaceHandle faces;
             ListOfQEL_MeshEdgeHandle edges;
             if (mesh.getAdjacentFaces(v, faces)) {
-                FUZZ_CHECK(faces.size() <= mesh.getFaceCount(false));
+                // A face that holds the vertex twice is met twice; each half-edge once at most.
+                FUZZ_CHECK(faces.size() <= mesh.getHalfEdgeCount(false));
+                for (size_t i = 0; i < faces.size(); ++i)
+                    FUZZ_CHECK(faces[i].isUsed());
                 FUZZ_CHECK(mesh.getAdjacentEdges(v, edges));
                 FUZZ_CHECK(edges.size() == mesh.getAdjacentEdgeCount(v));
                 FUZZ_CHECK(faces.size() == mesh.getAdjacentFaceCount(v));
