@@ -113,3 +113,6 @@
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/surfaces/TriangleSurface.h"
 #include "qel/surfacecurves/Strip.h"
+#include "qel/mesh/Mesh.h"
+#include "qel/mesh/MeshHandles.h"
+#include "qel/mesh/MeshItems.h"
