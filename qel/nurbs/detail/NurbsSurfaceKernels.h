@@ -6,6 +6,14 @@
 #include <cstring>
 #include <type_traits>
 
+// Unrolling hints only where the optimiser runs: unoptimised builds warn that they ignore them.
+#define QEL_DETAIL_PRAGMA(x) _Pragma(#x)
+#if defined(__OPTIMIZE__) && defined(__GNUC__)
+#define QEL_DETAIL_UNROLL(n) QEL_DETAIL_PRAGMA(GCC unroll n)
+#else
+#define QEL_DETAIL_UNROLL(n)
+#endif
+
 // Inner loops of NURBS surface evaluation. Degrees and point widths come as template arguments
 // where they are small (0 reads them at run time), so that the tensor sums unroll and stay in
 // registers; the basis recursion multiplies by cached reciprocal knot differences instead of
@@ -34,22 +42,22 @@ inline void basisDerivatives(size_t pr, const double* K, size_t s, double t, con
     double N[W][W];
     basisRows<PF, W>(p, K, s, t, inv, N);
     const size_t w = p + 1;
-#pragma GCC unroll 8
+QEL_DETAIL_UNROLL(8)
     for (size_t r = 0; r <= p; ++r)
         ders[r] = N[p][r];
     double factor = 1.0;
-#pragma GCC unroll 4
+QEL_DETAIL_UNROLL(4)
     for (size_t k = 1; k <= n && k <= p; ++k) {
         factor *= static_cast<double>(p - k + 1);
         double g[W] = {};
-#pragma GCC unroll 8
+QEL_DETAIL_UNROLL(8)
         for (size_t r = 0; r + k <= p; ++r)
             g[r] = N[p - k][r];
-#pragma GCC unroll 4
+QEL_DETAIL_UNROLL(4)
         for (size_t level = p - k + 1; level <= p; ++level) {
             const double* rj = inv + level * (level - 1) / 2;
             double previous = 0.0;
-#pragma GCC unroll 8
+QEL_DETAIL_UNROLL(8)
             for (size_t r = 0; r < level; ++r) {
                 const double temp = g[r] * rj[r];
                 g[r] = previous - temp;
@@ -58,7 +66,7 @@ inline void basisDerivatives(size_t pr, const double* K, size_t s, double t, con
             g[level] = previous;
         }
         double* row = ders + k * w;
-#pragma GCC unroll 8
+QEL_DETAIL_UNROLL(8)
         for (size_t r = 0; r <= p; ++r)
             row[r] = factor * g[r];
     }
@@ -155,21 +163,21 @@ inline void rationalQuotientFixed(const double* H, double* out)
     constexpr size_t hs = CF + 1;
     const double inv = 1.0 / H[CF];
     constexpr size_t tuples = (D + 1) * (D + 2) / 2;
-#pragma GCC unroll 16
+QEL_DETAIL_UNROLL(16)
     for (size_t T = 0; T < tuples; ++T) {
         double S[CF];
-#pragma GCC unroll 4
+QEL_DETAIL_UNROLL(4)
         for (size_t c = 0; c < CF; ++c)
             S[c] = H[T * hs + c];
-#pragma GCC unroll 16
+QEL_DETAIL_UNROLL(16)
         for (size_t e = RATIONAL_PAIRS.offset[T]; e < RATIONAL_PAIRS.offset[T + 1]; ++e) {
             const double f = H[RATIONAL_PAIRS.second[e] * hs + CF];
             const double* X = out + RATIONAL_PAIRS.first[e] * CF;
-#pragma GCC unroll 4
+QEL_DETAIL_UNROLL(4)
             for (size_t c = 0; c < CF; ++c)
                 S[c] -= f * X[c];
         }
-#pragma GCC unroll 4
+QEL_DETAIL_UNROLL(4)
         for (size_t c = 0; c < CF; ++c)
             out[T * CF + c] = S[c] * inv;
     }
