@@ -92,8 +92,6 @@ double QEL_MeasureUtils::getParamOfFlexure(QEL_Curve3d_ptr const& curve, double 
 double QEL_MeasureUtils::getParamOfQuantity(Quantity quantity, double weight, QEL_Curve2d_ptr const& curve,
                                             double value, QEL_Interval const* range, double tolerance)
 {
-    if (curve.IsNull())
-        return QEL_UNSET;
     return getParamOfQuantityImpl(quantity, weight, curve, value, range,
                                   m::quantityTolerance(quantity, weight, curve, tolerance));
 }
@@ -101,8 +99,6 @@ double QEL_MeasureUtils::getParamOfQuantity(Quantity quantity, double weight, QE
 double QEL_MeasureUtils::getParamOfQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve,
                                             double value, QEL_Interval const* range, double tolerance)
 {
-    if (curve.IsNull())
-        return QEL_UNSET;
     return getParamOfQuantityImpl(quantity, weight, curve, value, range,
                                   m::quantityTolerance(quantity, weight, curve, tolerance));
 }
@@ -148,8 +144,6 @@ double QEL_MeasureUtils::getParamOfRelMixture(double weight, QEL_Curve3d_ptr con
 double QEL_MeasureUtils::getParamOfRelQuantity(Quantity quantity, double weight, QEL_Curve2d_ptr const& curve,
                                                double relative, QEL_Interval const* range, double tolerance)
 {
-    if (curve.IsNull())
-        return QEL_UNSET;
     return getParamOfRelQuantityImpl(quantity, weight, curve, relative, range,
                                      m::quantityTolerance(quantity, weight, curve, tolerance));
 }
@@ -157,8 +151,6 @@ double QEL_MeasureUtils::getParamOfRelQuantity(Quantity quantity, double weight,
 double QEL_MeasureUtils::getParamOfRelQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve,
                                                double relative, QEL_Interval const* range, double tolerance)
 {
-    if (curve.IsNull())
-        return QEL_UNSET;
     return getParamOfRelQuantityImpl(quantity, weight, curve, relative, range,
                                      m::quantityTolerance(quantity, weight, curve, tolerance));
 }

@@ -123,18 +123,16 @@ void QEL_MeasureUtils::getParamsOfRelQuantity(Quantity quantity, double weight, 
                                               QEL_ListOfDouble const& relative, QEL_ListOfDouble& result,
                                               QEL_Interval const* range, double tolerance)
 {
-    if (curve.IsValid())
-        getParamsOfRelQuantityImpl(quantity, weight, curve, relative, result, range,
-                                   m::quantityTolerance(quantity, weight, curve, tolerance));
+    getParamsOfRelQuantityImpl(quantity, weight, curve, relative, result, range,
+                               m::quantityTolerance(quantity, weight, curve, tolerance));
 }
 
 void QEL_MeasureUtils::getParamsOfRelQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve,
                                               QEL_ListOfDouble const& relative, QEL_ListOfDouble& result,
                                               QEL_Interval const* range, double tolerance)
 {
-    if (curve.IsValid())
-        getParamsOfRelQuantityImpl(quantity, weight, curve, relative, result, range,
-                                   m::quantityTolerance(quantity, weight, curve, tolerance));
+    getParamsOfRelQuantityImpl(quantity, weight, curve, relative, result, range,
+                               m::quantityTolerance(quantity, weight, curve, tolerance));
 }
 
 void QEL_MeasureUtils::getParamsOfRelQuantity(Quantity quantity, double weight, QEL_Strip_ptr const& curve,

@@ -41,11 +41,12 @@ inline bool knownQuantity(QEL_MeasureUtils::Quantity quantity)
     return quantity >= QEL_MeasureUtils::ParamDistance && quantity <= QEL_MeasureUtils::Mixture;
 }
 
-// The tolerance of the dispatching lookups: an unset one becomes the quantity's default.
+// The tolerance of the dispatching lookups: an unset one becomes the quantity's default (a null
+// curve keeps it; the lookups refuse that curve anyway).
 template <class CurvePtr>
 double quantityTolerance(QEL_MeasureUtils::Quantity quantity, double weight, CurvePtr const& curve, double tolerance)
 {
-    if (tolerance != QEL_UNSET)
+    if (tolerance != QEL_UNSET || curve.IsNull())
         return tolerance;
     const double arc = QEL_MeasureUtils::default_arc_length_tol;
     const double flex = QEL_MeasureUtils::default_flexure_tol;
