@@ -117,7 +117,10 @@ private:
     {
         if (!(dq > 0.0))
             return a;
-        double t = a + (rest / dq) * (b - a);
+        // Inside the span also for a rest outside [0, dq] (a negative tolerance, a measure that
+        // decreases where its mixture weight exceeds 1).
+        const double share = rest / dq;
+        double t = a + (share < 0.0 ? 0.0 : share > 1.0 ? 1.0 : share) * (b - a);
         if (m_polygon)
             return t;
         const double h0 = 10.0 * m_curve->getParameterSnapTolerance();
