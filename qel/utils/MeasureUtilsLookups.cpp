@@ -55,12 +55,8 @@ double QEL_MeasureUtils::getParamOfRelQuantityImpl(Quantity quantity, double wei
         const double total = table.total();
         if (total <= tolerance)
             result = m::finiteOrUnset(r.getValueAtBarycentricCoordinate(relative));
-        else if (relative < 0.0)
-            result = r[0];
-        else if (relative > 1.0)
-            result = r[1];
         else
-            result = table.find((range && range->isDecreasing() ? 1.0 - relative : relative) * total);
+            result = table.findRelative(range && range->isDecreasing() ? 1.0 - relative : relative);
     });
     return result;
 }

@@ -53,7 +53,7 @@ void QEL_MeasureUtils::getParamsOfRelQuantityImpl(Quantity quantity, double weig
         const bool backwards = range && range->isDecreasing();
         for (std::size_t j = 0; j < n; ++j) {
             const double f = backwards ? 1.0 - relative[j] : relative[j];
-            out[j] = f <= 0.0 ? table.first() : f >= 1.0 ? table.last() : table.find(f * total);
+            out[j] = table.findRelative(f);
         }
     });
     if (sampled)

@@ -99,6 +99,10 @@ public:
         return searchSpan(m_p[i - 1], m_p[i], m_q[i] - m_q[i - 1], v - m_q[i - 1]);
     }
 
+    // The parameter at the fraction f of the total counted from the first sample; the ends for
+    // f outside (0, 1).
+    double findRelative(double f) const { return f <= 0.0 ? first() : f >= 1.0 ? last() : find(f * total()); }
+
 private:
     // The smallest i >= 1 with q(i) >= v, or NONE.
     std::size_t bracket(double v) const
