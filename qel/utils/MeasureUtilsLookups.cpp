@@ -16,6 +16,8 @@ double QEL_MeasureUtils::getParamOfQuantityImpl(Quantity quantity, double weight
     if (curve.IsNull() || !m::knownQuantity(quantity) || std::isnan(value) || !m::usableRange(range))
         return QEL_UNSET;
     const QEL_Interval r = range ? *range : curve->getDomain();
+    if (!m::usableRange(&r))
+        return QEL_UNSET;
     if (value <= tolerance)
         return r.getMin();
     if (quantity == ParamDistance)
@@ -41,6 +43,8 @@ double QEL_MeasureUtils::getParamOfRelQuantityImpl(Quantity quantity, double wei
     if (curve.IsNull() || !m::knownQuantity(quantity) || std::isnan(relative) || !m::usableRange(range))
         return QEL_UNSET;
     const QEL_Interval r = range ? *range : curve->getDomain();
+    if (!m::usableRange(&r))
+        return QEL_UNSET;
     if (relative == 0.0)
         return r[0];
     if (relative == 1.0)
@@ -157,6 +161,8 @@ double QEL_MeasureUtils::getParamOfRelParGrowth(QEL_ParamDirection dir, QEL_Curv
     if (curve.IsNull() || !m::usableRange(range))
         return QEL_UNSET;
     const QEL_Interval r = range ? *range : curve->getDomain();
+    if (!m::usableRange(&r))
+        return QEL_UNSET;
     if (relative == 0.0)
         return r[0];
     if (relative == 1.0)

@@ -31,6 +31,8 @@ void QEL_MeasureUtils::getParamsOfRelQuantityImpl(Quantity quantity, double weig
     if (curve.IsNull() || !m::knownQuantity(quantity) || !m::usableRange(range))
         return;
     const QEL_Interval r = range ? *range : curve->getDomain();
+    if (!m::usableRange(&r))
+        return;
     const std::size_t n = relative.size();
     // Written here first, so that the result may be the input list.
     std::vector<double> out(n, QEL_UNSET);
@@ -149,6 +151,8 @@ void QEL_MeasureUtils::getParamsOfRelParGrowth(QEL_ParamDirection dir, QEL_Curve
     if (curve.IsNull() || !m::usableRange(range))
         return;
     const QEL_Interval r = range ? *range : curve->getDomain();
+    if (!m::usableRange(&r))
+        return;
     std::vector<double> out(relative.size(), QEL_UNSET);
     for (std::size_t j = 0; j < relative.size(); ++j) {
         const double rho = relative[j];
