@@ -128,6 +128,11 @@ bool CompositeCurveShell<T>::reparameterize(QEL_ListOfDouble const& oldParameter
     // Every segment must have been mapped.
     if (j != work.size())
         return false;
+    // Values so large that the mapped segments can no longer meet within the junction tolerance
+    // would leave an invalid chain.
+    for (std::size_t i = 1; i < work.size(); ++i)
+        if (!(std::fabs(work[i - 1]->getDomain()[1] - work[i]->getDomain()[0]) < JUNCTION_TOLERANCE))
+            return false;
     m_segments = work;
     return true;
 }
