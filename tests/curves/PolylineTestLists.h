@@ -3,25 +3,14 @@
 #include <cstddef>
 #include <vector>
 
-#include "qel/curves/Polyline2d.h"
-#include "qel/curves/Polyline3d.h"
-#include "qel/foundation/ListOfNumbers.h"
+#include "support/PointLists.h"
 
-// Lists built from brace-initialised vectors, and the parameters of a polyline curve.
+// The list helpers of the polyline tests, and the parameters of a polyline curve.
 namespace polyline_test {
 
-template <class List, class T>
-List listOf(std::vector<T> const& v)
-{
-    List list;
-    for (auto const& x : v)
-        list.Append(x);
-    return list;
-}
-
-inline ListOfQEL_2dPoint points2d(std::vector<QEL_2dPoint> const& v) { return listOf<ListOfQEL_2dPoint>(v); }
-inline ListOfQEL_3dPoint points3d(std::vector<QEL_3dPoint> const& v) { return listOf<ListOfQEL_3dPoint>(v); }
-inline QEL_ListOfDouble values(std::vector<double> const& v) { return listOf<QEL_ListOfDouble>(v); }
+inline constexpr auto& points2d = qel_test::points2;
+inline constexpr auto& points3d = qel_test::points3;
+inline constexpr auto& values = qel_test::doubles;
 
 template <class Curve>
 std::vector<double> parametersOf(Curve const& c)
