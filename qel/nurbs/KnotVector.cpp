@@ -369,15 +369,18 @@ bool QEL_KnotVector::isValid(bool relaxed) const
         return false;
     if (!relaxed && !(m_knots[p - 1] < m_knots[p] && m_knots[n - 2] < m_knots[n - 1]))
         return false;
-    // A step shorter than the smallest normal double has no finite reciprocal either.
-    for (size_t i = 1; i < count; ++i)
-        if (!(m_knots[i] >= m_knots[i - 1]) ||
-            (m_knots[i] != m_knots[i - 1] && m_knots[i] - m_knots[i - 1] < std::numeric_limits<double>::min()))
-            return false;
+    // A step shorter than the smallest normal double has no finite reciprocal either. The tests
+    // gather into one flag without jumps: every knot insertion asks this, and it then vectorises.
+    const double* k = m_knots;
+    const double tiny = std::numeric_limits<double>::min();
+    bool bad = false;
+    for (size_t i = 1; i < count; ++i) {
+        const double step = k[i] - k[i - 1];
+        bad |= (!(k[i] >= k[i - 1])) | ((step > 0.0) & (step < tiny));
+    }
     for (size_t j = 0; j + p + 1 < count; ++j)
-        if (!(m_knots[j] < m_knots[j + p + 1]))
-            return false;
-    return true;
+        bad |= !(k[j] < k[j + p + 1]);
+    return !bad;
 }
 
 bool QEL_KnotVector::isClampedKnotVector(QEL_CurveSide side) const

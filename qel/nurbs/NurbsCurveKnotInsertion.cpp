@@ -203,7 +203,8 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
     double value;
     if (knotIndex == QEL_KnotVector::NO_INDEX) {
         value = *t;
-        if (!lookup.locate(value, tol, e))
+        size_t above = 0;
+        if (!lookup.locate(value, tol, e, above))
             return false;
     } else {
         if (knotIndex >= getKnotCount())

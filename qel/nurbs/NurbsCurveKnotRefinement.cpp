@@ -27,7 +27,8 @@ RunPlan planRun(QEL_KnotVector& plan, double& t, size_t c, double tol, bool addi
     const size_t p = lookup.p;
     double value = t;
     size_t e = 0;
-    if (!lookup.locate(value, tol, e))
+    size_t k = 0;
+    if (!lookup.locate(value, tol, e, k))
         return RunPlan::REFUSED;
     const qel_detail::InsertionRequest request(lookup, value, e, c, additive);
     const size_t r1 = request.boehmCopies;
@@ -43,7 +44,6 @@ RunPlan planRun(QEL_KnotVector& plan, double& t, size_t c, double tol, bool addi
     if (value == QEL_UNSET)
         return RunPlan::REFUSED;
     // The Boehm step stops at multiplicity p; the points are left to the refinement.
-    const size_t k = lookup.firstAbove(value, p, lookup.n - 1);
     const size_t s = lookup.K[k - 1] == value ? lookup.multiplicity(k - 1) : 0;
     const size_t r2 = s > p ? 0 : std::min(r1, p - s);
     if (r2 > 0 && !plan.spliceKnots(k, r2, value))

@@ -78,22 +78,33 @@ struct KnotLookup {
     }
     // The value to insert for t: t snapped to an end of its span within tol (the start first),
     // with the multiplicity e it already has. False when t lies outside the domain or the
-    // multiplicity of a snapped value cannot be told.
-    bool locate(double& t, double tol, size_t& e) const
+    // multiplicity of a snapped value cannot be told. above receives getNextKnotIndex(t, false) of
+    // the value when it lies below the domain end.
+    bool locate(double& t, double tol, size_t& e, size_t& above) const
     {
         if (!(t >= K[p - 1] && t <= K[n - 1]))
             return false;
-        const QEL_Interval span = spanOf(t);
+        QEL_Interval span;
+        above = n - 1;
+        if (t < K[n - 1]) {
+            above = firstAbove(t, p, n - 1);
+            span = QEL_Interval(K[above - 1], K[above]);
+        } else {
+            span = spanOf(t);
+        }
         // A piece shorter than the smallest normal double has basis functions of NaN: a value that
         // close to a knot is that knot, whatever the tolerance.
         const double snap = std::max(tol, std::numeric_limits<double>::min());
         e = 0;
-        if (std::fabs(span[0] - t) <= snap)
+        if (std::fabs(span[0] - t) <= snap) {
             t = span[0];
-        else if (std::fabs(span[1] - t) <= snap)
+        } else if (std::fabs(span[1] - t) <= snap) {
             t = span[1];
-        else
+            while (above < n - 1 && K[above] <= t)
+                ++above;
+        } else {
             return true;
+        }
         if (!domain().contains(t, false))
             return false;
         e = valueMultiplicity(t);

@@ -12,6 +12,11 @@ void refineControlPoints(size_t p, size_t S, const double* knots, size_t count, 
         std::memcpy(out, points, count * block);
         return;
     }
+    // Points are a few doubles each: a loop beats a call.
+    auto copy = [S](double* to, double const* from) {
+        for (size_t c = 0; c < S; ++c)
+            to[c] = from[c];
+    };
     // Indices below are those of the full knot vectors, whose knot i is stored at i - 1.
     auto u = [knots](size_t i) { return knots[i - 1]; };
     auto v = [refined](size_t i) { return refined[i - 1]; };
@@ -25,22 +30,22 @@ void refineControlPoints(size_t p, size_t S, const double* knots, size_t count, 
     std::memcpy(out, points, (a - p + 1) * block);
     size_t i = count + p - 1;
     size_t k = i + added;
-    std::memcpy(Q(count - 1 + added), P(count - 1), block);
+    copy(Q(count - 1 + added), P(count - 1));
     for (size_t left = added; left > 0; --left, --k) {
         // Old knots at or above the next added one bring their points down unchanged.
         while (i > a && u(i) >= v(k)) {
-            std::memcpy(Q(k - p - 1), P(i - p - 1), block);
+            copy(Q(k - p - 1), P(i - p - 1));
             --k;
             --i;
         }
         const double x = v(k);
-        std::memcpy(Q(k - p - 1), Q(k - p), block);
+        copy(Q(k - p - 1), Q(k - p));
         for (size_t l = 1; l <= p; ++l) {
             double* lower = Q(k - p + l - 1);
             double const* upper = Q(k - p + l);
             double alpha = v(k + l) - x;
             if (alpha == 0.0) {
-                std::memcpy(lower, upper, block);
+                copy(lower, upper);
                 continue;
             }
             alpha /= v(k + l) - u(i - p + l);
