@@ -324,7 +324,6 @@ private:
                               double t, bool knotsValid);
 
     // Knot insertion and refinement.
-    static double knotSnapTolerance(double tol);
     // What every insertion needs first: points of the right stride and knots that pass isValid(true).
     bool isInsertable() const;
     // Room for the points, with half again as much to spare when the block must grow.

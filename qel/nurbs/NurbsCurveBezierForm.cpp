@@ -1,6 +1,7 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include "qel/math/Unset.h"
+#include "qel/nurbs/detail/KnotRefinement.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,37 +58,10 @@ bool QEL_NurbsCurveBase::convertToPiecewiseBezierCurve()
     // Clamped at both ends, only the inner knots need raising, to multiplicity p: one refinement
     // instead of a pass over the whole curve for every span.
     if (isClamped(QEL_CURVE_BOTH_ENDS) && isInsertable() && m_knots.isValid(false)) {
-        const size_t p = getDegree();
-        const size_t n = getControlPointCount();
-        double const* K = m_knots.getKnot(0);
-        // The inner knots are K[p] .. K[n-2]; visit(start, end) sees each run [start, end), top down.
-        auto eachInnerRun = [&](auto&& visit) {
-            for (size_t end = n - 1; end > p;) {
-                size_t start = end - 1;
-                while (start > p && K[start - 1] == K[end - 1])
-                    --start;
-                if (!visit(start, end))
-                    return false;
-                end = start;
-            }
-            return true;
-        };
-        size_t added = 0;
-        eachInnerRun([&](size_t start, size_t end) {
-            added += end - start < p ? p - (end - start) : 0;
-            return true;
-        });
-        if (added == 0)
-            return true;
         QEL_KnotVector refined;
-        if (!refined.reserveKnots(getKnotCount() + added))
-            return false;
-        refined = m_knots;
-        // Top down, so that every index below a splice still addresses the knot it did.
-        if (eachInnerRun([&](size_t start, size_t end) {
-                return end - start >= p || refined.spliceKnots(end, p - (end - start), K[start]);
-            }))
-            return installRefinement(*this, refined);
+        size_t added = 0;
+        if (qel_detail::piecewiseBezierKnots(m_knots, refined, added))
+            return added == 0 || installRefinement(*this, refined);
     }
     QEL_NurbsCurveBase work(m_dimension);
     if (!copyInto(work))

@@ -19,13 +19,6 @@ constexpr double SEAM_TOLERANCE = 1.490116119385e-8;
 
 } // namespace
 
-double QEL_NurbsCurveBase::knotSnapTolerance(double tol)
-{
-    if (std::isnan(tol))
-        tol = KNOT_SNAP_TOLERANCE;
-    return QEL_SimpleFunctions::validateTolerance(tol, true, KNOT_SNAP_TOLERANCE, 2.220446049250313e-16, 0.01);
-}
-
 bool QEL_NurbsCurveBase::isInsertable() const
 {
     return m_dimension >= 1 && hasPointStorage() && m_stride == m_dimension + (m_rational ? 1 : 0) &&
@@ -193,7 +186,7 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
 {
     if (!t || !isInsertable())
         return false;
-    tol = knotSnapTolerance(tol);
+    tol = qel_detail::knotSnapTolerance(tol);
     const size_t p = getDegree();
     size_t n = getControlPointCount();
     const qel_detail::KnotLookup lookup(m_knots);

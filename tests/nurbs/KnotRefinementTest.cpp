@@ -208,7 +208,8 @@ std::vector<double> randomValueList(std::mt19937_64& rng, QEL_NurbsCurveBase con
         case 4: t = c.getKnotValue(knot(rng)); break;
         case 5: t = c.getKnotValue(knot(rng)) + (inside(rng) > domain.getMid() ? 4e-8 : -4e-8); break;
         case 6: t = v.empty() ? t : v[v.size() / 2] + 3e-8; break;
-        case 7: t = inside(rng) > domain.getMid() ? domain[0] : domain[1]; break;
+        // -0 at a domain start of 0 snaps to +0, which the list must then hold.
+        case 7: t = inside(rng) > domain.getMid() ? (domain[0] == 0.0 ? -0.0 : domain[0]) : domain[1]; break;
         case 8: {
             const size_t r = run(rng);
             for (size_t j = 1; j < r; ++j)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qel/math/Interval.h"
+#include "qel/math/SimpleFunctions.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/detail/KnotSearch.h"
 
@@ -10,6 +11,15 @@
 #include <limits>
 
 namespace qel_detail {
+
+// The snap tolerance of knot insertion: NaN gives the default, zero is allowed.
+inline double knotSnapTolerance(double tol)
+{
+    constexpr double standard = 1.1920928955078125e-7;
+    if (std::isnan(tol))
+        tol = standard;
+    return QEL_SimpleFunctions::validateTolerance(tol, true, standard, 2.220446049250313e-16, 0.01);
+}
 
 // The knot queries of knot insertion, on a knot vector that passes isValid(true). Each answers as
 // the knot vector's own query of the same role, but by binary search and local walks instead of

@@ -1,5 +1,9 @@
 #include "qel/nurbs/detail/KnotRefinement.h"
 
+#include "qel/math/Unset.h"
+#include "qel/nurbs/detail/KnotInsertionSteps.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace qel_detail {
@@ -54,6 +58,155 @@ void refineControlPoints(size_t p, size_t S, const double* knots, size_t count, 
                 lower[c] = alpha * lower[c] + beta * upper[c];
         }
     }
+}
+
+void refineNet(size_t direction, size_t degree, size_t stride, size_t lines, const double* knots, size_t count,
+               const double* net, const double* refined, size_t added, double* out)
+{
+    if (direction == 0) {
+        refineControlPoints(degree, lines * stride, knots, count, net, refined, added, out);
+        return;
+    }
+    for (size_t r = 0; r < lines; ++r)
+        refineControlPoints(degree, stride, knots, count, net + r * count * stride, refined, added,
+                            out + r * (count + added) * stride);
+}
+
+bool piecewiseBezierKnots(QEL_KnotVector const& knots, QEL_KnotVector& refined, size_t& added)
+{
+    const size_t p = knots.getDegree();
+    const size_t n = knots.getControlPointCount();
+    double const* K = knots.getKnot(0);
+    // The inner knots are K[p] .. K[n-2]; visit(start, end) sees each run [start, end), top down.
+    auto eachInnerRun = [&](auto&& visit) {
+        for (size_t end = n - 1; end > p;) {
+            size_t start = end - 1;
+            while (start > p && K[start - 1] == K[end - 1])
+                --start;
+            if (!visit(start, end))
+                return false;
+            end = start;
+        }
+        return true;
+    };
+    added = 0;
+    eachInnerRun([&](size_t start, size_t end) {
+        added += end - start < p ? p - (end - start) : 0;
+        return true;
+    });
+    if (added == 0)
+        return true;
+    if (!refined.reserveKnots(knots.getKnotCount() + added))
+        return false;
+    refined = knots;
+    // Top down, so that every index below a splice still addresses the knot it did.
+    return refined.getKnotCount() == knots.getKnotCount() &&
+           eachInnerRun([&](size_t start, size_t end) {
+               return end - start >= p || refined.spliceKnots(end, p - (end - start), K[start]);
+           });
+}
+
+namespace {
+
+enum class RunPlan { REFUSED, PLANNED, SINGLE };
+
+// One run of c equal values t on the knots plan (which pass isValid(true)): the knots a single
+// insertion inside the domain would splice are spliced, t receives the value used.
+RunPlan planRun(QEL_KnotVector& plan, double& t, size_t c, double tol, bool additive)
+{
+    const KnotLookup lookup(plan);
+    const size_t p = lookup.p;
+    double value = t;
+    size_t e = 0;
+    size_t k = 0;
+    if (!lookup.locate(value, tol, e, k))
+        return RunPlan::REFUSED;
+    const InsertionRequest request(lookup, value, e, c, additive);
+    const size_t r1 = request.boehmCopies;
+    if (r1 < 1) {
+        t = value;
+        return request.acceptable ? RunPlan::PLANNED : RunPlan::REFUSED;
+    }
+    if (!request.acceptable)
+        return RunPlan::REFUSED;
+    const double L = lookup.domain().getLength();
+    if (request.atStart || request.atEnd || value - L > lookup.K[0] || value + L < lookup.K[lookup.count - 1])
+        return RunPlan::SINGLE;
+    if (value == QEL_UNSET)
+        return RunPlan::REFUSED;
+    // The Boehm step stops at multiplicity p; the points are left to the refinement.
+    const size_t s = lookup.K[k - 1] == value ? lookup.multiplicity(k - 1) : 0;
+    const size_t r2 = s > p ? 0 : std::min(r1, p - s);
+    if (r2 > 0 && !plan.spliceKnots(k, r2, value))
+        return RunPlan::REFUSED;
+    if (request.multiplicity > p) {
+        const KnotLookup after(plan);
+        if (after.valueMultiplicity(value) == p) {
+            const size_t j = plan.getPrevKnotIndex(value, false);
+            // As the single insertion, a refused last copy leaves the knot at multiplicity p.
+            if (j != QEL_KnotVector::NO_INDEX && j + 1 < after.n)
+                plan.spliceKnots(j + 1, 1, value);
+        }
+    }
+    t = value;
+    return RunPlan::PLANNED;
+}
+
+} // namespace
+
+KnotListRefinement::KnotListRefinement(std::vector<double> const& values, double tol, bool additive)
+    : m_values(values), m_tol(tol), m_additive(additive)
+{
+    findRunEnd();
+}
+
+void KnotListRefinement::findRunEnd()
+{
+    m_end = std::min(m_start + 1, m_values.size());
+    while (m_end < m_values.size() && m_values[m_end] == m_values[m_start])
+        ++m_end;
+}
+
+size_t KnotListRefinement::bound(size_t knotCount, size_t degree) const
+{
+    size_t total = knotCount;
+    for (size_t i = 0; i < m_values.size();) {
+        size_t end = i + 1;
+        while (end < m_values.size() && m_values[end] == m_values[i])
+            ++end;
+        total += std::min(end - i, degree + 1);
+        i = end;
+    }
+    return total;
+}
+
+void KnotListRefinement::record(double t)
+{
+    // By the bits: a -0 that snapped to a knot at 0 is written back as 0.
+    if (std::memcmp(&t, &m_values[m_start], sizeof t) != 0) {
+        if (m_used.empty())
+            m_used = m_values;
+        std::fill(m_used.begin() + static_cast<std::ptrdiff_t>(m_start),
+                  m_used.begin() + static_cast<std::ptrdiff_t>(m_end), t);
+    }
+    m_start = m_end;
+    findRunEnd();
+}
+
+void KnotListRefinement::take(double t) { record(t); }
+
+KnotListRefinement::Outcome KnotListRefinement::plan(QEL_KnotVector& plan)
+{
+    while (m_start < m_values.size()) {
+        double t = m_values[m_start];
+        const RunPlan road = planRun(plan, t, m_end - m_start, m_tol, m_additive);
+        if (road == RunPlan::REFUSED)
+            return REFUSED;
+        if (road == RunPlan::SINGLE)
+            return SINGLE;
+        record(t);
+    }
+    return DONE;
 }
 
 } // namespace qel_detail
