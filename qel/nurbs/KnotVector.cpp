@@ -369,18 +369,20 @@ bool QEL_KnotVector::isValid(bool relaxed) const
         return false;
     if (!relaxed && !(m_knots[p - 1] < m_knots[p] && m_knots[n - 2] < m_knots[n - 1]))
         return false;
-    // A step shorter than the smallest normal double has no finite reciprocal either. The tests
-    // gather into one flag without jumps: every knot insertion asks this, and it then vectorises.
+    // A step shorter than the smallest normal double has no finite reciprocal either. With the
+    // ends finite, a step is zero or at least that in every vector in order without such a step
+    // (an infinite knot inside breaks the order next to it). The tests are counted without jumps:
+    // every knot insertion asks this, and the loops then vectorise.
     const double* k = m_knots;
     const double tiny = std::numeric_limits<double>::min();
-    bool bad = false;
+    size_t bad = 0;
     for (size_t i = 1; i < count; ++i) {
         const double step = k[i] - k[i - 1];
-        bad |= (!(k[i] >= k[i - 1])) | ((step > 0.0) & (step < tiny));
+        bad += static_cast<size_t>(!((step == 0.0) | (step >= tiny)));
     }
     for (size_t j = 0; j + p + 1 < count; ++j)
-        bad |= !(k[j] < k[j + p + 1]);
-    return !bad;
+        bad += static_cast<size_t>(!(k[j] < k[j + p + 1]));
+    return bad == 0;
 }
 
 bool QEL_KnotVector::isClampedKnotVector(QEL_CurveSide side) const

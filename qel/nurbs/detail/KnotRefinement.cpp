@@ -8,68 +8,82 @@
 
 namespace qel_detail {
 
-void refineControlPoints(size_t p, size_t S, const double* knots, size_t count, const double* points,
-                         const double* refined, size_t added, double* out)
+namespace {
+
+// The refinement on points made of `lines` blocks of S doubles: point i's block of line r lies at
+// r * from + i * S in the input and at r * to + i * S in the output. The knot arithmetic is done
+// once per point, the blocks follow it.
+void refineLines(size_t p, size_t S, size_t lines, size_t from, size_t to, const double* knots, size_t count,
+                 const double* points, const double* refined, size_t added, double* out)
 {
-    const size_t block = S * sizeof(double);
+    auto P = [points, S](size_t i) { return points + i * S; };
+    auto Q = [out, S](size_t i) { return out + i * S; };
+    auto copy = [&](double* a, size_t aStep, double const* b, size_t bStep) {
+        for (size_t r = 0; r < lines; ++r, a += aStep, b += bStep)
+            for (size_t c = 0; c < S; ++c)
+                a[c] = b[c];
+    };
     if (added == 0) {
-        std::memcpy(out, points, count * block);
+        copy(out, to, points, from);
+        for (size_t i = 1; i < count; ++i)
+            copy(Q(i), to, P(i), from);
         return;
     }
-    // Points are a few doubles each: a loop beats a call.
-    auto copy = [S](double* to, double const* from) {
-        for (size_t c = 0; c < S; ++c)
-            to[c] = from[c];
-    };
     // Indices below are those of the full knot vectors, whose knot i is stored at i - 1.
     auto u = [knots](size_t i) { return knots[i - 1]; };
     auto v = [refined](size_t i) { return refined[i - 1]; };
-    auto Q = [out, S](size_t i) { return out + i * S; };
-    auto P = [points, S](size_t i) { return points + i * S; };
     // The span of the lowest added knot: where the two lists first differ.
     size_t a = p;
     while (refined[a] == knots[a])
         ++a;
     // The points below the first changed one and the last point keep their values.
-    std::memcpy(out, points, (a - p + 1) * block);
+    for (size_t i = 0; i <= a - p; ++i)
+        copy(Q(i), to, P(i), from);
     size_t i = count + p - 1;
     size_t k = i + added;
-    copy(Q(count - 1 + added), P(count - 1));
+    copy(Q(count - 1 + added), to, P(count - 1), from);
     for (size_t left = added; left > 0; --left, --k) {
         // Old knots at or above the next added one bring their points down unchanged.
         while (i > a && u(i) >= v(k)) {
-            copy(Q(k - p - 1), P(i - p - 1));
+            copy(Q(k - p - 1), to, P(i - p - 1), from);
             --k;
             --i;
         }
         const double x = v(k);
-        copy(Q(k - p - 1), Q(k - p));
+        copy(Q(k - p - 1), to, Q(k - p), to);
         for (size_t l = 1; l <= p; ++l) {
             double* lower = Q(k - p + l - 1);
             double const* upper = Q(k - p + l);
             double alpha = v(k + l) - x;
             if (alpha == 0.0) {
-                copy(lower, upper);
+                copy(lower, to, upper, to);
                 continue;
             }
             alpha /= v(k + l) - u(i - p + l);
             const double beta = 1.0 - alpha;
-            for (size_t c = 0; c < S; ++c)
-                lower[c] = alpha * lower[c] + beta * upper[c];
+            for (size_t r = 0; r < lines; ++r)
+                for (size_t c = 0; c < S; ++c)
+                    lower[r * to + c] = alpha * lower[r * to + c] + beta * upper[r * to + c];
         }
     }
+}
+
+} // namespace
+
+void refineControlPoints(size_t p, size_t S, const double* knots, size_t count, const double* points,
+                         const double* refined, size_t added, double* out)
+{
+    refineLines(p, S, 1, 0, 0, knots, count, points, refined, added, out);
 }
 
 void refineNet(size_t direction, size_t degree, size_t stride, size_t lines, const double* knots, size_t count,
                const double* net, const double* refined, size_t added, double* out)
 {
-    if (direction == 0) {
-        refineControlPoints(degree, lines * stride, knots, count, net, refined, added, out);
-        return;
-    }
-    for (size_t r = 0; r < lines; ++r)
-        refineControlPoints(degree, stride, knots, count, net + r * count * stride, refined, added,
-                            out + r * (count + added) * stride);
+    if (direction == 0)
+        refineLines(degree, lines * stride, 1, 0, 0, knots, count, net, refined, added, out);
+    else
+        refineLines(degree, stride, lines, count * stride, (count + added) * stride, knots, count, net, refined,
+                    added, out);
 }
 
 bool piecewiseBezierKnots(QEL_KnotVector const& knots, QEL_KnotVector& refined, size_t& added)
