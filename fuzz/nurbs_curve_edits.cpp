@@ -4,6 +4,7 @@
 // domain. Knot lists inserted in one pass and the piecewise Bezier form must agree with their
 // definitions, one run of values and one span after another.
 #include "FuzzInput.h"
+#include "FuzzRefinement.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/nurbs/NurbsCurveBase.h"
@@ -115,26 +116,6 @@ double insertionValue(FuzzInput& in, QEL_NurbsCurveBase const& c)
     }
 }
 
-// Refinement against its definition: each run of equal values inserted on its own, on a copy.
-bool insertRunByRun(QEL_NurbsCurveBase& c, QEL_ListOfDouble& values, double tol, bool additive)
-{
-    QEL_NurbsCurveBase work(c);
-    std::vector<double> used(values.Vector());
-    for (size_t i = 0; i < used.size();) {
-        size_t end = i + 1;
-        while (end < used.size() && used[end] == used[i])
-            ++end;
-        double t = used[i];
-        if (!work.insertKnot(t, end - i, tol, additive))
-            return false;
-        std::fill(used.begin() + static_cast<std::ptrdiff_t>(i), used.begin() + static_cast<std::ptrdiff_t>(end), t);
-        i = end;
-    }
-    c = work;
-    values.Vector() = used;
-    return true;
-}
-
 // One pass against the definition: the same knots bit for bit, the same points up to the
 // rounding of the two recurrences, 1e-14 of the largest coordinate for every knot added.
 void checkSameRefinement(QEL_NurbsCurveBase const& a, QEL_NurbsCurveBase const& b, size_t oldCount)
@@ -143,19 +124,8 @@ void checkSameRefinement(QEL_NurbsCurveBase const& a, QEL_NurbsCurveBase const& 
     FUZZ_CHECK(a.getKnotCount() == b.getKnotCount());
     for (size_t i = 0; i < a.getKnotCount(); ++i)
         FUZZ_CHECK(sameBits(a.getKnotValue(i), b.getKnotValue(i)));
-    const size_t doubles = a.getControlPointCount() * a.getStride();
-    double const* x = a.getCP(0);
-    double const* y = b.getCP(0);
-    // Points beyond any rounding bound (infinite, NaN, near overflow) are not compared.
-    double scale = 0.0;
-    for (size_t i = 0; i < doubles; ++i) {
-        if (!(std::fabs(x[i]) < 1e300 && std::fabs(y[i]) < 1e300))
-            return;
-        scale = std::max(scale, std::fabs(y[i]));
-    }
-    const double added = static_cast<double>(a.getControlPointCount() - std::min(a.getControlPointCount(), oldCount));
-    for (size_t i = 0; i < doubles; ++i)
-        FUZZ_CHECK(std::fabs(x[i] - y[i]) <= 1e-14 * (1.0 + added) * scale);
+    const size_t added = a.getControlPointCount() - std::min(a.getControlPointCount(), oldCount);
+    checkRefinedPoints(a.getCP(0), b.getCP(0), a.getControlPointCount() * a.getStride(), added);
 }
 
 } // namespace

@@ -419,6 +419,40 @@ TEST(KnotRefinement, SurfaceDirectionsEqualRunByRun)
     }
 }
 
+TEST(KnotRefinement, PiecewiseBezierSurfaceEqualsDirectionBySpan)
+{
+    std::mt19937_64 rng(23);
+    for (int trial = 0; trial < 6; ++trial) {
+        const size_t p = 1 + trial % 3, q = 3 - trial % 3;
+        const QEL_NurbsCurveBase du = randomCurve(rng, p, p + 5, true, false);
+        const QEL_NurbsCurveBase dv = randomCurve(rng, q, q + 4, true, false);
+        QEL_NurbsSurfaceBase original(2, du.getKnotVector(), dv.getKnotVector(), trial % 2 == 0);
+        for (size_t i = 0; i < du.getControlPointCount(); ++i)
+            for (size_t j = 0; j < dv.getControlPointCount(); ++j) {
+                const std::vector<double> x = randomValues(rng, 3, 0.5, 2.0);
+                original.setControlWeight(i, j, x[2]);
+                original.setControlPoint(i, j, x.data());
+            }
+        QEL_NurbsSurfaceBase a(original), b(original);
+        ASSERT_TRUE(a.convertToPiecewiseBezierSurface());
+        // The definition: each direction curve span by span, the lower degree first.
+        for (QEL_ParamDirection dir : p > q ? std::vector<QEL_ParamDirection>{QEL_PARAM_V, QEL_PARAM_U}
+                                            : std::vector<QEL_ParamDirection>{QEL_PARAM_U, QEL_PARAM_V}) {
+            QEL_NurbsCurveBase c(0);
+            ASSERT_TRUE(b.getDirectionCurve(dir, c));
+            for (size_t j = 0, spans = c.getSpanCount(); j < spans; ++j)
+                ASSERT_TRUE(c.convertToBezierSpan(j));
+            ASSERT_TRUE(b.setDirectionCurve(dir, c));
+        }
+        for (QEL_ParamDirection dir : {QEL_PARAM_U, QEL_PARAM_V}) {
+            QEL_NurbsCurveBase ca(0), cb(0);
+            ASSERT_TRUE(a.getDirectionCurve(dir, ca));
+            ASSERT_TRUE(b.getDirectionCurve(dir, cb));
+            EXPECT_TRUE(sameRefinement(ca, cb)) << "trial " << trial << " direction " << dir;
+        }
+    }
+}
+
 TEST(KnotRefinement, BezierPatchesLieOnTheSurface)
 {
     std::mt19937_64 rng(29);
