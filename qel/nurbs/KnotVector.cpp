@@ -1,6 +1,7 @@
 #include "qel/nurbs/KnotVector.h"
 
 #include "qel/nurbs/detail/DoubleBlock.h"
+#include "qel/nurbs/detail/KnotInsertionSteps.h"
 
 #include "qel/math/Unset.h"
 
@@ -279,16 +280,7 @@ size_t QEL_KnotVector::getKnotValueMultiplicity(double t) const
 {
     if (!isValid(false))
         return NO_INDEX;
-    const size_t last = lastIndex();
-    if (!(t >= m_knots[0] && t <= m_knots[last]))
-        return 0;
-    size_t i = firstNotBelow(t, 0, last);
-    size_t multiplicity = 0;
-    while (i <= last && m_knots[i] == t) {
-        ++multiplicity;
-        ++i;
-    }
-    return multiplicity;
+    return qel_detail::KnotLookup(*this).countOf(t);
 }
 
 int QEL_KnotVector::getContinuityAt(double t, double tol) const

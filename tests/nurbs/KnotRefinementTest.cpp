@@ -116,21 +116,6 @@ void expectSameShape(QEL_NurbsCurveBase const& before, QEL_NurbsCurveBase const&
     }
 }
 
-// A uniform periodic curve of degree p with m distinct random points (seam continuity p - 1).
-QEL_NurbsCurveBase periodicCurve(std::mt19937_64& rng, size_t p, size_t m, bool rational)
-{
-    const size_t n = m + p;
-    QEL_NurbsCurveBase curve(3, QEL_KnotVector(p, n, QEL_Interval(0.0, 1.0), false), rational);
-    const std::vector<double> pts = randomValues(rng, 3 * m, -2.0, 2.0);
-    const std::vector<double> w = randomValues(rng, m, 0.5, 2.0);
-    for (size_t i = 0; i < n; ++i) {
-        if (rational)
-            curve.setControlWeight(i, w[i % m]);
-        curve.setControlPoint(i, pts.data() + 3 * (i % m));
-    }
-    return curve;
-}
-
 bool repeatSomeKnots(std::mt19937_64& rng, size_t p, size_t n, std::vector<double>& k);
 
 // Random stored knots with some inner knots repeated up to p + 1 times.

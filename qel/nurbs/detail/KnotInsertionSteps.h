@@ -57,11 +57,9 @@ struct KnotLookup {
             ++last;
         return last - first + 1;
     }
-    // getKnotValueMultiplicity(t).
-    size_t valueMultiplicity(double t) const
+    // The number of stored knots equal to t.
+    size_t countOf(double t) const
     {
-        if (!strict())
-            return QEL_KnotVector::NO_INDEX;
         const size_t last = count - 1;
         if (!(t >= K[0] && t <= K[last]))
             return 0;
@@ -73,6 +71,8 @@ struct KnotLookup {
         }
         return m;
     }
+    // getKnotValueMultiplicity(t).
+    size_t valueMultiplicity(double t) const { return strict() ? countOf(t) : QEL_KnotVector::NO_INDEX; }
     // getSpan(getSpanIndex(t)) for t in the closed domain: the span holding t, the last one with
     // length for the domain end, an invalid interval when there is none.
     QEL_Interval spanOf(double t) const
