@@ -55,12 +55,7 @@ bool QEL_NurbsSurfaceBase::insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble&
                                          m_knots[1].getControlPointCount());
                 if (!net)
                     return false;
-                QEL_KnotVector other(m_knots[1 - d]);
-                if (other.getKnotCount() != m_knots[1 - d].getKnotCount()) {
-                    std::free(net);
-                    return false;
-                }
-                takeRefinement(net, d == 0 ? plan : other, d == 0 ? other : plan);
+                takeRefinement(net, d == 0 ? &plan : nullptr, d == 1 ? &plan : nullptr);
             }
             if (!runs.used().empty())
                 values.Vector().swap(runs.used());
@@ -167,12 +162,6 @@ bool QEL_NurbsSurfaceBase::convertToPiecewiseBezierSurface()
             return false;
         if (added[0] + added[1] == 0)
             return true;
-        for (size_t d = 0; d < 2; ++d)
-            if (added[d] == 0) {
-                refined[d] = m_knots[d];
-                if (refined[d].getKnotCount() != m_knots[d].getKnotCount())
-                    return false;
-            }
         // As the direction edits do it: the direction of the lower degree first, u on equal ones.
         const size_t first = m_knots[0].getDegree() > m_knots[1].getDegree() ? 1 : 0;
         size_t counts[2] = {m_knots[0].getControlPointCount(), m_knots[1].getControlPointCount()};
@@ -187,7 +176,7 @@ bool QEL_NurbsSurfaceBase::convertToPiecewiseBezierSurface()
                 return false;
             counts[d] += added[d];
         }
-        takeRefinement(net, refined[0], refined[1]);
+        takeRefinement(net, added[0] ? &refined[0] : nullptr, added[1] ? &refined[1] : nullptr);
         return true;
     }
     auto convert = [](QEL_ParamDirection dir) {

@@ -23,12 +23,14 @@ double* QEL_NurbsSurfaceBase::refinedNet(size_t d, QEL_KnotVector const& knots, 
     return out;
 }
 
-void QEL_NurbsSurfaceBase::takeRefinement(double* net, QEL_KnotVector& knotsU, QEL_KnotVector& knotsV)
+void QEL_NurbsSurfaceBase::takeRefinement(double* net, QEL_KnotVector* knotsU, QEL_KnotVector* knotsV)
 {
     std::free(m_net);
     m_net = net;
-    m_knots[0].swap(knotsU);
-    m_knots[1].swap(knotsV);
+    if (knotsU)
+        m_knots[0].swap(*knotsU);
+    if (knotsV)
+        m_knots[1].swap(*knotsV);
     m_capacity = netSize();
     touch();
 }
