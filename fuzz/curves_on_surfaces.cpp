@@ -3,6 +3,7 @@
 // queries, the flow information) are finite or refused, a refused edit leaves the curve's
 // domain and points as they were, copies evaluate like the original, and a join across two
 // surfaces that are not equal is refused.
+#include "CurveSnapshot.h"
 #include "FuzzInput.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/foundation/PointNets.h"
@@ -25,6 +26,8 @@ QEL_Interval interval(FuzzInput& in) { return QEL_Interval(in.number(), in.numbe
 // Mostly small coordinates, sometimes anything.
 double coordinate(FuzzInput& in) { return in.byte() % 8 ? (static_cast<int>(in.byte()) - 128) / 64.0 : in.number(); }
 
+double finite(double x) { return std::isfinite(x) ? x : 0.0; }
+
 QEL_Interval domainOf(FuzzInput& in)
 {
     QEL_Interval domain = in.byte() % 4 == 0 ? interval(in) : QEL_Interval(0, 1);
@@ -44,8 +47,9 @@ QEL_Surface3d_ptr surfaceOf(FuzzInput& in)
     const bool rational = in.byte() % 4 == 0;
     for (std::size_t i = 0; i < nu; ++i)
         for (std::size_t j = 0; j < nv; ++j) {
-            net(i, j) = QEL_3dPoint(static_cast<double>(i) + coordinate(in) / 4, static_cast<double>(j) + coordinate(in) / 4,
-                                    coordinate(in));
+            // The net itself is finite: NaN control points are the NURBS surface's to answer.
+            net(i, j) = QEL_3dPoint(static_cast<double>(i) + finite(coordinate(in)) / 4,
+                                    static_cast<double>(j) + finite(coordinate(in)) / 4, finite(coordinate(in)));
             weights(i, j) = rational ? 0.5 + (in.byte() % 8) / 4.0 : 1.0;
         }
     QEL_Surface3d_ptr s;
@@ -112,22 +116,7 @@ QEL_LimitSide sideOf(FuzzInput& in) { return in.byte() % 2 ? QEL_LIMIT_FROM_ABOV
 // Finite or the unset value (a NaN never passes).
 bool finiteOrUnset(double x) { return std::isfinite(x) || x == QEL_UNSET; }
 
-struct Snapshot {
-    explicit Snapshot(QEL_CurveOnSurface3d const& c) : domain(c.getDomain())
-    {
-        for (int i = 0; i < 3; ++i)
-            points[i] = c.getPointAt(domain.isValid() ? domain.getValueAtBarycentricCoordinate(i / 2.0) : 0.0);
-    }
-    bool operator==(Snapshot const& o) const
-    {
-        for (int i = 0; i < 3; ++i)
-            if (!sameBits(points[i], o.points[i]))
-                return false;
-        return sameBits(domain, o.domain);
-    }
-    QEL_Interval domain;
-    QEL_3dPoint points[3];
-};
+using CurveState = Snapshot<QEL_CurveOnSurface3d>;
 
 // Whether the curve and its surface are of a size at which rounding keeps results finite.
 bool moderate(QEL_CurveOnSurface3d const& c)
@@ -209,7 +198,7 @@ void checkQueries(QEL_CurveOnSurface3d const& c, FuzzInput& in)
 void exercise(QEL_CurveOnSurface3d_ptr const& c, FuzzInput& in)
 {
     for (int step = 0; step < 12 && !in.empty(); ++step) {
-        const Snapshot before(*c);
+        const CurveState before(*c);
         bool ok = true;
         bool checkedEdit = true;
         switch (in.byte() % 12) {
@@ -234,7 +223,7 @@ void exercise(QEL_CurveOnSurface3d_ptr const& c, FuzzInput& in)
         case 9: {
             // A copy evaluates like the original.
             const QEL_CurveOnSurface3d copy(*c, in.byte() % 2);
-            FUZZ_CHECK(Snapshot(copy) == before);
+            FUZZ_CHECK(CurveState(copy) == before);
             break;
         }
         case 10: {
@@ -258,7 +247,7 @@ void exercise(QEL_CurveOnSurface3d_ptr const& c, FuzzInput& in)
         }
         }
         if (!ok && checkedEdit)
-            FUZZ_CHECK(Snapshot(*c) == before);
+            FUZZ_CHECK(CurveState(*c) == before);
     }
 }
 

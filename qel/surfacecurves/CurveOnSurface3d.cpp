@@ -50,15 +50,15 @@ QEL_CurveOnSurface3d::QEL_CurveOnSurface3d() = default;
 
 QEL_CurveOnSurface3d::~QEL_CurveOnSurface3d() = default;
 
-bool QEL_CurveOnSurface3d::includesWithin(QEL_BoundingBox2d const& box, QEL_2dVector const& extra) const
+void QEL_CurveOnSurface3d::acceptOutside(QEL_BoundingBox2d const& box, QEL_2dVector const& extra)
 {
     const QEL_2dVector tol = m_surface->getParameterSnapTolerances();
-    if (tol == QEL_2dVector::Unset)
-        return false;
+    if (extra == QEL_2dVector::Unset || tol == QEL_2dVector::Unset || !m_surface->isOutsideEvaluable(QEL_PARAM_BOTH))
+        return;
     QEL_BoundingBox2d domain = m_surface->getDomain();
     domain.setMinCorner(domain.getMinCorner() - tol - extra);
     domain.setMaxCorner(domain.getMaxCorner() + tol + extra);
-    return domain.includes(box, false);
+    m_inside = domain.includes(box, false);
 }
 
 bool QEL_CurveOnSurface3d::isInside(QEL_Curve2d_ptr const& curve, QEL_Surface3d_ptr const& surface,
@@ -112,9 +112,8 @@ QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_Curve2d_ptr const& curve, QEL_Sur
     : m_curve(curve), m_surface(surface)
 {
     QEL_BoundingBox2d box;
-    if (takeCurve(simplify, box) || snap == QEL_2dVector::Unset || !m_surface->isOutsideEvaluable(QEL_PARAM_BOTH))
-        return;
-    m_inside = includesWithin(box, snap);
+    if (!takeCurve(simplify, box))
+        acceptOutside(box, snap);
 }
 
 QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_Curve2d_ptr const& curve, QEL_Surface3d_ptr const& surface,
@@ -122,12 +121,8 @@ QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_Curve2d_ptr const& curve, QEL_Sur
     : m_curve(curve), m_surface(surface)
 {
     QEL_BoundingBox2d box;
-    if (takeCurve(simplify, box) || distance == QEL_UNSET || !m_surface->isOutsideEvaluable(QEL_PARAM_BOTH))
-        return;
-    const QEL_2dVector extra = m_surface->getViolationTolerance(distance);
-    if (extra == QEL_2dVector::Unset)
-        return;
-    m_inside = includesWithin(box, extra);
+    if (!takeCurve(simplify, box) && distance != QEL_UNSET)
+        acceptOutside(box, m_surface->getViolationTolerance(distance));
 }
 
 QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_Curve2d_ptr const& curve, QEL_Surface3d_ptr const& surface,
@@ -368,13 +363,7 @@ double QEL_CurveOnSurface3d::getSignedGeodesicCurvatureAt(double t, QEL_LimitSid
     const QEL_Surface3dPoint s = m_surface->getSurfacePointAt(uv[0], uv[1], 2, sideU, sideV);
     if (!s.isRegular())
         return QEL_UNSET;
-    const QEL_Curve3dPoint c = s.getCurvePoint(planar);
-    const QEL_3dVector k = c.getCurvatureVector();
-    if (k == QEL_3dVector::Unset)
-        return QEL_UNSET;
-    const QEL_3dVector g = s.getTangent(s.getImage(k));
-    const double length = g.Length();
-    return TripleProduct(s.getNormal(), c.Derivative(1), g) > 0.0 ? length : -length;
+    return signedGeodesicCurvature(s, s.getCurvePoint(planar));
 }
 
 int QEL_CurveOnSurface3d::getContinuityAt(double t) const

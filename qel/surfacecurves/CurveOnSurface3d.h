@@ -126,8 +126,9 @@ private:
     // The start of every constructor from a parameter curve: simplification and the inside test.
     // False when the curve is outside the domain with a valid box in box.
     bool takeCurve(bool simplify, QEL_BoundingBox2d& box);
-    // Whether the domain widened by the surface's snap tolerances and extra includes the box.
-    bool includesWithin(QEL_BoundingBox2d const& box, QEL_2dVector const& extra) const;
+    // On a surface that evaluates outside its domain: inside when the domain widened by the
+    // surface's snap tolerances and extra includes the box.
+    void acceptOutside(QEL_BoundingBox2d const& box, QEL_2dVector const& extra);
     // The parameter curve's point and derivatives to depth at t, and the limit sides for the
     // surface; false for an invalid curve or when the parameter curve cannot be evaluated.
     bool evaluateCurve(double t, double* uv, std::size_t depth, QEL_LimitSide side, QEL_LimitSide& sideU,

@@ -143,9 +143,15 @@ double QEL_SurfaceCurve::getSignedGeodesicCurvatureAt(double t, QEL_LimitSide si
     const QEL_Surface3dPoint s = getSurfacePointAt(t, 1, side);
     if (!c.isRegular() || !s.isRegular())
         return QEL_UNSET;
+    return signedGeodesicCurvature(s, c);
+}
+
+double QEL_SurfaceCurve::signedGeodesicCurvature(QEL_Surface3dPoint const& s, QEL_Curve3dPoint const& c)
+{
     const QEL_3dVector k = c.getCurvatureVector();
     if (k == QEL_3dVector::Unset)
         return QEL_UNSET;
+    // The tangential part of the curvature vector; a zero triple product gives minus zero.
     const QEL_3dVector g = s.getTangent(s.getImage(k));
     const double length = g.Length();
     return TripleProduct(s.getNormal(), c.Derivative(1), g) > 0.0 ? length : -length;

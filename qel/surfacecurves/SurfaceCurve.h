@@ -119,6 +119,10 @@ protected:
                             DirectionCheckMode mode, QEL_ParamDirection requested, bool* monotonic,
                             QEL_ParamDirection& match, QEL_ParamDirection& cross, bool& reverse);
 
+    // The signed geodesic curvature from the curve's point (depth 2) and the surface point there;
+    // the unset value without a curvature vector.
+    static double signedGeodesicCurvature(QEL_Surface3dPoint const& surface, QEL_Curve3dPoint const& curve);
+
     // The interval of the direction's coordinate from the curve's start to its end; false when
     // either end cannot be evaluated.
     bool getEndCoordinates(QEL_ParamDirection dir, QEL_Interval& interval) const;
