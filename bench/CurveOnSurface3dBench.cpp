@@ -44,6 +44,9 @@ struct Setup {
 template <class Step>
 void loopWithoutAllocation(benchmark::State& state, Step const& step)
 {
+    // A first sweep fills the evaluation caches of the NURBS curve and surface.
+    for (int i = 0; i <= 1000; ++i)
+        step(i / 1000.0);
     double t = 0.0;
     const std::uint64_t before = bench_support::allocationCount();
     for (auto _ : state) {

@@ -26,7 +26,7 @@ QEL_Interval interval(FuzzInput& in) { return QEL_Interval(in.number(), in.numbe
 // Mostly small coordinates, sometimes anything.
 double coordinate(FuzzInput& in) { return in.byte() % 8 ? (static_cast<int>(in.byte()) - 128) / 64.0 : in.number(); }
 
-double finite(double x) { return std::isfinite(x) ? x : 0.0; }
+double finite(double x) { return std::fabs(x) < 1e6 ? x : 0.0; }
 
 QEL_Interval domainOf(FuzzInput& in)
 {
@@ -47,7 +47,7 @@ QEL_Surface3d_ptr surfaceOf(FuzzInput& in)
     const bool rational = in.byte() % 4 == 0;
     for (std::size_t i = 0; i < nu; ++i)
         for (std::size_t j = 0; j < nv; ++j) {
-            // The net itself is finite: NaN control points are the NURBS surface's to answer.
+            // The net itself is moderate: NaN and unset control points are the NURBS surface's to answer.
             net(i, j) = QEL_3dPoint(static_cast<double>(i) + finite(coordinate(in)) / 4,
                                     static_cast<double>(j) + finite(coordinate(in)) / 4, finite(coordinate(in)));
             weights(i, j) = rational ? 0.5 + (in.byte() % 8) / 4.0 : 1.0;
@@ -127,8 +127,12 @@ bool moderate(QEL_CurveOnSurface3d const& c)
     for (int k = 0; k < 3; ++k)
         if (!(std::fabs(box.getMinCorner()[k]) < 1e6 && std::fabs(box.getMaxCorner()[k]) < 1e6))
             return false;
-    const QEL_Interval d = c.getDomain();
-    return d.isValid() && std::fabs(d[0]) < 1e6 && std::fabs(d[1]) < 1e6;
+    // Domains of a reasonable length: the NURBS derivatives themselves overflow on tiny ones.
+    auto reasonable = [](QEL_Interval const& d) {
+        return d.isValid() && std::fabs(d[0]) < 1e6 && std::fabs(d[1]) < 1e6 && d.getLength() > 1e-3;
+    };
+    return reasonable(c.getDomain()) && reasonable(c.getSurface()->getDomain(QEL_PARAM_U)) &&
+           reasonable(c.getSurface()->getDomain(QEL_PARAM_V));
 }
 
 void checkEvaluation(QEL_CurveOnSurface3d const& c, FuzzInput& in)

@@ -290,10 +290,15 @@ bool QEL_CurveOnSurface3d::evaluate3d(double t, double* out, std::size_t depth, 
 {
     if (depth > MAX_DEPTH || !out)
         return false;
-    double uv[2 * (MAX_DEPTH + 1)];
-    QEL_LimitSide sideU, sideV;
-    if (!evaluateCurve(t, uv, depth > 1 ? depth : 1, side, sideU, sideV))
+    // The held curve and surface refuse to evaluate when they are not valid; their full validity
+    // tests cost as much as the evaluation.
+    if (!m_inside || m_curve.IsNull() || m_surface.IsNull())
         return false;
+    double uv[2 * (MAX_DEPTH + 1)];
+    if (!m_curve->evaluate2d(t, uv, depth > 1 ? depth : 1, side))
+        return false;
+    QEL_LimitSide sideU, sideV;
+    QEL_Geometry::evalLimits(side, QEL_2dVector(uv[2], uv[3]), sideU, sideV);
     const QEL_2dVector tol = m_surface->getParameterSnapTolerances();
     const double u = snapped(uv[0], m_surface->getDomain(QEL_PARAM_U), tol[0]);
     const double v = snapped(uv[1], m_surface->getDomain(QEL_PARAM_V), tol[1]);

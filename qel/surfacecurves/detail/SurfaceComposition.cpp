@@ -33,6 +33,16 @@ bool composeSurfaceCurve(std::size_t depth, double const* curve, double const* s
     if (depth > MAX_SURFACE_CURVE_DEPTH || !curve || !surface || !out)
         return false;
     const std::size_t n = depth;
+    // The orders the hot paths ask for most, without the series.
+    for (std::size_t c = 0; c < 3; ++c)
+        out[c] = surface[c];
+    if (n == 0)
+        return true;
+    if (n == 1) {
+        for (std::size_t c = 0; c < 3; ++c)
+            out[3 + c] = surface[3 + c] * curve[2] + surface[6 + c] * curve[3];
+        return true;
+    }
     double factorial[N];
     factorial[0] = 1.0;
     for (std::size_t k = 1; k <= n; ++k)
@@ -50,10 +60,14 @@ bool composeSurfaceCurve(std::size_t depth, double const* curve, double const* s
     fillPowers(n, du, powU);
     fillPowers(n, dv, powV);
 
-    double result[N][3] = {};
+    double result[N][3];
+    for (std::size_t k = 0; k <= n; ++k)
+        result[k][0] = result[k][1] = result[k][2] = 0.0;
     for (std::size_t i = 0; i <= n; ++i) {
         // sum over j of S_ij / (i! j!) dv^j, a series of space vectors.
-        double inner[N][3] = {};
+        double inner[N][3];
+        for (std::size_t k = 0; k + i <= n; ++k)
+            inner[k][0] = inner[k][1] = inner[k][2] = 0.0;
         for (std::size_t j = 0; i + j <= n; ++j) {
             double const* s = surface + 3 * tupleOf(i, j);
             const double scale = 1.0 / (factorial[i] * factorial[j]);
@@ -77,7 +91,7 @@ bool composeSurfaceCurve(std::size_t depth, double const* curve, double const* s
             }
         }
     }
-    for (std::size_t k = 0; k <= n; ++k)
+    for (std::size_t k = 1; k <= n; ++k)
         for (std::size_t c = 0; c < 3; ++c)
             out[3 * k + c] = result[k][c] * factorial[k];
     return true;
