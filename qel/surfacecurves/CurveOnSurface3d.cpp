@@ -1,6 +1,7 @@
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Unset.h"
@@ -73,8 +74,10 @@ bool QEL_CurveOnSurface3d::isInside(QEL_Curve2d_ptr const& curve, QEL_Surface3d_
     domain.setMinCorner(domain.getMinCorner() - tol);
     domain.setMaxCorner(domain.getMaxCorner() + tol);
     box.reset();
-    curve->getBoundingBox(box);
-    if (domain.includes(box, false))
+    // A box the curve refuses (unset control points) may hold part of the curve: none then.
+    if (!curve->getBoundingBox(box))
+        box.reset();
+    else if (domain.includes(box, false))
         return true;
     if (QEL_MeasureUtils::isPolygon(curve))
         return false;
@@ -290,22 +293,28 @@ bool QEL_CurveOnSurface3d::evaluate3d(double t, double* out, std::size_t depth, 
 {
     if (depth > MAX_DEPTH || !out)
         return false;
-    // The held curve and surface refuse to evaluate when they are not valid; their full validity
-    // tests cost as much as the evaluation.
-    if (!m_inside || m_curve.IsNull() || m_surface.IsNull())
-        return false;
     double uv[2 * (MAX_DEPTH + 1)];
-    if (!m_curve->evaluate2d(t, uv, depth > 1 ? depth : 1, side))
-        return false;
     QEL_LimitSide sideU, sideV;
-    QEL_Geometry::evalLimits(side, QEL_2dVector(uv[2], uv[3]), sideU, sideV);
+    // An invalid surface may still evaluate: the validity test stays in the hot path.
+    if (!evaluateCurve(t, uv, depth > 1 ? depth : 1, side, sideU, sideV))
+        return false;
     const QEL_2dVector tol = m_surface->getParameterSnapTolerances();
     const double u = snapped(uv[0], m_surface->getDomain(QEL_PARAM_U), tol[0]);
     const double v = snapped(uv[1], m_surface->getDomain(QEL_PARAM_V), tol[1]);
     double partials[3 * (MAX_DEPTH + 1) * (MAX_DEPTH + 2) / 2];
     if (!m_surface->evaluate3d(u, v, partials, depth, sideU, sideV))
         return false;
-    return qel_detail::composeSurfaceCurve(depth, uv, partials, out);
+    // Composed first: a derivative that overflows (a parameter curve of extreme speed) is a
+    // failure, and out stays as it was.
+    double composed[3 * (MAX_DEPTH + 1)];
+    if (!qel_detail::composeSurfaceCurve(depth, uv, partials, composed))
+        return false;
+    const std::size_t count = 3 * (depth + 1);
+    for (std::size_t k = 0; k < count; ++k)
+        if (!std::isfinite(composed[k]))
+            return false;
+    std::memcpy(out, composed, count * sizeof(double));
+    return true;
 }
 
 bool QEL_CurveOnSurface3d::evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
@@ -337,10 +346,7 @@ QEL_3dVector QEL_CurveOnSurface3d::getCrossDirectionAt(double t, QEL_LimitSide s
     const QEL_Surface3dPoint s = m_surface->getSurfacePointAt(uv[0], uv[1], 1, sideU, sideV);
     if (!s.isRegular())
         return QEL_3dVector::Unset;
-    QEL_3dVector cross = CrossProduct(s.getNormal(), s.getTangent(QEL_2dVector(uv[2], uv[3])));
-    if (!(cross.LengthSqr() > 0.0))
-        return QEL_3dVector::Unset;
-    return cross.normalize();
+    return unitOrUnset(CrossProduct(s.getNormal(), s.getTangent(QEL_2dVector(uv[2], uv[3]))));
 }
 
 double QEL_CurveOnSurface3d::getNormalCurvatureAt(double t, QEL_LimitSide side) const
@@ -352,7 +358,7 @@ double QEL_CurveOnSurface3d::getNormalCurvatureAt(double t, QEL_LimitSide side) 
     const QEL_Surface3dPoint s = m_surface->getSurfacePointAt(uv[0], uv[1], 2, sideU, sideV);
     if (!s.isRegular())
         return QEL_UNSET;
-    return s.getNormalCurvature(QEL_2dVector(uv[2], uv[3]));
+    return finiteOrUnset(s.getNormalCurvature(QEL_2dVector(uv[2], uv[3])));
 }
 
 double QEL_CurveOnSurface3d::getSignedGeodesicCurvatureAt(double t, QEL_LimitSide side) const

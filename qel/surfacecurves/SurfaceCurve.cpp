@@ -113,7 +113,8 @@ QEL_3dVector QEL_SurfaceCurve::getNormalAt(double t, QEL_LimitSide side) const
         return QEL_3dVector::Unset;
     if (!point.isRegular() && !evalSurfacePointAt(t, point, 4, side))
         return QEL_3dVector::Unset;
-    return point.getNormal();
+    const QEL_3dVector normal = point.getNormal();
+    return std::isfinite(normal.LengthSqr()) ? normal : QEL_3dVector::Unset;
 }
 
 QEL_3dVector QEL_SurfaceCurve::getCrossDirectionAt(double t, QEL_LimitSide side) const
@@ -122,10 +123,7 @@ QEL_3dVector QEL_SurfaceCurve::getCrossDirectionAt(double t, QEL_LimitSide side)
     const QEL_Surface3dPoint s = getSurfacePointAt(t, 1, side);
     if (!c.isRegular() || !s.isRegular())
         return QEL_3dVector::Unset;
-    QEL_3dVector cross = CrossProduct(s.getNormal(), c.Derivative(1));
-    if (!(cross.LengthSqr() > 0.0))
-        return QEL_3dVector::Unset;
-    return cross.normalize();
+    return unitOrUnset(CrossProduct(s.getNormal(), c.Derivative(1)));
 }
 
 double QEL_SurfaceCurve::getNormalCurvatureAt(double t, QEL_LimitSide side) const
@@ -134,7 +132,7 @@ double QEL_SurfaceCurve::getNormalCurvatureAt(double t, QEL_LimitSide side) cons
     const QEL_Surface3dPoint s = getSurfacePointAt(t, 2, side);
     if (!c.isRegular() || !s.isRegular())
         return QEL_UNSET;
-    return s.getNormalCurvature(s.getImage(c.getDirection()));
+    return finiteOrUnset(s.getNormalCurvature(s.getImage(c.getDirection())));
 }
 
 double QEL_SurfaceCurve::getSignedGeodesicCurvatureAt(double t, QEL_LimitSide side) const
@@ -154,7 +152,19 @@ double QEL_SurfaceCurve::signedGeodesicCurvature(QEL_Surface3dPoint const& s, QE
     // The tangential part of the curvature vector; a zero triple product gives minus zero.
     const QEL_3dVector g = s.getTangent(s.getImage(k));
     const double length = g.Length();
+    if (!std::isfinite(length))
+        return QEL_UNSET;
     return TripleProduct(s.getNormal(), c.Derivative(1), g) > 0.0 ? length : -length;
+}
+
+double QEL_SurfaceCurve::finiteOrUnset(double value) { return std::isfinite(value) ? value : QEL_UNSET; }
+
+QEL_3dVector QEL_SurfaceCurve::unitOrUnset(QEL_3dVector v)
+{
+    const double length = v.Length();
+    if (!(length > 0.0) || !std::isfinite(length))
+        return QEL_3dVector::Unset;
+    return v * (1.0 / length);
 }
 
 bool QEL_SurfaceCurve::isNurbsLike() const

@@ -123,6 +123,11 @@ protected:
     // the unset value without a curvature vector.
     static double signedGeodesicCurvature(QEL_Surface3dPoint const& surface, QEL_Curve3dPoint const& curve);
 
+    // What the differential queries answer for a result that overflowed.
+    static double finiteOrUnset(double value);
+    // The unit vector along v; the unset vector for a zero or non-finite v.
+    static QEL_3dVector unitOrUnset(QEL_3dVector v);
+
     // The interval of the direction's coordinate from the curve's start to its end; false when
     // either end cannot be evaluated.
     bool getEndCoordinates(QEL_ParamDirection dir, QEL_Interval& interval) const;

@@ -12,6 +12,7 @@
 #include "qel/math/Transformation3d.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "support/TestSurfaces.h"
 #include "surfacecurves/SurfaceCurveFixtures.h"
 
 namespace {
@@ -106,6 +107,9 @@ TEST(CurveOnSurface3dEvaluation, InvalidCurvesAnswerWithFailures)
     curves.push_back(on(QEL_Curve2d_ptr(), bilinear()));
     curves.push_back(on(segment2(QEL_2dPoint(0, 0), QEL_2dPoint(1, 1)), QEL_Surface3d_ptr()));
     curves.push_back(on(segment2(QEL_2dPoint(0, 0), QEL_2dPoint(3, 1)), bilinear()));
+    // A control point with an unset coordinate has no box, however near the others lie.
+    curves.push_back(on(segment2(QEL_2dPoint(0.2, 0.6), QEL_2dPoint(QEL_UNSET, 0)), bilinear()));
+    curves.push_back(own(new QEL_CurveOnSurface3d(segment2(QEL_2dPoint(0.2, 0.6), QEL_2dPoint(QEL_UNSET, 0)), bilinear(), true, false)));
     curves.push_back(own(new QEL_CurveOnSurface3d(QEL_PARAM_U, nan, bilinear())));
     curves.push_back(own(new QEL_CurveOnSurface3d(QEL_PARAM_V, 1.5, bilinear())));
     curves.push_back(own(new QEL_CurveOnSurface3d(QEL_SIDE_NONE, bilinear())));
@@ -139,6 +143,16 @@ TEST(CurveOnSurface3dEvaluation, InvalidCurvesAnswerWithFailures)
         EXPECT_FALSE(c->extend(QEL_Interval(-1, 2)));
         EXPECT_FALSE(c->revert());
     }
+    // A held surface that turns invalid is refused, though it would still evaluate.
+    qel_test::TestSurface* raw = new qel_test::TestSurface();
+    QEL_Surface3d_ptr held;
+    held.Create(raw);
+    const QEL_CurveOnSurface3d_ptr onTest = on(segment2(QEL_2dPoint(0.2, 0.2), QEL_2dPoint(0.8, 0.8)), held);
+    double buffer[6];
+    ASSERT_TRUE(onTest->evaluate3d(0.5, buffer, 1, QEL_LIMIT_FROM_BELOW));
+    raw->valid = false;
+    EXPECT_FALSE(onTest->evaluate3d(0.5, buffer, 1, QEL_LIMIT_FROM_BELOW));
+    EXPECT_FALSE(onTest->isValid());
     // NaN parameters fail on a valid curve.
     const QEL_CurveOnSurface3d_ptr c = on(bezier2({{0, 0}, {0.5, 0}, {1, 1}}), bilinear());
     double out[6];
