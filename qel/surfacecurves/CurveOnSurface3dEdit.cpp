@@ -36,7 +36,11 @@ bool QEL_CurveOnSurface3d::append(QEL_CurveOnSurface3d_ptr const& other, bool at
     if (here == QEL_3dPoint::Unset || there == QEL_3dPoint::Unset || !(here.Dist(there) <= tol))
         return false;
 
-    QEL_Curve2d_ptr const& theirCurve = other->m_curve;
+    // A curve joined to itself, or to a curve sharing its parameter curve, joins a copy.
+    const QEL_Curve2d_ptr theirCurve =
+        other->m_curve.DataPtr() == m_curve.DataPtr() ? QEL_Curve2d_ptr(m_curve->clone()) : other->m_curve;
+    if (theirCurve.IsNull())
+        return false;
     const QEL_NurbsCurve2d_ptr nurbs(m_curve);
     const QEL_NurbsCurve2d_ptr theirNurbs(theirCurve);
     bool joined = false;

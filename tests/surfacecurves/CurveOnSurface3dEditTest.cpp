@@ -45,6 +45,25 @@ TEST(CurveOnSurface3dEdit, AppendJoinsOnEqualSurfacesOnly)
     EXPECT_NEAR(first->getPointAt(first->getDomain().getMin()).Dist(b->getPointAt(0.2, 0.9)), 0.0, 1e-14);
 }
 
+// A curve joined to itself reads a copy of its own parameter curve: a nearly closed NURBS
+// parameter curve joins its copy, a polyline one refuses (closed within the gap); either way
+// the start stays.
+TEST(CurveOnSurface3dEdit, AppendToItselfJoinsACopy)
+{
+    const QEL_NurbsSurface3d_ptr b = bilinear();
+    const QEL_CurveOnSurface3d_ptr lines =
+        on(own2d(new QEL_PolylineCurve2d(qel_test::points2({{0.3, 0.3}, {0.6, 0.3}, {0.3, 0.3001}}))), b);
+    const QEL_CurveOnSurface3d_ptr arc = on(bezier2({{0.3, 0.3}, {0.6, 0.3}, {0.3, 0.3001}}), b);
+    for (QEL_CurveOnSurface3d_ptr const& c : {lines, arc}) {
+        const bool joined = c->append(c, false, 1e-3);
+        EXPECT_TRUE(c->isValid());
+        EXPECT_NEAR(c->getPointAt(c->getDomain().getMin()).Dist(b->getPointAt(0.3, 0.3)), 0.0, 1e-14);
+        if (joined) {
+            EXPECT_NEAR(c->getPointAt(c->getDomain().getMax()).Dist(b->getPointAt(0.3, 0.3001)), 0.0, 1e-9);
+        }
+    }
+}
+
 TEST(CurveOnSurface3dEdit, AppendConvertsPolylineParameterCurves)
 {
     const QEL_NurbsSurface3d_ptr b = bilinear();
