@@ -145,12 +145,20 @@ QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_Curve2d_ptr const& curve, QEL_Sur
     m_surface = extended;
 }
 
-void QEL_CurveOnSurface3d::setIsoFlowInfo(QEL_SurfaceSide side, QEL_ParamDirection match)
+void QEL_CurveOnSurface3d::setIsoLine(QEL_ParamDirection fixed, double value, QEL_SurfaceSide side)
 {
+    const QEL_ParamDirection e = otherDirection(fixed);
+    const QEL_Interval running = m_surface->getDomain(e);
+    QEL_2dPoint a, b;
+    a[fixed] = value;
+    b[fixed] = value;
+    a[e] = running.getMin();
+    b[e] = running.getMax();
+    m_curve.Create(new QEL_NurbsCurve2d(a, b, QEL_Interval(running.getMin(), running.getMax())));
     m_inside = true;
     m_flowCurrent = true;
     m_side = side;
-    m_match = match;
+    m_match = e;
     m_cross = QEL_PARAM_BOTH;
     m_reverse = false;
 }
@@ -163,20 +171,12 @@ QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_ParamDirection dir, double value,
     const QEL_Interval fixed = m_surface->getDomain(dir);
     if (!fixed.contains(value, false))
         return;
-    const QEL_ParamDirection e = otherDirection(dir);
-    const QEL_Interval running = m_surface->getDomain(e);
-    QEL_2dPoint a, b;
-    a[dir] = value;
-    b[dir] = value;
-    a[e] = running.getMin();
-    b[e] = running.getMax();
-    m_curve.Create(new QEL_NurbsCurve2d(a, b, QEL_Interval(running.getMin(), running.getMax())));
     QEL_SurfaceSide side = QEL_SIDE_NONE;
     if (value == fixed.getMin())
         side = dir == QEL_PARAM_U ? QEL_SIDE_U_MIN : QEL_SIDE_V_MIN;
     else if (value == fixed.getMax())
         side = dir == QEL_PARAM_U ? QEL_SIDE_U_MAX : QEL_SIDE_V_MAX;
-    setIsoFlowInfo(side, e);
+    setIsoLine(dir, value, side);
 }
 
 QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_SurfaceSide side, QEL_Surface3d_ptr const& surface)
@@ -188,16 +188,7 @@ QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_SurfaceSide side, QEL_Surface3d_p
     const QEL_Interval limits = m_surface->getDomain(fixed);
     if (!limits.isValid())
         return;
-    const double value = QEL_getSideBound(side) == 0 ? limits.getMin() : limits.getMax();
-    const QEL_ParamDirection e = otherDirection(fixed);
-    const QEL_Interval running = m_surface->getDomain(e);
-    QEL_2dPoint a, b;
-    a[fixed] = value;
-    b[fixed] = value;
-    a[e] = running.getMin();
-    b[e] = running.getMax();
-    m_curve.Create(new QEL_NurbsCurve2d(a, b, QEL_Interval(running.getMin(), running.getMax())));
-    setIsoFlowInfo(side, e);
+    setIsoLine(fixed, QEL_getSideBound(side) == 0 ? limits.getMin() : limits.getMax(), side);
 }
 
 QEL_CurveOnSurface3d::QEL_CurveOnSurface3d(QEL_CurveOnSurface3d const& other, bool deep)

@@ -135,7 +135,9 @@ private:
                        QEL_LimitSide& sideV) const;
     // The flow information of a straight two-point parameter curve; false for any other curve.
     bool straightFlowInfo() const;
-    void setIsoFlowInfo(QEL_SurfaceSide side, QEL_ParamDirection match);
+    // The degree-1 parameter line with coordinate fixed at value over the other direction's
+    // domain, and its flow information.
+    void setIsoLine(QEL_ParamDirection fixed, double value, QEL_SurfaceSide side);
     void markFlowStale() { m_flowCurrent = false; }
     void ensureFlowInfo() const;
 
