@@ -7,7 +7,9 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "support/PointLists.h"
+#include "support/TestCurves.h"
 #include "utils/MeasureFixtures.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,38 @@ TEST(MeasureLookup, InvertsTheMeasures)
     EXPECT_NEAR(MU::getParamOfRelMixture(0, curve, 0.25, nullptr, 1e-12, 1), 0.5, 1e-9);
     // A polygon is linear inside its spans.
     EXPECT_DOUBLE_EQ(MU::getParamOfArcLength(QEL_Curve2d_ptr(corner()), 1.5, nullptr, 1e-9), 1.5);
+}
+
+// A curve that cannot be evaluated around one node of a search's quadrature, though at every
+// node of its table: the search keeps the last parameter whose measure it found (here the linear
+// start, exact on a line) and never passes on the failure as a parameter.
+TEST(MeasureLookup, SearchesStopWhereTheCurveCannotBeEvaluated)
+{
+    // One span to sample, so that the table has its minimum count of samples.
+    struct Sampled : QEL_TestCurve2d {
+        QEL_KnotVector getFitKnotVector() const override { return QEL_KnotVector(1, QEL_Interval(0, 1)); }
+    };
+    auto* raw = new Sampled;
+    raw->setPolynomial({{0, 0}, {10, 0}});
+    const QEL_Curve2d_ptr curve = adopt<QEL_Curve2d_ptr>(raw);
+    QEL_ListOfDouble p;
+    QEL_ConstructionUtils::getDiscretePar(curve, p, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
+    ASSERT_GT(p.size(), 10u);
+    const double a = p[5], b = p[6];
+    const double target = a + 0.75 * (b - a);
+    // Around the middle node of the search's first quadrature over [a, target], away from the
+    // nodes of the table's quadrature over [a, b].
+    const double middle = 0.5 * (a + target);
+    raw->failFrom = middle - 1e-4 * (b - a);
+    raw->failTo = middle + 1e-4 * (b - a);
+    EXPECT_NEAR(MU::getParamOfArcLength(curve, 10.0 * target, nullptr, 1e-9), target, 1e-12);
+    EXPECT_NEAR(MU::getParamOfFlexure(curve, 0.1 * target, nullptr, 1e-12), target, 1e-12);
+    EXPECT_NEAR(MU::getParamOfRelArcLength(curve, target, nullptr, 1e-9), target, 1e-12);
+    QEL_ListOfDouble out;
+    MU::getParamsOfRelQuantity(MU::Mixture, 0.5, curve, doubles({target, 0.5}), out, nullptr, 1e-12);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NEAR(out[0], target, 1e-12);
+    EXPECT_NEAR(out[1], 0.5, 1e-9);
 }
 
 TEST(MeasureLookup, RelativeLookupsAndBackwardRanges)

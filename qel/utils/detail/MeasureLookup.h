@@ -130,13 +130,19 @@ private:
         const double h0 = 10.0 * m_curve->getParameterSnapTolerance();
         double r = 0.0;
         for (int pass = 1; pass <= 30; ++pass) {
+            const double previous = t;
             if (pass > 1) {
                 const double s = speedAt(*m_curve, t);
                 const double step = s > 0.0 ? r / (m_measure.factor(*m_curve, t) * s) : (r > 0.0 ? h0 : -h0);
                 const double next = t + step;
-                t = next < a ? (t + a) * 0.5 : next > b ? (t + b) * 0.5 : next;
+                // Halfway to the end a step leaves by (without overflow); a step that is not a number stays.
+                t = next < a ? 0.5 * t + 0.5 * a : next > b ? 0.5 * t + 0.5 * b : next >= a ? next : previous;
             }
             r = rest - GaussLegendre3::integrate(a, t, [&](double x) { return integrand(*m_curve, x, m_measure); });
+            // Where the curve cannot be evaluated up to t, its measure is unknown: the last
+            // iterate whose measure was found stands (the linear start in the first pass).
+            if (!std::isfinite(r))
+                return previous;
             if (std::fabs(r) <= m_tol)
                 break;
         }
