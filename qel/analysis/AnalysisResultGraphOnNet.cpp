@@ -1,0 +1,7 @@
+#include "qel/analysis/AnalysisResultGraphOnNet.h"
+
+QEL_IMPLEMENT_CLASS(QEL_AnalysisResultGraphOnNet)
+
+QEL_AnalysisResultGraphOnNet::QEL_AnalysisResultGraphOnNet() { setType(GraphOnNetType); }
+
+QEL_AnalysisResultGraphOnNet::~QEL_AnalysisResultGraphOnNet() = default;
