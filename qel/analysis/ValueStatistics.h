@@ -59,6 +59,8 @@ private:
     // upper bound by rounding.
     void appendRegularBins(QEL_Histogram& histogram, double a, double b, size_t binCount, size_t& next,
                            bool takeRest) const;
+    // The end of the sorted entries from `from` on whose values are <= bound.
+    size_t entriesUpTo(double bound, size_t from) const;
     double sortedValue(size_t n) const { return m_values[m_sortedIndex[n]]; }
 
     size_t m_capacity = 0;

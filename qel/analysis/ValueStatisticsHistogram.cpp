@@ -1,5 +1,6 @@
 #include "qel/analysis/ValueStatistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,14 @@ bool QEL_ValueStatistics::createHistogram(int mode, const double fractions[2], s
     }
 }
 
+size_t QEL_ValueStatistics::entriesUpTo(double bound, size_t from) const
+{
+    // The values are finite and sorted here, so the entries up to the bound are a prefix.
+    const size_t* found = std::upper_bound(m_sortedIndex + from, m_sortedIndex + m_count, bound,
+                                           [this](double b, size_t i) { return b < m_values[i]; });
+    return static_cast<size_t>(found - m_sortedIndex);
+}
+
 void QEL_ValueStatistics::appendRegularBins(QEL_Histogram& histogram, double a, double b, size_t binCount,
                                             size_t& next, bool takeRest) const
 {
@@ -37,12 +46,7 @@ void QEL_ValueStatistics::appendRegularBins(QEL_Histogram& histogram, double a, 
         // From a by one multiplication each, so that rounding does not accumulate.
         const double lower = a + static_cast<double>(i - 1) * width;
         const double upper = a + static_cast<double>(i) * width;
-        size_t end = next;
-        if (takeRest && i == binCount)
-            end = m_count;
-        else
-            while (end < m_count && sortedValue(end) <= upper)
-                ++end;
+        const size_t end = takeRest && i == binCount ? m_count : entriesUpTo(upper, next);
         histogram.appendBin(lower, upper, next, end - next);
         next = end;
     }
@@ -65,9 +69,7 @@ bool QEL_ValueStatistics::createHistogramValueBased(const double fractions[2], s
     const double upperCut = max - length * fractions[1];
     size_t next = 0;
     if (fractions[0] != 0.0) {
-        next = 1;
-        while (next < m_count && sortedValue(next) <= lowerCut)
-            ++next;
+        next = entriesUpTo(lowerCut, 1);
         result->appendBin(min, lowerCut, 0, next);
     }
     if (!((upperCut - lowerCut) / static_cast<double>(binCount) > 0.0))
