@@ -20,6 +20,13 @@ QEL_AnalysisResultDistanceLabel::QEL_AnalysisResultDistanceLabel(const QEL_3dPoi
     setType(DistanceLabelType);
 }
 
+QEL_AnalysisResultDistanceLabel::QEL_AnalysisResultDistanceLabel(const QEL_AnalysisResultDistanceLabel& other)
+    : QEL_AnalysisResultElement(other, DistanceLabelType), m_first(other.m_first), m_second(other.m_second),
+      m_projectionFirst(other.m_projectionFirst), m_projectionSecond(other.m_projectionSecond),
+      m_projectionValid(other.m_projectionValid), m_text(other.m_text)
+{
+}
+
 QEL_AnalysisResultDistanceLabel::~QEL_AnalysisResultDistanceLabel() = default;
 
 void QEL_AnalysisResultDistanceLabel::getPositions(QEL_3dPoint& first, QEL_3dPoint& second) const

@@ -14,7 +14,7 @@ class QEL_AnalysisResultDistanceLabel : public QEL_AnalysisResultElement {
     QEL_AnalysisResultDistanceLabel();
     QEL_AnalysisResultDistanceLabel(const QEL_3dPoint& first, const QEL_3dPoint& second);
     // Copies keep the id of their source.
-    QEL_AnalysisResultDistanceLabel(const QEL_AnalysisResultDistanceLabel& other) = default;
+    QEL_AnalysisResultDistanceLabel(const QEL_AnalysisResultDistanceLabel& other);
     QEL_AnalysisResultDistanceLabel& operator=(const QEL_AnalysisResultDistanceLabel& other) = default;
     ~QEL_AnalysisResultDistanceLabel() override;
 

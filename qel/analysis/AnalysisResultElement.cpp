@@ -6,6 +6,27 @@ int QEL_AnalysisResultElement::m_maxId = 0;
 
 QEL_AnalysisResultElement::QEL_AnalysisResultElement() { createId(); }
 
+QEL_AnalysisResultElement::QEL_AnalysisResultElement(const QEL_AnalysisResultElement& other)
+    : QEL_AnalysisResultElement(other, ElementType)
+{
+}
+
+QEL_AnalysisResultElement::QEL_AnalysisResultElement(const QEL_AnalysisResultElement& other, int type)
+    : QEL_BaseUnknown(other), m_id(other.m_id), m_type(type), m_state(other.m_state), m_visible(other.m_visible),
+      m_graphNodeId(other.m_graphNodeId), m_displayId(other.m_displayId)
+{
+}
+
+QEL_AnalysisResultElement& QEL_AnalysisResultElement::operator=(const QEL_AnalysisResultElement& other)
+{
+    m_id = other.m_id;
+    m_state = other.m_state;
+    m_visible = other.m_visible;
+    m_graphNodeId = other.m_graphNodeId;
+    m_displayId = other.m_displayId;
+    return *this;
+}
+
 QEL_AnalysisResultElement::~QEL_AnalysisResultElement() = default;
 
 void QEL_AnalysisResultElement::createId()

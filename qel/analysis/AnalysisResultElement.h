@@ -16,9 +16,11 @@ class QEL_AnalysisResultElement : public QEL_BaseUnknown {
     enum { ElementType = 0, LabelType = 1, DistanceLabelType = 2, GraphOnCurveType = 3, GraphOnNetType = 4 };
 
     QEL_AnalysisResultElement();
-    // Copies keep the id of their source.
-    QEL_AnalysisResultElement(const QEL_AnalysisResultElement& other) = default;
-    QEL_AnalysisResultElement& operator=(const QEL_AnalysisResultElement& other) = default;
+    // Copies keep the id, the state, the visibility and the host numbers of their source. The kind
+    // code stays the object's own: a kind copied or assigned as a plain element would otherwise
+    // report a kind it is not.
+    QEL_AnalysisResultElement(const QEL_AnalysisResultElement& other);
+    QEL_AnalysisResultElement& operator=(const QEL_AnalysisResultElement& other);
     ~QEL_AnalysisResultElement() override;
 
     int getType() const { return m_type; }
@@ -47,6 +49,9 @@ class QEL_AnalysisResultElement : public QEL_BaseUnknown {
     virtual bool operator!=(const QEL_AnalysisResultElement& other) const;
 
 protected:
+    // A copy of other's fields as a new element of the given kind.
+    QEL_AnalysisResultElement(const QEL_AnalysisResultElement& other, int type);
+
     // Draws the next id of the process.
     void createId();
     void setType(int type) { m_type = type; }

@@ -11,6 +11,11 @@ QEL_AnalysisResultLabel::QEL_AnalysisResultLabel(const QEL_3dPoint& position, co
     setType(LabelType);
 }
 
+QEL_AnalysisResultLabel::QEL_AnalysisResultLabel(const QEL_AnalysisResultLabel& other)
+    : QEL_AnalysisResultElement(other, LabelType), m_position(other.m_position), m_text(other.m_text)
+{
+}
+
 QEL_AnalysisResultLabel::~QEL_AnalysisResultLabel() = default;
 
 void QEL_AnalysisResultLabel::setPosition(const QEL_3dPoint& position)

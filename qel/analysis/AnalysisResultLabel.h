@@ -13,7 +13,7 @@ class QEL_AnalysisResultLabel : public QEL_AnalysisResultElement {
     QEL_AnalysisResultLabel();
     QEL_AnalysisResultLabel(const QEL_3dPoint& position, const QEL_wString& text);
     // Copies keep the id of their source.
-    QEL_AnalysisResultLabel(const QEL_AnalysisResultLabel& other) = default;
+    QEL_AnalysisResultLabel(const QEL_AnalysisResultLabel& other);
     QEL_AnalysisResultLabel& operator=(const QEL_AnalysisResultLabel& other) = default;
     ~QEL_AnalysisResultLabel() override;
 

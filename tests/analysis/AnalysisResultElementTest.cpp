@@ -107,6 +107,21 @@ TEST(AnalysisResultElement, AssignmentTakesIdAndFieldsButNotTheCount)
     EXPECT_EQ(b->RefCount(), 1);
 }
 
+TEST(AnalysisResultElement, KindCodeStaysWithTheObject)
+{
+    // A kind copied or assigned as a plain element: the id travels, the kind code does not.
+    QEL_AnalysisResultLabel label;
+    QEL_AnalysisResultGraphOnCurve graph;
+    const QEL_AnalysisResultElement& asElement = label;
+    QEL_AnalysisResultElement sliced(asElement);
+    EXPECT_EQ(sliced.getType(), 0);
+    EXPECT_TRUE(sliced == label);
+    static_cast<QEL_AnalysisResultElement&>(graph) = label;
+    EXPECT_EQ(graph.getType(), 3);
+    EXPECT_STREQ(graph.IsA(), "QEL_AnalysisResultGraphOnCurve");
+    EXPECT_TRUE(graph == label);
+}
+
 TEST(AnalysisResultElement, StateTable)
 {
     struct Case {
