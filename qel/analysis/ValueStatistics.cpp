@@ -27,14 +27,16 @@ QEL_ValueStatistics& QEL_ValueStatistics::operator=(const QEL_ValueStatistics& o
         return *this;
     m_values = nullptr;
     m_count = 0;
-    m_mean = other.m_mean;
+    m_mean = QEL_UNSET;
     if (other.m_sortedIndex != nullptr && other.m_count > 0) {
+        // Without memory for the index the target stays invalid.
         if (!allocateMemory(other.m_count))
             return *this;
         std::memcpy(m_sortedIndex, other.m_sortedIndex, other.m_count * sizeof(size_t));
     }
     m_count = other.m_count;
     m_values = other.m_values;
+    m_mean = other.m_mean;
     return *this;
 }
 

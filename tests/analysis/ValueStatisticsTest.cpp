@@ -195,7 +195,16 @@ TEST(ValueStatistics, CopiesOwnTheirIndex)
         EXPECT_EQ(s->getMedianValue(), 4.0);
         EXPECT_EQ(s->RefCount(), 1);
     }
-    assigned = assigned;
+    {
+        // Without memory for the index a copy is invalid and has no mean either.
+        qel_detail::AllocationFailureScope noMemory(0);
+        QEL_ValueStatistics failed(copy);
+        EXPECT_FALSE(failed.isValid());
+        EXPECT_EQ(failed.getMeanValue(), QEL_UNSET);
+        EXPECT_EQ(failed.getNthSortedIndex(0, false), kNoIndex);
+    }
+    const QEL_ValueStatistics& alias = assigned;
+    assigned = alias;
     EXPECT_EQ(assigned.getNthSortedIndex(1, false), 3u);
     // Assigning invalid statistics makes the target invalid.
     assigned = QEL_ValueStatistics();
