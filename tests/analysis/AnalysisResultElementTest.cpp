@@ -14,12 +14,25 @@ struct IdCounter : QEL_AnalysisResultElement {
     static int last() { return m_maxId; }
 };
 
+// Hands a new element to its first smart pointer.
+QEL_AnalysisResultElement_ptr adopt(QEL_AnalysisResultElement* element)
+{
+    QEL_AnalysisResultElement_ptr p;
+    p.Create(element);
+    return p;
+}
+
 template <class T>
 QEL_AnalysisResultElement_ptr make()
 {
-    QEL_AnalysisResultElement_ptr p;
-    p.Create(new T);
-    return p;
+    return adopt(new T);
+}
+
+// A copy by the kind's own copy constructor.
+template <class T>
+QEL_AnalysisResultElement_ptr copyOf(const QEL_AnalysisResultElement_ptr& p)
+{
+    return adopt(new T(static_cast<const T&>(*p)));
 }
 
 TEST(AnalysisResultElement, NewElementsOfAllKindsDrawConsecutiveIds)
@@ -362,42 +375,25 @@ TEST(AnalysisResult, Defaults)
 TEST(AnalysisResult, AddElementRefusesEqualEntries)
 {
     QEL_AnalysisResult result;
-    QEL_AnalysisResultLabel_ptr label;
-    label.Create(new QEL_AnalysisResultLabel);
-    QEL_AnalysisResultDistanceLabel_ptr distance;
-    distance.Create(new QEL_AnalysisResultDistanceLabel);
-    QEL_AnalysisResultGraphOnNet_ptr net;
-    net.Create(new QEL_AnalysisResultGraphOnNet);
-    QEL_AnalysisResultGraphOnCurve_ptr graph;
-    graph.Create(new QEL_AnalysisResultGraphOnCurve);
-    QEL_AnalysisResultElement_ptr element = make<QEL_AnalysisResultElement>();
-    for (const QEL_AnalysisResultElement_ptr& e : {QEL_AnalysisResultElement_ptr(label), QEL_AnalysisResultElement_ptr(distance),
-                                                   QEL_AnalysisResultElement_ptr(net), QEL_AnalysisResultElement_ptr(graph),
-                                                   element})
+    const QEL_AnalysisResultElement_ptr label = make<QEL_AnalysisResultLabel>();
+    const QEL_AnalysisResultElement_ptr distance = make<QEL_AnalysisResultDistanceLabel>();
+    const QEL_AnalysisResultElement_ptr net = make<QEL_AnalysisResultGraphOnNet>();
+    const QEL_AnalysisResultElement_ptr graph = make<QEL_AnalysisResultGraphOnCurve>();
+    const QEL_AnalysisResultElement_ptr element = make<QEL_AnalysisResultElement>();
+    for (const QEL_AnalysisResultElement_ptr& e : {label, distance, net, graph, element})
         result.addElement(e);
     ASSERT_EQ(result.getNbOfElements(), 5u);
 
     // The same objects again, and copies that keep their ids: refused.
-    result.addElement(label);
-    QEL_AnalysisResultLabel_ptr labelCopy;
-    labelCopy.Create(new QEL_AnalysisResultLabel(*label));
-    result.addElement(labelCopy);
-    QEL_AnalysisResultDistanceLabel_ptr distanceCopy;
-    distanceCopy.Create(new QEL_AnalysisResultDistanceLabel(*distance));
-    result.addElement(distanceCopy);
-    QEL_AnalysisResultGraphOnNet_ptr netCopy;
-    netCopy.Create(new QEL_AnalysisResultGraphOnNet(*net));
-    result.addElement(netCopy);
-    QEL_AnalysisResultElement_ptr elementCopy;
-    elementCopy.Create(new QEL_AnalysisResultElement(*element));
-    result.addElement(elementCopy);
+    for (const QEL_AnalysisResultElement_ptr& e :
+         {label, copyOf<QEL_AnalysisResultLabel>(label), copyOf<QEL_AnalysisResultDistanceLabel>(distance),
+          copyOf<QEL_AnalysisResultGraphOnNet>(net), copyOf<QEL_AnalysisResultElement>(element)})
+        result.addElement(e);
     EXPECT_EQ(result.getNbOfElements(), 5u);
     EXPECT_EQ(label->RefCount(), 2);
 
     // A copied graph on a curve is a new element.
-    QEL_AnalysisResultGraphOnCurve_ptr graphCopy;
-    graphCopy.Create(new QEL_AnalysisResultGraphOnCurve(*graph));
-    result.addElement(graphCopy);
+    result.addElement(copyOf<QEL_AnalysisResultGraphOnCurve>(graph));
     EXPECT_EQ(result.getNbOfElements(), 6u);
 
     // One empty pointer is taken, a second one is not.
@@ -462,8 +458,7 @@ TEST(AnalysisResult, ElementListsCompareById)
 {
     QEL_AnalysisResultElement_ptr a = make<QEL_AnalysisResultLabel>();
     QEL_AnalysisResultElement_ptr b = make<QEL_AnalysisResultGraphOnNet>();
-    QEL_AnalysisResultElement_ptr aCopy;
-    aCopy.Create(new QEL_AnalysisResultLabel(static_cast<const QEL_AnalysisResultLabel&>(*a)));
+    QEL_AnalysisResultElement_ptr aCopy = copyOf<QEL_AnalysisResultLabel>(a);
     ListOfQEL_AnalysisResultElement_ptr first, second;
     first.Append(a);
     first.Append(QEL_AnalysisResultElement_ptr());
