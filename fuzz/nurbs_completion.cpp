@@ -5,6 +5,7 @@
 // and positive weights.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
+#include "FuzzNurbsState.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
@@ -35,40 +36,6 @@ size_t count(FuzzInput& in, size_t n)
     default:
         return in.index(std::min<size_t>(n, 6) + 1);
     }
-}
-
-// Everything of a NURBS core that a refused call must leave alone.
-template <class Core>
-std::vector<double> curveState(Core const& c)
-{
-    std::vector<double> s = {static_cast<double>(c.getDegree()), static_cast<double>(c.getControlPointCount()),
-                             static_cast<double>(c.getStride())};
-    QEL_ListOfDouble k;
-    c.getKnotValues(k);
-    s.insert(s.end(), k.Vector().begin(), k.Vector().end());
-    if (double const* p = c.getCP(0))
-        s.insert(s.end(), p, p + c.getControlPointCount() * c.getStride());
-    return s;
-}
-
-std::vector<double> surfaceState(QEL_NurbsSurfaceBase const& s)
-{
-    std::vector<double> out = {static_cast<double>(s.getStride())};
-    for (QEL_ParamDirection d : {QEL_PARAM_U, QEL_PARAM_V}) {
-        out.push_back(static_cast<double>(s.getDegree(d)));
-        out.push_back(static_cast<double>(s.getControlPointCount(d)));
-        QEL_ListOfDouble k;
-        s.getKnotValues(d, k);
-        out.insert(out.end(), k.Vector().begin(), k.Vector().end());
-    }
-    if (double const* p = s.getCP(0, 0))
-        out.insert(out.end(), p, p + s.getControlPointCount() * s.getStride());
-    return out;
-}
-
-bool same(std::vector<double> const& a, std::vector<double> const& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 template <class Curve, class Ptr, class Point, size_t D>

@@ -4,6 +4,7 @@
 // geometry (finite, moderate data) reproduce the input by evaluation; blend factors lie in [0, 1].
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
+#include "FuzzNurbsState.h"
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/Polyline3d.h"
 #include "qel/math/2dPoint.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -80,67 +80,18 @@ QEL_NurbsSurface3d_ptr makeSurface(FuzzInput& in, bool tame)
     return s;
 }
 
-// Everything of a curve or surface core that a refusal must leave alone.
-template <class Core>
-std::vector<double> curveState(Core const& c)
-{
-    std::vector<double> s = {static_cast<double>(c.getDegree()), static_cast<double>(c.getControlPointCount())};
-    QEL_ListOfDouble k;
-    c.getKnotValues(k);
-    s.insert(s.end(), k.Vector().begin(), k.Vector().end());
-    if (double const* p = c.getCP(0))
-        s.insert(s.end(), p, p + c.getControlPointCount() * c.getStride());
-    return s;
-}
-
-std::vector<double> surfaceState(QEL_NurbsSurfaceBase const& s)
-{
-    std::vector<double> out;
-    for (QEL_ParamDirection d : {QEL_PARAM_U, QEL_PARAM_V}) {
-        out.push_back(static_cast<double>(s.getDegree(d)));
-        out.push_back(static_cast<double>(s.getControlPointCount(d)));
-        QEL_ListOfDouble k;
-        s.getKnotValues(d, k);
-        out.insert(out.end(), k.Vector().begin(), k.Vector().end());
-    }
-    if (double const* p = s.getCP(0, 0))
-        out.insert(out.end(), p, p + s.getControlPointCount() * s.getStride());
-    return out;
-}
-
-bool same(std::vector<double> const& a, std::vector<double> const& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
-// Moderate finite data with weights well away from zero: evaluation is accurate there.
-template <class Core>
-bool tameCurve(Core const& c)
-{
-    if (!c.isValid())
-        return false;
-    for (size_t i = 0; i < c.getControlPointCount(); ++i) {
-        double const* p = c.getCP(i);
-        for (size_t k = 0; k < c.getStride(); ++k)
-            if (!(std::fabs(p[k]) <= 1e3))
-                return false;
-        if (c.isRational() && !(p[c.getDimension()] >= 0.1))
-            return false;
-    }
-    return true;
-}
-
 template <class Ptr>
 double gap(Ptr const& piece, Ptr const& curve, double t)
 {
     return piece->getPointAt(t, QEL_LIMIT_FROM_BELOW).Dist(curve->getPointAt(t, QEL_LIMIT_FROM_BELOW));
 }
 
-// Every piece agrees with the curve at its samples.
+// Every piece agrees with the curve at its samples; checked on tame geometry only (uniform knots
+// on [0, 1], grid points, weights from 0.25), where evaluation is accurate.
 template <class Ptr, class List>
-void checkPieces(List const& pieces, Ptr const& curve)
+void checkPieces(List const& pieces, Ptr const& curve, bool tame)
 {
-    if (!tameCurve(curve->base()))
+    if (!tame || !curve->isValid())
         return;
     for (size_t i = 0; i < pieces.size(); ++i) {
         FUZZ_CHECK(pieces[i].IsValid());
@@ -177,7 +128,7 @@ void boundary(FuzzInput& in, QEL_NurbsCurve2d_ptr const& curve, bool tame)
     FUZZ_CHECK(same(curveState(curve->base()), before));
     for (size_t i = 0; i < pieces.size(); ++i)
         FUZZ_CHECK(pieces[i].DataPtr() == curve.DataPtr() || curve->getDomain().contains(pieces[i]->getDomain()));
-    checkPieces(pieces, curve);
+    checkPieces(pieces, curve, tame);
 }
 
 // Image, blending and extrapolation of a 3D curve.
@@ -258,9 +209,7 @@ void curves(FuzzInput& in)
             FUZZ_CHECK(same(curveState(b->base()), sb));
         }
         // Only control points move: degree, count and knots stay.
-        const std::vector<double> na = curveState(a->base());
-        const size_t head = 2 + a->getKnotCount();
-        FUZZ_CHECK(na.size() == sa.size() && std::memcmp(na.data(), sa.data(), head * sizeof(double)) == 0);
+        FUZZ_CHECK(sameHead(curveState(a->base()), sa, 3 + a->getKnotCount()));
         break;
     }
     case 1: {
@@ -280,7 +229,7 @@ void curves(FuzzInput& in)
             break;
         }
         FUZZ_CHECK(pieces.size() >= 1);
-        checkPieces(pieces, a);
+        checkPieces(pieces, a, tame);
         break;
     }
     default:
@@ -292,27 +241,11 @@ void curves(FuzzInput& in)
     }
 }
 
-bool tameSurface(QEL_NurbsSurface3d const& s)
-{
-    QEL_NurbsSurfaceBase const& b = s.base();
-    if (!b.isValid())
-        return false;
-    for (size_t i = 0; i < b.getControlPointCount(QEL_PARAM_U); ++i)
-        for (size_t j = 0; j < b.getControlPointCount(QEL_PARAM_V); ++j) {
-            double const* p = b.getCP(i, j);
-            for (size_t k = 0; k < b.getStride(); ++k)
-                if (!(std::fabs(p[k]) <= 1e3))
-                    return false;
-            if (b.isRational() && !(p[b.getDimension()] >= 0.1))
-                return false;
-        }
-    return true;
-}
-
 // Every piece agrees with the surface at its samples.
-void checkSurfacePieces(ListOfQEL_NurbsSurface3d_ptr const& pieces, size_t from, QEL_NurbsSurface3d_ptr const& s)
+void checkSurfacePieces(ListOfQEL_NurbsSurface3d_ptr const& pieces, size_t from, QEL_NurbsSurface3d_ptr const& s,
+                        bool tame)
 {
-    if (!tameSurface(*s))
+    if (!tame || !s->isValid())
         return;
     for (size_t k = from; k < pieces.size(); ++k) {
         FUZZ_CHECK(pieces[k].IsValid());
@@ -358,14 +291,14 @@ void surfaces(FuzzInput& in)
         FUZZ_CHECK(same(surfaceState(s->base()), ss));
         FUZZ_CHECK(pieces[0].DataPtr() == t.DataPtr());
         if (ok)
-            checkSurfacePieces(pieces, 1, s);
+            checkSurfacePieces(pieces, 1, s, tame);
         break;
     }
     case 2: {
         const bool ok = QEL_NurbsSurfaceUtils::splitHalfRecursion(pieces, s, dir, in.smallInt(-1, 4));
         FUZZ_CHECK(same(surfaceState(s->base()), ss));
         if (ok)
-            checkSurfacePieces(pieces, 1, s);
+            checkSurfacePieces(pieces, 1, s, tame);
         break;
     }
     case 3: {
@@ -374,7 +307,7 @@ void surfaces(FuzzInput& in)
         FUZZ_CHECK(same(surfaceState(s->base()), ss));
         FUZZ_CHECK(pieces.size() == (ok ? 5u : 1u));
         if (ok)
-            checkSurfacePieces(pieces, 1, s);
+            checkSurfacePieces(pieces, 1, s, tame);
         break;
     }
     case 4: {
@@ -394,7 +327,7 @@ void surfaces(FuzzInput& in)
             ListOfQEL_NurbsSurface3d_ptr all;
             for (size_t k = 0; k < grid.size(); ++k)
                 all.Append(grid[k]);
-            checkSurfacePieces(all, 0, s);
+            checkSurfacePieces(all, 0, s, tame);
         }
         break;
     }
@@ -406,9 +339,7 @@ void surfaces(FuzzInput& in)
         for (size_t i = 0; i < n; ++i)
             row.Append(QEL_3dPoint(value(in, tame), value(in, tame), value(in, tame)));
         QEL_CVModellingUtils::blendSrfCtrlptRow(s, row, dir, in.index(8), law);
-        const std::vector<double> now = surfaceState(s->base());
-        const size_t head = 4 + s->getKnotCount(QEL_PARAM_U) + s->getKnotCount(QEL_PARAM_V);
-        FUZZ_CHECK(now.size() == ss.size() && std::memcmp(now.data(), ss.data(), head * sizeof(double)) == 0);
+        FUZZ_CHECK(sameHead(surfaceState(s->base()), ss, 5 + s->getKnotCount(QEL_PARAM_U) + s->getKnotCount(QEL_PARAM_V)));
         break;
     }
     case 6: {

@@ -46,11 +46,10 @@ QEL_CVBlendLaw& QEL_CVBlendLaw::operator=(QEL_CVBlendLaw const& other)
 
 QEL_CVBlendLaw::~QEL_CVBlendLaw() = default;
 
-QEL_NurbsCurve1d_ptr const& QEL_CVBlendLaw::getBlendLawCurve() const
+QEL_NurbsCurve1d_ptr QEL_CVBlendLaw::getBlendLawCurve() const
 {
-    static const QEL_NurbsCurve1d_ptr none;
     if (m_type < Linear || m_type > QuadraticEarly)
-        return none;
+        return QEL_NurbsCurve1d_ptr();
     QEL_NurbsCurve1d_ptr& law = m_laws[m_type - Linear];
     if (law.IsNull())
         law = makeLaw(m_type);
@@ -60,7 +59,7 @@ QEL_NurbsCurve1d_ptr const& QEL_CVBlendLaw::getBlendLawCurve() const
 double QEL_CVBlendLaw::getBlendfactor(bool closed, std::size_t seam, std::size_t moved, std::size_t index,
                                       std::size_t count) const
 {
-    QEL_NurbsCurve1d_ptr const& law = getBlendLawCurve();
+    const QEL_NurbsCurve1d_ptr law = getBlendLawCurve();
     if (law.IsNull())
         return index == moved ? 1.0 : 0.0;
     if (moved >= count || index >= count)

@@ -32,7 +32,7 @@ public:
 
 private:
     // The law curve of the current type, built on first use; empty for a type without one.
-    QEL_NurbsCurve1d_ptr const& getBlendLawCurve() const;
+    QEL_NurbsCurve1d_ptr getBlendLawCurve() const;
 
     mutable QEL_NurbsCurve1d_ptr m_laws[3];
     BlendLawType m_type;
