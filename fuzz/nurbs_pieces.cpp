@@ -13,6 +13,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/CVBlendLaw.h"
 #include "qel/utils/CVModellingUtils.h"
 #include "qel/utils/ExtrapolationUtils.h"
@@ -131,6 +132,27 @@ void boundary(FuzzInput& in, QEL_NurbsCurve2d_ptr const& curve, bool tame)
     checkPieces(pieces, curve, tame);
 }
 
+// Two parameter curves on one surface or on two, joined through the curves on surfaces.
+void onSurfaces(FuzzInput& in, QEL_NurbsCurve2d_ptr const& a, QEL_NurbsCurve2d_ptr const& b, bool tame)
+{
+    QEL_Surface3d_ptr S1 = makeSurface(in, tame);
+    QEL_Surface3d_ptr S2 = in.byte() % 2 ? S1 : QEL_Surface3d_ptr(makeSurface(in, tame));
+    QEL_CurveOnSurface3d_ptr c1, c2;
+    c1.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(a), S1, in.byte() % 2 == 0, false));
+    c2.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(b), S2, in.byte() % 2 == 0, false));
+    QEL_NurbsCurve2d_ptr p1(c1->getParameterCurve()), p2(c2->getParameterCurve());
+    if (p1.IsNull() || p2.IsNull())
+        return;
+    const std::vector<double> s1 = curveState(p1->base()), s2 = curveState(p2->base());
+    const int continuity = in.smallInt(-2, 5);
+    QEL_NurbsCurveUtils::connectCurves(c1, c2, continuity);
+    if (continuity < 0) {
+        FUZZ_CHECK(same(curveState(p1->base()), s1));
+        FUZZ_CHECK(same(curveState(p2->base()), s2));
+    }
+    FUZZ_CHECK(sameHead(curveState(p1->base()), s1, 3 + p1->getKnotCount()));
+}
+
 // Image, blending and extrapolation of a 3D curve.
 void curveEdits(FuzzInput& in, QEL_NurbsCurve3d_ptr const& curve, bool tame)
 {
@@ -233,10 +255,14 @@ void curves(FuzzInput& in)
         break;
     }
     default:
-        if constexpr (D == 2)
-            boundary(in, a, tame);
-        else
+        if constexpr (D == 2) {
+            if (in.byte() % 2)
+                boundary(in, a, tame);
+            else
+                onSurfaces(in, a, b, tame);
+        } else {
             curveEdits(in, a, tame);
+        }
         break;
     }
 }

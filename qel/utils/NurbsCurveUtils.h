@@ -31,8 +31,13 @@ void connectCurves(QEL_NurbsCurve3d_ptr& first, QEL_NurbsCurve3d_ptr& second, in
 // NURBS curve, changed in place; other kinds are left alone.
 void connectCurves(QEL_Curve2d_ptr& first, QEL_Curve2d_ptr& second, int continuity);
 void connectCurves(QEL_Curve3d_ptr& first, QEL_Curve3d_ptr& second, int continuity);
-// Curves on surfaces, joined through their parameter curves.
-// Not built yet: curves on surfaces; until they exist this changes nothing (NurbsCurveUtilsConnect.cpp).
+// Curves on surfaces, joined through their NURBS parameter curves (or the end segments of
+// composite ones): on one surface (or none) in the parameter plane with the continuity; on two
+// surfaces the ends are first put onto domain sides lying within 2 % along their tangents, then
+// matched in space (a single end on a side stays, the other one goes to its foot point) and, for
+// continuity 1 and more, the neighbours turned towards a common tangent.
+// Not built yet: closest points on surfaces; until they exist curves on two different surfaces
+// are left as they are (NurbsCurveUtilsConnect.cpp).
 void connectCurves(QEL_CurveOnSurface3d_ptr& first, QEL_CurveOnSurface3d_ptr& second, int continuity);
 
 // The curve in the plane's own coordinates (the foot of each control point or vertex), with the

@@ -2,6 +2,7 @@
 
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/PolylineCurve3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/NurbsCurveUtils.h"
 
 #include <gtest/gtest.h>
@@ -205,4 +206,39 @@ TEST(ConnectCurves, CompositesJoinTheirEndSegmentsInPlace)
     NCU::connectCurves(c, d, 1);
     NCU::connectCurves(e, d, 0);
     EXPECT_TRUE(sameBits(stored(next), before));
+}
+
+TEST(ConnectCurves, CurvesOnOneSurfaceJoinInTheParameterPlane)
+{
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), QEL_3dPoint(2, 2, 1),
+                                        QEL_3dPoint(0, 2, 0), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    QEL_Surface3d_ptr surface(plane);
+    QEL_NurbsCurve2d_ptr p1 = clamped2(2, {{0.1, 0.1}, {0.3, 0.5}, {0.5, 0.4}, {0.6, 0.6}});
+    QEL_NurbsCurve2d_ptr p2 = clamped2(2, {{0.62, 0.58}, {0.7, 0.9}, {0.9, 0.8}}, 1.0, 2.0);
+    QEL_CurveOnSurface3d_ptr c1, c2;
+    c1.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(p1), surface, false, false));
+    c2.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(p2), surface, false, false));
+    // The curves hold their parameter curves themselves: the join shows through them.
+    QEL_NurbsCurve2d_ptr n1(c1->getParameterCurve()), n2(c2->getParameterCurve());
+    ASSERT_TRUE(n1.IsValid() && n2.IsValid());
+    NCU::connectCurves(c1, c2, 1);
+    EXPECT_LT(n1->getPointAtEnd().Dist(QEL_2dPoint(0.61, 0.59)), 1e-15);
+    EXPECT_LT(n2->getPointAtStart().Dist(QEL_2dPoint(0.61, 0.59)), 1e-15);
+    EXPECT_LT(c1->getPointAtEnd().Dist(c2->getPointAtStart()), 1e-14);
+    EXPECT_LT((c1->getTangentAt(1.0, QEL_LIMIT_FROM_BELOW) - c2->getTangentAt(1.0, QEL_LIMIT_FROM_ABOVE)).Length(),
+              1e-12);
+
+    // On two surfaces the spatial matching waits for closest points: nothing moves yet.
+    QEL_NurbsSurface3d_ptr other;
+    other.Create(new QEL_NurbsSurface3d(*plane));
+    QEL_CurveOnSurface3d_ptr c3;
+    c3.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(clamped2(2, {{0.6, 0.6}, {0.2, 0.9}, {0.1, 0.1}}, 1.0, 2.0)),
+                                       QEL_Surface3d_ptr(other), false, false));
+    QEL_NurbsCurve2d_ptr n3(c3->getParameterCurve());
+    const std::vector<double> s1 = stored(n1), s3 = stored(n3);
+    NCU::connectCurves(c1, c3, 1);
+    NCU::connectCurves(c1, c3, -1);
+    EXPECT_TRUE(sameBits(stored(n1), s1));
+    EXPECT_TRUE(sameBits(stored(n3), s3));
 }
