@@ -3,6 +3,7 @@
 #include "qel/math/Interval.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 namespace {
@@ -62,9 +63,10 @@ double QEL_CVBlendLaw::getBlendfactor(bool closed, std::size_t seam, std::size_t
     const QEL_NurbsCurve1d_ptr law = getBlendLawCurve();
     if (law.IsNull())
         return index == moved ? 1.0 : 0.0;
-    if (moved >= count || index >= count)
+    // Counts beyond the signed range are no polygons.
+    if (moved >= count || index >= count || count > static_cast<std::size_t>(LLONG_MAX / 4))
         return 0.0;
-    // Signed from here on; the counts of real polygons are far below the range.
+    // Signed from here on.
     long long n = static_cast<long long>(count);
     long long m = static_cast<long long>(moved);
     long long i = static_cast<long long>(index);
