@@ -5,7 +5,7 @@
 // and positive weights.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
-#include "FuzzNurbsState.h"
+#include "FuzzNurbs.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
@@ -23,7 +23,7 @@ namespace {
 using CU = QEL_ConstructionUtils;
 
 // Ordinary grid values, or anything the input says.
-double value(FuzzInput& in, bool tame) { return tame ? (static_cast<int>(in.byte()) - 128) / 8.0 : in.number(); }
+double value(FuzzInput& in, bool tame) { return fuzzValue(in, tame); }
 
 // A count near the interesting range, or one that wraps when subtracted.
 size_t count(FuzzInput& in, size_t n)
@@ -43,14 +43,7 @@ Ptr makeCurve(FuzzInput& in, size_t p, size_t n, bool rational, bool tame)
 {
     Ptr c;
     c.Create(new Curve(makeFuzzKnots(in, p, n), rational));
-    for (size_t i = 0; i < n; ++i) {
-        Point x;
-        for (size_t k = 0; k < D; ++k)
-            x[k] = value(in, tame);
-        c->setControlPoint(i, x);
-        if (rational)
-            c->setControlWeight(i, tame ? 0.25 + (in.byte() % 16) / 4.0 : in.number());
-    }
+    fillFuzzCurve<Point, D>(in, c, tame);
     // The completions want clamped ends: clamp most curves (the shape stays).
     if (in.byte() % 4 != 0)
         c->base().convertToClamped(QEL_CURVE_BOTH_ENDS);

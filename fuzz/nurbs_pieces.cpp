@@ -4,7 +4,7 @@
 // geometry (finite, moderate data) reproduce the input by evaluation; blend factors lie in [0, 1].
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
-#include "FuzzNurbsState.h"
+#include "FuzzNurbs.h"
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/Polyline3d.h"
 #include "qel/math/2dPoint.h"
@@ -28,7 +28,7 @@ namespace {
 
 const QEL_ParamDirection DIRS[3] = {QEL_PARAM_U, QEL_PARAM_V, QEL_PARAM_BOTH};
 
-double value(FuzzInput& in, bool tame) { return tame ? (static_cast<int>(in.byte()) - 128) / 8.0 : in.number(); }
+double value(FuzzInput& in, bool tame) { return fuzzValue(in, tame); }
 
 // A parameter near the domain [0, 1] of tame geometry, or anything.
 double parameter(FuzzInput& in, bool tame)
@@ -51,14 +51,7 @@ Ptr makeCurve(FuzzInput& in, bool tame)
     const bool rational = in.byte() % 3 == 0;
     Ptr c;
     c.Create(new Curve(knots(in, p, n, tame), rational));
-    for (size_t i = 0; i < n; ++i) {
-        Point x;
-        for (size_t k = 0; k < D; ++k)
-            x[k] = value(in, tame);
-        c->setControlPoint(i, x);
-        if (rational)
-            c->setControlWeight(i, tame ? 0.25 + (in.byte() % 16) / 4.0 : in.number());
-    }
+    fillFuzzCurve<Point, D>(in, c, tame);
     return c;
 }
 

@@ -1,12 +1,36 @@
 #pragma once
 
-// The state of NURBS cores that a refused call must leave alone, for bit-for-bit comparisons.
+// NURBS geometry from the fuzzer's bytes, and the state of NURBS cores that a refused call must
+// leave alone, for bit-for-bit comparisons.
 
+#include "FuzzInput.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/nurbs/NurbsSurfaceBase.h"
 
 #include <cstring>
 #include <vector>
+
+// Ordinary grid values (tame), or anything the input says.
+inline double fuzzValue(FuzzInput& in, bool tame)
+{
+    return tame ? (static_cast<int>(in.byte()) - 128) / 8.0 : in.number();
+}
+
+// Every control point of c (of dimension D) from the input, with a weight for a rational curve:
+// tame weights lie in [0.25, 4].
+template <class Point, size_t D, class Ptr>
+void fillFuzzCurve(FuzzInput& in, Ptr const& c, bool tame)
+{
+    const bool rational = c->isRational();
+    for (size_t i = 0; i < c->getControlPointCount(); ++i) {
+        Point x;
+        for (size_t k = 0; k < D; ++k)
+            x[k] = fuzzValue(in, tame);
+        c->setControlPoint(i, x);
+        if (rational)
+            c->setControlWeight(i, tame ? 0.25 + (in.byte() % 16) / 4.0 : in.number());
+    }
+}
 
 // Degree, count, stride, stored knots and stored points.
 template <class Core>
