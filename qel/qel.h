@@ -108,4 +108,5 @@
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/surfaces/TriangleSurface.h"
+#include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/surfacecurves/Strip.h"
