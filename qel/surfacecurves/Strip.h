@@ -118,6 +118,7 @@ private:
     void addCrossDirection(QEL_Curve3dPoint const& direction, double t);
     void initCrossFunction() const;
     bool crossFunctionBuilt() const;
+    QEL_3dVector normalOf(bool base, double t, QEL_LimitSide side) const;
 
     int m_maxCrossDepth = 4;
     ListOfQEL_Curve3dPoint m_crossDirections;

@@ -379,24 +379,26 @@ QEL_Surface3dPoint QEL_Strip::getBaseSurfacePointAt(double t, std::size_t depth,
     return p;
 }
 
-QEL_3dVector QEL_Strip::getNormalAt(double t, QEL_LimitSide side) const
+QEL_3dVector QEL_Strip::normalOf(bool base, double t, QEL_LimitSide side) const
 {
     if (m_crossDepth < 1)
         return QEL_3dVector::Unset;
+    auto eval = [&](QEL_Surface3dPoint& p, std::size_t depth) {
+        return base ? evalBaseSurfacePointAt(t, p, depth, side) : evalSurfacePointAt(t, p, depth, side);
+    };
     QEL_Surface3dPoint p;
-    evalSurfacePointAt(t, p, 1, side);
+    eval(p, 1);
     if (!p.isRegular() && m_crossDepth > 1)
-        evalSurfacePointAt(t, p, static_cast<std::size_t>(m_crossDepth), side);
+        eval(p, static_cast<std::size_t>(m_crossDepth));
     return p.getNormal();
+}
+
+QEL_3dVector QEL_Strip::getNormalAt(double t, QEL_LimitSide side) const
+{
+    return normalOf(false, t, side);
 }
 
 QEL_3dVector QEL_Strip::getBaseNormalAt(double t, QEL_LimitSide side) const
 {
-    if (m_crossDepth < 1)
-        return QEL_3dVector::Unset;
-    QEL_Surface3dPoint p;
-    evalBaseSurfacePointAt(t, p, 1, side);
-    if (!p.isRegular() && m_crossDepth > 1)
-        evalBaseSurfacePointAt(t, p, static_cast<std::size_t>(m_crossDepth), side);
-    return p.getNormal();
+    return normalOf(true, t, side);
 }

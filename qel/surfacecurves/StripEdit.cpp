@@ -32,7 +32,7 @@ bool positionsAgree(std::vector<double> const& A, std::vector<double> const& B, 
     return true;
 }
 
-// 1 when the candidate is a real discontinuity, 0 when the two sides agree.
+// Whether the candidate u is a real discontinuity: false when the two sides agree.
 bool isRealJump(QEL_Curve3d const& curve, double u, int c, bool geometric, double posTol, double derivTol)
 {
     const std::size_t size = 3 * static_cast<std::size_t>(c + 1);
@@ -103,46 +103,39 @@ bool QEL_Strip::getInnerDiscontinuities(QEL_ListOfDouble& parameters, int contin
     return ok;
 }
 
-double QEL_Strip::getNextDiscontinuity(double t, int continuity, bool candidatesOnly, bool geometric) const
+namespace {
+// The first confirmed discontinuity after t (forward) or before it, else the domain end there.
+double nearestDiscontinuity(QEL_Strip const& s, double t, int continuity, bool candidatesOnly, bool geometric,
+                            bool forward)
 {
-    if (!isValid() || continuity < -1)
+    if (!s.isValid() || continuity < -1)
         return QEL_UNSET;
-    const QEL_KnotVector knots = getFitKnotVector();
-    const QEL_Interval domain = getDomain();
+    const QEL_KnotVector knots = s.getFitKnotVector();
+    const QEL_Interval domain = s.getDomain();
     QEL_ListOfDouble values;
     QEL_ListOfSizeType mult;
     if (knots.getCompressedKnotVector(values, mult))
-        for (size_t i = 0; i < values.size(); ++i) {
+        for (size_t k = 0; k < values.size(); ++k) {
+            const size_t i = forward ? k : values.size() - 1 - k;
             const double u = values[i];
-            if (!(u > t) || !(u < domain.getMax()) || !(u > domain.getMin()) ||
+            if (!(forward ? u > t : u < t) || !(u < domain.getMax()) || !(u > domain.getMin()) ||
                 !isCandidate(knots.getDegree(), mult[i], continuity))
                 continue;
-            if (candidatesOnly || continuity < 0 ||
-                isRealJump(*this, u, continuity, geometric, CLOSED_TOL, CLOSED_TOL))
+            if (candidatesOnly || continuity < 0 || isRealJump(s, u, continuity, geometric, CLOSED_TOL, CLOSED_TOL))
                 return u;
         }
-    return domain.getMax();
+    return forward ? domain.getMax() : domain.getMin();
+}
+} // namespace
+
+double QEL_Strip::getNextDiscontinuity(double t, int continuity, bool candidatesOnly, bool geometric) const
+{
+    return nearestDiscontinuity(*this, t, continuity, candidatesOnly, geometric, true);
 }
 
 double QEL_Strip::getPrevDiscontinuity(double t, int continuity, bool candidatesOnly, bool geometric) const
 {
-    if (!isValid() || continuity < -1)
-        return QEL_UNSET;
-    const QEL_KnotVector knots = getFitKnotVector();
-    const QEL_Interval domain = getDomain();
-    QEL_ListOfDouble values;
-    QEL_ListOfSizeType mult;
-    if (knots.getCompressedKnotVector(values, mult))
-        for (size_t i = values.size(); i-- > 0;) {
-            const double u = values[i];
-            if (!(u < t) || !(u < domain.getMax()) || !(u > domain.getMin()) ||
-                !isCandidate(knots.getDegree(), mult[i], continuity))
-                continue;
-            if (candidatesOnly || continuity < 0 ||
-                isRealJump(*this, u, continuity, geometric, CLOSED_TOL, CLOSED_TOL))
-                return u;
-        }
-    return domain.getMin();
+    return nearestDiscontinuity(*this, t, continuity, candidatesOnly, geometric, false);
 }
 
 bool QEL_Strip::removeArtificialDiscontinuities()
