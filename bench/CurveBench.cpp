@@ -2,9 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qel/geometry/detail/CurveTesselation.h"
 #include "support/TestCurves.h"
-#include "support/TestPolyline.h"
 
 namespace {
 
@@ -77,21 +75,17 @@ static void BM_Curve3dCurvePoint(benchmark::State& state)
 }
 BENCHMARK(BM_Curve3dCurvePoint)->Arg(2)->Arg(4)->Arg(6);
 
-// Default settings on a helix turn: sampling and refinement by distance and angle.
+// Default settings on a helix turn: sampling and refinement by distance and angle, through the
+// public entry into a polyline curve.
 static void BM_Curve3dTesselate(benchmark::State& state)
 {
-    using Tesselation = qel_detail::CurveTesselation<QEL_3dPoint, QEL_3dVector, ListOfQEL_3dVector>;
     const QEL_TestCurve3d c = helix();
+    QEL_Curve3d const& curve = c;
     QEL_CurveTesselationParameter settings;
     settings.maxDistance = state.range(0) == 0 ? 0.01 : 0.0001;
-    QEL_TestPolyline3d polyline;
+    QEL_PolylineCurve3d polyline;
     for (auto _ : state) {
-        const bool ok = Tesselation::tesselate(c, settings, polyline, nullptr,
-                                               [&](int s, QEL_CurveTesselationParameter const& p,
-                                                   QEL_TestPolyline3d& pl, ListOfQEL_3dVector& tangents) {
-                                                   return Tesselation::refine(c, s, p, pl, tangents);
-                                               });
-        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(curve.tesselate(settings, polyline));
         clearLog(c, state);
     }
     state.counters["vertices"] = static_cast<double>(polyline.getVertexCount());

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "EvaluationLoop.h"
 #include "support/TextbookNurbsCurve.h"
 
 #include "qel/nurbs/NurbsCurveBase.h"
@@ -91,23 +91,7 @@ std::vector<double> parameters(CurveData const& c, bool sorted)
     return t;
 }
 
-template <class Evaluate>
-void runLoop(benchmark::State& state, std::vector<double> const& t, Evaluate&& evaluate)
-{
-    size_t i = 0;
-    evaluate(t[0]);
-    const std::uint64_t before = bench_support::allocationCount();
-    for (auto _ : state) {
-        evaluate(t[i]);
-        if (++i == t.size())
-            i = 0;
-    }
-    const std::uint64_t allocations = bench_support::allocationCount() - before;
-    state.counters["allocs"] = static_cast<double>(allocations);
-    if (allocations != 0)
-        state.SkipWithError("heap allocation inside the evaluation loop");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-}
+using bench_support::runWithoutAllocation;
 
 enum Road { CORE, TEXTBOOK };
 
@@ -117,14 +101,14 @@ void evaluationCase(benchmark::State& state, CurveData const& data, size_t order
     std::vector<double> out((order + 1) * data.dimension);
     if (road == CORE) {
         const QEL_NurbsCurveBase curve = makeCore(data);
-        runLoop(state, t, [&](double x) {
+        runWithoutAllocation(state, t, [&](double x) {
             curve.evaluate(x, out.data(), order, QEL_LIMIT_FROM_BELOW);
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
         });
     } else {
         const TextbookNurbsCurve curve = makeTextbook(data);
-        runLoop(state, t, [&](double x) {
+        runWithoutAllocation(state, t, [&](double x) {
             curve.evaluate(x, order, out.data());
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
@@ -163,7 +147,7 @@ void BM_NurbsFirstEvaluationAfterEdit(benchmark::State& state)
     std::vector<double> out(9);
     double point[3] = {0.1, 0.2, 0.3};
     size_t k = 0;
-    runLoop(state, t, [&](double x) {
+    runWithoutAllocation(state, t, [&](double x) {
         point[0] = x;
         curve.setControlPoint(k, point);
         k = (k + 7) % curve.getControlPointCount();

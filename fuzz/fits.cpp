@@ -3,6 +3,7 @@
 // numbers of the right count, and the fit is linear in its data: data scaled by two (exact in
 // floating point) is refused alike or gives the control points scaled by two.
 #include "FuzzInput.h"
+#include "FuzzKnots.h"
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/MatrixOfDouble.h"
@@ -31,13 +32,8 @@ QEL_KnotVector makeKnots(FuzzInput& in, bool wild)
     if (in.byte() % 8 != 0)
         std::sort(knots.begin(), knots.end());
     if (in.byte() % 2 && knots.size() >= 2 * p)
-        for (size_t i = 0; i < p; ++i) {
-            knots[i] = knots[0];
-            knots[knots.size() - 1 - i] = knots.back();
-        }
-    QEL_ListOfDouble list;
-    list.Vector() = knots;
-    return QEL_KnotVector(p, list);
+        clampFuzzKnots(knots, p);
+    return fuzzKnotVector(p, knots);
 }
 
 // Parameters mostly inside the domain, now and then outside, repeated or not finite.

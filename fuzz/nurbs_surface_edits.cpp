@@ -4,6 +4,7 @@
 // and keep their parts; between the edits, evaluation of a well-shaped surface agrees with a
 // textbook de Boor. (Evaluation on arbitrary data has a target of its own, nurbs_surfaces.)
 #include "FuzzInput.h"
+#include "FuzzKnots.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/nurbs/NurbsSurfaceBase.h"
@@ -17,30 +18,12 @@ namespace {
 
 const QEL_ParamDirection DIRS[2] = {QEL_PARAM_U, QEL_PARAM_V};
 
-QEL_KnotVector makeKnots(FuzzInput& in, size_t p, size_t n)
-{
-    std::vector<double> knots(n + p - 1);
-    const uint8_t style = in.byte() % 4;
-    for (double& k : knots)
-        k = style == 0 ? in.number() : static_cast<double>(in.byte() % 8) * (style == 3 ? 0.5 : 1.0);
-    if (style != 1)
-        std::sort(knots.begin(), knots.end());
-    if (style == 2)
-        for (size_t i = 0; i < p; ++i) {
-            knots[i] = knots[0];
-            knots[knots.size() - 1 - i] = knots.back();
-        }
-    QEL_ListOfDouble list;
-    list.Vector() = knots;
-    return QEL_KnotVector(p, list);
-}
-
 QEL_NurbsSurfaceBase makeSurface(FuzzInput& in, size_t dim)
 {
     const size_t pu = 1 + in.index(3), pv = 1 + in.index(3);
     const size_t nu = pu + 1 + in.index(4), nv = pv + 1 + in.index(4);
     const bool rational = in.byte() % 2;
-    const QEL_KnotVector ku = makeKnots(in, pu, nu), kv = makeKnots(in, pv, nv);
+    const QEL_KnotVector ku = makeFuzzKnots(in, pu, nu), kv = makeFuzzKnots(in, pv, nv);
     QEL_NurbsSurfaceBase s(dim, ku, kv, rational);
     const bool tame = in.byte() % 2;
     for (size_t i = 0; i < nu; ++i)

@@ -4,6 +4,7 @@
 // its tuples; an accepted one on finite data inside the domain gives a finite position; an edit
 // that fails leaves the surface bit for bit as it was.
 #include "FuzzInput.h"
+#include "FuzzKnots.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/foundation/String.h"
@@ -30,10 +31,7 @@ std::vector<double> makeKnots(FuzzInput& in, size_t p, size_t n)
     if (style != 1)
         std::sort(knots.begin(), knots.end());
     if (style == 2)
-        for (size_t i = 0; i < p; ++i) {
-            knots[i] = knots[0];
-            knots[knots.size() - 1 - i] = knots.back();
-        }
+        clampFuzzKnots(knots, p);
     return knots;
 }
 

@@ -93,6 +93,7 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/MeasureUtils.h"
 #include "qel/curves/Clothoid.h"
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/CurveOnCurve2d.h"

@@ -37,9 +37,7 @@ class QEL_PolylineCurve2d : public qel_detail::PolylineCurveBody<qel_detail::Pol
     QEL_DECLARE_CLASS(QEL_PolylineCurve2d, QEL_Curve2d)
     using Body = qel_detail::PolylineCurveBody<qel_detail::PolylineCurve2dTraits>;
 
-    using Body::append;
     using Body::Body;
-    using Body::isValid;
     QEL_PolylineCurve2d() = default;
     QEL_PolylineCurve2d(const QEL_PolylineCurve2d& other) = default;
     QEL_PolylineCurve2d& operator=(const QEL_PolylineCurve2d& other) = default;

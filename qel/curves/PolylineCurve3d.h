@@ -39,9 +39,7 @@ class QEL_PolylineCurve3d : public qel_detail::PolylineCurveBody<qel_detail::Pol
     QEL_DECLARE_CLASS(QEL_PolylineCurve3d, QEL_Curve3d)
     using Body = qel_detail::PolylineCurveBody<qel_detail::PolylineCurve3dTraits>;
 
-    using Body::append;
     using Body::Body;
-    using Body::isValid;
     QEL_PolylineCurve3d() = default;
     // The planar curve's polyline placed in the plane (see QEL_Polyline3d), with its parameters
     // and snap tolerance; an empty pointer gives an empty curve.

@@ -3,14 +3,52 @@
 #include "qel/fitting/detail/CurveAlignment.h"
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/utils/ConstructionUtils.h"
+
+#include <new>
+
+namespace {
+
+// The displacements as the control points of a polynomial curve on the knot vector, completed
+// from its moved ends by the construction utilities and read back.
+template <class Curve, class CurvePtr, class V>
+bool completeDisplacementCurve(QEL_List<V>& delta, std::size_t const* m, QEL_KnotVector const& knots)
+{
+    const std::size_t n = delta.size();
+    if (knots.getControlPointCount() != n)
+        return false;
+    CurvePtr curve;
+    curve.Create(new (std::nothrow) Curve(knots, false));
+    if (curve.IsNull() || !curve->isValid())
+        return false;
+    QEL_NurbsCurveBase& core = curve->base();
+    const std::size_t dimension = core.getDimension();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < dimension; ++c)
+            core.getCP(i)[c] = delta[i][c];
+    core.resetDerivativeCache();
+    if (!QEL_ConstructionUtils::completeCurve(curve, m, true))
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t c = 0; c < dimension; ++c)
+            delta[i][c] = core.getCP(i)[c];
+    return true;
+}
+
+} // namespace
 
 namespace qel_detail {
 
-// The displacement curve is completed from its fixed ends by the construction utilities, which
-// this library does not have yet; until then a non-zero blend factor is refused and the
-// control points stay as they were.
-bool completeEndDisplacement(QEL_List<QEL_2dVector>&, std::size_t const*, QEL_KnotVector const&) { return false; }
-bool completeEndDisplacement(QEL_List<QEL_3dVector>&, std::size_t const*, QEL_KnotVector const&) { return false; }
+bool completeEndDisplacement(QEL_List<QEL_2dVector>& delta, std::size_t const* m, QEL_KnotVector const& knots)
+{
+    return completeDisplacementCurve<QEL_NurbsCurve2d, QEL_NurbsCurve2d_ptr>(delta, m, knots);
+}
+bool completeEndDisplacement(QEL_List<QEL_3dVector>& delta, std::size_t const* m, QEL_KnotVector const& knots)
+{
+    return completeDisplacementCurve<QEL_NurbsCurve3d, QEL_NurbsCurve3d_ptr>(delta, m, knots);
+}
 
 } // namespace qel_detail
 

@@ -5,9 +5,13 @@
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Plane.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
+#include "qel/utils/ConstructionUtils.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -94,12 +98,33 @@ bool extractRow(QEL_SurfaceSide side, std::size_t k, QEL_MatrixOfDouble const& w
 
 namespace qel_detail {
 
-// The construction utilities that complete a net from its boundary rows are not part of the
-// library yet; until then a blended write-back is refused and the net stays as it was.
-bool completeNetDisplacement(MatrixOfQEL_3dVector&, std::size_t const*, std::size_t const*, QEL_KnotVector const*,
-                             int)
+// The displacements as the net of a polynomial surface on the knot vectors, completed from its
+// moved rows by the construction utilities (both directions, or only dir) and read back.
+bool completeNetDisplacement(MatrixOfQEL_3dVector& delta, std::size_t const* uCounts, std::size_t const* vCounts,
+                             QEL_KnotVector const* knots, int dir)
 {
-    return false;
+    if (!knots || knots[0].getControlPointCount() != delta.rowCount() ||
+        knots[1].getControlPointCount() != delta.columnCount())
+        return false;
+    QEL_NurbsSurface3d_ptr surface;
+    surface.Create(new (std::nothrow) QEL_NurbsSurface3d(knots[0], knots[1], false));
+    if (surface.IsNull() || !surface->isValid())
+        return false;
+    QEL_NurbsSurfaceBase& core = surface->base();
+    for (std::size_t i = 0; i < delta.rowCount(); ++i)
+        for (std::size_t j = 0; j < delta.columnCount(); ++j)
+            for (std::size_t c = 0; c < 3; ++c)
+                core.getCP(i, j)[c] = delta(i, j)[c];
+    const bool done = dir == -1 ? QEL_ConstructionUtils::completeSurface(surface, uCounts, vCounts, true, true)
+                      : dir == 0 ? QEL_ConstructionUtils::completeSurface(QEL_PARAM_U, surface, uCounts, true)
+                                 : QEL_ConstructionUtils::completeSurface(QEL_PARAM_V, surface, vCounts, true);
+    if (!done)
+        return false;
+    for (std::size_t i = 0; i < delta.rowCount(); ++i)
+        for (std::size_t j = 0; j < delta.columnCount(); ++j)
+            for (std::size_t c = 0; c < 3; ++c)
+                delta(i, j)[c] = core.getCP(i, j)[c];
+    return true;
 }
 
 bool isFiniteVector(QEL_3dVector const& v)
@@ -423,11 +448,16 @@ bool SurfaceAlignment::writeBack()
     if (!completeNetDisplacement(delta, uCounts, vCounts, kv, dir) || delta.rowCount() != m_nu ||
         delta.columnCount() != m_nv)
         return false;
+    // Moved aside first: a blend that overflows moves nothing.
+    MatrixOfQEL_3dPoint moved = net;
     for (std::size_t i = 0; i < m_nu; ++i)
         for (std::size_t j = 0; j < m_nv; ++j) {
             const bool inside = uCounts[0] <= i && i + uCounts[1] < m_nu && vCounts[0] <= j && j + vCounts[1] < m_nv;
-            net(i, j) += inside ? blend * delta(i, j) : delta(i, j);
+            moved(i, j) += inside ? blend * delta(i, j) : delta(i, j);
+            if (!isFinitePoint(moved(i, j)) && std::memcmp(&moved(i, j), &net(i, j), sizeof(QEL_3dPoint)) != 0)
+                return false;
         }
+    net = moved;
     return true;
 }
 

@@ -104,6 +104,8 @@ class QEL_TriangleBezierSurface : public QEL_TriangleSurface {
                QEL_NurbsSurface3d_ptr& s3) const;
 
 protected:
+    // The completion of triangle nets reads and writes the stored points.
+    friend class QEL_ConstructionUtils;
     // The stored doubles of point (i, j, k); null for a bad triple or without storage.
     double* getCP(size_t i, size_t j, size_t k);
     double const* getCP(size_t i, size_t j, size_t k) const;

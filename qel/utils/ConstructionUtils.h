@@ -10,9 +10,15 @@
 class QEL_BoundingCuboid;
 class QEL_BoundingRectangle;
 class QEL_MeshAdapter;
+class QEL_KnotVector;
+class QEL_NurbsCurveBase;
+class QEL_NurbsSurfaceBase;
+class QEL_NurbsCurve2d_ptr;
+class QEL_NurbsCurve3d_ptr;
+class QEL_NurbsSurface3d_ptr;
+class QEL_TriangleBezierSurface_ptr;
 class QEL_Curve1d_ptr;
 class QEL_Interval;
-class QEL_KnotVector;
 class QEL_ListOfDouble;
 class QEL_ListOfSizeType;
 class QEL_NurbsCurve1d_ptr;
@@ -88,6 +94,83 @@ public:
     // Through the gravity centre, normal along the last main axis.
     static bool evalRegressionPlane(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& normal);
     static bool evalRegressionPlaneNormal(ListOfQEL_3dPoint const& points, QEL_3dVector& normal);
+
+    // Completion, merging and extension of NURBS geometry. All of it works on the homogeneous
+    // control points (weights included) and changes the objects the pointers point to, never the
+    // pointers. A call that returns false leaves every object as it was.
+
+    // The free control points endCounts[0] .. n - endCounts[1] - 1 of a curve clamped at both ends
+    // are replaced so that the curve keeps the end derivatives its first and last points define
+    // (at most degree points per end are honoured) and is otherwise as simple as possible; with
+    // bezierFill a Bezier curve is filled directly from its innermost prescribed points. True
+    // without change when nothing is free; false for an empty pointer, a curve not clamped at both
+    // ends, a rational curve with a count 0, or when a step fails or gives points that are not
+    // finite or weights that are not positive.
+    static bool completeCurve(QEL_NurbsCurve2d_ptr curve, std::size_t const* endCounts, bool bezierFill);
+    static bool completeCurve(QEL_NurbsCurve3d_ptr curve, std::size_t const* endCounts, bool bezierFill);
+    // The p + 1 control points of one Bezier segment of degree p over a parameter interval of
+    // length h from the derivatives of orders 0 .. derivOrders[e] at its start (e = 0) and end
+    // (e = 1), stride doubles per order in derivs[e]. The end derivatives are taken in the
+    // curve's own parameter; those of odd order are left negated in the caller's block. The end
+    // run, written last, wins where the two overlap. Writes nothing for a null argument, degree 0,
+    // stride 0 or an order above the degree; the sizes of the blocks and the array are trusted.
+    static void setDerivatives(std::size_t degree, double h, unsigned int stride, std::size_t const* derivOrders,
+                               double* const* derivs, double* controlPoints);
+    // The prescribed end control points (endCounts as for completeCurve; all points when the
+    // counts leave none free) copied from source to target. False for an empty pointer or curves
+    // of different dimension, rational flag or count.
+    static bool restoreCurve(QEL_NurbsCurve2d_ptr source, QEL_NurbsCurve2d_ptr target, std::size_t const* endCounts);
+    static bool restoreCurve(QEL_NurbsCurve3d_ptr source, QEL_NurbsCurve3d_ptr target, std::size_t const* endCounts);
+
+    // The inner net of a surface clamped in both directions from its first and last uCounts rows
+    // along u and vCounts columns along v: the Boolean sum of the row-wise and column-wise curve
+    // completions (flagU is bezierFill along u, flagV along v). A side with count 0 first has its
+    // boundary row completed from its own ends. True without change when a direction has nothing
+    // free; false for an empty pointer, a surface not clamped in both directions or a failed row.
+    static bool completeSurface(QEL_NurbsSurface3d_ptr surface, std::size_t const* uCounts,
+                                std::size_t const* vCounts, bool flagU, bool flagV);
+    // The same along one direction only (0 u, 1 v), the counts limited to the degree there; false
+    // for another direction.
+    static bool completeSurface(QEL_ParamDirection dir, QEL_NurbsSurface3d_ptr surface, std::size_t const* counts,
+                                bool bezierFill);
+    // Fills the inner points of every row across dir with the shape of the reference row at the
+    // side of dir (0 start, 1 end, -1 both, blended by the row's position), carried through frames
+    // spanned by each row's end points and cross vectors. transportScaling: 1 or less, only the
+    // chord stretches the shape; 2 also the normal; 3 or more all three axes. Cross vectors from
+    // net differences or from surface derivatives; keepCrossDirection keeps the summed cross
+    // vector as second axis instead of making it perpendicular. A row with a degenerate frame keeps
+    // its points, a degenerate reference row changes nothing. False for an empty pointer or a
+    // direction other than 0 and 1; true without change for fewer than 3 points in a direction.
+    static bool completeSurface(QEL_ParamDirection dir, QEL_CurveSide side, QEL_NurbsSurface3d_ptr surface,
+                                int transportScaling, bool useNetDifferences, bool keepCrossDirection);
+    // The inner points (i >= sideCounts[0], j >= sideCounts[1], k >= sideCounts[2]) of a triangle
+    // Bezier patch from the rows near its sides: every row parallel to a side completed as a
+    // Bezier curve, the three row-wise completions combined with a correction term; a side with
+    // count 0 first has its boundary row completed from its points near the corners. True without
+    // change when two counts together exceed the degree; false for an empty pointer, an invalid
+    // patch, a degree above 32 or a failed row.
+    static bool completeSurface(QEL_TriangleBezierSurface_ptr surface, std::size_t const* sideCounts,
+                                bool bezierFill);
+    // The prescribed border rows and columns copied from source to target (every point when the
+    // counts leave no inner point). False for an empty pointer or surfaces of different rational
+    // flag or counts.
+    static bool restoreSurface(QEL_NurbsSurface3d_ptr source, QEL_NurbsSurface3d_ptr target,
+                               std::size_t const* uCounts, std::size_t const* vCounts);
+
+    // C = (1 - t) A + t B on the homogeneous control points; knots and degrees are neither read
+    // nor changed. C may be A or B. False for an empty pointer, B or C not compatible with A (in
+    // dimension, rational flag and counts), a t that is not finite, or a blend whose points are
+    // not finite or whose weights are not positive.
+    static bool mergeCurve(double t, QEL_NurbsCurve2d_ptr A, QEL_NurbsCurve2d_ptr B, QEL_NurbsCurve2d_ptr C);
+    static bool mergeCurve(double t, QEL_NurbsCurve3d_ptr A, QEL_NurbsCurve3d_ptr B, QEL_NurbsCurve3d_ptr C);
+    static bool mergeSurface(double t, QEL_NurbsSurface3d_ptr A, QEL_NurbsSurface3d_ptr B, QEL_NurbsSurface3d_ptr C);
+
+    // One Bezier span of the degree added beyond every open side, the first leg of the net
+    // continued straight outward so that the new border lies at least d across the old one on the
+    // net. Sides that cannot be extended (no leg height to measure) stay. True without change for
+    // d <= 0 or a surface closed in both directions; false for an empty pointer, an invalid
+    // surface, a d that is not finite or an extension that fails.
+    static bool extendSurface(QEL_NurbsSurface3d_ptr surface, double d);
 
     // Parameter mappings: scalar NURBS functions m with m(x_i) = y_i that carry the parameters
     // of one parameterisation to another. Parameters are expected increasing. On failure the
@@ -272,6 +355,17 @@ private:
                                        double limit);
     static bool evalBoundingSphereBase(ListOfQEL_3dPoint const& points, QEL_3dPoint& center, double& radius,
                                        double limit);
+
+    // Completion helpers on the curve cores.
+    static bool completeCurveBase(QEL_NurbsCurveBase& curve, std::size_t const* endCounts, bool bezierFill);
+    static bool restoreCurveBase(QEL_NurbsCurveBase const& source, QEL_NurbsCurveBase& target,
+                                 std::size_t const* endCounts);
+    static bool mergeCurveBase(double t, QEL_NurbsCurveBase const& a, QEL_NurbsCurveBase const& b,
+                               QEL_NurbsCurveBase& c);
+    // The first derivOrders[0] + 1 and the last derivOrders[1] + 1 of the knot vector's control
+    // points from the end derivatives, as the public form does for one Bezier segment.
+    static void setDerivatives(QEL_KnotVector const& knots, unsigned int stride, std::size_t const* derivOrders,
+                               double* const* derivs, double* controlPoints);
 
     QEL_ConstructionUtils() = delete;
 };

@@ -315,3 +315,37 @@ TEST(PolylineCurve, NurbsFormAgreesEverywhereAndOnBothSidesOfEachVertex)
     EXPECT_EQ(kept.DataPtr(), nurbs.DataPtr());
     EXPECT_TRUE(c.getNurbsCurve(false).IsValid());
 }
+
+// The bisection finds the vertex a scan from the start snaps to, also where several vertices
+// lie within the snap tolerance of t.
+TEST(PolylineCurve, SnappingPicksTheFirstVertexWithinTheTolerance)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> gap(0.4e-5, 3e-5), unit(-1, 1);
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble parameters;
+    double t = 0.0;
+    for (int i = 0; i < 200; ++i) {
+        points.Append(QEL_2dPoint(static_cast<double>(i), static_cast<double>(i % 7)));
+        parameters.Append(t);
+        t += gap(random);
+    }
+    const QEL_PolylineCurve2d c(points, parameters);
+    ASSERT_TRUE(c.isValid());
+    const double tol = c.getParameterSnapTolerance();
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::size_t i = static_cast<std::size_t>(trial) % 200;
+        const double u = parameters[i] + 2.0 * tol * unit(random);
+        if (!c.getDomain().contains(u, tol))
+            continue;
+        std::size_t first = parameters.size();
+        for (std::size_t k = 0; k < parameters.size() && first == parameters.size(); ++k)
+            if (std::fabs(u - parameters[k]) <= tol)
+                first = k;
+        const QEL_2dPoint p = c.getPointAt(u, QEL_LIMIT_FROM_ABOVE);
+        if (first < parameters.size())
+            EXPECT_EQ(p, points[first]) << u;
+        else
+            EXPECT_FALSE(p == points[i]) << u;
+    }
+}

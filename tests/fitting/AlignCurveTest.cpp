@@ -304,6 +304,63 @@ TEST(AlignCurve, TangentLegFollowsTheScaleAndAngleRules)
     }
 }
 
+// With a blend factor the inner points follow the completed displacement of the ends, scaled by
+// the factor, and the ends land exactly. For G0 the displacement curve is the straight segment
+// between the two end displacements, whose control points lie at the Greville abscissae.
+TEST(AlignCurve, BlendedAlignmentSpreadsTheEndDisplacement)
+{
+    const RationalCurve c = wavyCurve(4, true);
+    const QEL_Interval dom = c.knots.getDomain();
+    const QEL_Curve3dPoint far[2] = {helix(1.0, 0.5, 0.0, QEL_3dVector(5, 5, 5)), helix(1.0, 0.5, 1.0, QEL_3dVector(9, 9, 9))};
+    const QEL_ListOfDouble w = toList(c.weights);
+    const ListOfQEL_3dPoint original = toList(c.points);
+    const size_t n = original.size();
+    QEL_ListOfDouble greville;
+    ASSERT_TRUE(c.knots.getGrevilleAbscissae(greville));
+    for (double blend : {1.0, 0.5, -0.25}) {
+        ListOfQEL_3dPoint pts = original;
+        ASSERT_TRUE(alignCurveG0(pts, w, c.knots, far, noPlanes3d, blend));
+        EXPECT_EQ(pts[0], far[0].Position());
+        EXPECT_EQ(pts[n - 1], far[1].Position());
+        const QEL_3dVector d0 = far[0].Position() - original[0], d1 = far[1].Position() - original[n - 1];
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double s = (greville[i] - dom[0]) / (dom[1] - dom[0]);
+            const QEL_3dPoint expected = original[i] + blend * ((1 - s) * d0 + s * d1);
+            EXPECT_LT(pts[i].Dist(expected), 1e-12) << blend << " " << i;
+        }
+    }
+    // The planar form alike.
+    ListOfQEL_2dPoint flat(n);
+    for (size_t i = 0; i < n; ++i)
+        flat.Append(QEL_2dPoint(original[i][0], original[i][1]));
+    const ListOfQEL_2dPoint flatBefore = flat;
+    QEL_Curve2dPoint targets2[2] = {QEL_Curve2dPoint(0), QEL_Curve2dPoint(0)};
+    targets2[0].Position() = QEL_2dPoint(-3, 1);
+    targets2[1].Position() = QEL_2dPoint(20, 4);
+    ASSERT_TRUE(alignCurveG0(flat, w, c.knots, targets2, noPlanes2d, 0.5));
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double s = (greville[i] - dom[0]) / (dom[1] - dom[0]);
+        const QEL_2dVector d = (1 - s) * (targets2[0].Position() - flatBefore[0]) + s * (targets2[1].Position() - flatBefore[n - 1]);
+        EXPECT_LT(flat[i].Dist(flatBefore[i] + 0.5 * d), 1e-12) << i;
+    }
+
+    // G0 to G2 in turn with blend 1: every order's displacement is spread, and the ends still meet
+    // the targets' positions and tangent directions.
+    ListOfQEL_3dPoint pts = original;
+    ASSERT_TRUE(alignCurveG0(pts, w, c.knots, far, noPlanes3d, 1.0));
+    ASSERT_TRUE(alignCurveG1(pts, w, c.knots, far, noPlanes3d, 1.0, noScale));
+    ASSERT_TRUE(alignCurveG2(pts, w, c.knots, far, noPlanes3d, 1.0, noScale));
+    RationalCurve moved{c.knots, {}, c.weights};
+    for (size_t i = 0; i < n; ++i)
+        moved.points.push_back(pts[i]);
+    for (int e = 0; e < 2; ++e) {
+        const std::vector<QEL_3dVector> d = moved.derivatives(dom[e], 2);
+        EXPECT_LT((QEL_3dPoint::Origin + d[0]).Dist(far[e].Position()), 1e-9);
+        const QEL_3dVector T = far[e].Derivative(1);
+        EXPECT_LT(CrossProduct(d[1], T).Length(), 1e-9 * d[1].Length() * T.Length());
+    }
+}
+
 TEST(AlignCurve, BadInputLeavesThePolygonAlone)
 {
     const RationalCurve c = wavyCurve(4, true);
@@ -313,12 +370,7 @@ TEST(AlignCurve, BadInputLeavesThePolygonAlone)
     const QEL_ListOfDouble w = toList(c.weights);
     const ListOfQEL_3dPoint original = toList(c.points);
 
-    // Spreading into the inner points is refused until the curve completion is available.
     ListOfQEL_3dPoint pts = original;
-    EXPECT_FALSE(alignCurveG0(pts, w, c.knots, far, noPlanes3d, 0.5));
-    EXPECT_FALSE(alignCurveG2(pts, w, c.knots, far, noPlanes3d, 1.0, noScale));
-    EXPECT_EQ(maxMove(pts, original), 0.0);
-
     // Weights or knot vector of another size.
     QEL_ListOfDouble shortWeights = w;
     shortWeights.RemoveEnd();
@@ -327,8 +379,14 @@ TEST(AlignCurve, BadInputLeavesThePolygonAlone)
     EXPECT_FALSE(alignCurveG1(pts, w, other, far, noPlanes3d, 0.0, noScale));
     EXPECT_EQ(maxMove(pts, original), 0.0);
 
-    // A NaN target leaves its end; the other end is still aligned.
+    // A blend factor that is not finite, or whose moves overflow, moves nothing.
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double blend : {nan, std::numeric_limits<double>::infinity(), 1e308}) {
+        EXPECT_FALSE(alignCurveG0(pts, w, c.knots, far, noPlanes3d, blend)) << blend;
+        EXPECT_EQ(maxMove(pts, original), 0.0);
+    }
+
+    // A NaN target leaves its end; the other end is still aligned.
     QEL_Curve3dPoint nanTargets[2] = {far[0], own[1]};
     nanTargets[0].Position() = QEL_3dPoint(nan, 0, 0);
     nanTargets[0].Derivative(1) = QEL_3dVector(nan, 0, 0);

@@ -439,3 +439,64 @@ TEST(AlignSurfaceFrame, ABlendedWriteBackWithoutClampedDirectionFails)
         expectSame(a.net, before);
     }
 }
+
+// A blended write-back spreads the displacement of the moved rows over the net: side 0 is put
+// onto the plane z = 0, its displacement d_i falls off linearly across the net (the control
+// points of a linear function lie at the Greville abscissae), and every other point moves by
+// blend d_i (1 - tau_j).
+TEST(AlignSurfaceFrame, ABlendedWriteBackSpreadsTheCompletedDisplacement)
+{
+    for (double blend : {1.0, 0.5}) {
+        Alignment a = cubicQuartic(false);
+        a.planes[0] = &zPlane;
+        a.blend = blend;
+        const MatrixOfQEL_3dPoint before = a.net;
+        ASSERT_TRUE(a.g(0));
+        QEL_ListOfDouble g;
+        ASSERT_TRUE(a.kv[1].getGrevilleAbscissae(g));
+        const QEL_Interval dom = a.kv[1].getDomain();
+        const size_t nu = a.net.rowCount(), nv = a.net.columnCount();
+        for (size_t i = 0; i < nu; ++i) {
+            EXPECT_EQ(a.net(i, 0), QEL_3dPoint(before(i, 0)[0], before(i, 0)[1], 0.0));
+            const QEL_3dVector d(0.0, 0.0, -before(i, 0)[2]);
+            for (size_t j = 1; j < nv; ++j) {
+                const double tau = (g[j] - dom[0]) / (dom[1] - dom[0]);
+                EXPECT_LT(a.net(i, j).Dist(before(i, j) + (blend * (1.0 - tau)) * d), 1e-12) << i << " " << j;
+            }
+        }
+    }
+}
+
+TEST(AlignSurfaceFrame, ABlendedWriteBackThatOverflowsMovesNothing)
+{
+    const QEL_Plane far(QEL_3dPoint(0.0, 0.0, 1e300), QEL_3dVector(0.0, 0.0, 1.0));
+    Alignment a = cubicQuartic(false);
+    a.planes[0] = &far;
+    a.blend = 1e10;
+    const MatrixOfQEL_3dPoint before = a.net;
+    EXPECT_FALSE(a.g(0));
+    expectSame(a.net, before);
+}
+
+// Only u clamped: the displacement is completed along u alone, each column falling off linearly
+// from the moved row 0 (side 3 put onto the plane x = 0).
+TEST(AlignSurfaceFrame, ABlendedWriteBackWithOneClampedDirectionCompletesAlongIt)
+{
+    Alignment a = cubicQuartic(false);
+    a.kv[1] = QEL_KnotVector(4, a.net.columnCount(), QEL_Interval(0.0, 1.0), false);
+    a.planes[3] = &xPlane;
+    a.blend = 0.5;
+    const MatrixOfQEL_3dPoint before = a.net;
+    ASSERT_TRUE(a.g(0));
+    QEL_ListOfDouble g;
+    ASSERT_TRUE(a.kv[0].getGrevilleAbscissae(g));
+    const QEL_Interval dom = a.kv[0].getDomain();
+    for (size_t j = 0; j < a.net.columnCount(); ++j) {
+        EXPECT_EQ(a.net(0, j), QEL_3dPoint(0.0, before(0, j)[1], before(0, j)[2]));
+        const QEL_3dVector d(-before(0, j)[0], 0.0, 0.0);
+        for (size_t i = 1; i < a.net.rowCount(); ++i) {
+            const double sigma = (g[i] - dom[0]) / (dom[1] - dom[0]);
+            EXPECT_LT(a.net(i, j).Dist(before(i, j) + (0.5 * (1.0 - sigma)) * d), 1e-12) << i << " " << j;
+        }
+    }
+}

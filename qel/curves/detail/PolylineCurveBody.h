@@ -186,7 +186,8 @@ private:
     void parametersChanged() { m_validity = UNKNOWN; }
     bool consistent() const { return m_parameters.size() == m_polyline->getVertexCount(); }
     bool parametersIncreasing() const;
-    // Index of the first parameter within the snap tolerance of t, or NO_INDEX.
+    // Index of the first parameter not below t by more than the snap tolerance (the count when
+    // there is none): the vertex t snaps to when within the tolerance, else the first above t.
     std::size_t snapIndex(double t) const;
     // Position (and first derivative) at t after snapping, on the segment the side picks; needs
     // only consistent, increasing parameters. False for a result that is not finite.

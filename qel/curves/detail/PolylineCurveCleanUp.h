@@ -25,6 +25,11 @@ template <class Point>
 struct Kept {
     std::vector<Point> points;
     std::vector<double> parameters;
+    explicit Kept(std::size_t n)
+    {
+        points.reserve(n);
+        parameters.reserve(n);
+    }
     void take(Point const& p, double t)
     {
         points.push_back(p);
@@ -107,7 +112,7 @@ std::size_t PolylineCurveBody<T>::cleanUp(double tol)
         return removed;
     const std::vector<Point>& v = m_polyline->vertices().Vector();
     const std::vector<double>& p = m_parameters.Vector();
-    polyline::Kept<Point> out;
+    polyline::Kept<Point> out(n);
     out.take(v[0], p[0]);
     std::size_t j = 1;
     std::size_t spikes = 0;
@@ -148,7 +153,7 @@ bool PolylineCurveBody<T>::removeArtificialDiscontinuities()
         return true;
     const std::vector<Point>& v = m_polyline->vertices().Vector();
     const std::vector<double>& p = m_parameters.Vector();
-    polyline::Kept<Point> out;
+    polyline::Kept<Point> out(n);
     out.take(v[0], p[0]);
     // A removed vertex leaves its left neighbour in place, so the next one is tested against it.
     for (std::size_t j = 1; j + 1 < n; ++j) {

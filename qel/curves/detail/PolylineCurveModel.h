@@ -200,13 +200,12 @@ typename PolylineCurveBody<T>::Point PolylineCurveBody<T>::getPointAtEnd() const
 template <class T>
 std::size_t PolylineCurveBody<T>::snapIndex(double t) const
 {
-    // The first parameter within tol of t, as a scan from the start finds it: the parameters
-    // that lie below t by more than tol form a prefix, found by bisection.
+    // The parameters that lie below t by more than tol form a prefix, found by bisection. The
+    // first one after it is the one a scan from the start would snap to, when it lies within
+    // tol of t; otherwise it is the first parameter above t.
     const std::vector<double>& p = m_parameters.Vector();
     const double tol = m_snapTolerance;
     const auto k = std::partition_point(p.begin(), p.end(), [t, tol](double v) { return v < t && t - v > tol; });
-    if (k == p.end() || !(std::fabs(t - *k) <= tol))
-        return NO_INDEX;
     return static_cast<std::size_t>(k - p.begin());
 }
 
@@ -215,19 +214,23 @@ bool PolylineCurveBody<T>::interpolate(double t, QEL_LimitSide side, bool deriva
 {
     const std::vector<double>& p = m_parameters.Vector();
     const std::size_t n = p.size();
+    bool snapped = false;
     std::size_t k = NO_INDEX;
     if (m_snapTolerance > 0.0) {
         k = snapIndex(t);
-        if (k != NO_INDEX)
+        snapped = k < n && std::fabs(t - p[k]) <= m_snapTolerance;
+        if (snapped)
             t = p[k];
     }
     std::size_t s;
     if (t <= p[0])
         s = 1;
-    else if (k == n - 1 || t >= p[n - 1])
+    else if ((snapped && k == n - 1) || t >= p[n - 1])
         s = n - 1;
-    else if (k != NO_INDEX)
+    else if (snapped)
         s = side == QEL_LIMIT_FROM_BELOW ? k : k + 1;
+    else if (k != NO_INDEX)
+        s = k;
     else
         s = getNextParameterIndex(t);
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace qel_detail {
 
@@ -84,12 +85,17 @@ struct CurveAlignment {
         for (int e = 0; e < 2; ++e)
             for (std::size_t j = 0; j < m[e]; ++j)
                 delta[index(n, e, j)] = ends[e][j] - points[index(n, e, j)];
-        if (!completeEndDisplacement(delta, m, knots) || delta.size() != n)
+        if (!std::isfinite(blend) || !completeEndDisplacement(delta, m, knots) || delta.size() != n)
             return false;
+        // Moved aside first: a blend that overflows moves nothing.
+        Points moved = points;
         for (std::size_t i = 0; i < n; ++i) {
             const bool inner = i >= m[0] && i + m[1] < n;
-            points[i] += inner ? blend * delta[i] : delta[i];
+            moved[i] += inner ? blend * delta[i] : delta[i];
+            if (!finite(moved[i]) && std::memcmp(&moved[i], &points[i], sizeof(P)) != 0)
+                return false;
         }
+        points = moved;
         return true;
     }
 
