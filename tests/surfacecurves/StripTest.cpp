@@ -14,6 +14,8 @@ class OpenStrip : public QEL_CylinderStrip {
 public:
     using QEL_CylinderStrip::QEL_CylinderStrip;
     using QEL_Strip::setMaxCrossDerivativeDepth;
+    using QEL_Strip::appendCrossDirections;
+    using QEL_Strip::prependCrossDirections;
     using QEL_Strip::shiftSeamPost;
 };
 
@@ -322,4 +324,43 @@ TEST(CylinderStrip, CopiesOwnTheirCurve)
     ASSERT_TRUE(s.trim(QEL_Interval(0.0, 0.5)));
     EXPECT_EQ(c->getDomain(), QEL_Interval(0.0, 0.5));
     EXPECT_EQ(copy->getDomain(), QEL_Interval(0.0, 1.0));
+}
+
+TEST(Strip, JoinedDirectionsLeaveNoneAtTheJoint)
+{
+    OpenStrip a(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), QEL_Interval(0.0, 2.0)), QEL_3dVector(0, 1, 0));
+    OpenStrip b(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), QEL_Interval(0.0, 2.0)), QEL_3dVector(0, 1, 0));
+    a.setCrossDirection(direction(QEL_3dVector(0, 1, 0)), 0.3);
+    a.setCrossDirection(direction(QEL_3dVector(0, 1, 0)), 1.0);
+    b.setCrossDirection(direction(QEL_3dVector(0, 1, 0)), 1.0);
+    b.setCrossDirection(direction(QEL_3dVector(0, 1, 0)), 1.5);
+    OpenStrip c(a);
+    a.appendCrossDirections(b);
+    EXPECT_EQ(parameters(a), (std::vector<double>{0.3, 1.5}));
+    b.prependCrossDirections(c);
+    EXPECT_EQ(parameters(b), (std::vector<double>{0.3, 1.5}));
+}
+
+TEST(Strip, SmoothingMapsTheDirectionsWithTheCurve)
+{
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType mult;
+    for (double v : {0.0, 0.1, 0.2, 1.0})
+        values.Append(v);
+    for (size_t m : {3, 1, 1, 3})
+        mult.Append(m);
+    const QEL_KnotVector kv(3, values, mult);
+    ListOfQEL_3dPoint q(kv.getControlPointCount());
+    for (size_t i = 0; i < kv.getControlPointCount(); ++i)
+        q.Append(QEL_3dPoint(static_cast<double>(i), 0.3 * static_cast<double>(i * i), 0));
+    QEL_CylinderStrip s(QEL_Curve3d_ptr(new QEL_NurbsCurve3d(kv, &q, nullptr)), QEL_3dVector(0, 0, 1));
+    s.setCrossDirection(direction(QEL_3dVector(0.1, 0, 1)), 0.1);
+    s.setCrossDirection(direction(QEL_3dVector(-0.1, 0, 1)), 0.2);
+    const QEL_3dPoint at[2] = {s.getPointAt(0.1), s.getPointAt(0.2)};
+    QEL_ListOfDouble oldBreaks, newBreaks;
+    ASSERT_TRUE(s.smoothParameterization(true, &oldBreaks, &newBreaks));
+    ASSERT_EQ(parameters(s).size(), 2u);
+    EXPECT_FALSE(s.getCrossFunction(1).IsValid());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR((s.getPointAt(parameters(s)[static_cast<size_t>(i)]) - at[i]).Length(), 0.0, 1e-9) << i;
 }
