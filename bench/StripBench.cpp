@@ -11,6 +11,14 @@
 #include "qel/surfacecurves/CylinderStrip.h"
 
 namespace {
+// Takes over the first reference of a new object.
+template <class P, class X>
+P adopt(X* x)
+{
+    P p;
+    p.Create(x);
+    return p;
+}
 constexpr std::size_t SAMPLES = 1024;
 
 // A cubic space curve of 20 spans with a cylinder germ across it and ten cross directions.
@@ -28,7 +36,7 @@ QEL_CylinderStrip_ptr makeStrip()
         const double a = 0.3 * static_cast<double>(i);
         q.Append(QEL_3dPoint(static_cast<double>(i), std::sin(a), 0.2 * std::cos(2 * a)));
     }
-    QEL_CylinderStrip_ptr s(new QEL_CylinderStrip(QEL_Curve3d_ptr(new QEL_NurbsCurve3d(kv, &q, nullptr)),
+    QEL_CylinderStrip_ptr s = adopt<QEL_CylinderStrip_ptr>(new QEL_CylinderStrip(adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(kv, &q, nullptr)),
                                                   QEL_3dVector(0, 0, 1)));
     for (int j = 0; j < 10; ++j) {
         QEL_Curve3dPoint d(QEL_3dPoint(0, 0, 0), QEL_3dVector(0.1 * j - 0.5, 0.2, 1.0), QEL_3dVector(0, 0.1, 0));

@@ -12,6 +12,14 @@
 #include <vector>
 
 namespace {
+// Takes over the first reference of a new object.
+template <class P, class X>
+P adopt(X* x)
+{
+    P p;
+    p.Create(x);
+    return p;
+}
 
 bool tame = true;
 
@@ -45,7 +53,7 @@ QEL_Curve3d_ptr makeCurve(FuzzInput& in, bool closed)
         q.Append(QEL_3dPoint(static_cast<double>(i) + grid(in) / 8, grid(in), grid(in)));
     if (closed)
         q.End() = q.Start();
-    return QEL_Curve3d_ptr(new QEL_NurbsCurve3d(kv, &q, nullptr));
+    return adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(kv, &q, nullptr));
 }
 
 struct Snapshot {

@@ -12,8 +12,7 @@ QEL_Curve3d_ptr cloneOf(QEL_Curve3d_ptr const& curve)
 {
     QEL_Curve3d_ptr copy;
     if (curve.IsValid()) {
-        QEL_Geometry_ptr g = curve->clone();
-        copy = QEL_Curve3d_ptr(g.IsValid() && g->IsAKindOf("QEL_Curve3d") ? static_cast<QEL_Curve3d*>(g.DataPtr()) : nullptr);
+        copy = QEL_Curve3d_ptr(curve->clone());
     }
     return copy;
 }
@@ -51,7 +50,9 @@ bool QEL_CylinderStrip::isValid() const
 
 QEL_Geometry_ptr QEL_CylinderStrip::clone() const
 {
-    return QEL_Geometry_ptr(new QEL_CylinderStrip(*this));
+    QEL_Geometry_ptr p;
+    p.Create(new QEL_CylinderStrip(*this));
+    return p;
 }
 
 bool QEL_CylinderStrip::getBoundingBox(QEL_BoundingBox3d& box) const

@@ -5,6 +5,14 @@
 #include "qel/surfacecurves/CylinderStrip.h"
 
 namespace {
+// Takes over the first reference of a new object.
+template <class P, class X>
+P adopt(X* x)
+{
+    P p;
+    p.Create(x);
+    return p;
+}
 QEL_KnotVector knots(size_t degree, std::vector<double> const& v, std::vector<size_t> const& m)
 {
     QEL_ListOfDouble values;
@@ -35,7 +43,7 @@ std::vector<double> inner(QEL_Strip const& s, int c, bool candidates, bool geome
 TEST(StripDiscontinuities, ThirdDerivativeJumpAndRemovableKnot)
 {
     const QEL_KnotVector kv = knots(3, {0.0, 0.5, 1.0}, {3, 1, 3});
-    QEL_CylinderStrip jump(QEL_Curve3d_ptr(curve(kv, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 1, 0), QEL_3dPoint(2, -1, 0),
+    QEL_CylinderStrip jump(adopt<QEL_Curve3d_ptr>(curve(kv, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 1, 0), QEL_3dPoint(2, -1, 0),
                                                        QEL_3dPoint(3, 2, 0), QEL_3dPoint(4, 0, 0)})),
                            QEL_3dVector(0, 0, 1));
     EXPECT_EQ(inner(jump, 3, false, false), std::vector<double>{0.5});
@@ -51,7 +59,7 @@ TEST(StripDiscontinuities, ThirdDerivativeJumpAndRemovableKnot)
                                                                   QEL_3dPoint(2, -1, 1), QEL_3dPoint(3, 0, 0)});
     double t = 0.5;
     ASSERT_TRUE(cubic->insertKnot(t, 1, 1e-12, true));
-    QEL_CylinderStrip removable(QEL_Curve3d_ptr(cubic), QEL_3dVector(0, 0, 1));
+    QEL_CylinderStrip removable(adopt<QEL_Curve3d_ptr>(cubic), QEL_3dVector(0, 0, 1));
     EXPECT_TRUE(inner(removable, 3, false, false).empty());
     EXPECT_EQ(inner(removable, 3, true, false), std::vector<double>{0.5});
     EXPECT_EQ(removable.getNextDiscontinuity(0.1, 3, false, false), 1.0);
@@ -65,7 +73,7 @@ TEST(StripDiscontinuities, ThirdDerivativeJumpAndRemovableKnot)
 
 TEST(StripDiscontinuities, SpeedOnlyJumpIsGeometricallySmooth)
 {
-    QEL_CylinderStrip s(QEL_Curve3d_ptr(curve(knots(1, {0.0, 0.5, 1.0}, {1, 1, 1}),
+    QEL_CylinderStrip s(adopt<QEL_Curve3d_ptr>(curve(knots(1, {0.0, 0.5, 1.0}, {1, 1, 1}),
                                               {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(3, 0, 0)})),
                         QEL_3dVector(0, 1, 0));
     EXPECT_EQ(inner(s, 1, false, false), std::vector<double>{0.5});
@@ -73,7 +81,7 @@ TEST(StripDiscontinuities, SpeedOnlyJumpIsGeometricallySmooth)
     EXPECT_EQ(s.getNextDiscontinuity(0.0, 1, false, false), 0.5);
     EXPECT_EQ(s.getNextDiscontinuity(0.0, 1, false, true), 1.0);
     // A real corner stays under both flags.
-    QEL_CylinderStrip corner(QEL_Curve3d_ptr(curve(knots(1, {0.0, 0.5, 1.0}, {1, 1, 1}),
+    QEL_CylinderStrip corner(adopt<QEL_Curve3d_ptr>(curve(knots(1, {0.0, 0.5, 1.0}, {1, 1, 1}),
                                                    {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0)})),
                              QEL_3dVector(0, 0, 1));
     EXPECT_EQ(inner(corner, 1, false, true), std::vector<double>{0.5});
@@ -84,7 +92,7 @@ TEST(StripDiscontinuities, SpeedOnlyJumpIsGeometricallySmooth)
 TEST(StripCrossFunction, CreaseTakesTheCommonLineOfBothTangentPlanes)
 {
     // A corner of the curve in the xy-plane with V tilted: the two ruled germs meet in a crease.
-    QEL_CylinderStrip s(QEL_Curve3d_ptr(curve(knots(1, {0.0, 0.5, 1.0}, {1, 1, 1}),
+    QEL_CylinderStrip s(adopt<QEL_Curve3d_ptr>(curve(knots(1, {0.0, 0.5, 1.0}, {1, 1, 1}),
                                               {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0)})),
                         QEL_3dVector(-1, 1, 1));
     QEL_Surface3dPoint below, above;

@@ -9,6 +9,14 @@
 #include "qel/surfacecurves/CylinderStrip.h"
 
 namespace {
+// Takes over the first reference of a new object.
+template <class P, class X>
+P adopt(X* x)
+{
+    P p;
+    p.Create(x);
+    return p;
+}
 // Exposes the protected parts of the strip interface.
 class OpenStrip : public QEL_CylinderStrip {
 public:
@@ -21,7 +29,7 @@ public:
 
 QEL_Curve3d_ptr line(QEL_3dPoint a, QEL_3dPoint b, QEL_Interval d = QEL_Interval(0.0, 1.0))
 {
-    return QEL_Curve3d_ptr(new QEL_NurbsCurve3d(a, b, d));
+    return adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(a, b, d));
 }
 
 // The unit square in the xy-plane as a closed polyline over [0, 1].
@@ -37,7 +45,7 @@ QEL_Curve3d_ptr square()
         values.Append(v);
     for (size_t m : {1, 1, 1, 1, 1})
         mult.Append(m);
-    return QEL_Curve3d_ptr(new QEL_NurbsCurve3d(QEL_KnotVector(1, values, mult), &q, nullptr));
+    return adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(QEL_KnotVector(1, values, mult), &q, nullptr));
 }
 
 QEL_Curve3dPoint direction(QEL_3dVector d1)
@@ -271,7 +279,7 @@ TEST(Strip, FailedCurveEditRestoresTheStrip)
 {
     auto* curve = new QEL_TestCurve3d;
     curve->setPolynomial({{0, 0, 0}, {1, 0, 0}});
-    QEL_CylinderStrip s{QEL_Curve3d_ptr(curve), QEL_3dVector(0, 1, 0)};
+    QEL_CylinderStrip s{adopt<QEL_Curve3d_ptr>(curve), QEL_3dVector(0, 1, 0)};
     s.setCrossDirection(direction(QEL_3dVector(0.2, 1, 0)), 0.1);
     s.setCrossDirection(direction(QEL_3dVector(0.3, 1, 0)), 0.9);
     s.getStripSurfacePointAt(0.5, 1);
@@ -315,7 +323,7 @@ TEST(CylinderStrip, CopiesOwnTheirCurve)
     EXPECT_EQ(s.getCurve().DataPtr(), c.DataPtr());
     s.setCrossDirection(direction(QEL_3dVector(0.2, 1, 0)), 0.5);
     s.getStripSurfacePointAt(0.5, 1);
-    QEL_CylinderStrip_ptr copy(static_cast<QEL_CylinderStrip*>(s.clone().DataPtr()));
+    QEL_CylinderStrip_ptr copy(s.clone());
     ASSERT_TRUE(copy.IsValid());
     EXPECT_NE(copy->getCurve().DataPtr(), c.DataPtr());
     EXPECT_TRUE(copy->IsAKindOf("QEL_Strip"));
@@ -353,7 +361,7 @@ TEST(Strip, SmoothingMapsTheDirectionsWithTheCurve)
     ListOfQEL_3dPoint q(kv.getControlPointCount());
     for (size_t i = 0; i < kv.getControlPointCount(); ++i)
         q.Append(QEL_3dPoint(static_cast<double>(i), 0.3 * static_cast<double>(i * i), 0));
-    QEL_CylinderStrip s(QEL_Curve3d_ptr(new QEL_NurbsCurve3d(kv, &q, nullptr)), QEL_3dVector(0, 0, 1));
+    QEL_CylinderStrip s(adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(kv, &q, nullptr)), QEL_3dVector(0, 0, 1));
     s.setCrossDirection(direction(QEL_3dVector(0.1, 0, 1)), 0.1);
     s.setCrossDirection(direction(QEL_3dVector(-0.1, 0, 1)), 0.2);
     const QEL_3dPoint at[2] = {s.getPointAt(0.1), s.getPointAt(0.2)};
