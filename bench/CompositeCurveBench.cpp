@@ -1,4 +1,5 @@
 #include "qel/curves/CompositeCurve.h"
+#include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/Interval.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 
@@ -70,5 +71,33 @@ void BM_OwningSegmentEvaluate(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_OwningSegmentEvaluate)->ArgName("segments")->Arg(10)->Arg(1000);
+
+// The junction analysis of a whole chain: every junction evaluated from both sides up to the
+// second derivative and compared, geometrically (through the adapted derivatives) or plainly.
+void BM_CompositeInnerDiscontinuities(benchmark::State& state)
+{
+    const Chain c = makeChain(static_cast<size_t>(state.range(0)));
+    const bool geometric = state.range(1) != 0;
+    QEL_ListOfDouble breaks;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.chain->getInnerDiscontinuities(breaks, 2, false, geometric));
+        benchmark::DoNotOptimize(breaks.size());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CompositeInnerDiscontinuities)->ArgNames({"segments", "geometric"})->Args({10, 0})->Args({1000, 0})->Args({1000, 1});
+
+// Continuity at a parameter: two segment lookups and the owner's answer.
+void BM_CompositeContinuityAt(benchmark::State& state)
+{
+    const Chain c = makeChain(static_cast<size_t>(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.chain->getContinuityAt(c.t[i]));
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_CompositeContinuityAt)->ArgName("segments")->Arg(10)->Arg(1000);
 
 } // namespace

@@ -137,6 +137,40 @@ BENCHMARK(BM_NurbsRational)
     ->ArgNames({"cubic", "sorted", "textbook"})
     ->ArgsProduct({{0, 1}, {0, 1}, {CORE, TEXTBOOK}});
 
+// The rational cubic at the other derivative orders: the homogeneous pass and the quotient rule
+// against the polynomial cases of BM_NurbsCubic.
+void BM_NurbsRationalOrder(benchmark::State& state)
+{
+    evaluationCase(state, rationalCubic(), static_cast<size_t>(state.range(0)), state.range(1) != 0, CORE);
+}
+// Arguments: derivative order, sorted parameters.
+BENCHMARK(BM_NurbsRationalOrder)->ArgNames({"order", "sorted"})->ArgsProduct({{0, 1}, {0, 1}});
+
+// Marching along the cubic in equal steps, forth and back, with the limit side of the direction of
+// travel: runs of a few hundred points per span, and every knot crossed from both sides.
+void BM_NurbsCubicMarching(benchmark::State& state)
+{
+    const CurveData data = uniformCubic(20);
+    const QEL_NurbsCurveBase curve = makeCore(data);
+    const size_t order = static_cast<size_t>(state.range(0));
+    std::vector<double> t;
+    const size_t steps = 5000;
+    for (size_t i = 0; i <= steps; ++i)
+        t.push_back(static_cast<double>(i) / static_cast<double>(steps));
+    for (size_t i = steps; i-- > 1;)
+        t.push_back(static_cast<double>(i) / static_cast<double>(steps));
+    std::vector<double> out((order + 1) * 3);
+    size_t k = 0;
+    bench_support::runWithoutAllocation(state, t, [&](double x) {
+        const QEL_LimitSide side = k++ % (2 * steps) < steps ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+        curve.evaluate(x, out.data(), order, side);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    });
+}
+// Arguments: derivative order.
+BENCHMARK(BM_NurbsCubicMarching)->ArgNames({"order"})->Arg(0)->Arg(2);
+
 // One control point moves, then the curve is evaluated with two derivatives: the derivative
 // points are rebuilt once per edit.
 void BM_NurbsFirstEvaluationAfterEdit(benchmark::State& state)

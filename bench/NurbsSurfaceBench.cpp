@@ -143,6 +143,30 @@ BENCHMARK(BM_NurbsSurfaceBicubic)
     ->ArgNames({"points", "rational", "depth", "rows", "textbook"})
     ->ArgsProduct({{10, 20}, {0, 1}, {0, 1, 2}, {0, 1}, {CORE, TEXTBOOK}});
 
+// Tessellation order: a grid of 200 x 200 parameters taken row by row, v constant along a row,
+// every inner knot line hit exactly.
+void BM_NurbsSurfaceGrid(benchmark::State& state)
+{
+    const SurfaceData data = bicubic(10, state.range(0) != 0);
+    const size_t depth = static_cast<size_t>(state.range(1));
+    const QEL_NurbsSurfaceBase surface = makeCore(data);
+    const size_t n = 200;
+    std::vector<double> uv;
+    for (size_t r = 0; r <= n; ++r)
+        for (size_t k = 0; k <= n; ++k) {
+            uv.push_back(static_cast<double>(k) / static_cast<double>(n));
+            uv.push_back(static_cast<double>(r) / static_cast<double>(n));
+        }
+    std::vector<double> out((depth + 1) * (depth + 2) / 2 * 3);
+    runLoop(state, uv, [&](double u, double v) {
+        surface.evaluate(u, v, out.data(), depth, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_ABOVE);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    });
+}
+// Arguments: rational, depth.
+BENCHMARK(BM_NurbsSurfaceGrid)->ArgNames({"rational", "depth"})->ArgsProduct({{0, 1}, {0, 2}});
+
 // One control point moves, then the surface is evaluated with first partials: the caches are
 // rebuilt once per edit.
 void BM_NurbsSurfaceFirstEvaluationAfterEdit(benchmark::State& state)

@@ -2,7 +2,8 @@
 // with outside evaluation on or off and now and then with the memory running out: nothing may
 // crash, a refused evaluation leaves the output as it was, an accepted one on finite data writes
 // finite numbers, and on a well-shaped curve every road (Bezier short cut, B-spline sum, a
-// textbook de Boor) gives the same point.
+// textbook de Boor) gives the same point; after edits between them, a used curve evaluates
+// bit for bit like a fresh copy.
 #include "FuzzInput.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
@@ -210,7 +211,7 @@ void checkEvaluation(FuzzInput& in, QEL_NurbsCurveBase const& curve, size_t dim)
     bool nearKnot = false;
     for (size_t i = 0; i < curve.getKnotCount(); ++i)
         nearKnot = nearKnot || std::fabs(t - curve.getKnotValue(i)) <= 2 * curve.getParameterSnapTolerance();
-    if (summed && !nearKnot && t >= d[0] && t <= d[1]) {
+    if (summed && !nearKnot && curve.getParameterSnapTolerance() > 0 && t >= d[0] && t <= d[1]) {
         // Derivatives grow with the order by the inverse span lengths.
         double bound = 1e-9 * scale;
         for (size_t k = 0; k <= std::min<size_t>(order, 3); ++k, bound *= 100.0 * curve.getDegree() / d.getLength())
@@ -227,12 +228,65 @@ void checkEvaluation(FuzzInput& in, QEL_NurbsCurveBase const& curve, size_t dim)
         while (s + 1 < curve.getControlPointCount() && !(curve.getKnotValue(s) > mid))
             ++s;
         double pos[3], ref[3];
-        if (span.getLength() > 0 && curve.getKnotValue(s - 1) <= mid && mid < curve.getKnotValue(s) &&
+        // On a span not much longer than the snap tolerance (knots moved after the tolerance was
+        // set) the middle snaps to a knot; a negative tolerance shifts the zones.
+        const double snapTol = curve.getParameterSnapTolerance();
+        if (snapTol > 0 && span.getLength() > 4 * snapTol && curve.getKnotValue(s - 1) <= mid &&
+            mid < curve.getKnotValue(s) &&
             curve.evaluate(mid, pos, 0, QEL_LIMIT_FROM_BELOW)) {
             deBoor(curve, mid, s, ref);
             for (size_t c = 0; c < dim; ++c)
                 FUZZ_CHECK(std::fabs(pos[c] - ref[c]) <= 1e-9 * scale);
         }
+    }
+}
+
+// Evaluations at a few parameters on the curve and on a fresh copy of it: the evaluation caches
+// (the last span, span reciprocals, hodograph points) must not change a single bit. On unsorted
+// knots the span search has no unique answer, so only valid curves are compared.
+void checkMemory(FuzzInput& in, QEL_NurbsCurveBase const& curve, size_t dim)
+{
+    if (!curve.isValid())
+        return;
+    for (int k = 0; k < 4; ++k) {
+        const double t = parameter(in, curve);
+        const size_t order = in.index(5);
+        const QEL_LimitSide side = in.byte() % 2 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+        std::vector<double> used((order + 1) * dim, SENTINEL), fresh((order + 1) * dim, SENTINEL);
+        const QEL_NurbsCurveBase copy(curve);
+        const bool ok = curve.evaluate(t, used.data(), order, side);
+        FUZZ_CHECK(ok == copy.evaluate(t, fresh.data(), order, side));
+        FUZZ_CHECK(sameElementBits(used, fresh));
+    }
+}
+
+// An edit of the points, weights, knots or snap tolerance, each of which must reach the caches.
+void edit(FuzzInput& in, QEL_NurbsCurveBase& curve, size_t dim)
+{
+    const size_t i = in.index(curve.getControlPointCount() + 1);
+    switch (in.byte() % 5) {
+    case 0: {
+        double x[3];
+        for (size_t c = 0; c < dim; ++c)
+            x[c] = (static_cast<int>(in.byte()) - 128) / 8.0;
+        curve.setControlPoint(i, x);
+        break;
+    }
+    case 1: curve.setControlWeight(i, 0.25 + (in.byte() % 16) / 4.0); break;
+    case 2: {
+        const size_t k = in.index(curve.getKnotCount() + 1);
+        const double lo = k > 0 && k < curve.getKnotCount() ? curve.getKnotValue(k - 1) : 0.0;
+        const double hi = k + 1 < curve.getKnotCount() ? curve.getKnotValue(k + 1) : lo;
+        curve.setKnotValue(k, lo + (hi - lo) * (in.byte() / 255.0));
+        break;
+    }
+    case 3: curve.setParameterSnapTolerance(in.byte() % 2 ? in.number() : 1e-3); break;
+    default: {
+        double t = parameter(in, curve);
+        if (curve.getControlPointCount() < 64)
+            curve.insertKnot(t, in.index(3), 1e-9, true);
+        break;
+    }
     }
 }
 
@@ -242,12 +296,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
     const size_t dim = 1 + in.index(3);
-    const QEL_NurbsCurveBase curve = makeCurve(in, dim);
+    QEL_NurbsCurveBase curve = makeCurve(in, dim);
     curve.enableOutsideEvaluation(in.byte() % 2);
     for (int step = 0; step < 8 && !in.empty(); ++step) {
         if (in.byte() % 8 == 0)
             curve.enableOutsideEvaluation(!curve.isOutsideEvaluable());
         checkEvaluation(in, curve, dim);
+        checkMemory(in, curve, dim);
+        if (in.byte() % 4 == 0)
+            edit(in, curve, dim);
         if (curve.isRational()) {
             const double w = curve.getWeightAt(parameter(in, curve), QEL_LIMIT_FROM_BELOW);
             FUZZ_CHECK(w == QEL_UNSET || !finiteData(curve) || std::isfinite(w));

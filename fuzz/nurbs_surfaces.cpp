@@ -2,7 +2,8 @@
 // outside flags, and the direction edits, weight changes, queries and curves taken from the net.
 // Nothing may crash; a refused evaluation leaves the output as it was and writes nothing beyond
 // its tuples; an accepted one on finite data inside the domain gives a finite position; an edit
-// that fails leaves the surface bit for bit as it was.
+// that fails leaves the surface bit for bit as it was; a used surface evaluates bit for bit like
+// a fresh copy.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "qel/foundation/ListOfNumbers.h"
@@ -161,6 +162,28 @@ void checkEvaluation(FuzzInput& in, QEL_NurbsSurfaceBase const& s)
             FUZZ_CHECK(std::isfinite(out[k]));
 }
 
+// A few evaluations along a row of constant v on the surface and on a fresh copy of it: the
+// evaluation caches (spans, the v half of the tensor sum) must not change a single bit. On
+// unsorted knots the span search has no unique answer, so only valid surfaces are compared.
+void checkMemory(FuzzInput& in, QEL_NurbsSurfaceBase const& s)
+{
+    if (!s.isValid())
+        return;
+    const double v = parameter(in, s, QEL_PARAM_V);
+    const size_t depth = in.index(5);
+    const QEL_LimitSide sv = in.byte() % 2 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+    const size_t size = (depth + 1) * (depth + 2) / 2 * s.getDimension();
+    std::vector<double> used(size, SENTINEL), fresh(size, SENTINEL);
+    for (int k = 0; k < 4; ++k) {
+        const double u = parameter(in, s, QEL_PARAM_U);
+        const QEL_LimitSide su = in.byte() % 2 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+        const QEL_NurbsSurfaceBase copy(s);
+        const bool ok = s.evaluate(u, v, used.data(), depth, su, sv);
+        FUZZ_CHECK(ok == copy.evaluate(u, v, fresh.data(), depth, su, sv));
+        FUZZ_CHECK(sameElementBits(used, fresh));
+    }
+}
+
 // One edit or query; the edits that promise it leave the surface as it was when they fail.
 void edit(FuzzInput& in, QEL_NurbsSurfaceBase& s)
 {
@@ -253,6 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.enableOutsideEvaluation(static_cast<QEL_ParamDirection>(in.smallInt(-1, 1)), in.byte() % 2);
     for (int step = 0; step < 8 && !in.empty(); ++step) {
         checkEvaluation(in, s);
+        checkMemory(in, s);
         if (s.isRational()) {
             const double w = s.getWeightAt(parameter(in, s, QEL_PARAM_U), parameter(in, s, QEL_PARAM_V),
                                            QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);

@@ -5,6 +5,5 @@ cd "$(dirname "$0")/.."
 source scripts/prereqs.sh
 QEL_NEED_TEST_LIBS=0 qel_require
 build=${QEL_BUILD_DIR:-build/release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF "$@"
-cmake --build "$build" --target qel_example -j "$(qel_jobs)" -- -l "$(qel_load_limit)"
+QEL_BUILD_TARGETS=qel_example qel_build "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF "$@"
 "$build/examples/qel_example"

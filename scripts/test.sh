@@ -6,6 +6,5 @@ cd "$(dirname "$0")/.."
 source scripts/prereqs.sh
 qel_require
 build=${QEL_BUILD_DIR:-build/test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build" -j "$(qel_jobs)" -- -l "$(qel_load_limit)"
-ctest --test-dir "$build" -j "$(qel_jobs)" --output-on-failure --timeout 600
+qel_timed "build ($build)" qel_build "$build" "$@"
+qel_timed "tests ($build)" ctest --test-dir "$build" -j "$(qel_jobs)" --output-on-failure --timeout 600

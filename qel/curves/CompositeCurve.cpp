@@ -106,32 +106,11 @@ bool CompositeCurveShell<T>::getBoundingBox(Box& box) const
 }
 
 template <class T>
-bool CompositeCurveShell<T>::transform(Trafo const&)
-{
-    // Unfinished: the editing operations of chains (transformation with the gap tolerance).
-    return false;
-}
-
-template <class T>
-int CompositeCurveShell<T>::getContinuityAt(double) const
-{
-    // Unfinished: the junction analysis of chains.
-    return QEL_KnotVector::INVALID_CONTINUITY;
-}
-
-template <class T>
 QEL_Interval CompositeCurveShell<T>::getDomain() const
 {
     if (m_segments.size() == 0 || m_segments.Start().IsNull() || m_segments.End().IsNull())
         return QEL_Interval();
     return QEL_Interval(m_segments.Start()->getDomain()[0], m_segments.End()->getDomain()[1]);
-}
-
-template <class T>
-bool CompositeCurveShell<T>::setDomain(QEL_Interval const&)
-{
-    // Unfinished: the editing operations of chains.
-    return false;
 }
 
 template <class T>
@@ -153,17 +132,6 @@ void CompositeCurveShell<T>::setParameterSnapTolerance(double tol)
     for (std::size_t i = 0; i < m_segments.size(); ++i)
         if (m_segments[i].IsValid())
             m_segments[i]->setParameterSnapTolerance(tol);
-}
-
-template <class T>
-bool CompositeCurveShell<T>::everySegment(bool (Interface::*query)() const) const
-{
-    if (!isValid())
-        return false;
-    for (std::size_t i = 0; i < m_segments.size(); ++i)
-        if (!((*m_segments[i]).*query)())
-            return false;
-    return true;
 }
 
 template <class T>
@@ -203,34 +171,6 @@ typename CompositeCurveShell<T>::NurbsPtr CompositeCurveShell<T>::getNurbsCurve(
     if (!createNurbsCurve(result))
         result.Clear();
     return result;
-}
-
-template <class T>
-bool CompositeCurveShell<T>::revert()
-{
-    // Unfinished: the editing operations of chains.
-    return false;
-}
-
-template <class T>
-bool CompositeCurveShell<T>::smoothParameterization(bool, QEL_ListOfDouble*, QEL_ListOfDouble*)
-{
-    // Unfinished: the editing operations of chains.
-    return false;
-}
-
-template <class T>
-bool CompositeCurveShell<T>::trim(QEL_Interval const&)
-{
-    // Unfinished: the editing operations of chains.
-    return false;
-}
-
-template <class T>
-bool CompositeCurveShell<T>::extend(QEL_Interval const&)
-{
-    // Unfinished: the editing operations of chains.
-    return false;
 }
 
 template <class T>

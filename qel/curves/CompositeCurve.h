@@ -34,7 +34,8 @@ namespace qel_detail {
 // becomes a segment, and moving its domain moves the caller's object. Nothing is cached, so every
 // evaluation looks up its segment anew.
 //
-// T names the dimension: Interface, Self, CurvePtr, CurveList, NurbsPtr, Box, Trafo, and
+// T names the dimension: Interface, Self, CurvePtr, CurveList, NurbsPtr, Box, Trafo, Point,
+//   Vector, DIM (the number of coordinates), and
 //   Nurbs, Polyline, PolylinePtr, evaluate(curve, t, out, nDeriv, side) (the segment's core
 //   evaluator), and absorbOther(neighbour, curve, atStart, gap): the merge of two segments of
 //   one kind other than NURBS and polyline curves into the neighbour; false when no pair matches
@@ -74,17 +75,43 @@ public:
     // The union of the segments' boxes; false for an invalid chain or a segment without a box
     // (the box then holds the segments before it).
     bool getBoundingBox(Box& box) const override;
-    // Unfinished: the chain's transformation belongs to its editing operations; until then it
-    // refuses and leaves the chain as it is.
+    // Every segment transformed in order up to the first refusal (those before it stay
+    // transformed); the gap tolerance is scaled by the largest magnitude of the linear part
+    // applied to (1, 1[, 1]).
     bool transform(Trafo const& trafo) override;
-    // Unfinished: the junction analysis is not written yet; until then no continuity can be told.
+
+    // Junction analysis. The index of the first segment after start whose start point lies
+    // farther than the tolerance (default 1e-5, within [1e-6, 0.1], 0 counting any distance)
+    // from its predecessor's end point; NO_INDEX when every later junction meets.
+    std::size_t findJunctionIndexWithGap(std::size_t start, double tolerance) const;
+    // A single segment answers itself; a longer chain is closed when it has no gap and its end
+    // meets its start (tolerance default 1.490116119385e-8, within [1e-6, 0.1]).
+    bool isClosed(double tol) const override;
+    bool isSeamShiftable(double tol) const override;
+    // A closed chain of several segments reports position continuity (0) at its seam.
+    int getSeamContinuity(double tol) const override;
+    // 0 at a junction however smoothly the segments meet, the owning segment's answer inside
+    // one, INVALID_CONTINUITY for an invalid chain or a parameter outside the domain.
     int getContinuityAt(double t) const override;
+    // No gap at all, every segment linear and the tangents at every junction within the angle
+    // tolerance (radians, default 0.0001, within [1e-6, 0.1]).
+    bool isLinear(double distTol, double angleTol) const override;
+    // The segments' own discontinuities in chain order with the junctions between them where
+    // the chain is not continuous to the order (every junction with candidatesOnly): positions
+    // must agree within 1e-12, derivatives relatively within 1e-12, geometrically after
+    // adapting the later segment's parameter. False when a segment refuses (the list then holds
+    // what was gathered before it); an invalid chain leaves the list untouched.
+    bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
+                                 bool geometric) const override;
     // [start of the first segment, end of the last one]; unset for an empty chain or one whose
     // end segments are missing.
     QEL_Interval getDomain() const override;
-    // Unfinished: moving the chain's domain belongs to its editing operations; refused until
-    // then, the chain unchanged.
+    // Maps the chain's parameter affinely onto an increasing finite interval; false when a
+    // segment refuses its new domain (the segments before it keep theirs).
     bool setDomain(QEL_Interval const& domain) override;
+    // Piecewise linear change of parameter from the old breakpoints to the new ones, segments
+    // split where a breakpoint falls inside one; done on clones, so a refusal changes nothing.
+    bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters) override;
     // The largest snap tolerance among the segments; 0 for an empty chain.
     double getParameterSnapTolerance() const override;
     // Handed unchanged to every segment.
@@ -96,12 +123,27 @@ public:
     bool createNurbsCurve(NurbsPtr& result) const override;
     // Empty for an invalid chain; a single segment's own form; else createNurbsCurve's result.
     NurbsPtr getNurbsCurve(bool copy) const override;
-    // Unfinished: reversing, smoothing, trimming and extending a chain belong to its editing
-    // operations; they refuse until then, the chain unchanged.
+    // Editing. The segments are edited in place: apart from reparameterize and the refusals
+    // noted, an edit refused half way leaves the segments changed so far as they are.
+    // Reverses the segment order and every segment: [a, b] becomes [-b, -a].
     bool revert() override;
+    // Every segment smooths its own parameter, then each is scaled to start where its
+    // predecessor ends with the same speed (ratio 1 where a speed vanishes). The lists receive
+    // the old and new breakpoints of all segments, or segment 0's on a refusal.
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
+    bool removeArtificialWeights() override;
+    bool removeArtificialDiscontinuities() override;
+    // Keeps the part over the range, snapping its ends to junctions within the segments' snap
+    // tolerances; never extends. Segments outside the range are dropped before the end segments
+    // are trimmed.
     bool trim(QEL_Interval const& range) override;
+    // Extends the end segments to cover a range that contains the domain.
     bool extend(QEL_Interval const& range) override;
+    // A closed chain starts at t: cut there (or at the nearest knot of the owning segment, see
+    // the flag and the relative tolerance), the segments before the seam moved behind the end
+    // with the speed kept across the old seam. False when a cut or a move is refused; the
+    // segment order and domains are then as they were.
+    bool shiftSeam(double t, bool atKnot, double relativeTolerance, double tolerance) override;
     // Empty for an invalid chain; a single segment's own; else the segments' fit knot vectors
     // joined in chain order.
     QEL_KnotVector getFitKnotVector() const override;
@@ -138,14 +180,28 @@ protected:
 
 private:
     bool holds(CurvePtr const& curve) const;
-    // A valid chain whose every segment answers the query true.
-    bool everySegment(bool (Interface::*query)() const) const;
+    // A valid chain whose every segment answers the query (or takes the edit) true, asked in
+    // order up to the first false.
+    template <class Member>
+    bool everySegment(Member member) const
+    {
+        if (!isValid())
+            return false;
+        for (std::size_t i = 0; i < m_segments.size(); ++i)
+            if (!((*m_segments[i]).*member)())
+                return false;
+        return true;
+    }
     // The neighbour takes the curve into itself (merging segments of one kind).
     static bool absorb(CurvePtr const& neighbour, CurvePtr const& curve, bool atStart, double gap);
     // Moves segment i to start at (toStart) or end at value, its length kept.
     bool placeSegment(std::size_t i, double value, bool toStart);
     // Moves the segments from the index on to start where their predecessors end.
     void followPredecessors(std::size_t index);
+    // Whether segments j - 1 and j agree up to the order where they meet.
+    bool isContinuousAt(std::size_t j, int continuity, bool geometric) const;
+    // The shiftSeam cut of segment j at t; the seam index or NO_INDEX.
+    std::size_t cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance);
 
     double m_gapTolerance;
     CurveList m_segments;
@@ -162,6 +218,9 @@ struct CompositeCurve2dTraits {
     using PolylinePtr = QEL_PolylineCurve2d_ptr;
     using Box = QEL_BoundingBox2d;
     using Trafo = QEL_Transformation2d;
+    using Point = QEL_2dPoint;
+    using Vector = QEL_2dVector;
+    static constexpr std::size_t DIM = 2;
     static bool evaluate(QEL_Curve2d const& curve, double t, double* out, std::size_t nDeriv, QEL_LimitSide side)
     {
         return curve.evaluate2d(t, out, nDeriv, side);
@@ -181,6 +240,9 @@ struct CompositeCurve3dTraits {
     using PolylinePtr = QEL_PolylineCurve3d_ptr;
     using Box = QEL_BoundingBox3d;
     using Trafo = QEL_Transformation3d;
+    using Point = QEL_3dPoint;
+    using Vector = QEL_3dVector;
+    static constexpr std::size_t DIM = 3;
     static bool evaluate(QEL_Curve3d const& curve, double t, double* out, std::size_t nDeriv, QEL_LimitSide side)
     {
         return curve.evaluate3d(t, out, nDeriv, side);

@@ -289,6 +289,9 @@ void QEL_NurbsCurveBase::setParameterSnapTolerance(double tol)
         return;
     m_snapTolerance = QEL_SimpleFunctions::validateTolerance(tol, true, DEFAULT_SNAP_TOLERANCE, 2.220446049250313e-16,
                                                              m_knots.getMaxKnotSnapTolerance());
+    // The remembered span was cut with the old tolerance.
+    if (m_cache)
+        m_cache->forgetLastSpan();
 }
 
 // Control polygon.

@@ -25,7 +25,9 @@ class Weight;
 // D(k)[i] = (D(k-1)[i+1] - D(k-1)[i]) / (K[i+p] - K[i+k-1]), a zero knot difference giving zero.
 //
 // The cache also remembers the reciprocal knot differences of recently used spans, which makes a
-// repeated evaluation in one span free of divisions. reset() forgets both.
+// repeated evaluation in one span free of divisions, and the span of the last evaluation that lay
+// clear of every knot, so that the next one in the same span skips the search. reset() forgets
+// all of it.
 class QEL_DerivativeCache {
 public:
     explicit QEL_DerivativeCache(QEL_NurbsCurveBase const* owner);
@@ -41,6 +43,26 @@ public:
     void reset();
 
     size_t getOrder() const { return m_order; }
+    // Block k (1 <= k <= getOrder()) of a curve with n points of stride doubles.
+    double const* getBlock(size_t n, size_t k, size_t stride) const
+    {
+        return m_buffer + getBlockOffset(n, k) * stride;
+    }
+
+    // The last span evaluate located strictly inside the inner zone, clear of its knots by more
+    // than the snap tolerance: a parameter meeting the same tests lands there without snapping,
+    // from either side. Its start knot is -infinity for the first span.
+    struct LastSpan {
+        double start = 1.0;
+        double end = -1.0;
+        double low = 0.0;
+        double high = 0.0;
+        size_t span = 0;
+        bool bezier = false;
+    };
+    LastSpan const& getLastSpan() const { return m_lastSpan; }
+    LastSpan& getLastSpan() { return m_lastSpan; }
+    void forgetLastSpan() { m_lastSpan = LastSpan(); }
     // Offset in points of block k (k >= 1) for n control points: (2n - k)(k - 1) / 2.
     static size_t getBlockOffset(size_t n, size_t k) { return (2 * n - k) * (k - 1) / 2; }
 
@@ -69,6 +91,7 @@ private:
     size_t m_spanCapacity;
     size_t* m_spanTags;
     double* m_spanData;
+    LastSpan m_lastSpan;
 };
 
 // The dimension-generic NURBS curve: homogeneous control points of any dimension with their knot

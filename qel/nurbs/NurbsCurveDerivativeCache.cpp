@@ -29,6 +29,7 @@ QEL_DerivativeCache::~QEL_DerivativeCache()
 void QEL_DerivativeCache::reset()
 {
     m_order = 0;
+    forgetLastSpan();
     if (m_spanTags)
         std::memset(m_spanTags, 0, m_spanEntries * sizeof(size_t));
 }

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr double CLOSED_TOLERANCE = 1.490116119385e-8;
+// Highest derivative order whose homogeneous blocks a rational evaluation keeps on the stack.
+constexpr size_t LOCAL_ORDER = 7;
 
 size_t runForward(const double* K, size_t e, size_t last)
 {
@@ -151,6 +153,17 @@ void QEL_NurbsCurveBase::locateSpan(const double* K, double& t, QEL_LimitSide si
     }
     span = e;
     bezier = startBezier && m == p;
+    // Clear of the knot: every parameter that passes the same tests gets this span, unsnapped.
+    // The tests stand in for the domain test only when the tolerance widens the domain.
+    if (m_cache && tol >= 0.0) {
+        QEL_DerivativeCache::LastSpan& last = m_cache->getLastSpan();
+        last.start = a + tol;
+        last.end = b - tol;
+        last.low = e == p ? -HUGE_VAL : K[e - 1];
+        last.high = v;
+        last.span = e;
+        last.bezier = bezier;
+    }
 }
 
 bool QEL_NurbsCurveBase::sumAtSpan(const double* K, double t, size_t s, double* out, size_t order) const
@@ -177,7 +190,22 @@ bool QEL_NurbsCurveBase::sumAtSpan(const double* K, double t, size_t s, double* 
         return true;
     }
 
-    if (!ensureScratch(0, (p + 1) * (p + 1)) || !cache || !cache->update(order))
+    if (!cache || !cache->update(order))
+        return false;
+    if (p <= 5 && stride <= 4) {
+        const size_t top = order < p ? order : p;
+        const double* D[6];
+        D[0] = m_cp + f * stride;
+        for (size_t k = 1; k <= top; ++k)
+            D[k] = cache->getBlock(n, k, stride) + f * stride;
+        qel_detail::dispatchFixed(p, stride, [&](auto P, auto C) {
+            qel_detail::derivativesOnSpan<decltype(P)::value, decltype(C)::value>(K, s, t, inv, D, top, out);
+        });
+        if (order > top)
+            std::memset(out + (top + 1) * stride, 0, (order - top) * stride * sizeof(double));
+        return true;
+    }
+    if (!ensureScratch(0, (p + 1) * (p + 1)))
         return false;
     double* table = m_scratch[0];
     qel_detail::basisTriangle(K, p, s, t, inv, table);
@@ -219,14 +247,31 @@ bool QEL_NurbsCurveBase::evaluateAtSpan(const double* K, double t, size_t span, 
     }
     if (!m_rational)
         return sumAtSpan(K, t, span, out, order);
-    if (!ensureScratch(1, (order + 1) * m_stride) || !sumAtSpan(K, t, span, m_scratch[1], order))
-        return false;
-    return projectHomogeneous(m_dimension, order, m_scratch[1], out);
+    // The homogeneous derivatives of the common orders stay on the stack, next to the quotient.
+    double local[(LOCAL_ORDER + 1) * 4];
+    double* H = order <= LOCAL_ORDER && m_stride <= 4 ? local : nullptr;
+    if (!H) {
+        if (!ensureScratch(1, (order + 1) * m_stride))
+            return false;
+        H = m_scratch[1];
+    }
+    return sumAtSpan(K, t, span, H, order) && projectHomogeneous(m_dimension, order, H, out);
 }
 
 bool QEL_NurbsCurveBase::evaluate(double t, double* out, size_t order, QEL_LimitSide side) const
 {
     const double* K = m_knots.getKnot(0);
+    // The tests of the inner zone that led to the remembered span, in the same arithmetic: a
+    // parameter passing them takes the road a fresh search would give it.
+    if (m_cache && out) {
+        QEL_DerivativeCache::LastSpan const& last = m_cache->getLastSpan();
+        // One branch for all tests: at random parameters they fail unpredictably one by one.
+        const double lo = t - m_snapTolerance;
+        const bool hit = (t > last.start) & (t < last.end) & (lo > last.low) & (lo <= last.high) &
+                         !(std::fabs(t - last.high) <= m_snapTolerance) & (t != QEL_UNSET);
+        if (hit)
+            return evaluateAtSpan(K, t, last.span, last.bezier, out, order);
+    }
     // An infinite domain end would let an infinite or unset t pass the domain test.
     if (!out || !K || !hasPointStorage() || m_stride != m_dimension + (m_rational ? 1 : 0) || !std::isfinite(t) ||
         t == QEL_UNSET)
@@ -359,24 +404,10 @@ bool QEL_NurbsCurveBase::evaluateRationalBezierSpan(double const* points, size_t
 
 bool QEL_NurbsCurveBase::projectHomogeneous(size_t dimension, size_t order, double const* H, double* out)
 {
-    const size_t n = dimension;
-    if (n == 0 || !H || !out || H[n] == 0.0)
+    if (dimension == 0 || !H || !out || H[dimension] == 0.0)
         return false;
-    const size_t hs = n + 1;
-    const double inv = 1.0 / H[n];
-    for (size_t k = 0; k <= order; ++k) {
-        double* C = out + k * n;
-        const double* A = H + k * hs;
-        for (size_t c = 0; c < n; ++c)
-            C[c] = A[c];
-        for (size_t j = 1; j <= k; ++j) {
-            const double f = static_cast<double>(QEL_SimpleFunctions::getBinomialCoefficient(k, j)) * H[j * hs + n];
-            const double* prev = out + (k - j) * n;
-            for (size_t c = 0; c < n; ++c)
-                C[c] -= f * prev[c];
-        }
-        for (size_t c = 0; c < n; ++c)
-            C[c] *= inv;
-    }
+    qel_detail::dispatchStride(dimension, [&](auto tag) {
+        qel_detail::quotientRule<decltype(tag)::value>(dimension, order, H, out);
+    });
     return true;
 }

@@ -134,6 +134,7 @@ void QEL_NurbsSurfaceBase::touch() const
         c.ready = false;
         c.closed = -1;
     }
+    m_row.valid = false;
 }
 
 void QEL_NurbsSurfaceBase::fillFreeSlots(size_t from)

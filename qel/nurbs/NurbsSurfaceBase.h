@@ -222,6 +222,19 @@ private:
         double spansPerUnit = 0.0;
     };
 
+    // The v half of the last tensor sum of a fixed kernel: for its v parameter (by its bits),
+    // spans and v order, the sums of the span's u rows against the v basis. Along a row of
+    // constant v the next evaluation in the same spans starts from them.
+    struct RowMemory {
+        static constexpr size_t SIZE = 64;
+        bool valid = false;
+        std::uint64_t vBits = 0;
+        size_t spanU = 0;
+        size_t spanV = 0;
+        size_t orderV = 0;
+        double sums[SIZE];
+    };
+
     QEL_KnotVector const& knots(QEL_ParamDirection dir) const { return m_knots[dir == QEL_PARAM_V ? 1 : 0]; }
     static bool isDirection(QEL_ParamDirection dir) { return dir == QEL_PARAM_U || dir == QEL_PARAM_V; }
     bool hasNetStorage() const;
@@ -276,6 +289,7 @@ private:
     mutable size_t m_scratchSize[SCRATCH_BUFFERS];
     mutable double* m_scratch[SCRATCH_BUFFERS];
     mutable DirectionCache m_cache[2];
+    mutable RowMemory m_row;
     // Partial sums of the tensor product for degrees without a fixed kernel.
     mutable size_t m_workSize;
     mutable double* m_work;

@@ -7,6 +7,8 @@
 #include "qel/nurbs/detail/NurbsSurfaceKernels.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // Position and partial derivatives. After the first call of a given degree and depth nothing is
@@ -33,21 +35,50 @@ struct SpanData {
     size_t order;
 };
 
-template <size_t PF, size_t QF, size_t CF>
-void sumAtSpans(SpanData const& U, SpanData const& V, size_t stride, const double* net, size_t countV, size_t depth,
-                double* out, double* bufferU, double* bufferV, double* work)
+std::uint64_t bitsOf(double x)
 {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The tensor sum on the spans of U and V. With a row memory (fixed sizes only) the v half is taken
+// from it when it was made for the same v parameter, spans and v order, and kept there otherwise:
+// the same operations on the same numbers, so the result does not depend on it.
+template <size_t PF, size_t QF, size_t CF, class Memory>
+void sumAtSpans(SpanData const& U, SpanData const& V, size_t stride, const double* net, size_t countV, size_t depth,
+                double* out, double* bufferU, double* bufferV, double* work, Memory* memory)
+{
+    constexpr bool fixed = PF > 0 && QF > 0 && CF > 0;
     constexpr size_t WU = PF > 0 ? (PF + 1) * (PF + 1) : 1;
     constexpr size_t WV = QF > 0 ? (QF + 1) * (QF + 1) : 1;
+    static_assert(!fixed || (QF + 1) * (PF + 1) * CF <= Memory::SIZE, "row memory too small");
     double localU[WU];
-    double localV[WV];
     double* Nu = PF > 0 ? localU : bufferU;
-    double* Nv = QF > 0 ? localV : bufferV;
     qel_detail::basisDerivatives<PF>(U.p, U.K, U.s, U.t, U.inv, U.order, Nu);
-    qel_detail::basisDerivatives<QF>(V.p, V.K, V.s, V.t, V.inv, V.order, Nv);
-    const double* P0 = net + ((U.s - U.p) * countV + (V.s - V.p)) * stride;
-    qel_detail::tensorSum<PF, QF, CF>(U.p, V.p, stride, P0, countV * stride, Nu, U.order, Nv, V.order, depth, out,
-                                      work);
+    const double* sums = nullptr;
+    const std::uint64_t vBits = bitsOf(V.t);
+    if (fixed && memory && memory->valid && memory->vBits == vBits && memory->spanU == U.s && memory->spanV == V.s &&
+        memory->orderV == V.order) {
+        sums = memory->sums;
+    } else {
+        double localV[WV];
+        double* Nv = QF > 0 ? localV : bufferV;
+        qel_detail::basisDerivatives<QF>(V.p, V.K, V.s, V.t, V.inv, V.order, Nv);
+        double localSums[fixed ? (QF + 1) * (PF + 1) * CF : 1];
+        double* target = fixed ? (memory ? memory->sums : localSums) : work;
+        const double* P0 = net + ((U.s - U.p) * countV + (V.s - V.p)) * stride;
+        qel_detail::contractV<PF, QF, CF>(U.p, V.p, stride, P0, countV * stride, Nv, V.order, target);
+        if (fixed && memory) {
+            memory->valid = true;
+            memory->vBits = vBits;
+            memory->spanU = U.s;
+            memory->spanV = V.s;
+            memory->orderV = V.order;
+        }
+        sums = target;
+    }
+    qel_detail::sumU<PF, CF>(U.p, stride, sums, Nu, U.order, V.order, depth, out);
 }
 
 template <size_t P, size_t Q, class F>
@@ -239,7 +270,8 @@ bool QEL_NurbsSurfaceBase::sumAtSpans(double u, double v, size_t spanU, size_t s
     const size_t stride = m_stride;
     const bool fixed = dispatchSurface(U.p, V.p, stride, [&](auto P, auto Q, auto C) {
         ::sumAtSpans<decltype(P)::value, decltype(Q)::value, decltype(C)::value>(U, V, stride, m_net, countV, depth,
-                                                                                  out, nullptr, nullptr, nullptr);
+                                                                                  out, nullptr, nullptr, nullptr,
+                                                                                  &m_row);
     });
     if (fixed)
         return true;
@@ -249,7 +281,7 @@ bool QEL_NurbsSurfaceBase::sumAtSpans(double u, double v, size_t spanU, size_t s
         return false;
     qel_detail::dispatchStride(stride, [&](auto C) {
         ::sumAtSpans<0, 0, decltype(C)::value>(U, V, stride, m_net, countV, depth, out, m_scratch[0], m_scratch[1],
-                                               m_work);
+                                               m_work, static_cast<RowMemory*>(nullptr));
     });
     return true;
 }

@@ -1,4 +1,4 @@
-#include "qel/curves/CompositeCurve.h"
+#include "CompositeCurveTestHelpers.h"
 
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
@@ -14,106 +14,12 @@
 #include <limits>
 #include <random>
 
+using namespace qel_composite_test;
+
 namespace {
-
-constexpr size_t NONE = static_cast<size_t>(-2);
-
-struct Planar {
-    using Chain = QEL_CompositeCurve2d;
-    using ChainPtr = QEL_CompositeCurve2d_ptr;
-    using CurvePtr = QEL_Curve2d_ptr;
-    using List = ListOfQEL_Curve2d_ptr;
-    using Nurbs = QEL_NurbsCurve2d;
-    using NurbsPtr = QEL_NurbsCurve2d_ptr;
-    using Point = QEL_2dPoint;
-    using Box = QEL_BoundingBox2d;
-    using Test = QEL_TestCurve2d;
-    using Polyline = QEL_PolylineCurve2d;
-    using PolylinePtr = QEL_PolylineCurve2d_ptr;
-    using Points = ListOfQEL_2dPoint;
-    static Point point(double x, double y) { return Point(x, y); }
-    static bool evaluate(QEL_Curve2d const& c, double t, double* out, size_t n, QEL_LimitSide s)
-    {
-        return c.evaluate2d(t, out, n, s);
-    }
-};
-
-struct Spatial {
-    using Chain = QEL_CompositeCurve3d;
-    using ChainPtr = QEL_CompositeCurve3d_ptr;
-    using CurvePtr = QEL_Curve3d_ptr;
-    using List = ListOfQEL_Curve3d_ptr;
-    using Nurbs = QEL_NurbsCurve3d;
-    using NurbsPtr = QEL_NurbsCurve3d_ptr;
-    using Point = QEL_3dPoint;
-    using Box = QEL_BoundingBox3d;
-    using Test = QEL_TestCurve3d;
-    using Polyline = QEL_PolylineCurve3d;
-    using PolylinePtr = QEL_PolylineCurve3d_ptr;
-    using Points = ListOfQEL_3dPoint;
-    static Point point(double x, double y) { return Point(x, y, 0.5 * x - y); }
-    static bool evaluate(QEL_Curve3d const& c, double t, double* out, size_t n, QEL_LimitSide s)
-    {
-        return c.evaluate3d(t, out, n, s);
-    }
-};
-
-template <class K>
-typename K::NurbsPtr line(typename K::Point const& a, typename K::Point const& b, QEL_Interval const& domain)
-{
-    typename K::NurbsPtr c;
-    c.Create(new typename K::Nurbs());
-    EXPECT_TRUE(c->createLine(a, b, domain, 0.0));
-    return c;
-}
-
-// A cubic through the points' plane curve x -> (x, sin x) (lifted as K::point does).
-template <class K>
-typename K::NurbsPtr wave(double x0, double x1, QEL_Interval const& domain)
-{
-    typename K::NurbsPtr c;
-    c.Create(new typename K::Nurbs());
-    typename K::Nurbs::PointList points;
-    for (int i = 0; i < 6; ++i) {
-        const double x = x0 + (x1 - x0) * i / 5.0;
-        points.Append(K::point(x, std::sin(x)));
-    }
-    EXPECT_TRUE(c->createClampedUniformCurve(3, points, domain));
-    return c;
-}
-
-template <class K>
-typename K::ChainPtr chainOf(typename K::List const& curves, double gap = 1e-3)
-{
-    typename K::ChainPtr chain;
-    chain.Create(new typename K::Chain(curves, false, gap));
-    return chain;
-}
-
-// Segments from (i, 0) to (i + 1, 0) over the given consecutive domains.
-template <class K>
-typename K::ChainPtr lineChain(std::vector<double> const& breaks)
-{
-    typename K::List curves;
-    for (size_t i = 0; i + 1 < breaks.size(); ++i)
-        curves.Append(line<K>(K::point(double(i), 0), K::point(double(i + 1), 0), QEL_Interval(breaks[i], breaks[i + 1])));
-    auto chain = chainOf<K>(curves);
-    EXPECT_EQ(chain->getSegmentCount(), breaks.size() - 1);
-    return chain;
-}
-
-template <class K>
-std::vector<QEL_Interval> domainsOf(typename K::ChainPtr const& chain)
-{
-    std::vector<QEL_Interval> d;
-    for (size_t i = 0; i < chain->getSegmentCount(); ++i)
-        d.push_back(chain->getSegment(i)->getDomain());
-    return d;
-}
 
 template <class K>
 class CompositeCurveTwins : public ::testing::Test {};
-using Kinds = ::testing::Types<Planar, Spatial>;
 TYPED_TEST_SUITE(CompositeCurveTwins, Kinds);
 
 } // namespace

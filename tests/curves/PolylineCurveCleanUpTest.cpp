@@ -6,16 +6,11 @@
 
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
+#include "PolylineTestLists.h"
+
+using namespace polyline_test;
 
 namespace {
-
-ListOfQEL_2dPoint points2d(std::vector<QEL_2dPoint> const& v)
-{
-    ListOfQEL_2dPoint list;
-    for (auto const& p : v)
-        list.Append(p);
-    return list;
-}
 
 ListOfQEL_3dPoint lifted(std::vector<QEL_2dPoint> const& v)
 {
@@ -23,23 +18,6 @@ ListOfQEL_3dPoint lifted(std::vector<QEL_2dPoint> const& v)
     for (auto const& p : v)
         list.Append(QEL_3dPoint(p.x, p.y, 0.0));
     return list;
-}
-
-QEL_ListOfDouble values(std::vector<double> const& v)
-{
-    QEL_ListOfDouble list;
-    for (double x : v)
-        list.Append(x);
-    return list;
-}
-
-template <class Curve>
-std::vector<double> parametersOf(Curve const& c)
-{
-    std::vector<double> p;
-    for (std::size_t i = 0; i < c.getVertexCount(); ++i)
-        p.push_back(c.getParameter(i));
-    return p;
 }
 
 std::vector<QEL_2dPoint> verticesOf(QEL_PolylineCurve2d const& c)

@@ -7,32 +7,11 @@
 
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
+#include "PolylineTestLists.h"
+
+using namespace polyline_test;
 
 namespace {
-
-ListOfQEL_2dPoint points2d(std::vector<QEL_2dPoint> const& v)
-{
-    ListOfQEL_2dPoint list;
-    for (auto const& p : v)
-        list.Append(p);
-    return list;
-}
-
-QEL_ListOfDouble values(std::vector<double> const& v)
-{
-    QEL_ListOfDouble list;
-    for (double x : v)
-        list.Append(x);
-    return list;
-}
-
-std::vector<double> parametersOf(QEL_PolylineCurve2d const& c)
-{
-    std::vector<double> p;
-    for (std::size_t i = 0; i < c.getVertexCount(); ++i)
-        p.push_back(c.getParameter(i));
-    return p;
-}
 
 // Vertices (i, i^2 / 4) for i = 0 .. n-1 over the parameters.
 QEL_PolylineCurve2d_ptr curve(std::vector<double> const& t)

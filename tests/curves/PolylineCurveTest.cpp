@@ -10,32 +10,11 @@
 #include "qel/math/Plane.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "PolylineTestLists.h"
+
+using namespace polyline_test;
 
 namespace {
-
-ListOfQEL_2dPoint points2d(std::vector<QEL_2dPoint> const& v)
-{
-    ListOfQEL_2dPoint list;
-    for (auto const& p : v)
-        list.Append(p);
-    return list;
-}
-
-QEL_ListOfDouble values(std::vector<double> const& v)
-{
-    QEL_ListOfDouble list;
-    for (double x : v)
-        list.Append(x);
-    return list;
-}
-
-std::vector<double> parametersOf(QEL_PolylineCurve2d const& c)
-{
-    std::vector<double> p;
-    for (std::size_t i = 0; i < c.getVertexCount(); ++i)
-        p.push_back(c.getParameter(i));
-    return p;
-}
 
 // (0,0), (1,0), (1,1) over the given parameters.
 QEL_PolylineCurve2d corner(std::vector<double> const& t = {0, 1, 2})

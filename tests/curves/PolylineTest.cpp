@@ -6,24 +6,11 @@
 #include "qel/curves/Polyline2d.h"
 #include "qel/curves/Polyline3d.h"
 #include "qel/math/Plane.h"
+#include "PolylineTestLists.h"
+
+using namespace polyline_test;
 
 namespace {
-
-ListOfQEL_2dPoint points2d(std::vector<QEL_2dPoint> const& v)
-{
-    ListOfQEL_2dPoint list;
-    for (auto const& p : v)
-        list.Append(p);
-    return list;
-}
-
-ListOfQEL_3dPoint points3d(std::vector<QEL_3dPoint> const& v)
-{
-    ListOfQEL_3dPoint list;
-    for (auto const& p : v)
-        list.Append(p);
-    return list;
-}
 
 QEL_Polyline2d_ptr make2d(std::vector<QEL_2dPoint> const& v)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "qel/math/SimpleFunctions.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -149,38 +152,112 @@ inline void bezierWithDerivatives(const double* P, size_t stride, size_t p, doub
             out[k * c + i] = 0.0;
 }
 
-// Position on span s for a fixed degree P and point width C: the basis recursion and the sum
-// unrolled, with every intermediate in registers. P0 is the span's first control point.
-template <size_t P, size_t C>
-inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, const double* P0, double* out)
+// The basis functions of every degree 0 .. p on span s at t: N[j][r] is function r of degree j
+// (functions s - j .. s), by the recursion of basisTriangle. PF > 0 fixes the degree, W is the
+// row length of N.
+template <size_t PF, size_t W>
+inline void basisRows(size_t pr, const double* K, size_t s, double t, const double* inv, double (*N)[W])
 {
-    double N[P + 1];
-    double left[P + 1];
-    double right[P + 1];
-    N[0] = 1.0;
+    const size_t p = PF > 0 ? PF : pr;
+    double left[W];
+    double right[W];
+    N[0][0] = 1.0;
 #pragma GCC unroll 8
-    for (size_t j = 1; j <= P; ++j) {
+    for (size_t j = 1; j <= p; ++j) {
         left[j] = t - K[s - j];
         right[j] = K[s + j - 1] - t;
         const double* rj = inv + j * (j - 1) / 2;
         double saved = 0.0;
 #pragma GCC unroll 8
         for (size_t r = 0; r < j; ++r) {
-            const double temp = N[r] * rj[r];
-            N[r] = saved + right[r + 1] * temp;
+            const double temp = N[j - 1][r] * rj[r];
+            N[j][r] = saved + right[r + 1] * temp;
             saved = left[j - r] * temp;
         }
-        N[j] = saved;
+        N[j][j] = saved;
     }
-    double acc[C] = {};
+}
+
+// out = scale * sum of weights[i] * points[i] over count points of C doubles, the even and odd
+// terms in two chains: half the latency of one running sum.
+template <size_t C>
+inline void pairedSum(const double* weights, const double* points, size_t count, double scale, double* out)
+{
+    double even[C] = {};
+    double odd[C] = {};
 #pragma GCC unroll 8
-    for (size_t i = 0; i <= P; ++i)
+    for (size_t i = 0; i < count; ++i)
 #pragma GCC unroll 4
-        for (size_t c = 0; c < C; ++c)
-            acc[c] += N[i] * P0[i * C + c];
+        for (size_t c = 0; c < C; ++c) {
+            if (i % 2 == 0)
+                even[c] += weights[i] * points[i * C + c];
+            else
+                odd[c] += weights[i] * points[i * C + c];
+        }
 #pragma GCC unroll 4
     for (size_t c = 0; c < C; ++c)
-        out[c] = acc[c];
+        out[c] = scale * (even[c] + odd[c]);
+}
+
+// Position on span s for a fixed degree P and point width C: the basis recursion and the sum
+// unrolled, with every intermediate in registers. P0 is the span's first control point.
+template <size_t P, size_t C>
+inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, const double* P0, double* out)
+{
+    double N[P + 1][P + 1];
+    basisRows<P, P + 1>(P, K, s, t, inv, N);
+    pairedSum<C>(N[P], P0, P + 1, 1.0, out);
+}
+
+// Position and derivatives 1 .. d (d <= P) on span s for a fixed degree P and width C: the basis
+// functions of every degree up to P and the weighted sums, unrolled in registers. D[0] is the
+// span's first control point and D[k] the first order-k hodograph point the span uses; block k is
+// p! / (p-k)! times the sum of the degree P - k functions against those points.
+template <size_t P, size_t C>
+inline void derivativesOnSpan(const double* K, size_t s, double t, const double* inv, const double* const* D,
+                              size_t d, double* out)
+{
+    double N[P + 1][P + 1];
+    basisRows<P, P + 1>(P, K, s, t, inv, N);
+    double factor = 1.0;
+#pragma GCC unroll 8
+    for (size_t k = 0; k <= P; ++k) {
+        if (k > d)
+            break;
+        if (k > 0)
+            factor *= static_cast<double>(P - k + 1);
+        pairedSum<C>(N[P - k], D[k], P + 1 - k, factor, out + k * C);
+    }
+}
+
+// Cartesian derivatives 0 .. d from homogeneous ones (blocks of N + 1 doubles, the weight last) by
+// the quotient rule, C(k) = (A(k) - sum_j binomial(k, j) w(j) C(k - j)) / w(0); the weight of
+// block 0 must not be zero. N = 0 reads the dimension at run time.
+template <size_t NF>
+inline void quotientRule(size_t dimension, size_t d, const double* H, double* out)
+{
+    const size_t n = NF > 0 ? NF : dimension;
+    const size_t hs = n + 1;
+    const double inv = 1.0 / H[n];
+    for (size_t k = 0; k <= d; ++k) {
+        double* X = out + k * n;
+        const double* A = H + k * hs;
+        double acc[NF > 0 ? NF : 1];
+        double* S = NF > 0 ? acc : X;
+        for (size_t c = 0; c < n; ++c)
+            S[c] = A[c];
+        // binomial(k, j) by its exact integer recurrence while it cannot overflow, else the table.
+        std::uint64_t b = 1;
+        for (size_t j = 1; j <= k; ++j) {
+            b = k <= 56 ? b * (k - j + 1) / j : QEL_SimpleFunctions::getBinomialCoefficient(k, j);
+            const double f = static_cast<double>(b) * H[j * hs + n];
+            const double* prev = out + (k - j) * n;
+            for (size_t c = 0; c < n; ++c)
+                S[c] -= f * prev[c];
+        }
+        for (size_t c = 0; c < n; ++c)
+            X[c] = S[c] * inv;
+    }
 }
 
 // Calls f(P, C) with compile-time tags for the common degrees 1 .. 5 and point widths 1 .. 4 and

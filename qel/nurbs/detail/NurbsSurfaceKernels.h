@@ -6,6 +6,14 @@
 #include <cstring>
 #include <type_traits>
 
+// Unrolling hints only where the optimiser runs: unoptimised builds warn that they ignore them.
+#define QEL_DETAIL_PRAGMA(x) _Pragma(#x)
+#if defined(__OPTIMIZE__) && defined(__GNUC__)
+#define QEL_DETAIL_UNROLL(n) QEL_DETAIL_PRAGMA(GCC unroll n)
+#else
+#define QEL_DETAIL_UNROLL(n)
+#endif
+
 // Inner loops of NURBS surface evaluation. Degrees and point widths come as template arguments
 // where they are small (0 reads them at run time), so that the tensor sums unroll and stay in
 // registers; the basis recursion multiplies by cached reciprocal knot differences instead of
@@ -16,8 +24,11 @@ namespace qel_detail {
 constexpr size_t partialIndex(size_t i, size_t j) { return (i + j) * (i + j + 1) / 2 + j; }
 
 // Basis functions of span s and their derivatives up to order n (n <= p) at t into ders, n + 1
-// rows of p + 1 values (row k: the k-th derivatives of the functions s - p .. s). The textbook
-// recursion with the knot differences taken from inv (see basisReciprocals).
+// rows of p + 1 values (row k: the k-th derivatives of the functions s - p .. s). The triangle of
+// the functions of every degree comes first; derivative k then grows from the degree p - k
+// functions by k steps of the derivative recursion N'(j)[r] = j (N(j-1)[r-1] / d[r-1] -
+// N(j-1)[r] / d[r]), whose reciprocal knot differences are those of the triangle (inv, see
+// basisReciprocals). PF > 0 fixes the degree, so that every loop unrolls.
 template <size_t PF>
 inline void basisDerivatives(size_t pr, const double* K, size_t s, double t, const double* inv, size_t n,
                              double* ders)
@@ -28,85 +39,65 @@ inline void basisDerivatives(size_t pr, const double* K, size_t s, double t, con
         basisFunctions(K, p, s, t, inv, ders);
         return;
     }
-    // ndu[r][j], r <= j: the degree j function r of the span (functions s - j .. s).
-    double ndu[W][W];
-    double left[W];
-    double right[W];
-    ndu[0][0] = 1.0;
-    for (size_t j = 1; j <= p; ++j) {
-        left[j] = t - K[s - j];
-        right[j] = K[s + j - 1] - t;
-        const double* rj = inv + j * (j - 1) / 2;
-        double saved = 0.0;
-        for (size_t r = 0; r < j; ++r) {
-            const double temp = ndu[r][j - 1] * rj[r];
-            ndu[r][j] = saved + right[r + 1] * temp;
-            saved = left[j - r] * temp;
-        }
-        ndu[j][j] = saved;
-    }
+    double N[W][W];
+    basisRows<PF, W>(p, K, s, t, inv, N);
     const size_t w = p + 1;
-    for (size_t j = 0; j <= p; ++j)
-        ders[j] = ndu[j][p];
-    double a[2][W];
-    const long P = static_cast<long>(p);
-    for (long r = 0; r <= P; ++r) {
-        int s1 = 0;
-        int s2 = 1;
-        a[0][0] = 1.0;
-        for (long k = 1; k <= static_cast<long>(n); ++k) {
-            double d = 0.0;
-            const long rk = r - k;
-            const long pk = P - k;
-            // 1 / (difference of level pk + 1, position x) is rp[x].
-            const double* rp = inv + static_cast<size_t>((pk + 1) * pk / 2);
-            if (r >= k) {
-                a[s2][0] = a[s1][0] * rp[rk];
-                d = a[s2][0] * ndu[rk][pk];
+QEL_DETAIL_UNROLL(8)
+    for (size_t r = 0; r <= p; ++r)
+        ders[r] = N[p][r];
+    double factor = 1.0;
+QEL_DETAIL_UNROLL(4)
+    for (size_t k = 1; k <= n && k <= p; ++k) {
+        factor *= static_cast<double>(p - k + 1);
+        double g[W] = {};
+QEL_DETAIL_UNROLL(8)
+        for (size_t r = 0; r + k <= p; ++r)
+            g[r] = N[p - k][r];
+QEL_DETAIL_UNROLL(4)
+        for (size_t level = p - k + 1; level <= p; ++level) {
+            const double* rj = inv + level * (level - 1) / 2;
+            double previous = 0.0;
+QEL_DETAIL_UNROLL(8)
+            for (size_t r = 0; r < level; ++r) {
+                const double temp = g[r] * rj[r];
+                g[r] = previous - temp;
+                previous = temp;
             }
-            const long j1 = rk >= -1 ? 1 : -rk;
-            const long j2 = r - 1 <= pk ? k - 1 : P - r;
-            for (long j = j1; j <= j2; ++j) {
-                a[s2][j] = (a[s1][j] - a[s1][j - 1]) * rp[rk + j];
-                d += a[s2][j] * ndu[rk + j][pk];
-            }
-            if (r <= pk) {
-                a[s2][k] = -a[s1][k - 1] * rp[r];
-                d += a[s2][k] * ndu[r][pk];
-            }
-            ders[static_cast<size_t>(k) * w + static_cast<size_t>(r)] = d;
-            s1 = 1 - s1;
-            s2 = 1 - s2;
+            g[level] = previous;
         }
-    }
-    double factor = static_cast<double>(p);
-    for (size_t k = 1; k <= n; ++k) {
-        for (size_t j = 0; j <= p; ++j)
-            ders[k * w + j] *= factor;
-        factor *= static_cast<double>(p - k);
+        double* row = ders + k * w;
+QEL_DETAIL_UNROLL(8)
+        for (size_t r = 0; r <= p; ++r)
+            row[r] = factor * g[r];
     }
 }
 
-// The tensor-product sum of an evaluation of the given depth: P0 is the stored point at the
-// first index of both spans, rowStep the doubles between consecutive u indices. Nu holds du + 1
-// rows of p + 1 basis derivatives, Nv dv + 1 rows of q + 1. Tuple (i, j) of out is
-// sum_a Nu[i][a] (sum_b Nv[j][b] P(a, b)), zero for i > du or j > dv. work holds
-// (dv + 1)(p + 1) points unless every size is fixed.
+// The first half of the tensor-product sum: for each u index a of the span (P0 the stored point
+// at the first index of both spans, rowStep the doubles between consecutive u indices) and each
+// v order j <= dv, the point sum_b Nv[j][b] P(a, b), into V at (j (p + 1) + a) points. Nv holds
+// dv + 1 rows of q + 1 basis derivatives.
 template <size_t PF, size_t QF, size_t CF>
-inline void tensorSum(size_t pr, size_t qr, size_t cr, const double* P0, size_t rowStep, const double* Nu, size_t du,
-                      const double* Nv, size_t dv, size_t depth, double* out, double* work)
+inline void contractV(size_t pr, size_t qr, size_t cr, const double* P0, size_t rowStep, const double* Nv, size_t dv,
+                      double* V)
 {
     const size_t p = PF > 0 ? PF : pr;
     const size_t q = QF > 0 ? QF : qr;
     const size_t C = CF > 0 ? CF : cr;
-    constexpr bool fixed = PF > 0 && QF > 0 && CF > 0;
-    double local[fixed ? (QF + 1) * (PF + 1) * CF : 1];
-    double* V = fixed ? local : work;
     for (size_t a = 0; a <= p; ++a) {
         const double* row = P0 + a * rowStep;
         for (size_t j = 0; j <= dv; ++j)
             weightedSum<CF>(Nv + j * (q + 1), row, q + 1, C, 1.0, V + (j * (p + 1) + a) * C);
     }
+}
+
+// The second half: tuple (i, j) of out is sum_a Nu[i][a] V(a, j), zero for i > du or j > dv. Nu
+// holds du + 1 rows of p + 1 basis derivatives.
+template <size_t PF, size_t CF>
+inline void sumU(size_t pr, size_t cr, const double* V, const double* Nu, size_t du, size_t dv, size_t depth,
+                 double* out)
+{
+    const size_t p = PF > 0 ? PF : pr;
+    const size_t C = CF > 0 ? CF : cr;
     double* tuple = out;
     for (size_t k = 0; k <= depth; ++k) {
         for (size_t i = k + 1; i-- > 0; tuple += C) {
@@ -164,6 +155,34 @@ constexpr RationalPairTable buildRationalPairTable()
 
 inline constexpr RationalPairTable RATIONAL_PAIRS = buildRationalPairTable();
 
+// rationalQuotient for a fixed depth D <= PAIR_TABLE_DEPTH and width CF > 0: the same operations
+// in the same order, with the pair list unrolled into constant indices.
+template <size_t D, size_t CF>
+inline void rationalQuotientFixed(const double* H, double* out)
+{
+    constexpr size_t hs = CF + 1;
+    const double inv = 1.0 / H[CF];
+    constexpr size_t tuples = (D + 1) * (D + 2) / 2;
+QEL_DETAIL_UNROLL(16)
+    for (size_t T = 0; T < tuples; ++T) {
+        double S[CF];
+QEL_DETAIL_UNROLL(4)
+        for (size_t c = 0; c < CF; ++c)
+            S[c] = H[T * hs + c];
+QEL_DETAIL_UNROLL(16)
+        for (size_t e = RATIONAL_PAIRS.offset[T]; e < RATIONAL_PAIRS.offset[T + 1]; ++e) {
+            const double f = H[RATIONAL_PAIRS.second[e] * hs + CF];
+            const double* X = out + RATIONAL_PAIRS.first[e] * CF;
+QEL_DETAIL_UNROLL(4)
+            for (size_t c = 0; c < CF; ++c)
+                S[c] -= f * X[c];
+        }
+QEL_DETAIL_UNROLL(4)
+        for (size_t c = 0; c < CF; ++c)
+            out[T * CF + c] = S[c] * inv;
+    }
+}
+
 // Cartesian partials from the homogeneous ones H (tuples of dimension + 1 doubles, the weight
 // last) by the quotient rule in the order of the pair lists; false for a zero weight.
 template <size_t CF>
@@ -174,6 +193,15 @@ inline bool rationalQuotient(size_t dimension, size_t depth, const double* H, do
     const double w = H[n];
     if (w == 0.0)
         return false;
+    if constexpr (CF > 0) {
+        switch (depth) {
+        case 0: rationalQuotientFixed<0, CF>(H, out); return true;
+        case 1: rationalQuotientFixed<1, CF>(H, out); return true;
+        case 2: rationalQuotientFixed<2, CF>(H, out); return true;
+        case 3: rationalQuotientFixed<3, CF>(H, out); return true;
+        default: break;
+        }
+    }
     const double inv = 1.0 / w;
     size_t T = 0;
     for (size_t k = 0; k <= depth; ++k) {

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qel/foundation/List.h"
+#include "qel/foundation/SmartPointer.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/3fPoint.h"
+
+class QEL_Mesh;
+class QEL_MeshHalfEdge;
+class QEL_MeshFace;
+
+namespace qel_detail {
+struct MeshAudit;
+}
+
+// The items of a QEL_Mesh. Only the mesh creates them; each is owned by the one entry of its
+// mesh list, and the links between items are plain pointers that hold no reference. Callers
+// reach items through the mesh's handles, never directly.
+
+class QEL_MeshVertex : public QEL_BaseUnknown {
+    QEL_DECLARE_CLASS(QEL_MeshVertex, QEL_BaseUnknown)
+
+    // Copies are deep: the copy owns blocks of its own for the surface parameter and normal.
+    QEL_MeshVertex(const QEL_MeshVertex& other);
+    QEL_MeshVertex& operator=(const QEL_MeshVertex& other);
+    ~QEL_MeshVertex() override;
+
+private:
+    friend class QEL_Mesh;
+    friend struct qel_detail::MeshAudit;
+    QEL_MeshVertex() = default;
+
+    QEL_3fPoint m_position{0.0f, 0.0f, 0.0f};
+    QEL_2dPoint* m_parameter = nullptr;
+    QEL_3dVector* m_normal = nullptr;
+    // One half-edge that starts here; null while no face uses the vertex.
+    QEL_MeshHalfEdge* m_outgoing = nullptr;
+    std::uint32_t m_index = 0xFFFFFFFFu;
+};
+QEL_DECLARE_SMART_POINTER(QEL_MeshVertex)
+QEL_DECLARE_LIST(QEL_MeshVertex_ptr)
+
+class QEL_MeshHalfEdge : public QEL_BaseUnknown {
+    QEL_DECLARE_CLASS(QEL_MeshHalfEdge, QEL_BaseUnknown)
+
+    QEL_MeshHalfEdge(const QEL_MeshHalfEdge& other) = default;
+    QEL_MeshHalfEdge& operator=(const QEL_MeshHalfEdge& other) = default;
+    ~QEL_MeshHalfEdge() override;
+
+private:
+    friend class QEL_Mesh;
+    friend struct qel_detail::MeshAudit;
+    QEL_MeshHalfEdge() = default;
+
+    // Only the end is stored; the start is the end of the predecessor in the face.
+    QEL_MeshVertex* m_end = nullptr;
+    QEL_MeshFace* m_face = nullptr;
+    QEL_MeshHalfEdge* m_next = nullptr;
+    QEL_MeshHalfEdge* m_opposite = nullptr;
+    std::uint32_t m_index = 0xFFFFFFFFu;
+};
+QEL_DECLARE_SMART_POINTER(QEL_MeshHalfEdge)
+QEL_DECLARE_LIST(QEL_MeshHalfEdge_ptr)
+
+class QEL_MeshFace : public QEL_BaseUnknown {
+    QEL_DECLARE_CLASS(QEL_MeshFace, QEL_BaseUnknown)
+
+    QEL_MeshFace(const QEL_MeshFace& other) = default;
+    QEL_MeshFace& operator=(const QEL_MeshFace& other) = default;
+    ~QEL_MeshFace() override;
+
+private:
+    friend class QEL_Mesh;
+    friend struct qel_detail::MeshAudit;
+    QEL_MeshFace() = default;
+
+    QEL_MeshHalfEdge* m_first = nullptr;
+    // (size_t)-1 until linked, 0 once unused; (size_t)-2 means "count the cycle when asked".
+    std::size_t m_vertexCount = static_cast<std::size_t>(-1);
+    std::uint32_t m_index = 0xFFFFFFFFu;
+};
+QEL_DECLARE_SMART_POINTER(QEL_MeshFace)
+QEL_DECLARE_LIST(QEL_MeshFace_ptr)
