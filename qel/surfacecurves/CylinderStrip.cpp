@@ -208,13 +208,15 @@ bool QEL_CylinderStrip::smoothParameterization(bool keepWeights, QEL_ListOfDoubl
 {
     if (!isValid())
         return false;
-    resetCrossFunction();
     QEL_ListOfDouble localOld, localNew;
     QEL_ListOfDouble& o = oldBreaks ? *oldBreaks : localOld;
     QEL_ListOfDouble& n = newBreaks ? *newBreaks : localNew;
     const bool ok = m_curve->smoothParameterization(keepWeights, &o, &n);
-    if (ok)
+    // A refused smoothing keeps the cross function as it was built.
+    if (ok) {
+        resetCrossFunction();
         changeCrossDirectionParameters(o, n);
+    }
     return ok;
 }
 

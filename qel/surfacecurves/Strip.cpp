@@ -210,9 +210,24 @@ void QEL_Strip::prependCrossDirections(QEL_Strip const& other)
 
 void QEL_Strip::changeCrossDirectionDomain(QEL_Interval const& from, QEL_Interval const& to)
 {
+    // Both taken increasing, as the curves take a domain: a decreasing target must not reverse
+    // the order of the parameters.
+    const QEL_Interval f(from.getMin(), from.getMax());
+    const QEL_Interval g(to.getMin(), to.getMax());
+    if (!f.isValid() || !g.isValid())
+        return;
     for (size_t i = 0; i < m_crossParameters.size(); ++i)
-        if (from.contains(m_crossParameters[i], false))
-            m_crossParameters[i] = to.getValueAtBarycentricCoordinate(from.getBarycentricCoordinateOf(m_crossParameters[i]));
+        if (f.contains(m_crossParameters[i], false))
+            m_crossParameters[i] = g.getValueAtBarycentricCoordinate(f.getBarycentricCoordinateOf(m_crossParameters[i]));
+    keepCrossParametersAscending();
+}
+
+void QEL_Strip::keepCrossParametersAscending()
+{
+    // The maps are monotone but their rounding is not: neighbours may swap by an ulp.
+    for (size_t i = 1; i < m_crossParameters.size(); ++i)
+        if (m_crossParameters[i] < m_crossParameters[i - 1])
+            m_crossParameters[i] = m_crossParameters[i - 1];
 }
 
 void QEL_Strip::changeCrossDirectionParameters(QEL_ListOfDouble const& oldParameters,
@@ -222,8 +237,10 @@ void QEL_Strip::changeCrossDirectionParameters(QEL_ListOfDouble const& oldParame
         return;
     QEL_ListOfDouble mapped;
     if (QEL_ConstructionUtils::applyC0ParameterMapping(oldParameters, newParameters, m_crossParameters, mapped) &&
-        mapped.size() == m_crossParameters.size())
+        mapped.size() == m_crossParameters.size()) {
         m_crossParameters = mapped;
+        keepCrossParametersAscending();
+    }
 }
 
 QEL_Strip::State QEL_Strip::saveState() const

@@ -116,6 +116,8 @@ protected:
 
 private:
     void addCrossDirection(QEL_Curve3dPoint const& direction, double t);
+    // Lifts a parameter that rounding put below its predecessor onto it.
+    void keepCrossParametersAscending();
     void initCrossFunction() const;
     bool crossFunctionBuilt() const;
     QEL_3dVector normalOf(bool base, double t, QEL_LimitSide side) const;

@@ -129,8 +129,9 @@ void QEL_Strip::initCrossFunction() const
         i = cursor;
         while (i < breaks.size() && !(breaks[i] > p))
             ++i;
-        // A direction with no later break left has nowhere to go.
-        if (i >= breaks.size() || i == 0)
+        // A direction with no later break left has nowhere to go; one on a break taken by an
+        // earlier direction would double that break.
+        if (i >= breaks.size() || i == 0 || !(breaks[i - 1] < p))
             continue;
         breaks.InsertAt(i, p);
         index.insert(index.begin() + static_cast<std::ptrdiff_t>(i), j);
@@ -155,11 +156,16 @@ void QEL_Strip::initCrossFunction() const
     auto oneSided = [&](double t, QEL_LimitSide side, size_t dir) {
         OneSided r;
         r.ok = evalBaseSurfacePointAt(t, r.base, depthM, side) && r.base.getDerivativeDepth() >= 1;
+        if (r.ok) {
+            // A germ without a normal (a ruling along the curve) has no plane to map into:
+            // it counts as failed.
+            r.normal = r.base.getNormal();
+            r.ok = r.normal[0] != QEL_UNSET && std::isfinite(r.normal * r.normal);
+        }
         if (!r.ok) {
             r.germ = QEL_Curve2dPoint(QEL_2dPoint(0.0, 0.0), QEL_2dVector(1.0, 0.0));
             return r;
         }
-        r.normal = r.base.getNormal();
         r.velocity = getVelocityAt(t, side);
         const QEL_2dVector w = r.base.getImage(r.velocity);
         const bool useDir = dir != static_cast<size_t>(-2) &&

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -196,6 +197,10 @@ bool QEL_Strip::extend(QEL_Interval const& range)
 
 bool QEL_Strip::setDomain(QEL_Interval const& domain)
 {
+    // The curves refuse these and take a decreasing interval as its increasing form.
+    if (!domain.isValid() || domain.isCollapsed() || !std::isfinite(domain.getMin()) ||
+        !std::isfinite(domain.getMax()))
+        return false;
     changeCrossDirectionDomain(getDomain(), domain);
     for (auto& c : m_crossFunction)
         if (c.IsValid() && !c->setDomain(domain))
@@ -249,26 +254,28 @@ bool QEL_Strip::shiftSeamPost(double t, bool noCheck, double tol)
         return false;
     const size_t n = m_crossParameters.size();
     if (n > 0) {
-        // Whole periods bring every parameter into [d0, d0 + L); the list is then rotated into order.
+        // Whole periods bring every parameter into the domain; each direction keeps its own
+        // parameter, and a stable sort restores the order (a rotation of the list unless
+        // rounding or a seam direction doubled at both ends breaks the cycle).
+        std::vector<double> shifted(n);
         for (size_t i = 0; i < n; ++i) {
-            double& p = m_crossParameters[i];
+            double p = m_crossParameters[i];
             if (p < d0 || p > d1)
                 p -= std::floor((p - d0) / L) * L;
+            shifted[i] = std::fmin(std::fmax(p, d0), d1);
         }
-        size_t first = 0;
-        for (size_t i = 1; i < n; ++i)
-            if (m_crossParameters[i] < m_crossParameters[first])
-                first = i;
-        if (first != 0) {
-            QEL_ListOfDouble params(n);
-            ListOfQEL_Curve3dPoint dirs(n);
-            for (size_t k = 0; k < n; ++k) {
-                params.Append(m_crossParameters[(first + k) % n]);
-                dirs.Append(m_crossDirections[(first + k) % n]);
-            }
-            m_crossParameters = params;
-            m_crossDirections = dirs;
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return shifted[x] < shifted[y]; });
+        QEL_ListOfDouble params(n);
+        ListOfQEL_Curve3dPoint dirs(n);
+        for (size_t k = 0; k < n; ++k) {
+            params.Append(shifted[order[k]]);
+            dirs.Append(m_crossDirections[order[k]]);
         }
+        m_crossParameters = params;
+        m_crossDirections = dirs;
     }
     if (noCheck)
         return true;

@@ -201,6 +201,32 @@ TEST(Strip, ClosedStripReplacesAtTheSeam)
     EXPECT_GT(a.Derivative(1, 0)[2], 0.0);
 }
 
+// Along the square's first and third sides the ruling runs along the curve: the germ has no
+// normal there. The cross function takes the default from the other side of each corner, so the
+// strip stays the plain ruled germ on the other two sides and finite everywhere.
+TEST(CylinderStrip, RulingAlongTheCurveKeepsTheStripFinite)
+{
+    QEL_CylinderStrip s(square(), QEL_3dVector(1, 0, 0));
+    ASSERT_TRUE(s.isValid());
+    for (double t : {0.0, 0.1, 0.25, 0.3, 0.5, 0.6, 0.75, 0.9, 1.0})
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+            QEL_Surface3dPoint p;
+            ASSERT_TRUE(s.evalStripSurfacePointAt(t, p, 3, side));
+            for (size_t k = 1; k <= 3; ++k)
+                for (size_t i = 0; i <= k; ++i)
+                    for (int c = 0; c < 3; ++c)
+                        EXPECT_TRUE(std::isfinite(p.Derivative(i, k - i)[c])) << t << " " << i << " " << k;
+        }
+    // The second side runs along +y, the fourth along -y, each over a quarter of the domain.
+    for (double t : {0.3, 0.9}) {
+        const QEL_Surface3dPoint p = s.getStripSurfacePointAt(t, 2);
+        expectVector(p.Derivative(1, 0), QEL_3dVector(1, 0, 0));
+        expectVector(p.Derivative(0, 1), QEL_3dVector(0, t < 0.5 ? 4 : -4, 0));
+        expectVector(p.Derivative(1, 1), QEL_3dVector(0, 0, 0));
+        expectVector(p.Derivative(2, 0), QEL_3dVector(0, 0, 0));
+    }
+}
+
 TEST(Strip, TrimKeepsTheGermInside)
 {
     QEL_CylinderStrip s(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)), QEL_3dVector(0, 1, 0));
@@ -256,6 +282,32 @@ TEST(Strip, RevertExtendAndDomain)
     EXPECT_TRUE(s.extend(QEL_Interval(-1.0, 3.0)));
     QEL_CylinderStrip closed(square(), QEL_3dVector(0, 0, 1));
     EXPECT_FALSE(closed.extend(QEL_Interval(-1.0, 3.0)));
+}
+
+// The curve takes a decreasing interval as its increasing form: the directions follow it in
+// order, each with its own germ; a domain the curve refuses changes nothing.
+TEST(Strip, DomainGivenDecreasingKeepsTheOrder)
+{
+    QEL_CylinderStrip s(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)), QEL_3dVector(0, 1, 0));
+    s.setCrossDirection(direction(QEL_3dVector(0.2, 1, 0)), 0.25);
+    s.setCrossDirection(direction(QEL_3dVector(-0.3, 1, 0)), 0.75);
+    ASSERT_TRUE(s.setDomain(QEL_Interval(2.0, 0.0)));
+    EXPECT_EQ(s.getDomain(), QEL_Interval(0.0, 2.0));
+    EXPECT_EQ(parameters(s), (std::vector<double>{0.5, 1.5}));
+    expectVector(s.getCrossDirections()[0].Derivative(1), QEL_3dVector(0.2, 1, 0));
+    // The curve's point at 0.5 is the old one at 0.25, and so is the germ.
+    expectVector(s.getPointAt(0.5) - QEL_3dPoint(0.25, 0, 0), QEL_3dVector(0, 0, 0));
+    QEL_3dVector across = s.getStripSurfacePointAt(0.5, 1).Derivative(1, 0);
+    across.normalize();
+    QEL_3dVector want(0.2, 1, 0);
+    want.normalize();
+    expectVector(across, want, 1e-12);
+    for (QEL_Interval bad : {QEL_Interval(1.0, 1.0), QEL_Interval(0.0, std::nan("")), QEL_Interval(0.0, HUGE_VAL),
+                             QEL_Interval()}) {
+        EXPECT_FALSE(s.setDomain(bad));
+        EXPECT_EQ(parameters(s), (std::vector<double>{0.5, 1.5}));
+        EXPECT_EQ(s.getDomain(), QEL_Interval(0.0, 2.0));
+    }
 }
 
 TEST(Strip, SeamShiftRollsTheDirections)
