@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "support/TestCurves.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 
 namespace {
-// Takes over the first reference of a new object.
-template <class P, class X>
-P adopt(X* x)
-{
-    P p;
-    p.Create(x);
-    return p;
-}
+using qel_test::adopt;
 constexpr std::size_t SAMPLES = 1024;
 
 // A cubic space curve of 20 spans with a cylinder germ across it and ten cross directions.

@@ -12,15 +12,6 @@
 #include <vector>
 
 namespace {
-// Takes over the first reference of a new object.
-template <class P, class X>
-P adopt(X* x)
-{
-    P p;
-    p.Create(x);
-    return p;
-}
-
 bool tame = true;
 
 double value(FuzzInput& in)
@@ -53,7 +44,9 @@ QEL_Curve3d_ptr makeCurve(FuzzInput& in, bool closed)
         q.Append(QEL_3dPoint(static_cast<double>(i) + grid(in) / 8, grid(in), grid(in)));
     if (closed)
         q.End() = q.Start();
-    return adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(kv, &q, nullptr));
+    QEL_Curve3d_ptr curve;
+    curve.Create(new QEL_NurbsCurve3d(kv, &q, nullptr));
+    return curve;
 }
 
 struct Snapshot {

@@ -153,13 +153,19 @@ bool QEL_CylinderStrip::editWithCurve(bool basePart, CurveEdit&& curveEdit, Stat
 bool QEL_CylinderStrip::trim(QEL_Interval const& range)
 {
     const State before = saveState();
-    return editWithCurve(QEL_Strip::trim(range), [&] { return m_curve->trim(range); }, before);
+    if (!editWithCurve(QEL_Strip::trim(range), [&] { return m_curve->trim(range); }, before))
+        return false;
+    followCurveDomain(range);
+    return true;
 }
 
 bool QEL_CylinderStrip::extend(QEL_Interval const& range)
 {
     const State before = saveState();
-    return editWithCurve(QEL_Strip::extend(range), [&] { return m_curve->extend(range); }, before);
+    if (!editWithCurve(QEL_Strip::extend(range), [&] { return m_curve->extend(range); }, before))
+        return false;
+    followCurveDomain(range);
+    return true;
 }
 
 bool QEL_CylinderStrip::setDomain(QEL_Interval const& domain)

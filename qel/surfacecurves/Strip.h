@@ -102,6 +102,10 @@ protected:
     // Map the cross-direction parameters; the caller resets the cross function.
     void changeCrossDirectionDomain(QEL_Interval const& from, QEL_Interval const& to);
     void changeCrossDirectionParameters(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters);
+    // After the kind's curve took a trim or an extension to the range: a curve that snapped an
+    // end onto a nearby knot instead gets the directions beyond that end onto it (the nearest
+    // one kept) and a rebuilt cross function.
+    void followCurveDomain(QEL_Interval const& range);
     // After the kind moved its curve's seam to t: rolls the cross directions into the new domain.
     bool shiftSeamPost(double t, bool noCheck, double tol);
 

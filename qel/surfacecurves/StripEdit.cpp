@@ -195,6 +195,33 @@ bool QEL_Strip::extend(QEL_Interval const& range)
     return true;
 }
 
+void QEL_Strip::followCurveDomain(QEL_Interval const& range)
+{
+    const QEL_Interval domain = getDomain();
+    if (!domain.isIncreasing() || (domain.getMin() == range.getMin() && domain.getMax() == range.getMax()))
+        return;
+    const double a = domain.getMin();
+    const double b = domain.getMax();
+    // Of the directions at or before the start the last stays, of those at or after the end the first.
+    size_t before = 0;
+    while (before < m_crossParameters.size() && m_crossParameters[before] <= a)
+        ++before;
+    for (size_t i = 1; i < before; ++i) {
+        m_crossParameters.RemoveStart();
+        m_crossDirections.RemoveStart();
+    }
+    size_t after = 0;
+    while (after < m_crossParameters.size() && m_crossParameters[m_crossParameters.size() - 1 - after] >= b)
+        ++after;
+    for (size_t i = 1; i < after; ++i) {
+        m_crossParameters.RemoveEnd();
+        m_crossDirections.RemoveEnd();
+    }
+    for (size_t i = 0; i < m_crossParameters.size(); ++i)
+        m_crossParameters[i] = std::fmin(std::fmax(m_crossParameters[i], a), b);
+    resetCrossFunction();
+}
+
 bool QEL_Strip::setDomain(QEL_Interval const& domain)
 {
     // The curves refuse these and take a decreasing interval as its increasing form.

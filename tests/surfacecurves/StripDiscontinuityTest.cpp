@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "support/TestCurves.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 
 namespace {
-// Takes over the first reference of a new object.
-template <class P, class X>
-P adopt(X* x)
-{
-    P p;
-    p.Create(x);
-    return p;
-}
+using qel_test::adopt;
 QEL_KnotVector knots(size_t degree, std::vector<double> const& v, std::vector<size_t> const& m)
 {
     QEL_ListOfDouble values;

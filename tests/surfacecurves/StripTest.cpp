@@ -9,14 +9,7 @@
 #include "qel/surfacecurves/CylinderStrip.h"
 
 namespace {
-// Takes over the first reference of a new object.
-template <class P, class X>
-P adopt(X* x)
-{
-    P p;
-    p.Create(x);
-    return p;
-}
+using qel_test::adopt;
 // Exposes the protected parts of the strip interface.
 class OpenStrip : public QEL_CylinderStrip {
 public:
@@ -263,6 +256,34 @@ TEST(Strip, TrimSnapsADirectionNearTheEnd)
     ASSERT_TRUE(s.trim(QEL_Interval(0.2, 0.8)));
     EXPECT_EQ(parameters(s), (std::vector<double>{0.2, 0.8}));
     expectVector(s.getStripSurfacePointAt(0.8, 1).Derivative(1, 0), QEL_3dVector(0.2, 1, 0), 1e-9);
+}
+
+// The curve snaps a range end onto a knot within its snap tolerance: the germ appended at the
+// range end moves onto the curve's end, inside the domain.
+TEST(Strip, TrimFollowsTheCurveOntoAKnot)
+{
+    ListOfQEL_3dPoint q(3);
+    for (QEL_3dPoint p : {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0)})
+        q.Append(p);
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType mult;
+    for (double v : {0.0, 0.5, 1.0}) {
+        values.Append(v);
+        mult.Append(1);
+    }
+    QEL_CylinderStrip s(adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(QEL_KnotVector(1, values, mult), &q, nullptr)),
+                        QEL_3dVector(0, 0, 1));
+    const double tol = s.getParameterSnapTolerance();
+    s.setCrossDirection(direction(QEL_3dVector(0.5, 0, 1)), 0.3);
+    ASSERT_TRUE(s.trim(QEL_Interval(0.1, 0.5 + 0.5 * tol)));
+    EXPECT_EQ(s.getDomain(), QEL_Interval(0.1, 0.5));
+    EXPECT_EQ(parameters(s), (std::vector<double>{0.1, 0.3, 0.5}));
+    // Rebuilt on the curve's domain, the direction at 0.3 still holds.
+    QEL_3dVector across = s.getStripSurfacePointAt(0.3, 1).Derivative(1, 0);
+    across.normalize();
+    QEL_3dVector want(0.5, 0, 1);
+    want.normalize();
+    expectVector(across, want, 1e-12);
 }
 
 TEST(Strip, RevertExtendAndDomain)
