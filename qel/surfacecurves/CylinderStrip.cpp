@@ -142,30 +142,28 @@ bool QEL_CylinderStrip::removeArtificialWeights()
 }
 
 template <class CurveEdit>
-bool QEL_CylinderStrip::editWithCurve(bool basePart, CurveEdit&& curveEdit, State const& before)
+bool QEL_CylinderStrip::editWithCurve(bool basePart, CurveEdit&& curveEdit, State const& before,
+                                      QEL_Interval const* range)
 {
-    if (basePart && curveEdit())
-        return true;
-    restoreState(before);
-    return false;
+    if (!basePart || !curveEdit()) {
+        restoreState(before);
+        return false;
+    }
+    if (range)
+        followCurveDomain(*range);
+    return true;
 }
 
 bool QEL_CylinderStrip::trim(QEL_Interval const& range)
 {
     const State before = saveState();
-    if (!editWithCurve(QEL_Strip::trim(range), [&] { return m_curve->trim(range); }, before))
-        return false;
-    followCurveDomain(range);
-    return true;
+    return editWithCurve(QEL_Strip::trim(range), [&] { return m_curve->trim(range); }, before, &range);
 }
 
 bool QEL_CylinderStrip::extend(QEL_Interval const& range)
 {
     const State before = saveState();
-    if (!editWithCurve(QEL_Strip::extend(range), [&] { return m_curve->extend(range); }, before))
-        return false;
-    followCurveDomain(range);
-    return true;
+    return editWithCurve(QEL_Strip::extend(range), [&] { return m_curve->extend(range); }, before, &range);
 }
 
 bool QEL_CylinderStrip::setDomain(QEL_Interval const& domain)

@@ -58,9 +58,10 @@ class QEL_CylinderStrip : public QEL_Strip {
     bool getForceOrthogonalBase() const { return m_forceOrthogonalBase; }
 
 private:
-    // Runs the base part of an edit, then the curve's; the base part is undone when the curve's fails.
+    // Runs the base part of an edit, then the curve's; the base part is undone when the curve's
+    // fails. With a range (trim, extend) the directions then follow where the curve's ends went.
     template <class CurveEdit>
-    bool editWithCurve(bool basePart, CurveEdit&& curveEdit, State const& before);
+    bool editWithCurve(bool basePart, CurveEdit&& curveEdit, State const& before, QEL_Interval const* range = nullptr);
 
     QEL_Curve3d_ptr m_curve;
     QEL_3dVector m_vector;
