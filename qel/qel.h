@@ -92,6 +92,7 @@
 #include "qel/fitting/AlignUtils.h"
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/CreationUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"
 #include "qel/curves/Clothoid.h"
