@@ -19,6 +19,7 @@ constexpr double kSqrtPi = 1.772453850905516;
 // Tangents within this angle of the chord count as along it (0.001 degree).
 constexpr double kChordAngle = 1.745329252e-05;
 constexpr double kChordTolerance = 1e-12;
+constexpr double kRightAngleCosine = 1e-12;
 
 double cross(QEL_2dVector const& a, QEL_2dVector const& b) { return a.x * b.y - a.y * b.x; }
 
@@ -250,8 +251,9 @@ bool QEL_CreationUtils::createConicBlendCurve(QEL_Curve2dPoint const& start, QEL
     const QEL_Line2d L0(ps, start.getDirection());
     const QEL_Line2d L1(pe, end.getDirection());
     const double c = L0.getDirection() * L1.getDirection();
-    // A corner sharper than a right angle.
-    if (c > 0.0)
+    // A corner sharper than a right angle. Right angles themselves pass also with the rounding
+    // of directions that were mapped into a plane.
+    if (c > kRightAngleCosine)
         return false;
     QEL_2dPoint T;
     double s0, s1;
