@@ -60,9 +60,15 @@ bool makeBezierCurve(typename S::PointList const& points, QEL_ListOfDouble const
     if (weights != nullptr) {
         if (weights->size() != points.size())
             return false;
-        for (std::size_t i = 0; i < weights->size(); ++i)
-            if (!isFiniteValue((*weights)[i]) || !((*weights)[i] > 0.0))
+        // The homogeneous coordinates must stay finite too.
+        for (std::size_t i = 0; i < weights->size(); ++i) {
+            const double w = (*weights)[i];
+            if (!isFiniteValue(w) || !(w > 0.0))
                 return false;
+            for (std::size_t k = 0; k < S::dimension; ++k)
+                if (!isFiniteValue(w * points[i][k]))
+                    return false;
+        }
     }
     typename S::NurbsPtr made;
     made.Create(new typename S::Nurbs(QEL_KnotVector(points.size() - 1, QEL_Interval::Unit), &points, weights));
