@@ -183,13 +183,13 @@ void checkResult(bool ok, Ptr const& result, void const* held, Point const& star
     }
 }
 
-// Within rounding of the larger of the two points' sizes.
+// Within rounding of the size of both end positions: the planar forms work about their midpoint.
 template <class Point>
-bool near(Point const& a, Point const& b, size_t dim)
+bool near(Point const& a, Point const& b, Point const& other, size_t dim)
 {
     double scale = 1.0;
     for (size_t k = 0; k < dim; ++k)
-        scale = std::fmax(scale, std::fmax(std::fabs(a[k]), std::fabs(b[k])));
+        scale = std::fmax(scale, std::fmax(std::fabs(other[k]), std::fmax(std::fabs(a[k]), std::fabs(b[k]))));
     for (size_t k = 0; k < dim; ++k)
         if (!(std::fabs(a[k] - b[k]) <= 1e-9 * scale))
             return false;
@@ -224,8 +224,8 @@ void blends3(FuzzInput& in)
     }
     checkResult<QEL_Curve3d_ptr, QEL_NurbsCurve3d_ptr>(ok, result, held, s.Position(), e.Position(), exact);
     if (ok && ends) {
-        FUZZ_CHECK(near(result->getPointAt(0), s.Position(), 3));
-        FUZZ_CHECK(near(result->getPointAt(1), e.Position(), 3));
+        FUZZ_CHECK(near(result->getPointAt(0), s.Position(), e.Position(), 3));
+        FUZZ_CHECK(near(result->getPointAt(1), e.Position(), s.Position(), 3));
     }
 }
 
@@ -249,8 +249,8 @@ void blends2(FuzzInput& in)
     }
     checkResult<QEL_Curve2d_ptr, QEL_NurbsCurve2d_ptr>(ok, result, held, s.Position(), e.Position(), exact);
     if (ok && ends) {
-        FUZZ_CHECK(near(result->getPointAt(0), s.Position(), 2));
-        FUZZ_CHECK(near(result->getPointAt(1), e.Position(), 2));
+        FUZZ_CHECK(near(result->getPointAt(0), s.Position(), e.Position(), 2));
+        FUZZ_CHECK(near(result->getPointAt(1), e.Position(), s.Position(), 2));
     }
 }
 

@@ -76,8 +76,13 @@ bool inWorkingPlane(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end, 
     const QEL_3dVector N0 = CrossProduct(start.getDirection(), D);
     const QEL_3dVector N1 = CrossProduct(D, end.getDirection());
     QEL_3dVector normal = N0 * N1 < 0.0 ? N0 - N1 : N0 + N1;
-    if (!qel_detail::isFinitePoint(normal, 3))
+    const double DD = D * D;
+    if (!qel_detail::isFinitePoint(normal, 3) || !qel_detail::isFiniteValue(DD) || !(DD > 0.0))
         return false;
+    // The plane holds the chord whatever the rounding of the normal, so that both positions lie
+    // in it and the planar blend ends at them (twice, for a normal that nearly vanishes).
+    for (int pass = 0; pass < 2; ++pass)
+        normal -= ((normal * D) / DD) * D;
     if (!(normal.LengthSqr() > 0.0)) {
         // Both tangents along the chord: any plane through the chord holds them.
         const QEL_3dVector axis = std::fabs(D.x) <= std::fabs(D.y) && std::fabs(D.x) <= std::fabs(D.z)
@@ -152,10 +157,8 @@ bool QEL_CreationUtils::createClothoidBlendCurve(QEL_Curve2dPoint const& start, 
 bool QEL_CreationUtils::createClothoidBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
                                                  QEL_Curve3d_ptr& result)
 {
-    return inWorkingPlane(start, end, result, [](QEL_Curve2dPoint const& s, QEL_Curve2dPoint const& e,
-                                                 QEL_Curve2d_ptr& planar) {
-        return createClothoidBlendCurve(s, e, planar);
-    });
+    using Planar = bool (*)(QEL_Curve2dPoint const&, QEL_Curve2dPoint const&, QEL_Curve2d_ptr&);
+    return inWorkingPlane(start, end, result, static_cast<Planar>(&createClothoidBlendCurve));
 }
 
 bool QEL_CreationUtils::createApproxClothoidBlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,
@@ -235,10 +238,8 @@ bool QEL_CreationUtils::createApproxClothoidBlendCurve(QEL_Curve2dPoint const& s
 bool QEL_CreationUtils::createApproxClothoidBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
                                                        QEL_Curve3d_ptr& result)
 {
-    return inWorkingPlane(start, end, result, [](QEL_Curve2dPoint const& s, QEL_Curve2dPoint const& e,
-                                                 QEL_Curve2d_ptr& planar) {
-        return createApproxClothoidBlendCurve(s, e, planar);
-    });
+    using Planar = bool (*)(QEL_Curve2dPoint const&, QEL_Curve2dPoint const&, QEL_Curve2d_ptr&);
+    return inWorkingPlane(start, end, result, static_cast<Planar>(&createApproxClothoidBlendCurve));
 }
 
 bool QEL_CreationUtils::createConicBlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,

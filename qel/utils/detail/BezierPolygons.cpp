@@ -8,16 +8,26 @@ namespace {
 
 std::uint64_t atLeastOne(std::uint64_t count) { return count == 0 ? 1 : count; }
 
+// C(n, k) for small k, as a product of k ratios.
+double smallBinomial(std::size_t n, std::size_t k)
+{
+    double value = 1.0;
+    for (std::size_t r = 1; r <= k; ++r)
+        value = value * static_cast<double>(n - k + r) / static_cast<double>(r);
+    return value;
+}
+
 // The lowest-degree Bezier with the end derivatives of P (up to order 3 at either end), raised
-// to the degree of P; its entries [first, last) replace those of P.
-void completeByDerivatives(double* P, std::size_t n, std::size_t s, std::size_t e, std::vector<double>& T)
+// to the degree of P; its entries [s, n - e) replace those of P. The raise weights are kept in
+// scratch for the next polygon of the same size and degree (the rows of a net).
+void completeByDerivatives(double* P, std::size_t n, std::size_t s, std::size_t e, std::vector<double>& scratch)
 {
     const std::size_t p = n - 1;
     const std::size_t s4 = std::min<std::size_t>(s, 4);
     const std::size_t e4 = std::min<std::size_t>(e, 4);
     const std::size_t m = s4 + e4;
     const std::size_t q = m - 1;
-    T.assign(n, 0.0);
+    double T[8];
     T[0] = P[0];
     T[q] = P[p];
     const double dp = static_cast<double>(p);
@@ -42,10 +52,27 @@ void completeByDerivatives(double* P, std::size_t n, std::size_t s, std::size_t 
             T[q - 3] = 3.0 * T[q - 2] - 3.0 * T[q - 1] + T[q] +
                        f3 * (P[p - 3] - 3.0 * P[p - 2] + 3.0 * P[p - 1] - P[p]);
     }
-    for (std::size_t k = m; k < n; ++k)
-        raiseBezierDegree(T.data(), k);
-    for (std::size_t i = s; i < n - e; ++i)
-        P[i] = T[i];
+    // T raised to degree p in one step: entry i weighs T[j] by C(i, j) C(p - i, q - j) / C(p, q).
+    // With q at most 7 these binomials stay small, unlike the C(p, i) of the textbook form.
+    // scratch holds n, q and then m weights per entry.
+    if (scratch.size() != 2 + n * m || scratch[0] != static_cast<double>(n) || scratch[1] != dq) {
+        scratch.assign(2 + n * m, 0.0);
+        scratch[0] = static_cast<double>(n);
+        scratch[1] = dq;
+        const double all = smallBinomial(p, q);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t first = q > p - i ? q - (p - i) : 0;
+            for (std::size_t j = first; j <= std::min(q, i); ++j)
+                scratch[2 + i * m + j] = smallBinomial(i, j) * smallBinomial(p - i, q - j) / all;
+        }
+    }
+    for (std::size_t i = s; i < n - e; ++i) {
+        double const* w = scratch.data() + 2 + i * m;
+        double sum = 0.0;
+        for (std::size_t j = 0; j < m; ++j)
+            sum += w[j] * T[j];
+        P[i] = sum;
+    }
 }
 
 // Between the last given start entry A and the first given end entry B: a quarter of the
