@@ -116,6 +116,9 @@ bool inWorkingPlane(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end, 
         return false;
     if (placed.IsNull() || !placed->isValid())
         return false;
+    const QEL_NurbsCurve3d_ptr nurbs(placed);
+    if (!nurbs.IsNull() && !qel_detail::hasFiniteControlPoints<qel_detail::BlendSpace<3>>(*nurbs))
+        return false;
     result = placed;
     return true;
 }

@@ -78,6 +78,29 @@ bool makeBezierCurve(typename S::PointList const& points, QEL_ListOfDouble const
     return true;
 }
 
+// Every control point finite, and for a rational curve every weight positive and every
+// homogeneous coordinate finite (a curve placed in space can overflow where its plane form did
+// not).
+template <class S>
+bool hasFiniteControlPoints(typename S::Nurbs const& curve)
+{
+    const bool rational = curve.isRational();
+    for (std::size_t i = 0; i < curve.getControlPointCount(); ++i) {
+        typename S::Point p;
+        if (!curve.getControlPoint(i, p) || !isFinitePoint(p, S::dimension))
+            return false;
+        if (!rational)
+            continue;
+        const double w = curve.getControlWeight(i);
+        if (!isFiniteValue(w) || !(w > 0.0))
+            return false;
+        for (std::size_t k = 0; k < S::dimension; ++k)
+            if (!isFiniteValue(w * p[k]))
+                return false;
+    }
+    return true;
+}
+
 // Runs build into a fresh pointer of type Made and hands that to result on success only.
 template <class Made, class Result, class Build>
 bool handOver(Result& result, Build build)
