@@ -94,6 +94,7 @@
 #include "qel/utils/CVBlendLaw.h"
 #include "qel/utils/CVModellingUtils.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/CreationUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/ExtrapolationUtils.h"
 #include "qel/utils/MeasureUtils.h"
