@@ -182,7 +182,7 @@ std::vector<double> randomValueList(std::mt19937_64& rng, QEL_NurbsCurveBase con
 {
     const QEL_Interval domain = c.getDomain();
     std::uniform_real_distribution<double> inside(domain[0], domain[1]);
-    std::uniform_int_distribution<int> kind(0, refusable ? 9 : 8);
+    std::uniform_int_distribution<int> kind(0, refusable ? 10 : 9);
     std::uniform_int_distribution<size_t> knot(c.getDegree() - 1, c.getControlPointCount() - 1);
     std::uniform_int_distribution<size_t> run(1, c.getDegree() + 2);
     std::vector<double> v;
@@ -193,6 +193,8 @@ std::vector<double> randomValueList(std::mt19937_64& rng, QEL_NurbsCurveBase con
         case 4: t = c.getKnotValue(knot(rng)); break;
         case 5: t = c.getKnotValue(knot(rng)) + (inside(rng) > domain.getMid() ? 4e-8 : -4e-8); break;
         case 6: t = v.empty() ? t : v[v.size() / 2] + 3e-8; break;
+        // A run of 0 and -0 (equal values): each entry is written back with the value used.
+        case 9: if (domain[0] == 0.0) v.push_back(0.0), t = -0.0; break;
         // -0 at a domain start of 0 snaps to +0, which the list must then hold.
         case 7: t = inside(rng) > domain.getMid() ? (domain[0] == 0.0 ? -0.0 : domain[0]) : domain[1]; break;
         case 8: {

@@ -196,12 +196,16 @@ size_t KnotListRefinement::bound(size_t knotCount, size_t degree) const
 
 void KnotListRefinement::record(double t)
 {
-    // By the bits: a -0 that snapped to a knot at 0 is written back as 0.
-    if (std::memcmp(&t, &m_values[m_start], sizeof t) != 0) {
+    // Every entry of the run receives the value used, compared by the bits: a run of 0 and -0,
+    // or a -0 snapped to a knot at 0, is written back as 0.
+    for (size_t i = m_start; i < m_end; ++i) {
+        if (std::memcmp(&t, &m_values[i], sizeof t) == 0)
+            continue;
         if (m_used.empty())
             m_used = m_values;
         std::fill(m_used.begin() + static_cast<std::ptrdiff_t>(m_start),
                   m_used.begin() + static_cast<std::ptrdiff_t>(m_end), t);
+        break;
     }
     m_start = m_end;
     findRunEnd();
