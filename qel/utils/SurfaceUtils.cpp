@@ -176,7 +176,8 @@ bool checkEdgeIntersection(QEL_2dPoint const&, QEL_2dPoint const&, QEL_Face_ptr 
 {
     if (!(tolerance >= 1e-5))
         return false;
-    // Not built yet: QEL_FaceUtils::isActiveParameter(face, x, false, 1e-5); no crossing is found.
+    // Not built yet: QEL_FaceUtils::isActiveParameter(face, x, false, 1e-5) and the face's surface;
+    // with them this is qel_detail::findBorderCrossing. No crossing is found.
     return false;
 }
 
@@ -185,8 +186,8 @@ bool extractActiveArea(ListOfQEL_PolylineCurve2d_ptr&, QEL_PolylineCurve2d_ptr c
 {
     if (!(tolerance >= 1e-5) || polyline.IsNull())
         return false;
-    // Not built yet: QEL_FaceUtils::isActiveParameter for the vertex list; the activity cannot be
-    // evaluated.
+    // Not built yet: QEL_FaceUtils::isActiveParameter for the vertex list; with it the pieces are
+    // qel_detail::collectActiveRuns over checkEdgeIntersection. The activity cannot be evaluated.
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/SelectionUtils.h"
 #include "qel/utils/SurfaceUtils.h"
+#include "qel/utils/detail/ActiveArea.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
 namespace {
@@ -167,4 +168,61 @@ TEST(SelectionUtils, RefusalsAndNormalDrops)
     references.Append(reference);
     ASSERT_TRUE(QEL_SelectionUtils::intersectReferences(references, QEL_3dPoint(0.2, 0.3, 5), ray, hit));
     EXPECT_EQ(hit, QEL_3dPoint(0.2, 0.3, 0));
+}
+
+namespace {
+// Active outside the disc of radius 1.5 about (5, 0); the parameter plane lies flat in space.
+int outsideHole(QEL_2dPoint const& p)
+{
+    return (p - QEL_2dPoint(5, 0)).Length() < 1.5 ? 0 : 1;
+}
+bool flat(QEL_2dPoint const& p, QEL_3dPoint& q)
+{
+    q = QEL_3dPoint(p[0], p[1], 0);
+    return true;
+}
+} // namespace
+
+TEST(ActiveArea, BorderCrossingNeverStepsBeyondTheEnd)
+{
+    QEL_2dPoint x(7, 7);
+    // Out of the hole at 3.5 on the way from 2 to 4.
+    ASSERT_TRUE(qel_detail::findBorderCrossing(QEL_2dPoint(2, 0), QEL_2dPoint(4, 0), 0.01, outsideHole, flat, x));
+    EXPECT_GE(x[0], 3.5);
+    EXPECT_LE(x[0], 3.5 + 0.01);
+    EXPECT_EQ(outsideHole(x), 0);
+    // The border lies 0.2 beyond the end: not found.
+    x = QEL_2dPoint(7, 7);
+    EXPECT_FALSE(qel_detail::findBorderCrossing(QEL_2dPoint(2.3, 0), QEL_2dPoint(3.3, 0), 0.01, outsideHole, flat, x));
+    EXPECT_EQ(x, QEL_2dPoint(7, 7));
+    EXPECT_FALSE(qel_detail::findBorderCrossing(QEL_2dPoint(2, 0), QEL_2dPoint(4, 0), 1e-6, outsideHole, flat, x));
+}
+
+TEST(ActiveArea, PiecesAroundAHole)
+{
+    ListOfQEL_2dPoint vertices;
+    std::vector<bool> active;
+    for (double v : {0.0, 2.0, 4.0, 6.0, 8.0, 10.0}) {
+        vertices.Append(QEL_2dPoint(v, 0));
+        active.push_back(outsideHole(QEL_2dPoint(v, 0)) == 1);
+    }
+    auto crossing = [](QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_2dPoint& x) {
+        return qel_detail::findBorderCrossing(a, b, 0.01, outsideHole, flat, x);
+    };
+    ListOfQEL_PolylineCurve2d_ptr pieces;
+    qel_detail::collectActiveRuns(vertices, active, crossing, pieces);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0]->getPointAtStart(), QEL_2dPoint(0, 0));
+    EXPECT_NEAR(pieces[0]->getPointAtEnd()[0], 3.5, 0.01);
+    EXPECT_NEAR(pieces[1]->getPointAtStart()[0], 6.5, 0.01);
+    EXPECT_EQ(pieces[1]->getPointAtEnd(), QEL_2dPoint(10, 0));
+    // A lone active vertex whose crossings are not found is dropped, not carried into the next run.
+    ListOfQEL_2dPoint lone;
+    for (double v : {0.0, 1.0, 2.0, 3.0, 4.0})
+        lone.Append(QEL_2dPoint(v, 0));
+    auto none = [](QEL_2dPoint const&, QEL_2dPoint const&, QEL_2dPoint&) { return false; };
+    qel_detail::collectActiveRuns(lone, {false, true, false, true, true}, none, pieces);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[2]->getVertexCount(), 2u);
+    EXPECT_EQ(pieces[2]->getPointAtStart(), QEL_2dPoint(3, 0));
 }
