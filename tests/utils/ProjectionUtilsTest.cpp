@@ -273,3 +273,35 @@ TEST(ProjectionUtils, RunsEndOnTheDomainBorder)
     expectOnFeet(out[0], outAndBack, 0.1);
     expectOnFeet(out[1], outAndBack, 0.1);
 }
+
+namespace {
+// The plane's feet, but a wrong one (not perpendicular) for points with 4.5 <= x <= 5.5.
+bool feetWithAGap(QEL_3dPoint const& p, QEL_Surface3d_ptr const& s, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                  double* distance, QEL_CurveSide* sides)
+{
+    if (!planeFoot(p, s, foot, uv, distance, sides))
+        return false;
+    if (p[0] >= 4.5 && p[0] <= 5.5) {
+        foot = QEL_3dPoint(foot[0] + 0.5, foot[1], 0.0);
+        if (uv)
+            *uv = QEL_2dPoint(foot[0], foot[1]);
+    }
+    return true;
+}
+} // namespace
+
+// A sample inside the domain that is not perpendicular splits the projection; the integration up
+// to it ends inside the domain, so it stays on the true foot instead of being moved to a border.
+TEST(ProjectionUtils, OuterSampleInsideTheDomainStaysWhereTheIntegrationEnded)
+{
+    Services::closestOnSurface = &feetWithAGap;
+    const QEL_Curve3d_ptr c = polyline({{1, 2, 1}, {9, 5, 1}});
+    ListOfQEL_CurveOnSurface3d_ptr out;
+    const bool ok = QEL_ProjectionUtils::computeProjection(plane(), c, out);
+    Services::closestOnSurface = &Services::defaultClosestOnSurface;
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_LT(out[0]->getDomain().getMax(), out[1]->getDomain().getMin());
+    expectOnFeet(out[0], c, 1e-6);
+    expectOnFeet(out[1], c, 1e-6);
+}
