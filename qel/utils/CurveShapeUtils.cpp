@@ -1,5 +1,7 @@
 #include "qel/utils/CurveShapeUtils.h"
 
+#include <type_traits>
+
 #include "qel/curves/Polyline2d.h"
 #include "qel/curves/Polyline3d.h"
 #include "qel/math/Interval.h"
@@ -12,21 +14,14 @@ namespace {
 constexpr double EPS = 2.220446049250313e-16;
 constexpr double INSERTION_TOL = 1.1920928955078125e-7;
 
+// The curve's own point types, and the polyline of its control points.
 template <class Curve>
-struct ShapeTraits;
-template <>
-struct ShapeTraits<QEL_NurbsCurve2d> {
-    using Point = QEL_2dPoint;
-    using Vector = QEL_2dVector;
-    using Points = ListOfQEL_2dPoint;
-    using Polyline = QEL_Polyline2d;
-};
-template <>
-struct ShapeTraits<QEL_NurbsCurve3d> {
-    using Point = QEL_3dPoint;
-    using Vector = QEL_3dVector;
-    using Points = ListOfQEL_3dPoint;
-    using Polyline = QEL_Polyline3d;
+struct ShapeTraits {
+    using Point = typename Curve::Point;
+    using Vector = decltype(Point() - Point());
+    using Points = typename Curve::PointList;
+    using Polyline = typename std::conditional<std::is_same<Point, QEL_3dPoint>::value, QEL_Polyline3d,
+                                               QEL_Polyline2d>::type;
 };
 
 // The tangents from below and from above at u point along one line; false also when either

@@ -226,3 +226,20 @@ TEST(ActiveArea, PiecesAroundAHole)
     EXPECT_EQ(pieces[2]->getVertexCount(), 2u);
     EXPECT_EQ(pieces[2]->getPointAtStart(), QEL_2dPoint(3, 0));
 }
+
+TEST(SurfaceUtils, NormalBelowAControlPoint)
+{
+    auto* patch = new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0),
+                                         QEL_3dPoint(0, 1, 0), QEL_Interval(0, 1), QEL_Interval(0, 1));
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(patch);
+    // Without closest points, and for a control point that does not exist: the z axis.
+    EXPECT_EQ(QEL_SurfaceUtils::getNormalAt(s, 1, 1), QEL_3dVector::ZAxis);
+    const PlaneFeet feet;
+    EXPECT_EQ(QEL_SurfaceUtils::getNormalAt(s, 5, 0), QEL_3dVector::ZAxis);
+    s->setControlPoint(1, 1, QEL_3dPoint(1, 1, 1));
+    // The foot of (1, 1, 1) on the plane stand-in is (1, 1): the normal of the bent patch there.
+    QEL_3dVector want = CrossProduct(QEL_3dVector(1, 0, 1), QEL_3dVector(0, 1, 1));
+    want.normalize();
+    EXPECT_NEAR((QEL_SurfaceUtils::getNormalAt(s, 1, 1) - want).Length(), 0.0, 1e-12);
+}
