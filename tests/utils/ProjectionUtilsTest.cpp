@@ -4,7 +4,6 @@
 
 #include "support/TestCurves.h"
 #include "support/TestSurfaces.h"
-#include "utils/MeasureFixtures.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
@@ -31,7 +30,7 @@ struct QEL_ProjectionUtilsTestAccess {
 
 namespace {
 using Access = QEL_ProjectionUtilsTestAccess;
-using measure_test::adopt;
+using qel_test::adopt;
 using qel_test::TestSurface;
 using Services = qel_detail::UtilsDistanceServices;
 

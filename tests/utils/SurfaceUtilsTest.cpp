@@ -2,7 +2,6 @@
 
 #include "support/TestCurves.h"
 #include "support/TestSurfaces.h"
-#include "utils/MeasureFixtures.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
@@ -14,7 +13,7 @@
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
 namespace {
-using measure_test::adopt;
+using qel_test::adopt;
 using qel_test::TestSurface;
 using Services = qel_detail::UtilsDistanceServices;
 
