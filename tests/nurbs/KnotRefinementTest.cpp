@@ -3,6 +3,9 @@
 // control points to 1e-14 relative, an unchanged shape, and on a refusal (also for want of
 // memory) the curve and the list as they were.
 #include "NurbsCurveTestHelpers.h"
+// The definition of a list insertion, each run of equal values by insertKnot on a copy, is the
+// one the NURBS fuzz targets check against.
+#include "../../fuzz/FuzzRefinement.h"
 
 #include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/math/3dPoint.h"
@@ -28,26 +31,6 @@ using knot_test::listOf;
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// The definition of a list insertion: each run of equal values by insertKnot, on a copy.
-bool insertRunByRun(QEL_NurbsCurveBase& c, QEL_ListOfDouble& values, double tol, bool additive)
-{
-    QEL_NurbsCurveBase work(c);
-    std::vector<double> used(values.Vector());
-    for (size_t i = 0; i < used.size();) {
-        size_t end = i + 1;
-        while (end < used.size() && used[end] == used[i])
-            ++end;
-        double t = used[i];
-        if (!work.insertKnot(t, end - i, tol, additive))
-            return false;
-        std::fill(used.begin() + static_cast<std::ptrdiff_t>(i), used.begin() + static_cast<std::ptrdiff_t>(end), t);
-        i = end;
-    }
-    c = work;
-    values.Vector() = used;
-    return true;
-}
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
