@@ -125,6 +125,7 @@
 #include "qel/mesh/MeshIndexedForm.h"
 #include "qel/mesh/MeshItems.h"
 #include "qel/mesh/NativeMeshAdapter.h"
+#include "qel/mesh/SurfaceTesselationUtils.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"
 #include "qel/analysis/AnalysisResultElement.h"

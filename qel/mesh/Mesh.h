@@ -242,7 +242,9 @@ private:
     // A bound on every walk, so that no walk runs for ever.
     std::size_t walkLimit() const { return m_halfEdges.size() + 1; }
 
-    bool unuseFace(QEL_MeshFace* f);
+    // The fresh vertices (count of them) are known to belong to no face but f: when they lose
+    // their last face, no search for another fan of faces around them is needed.
+    bool unuseFace(QEL_MeshFace* f, const QEL_MeshVertex* const* fresh = nullptr, std::size_t freshCount = 0);
 
     mutable int m_vertexStamp = 0;
     mutable int m_edgeStamp = 0;

@@ -363,8 +363,13 @@ bool QEL_Mesh::subdivideFaceRectangular(const QEL_MeshFaceHandle& face, const QE
         if (toSplit[k] && !subdivideHalfEdge(toSplit[k], mids[k].m_item, false, triangulateNeighbours))
             return false;
 
+    // The new midpoints belong to no other fan of faces.
+    std::vector<const QEL_MeshVertex*> fresh;
+    for (std::size_t k = 0; k < m; ++k)
+        if (toSplit[k])
+            fresh.push_back(mids[k].m_item);
     faces.RemoveAll(true);
-    unuseFace(f);
+    unuseFace(f, fresh.data(), fresh.size());
     faces.resize(m);
     for (std::size_t k = 0; k < m; ++k) {
         QEL_MeshVertex* const quad[4] = {corners[k], mids[k].m_item, centre.m_item, mids[k == 0 ? m - 1 : k - 1].m_item};
