@@ -93,6 +93,40 @@ bool tame(const QEL_SurfaceTesselationParameter& s)
     return finite && bounded && (small || cells > 16777216.0);
 }
 
+// Conforming: an edge on the border lies on the outline of the parameter grid (no face edge
+// ends inside another face's edge). Needs the kept surface parameters.
+void checkBorderOnOutline(QEL_Mesh& mesh)
+{
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (size_t i = 0; i < mesh.getVertexCount(true); ++i) {
+        QEL_MeshVertexHandle h;
+        QEL_2dPoint uv;
+        mesh.getVertexHandle(i, h);
+        FUZZ_CHECK(mesh.getSurfaceParameter(h, uv));
+        lo[0] = std::fmin(lo[0], uv.X());
+        hi[0] = std::fmax(hi[0], uv.X());
+        lo[1] = std::fmin(lo[1], uv.Y());
+        hi[1] = std::fmax(hi[1], uv.Y());
+    }
+    for (size_t i = 0; i < mesh.getFaceCount(true); ++i) {
+        QEL_MeshFaceHandle f;
+        mesh.getFaceHandle(i, f);
+        ListOfQEL_MeshEdgeHandle edges;
+        FUZZ_CHECK(mesh.getAdjacentEdges(f, edges));
+        for (size_t k = 0; k < edges.size(); ++k) {
+            if (!mesh.isBorderEdge(edges[k]))
+                continue;
+            ListOfQEL_MeshVertexHandle ends;
+            FUZZ_CHECK(mesh.getAdjacentVertices(edges[k], ends) && ends.size() == 2);
+            QEL_2dPoint a, b;
+            FUZZ_CHECK(mesh.getSurfaceParameter(ends[0], a) && mesh.getSurfaceParameter(ends[1], b));
+            const bool onU = (a.X() == lo[0] && b.X() == lo[0]) || (a.X() == hi[0] && b.X() == hi[0]);
+            const bool onV = (a.Y() == lo[1] && b.Y() == lo[1]) || (a.Y() == hi[1] && b.Y() == hi[1]);
+            FUZZ_CHECK(onU || onV);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -133,7 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(mesh.getFaceCount(false) == mesh.getTriangleCount() + mesh.getQuadCount());
         if (settings.faceType == 1)
             FUZZ_CHECK(mesh.getQuadCount() == 0);
-        if (!settings.keepSurfaceParameters) {
+        if (settings.keepSurfaceParameters) {
+            checkBorderOnOutline(mesh);
+        } else {
             QEL_MeshVertexHandle h;
             mesh.getVertexHandle(0, h);
             FUZZ_CHECK(!mesh.hasSurfaceParameter(h));
