@@ -24,8 +24,13 @@ QEL_RevolutionSurface benchTorus()
     return QEL_RevolutionSurface(circle, QEL_Line3d(), 0.0, 2.0 * kPi);
 }
 
-void reportMesh(benchmark::State& state, QEL_Mesh& mesh)
+// Tessellates the torus with the settings and reports the mesh.
+void runTorus(benchmark::State& state, const QEL_SurfaceTesselationParameter& p)
 {
+    const QEL_RevolutionSurface torus = benchTorus();
+    QEL_Mesh mesh;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QEL_SurfaceTesselationUtils::tesselate(torus, p, mesh));
     const double faces = static_cast<double>(mesh.getFaceCount(false));
     state.counters["faces"] = faces;
     // Triangles come only from cutting faces with extra edge vertices: the share of the mesh
@@ -36,7 +41,6 @@ void reportMesh(benchmark::State& state, QEL_Mesh& mesh)
 // Adaptive: from an 8 x 8 grid down to the chord bound.
 void BM_TesselateTorusAdaptive(benchmark::State& state)
 {
-    const QEL_RevolutionSurface torus = benchTorus();
     QEL_SurfaceTesselationParameter p;
     p.initialEdgesCountU = 8;
     p.initialEdgesCountV = 8;
@@ -45,10 +49,7 @@ void BM_TesselateTorusAdaptive(benchmark::State& state)
     p.maxEdgeLength = 0.0;
     p.maxAngle = 0.0;
     p.maxDistance = kChord;
-    QEL_Mesh mesh;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QEL_SurfaceTesselationUtils::tesselate(torus, p, mesh));
-    reportMesh(state, mesh);
+    runTorus(state, p);
 }
 BENCHMARK(BM_TesselateTorusAdaptive)->Unit(benchmark::kMillisecond);
 
@@ -56,15 +57,11 @@ BENCHMARK(BM_TesselateTorusAdaptive)->Unit(benchmark::kMillisecond);
 // each direction (sagitta of a step h on a circle of radius rho: rho h^2 / 8).
 void BM_TesselateTorusUniform(benchmark::State& state)
 {
-    const QEL_RevolutionSurface torus = benchTorus();
     auto steps = [](double rho) { return static_cast<int>(std::ceil(2.0 * kPi / std::sqrt(8.0 * (kChord / 2.0) / rho))); };
     QEL_SurfaceTesselationParameter p;
     p.initialEdgesCountU = steps(kMajor + kMinor);
     p.initialEdgesCountV = steps(kMinor);
-    QEL_Mesh mesh;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QEL_SurfaceTesselationUtils::tesselate(torus, p, mesh));
-    reportMesh(state, mesh);
+    runTorus(state, p);
 }
 BENCHMARK(BM_TesselateTorusUniform)->Unit(benchmark::kMillisecond);
 

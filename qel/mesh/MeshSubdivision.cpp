@@ -103,6 +103,14 @@ bool QEL_Mesh::subdivideHalfEdge(QEL_MeshHalfEdge* h, QEL_MeshVertex* v, bool tr
         appendAll(m_halfEdges, {&a, &b});
     }
 
+    // A replaced half-edge keeps nothing.
+    auto retire = [this](QEL_MeshHalfEdge* x) {
+        x->m_face = nullptr;
+        x->m_end = nullptr;
+        x->m_next = nullptr;
+        x->m_opposite = nullptr;
+        qel_detail::meshCountUp(m_unusedHalfEdgeCount);
+    };
     splitInFace(h, prev, v, a.DataPtr(), b.DataPtr());
     v->m_outgoing = b.DataPtr();
     qel_detail::meshCountDown(m_unusedVertexCount);
@@ -113,19 +121,11 @@ bool QEL_Mesh::subdivideHalfEdge(QEL_MeshHalfEdge* h, QEL_MeshVertex* v, bool tr
         d->m_opposite = a.DataPtr();
         b->m_opposite = c.DataPtr();
         c->m_opposite = b.DataPtr();
-        o->m_face = nullptr;
-        o->m_end = nullptr;
-        o->m_next = nullptr;
-        o->m_opposite = nullptr;
-        qel_detail::meshCountUp(m_unusedHalfEdgeCount);
+        retire(o);
     } else {
         qel_detail::meshCountUp(m_borderHalfEdgeCount);
     }
-    h->m_face = nullptr;
-    h->m_end = nullptr;
-    h->m_next = nullptr;
-    h->m_opposite = nullptr;
-    qel_detail::meshCountUp(m_unusedHalfEdgeCount);
+    retire(h);
 
     ListOfQEL_MeshFaceHandle scratch;
     if (triangulateOwn && !subdivideFaceIntoTriangles(f, v, scratch))

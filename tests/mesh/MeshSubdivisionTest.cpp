@@ -42,11 +42,6 @@ struct OneQuad : SquareMesh {
     QEL_MeshFaceHandle q = mesh.addQuad(a, b, d, c);
 };
 
-// Triangles (a, b, c) and (c, b, d) sharing b-c.
-struct TwoTriangles : SquareMesh {
-    QEL_MeshFaceHandle f1 = mesh.addTriangle(a, b, c);
-    QEL_MeshFaceHandle f2 = mesh.addTriangle(c, b, d);
-};
 
 } // namespace
 

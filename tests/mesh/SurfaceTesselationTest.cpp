@@ -60,14 +60,21 @@ void fillWithTriangle(QEL_Mesh& mesh)
                      mesh.addVertex(QEL_3dPoint(0, 1, 0)));
 }
 
-QEL_SurfaceTesselationParameter distanceOnly(double maxDistance)
+// Refinement with the bounds as given; 0 switches a criterion off.
+QEL_SurfaceTesselationParameter refining(double minEdge, double maxEdge, double maxDistance, double maxAngle)
 {
     QEL_SurfaceTesselationParameter p;
     p.refinement = true;
+    p.minEdgeLength = minEdge;
+    p.maxEdgeLength = maxEdge;
     p.maxDistance = maxDistance;
-    p.maxEdgeLength = 0.0;
-    p.maxAngle = 0.0;
+    p.maxAngle = maxAngle;
     return p;
+}
+
+QEL_SurfaceTesselationParameter distanceOnly(double maxDistance)
+{
+    return refining(QEL_SurfaceTesselationParameter::DEFAULT_MIN_EDGE_LENGTH, 0.0, maxDistance, 0.0);
 }
 
 } // namespace
@@ -199,11 +206,7 @@ TEST(SurfaceTesselation, TorusRefinedByDistanceIsConformingAndClose)
 TEST(SurfaceTesselation, AngleAndEdgeCriteriaSplitAndVetoHolds)
 {
     const TestSurface t = torus(3.0, 1.0);
-    QEL_SurfaceTesselationParameter p;
-    p.refinement = true;
-    p.maxDistance = 0.0;
-    p.maxEdgeLength = 0.5;
-    p.maxAngle = 0.2;
+    QEL_SurfaceTesselationParameter p = refining(QEL_SurfaceTesselationParameter::DEFAULT_MIN_EDGE_LENGTH, 0.5, 0.0, 0.2);
     p.keepVertexNormals = true;
     QEL_Mesh mesh;
     ASSERT_EQ(Utils::tesselate(t, p, mesh), Utils::TESSELATION_DONE);
@@ -220,12 +223,7 @@ TEST(SurfaceTesselation, AngleAndEdgeCriteriaSplitAndVetoHolds)
     EXPECT_NEAR(n.Length(), 1.0, 1e-12);
     const size_t fine = mesh.getFaceCount(true);
 
-    // A minimum edge length above half the grid edges stops every split.
-    p.minEdgeLength = 10.0;
-    p.maxEdgeLength = 20.0;
-    p.initialEdgesCountU = 2;
-    p.initialEdgesCountV = 2;
-    p.maxEdgeLength = 0.5;
+    // A minimum edge length above the edges a split would make stops every split.
     p.minEdgeLength = 2.0;
     ASSERT_EQ(Utils::tesselate(t, p, mesh), Utils::TESSELATION_DONE);
     EXPECT_LT(mesh.getFaceCount(true), fine);
@@ -243,12 +241,7 @@ TEST(SurfaceTesselation, NarrowDomainRefinesLikeAWideOne)
         TestSurface plane(qel_test::PlanePatch{{0, 0, 0}, {1.0 / w, 0, 0}, {0, 1.0 / w, 0}});
         plane.domain[0] = QEL_Interval(0.0, w);
         plane.domain[1] = QEL_Interval(0.0, w);
-        QEL_SurfaceTesselationParameter p;
-        p.refinement = true;
-        p.minEdgeLength = 1e-9;
-        p.maxEdgeLength = 0.1;
-        p.maxDistance = 0.0;
-        p.maxAngle = 0.0;
+        const QEL_SurfaceTesselationParameter p = refining(1e-9, 0.1, 0.0, 0.0);
         QEL_Mesh mesh;
         ASSERT_EQ(Utils::tesselate(plane, p, mesh), Utils::TESSELATION_DONE) << w;
         FaceScan scan(mesh);
@@ -279,17 +272,14 @@ TEST(SurfaceTesselation, UnsettledCriterionIsBoundedByDepth)
     });
     cone.domain[0] = QEL_Interval(-1.0, 1.0);
     cone.domain[1] = QEL_Interval(-1.0, 1.0);
-    QEL_SurfaceTesselationParameter p;
-    p.refinement = true;
-    p.minEdgeLength = 0.0;
-    p.maxEdgeLength = 0.0;
-    p.maxDistance = 0.0;
-    p.maxAngle = 0.3;
+    const QEL_SurfaceTesselationParameter p = refining(0.0, 0.0, 0.0, 0.3);
     QEL_Mesh mesh;
     ASSERT_EQ(Utils::tesselate(cone, p, mesh), Utils::TESSELATION_DONE);
     FaceScan scan(mesh);
     EXPECT_EQ(scan.others, 0u);
     EXPECT_LT(mesh.getFaceCount(true), 5000u);
+    // Each level splits the faces at the apex again: the bound is what ended it.
+    EXPECT_GT(mesh.getFaceCount(true), 90u);
     EXPECT_MESH_SOUND(mesh);
 }
 
