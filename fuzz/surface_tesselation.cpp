@@ -26,10 +26,20 @@ double within(FuzzInput& in, double lo, double hi)
     return lo + (hi - lo) * b / 249.0;
 }
 
+// A surface size in [lo, hi] from one byte, now and then NaN.
+double sizeWithin(FuzzInput& in, double lo, double hi)
+{
+    const uint8_t b = in.byte();
+    if (b >= 250)
+        return std::numeric_limits<double>::quiet_NaN();
+    return lo + (hi - lo) * b / 249.0;
+}
+
 QEL_RevolutionSurface surfaceFrom(FuzzInput& in)
 {
-    const double R = within(in, 0.0, 4.0);
-    const double r = within(in, 0.0, 2.0);
+    // Small surfaces (a few units across), so that the bounds below keep the meshes small.
+    const double R = sizeWithin(in, 0.0, 1.5);
+    const double r = sizeWithin(in, 0.0, 1.0);
     QEL_Curve3d_ptr profile;
     switch (in.byte() % 3) {
     case 0: {
@@ -46,12 +56,12 @@ QEL_RevolutionSurface surfaceFrom(FuzzInput& in)
     }
     default: {
         // An arc of any centre and extent, the axis possibly on it.
-        const QEL_Line3d axis(QEL_3dPoint(within(in, -2, 2), 0, within(in, -2, 2)), QEL_3dVector(0, 1, 0));
-        profile.Create(new QEL_Ellipse3d(QEL_3dPoint(R, 0, r), axis, within(in, -4, 4), within(in, -4, 4)));
+        const QEL_Line3d axis(QEL_3dPoint(sizeWithin(in, -1, 1), 0, sizeWithin(in, -1, 1)), QEL_3dVector(0, 1, 0));
+        profile.Create(new QEL_Ellipse3d(QEL_3dPoint(R, 0, r), axis, sizeWithin(in, -4, 4), sizeWithin(in, -4, 4)));
         break;
     }
     }
-    return QEL_RevolutionSurface(profile, QEL_Line3d(), within(in, -1, 1), within(in, 0, 2.0 * kPi));
+    return QEL_RevolutionSurface(profile, QEL_Line3d(), sizeWithin(in, -1, 1), sizeWithin(in, 0, 2.0 * kPi));
 }
 
 QEL_SurfaceTesselationParameter settingsFrom(FuzzInput& in)
@@ -63,13 +73,13 @@ QEL_SurfaceTesselationParameter settingsFrom(FuzzInput& in)
     if (in.byte() % 4 == 0) {
         // No veto: only a length bound that halving edges meet.
         p.minEdgeLength = within(in, -0.01, 0.0);
-        p.maxEdgeLength = within(in, 0.2, 3.0);
+        p.maxEdgeLength = within(in, 0.5, 3.0);
         p.maxDistance = within(in, -0.01, 0.0);
         p.maxAngle = within(in, -0.2, 0.0);
     } else {
         // Bounds that keep the refinement small on these surfaces; zero and negative switch a
         // criterion off, and now and then a wild value tries the guards.
-        p.minEdgeLength = within(in, 0.02, 0.3);
+        p.minEdgeLength = within(in, 0.05, 0.5);
         p.maxEdgeLength = within(in, -0.5, 3.0);
         p.maxDistance = within(in, -0.01, 0.2);
         p.maxAngle = within(in, -0.2, 2.0);
@@ -80,14 +90,14 @@ QEL_SurfaceTesselationParameter settingsFrom(FuzzInput& in)
     return p;
 }
 
-// Settings whose work is bounded: finite bounds with a veto of 0.02, or no criterion but an edge
-// length of 0.2; and a grid of at most 13 x 13 or one too large to be made at all.
+// Settings whose work is bounded: finite bounds with a veto of 0.05, or no criterion but an edge
+// length of 0.5; and a grid of at most 13 x 13 or one too large to be made at all.
 bool tame(const QEL_SurfaceTesselationParameter& s)
 {
     const bool finite = std::isfinite(s.minEdgeLength) && std::isfinite(s.maxEdgeLength) &&
                         std::isfinite(s.maxDistance) && std::isfinite(s.maxAngle);
-    const bool bounded = s.minEdgeLength >= 0.02 ||
-                         (s.maxDistance <= 0 && s.maxAngle <= 0 && (s.maxEdgeLength >= 0.2 || s.maxEdgeLength <= 0));
+    const bool bounded = s.minEdgeLength >= 0.05 ||
+                         (s.maxDistance <= 0 && s.maxAngle <= 0 && (s.maxEdgeLength >= 0.5 || s.maxEdgeLength <= 0));
     const double cells = (s.initialEdgesCountU + 1.0) * (s.initialEdgesCountV + 1.0);
     const bool small = s.initialEdgesCountU <= 12 && s.initialEdgesCountV <= 12;
     return finite && bounded && (small || cells > 16777216.0);
