@@ -1,0 +1,178 @@
+#include "qel/utils/PolylineUtils.h"
+
+#include "qel/curves/Polyline2d.h"
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/math/SimpleFunctions.h"
+#include "qel/math/Unset.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double DEFAULT_TOLERANCE = 1e-5;
+constexpr double MIN_TOLERANCE = 1.490116119385e-8;
+constexpr double MAX_TOLERANCE = 0.01;
+// computeInterceptX's own tolerance, whatever the winding number's.
+constexpr double INTERCEPT_TOLERANCE = 1e-5;
+
+double validTolerance(double tolerance)
+{
+    const double t = QEL_SimpleFunctions::validateTolerance(tolerance, true, DEFAULT_TOLERANCE, MIN_TOLERANCE,
+                                                            MAX_TOLERANCE);
+    return std::isnan(t) ? DEFAULT_TOLERANCE : t;
+}
+
+bool usable(QEL_2dPoint const& p)
+{
+    for (int c = 0; c < 2; ++c)
+        if (!std::isfinite(p[c]) || p[c] == QEL_UNSET || p[c] == QEL_UNSET_NEGATIVE)
+            return false;
+    return true;
+}
+
+// A valid polyline, or null.
+QEL_Polyline2d const* verticesOf(QEL_Polyline2d_ptr const& polyline)
+{
+    return polyline.IsValid() && polyline->isValid() ? &*polyline : nullptr;
+}
+
+QEL_Polyline2d const* verticesOf(QEL_PolylineCurve2d_ptr const& curve)
+{
+    return curve.IsValid() && curve->isValid() ? verticesOf(curve->getPolyline()) : nullptr;
+}
+
+} // namespace
+
+int QEL_PolylineUtils::getQuadrant(QEL_2dPoint const& vertex, QEL_2dPoint const& point, double tolerance)
+{
+    const double dx = vertex[0] - point[0];
+    const double dy = vertex[1] - point[1];
+    const bool onVertical = std::fabs(dx) <= tolerance;
+    const bool onHorizontal = std::fabs(dy) <= tolerance;
+    if (onVertical && onHorizontal)
+        return -1;
+    if (onVertical)
+        return dy > tolerance ? 4 : 6;
+    if (onHorizontal)
+        return dx > tolerance ? 7 : 5;
+    if (dx > tolerance)
+        return dy > tolerance ? 0 : 3;
+    return dy > tolerance ? 1 : 2;
+}
+
+double QEL_PolylineUtils::computeInterceptX(QEL_2dPoint const& a, QEL_2dPoint const& b, double y, double tolerance)
+{
+    if (std::fabs(a[1] - b[1]) <= tolerance)
+        return INTERCEPT_HORIZONTAL;
+    return a[0] + (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]);
+}
+
+int QEL_PolylineUtils::getQuadrantDelta(int startCode, int endCode, QEL_2dPoint const& start, QEL_2dPoint const& end,
+                                        QEL_2dPoint const& point, bool& onEdge, double tolerance)
+{
+    onEdge = false;
+    const int d = (endCode & 3) - (startCode & 3);
+    if (d == -3)
+        return 1;
+    if (d == 3)
+        return -1;
+    if (d >= -1 && d <= 1)
+        return d;
+    // Between opposite quadrants: which side of the point the edge passes.
+    if ((startCode & 4) == 0 || (endCode & 4) == 0) {
+        const double x = computeInterceptX(start, end, point[1], INTERCEPT_TOLERANCE);
+        if (x != INTERCEPT_HORIZONTAL && std::fabs(x - point[0]) >= tolerance)
+            return x > point[0] ? -d : d;
+    }
+    onEdge = true;
+    return ON_POLYGON;
+}
+
+template <class Vertices>
+int QEL_PolylineUtils::windingNumber(Vertices const& polygon, QEL_2dPoint const& point, int& index, double tolerance)
+{
+    const std::size_t n = polygon.size();
+    if (n < 3 || n > static_cast<std::size_t>(INT_MAX) || !usable(point))
+        return NO_RESULT;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!usable(polygon[i]))
+            return NO_RESULT;
+    tolerance = validTolerance(tolerance);
+    index = NO_RESULT;
+    // An open list is closed by the edge from its last vertex; a repeated first vertex counts once.
+    const bool open = polygon[0] != polygon[n - 1];
+    std::size_t previous = open ? n - 1 : 0;
+    int previousCode = getQuadrant(polygon[previous], point, tolerance);
+    int sum = 0;
+    for (std::size_t i = open ? 0 : 1; i < n; ++i) {
+        const int code = getQuadrant(polygon[i], point, tolerance);
+        if (code == -1) {
+            index = static_cast<int>(i);
+            return ON_POLYGON;
+        }
+        bool onEdge = false;
+        const int delta = getQuadrantDelta(previousCode, code, polygon[previous], polygon[i], point, onEdge, tolerance);
+        if (onEdge) {
+            index = -static_cast<int>(i);
+            return ON_POLYGON;
+        }
+        sum += delta;
+        previous = i;
+        previousCode = code;
+    }
+    return sum / 4;
+}
+
+template <class Vertices>
+bool QEL_PolylineUtils::pointInside(Vertices const& polygon, QEL_2dPoint const& point, int& index, double tolerance)
+{
+    const std::size_t n = polygon.size();
+    if (n < 3)
+        return false;
+    tolerance = validTolerance(tolerance);
+    if (!(polygon[0].DistSqr(polygon[n - 1]) <= tolerance * tolerance))
+        return false;
+    const int w = windingNumber(polygon, point, index, tolerance);
+    return w == ON_POLYGON || w == 1 || w == -1;
+}
+
+int QEL_PolylineUtils::computeWindingNumber(ListOfQEL_2dPoint const& polygon, QEL_2dPoint const& point, int& index,
+                                            double tolerance)
+{
+    return windingNumber(polygon, point, index, tolerance);
+}
+
+int QEL_PolylineUtils::computeWindingNumber(QEL_Polyline2d_ptr const& polygon, QEL_2dPoint const& point, int& index,
+                                            double tolerance)
+{
+    QEL_Polyline2d const* vertices = verticesOf(polygon);
+    return vertices ? windingNumber(*vertices, point, index, tolerance) : NO_RESULT;
+}
+
+int QEL_PolylineUtils::computeWindingNumber(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& point,
+                                            int& index, double tolerance)
+{
+    QEL_Polyline2d const* vertices = verticesOf(polygon);
+    return vertices ? windingNumber(*vertices, point, index, tolerance) : NO_RESULT;
+}
+
+bool QEL_PolylineUtils::isPointInside(ListOfQEL_2dPoint const& polygon, QEL_2dPoint const& point, int& index,
+                                      double tolerance)
+{
+    return pointInside(polygon, point, index, tolerance);
+}
+
+bool QEL_PolylineUtils::isPointInside(QEL_Polyline2d_ptr const& polygon, QEL_2dPoint const& point, int& index,
+                                      double tolerance)
+{
+    QEL_Polyline2d const* vertices = verticesOf(polygon);
+    return vertices && pointInside(*vertices, point, index, tolerance);
+}
+
+bool QEL_PolylineUtils::isPointInside(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& point, int& index,
+                                      double tolerance)
+{
+    QEL_Polyline2d const* vertices = verticesOf(polygon);
+    return vertices && pointInside(*vertices, point, index, tolerance);
+}
