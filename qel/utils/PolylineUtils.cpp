@@ -82,7 +82,8 @@ int QEL_PolylineUtils::getQuadrantDelta(int startCode, int endCode, QEL_2dPoint 
     // Between opposite quadrants: which side of the point the edge passes.
     if ((startCode & 4) == 0 || (endCode & 4) == 0) {
         const double x = computeInterceptX(start, end, point[1], INTERCEPT_TOLERANCE);
-        if (x != INTERCEPT_HORIZONTAL && std::fabs(x - point[0]) >= tolerance)
+        // Strictly beyond the tolerance, so that with tolerance 0 an edge through the point is on it.
+        if (x != INTERCEPT_HORIZONTAL && std::fabs(x - point[0]) > tolerance)
             return x > point[0] ? -d : d;
     }
     onEdge = true;

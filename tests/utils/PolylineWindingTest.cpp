@@ -111,6 +111,10 @@ TEST(PolylineWinding, NoResultAndTolerances)
     EXPECT_EQ(winding(square, farther, nullptr, 1.0), ON_POLYGON);
     EXPECT_EQ(winding(square, farthest, nullptr, 1.0), 0);
     EXPECT_EQ(winding(square, nearEdge, nullptr, nan), ON_POLYGON);
+    // With tolerance 0 a point exactly on an edge between opposite quadrants is on it.
+    int index2 = 0;
+    EXPECT_EQ(winding(points2({{0, 0}, {1, 1}, {0, 1}}), QEL_2dPoint(0.5, 0.5), &index2, 0.0), ON_POLYGON);
+    EXPECT_EQ(index2, -1);
 }
 
 TEST(PolylineWinding, PolylineFormsAgreeWithTheList)
