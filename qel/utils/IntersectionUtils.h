@@ -44,6 +44,10 @@ struct SubcurveData {
     QEL_ListOfDouble* parameters = nullptr;
     // Knots inserted by splits of this very piece.
     int insertedKnots = 0;
+    // Splits left to the whole search, shared by both curves and every piece; null for no limit.
+    // A split beyond it fails, so that curves that overlap over a long stretch (which would split
+    // down to the length limit everywhere) end with Failure in bounded time.
+    int* splitsLeft = nullptr;
 };
 
 // The segments a1-a2 and b1-b2 (or, asLines, the lines through them). Crossing lines write their

@@ -31,6 +31,9 @@ constexpr double MIN_DETERMINANT = 1e-5;
 constexpr double REFINE_POINT_TOLERANCE = 1e-7;
 constexpr double REFINE_PARAMETER_TOLERANCE = 1e-7;
 constexpr int REFINE_ITERATIONS = 20;
+// Splits of one search: far more than crossing curves need (two cubics of 50 spans crossing 20
+// times take about a third of it).
+constexpr int MAX_SPLITS = 4096;
 
 int knotCount(QEL_NurbsCurve2d_ptr const& curve)
 {
@@ -98,14 +101,19 @@ void grow(NurbsCurve2dInPlaceProxy& piece, int knots)
 
 int splitAndRecurse(SubcurveData& piece, SubcurveData& other, ListOfQEL_2dPoint& points, int depth)
 {
+    if (piece.splitsLeft) {
+        if (*piece.splitsLeft <= 0)
+            return Failure;
+        --*piece.splitsLeft;
+    }
     NurbsCurve2dInPlaceProxy left, right;
     int inserted = 0;
     const bool split = splitInPlace(*piece.proxy, left, right, inserted);
     piece.insertedKnots += inserted;
     if (!split)
         return Failure;
-    SubcurveData leftData{&left, piece.parameters, 0};
-    SubcurveData rightData{&right, piece.parameters, 0};
+    SubcurveData leftData{&left, piece.parameters, 0, piece.splitsLeft};
+    SubcurveData rightData{&right, piece.parameters, 0, piece.splitsLeft};
     // Knots inserted inside a half lie inside this piece: its last indices grow by the change of
     // the copy's knot count, whoever of the descendants inserted them.
     const QEL_NurbsCurve2d_ptr copy = piece.proxy->curve;
@@ -263,7 +271,9 @@ bool improveAccurancy(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_ptr const&
         double nextS = s - du, nextT = t - dv;
         if (!std::isfinite(nextS) || !std::isfinite(nextT))
             return false;
-        const bool moved = clampInto(domainA, nextS) | clampInto(domainB, nextT);
+        const bool movedS = clampInto(domainA, nextS);
+        const bool movedT = clampInto(domainB, nextT);
+        const bool moved = movedS || movedT;
         stuck = moved && movedBefore;
         movedBefore = moved;
         converged = std::fabs(du) < parameterTol && std::fabs(dv) < parameterTol;
@@ -296,7 +306,8 @@ IntersectionClass intersection(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_p
         return proxy;
     };
     NurbsCurve2dInPlaceProxy proxyA = whole(copyA), proxyB = whole(copyB);
-    SubcurveData dataA{&proxyA, &parametersOnA, 0}, dataB{&proxyB, &parametersOnB, 0};
+    int splitsLeft = MAX_SPLITS;
+    SubcurveData dataA{&proxyA, &parametersOnA, 0, &splitsLeft}, dataB{&proxyB, &parametersOnB, 0, &splitsLeft};
     const int result = intersectInPlace(dataA, dataB, points, 0);
 
     bool refined = true;

@@ -23,12 +23,10 @@ double validTolerance(double tolerance)
     return std::isnan(t) ? DEFAULT_TOLERANCE : t;
 }
 
-bool usable(QEL_2dPoint const& p)
+// Finite and set; one comparison per coordinate (the unset values are the largest usable ones).
+inline bool usable(QEL_2dPoint const& p)
 {
-    for (int c = 0; c < 2; ++c)
-        if (!std::isfinite(p[c]) || p[c] == QEL_UNSET || p[c] == QEL_UNSET_NEGATIVE)
-            return false;
-    return true;
+    return std::fabs(p[0]) < QEL_UNSET && std::fabs(p[1]) < QEL_UNSET;
 }
 
 // A valid polyline, or null.
@@ -44,44 +42,41 @@ QEL_Polyline2d const* verticesOf(QEL_PolylineCurve2d_ptr const& curve)
 
 } // namespace
 
-int QEL_PolylineUtils::getQuadrant(QEL_2dPoint const& vertex, QEL_2dPoint const& point, double tolerance)
+// The kernels, inlined into the one pass (the members below forward to them).
+namespace {
+
+constexpr int ON_POLYGON = QEL_PolylineUtils::ON_POLYGON;
+constexpr double INTERCEPT_HORIZONTAL = 6.17160506171605e307;
+
+inline int quadrant(QEL_2dPoint const& vertex, QEL_2dPoint const& point, double tolerance)
 {
+    // Columns: on the vertical line, right, left; rows: on the horizontal line, above, below.
+    static constexpr int CODES[9] = {-1, 7, 5, 4, 0, 1, 6, 3, 2};
     const double dx = vertex[0] - point[0];
     const double dy = vertex[1] - point[1];
-    const bool onVertical = std::fabs(dx) <= tolerance;
-    const bool onHorizontal = std::fabs(dy) <= tolerance;
-    if (onVertical && onHorizontal)
-        return -1;
-    if (onVertical)
-        return dy > tolerance ? 4 : 6;
-    if (onHorizontal)
-        return dx > tolerance ? 7 : 5;
-    if (dx > tolerance)
-        return dy > tolerance ? 0 : 3;
-    return dy > tolerance ? 1 : 2;
+    const int column = (dx > tolerance) + 2 * (dx < -tolerance);
+    const int row = (dy > tolerance) + 2 * (dy < -tolerance);
+    return CODES[column + 3 * row];
 }
 
-double QEL_PolylineUtils::computeInterceptX(QEL_2dPoint const& a, QEL_2dPoint const& b, double y, double tolerance)
+inline double interceptX(QEL_2dPoint const& a, QEL_2dPoint const& b, double y, double tolerance)
 {
     if (std::fabs(a[1] - b[1]) <= tolerance)
         return INTERCEPT_HORIZONTAL;
     return a[0] + (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]);
 }
 
-int QEL_PolylineUtils::getQuadrantDelta(int startCode, int endCode, QEL_2dPoint const& start, QEL_2dPoint const& end,
-                                        QEL_2dPoint const& point, bool& onEdge, double tolerance)
+inline int quadrantDelta(int startCode, int endCode, QEL_2dPoint const& start, QEL_2dPoint const& end,
+                         QEL_2dPoint const& point, bool& onEdge, double tolerance)
 {
     onEdge = false;
     const int d = (endCode & 3) - (startCode & 3);
-    if (d == -3)
-        return 1;
-    if (d == 3)
-        return -1;
-    if (d >= -1 && d <= 1)
-        return d;
+    // -3 and 1 give +1, 3 and -1 give -1, 0 gives 0.
+    if (d != 2 && d != -2)
+        return ((d + 5) & 3) - 1;
     // Between opposite quadrants: which side of the point the edge passes.
     if ((startCode & 4) == 0 || (endCode & 4) == 0) {
-        const double x = computeInterceptX(start, end, point[1], INTERCEPT_TOLERANCE);
+        const double x = interceptX(start, end, point[1], INTERCEPT_TOLERANCE);
         // Strictly beyond the tolerance, so that with tolerance 0 an edge through the point is on it.
         if (x != INTERCEPT_HORIZONTAL && std::fabs(x - point[0]) > tolerance)
             return x > point[0] ? -d : d;
@@ -90,36 +85,62 @@ int QEL_PolylineUtils::getQuadrantDelta(int startCode, int endCode, QEL_2dPoint 
     return ON_POLYGON;
 }
 
+} // namespace
+
+int QEL_PolylineUtils::getQuadrant(QEL_2dPoint const& vertex, QEL_2dPoint const& point, double tolerance)
+{
+    return quadrant(vertex, point, tolerance);
+}
+
+double QEL_PolylineUtils::computeInterceptX(QEL_2dPoint const& a, QEL_2dPoint const& b, double y, double tolerance)
+{
+    return interceptX(a, b, y, tolerance);
+}
+
+int QEL_PolylineUtils::getQuadrantDelta(int startCode, int endCode, QEL_2dPoint const& start, QEL_2dPoint const& end,
+                                        QEL_2dPoint const& point, bool& onEdge, double tolerance)
+{
+    return quadrantDelta(startCode, endCode, start, end, point, onEdge, tolerance);
+}
+
 template <class Vertices>
 int QEL_PolylineUtils::windingNumber(Vertices const& polygon, QEL_2dPoint const& point, int& index, double tolerance)
 {
     const std::size_t n = polygon.size();
     if (n < 3 || n > static_cast<std::size_t>(INT_MAX) || !usable(point))
         return NO_RESULT;
-    for (std::size_t i = 0; i < n; ++i)
-        if (!usable(polygon[i]))
-            return NO_RESULT;
     tolerance = validTolerance(tolerance);
+    const int given = index;
     index = NO_RESULT;
     // An open list is closed by the edge from its last vertex; a repeated first vertex counts once.
     const bool open = polygon[0] != polygon[n - 1];
-    std::size_t previous = open ? n - 1 : 0;
-    int previousCode = getQuadrant(polygon[previous], point, tolerance);
+    const std::size_t previous = open ? n - 1 : 0;
+    if (!usable(polygon[previous])) {
+        index = given;
+        return NO_RESULT;
+    }
+    QEL_2dPoint from = polygon[previous];
+    int previousCode = quadrant(from, point, tolerance);
     int sum = 0;
     for (std::size_t i = open ? 0 : 1; i < n; ++i) {
-        const int code = getQuadrant(polygon[i], point, tolerance);
+        QEL_2dPoint const& vertex = polygon[i];
+        if (!usable(vertex)) {
+            index = given;
+            return NO_RESULT;
+        }
+        const int code = quadrant(vertex, point, tolerance);
         if (code == -1) {
             index = static_cast<int>(i);
             return ON_POLYGON;
         }
         bool onEdge = false;
-        const int delta = getQuadrantDelta(previousCode, code, polygon[previous], polygon[i], point, onEdge, tolerance);
+        const int delta = quadrantDelta(previousCode, code, from, vertex, point, onEdge, tolerance);
         if (onEdge) {
             index = -static_cast<int>(i);
             return ON_POLYGON;
         }
         sum += delta;
-        previous = i;
+        from = vertex;
         previousCode = code;
     }
     return sum / 4;

@@ -49,8 +49,8 @@ private:
     // when the edge passes within the tolerance of the point.
     static int getQuadrantDelta(int startCode, int endCode, QEL_2dPoint const& start, QEL_2dPoint const& end,
                                 QEL_2dPoint const& point, bool& onEdge, double tolerance);
-    // x where the line through a and b reaches height y; INTERCEPT_HORIZONTAL for a line
-    // horizontal within the tolerance.
+    // x where the line through a and b reaches height y; 6.17160506171605e307 (half the unset
+    // value) for a line horizontal within the tolerance.
     static double computeInterceptX(QEL_2dPoint const& a, QEL_2dPoint const& b, double y, double tolerance);
 
     // The list and polyline forms on any vertex sequence with size() and operator[].
@@ -58,6 +58,4 @@ private:
     static int windingNumber(Vertices const& polygon, QEL_2dPoint const& point, int& index, double tolerance);
     template <class Vertices>
     static bool pointInside(Vertices const& polygon, QEL_2dPoint const& point, int& index, double tolerance);
-
-    static constexpr double INTERCEPT_HORIZONTAL = 6.17160506171605e307;
 };
