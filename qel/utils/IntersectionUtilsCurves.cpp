@@ -93,6 +93,22 @@ void measurePolygon(NurbsCurve2dInPlaceProxy const& piece, double& length, doubl
     }
 }
 
+// The chords of both pieces are collinear and overlap, and every control point lies on A's chord
+// line.
+bool onOneLine(NurbsCurve2dInPlaceProxy const& a, NurbsCurve2dInPlaceProxy const& b)
+{
+    const QEL_2dPoint a1 = controlPoint(a, a.firstControlPoint), a2 = controlPoint(a, a.lastControlPoint);
+    const QEL_2dPoint b1 = controlPoint(b, b.firstControlPoint), b2 = controlPoint(b, b.lastControlPoint);
+    QEL_2dPoint x;
+    if (intersection(a1, a2, b1, b2, false, x) != Coincident)
+        return false;
+    for (NurbsCurve2dInPlaceProxy const* piece : {&a, &b})
+        for (int i = piece->firstControlPoint; i <= piece->lastControlPoint; ++i)
+            if (!onLineOf(a1, a2, controlPoint(*piece, i)))
+                return false;
+    return true;
+}
+
 void grow(NurbsCurve2dInPlaceProxy& piece, int knots)
 {
     piece.lastKnot += knots;
@@ -205,6 +221,10 @@ int intersectInPlace(SubcurveData& A, SubcurveData& B, ListOfQEL_2dPoint& points
         return Failure;
     if (!controlBox(*A.proxy).meets(controlBox(*B.proxy)))
         return NoIntersection;
+    // Two pieces on one line (every control point within the widening of A's chord line) overlap
+    // as their chords do; splitting them down to the length limit would find only that.
+    if (onOneLine(*A.proxy, *B.proxy))
+        return Coincident;
     for (int which = 0; which < 2; ++which) {
         SubcurveData& piece = which == 0 ? A : B;
         SubcurveData& other = which == 0 ? B : A;

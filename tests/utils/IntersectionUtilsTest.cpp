@@ -196,6 +196,22 @@ TEST(CurveIntersection, DisjointAndInvalidCurves)
     EXPECT_FALSE(IU::improveAccurancy(a, QEL_NurbsCurve2d_ptr(), 0.5, 0.5, s, t, 1e-7, 1e-7, 20));
 }
 
+// Curves that share a stretch: on one line the overlap is found at once; curved ones would split
+// down to the length limit all along it, so the search gives up after a bounded number of splits.
+TEST(CurveIntersection, OverlappingCurves)
+{
+    const QEL_NurbsCurve2d_ptr line = nurbs(3, points2({{0, 0}, {20, 10}, {40, 20}, {60, 30}}));
+    const QEL_NurbsCurve2d_ptr shorter = nurbs(1, points2({{20, 10}, {80, 40}}));
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble u, v;
+    EXPECT_EQ(IU::intersection(line, shorter, points, u, v), IU::Coincident);
+    EXPECT_EQ(points.size(), 0u);
+    const QEL_NurbsCurve2d_ptr arc = nurbs(2, points2({{-10, 7.5}, {0, -12.5}, {10, 7.5}}));
+    const int result = IU::intersection(arc, arc, points, u, v);
+    EXPECT_NE(result & IU::Failure, 0);
+    EXPECT_EQ(points.size(), u.size());
+}
+
 // Two wavy cubics of many spans crossing many times, against dense polylines of both: every
 // crossing once, on both curves; the halves split again and again, so the pieces' indices must
 // follow every knot inserted below them.
