@@ -1,7 +1,8 @@
 // Winding numbers and planar intersections from the fuzzer's bytes. On small integer coordinates
 // (where every test is exact) the winding number and the classes of segment pairs are checked
 // against exact integer arithmetic; on any coordinates the failure codes, the output sizes and
-// that found points lie on both inputs; the plane crossings agree among their forms.
+// that found points lie on both inputs (curves: within their refinement's tolerances); the plane
+// crossings agree among their forms.
 #include "FuzzInput.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
@@ -241,7 +242,10 @@ void checkCurves(FuzzInput& in)
         return;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const QEL_2dPoint pa = a->getPointAt(u[i]), pb = b->getPointAt(v[i]);
-        FUZZ_CHECK(pa.Dist(pb) <= 1e-6 * (1.0 + std::fabs(pa[0]) + std::fabs(pa[1])));
+        // The refinement stops at a point within 1e-7 or at a parameter step below 1e-7, which
+        // moves the points by up to the speeds times the step.
+        const double speeds = a->getSpeedAt(u[i]) + b->getSpeedAt(v[i]);
+        FUZZ_CHECK(pa.Dist(pb) <= 1e-6 * (1.0 + std::fabs(pa[0]) + std::fabs(pa[1]) + speeds));
         FUZZ_CHECK(a->getDomain().contains(u[i], 1e-9) && b->getDomain().contains(v[i], 1e-9));
     }
 }
