@@ -234,7 +234,7 @@ int intersectInPlace(SubcurveData& A, SubcurveData& B, ListOfQEL_2dPoint& points
         const double limit = std::max(proxy.curve->getParameterSnapTolerance(), MIN_LENGTH_LIMIT);
         double length = 0.0, turning = 0.0;
         measurePolygon(proxy, length, turning);
-        if (depth != MAX_DEPTH && depth < MAX_DEPTH && (turning > MAX_TURNING || length > limit))
+        if (depth < MAX_DEPTH && (turning > MAX_TURNING || length > limit))
             return splitAndRecurse(piece, other, points, depth);
     }
     // A leaf: the chords of both pieces.
