@@ -31,9 +31,9 @@ constexpr double MIN_DETERMINANT = 1e-5;
 constexpr double REFINE_POINT_TOLERANCE = 1e-7;
 constexpr double REFINE_PARAMETER_TOLERANCE = 1e-7;
 constexpr int REFINE_ITERATIONS = 20;
-// Splits of one search: far more than crossing curves need (two cubics of 50 spans crossing 20
-// times take about a third of it).
-constexpr int MAX_SPLITS = 4096;
+// Splits of one search, which bound its time (every split inserts knots into a copy that grows):
+// two cubics of 50 spans crossing 20 times take about two thirds of them.
+constexpr int MAX_SPLITS = 2048;
 
 int knotCount(QEL_NurbsCurve2d_ptr const& curve)
 {
