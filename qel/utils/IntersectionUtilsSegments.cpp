@@ -16,6 +16,17 @@ using namespace qel_detail::planar;
 // Squared distance within which two crossings of the polyline form are one.
 constexpr double SAME_POINT_SQR = 1.0000000000000002e-10;
 
+// The fraction of the segment a-b at x, which lies on its line, clamped to [0, 1]: along the
+// larger coordinate difference, which equals the projection (x - a).d / d.d without its products,
+// so that it cannot overflow for far-apart points.
+double fractionAlong(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_2dPoint const& x)
+{
+    const QEL_2dVector d = b - a;
+    const int k = std::fabs(d[0]) >= std::fabs(d[1]) ? 0 : 1;
+    const double f = (x[k] - a[k]) / d[k];
+    return f > 0.0 ? (f < 1.0 ? f : 1.0) : 0.0;
+}
+
 } // namespace
 
 IntersectionClass intersection(QEL_2dPoint a1, QEL_2dPoint a2, QEL_2dPoint b1, QEL_2dPoint b2, bool asLines,
@@ -88,11 +99,8 @@ IntersectionClass intersection(ListOfQEL_2dPoint const& A, ListOfQEL_2dPoint con
                 inCoincidence = false;
                 if (nearPiece)
                     continue;
-                const QEL_2dVector d = A[i + 1] - A[i];
-                const double s0 = A[i] * d, s1 = A[i + 1] * d;
-                const double t = std::min(std::max(x * d, s0), s1);
                 points.Append(x);
-                parametersOnA.Append(static_cast<double>(i) + (s1 > s0 ? (t - s0) / (s1 - s0) : 0.0));
+                parametersOnA.Append(static_cast<double>(i) + fractionAlong(A[i], A[i + 1], x));
             } else if (c == Parallel) {
                 result |= Parallel;
             } else if (c == Coincident) {

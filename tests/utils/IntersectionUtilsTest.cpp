@@ -124,6 +124,12 @@ TEST(PolylineIntersection, CrossingsOverlapsAndAxisParallelSegments)
     EXPECT_EQ(coincident.size(), 0u);
     EXPECT_EQ(IU::intersection(points2({{0, 0}, {2, 0}}), points2({{1, 1}, {3, 1}}), points, params, coincident),
               IU::NoIntersection);
+    // A vertex far away: the parameter along the segment without overflowing products.
+    EXPECT_EQ(IU::intersection(points2({{1e300, 0}, {-1, 1}}), points2({{0, -2}, {0, 2}}), points, params,
+                               coincident),
+              IU::CrossingPoint);
+    ASSERT_EQ(params.size(), 1u);
+    EXPECT_NEAR(params[0], 1.0, 1e-12);
     EXPECT_EQ(IU::intersection(points2({{0, 0}}), points2({{1, 1}, {3, 1}}), points, params, coincident),
               IU::NoIntersection);
 }
