@@ -146,7 +146,10 @@ int splitAndRecurse(SubcurveData& piece, SubcurveData& other, ListOfQEL_2dPoint&
 
 double squaredGap(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_ptr const& B, double u, double v)
 {
-    const double d = A->getPointAt(u, QEL_LIMIT_FROM_BELOW).DistSqr(B->getPointAt(v, QEL_LIMIT_FROM_BELOW));
+    const QEL_2dPoint a = A->getPointAt(u, QEL_LIMIT_FROM_BELOW), b = B->getPointAt(v, QEL_LIMIT_FROM_BELOW);
+    if (!usable(a) || !usable(b))
+        return HUGE_VAL;
+    const double d = a.DistSqr(b);
     return std::isnan(d) ? HUGE_VAL : d;
 }
 
@@ -344,8 +347,11 @@ IntersectionClass intersection(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_p
         refined = improveAccurancy(A, B, uC, vC, uN, vN, REFINE_POINT_TOLERANCE, REFINE_PARAMETER_TOLERANCE,
                                    REFINE_ITERATIONS) &&
                   refined;
-        // The closest of the three pairs, the refined one first.
+        // The closest of the three pairs, the refined one first. A refined pair that cannot be
+        // evaluated (the last Newton step is not evaluated by the iteration) is no refinement.
         double u = uN, v = vN, best = squaredGap(A, B, uN, vN);
+        if (!(best < HUGE_VAL))
+            refined = false;
         for (auto pair : {std::make_pair(uC, vC), std::make_pair(uS, vS)}) {
             const double gap = squaredGap(A, B, pair.first, pair.second);
             if (gap < best) {
@@ -355,6 +361,9 @@ IntersectionClass intersection(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_p
             }
         }
         const QEL_2dPoint x = A->getPointAt(u, QEL_LIMIT_FROM_BELOW);
+        // A crossing is one only where both curves can be evaluated.
+        if (!usable(x) || !usable(B->getPointAt(v, QEL_LIMIT_FROM_BELOW)))
+            refined = false;
         // Two leaves that found one crossing from both sides of a split refine to one point.
         bool repeated = false;
         for (std::size_t j = 0; j < keptPoints.size() && !repeated; ++j)

@@ -17,6 +17,9 @@ constexpr double PARALLEL_DETERMINANT = 2.220446049250313e-16;
 
 inline bool finite(QEL_2dPoint const& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
+// Finite and not the unset point (what a failed evaluation gives).
+inline bool usable(QEL_2dPoint const& p) { return finite(p) && p != QEL_2dPoint::Unset; }
+
 // v in [min(a, b) - WIDENING, max(a, b) + WIDENING].
 inline bool withinWidened(double v, double a, double b)
 {
