@@ -8,6 +8,7 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/ProjectionUtils.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
@@ -303,4 +304,39 @@ TEST(ProjectionUtils, OuterSampleInsideTheDomainStaysWhereTheIntegrationEnded)
     EXPECT_LT(out[0]->getDomain().getMax(), out[1]->getDomain().getMin());
     expectOnFeet(out[0], c, 1e-6);
     expectOnFeet(out[1], c, 1e-6);
+}
+
+namespace {
+// Feet on the planar bicubic patch (10 u, 10 v, 0) over [0, 1] x [0, 1].
+bool bicubicFoot(QEL_3dPoint const& p, QEL_Surface3d_ptr const&, QEL_3dPoint& foot, QEL_2dPoint* uv, double*,
+                 QEL_CurveSide* sides)
+{
+    const double u = std::fmin(std::fmax(p[0] / 10.0, 0.0), 1.0);
+    const double v = std::fmin(std::fmax(p[1] / 10.0, 0.0), 1.0);
+    foot = QEL_3dPoint(10 * u, 10 * v, 0.0);
+    if (uv)
+        *uv = QEL_2dPoint(u, v);
+    if (sides)
+        sides[0] = sides[1] = QEL_CURVE_NEITHER_END;
+    return true;
+}
+} // namespace
+
+TEST(ProjectionUtils, LineOverAPlanarBicubicPatch)
+{
+    auto* patch = new QEL_NurbsSurface3d(QEL_KnotVector(3, QEL_Interval(0, 1)), QEL_KnotVector(3, QEL_Interval(0, 1)),
+                                         false);
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            patch->setControlPoint(i, j, QEL_3dPoint(10.0 * static_cast<double>(i) / 3, 10.0 * static_cast<double>(j) / 3, 0));
+    const QEL_Surface3d_ptr s = adopt<QEL_Surface3d_ptr>(patch);
+    ASSERT_TRUE(s->isValid());
+    Services::closestOnSurface = &bicubicFoot;
+    const QEL_Curve3d_ptr c = polyline({{1, 2, 1}, {9, 5, 1}});
+    ListOfQEL_CurveOnSurface3d_ptr out;
+    const bool ok = QEL_ProjectionUtils::computeProjection(s, c, out);
+    Services::closestOnSurface = &Services::defaultClosestOnSurface;
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(out.size(), 1u);
+    expectOnFeet(out[0], c, 1e-6);
 }
