@@ -42,9 +42,7 @@ inline QEL_Surface3d_ptr nurbsSphere(double radius)
 {
     QEL_NurbsSurface3d_ptr n;
     EXPECT_TRUE(revolvedSphere(radius)->createNurbsSurface(n));
-    QEL_Surface3d_ptr s;
-    s.Convert(n.DataPtr());
-    return s;
+    return QEL_Surface3d_ptr(n);
 }
 
 // A bicubic NURBS surface over [0, 1]^2 with an n x n net of a gently waved sheet.
