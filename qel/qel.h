@@ -119,6 +119,7 @@
 #include "qel/surfaces/SumSurface.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/surfaces/TriangleSurface.h"
+#include "qel/surfaces/TubularSurface.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"

@@ -8,6 +8,7 @@
 #include "qel/surfaces/OffsetSurface.h"
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/surfaces/SumSurface.h"
+#include "qel/surfaces/TubularSurface.h"
 #include "qel/utils/ConstructionUtils.h"
 
 namespace {
@@ -96,7 +97,11 @@ bool QEL_OffsetSurface::isClosed(QEL_ParamDirection dir, double tol) const
     QEL_Surface3d const& s = *m_surface;
     if (s.IsAKindOf(QEL_NurbsSurface3d::ClassName()))
         return nurbsSeamWithin(static_cast<QEL_NurbsSurface3d const&>(s), dir, angle);
-    // Not built yet: the tubular surface joins the swept kinds here.
+    if (s.IsAKindOf(QEL_TubularSurface::ClassName())) {
+        auto const& tube = static_cast<QEL_TubularSurface const&>(s);
+        return dir == tube.getCurveDirection() && tube.getSurfaceCurve().IsValid() &&
+               endTangentsWithin(*tube.getSurfaceCurve(), angle);
+    }
     if (s.IsAKindOf(QEL_RevolutionSurface::ClassName()) || s.IsAKindOf(QEL_HelixSurface::ClassName())) {
         auto const& swept = static_cast<qel_detail::SweptSurface const&>(s);
         return dir == swept.getCurveDirection() && swept.getCurve().IsValid() &&
