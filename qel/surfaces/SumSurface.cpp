@@ -109,14 +109,17 @@ bool QEL_SumSurface::transform(QEL_Transformation3d const& trafo)
         return false;
     QEL_3dPoint r = m_offsetPoint;
     trafo.applyTrafo(r);
-    if (!qel_detail::isFinitePoint(r, 3) || !m_curves[0]->transform(trafo))
+    if (!qel_detail::isFinitePoint(r, 3))
         return false;
-    if (m_curves[1].DataPtr() != m_curves[0].DataPtr() && !m_curves[1]->transform(trafo)) {
-        QEL_Transformation3d back;
-        if (trafo.getReverseTrafo(back))
-            m_curves[0]->transform(back);
+    // The curves are moved in place, since others may hold them, but only once clones of both
+    // have taken the map: a refusal of the second leaves the first as it was.
+    const bool shared = m_curves[1].DataPtr() == m_curves[0].DataPtr();
+    const QEL_Curve3d_ptr probe0 = cloneOf(m_curves[0]);
+    const QEL_Curve3d_ptr probe1 = shared ? probe0 : cloneOf(m_curves[1]);
+    if (probe0.IsNull() || probe1.IsNull() || !probe0->transform(trafo) || (!shared && !probe1->transform(trafo)))
         return false;
-    }
+    if (!m_curves[0]->transform(trafo) || (!shared && !m_curves[1]->transform(trafo)))
+        return false;
     m_offsetPoint = r;
     return true;
 }

@@ -35,8 +35,8 @@ class QEL_SumSurface : public QEL_Surface3d {
     // The sum of the two curve boxes less R, which holds the inside of the surface too; reset and
     // false when invalid or a curve has no box.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // The curves in place and R; a curve given for both directions is moved once. When the second
-    // curve refuses, the first is moved back.
+    // The curves in place and R; a curve given for both directions is moved once. Nothing moves
+    // when either curve refuses the map.
     bool transform(QEL_Transformation3d const& trafo) override;
     // Only sum surfaces can be equal.
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
