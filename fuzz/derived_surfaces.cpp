@@ -172,6 +172,8 @@ void checkEvaluation(QEL_Surface3d const& s, double u, double v, std::size_t dep
     if (!s.evaluate3d(u, v, out.data(), depth, BELOW, BELOW))
         return;
     FUZZ_CHECK(finite(out.data(), out.size()));
+    // The box holds the surface over its domain; outside evaluation may leave it.
+    const bool inside = s.getDomain(QEL_PARAM_U).contains(u) && s.getDomain(QEL_PARAM_V).contains(v);
     QEL_BoundingBox3d box;
     if (s.getBoundingBox(box)) {
         FUZZ_CHECK(finite(box.getMinCorner()) && finite(box.getMaxCorner()));
@@ -179,7 +181,7 @@ void checkEvaluation(QEL_Surface3d const& s, double u, double v, std::size_t dep
                                       std::fabs(box.getMinCorner().z), std::fabs(box.getMaxCorner().x),
                                       std::fabs(box.getMaxCorner().y), std::fabs(box.getMaxCorner().z)});
         const double tol = 1e-7 * size;
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3 && inside; ++c)
             FUZZ_CHECK(out[c] >= box.getMinCorner()[c] - tol && out[c] <= box.getMaxCorner()[c] + tol);
     }
     // A copy evaluates alike.
@@ -199,7 +201,7 @@ void query(FuzzInput& in, QEL_Surface3d const& s)
     case 0: {
         QEL_Surface3dPoint record;
         if (s.evalSurfacePointAt(parameter(in, s, QEL_PARAM_U), parameter(in, s, QEL_PARAM_V), record, in.index(5)))
-            FUZZ_CHECK(finite(record.getPosition()));
+            FUZZ_CHECK(finite(record.Position()) && (record.getDerivativeDepth() < 1 || finite(QEL_3dPoint(record.Derivative(1, 0)))));
         break;
     }
     case 1: {

@@ -319,7 +319,13 @@ bool QEL_SumSurface::createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3
     const QEL_3dPoint p = curveOf(dir)->getPointAt(t, QEL_LIMIT_FROM_BELOW);
     if (!qel_detail::isFinitePoint(p, 3))
         return false;
-    if (!iso->transform(QEL_Transformation3d(p - m_offsetPoint)))
+    const QEL_3dVector shift = p - m_offsetPoint;
+    if (!qel_detail::isFinitePoint(shift, 3) || !iso->transform(QEL_Transformation3d(shift)))
+        return false;
+    // A curve moved beyond the range of doubles is no curve.
+    QEL_BoundingBox3d box;
+    if (!iso->getBoundingBox(box) || !qel_detail::isFinitePoint(box.getMinCorner(), 3) ||
+        !qel_detail::isFinitePoint(box.getMaxCorner(), 3))
         return false;
     curve = iso;
     return true;
@@ -351,7 +357,11 @@ bool QEL_SumSurface::createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const
         const double w0 = n0->isRational() ? n0->getControlWeight(i) : 1.0;
         for (std::size_t j = 0; j < c1; ++j) {
             QEL_3dPoint p1;
-            if (!n1->getControlPoint(j, p1) || !nurbs->setControlPoint(i, j, p0 + (p1 - m_offsetPoint)))
+            if (!n1->getControlPoint(j, p1))
+                return false;
+            // Points that overflow make no surface.
+            const QEL_3dPoint p = p0 + (p1 - m_offsetPoint);
+            if (!qel_detail::isFinitePoint(p, 3) || !nurbs->setControlPoint(i, j, p))
                 return false;
             if (rational && !nurbs->setControlWeight(i, j, w0 * (n1->isRational() ? n1->getControlWeight(j) : 1.0)))
                 return false;

@@ -60,6 +60,14 @@ inline QEL_NurbsSurface3d_ptr wavySheet(std::size_t n)
     return s;
 }
 
+// Position and partials of the given depth, expected to succeed.
+inline std::vector<double> evaluated(QEL_Surface3d const& s, double u, double v, std::size_t depth)
+{
+    std::vector<double> out(3 * (depth + 1) * (depth + 2) / 2, 99.0);
+    EXPECT_TRUE(s.evaluate3d(u, v, out.data(), depth, BELOW, BELOW));
+    return out;
+}
+
 inline void expectVectorNear(QEL_3dVector const& a, QEL_3dVector const& b, double tol)
 {
     expectNear(QEL_3dPoint(a), QEL_3dPoint(b), tol);

@@ -29,13 +29,6 @@ QEL_Surface3d_ptr offsetPtr(QEL_Surface3d_ptr const& base, double d)
     return s;
 }
 
-std::vector<double> evaluated(QEL_Surface3d const& s, double u, double v, std::size_t depth)
-{
-    std::vector<double> out(3 * (depth + 1) * (depth + 2) / 2, 99.0);
-    EXPECT_TRUE(s.evaluate3d(u, v, out.data(), depth, BELOW, BELOW));
-    return out;
-}
-
 // A degree-2 clamped cylinder of height 1 about z, closed in u, whose control rows kink by
 // `kink` radians at the seam: the start leg runs along +y, the end leg turned by kink.
 QEL_Surface3d_ptr kinkedCylinder(double kink)

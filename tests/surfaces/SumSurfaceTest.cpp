@@ -23,13 +23,6 @@ QEL_SumSurface halfCircles()
                           QEL_3dPoint::Origin);
 }
 
-std::vector<double> evaluated(QEL_Surface3d const& s, double u, double v, std::size_t depth)
-{
-    std::vector<double> out(3 * (depth + 1) * (depth + 2) / 2, 99.0);
-    EXPECT_TRUE(s.evaluate3d(u, v, out.data(), depth, BELOW, BELOW));
-    return out;
-}
-
 } // namespace
 
 TEST(SumSurface, HalfCirclesSumPointwiseAndBoxHoldsTheInside)
