@@ -12,6 +12,7 @@
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/detail/NurbsCurveShellImpl.h"
+#include "qel/surfaces/detail/TransformProbe.h"
 
 QEL_IMPLEMENT_CLASS(QEL_OffsetSurface)
 QEL_IMPLEMENT_LIST(QEL_OffsetSurface_ptr)
@@ -190,7 +191,7 @@ bool QEL_OffsetSurface::getBoundingBox(QEL_BoundingBox3d& box) const
 
 bool QEL_OffsetSurface::transform(QEL_Transformation3d const& trafo)
 {
-    if (m_surface.IsNull() || !m_surface->transform(trafo))
+    if (!qel_detail::transformsFinitely(m_surface, trafo) || !m_surface->transform(trafo))
         return false;
     // The image's normal is the mirror of the image of the normal.
     if (trafo.isInflection())

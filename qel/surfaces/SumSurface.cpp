@@ -12,6 +12,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/nurbs/detail/NurbsCurveShellImpl.h"
+#include "qel/surfaces/detail/TransformProbe.h"
 
 QEL_IMPLEMENT_CLASS(QEL_SumSurface)
 QEL_IMPLEMENT_LIST(QEL_SumSurface_ptr)
@@ -111,12 +112,11 @@ bool QEL_SumSurface::transform(QEL_Transformation3d const& trafo)
     trafo.applyTrafo(r);
     if (!qel_detail::isFinitePoint(r, 3))
         return false;
-    // The curves are moved in place, since others may hold them, but only once clones of both
-    // have taken the map: a refusal of the second leaves the first as it was.
+    // The curves are moved in place, since others may hold them, but only once both take the
+    // map: a refusal of either leaves both as they were.
     const bool shared = m_curves[1].DataPtr() == m_curves[0].DataPtr();
-    const QEL_Curve3d_ptr probe0 = cloneOf(m_curves[0]);
-    const QEL_Curve3d_ptr probe1 = shared ? probe0 : cloneOf(m_curves[1]);
-    if (probe0.IsNull() || probe1.IsNull() || !probe0->transform(trafo) || (!shared && !probe1->transform(trafo)))
+    if (!qel_detail::transformsFinitely(m_curves[0], trafo) ||
+        (!shared && !qel_detail::transformsFinitely(m_curves[1], trafo)))
         return false;
     if (!m_curves[0]->transform(trafo) || (!shared && !m_curves[1]->transform(trafo)))
         return false;

@@ -8,6 +8,7 @@
 #include "qel/nurbs/detail/NurbsCurveShellImpl.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfaces/TubularSurface.h"
+#include "qel/surfaces/detail/TransformProbe.h"
 
 namespace {
 constexpr int NO_CONTINUITY = 2147483646;
@@ -33,7 +34,7 @@ bool QEL_TubularSurface::getBoundingBox(QEL_BoundingBox3d& box) const
 
 bool QEL_TubularSurface::transform(QEL_Transformation3d const& trafo)
 {
-    if (!isValid() || !m_spine->transform(trafo))
+    if (!isValid() || !qel_detail::transformsFinitely(m_spine, trafo) || !m_spine->transform(trafo))
         return false;
     if (trafo.isInflection()) {
         QEL_Interval const& limits = m_angles.getLimits();
