@@ -12,7 +12,7 @@
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/detail/NurbsCurveShellImpl.h"
-#include "qel/surfaces/detail/TransformProbe.h"
+#include "qel/surfaces/detail/WrappedGeometry.h"
 
 QEL_IMPLEMENT_CLASS(QEL_OffsetSurface)
 QEL_IMPLEMENT_LIST(QEL_OffsetSurface_ptr)
@@ -177,16 +177,11 @@ bool QEL_OffsetSurface::evalPointPairAt(double u, double v, QEL_3dPoint& basePoi
 bool QEL_OffsetSurface::getBoundingBox(QEL_BoundingBox3d& box) const
 {
     box.reset();
-    const bool ok = isValid() && m_surface->getBoundingBox(box);
-    if (!ok || box.isEmpty()) {
+    if (!isValid() || !m_surface->getBoundingBox(box)) {
         box.reset();
         return false;
     }
-    const double d = std::fabs(m_offset);
-    const QEL_3dVector grow(d, d, d);
-    box.setMinCorner(box.getMinCorner() - grow);
-    box.setMaxCorner(box.getMaxCorner() + grow);
-    return true;
+    return qel_detail::growBox(box, m_offset);
 }
 
 bool QEL_OffsetSurface::transform(QEL_Transformation3d const& trafo)

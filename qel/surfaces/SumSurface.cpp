@@ -12,7 +12,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/nurbs/detail/NurbsCurveShellImpl.h"
-#include "qel/surfaces/detail/TransformProbe.h"
+#include "qel/surfaces/detail/WrappedGeometry.h"
 
 QEL_IMPLEMENT_CLASS(QEL_SumSurface)
 QEL_IMPLEMENT_LIST(QEL_SumSurface_ptr)

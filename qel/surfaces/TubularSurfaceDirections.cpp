@@ -8,7 +8,7 @@
 #include "qel/nurbs/detail/NurbsCurveShellImpl.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfaces/TubularSurface.h"
-#include "qel/surfaces/detail/TransformProbe.h"
+#include "qel/surfaces/detail/WrappedGeometry.h"
 
 namespace {
 constexpr int NO_CONTINUITY = 2147483646;
@@ -21,15 +21,11 @@ bool isRange(QEL_Interval const& range) { return range.isValid() && !range.isCol
 bool QEL_TubularSurface::getBoundingBox(QEL_BoundingBox3d& box) const
 {
     box.reset();
-    if (!isValid() || !m_spine->getBoundingBox(box) || box.isEmpty()) {
+    if (!isValid() || !m_spine->getBoundingBox(box)) {
         box.reset();
         return false;
     }
-    const double r = std::fabs(m_radius);
-    const QEL_3dVector grow(r, r, r);
-    box.expandBy(box.getMinCorner() - grow);
-    box.expandBy(box.getMaxCorner() + grow);
-    return true;
+    return qel_detail::growBox(box, m_radius);
 }
 
 bool QEL_TubularSurface::transform(QEL_Transformation3d const& trafo)
