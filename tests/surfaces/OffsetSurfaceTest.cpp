@@ -285,3 +285,23 @@ TEST(OffsetSurface, BoxEqualityAndForwards)
     EXPECT_FALSE(s.createIsoCurve(QEL_PARAM_U, 0.5, iso));
     EXPECT_TRUE(iso.IsNull());
 }
+
+TEST(OffsetSurface, TransformsThatOverflowChangeNothing)
+{
+    // Points near 1e300 scaled by 1e10 leave the range of doubles.
+    const QEL_Transformation3d blowUp(QEL_3dPoint::Origin, 1e10);
+    const QEL_Curve3d_ptr far = segment(QEL_3dPoint(1e300, 0, 0), QEL_3dPoint(1e300, 1e300, 0));
+    const QEL_Curve3d_ptr near = segment(QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 0, 1));
+    QEL_SumSurface sum(near, far, QEL_3dPoint::Origin);
+    const QEL_3dPoint sumBefore = sum.getPointAt(0.5, 0.5);
+    EXPECT_FALSE(sum.transform(blowUp));
+    expectNear(sum.getPointAt(0.5, 0.5), sumBefore, 0.0);
+    expectNear(near->getPointAt(1.0), QEL_3dPoint(0, 0, 1), 0.0);
+
+    QEL_Surface3d_ptr extrusion;
+    extrusion.Create(new QEL_SumSurface(far, QEL_3dVector(0, 0, 1)));
+    QEL_OffsetSurface offset(extrusion, 0.5);
+    const QEL_3dPoint offsetBefore = offset.getPointAt(0.5, 0.5);
+    EXPECT_FALSE(offset.transform(blowUp));
+    expectNear(offset.getPointAt(0.5, 0.5), offsetBefore, 0.0);
+}
