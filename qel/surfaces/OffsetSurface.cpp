@@ -7,6 +7,7 @@
 
 #include "qel/curves/detail/AngleSweep.h"
 #include "qel/curves/detail/OffsetCurveCore.h"
+#include "qel/geometry/Curve3d.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Transformation3d.h"
@@ -320,7 +321,16 @@ bool QEL_OffsetSurface::isNurbsLike(QEL_ParamDirection dir) const
 
 bool QEL_OffsetSurface::createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const
 {
-    return m_surface.IsValid() && m_offset == 0.0 && m_surface->createIsoCurve(dir, t, curve);
+    QEL_Curve3d_ptr iso;
+    if (!m_surface.IsValid() || m_offset != 0.0 || !m_surface->createIsoCurve(dir, t, iso) || iso.IsNull())
+        return false;
+    // A base whose net left the range of doubles gives no curve.
+    QEL_BoundingBox3d box;
+    if (!iso->getBoundingBox(box) || !qel_detail::isFinitePoint(box.getMinCorner(), 3) ||
+        !qel_detail::isFinitePoint(box.getMaxCorner(), 3))
+        return false;
+    curve = iso;
+    return true;
 }
 
 bool QEL_OffsetSurface::createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const
