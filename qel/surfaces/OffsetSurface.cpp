@@ -11,6 +11,7 @@
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Transformation3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/detail/NurbsCurveShellImpl.h"
 #include "qel/surfaces/detail/WrappedGeometry.h"
@@ -335,5 +336,14 @@ bool QEL_OffsetSurface::createIsoCurve(QEL_ParamDirection dir, double t, QEL_Cur
 
 bool QEL_OffsetSurface::createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const
 {
-    return m_surface.IsValid() && m_offset == 0.0 && m_surface->createNurbsSurface(surface);
+    QEL_NurbsSurface3d_ptr nurbs;
+    if (!m_surface.IsValid() || m_offset != 0.0 || !m_surface->createNurbsSurface(nurbs) || nurbs.IsNull())
+        return false;
+    // A base whose net left the range of doubles gives no surface.
+    QEL_BoundingBox3d box;
+    if (!nurbs->getBoundingBox(box) || !qel_detail::isFinitePoint(box.getMinCorner(), 3) ||
+        !qel_detail::isFinitePoint(box.getMaxCorner(), 3))
+        return false;
+    surface = nurbs;
+    return true;
 }
