@@ -8,6 +8,7 @@
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/math/Circle.h"
 #include "qel/math/Cone.h"
 #include "qel/math/Interval.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -125,11 +127,25 @@ void decodePolyline(FuzzInput& in, CurvePtr& curve)
     curve.Create(new Polyline(points));
 }
 
+// The size of a curve's box; infinite when there is none.
+inline double extent(QEL_Curve1d_ptr const& curve)
+{
+    QEL_Interval box;
+    return curve->getBoundingBox(box) && box.isValid() ? box.getLength() : HUGE_VAL;
+}
+template <class CurvePtr>
+double extent(CurvePtr const& curve)
+{
+    typename std::conditional<std::is_same<CurvePtr, QEL_Curve2d_ptr>::value, QEL_BoundingBox2d,
+                              QEL_BoundingBox3d>::type box;
+    return curve->getBoundingBox(box) ? box.getDiagonalLength() : HUGE_VAL;
+}
+
 // The foot lies on the curve at t (from either side, kinks included), t in the domain, the
 // distance and the side fit.
 template <class CurvePtr, class P>
 void checkCurveFoot(CurvePtr const& curve, P const& point, P const& foot, double t, double d, QEL_CurveSide side,
-                    bool sideFree)
+                    bool sideFree, bool exactPolyline = false)
 {
     if (t == QEL_UNSET) {
         FUZZ_CHECK(isUnset(foot) && d == QEL_UNSET && side == QEL_CURVE_BOTH_ENDS);
@@ -145,7 +161,15 @@ void checkCurveFoot(CurvePtr const& curve, P const& point, P const& foot, double
     P below, above;
     const bool okB = curve->evalPointAt(t, below, QEL_LIMIT_FROM_BELOW);
     const bool okA = curve->evalPointAt(t, above, QEL_LIMIT_FROM_ABOVE);
-    const double scale = 1e-7 * (1 + distance(foot, P()));
+    // Parameters resolve the curve only to about 1e-16 of its size.
+    const double size = extent(curve);
+    if (!(size < 1e6))
+        return;
+    const double scale = 1e-7 * (1 + distance(foot, P()) + size);
+    // The exact polyline path evaluates nothing: a polyline the curve cannot evaluate there
+    // (a vertex at infinity) still has its foot.
+    if (exactPolyline && !okB && !okA)
+        return;
     FUZZ_CHECK((okB && distance(below, foot) <= scale) || (okA && distance(above, foot) <= scale));
 }
 
@@ -164,7 +188,7 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
     if (!usable && !polyline)
         FUZZ_CHECK(isUnset(foot) && t == QEL_UNSET && d == QEL_UNSET && side == QEL_CURVE_BOTH_ENDS);
     else if (usable && t != QEL_UNSET)
-        checkCurveFoot(curve, point, foot, t, d, side, polyline);
+        checkCurveFoot(curve, point, foot, t, d, side, polyline, polyline);
 
     // Sampled: the curve's own samples, or a list of the fuzzer's.
     QEL_ListOfDouble params;
@@ -192,7 +216,7 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
     DU::closestPoint(point, curve, start, range, foot, &t, &d, &side);
     if (!usable || t == QEL_UNSET) {
         FUZZ_CHECK(isUnset(foot) && t == QEL_UNSET && d == QEL_UNSET && side == QEL_CURVE_BOTH_ENDS);
-        FUZZ_CHECK(range == before);
+        FUZZ_CHECK(sameBits(range, before));
     } else {
         FUZZ_CHECK(range.contains(t));
         if (curve->getDomain().contains(t))
@@ -234,7 +258,11 @@ void checkSurface(FuzzInput& in)
         }
         FUZZ_CHECK(usable);
         const QEL_Interval U = surface->getDomain(QEL_PARAM_U), V = surface->getDomain(QEL_PARAM_V);
-        FUZZ_CHECK(U.contains(uv[0]) && V.contains(uv[1]));
+        // A local search keeps to the caller's ranges, which may leave the domain.
+        if (sideFree)
+            FUZZ_CHECK(U.contains(uv[0]) && V.contains(uv[1]));
+        else if (!U.contains(uv[0]) || !V.contains(uv[1]))
+            return;
         if (!sideFree)
             FUZZ_CHECK(sides[0] == (uv[0] == U[0] ? QEL_CURVE_START : (uv[0] == U[1] ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS)));
         if (!moderate(foot) || !moderate(point))
@@ -259,7 +287,7 @@ void checkSurface(FuzzInput& in)
     const QEL_Interval U0 = U, V0 = V;
     DU::closestPoint(point, surface, decodePoint<QEL_2dPoint>(in), U, V, foot, &uv, &d, sides);
     if (uv == QEL_2dPoint::Unset)
-        FUZZ_CHECK(U == U0 && V == V0);
+        FUZZ_CHECK(sameBits(U, U0) && sameBits(V, V0));
     else
         FUZZ_CHECK(U.contains(uv[0]) && V.contains(uv[1]));
     check(false);

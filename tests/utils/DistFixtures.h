@@ -49,13 +49,13 @@ inline QEL_NurbsCurve3d_ptr clamped3d(size_t degree, std::vector<QEL_3dPoint> co
     return c;
 }
 
-// A cubic hairpin: two long legs joined by a tight turn, the legs 0.2 apart, so that coarse
-// samples of one leg lie nearer to points beside the other.
+// A cubic hairpin: two long legs joined by a tight turn, the legs 0.25 apart and sampled at
+// different places, so that coarse samples of one leg lie nearer to points beside the other.
 inline QEL_NurbsCurve3d_ptr hairpin()
 {
-    return clamped3d(3, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(3, 0, 0), QEL_3dPoint(6, 0, 0), QEL_3dPoint(8, 0.1, 0),
-                         QEL_3dPoint(8, 0.3, 0), QEL_3dPoint(6, 0.4, 0), QEL_3dPoint(3, 0.4, 0),
-                         QEL_3dPoint(0, 0.4, 0.05)});
+    return clamped3d(3, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(6, 0, 0), QEL_3dPoint(8, 0.05, 0),
+                         QEL_3dPoint(8, 0.2, 0), QEL_3dPoint(7.5, 0.25, 0), QEL_3dPoint(2.2, 0.25, 0),
+                         QEL_3dPoint(0, 0.25, 0.02)});
 }
 
 // A bicubic surface folded over itself along v: a sheet that turns back 0.3 above itself.

@@ -371,12 +371,13 @@ TEST(DistCurves, BadInputGivesTheFailureValues)
     expectFailure(f1, QEL_UNSET, t, d, side);
 }
 
-// The global form finds the true foot where 30 samples lead to the other leg of a hairpin.
+// The global and sampled forms find the true foot where the samples lead to the other leg of a
+// hairpin.
 TEST(DistCurves, HairpinGlobalMinimum)
 {
     const QEL_Curve3d_ptr c = hairpin();
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> x(-0.5, 8.5), y(-0.2, 0.6), z(-0.1, 0.1);
+    std::uniform_real_distribution<double> x(-0.5, 8.5), y(-0.1, 0.35), z(-0.1, 0.1);
     QEL_ListOfDouble params;
     ListOfQEL_3dPoint samples;
     QEL_ConstructionUtils::getDiscretization(c, params, samples, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
@@ -390,6 +391,16 @@ TEST(DistCurves, HairpinGlobalMinimum)
         EXPECT_NEAR(foot.Dist(c->getPointAt(t)), 0.0, 1e-12);
         DU::closestPoint(p, c, params, samples, foot, &t, &d, nullptr);
         EXPECT_NEAR(d, truth, 1e-9) << k;
+        // So few samples that their polygon leads some points to the wrong leg.
+        for (size_t n : {3, 5}) {
+            QEL_ListOfDouble coarse;
+            ListOfQEL_3dPoint coarsePoints;
+            for (size_t i = 0; i < n; ++i)
+                coarse.Append(double(i) / double(n - 1));
+            QEL_ConstructionUtils::evalPolygon(c, coarse, coarsePoints);
+            DU::closestPoint(p, c, coarse, coarsePoints, foot, &t, &d, nullptr);
+            EXPECT_NEAR(d, truth, 1e-9) << k << " " << n;
+        }
     }
 }
 
