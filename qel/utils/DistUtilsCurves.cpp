@@ -13,6 +13,7 @@
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/GlobalFoot.h"
+#include "qel/utils/detail/Sampling.h"
 
 #include <cmath>
 
@@ -21,29 +22,8 @@ namespace {
 using qel_detail::DistUtilsAccess;
 using namespace qel_detail::dist;
 
-// What the curve forms need of each curve kind.
 template <class CurvePtr>
-struct CurveKind;
-template <>
-struct CurveKind<QEL_Curve1d_ptr> {
-    using Point = double;
-    using Points = QEL_ListOfDouble;
-    using Nurbs = QEL_NurbsCurve1d_ptr;
-};
-template <>
-struct CurveKind<QEL_Curve2d_ptr> {
-    using Point = QEL_2dPoint;
-    using Points = ListOfQEL_2dPoint;
-    using Nurbs = QEL_NurbsCurve2d_ptr;
-    using Polyline = QEL_PolylineCurve2d_ptr;
-};
-template <>
-struct CurveKind<QEL_Curve3d_ptr> {
-    using Point = QEL_3dPoint;
-    using Points = ListOfQEL_3dPoint;
-    using Nurbs = QEL_NurbsCurve3d_ptr;
-    using Polyline = QEL_PolylineCurve3d_ptr;
-};
+using CurveKind = qel_detail::SampledCurve<CurvePtr>;
 
 // The curve's own evaluators in the form the local search asks for.
 template <class CurvePtr>
@@ -117,7 +97,7 @@ Foot<P> localFoot(P const& point, CurvePtr const& curve, double start, QEL_Inter
 template <class CurvePtr, class P>
 void globalStage(P const& point, CurvePtr const& curve, QEL_Interval const& span, Foot<P>& f)
 {
-    using Nurbs = typename CurveKind<CurvePtr>::Nurbs;
+    using Nurbs = typename CurveKind<CurvePtr>::NurbsPtr;
     const Nurbs nurbs(curve);
     if (nurbs.IsNull() || !isFinitePoint(point) || !f.found)
         return;

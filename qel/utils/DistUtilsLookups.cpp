@@ -208,8 +208,11 @@ double QEL_DistUtils::getTolerance(QEL_Geometry_ptr const& geometry)
     return 1e-9;
 }
 
-void QEL_DistUtils::getG1Range(QEL_Curve1d_ptr const& curve, double t, QEL_Interval& range,
-                               QEL_Interval const* limit)
+namespace {
+
+// The G1 range of a kind that has no curve inside it.
+template <class CurvePtr>
+void ownG1Range(CurvePtr const& curve, double t, QEL_Interval& range, QEL_Interval const* limit)
 {
     range = QEL_Interval();
     if (curve.IsNull())
@@ -218,14 +221,18 @@ void QEL_DistUtils::getG1Range(QEL_Curve1d_ptr const& curve, double t, QEL_Inter
     limitRange(range, limit);
 }
 
+} // namespace
+
+void QEL_DistUtils::getG1Range(QEL_Curve1d_ptr const& curve, double t, QEL_Interval& range,
+                               QEL_Interval const* limit)
+{
+    ownG1Range(curve, t, range, limit);
+}
+
 void QEL_DistUtils::getG1Range(QEL_Curve2d_ptr const& curve, double t, QEL_Interval& range,
                                QEL_Interval const* limit)
 {
-    range = QEL_Interval();
-    if (curve.IsNull())
-        return;
-    breakRange(*curve, t, range);
-    limitRange(range, limit);
+    ownG1Range(curve, t, range, limit);
 }
 
 void QEL_DistUtils::getG1Range(QEL_Curve3d_ptr const& curve, double t, QEL_Interval& range,
@@ -247,11 +254,7 @@ void QEL_DistUtils::getG1Range(QEL_Curve3d_ptr const& curve, double t, QEL_Inter
 void QEL_DistUtils::getG1Range(QEL_NurbsCurve3d_ptr const& curve, double t, QEL_Interval& range,
                                QEL_Interval const* limit)
 {
-    range = QEL_Interval();
-    if (curve.IsNull())
-        return;
-    breakRange(*curve, t, range);
-    limitRange(range, limit);
+    ownG1Range(curve, t, range, limit);
 }
 
 void QEL_DistUtils::getG1Range(QEL_SurfaceCurve_ptr const&, double, QEL_Interval& range, QEL_Interval const*)
