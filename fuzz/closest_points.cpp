@@ -141,6 +141,29 @@ double extent(CurvePtr const& curve)
     return curve->getBoundingBox(box) ? box.getDiagonalLength() : HUGE_VAL;
 }
 
+// Whether the foot lies on the vertices' polygon of a polyline curve.
+template <class Polyline, class CurvePtr, class P, class Points>
+bool onPolygonOf(CurvePtr const& curve, P const& foot, double scale)
+{
+    auto const* polyline = dynamic_cast<Polyline const*>(curve.operator->());
+    Points vertices;
+    if (!polyline || !polyline->getVertices(vertices))
+        return false;
+    P nearest;
+    double gap = 0;
+    DU::closestPoint(foot, vertices, nearest, nullptr, &gap);
+    return gap <= scale;
+}
+inline bool onPolygon(QEL_Curve3d_ptr const& c, QEL_3dPoint const& f, double s)
+{
+    return onPolygonOf<QEL_PolylineCurve3d, QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>(c, f, s);
+}
+inline bool onPolygon(QEL_Curve2d_ptr const& c, QEL_2dPoint const& f, double s)
+{
+    return onPolygonOf<QEL_PolylineCurve2d, QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint>(c, f, s);
+}
+inline bool onPolygon(QEL_Curve1d_ptr const&, double, double) { return false; }
+
 // The foot lies on the curve at t (from either side, kinks included), t in the domain, the
 // distance and the side fit.
 template <class CurvePtr, class P>
@@ -166,10 +189,12 @@ void checkCurveFoot(CurvePtr const& curve, P const& point, P const& foot, double
     if (!(size < 1e6))
         return;
     const double scale = 1e-7 * (1 + distance(foot, P()) + size);
-    // The exact polyline path evaluates nothing: a polyline the curve cannot evaluate there
-    // (a vertex at infinity) still has its foot.
-    if (exactPolyline && !okB && !okA)
+    // The exact polyline path evaluates nothing, and the curve's evaluator snaps parameters
+    // near a vertex onto it: the foot lies on the vertices' polygon instead.
+    if (exactPolyline) {
+        FUZZ_CHECK(onPolygon(curve, foot, scale));
         return;
+    }
     FUZZ_CHECK((okB && distance(below, foot) <= scale) || (okA && distance(above, foot) <= scale));
 }
 
