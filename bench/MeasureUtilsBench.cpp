@@ -15,7 +15,8 @@
 // Curve measures on a clamped cubic of 200 spans along a spiral: the total arc length by the
 // three-point rule over the sampling service's parameters against the brute-force sum of 10^5
 // chords (the counter "length" shows both results), flexure, cumulative values at a parameter
-// list, a polygon total without evaluation, and a surface area.
+// list, a polygon total without evaluation, a surface area, and parameters at relative arc
+// lengths (a list against single lookups).
 
 namespace {
 
@@ -116,5 +117,41 @@ void BM_GetAreaSize(benchmark::State& state)
         benchmark::DoNotOptimize(QEL_MeasureUtils::getAreaSize(surface, nullptr, nullptr));
 }
 BENCHMARK(BM_GetAreaSize);
+
+// Parameters at relative arc lengths on 500 spans: one list of 1,000 values on one table against
+// 1,000 single lookups, each building its own table.
+QEL_ListOfDouble relativeValues(size_t n)
+{
+    QEL_ListOfDouble rel;
+    for (size_t i = 0; i < n; ++i)
+        rel.Append((static_cast<double>(i) + 0.5) / static_cast<double>(n));
+    return rel;
+}
+
+void BM_ParamsOfRelArcLengthList(benchmark::State& state)
+{
+    const QEL_Curve3d_ptr curve = spiralCubic(500);
+    const QEL_ListOfDouble rel = relativeValues(1000);
+    QEL_ListOfDouble out;
+    for (auto _ : state) {
+        QEL_MeasureUtils::getParamsOfRelArcLength(curve, rel, out, nullptr, QEL_MeasureUtils::default_arc_length_tol);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+BENCHMARK(BM_ParamsOfRelArcLengthList)->Unit(benchmark::kMillisecond);
+
+void BM_ParamOfRelArcLengthSingles(benchmark::State& state)
+{
+    const QEL_Curve3d_ptr curve = spiralCubic(500);
+    const QEL_ListOfDouble rel = relativeValues(1000);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (size_t i = 0; i < rel.size(); ++i)
+            sum += QEL_MeasureUtils::getParamOfRelArcLength(curve, rel[i], nullptr,
+                                                            QEL_MeasureUtils::default_arc_length_tol);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ParamOfRelArcLengthSingles)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 // and positive weights.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
+#include "FuzzNurbs.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
@@ -22,7 +23,7 @@ namespace {
 using CU = QEL_ConstructionUtils;
 
 // Ordinary grid values, or anything the input says.
-double value(FuzzInput& in, bool tame) { return tame ? (static_cast<int>(in.byte()) - 128) / 8.0 : in.number(); }
+double value(FuzzInput& in, bool tame) { return fuzzValue(in, tame); }
 
 // A count near the interesting range, or one that wraps when subtracted.
 size_t count(FuzzInput& in, size_t n)
@@ -37,53 +38,12 @@ size_t count(FuzzInput& in, size_t n)
     }
 }
 
-// Everything of a NURBS core that a refused call must leave alone.
-template <class Core>
-std::vector<double> curveState(Core const& c)
-{
-    std::vector<double> s = {static_cast<double>(c.getDegree()), static_cast<double>(c.getControlPointCount()),
-                             static_cast<double>(c.getStride())};
-    QEL_ListOfDouble k;
-    c.getKnotValues(k);
-    s.insert(s.end(), k.Vector().begin(), k.Vector().end());
-    if (double const* p = c.getCP(0))
-        s.insert(s.end(), p, p + c.getControlPointCount() * c.getStride());
-    return s;
-}
-
-std::vector<double> surfaceState(QEL_NurbsSurfaceBase const& s)
-{
-    std::vector<double> out = {static_cast<double>(s.getStride())};
-    for (QEL_ParamDirection d : {QEL_PARAM_U, QEL_PARAM_V}) {
-        out.push_back(static_cast<double>(s.getDegree(d)));
-        out.push_back(static_cast<double>(s.getControlPointCount(d)));
-        QEL_ListOfDouble k;
-        s.getKnotValues(d, k);
-        out.insert(out.end(), k.Vector().begin(), k.Vector().end());
-    }
-    if (double const* p = s.getCP(0, 0))
-        out.insert(out.end(), p, p + s.getControlPointCount() * s.getStride());
-    return out;
-}
-
-bool same(std::vector<double> const& a, std::vector<double> const& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
 template <class Curve, class Ptr, class Point, size_t D>
 Ptr makeCurve(FuzzInput& in, size_t p, size_t n, bool rational, bool tame)
 {
     Ptr c;
     c.Create(new Curve(makeFuzzKnots(in, p, n), rational));
-    for (size_t i = 0; i < n; ++i) {
-        Point x;
-        for (size_t k = 0; k < D; ++k)
-            x[k] = value(in, tame);
-        c->setControlPoint(i, x);
-        if (rational)
-            c->setControlWeight(i, tame ? 0.25 + (in.byte() % 16) / 4.0 : in.number());
-    }
+    fillFuzzCurve<Point, D>(in, c, tame);
     // The completions want clamped ends: clamp most curves (the shape stays).
     if (in.byte() % 4 != 0)
         c->base().convertToClamped(QEL_CURVE_BOTH_ENDS);

@@ -2,6 +2,7 @@
 // the fuzzer's bytes: evaluations are finite or refused, a point pair is finite when given,
 // a refused edit leaves the curve's domain and points as they were, and the box of an offset
 // curve holds its evaluated points.
+#include "CurveSnapshot.h"
 #include "FuzzInput.h"
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/curves/OffsetCurve2d.h"
@@ -51,26 +52,6 @@ Ptr nurbs(FuzzInput& in)
     result.Create(c);
     return result;
 }
-
-// Domain and a few points, bitwise.
-template <class C>
-struct Snapshot {
-    using Point = decltype(std::declval<C const&>().getPointAt(0.0));
-    explicit Snapshot(C const& c) : domain(c.getDomain())
-    {
-        for (int i = 0; i < 3; ++i)
-            points[i] = c.getPointAt(domain.isValid() ? domain.getValueAtBarycentricCoordinate(i / 2.0) : 0.0);
-    }
-    bool operator==(Snapshot const& o) const
-    {
-        for (int i = 0; i < 3; ++i)
-            if (!sameBits(points[i], o.points[i]))
-                return false;
-        return sameBits(domain, o.domain);
-    }
-    QEL_Interval domain;
-    Point points[3];
-};
 
 double parameter(FuzzInput& in, QEL_Interval const& domain)
 {

@@ -10,6 +10,7 @@
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 
 namespace qel_detail {
 
@@ -377,10 +378,14 @@ bool CompositeCurveShell<T>::evaluateSegment(double t, double* out, std::size_t 
     return T::evaluate(*m_segments[i], t, out, nDeriv, side);
 }
 
-bool CompositeCurve3dTraits::absorbOther(QEL_Curve3d_ptr const&, QEL_Curve3d_ptr const&, bool, double)
+bool CompositeCurve3dTraits::absorbOther(QEL_Curve3d_ptr const& neighbour, QEL_Curve3d_ptr const& curve, bool atStart,
+                                         double gap)
 {
-    // Not built yet: two "QEL_CurveOnSurface3d" or two "QEL_CurveOverSurface3d" neighbours merge
-    // through their own append once those kinds exist; until then no such pair is merged.
+    const QEL_CurveOnSurface3d_ptr onSurface(neighbour);
+    if (onSurface.IsValid() && curve->IsAKindOf(QEL_CurveOnSurface3d::ClassName()))
+        return onSurface->append(QEL_CurveOnSurface3d_ptr(curve), atStart, gap);
+    // Not built yet: two "QEL_CurveOverSurface3d" neighbours merge through their own append once
+    // that kind exists; until then no such pair is merged.
     return false;
 }
 

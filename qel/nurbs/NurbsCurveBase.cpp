@@ -307,6 +307,10 @@ bool QEL_NurbsCurveBase::boxOfPoints(size_t dimension, Box& box) const
     for (size_t i = 0; i < n; ++i) {
         if (!getControlPoint(i, x))
             return false;
+        // A box skips unset coordinates that the evaluation still uses: no box then.
+        for (size_t c = 0; c < dimension; ++c)
+            if (!std::isfinite(x[c]) || isUnset(x[c]))
+                return false;
         box.expandBy(x);
     }
     return true;

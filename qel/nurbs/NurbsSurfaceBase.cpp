@@ -552,6 +552,10 @@ bool QEL_NurbsSurfaceBase::boxOfPoints(size_t dimension, Box& box) const
         for (size_t j = 0; j < countV; ++j) {
             if (!getControlPoint(i, j, x))
                 return false;
+            // A box skips unset coordinates that the evaluation still uses: no box then.
+            for (size_t c = 0; c < dimension; ++c)
+                if (!std::isfinite(x[c]) || isUnset(x[c]))
+                    return false;
             box.expandBy(x);
         }
     return true;

@@ -9,6 +9,7 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/nurbs/detail/KnotSearch.h"
 #include "qel/nurbs/detail/NurbsCurveKernels.h"
 #include "qel/utils/detail/Sampling.h"
@@ -265,11 +266,23 @@ void QEL_ConstructionUtils::evalPolygon(QEL_Surface3d_ptr const& surface, ListOf
     }
 }
 
-void QEL_ConstructionUtils::evalPolygon(QEL_SurfaceCurve_ptr const&, QEL_ListOfDouble const&, ListOfQEL_2dPoint&)
+void QEL_ConstructionUtils::evalPolygon(QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                        ListOfQEL_2dPoint& points)
 {
-    // Not built yet: a "QEL_CurveOnSurface3d" is evaluated as its parameter curve, any other
-    // surface curve by its evaluate2d (unset where that fails), once the surface curves exist.
-    // Until then no pointer can hold one, and the output stays as for an empty pointer.
+    if (curve.IsNull())
+        return;
+    const QEL_CurveOnSurface3d_ptr onSurface(curve);
+    if (onSurface.IsValid()) {
+        evalPolygon(onSurface->getParameterCurve(), parameters, points);
+        return;
+    }
+    const size_t n = parameters.size();
+    points.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        double uv[2];
+        points[i] = curve->evaluate2d(parameters[i], uv, 0, QEL_LIMIT_FROM_BELOW) ? QEL_2dPoint(uv[0], uv[1])
+                                                                                   : QEL_2dPoint::Unset;
+    }
 }
 
 void QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,

@@ -8,6 +8,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/detail/Sampling.h"
 
 // The sampling service: base samples from knots, vertices or Greville abscissae, cut to the
@@ -559,12 +560,27 @@ void QEL_ConstructionUtils::getDiscretization(QEL_Curve3d_ptr const& curve, QEL_
     qel_detail::Sampling::curvePoints(curve, parameters, points, range, nMin, nPerSpan, nMax);
 }
 
-void QEL_ConstructionUtils::getDiscretization(QEL_SurfaceCurve_ptr const&, QEL_ListOfDouble&, ListOfQEL_2dPoint&,
-                                              QEL_Interval const*, size_t, size_t, size_t)
+void QEL_ConstructionUtils::getDiscretization(QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble& parameters,
+                                              ListOfQEL_2dPoint& points, QEL_Interval const* range, size_t nMin,
+                                              size_t nPerSpan, size_t nMax)
 {
-    // Not built yet: a "QEL_CurveOnSurface3d" is sampled as its parameter curve, any other surface
-    // curve on its fit knot vector with its uv points, once the surface curves exist. Until then
-    // no pointer can hold one, and the outputs stay as for an invalid curve.
+    if (curve.IsNull() || !usableRange(range) || !curve->isValid())
+        return;
+    // A curve on a surface is sampled as its parameter curve, any other on its fit knot vector.
+    const QEL_CurveOnSurface3d_ptr onSurface(curve);
+    if (onSurface.IsValid()) {
+        getDiscretization(onSurface->getParameterCurve(), parameters, points, range, nMin, nPerSpan, nMax);
+        return;
+    }
+    const QEL_KnotVector knots = curve->getFitKnotVector();
+    if (!knots.isValid(true))
+        return;
+    QEL_ListOfDouble result;
+    ListOfQEL_2dPoint uv;
+    getDiscretePar(knots, result, range, nMin, nPerSpan, nMax);
+    evalPolygon(curve, result, uv);
+    parameters.Vector().swap(result.Vector());
+    points.Vector().swap(uv.Vector());
 }
 
 void QEL_ConstructionUtils::getDiscretization(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& u,

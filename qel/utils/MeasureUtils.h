@@ -124,6 +124,121 @@ public:
     static double getAreaSize(QEL_Surface3d_ptr const& surface, QEL_Interval const* uRange,
                               QEL_Interval const* vRange);
 
+    // Parameters at measures. Values are counted from the range minimum (null range: the
+    // domain); relative values from R[0] towards R[1], in either orientation. Each call samples
+    // the curve once (at least MinSize parameters), tabulates the cumulative measure and searches
+    // the span holding the value: linear on polygons, else at most 30 safeguarded Newton passes
+    // whose last iterate is the answer. The named forms take their tolerance as it stands (an
+    // unset one makes every value snap to the range minimum); the dispatching forms replace an
+    // unset tolerance by the quantity's default. The unset value for a null curve, a quantity
+    // outside 0 .. 3, an absolute value beyond the total by more than the tolerance, a value that
+    // is not a number and a curve that cannot be sampled or measured. Relative values outside
+    // [0, 1] give the nearer range end.
+    static double getParamOfArcLength(QEL_Curve2d_ptr const& curve, double value, QEL_Interval const* range,
+                                      double tolerance);
+    static double getParamOfArcLength(QEL_Curve3d_ptr const& curve, double value, QEL_Interval const* range,
+                                      double tolerance);
+    static double getParamOfFlexure(QEL_Curve2d_ptr const& curve, double value, QEL_Interval const* range,
+                                    double tolerance);
+    static double getParamOfFlexure(QEL_Curve3d_ptr const& curve, double value, QEL_Interval const* range,
+                                    double tolerance);
+    static double getParamOfQuantity(Quantity quantity, double weight, QEL_Curve2d_ptr const& curve, double value,
+                                     QEL_Interval const* range, double tolerance);
+    static double getParamOfQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve, double value,
+                                     QEL_Interval const* range, double tolerance);
+    static double getParamOfRelArcLength(QEL_Curve2d_ptr const& curve, double relative, QEL_Interval const* range,
+                                         double tolerance);
+    static double getParamOfRelArcLength(QEL_Curve3d_ptr const& curve, double relative, QEL_Interval const* range,
+                                         double tolerance);
+    static double getParamOfRelFlexure(QEL_Curve2d_ptr const& curve, double relative, QEL_Interval const* range,
+                                       double tolerance);
+    static double getParamOfRelFlexure(QEL_Curve3d_ptr const& curve, double relative, QEL_Interval const* range,
+                                       double tolerance);
+    // Tolerance (1 - weight) arcLengthTol + weight flexureTol.
+    static double getParamOfRelMixture(double weight, QEL_Curve2d_ptr const& curve, double relative,
+                                       QEL_Interval const* range, double arcLengthTol, double flexureTol);
+    static double getParamOfRelMixture(double weight, QEL_Curve3d_ptr const& curve, double relative,
+                                       QEL_Interval const* range, double arcLengthTol, double flexureTol);
+    static double getParamOfRelQuantity(Quantity quantity, double weight, QEL_Curve2d_ptr const& curve,
+                                        double relative, QEL_Interval const* range, double tolerance);
+    static double getParamOfRelQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve,
+                                        double relative, QEL_Interval const* range, double tolerance);
+    // Where surface parameter u (0) or v (1) of a curve on a surface has grown by the fraction;
+    // the parameter proportional to it for direction -1, every other curve and a trace that
+    // never reaches the iso line. Not clamped.
+    static double getParamOfRelParGrowth(QEL_ParamDirection dir, QEL_Curve3d_ptr const& curve, double relative,
+                                         QEL_Interval const* range);
+
+    // The same for a list of relative values, on one table; the result has the input's size and
+    // order, the unset value where a single lookup would give it. A null curve, a quantity outside
+    // 0 .. 3 and a curve that cannot be sampled leave the result untouched.
+    static void getParamsOfRelArcLength(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& relative,
+                                        QEL_ListOfDouble& result, QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelArcLength(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& relative,
+                                        QEL_ListOfDouble& result, QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelArcLength(QEL_Strip_ptr const& curve, QEL_ListOfDouble const& relative,
+                                        QEL_ListOfDouble& result, QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelFlexure(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& relative,
+                                      QEL_ListOfDouble& result, QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelFlexure(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& relative,
+                                      QEL_ListOfDouble& result, QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelFlexure(QEL_Strip_ptr const& curve, QEL_ListOfDouble const& relative,
+                                      QEL_ListOfDouble& result, QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelMixture(double weight, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& relative,
+                                      QEL_ListOfDouble& result, QEL_Interval const* range, double arcLengthTol,
+                                      double flexureTol);
+    static void getParamsOfRelMixture(double weight, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& relative,
+                                      QEL_ListOfDouble& result, QEL_Interval const* range, double arcLengthTol,
+                                      double flexureTol);
+    static void getParamsOfRelMixture(double weight, QEL_Strip_ptr const& curve, QEL_ListOfDouble const& relative,
+                                      QEL_ListOfDouble& result, QEL_Interval const* range, double arcLengthTol,
+                                      double flexureTol);
+    static void getParamsOfRelQuantity(Quantity quantity, double weight, QEL_Curve2d_ptr const& curve,
+                                       QEL_ListOfDouble const& relative, QEL_ListOfDouble& result,
+                                       QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve,
+                                       QEL_ListOfDouble const& relative, QEL_ListOfDouble& result,
+                                       QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelQuantity(Quantity quantity, double weight, QEL_Strip_ptr const& curve,
+                                       QEL_ListOfDouble const& relative, QEL_ListOfDouble& result,
+                                       QEL_Interval const* range, double tolerance);
+    static void getParamsOfRelParGrowth(QEL_ParamDirection dir, QEL_Curve3d_ptr const& curve,
+                                        QEL_ListOfDouble const& relative, QEL_ListOfDouble& result,
+                                        QEL_Interval const* range);
+    // values[i] / values[n - 1], or seen from the other end (1 - values[n - 1 - i] / values[n - 1]);
+    // i / (n - 1) when the last value is 0.
+    static void getRelQuantity(QEL_ListOfDouble const& values, QEL_ListOfDouble& relative, bool reversed);
+
+    // Move the inner values of a strictly increasing parameter list until the chords (or the
+    // discrete flexure from the angles between first derivatives) of the curve's polygon at them
+    // are proportional to the spans of the input; the ends stay. At most 30 passes, the last one
+    // kept. The input comes back for a null curve, fewer than three values, a list that does not
+    // strictly increase and a curve that cannot be evaluated at one of the values.
+    static void getParamsOfChordLength(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params,
+                                       QEL_ListOfDouble& result);
+    static void getParamsOfChordLength(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params,
+                                       QEL_ListOfDouble& result);
+    static void getParamsOfAngleChange(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params,
+                                       QEL_ListOfDouble& result);
+    static void getParamsOfAngleChange(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params,
+                                       QEL_ListOfDouble& result);
+
+private:
+    template <class CurvePtr>
+    static double getParamOfQuantityImpl(Quantity quantity, double weight, CurvePtr const& curve, double value,
+                                         QEL_Interval const* range, double tolerance);
+    template <class CurvePtr>
+    static double getParamOfRelQuantityImpl(Quantity quantity, double weight, CurvePtr const& curve,
+                                            double relative, QEL_Interval const* range, double tolerance);
+    template <class CurvePtr>
+    static void getParamsOfRelQuantityImpl(Quantity quantity, double weight, CurvePtr const& curve,
+                                           QEL_ListOfDouble const& relative, QEL_ListOfDouble& result,
+                                           QEL_Interval const* range, double tolerance);
+    // Mode 0 chord length, 1 angle change; any other mode keeps the input.
+    template <class CurvePtr>
+    static void getParamsOfPolygonImpl(int mode, CurvePtr const& curve, QEL_ListOfDouble const& params,
+                                       QEL_ListOfDouble& result);
+
 private:
     // One body per measure for both dimensions (CurvePtr QEL_Curve2d_ptr or QEL_Curve3d_ptr), over
     // the rule and integrands of detail/Measures.h; defined where they are used.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/detail/Measures.h"
 
 // Cumulative measures at parameter lists, parameter growth and the monotonicity test.
@@ -17,14 +18,18 @@ namespace {
 namespace m = qel_detail::measures;
 
 // The surface parameters at the parameters of a curve on a surface; false for every other curve.
-bool surfaceParametersOf(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const&, ListOfQEL_2dPoint&)
+bool surfaceParametersOf(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params, ListOfQEL_2dPoint& uv)
 {
-    if (!curve->IsAKindOf("QEL_SurfaceCurve") && !curve->IsAKindOf("QEL_SurfaceCurveStrip"))
+    const QEL_SurfaceCurve_ptr surfaceCurve(curve);
+    if (surfaceCurve.IsNull()) {
+        // Not built yet: a "QEL_SurfaceCurveStrip" gives its getSurfaceCurve's surface parameters
+        // once surface-curve strips exist. Until then its growth is the parameter distance.
         return false;
-    // Not built yet: the surface curve (the curve itself, or the strip's getSurfaceCurve) gives
-    // getSurfaceParameterAt(t, QEL_LIMIT_FROM_BELOW) at every parameter once surface curves
-    // exist. Until then no curve is of these kinds, and the growth is the parameter distance.
-    return false;
+    }
+    uv.resize(params.size());
+    for (size_t i = 0; i < params.size(); ++i)
+        uv[i] = surfaceCurve->getSurfaceParameterAt(params[i], QEL_LIMIT_FROM_BELOW);
+    return true;
 }
 
 } // namespace

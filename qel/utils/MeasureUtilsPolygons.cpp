@@ -4,6 +4,7 @@
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/Interval.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/detail/Measures.h"
 
 // The polygon road of the measures: which curves are polygons and their points, cut to a range.
@@ -64,12 +65,11 @@ bool QEL_MeasureUtils::isPolygon(QEL_Curve2d_ptr const& curve) { return m::isPol
 
 bool QEL_MeasureUtils::isPolygon(QEL_Curve3d_ptr const& curve) { return m::isPolygonCurve(curve); }
 
-bool QEL_MeasureUtils::isPolygon(QEL_SurfaceCurve_ptr const&)
+bool QEL_MeasureUtils::isPolygon(QEL_SurfaceCurve_ptr const& curve)
 {
-    // Not built yet: a "QEL_CurveOnSurface3d" is a polygon when its parameter curve is one (the
-    // 2D test above), once curves on surfaces exist. Until then no pointer can hold one, and the
-    // answer is that for a null curve.
-    return false;
+    // A curve on a surface is one when its parameter curve is; other surface curves never are.
+    const QEL_CurveOnSurface3d_ptr onSurface(curve);
+    return onSurface.IsValid() && isPolygon(onSurface->getParameterCurve());
 }
 
 void QEL_MeasureUtils::getPolygon(QEL_Curve2d_ptr const& curve, ListOfQEL_2dPoint& points, QEL_Interval const* range)
@@ -82,9 +82,11 @@ void QEL_MeasureUtils::getPolygon(QEL_Curve3d_ptr const& curve, ListOfQEL_3dPoin
     polygonInRange(curve, points, range);
 }
 
-void QEL_MeasureUtils::getPolygon(QEL_SurfaceCurve_ptr const&, ListOfQEL_2dPoint&, QEL_Interval const*)
+void QEL_MeasureUtils::getPolygon(QEL_SurfaceCurve_ptr const& curve, ListOfQEL_2dPoint& points,
+                                  QEL_Interval const* range)
 {
-    // Not built yet: a "QEL_CurveOnSurface3d" gives the 2D polygon of its parameter curve over
-    // the same range (surface parameters), once curves on surfaces exist. Until then no pointer
-    // can hold one, and points stay as for a null curve.
+    // The polygon of a curve on a surface in surface parameters; other kinds leave points alone.
+    const QEL_CurveOnSurface3d_ptr onSurface(curve);
+    if (onSurface.IsValid())
+        getPolygon(onSurface->getParameterCurve(), points, range);
 }

@@ -46,12 +46,10 @@ double QEL_MeasureUtils::getArcLength(QEL_NurbsCurve3d_ptr const& curve, QEL_Int
     return getArcLength(QEL_Curve3d_ptr(curve), range);
 }
 
-double QEL_MeasureUtils::getArcLength(QEL_SurfaceCurve_ptr const&, QEL_Interval const*)
+double QEL_MeasureUtils::getArcLength(QEL_SurfaceCurve_ptr const& curve, QEL_Interval const* range)
 {
-    // Not built yet: a surface curve is measured as its 3D image curve (a QEL_Curve3d_ptr to the
-    // same object) once surface curves exist. Until then no pointer can hold one, and the answer
-    // is that for a null curve.
-    return QEL_UNSET;
+    // Measured as its space curve.
+    return getArcLength(QEL_Curve3d_ptr(curve), range);
 }
 
 double QEL_MeasureUtils::getFlexure(QEL_Curve2d_ptr const& curve, QEL_Interval const* range)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using curve_test::makeCurve;
 using knot_test::listOf;
 
@@ -164,4 +166,11 @@ TEST(NurbsCurveBase, AccessorsForwardToTheKnotVector)
     EXPECT_EQ(box, QEL_Interval(0, 4));
     QEL_NurbsCurveBase planar = makeCurve(2, 1, {0, 1}, {0, 0, 1, 1});
     EXPECT_FALSE(planar.getBoundingBox(box));
+
+    // The curve still passes near an unset or infinite control value, which a box would skip.
+    for (double bad : {QEL_UNSET, std::numeric_limits<double>::infinity()}) {
+        QEL_NurbsCurveBase broken(curve);
+        ASSERT_TRUE(broken.setControlPoint(1, &bad));
+        EXPECT_FALSE(broken.getBoundingBox(box)) << bad;
+    }
 }

@@ -261,6 +261,11 @@ TEST(NurbsSurfaceBase, SwapRevertAndTransformKeepTheShape)
                 EXPECT_LE(box.getMinCorner()[c], x + 1e-15);
                 EXPECT_GE(box.getMaxCorner()[c], x - 1e-15);
             }
+    // A box would skip an unset coordinate that the surface still passes near.
+    QEL_NurbsSurfaceBase broken(s);
+    const double unsetPoint[3] = {0.5, QEL_UNSET, 0.5};
+    ASSERT_TRUE(broken.setControlPoint(2, 1, unsetPoint));
+    EXPECT_FALSE(broken.getBoundingBox(box));
 }
 
 TEST(NurbsSurfaceBase, EqualityComparesStoredValues)

@@ -380,10 +380,10 @@ TEST(MeasureCumulative, StripsAsTheirCurves)
     expectValues(out, {0, 2.02, 5.05}, 1e-12);
 }
 
-// A curve that answers to the names of the curves on surfaces.
+// A curve that answers to the name of the surface-curve strips.
 class NamedSurfaceCurve : public QEL_TestCurve3d {
 public:
-    const char* name = "QEL_SurfaceCurve";
+    const char* name = "QEL_SurfaceCurveStrip";
     bool IsAKindOf(const char* kind) const override
     {
         return std::string(kind) == name || QEL_TestCurve3d::IsAKindOf(kind);
@@ -391,14 +391,11 @@ public:
 };
 
 // Parameter growth falls back to the parameter distance for both directions and for curves
-// that do not lie on a surface; so far also for those that claim to.
+// that do not lie on a surface; so far also for the surface-curve strips.
 TEST(MeasureCumulative, ParameterGrowthOffSurfacesIsTheParameterDistance)
 {
     const QEL_ListOfDouble t = doubles({0.5, 0.25, 1.0});
-    auto* strip = new NamedSurfaceCurve;
-    strip->name = "QEL_SurfaceCurveStrip";
-    for (QEL_Curve3d_ptr const& c :
-         {QEL_Curve3d_ptr(straight(3)), adopt<QEL_Curve3d_ptr>(new NamedSurfaceCurve), adopt<QEL_Curve3d_ptr>(strip)})
+    for (QEL_Curve3d_ptr const& c : {QEL_Curve3d_ptr(straight(3)), adopt<QEL_Curve3d_ptr>(new NamedSurfaceCurve)})
         for (QEL_ParamDirection dir : {QEL_PARAM_BOTH, QEL_PARAM_U, QEL_PARAM_V, static_cast<QEL_ParamDirection>(7)}) {
             QEL_ListOfDouble out;
             MU::evalParGrowth(dir, c, t, out);

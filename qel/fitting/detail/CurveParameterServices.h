@@ -5,18 +5,17 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Line.h"
+#include "qel/utils/MeasureUtils.h"
 
 #include <cstddef>
 #include <vector>
 
 // What the data parameterisation asks of the curve kinds, for the 2D and 3D curve interfaces.
 //
-// Unfinished: the measure utilities (QEL_MeasureUtils), the surface curves and surface-curve
-// strips (QEL_SurfaceCurve, QEL_SurfaceCurveStrip) and the line intersections (QEL_DistUtils::intersectionPoint) are not
-// part of the library yet. Until they are, each service below answers as its owner answers for a
-// curve it cannot handle: the relative measures leave their output untouched, chord length and
-// angle change keep the parameters, and no curve has a parameter-plane trace. The callers then
-// keep the target parameters.
+// The measures are those of QEL_MeasureUtils. Unfinished: the surface curves and surface-curve
+// strips (QEL_SurfaceCurve, QEL_SurfaceCurveStrip) and the line intersections
+// (QEL_DistUtils::intersectionPoint) are not part of the library yet. Until they are, no curve has
+// a parameter-plane trace, and the callers keep the target parameters there.
 namespace qel_detail {
 namespace fitting {
 
@@ -34,27 +33,28 @@ struct CurveParameterServices {
     static bool isValid(const CurvePtr& curve) { return curve.IsValid(); }
     static QEL_Interval getDomain(const CurvePtr& curve) { return curve->getDomain(); }
 
-    // QEL_MeasureUtils::getParamsOfRelArcLength, getParamsOfRelFlexure and getParamsOfRelMixture.
-    static void getParamsOfRelArcLength(const CurvePtr&, const QEL_ListOfDouble&, QEL_ListOfDouble&,
-                                        const QEL_Interval*, double)
+    static void getParamsOfRelArcLength(const CurvePtr& curve, const QEL_ListOfDouble& relative,
+                                        QEL_ListOfDouble& out, const QEL_Interval* range, double tol)
     {
+        QEL_MeasureUtils::getParamsOfRelArcLength(curve, relative, out, range, tol);
     }
-    static void getParamsOfRelFlexure(const CurvePtr&, const QEL_ListOfDouble&, QEL_ListOfDouble&,
-                                      const QEL_Interval*, double)
+    static void getParamsOfRelFlexure(const CurvePtr& curve, const QEL_ListOfDouble& relative, QEL_ListOfDouble& out,
+                                      const QEL_Interval* range, double tol)
     {
+        QEL_MeasureUtils::getParamsOfRelFlexure(curve, relative, out, range, tol);
     }
-    static void getParamsOfRelMixture(double, const CurvePtr&, const QEL_ListOfDouble&, QEL_ListOfDouble&,
-                                      const QEL_Interval*, double, double)
+    static void getParamsOfRelMixture(double weight, const CurvePtr& curve, const QEL_ListOfDouble& relative,
+                                      QEL_ListOfDouble& out, const QEL_Interval* range, double arcTol, double flexTol)
     {
+        QEL_MeasureUtils::getParamsOfRelMixture(weight, curve, relative, out, range, arcTol, flexTol);
     }
-    // QEL_MeasureUtils::getParamsOfChordLength and getParamsOfAngleChange.
-    static void getParamsOfChordLength(const CurvePtr&, const QEL_ListOfDouble& params, QEL_ListOfDouble& out)
+    static void getParamsOfChordLength(const CurvePtr& curve, const QEL_ListOfDouble& params, QEL_ListOfDouble& out)
     {
-        out = params;
+        QEL_MeasureUtils::getParamsOfChordLength(curve, params, out);
     }
-    static void getParamsOfAngleChange(const CurvePtr&, const QEL_ListOfDouble& params, QEL_ListOfDouble& out)
+    static void getParamsOfAngleChange(const CurvePtr& curve, const QEL_ListOfDouble& params, QEL_ListOfDouble& out)
     {
-        out = params;
+        QEL_MeasureUtils::getParamsOfAngleChange(curve, params, out);
     }
 
     // The trace of a surface curve over the range (one piece whose domain is the range), of the

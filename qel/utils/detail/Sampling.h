@@ -16,6 +16,7 @@
 #include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 
 // The curve kinds the sampling service and the batch evaluation treat by dimension: the NURBS
 // curve of the dimension, the point type and its list, and the composite kinds whose segments
@@ -117,10 +118,16 @@ struct SampledCurve<QEL_Curve3d_ptr> {
     }
     // The NURBS form through which a NURBS-like surface curve or surface-curve strip is sampled
     // with points.
-    static bool nurbsForm(QEL_Curve3d_ptr const&, NurbsPtr&)
+    static bool nurbsForm(QEL_Curve3d_ptr const& curve, NurbsPtr& form)
     {
-        // Not built yet: "QEL_SurfaceCurve" and "QEL_SurfaceCurveStrip" whose isNurbsLike holds give
-        // getNurbsCurve(false) once those kinds exist; until then none is sampled so.
+        const QEL_SurfaceCurve_ptr surfaceCurve(curve);
+        if (surfaceCurve.IsValid()) {
+            if (surfaceCurve->isNurbsLike())
+                form = surfaceCurve->getNurbsCurve(false);
+            return form.IsValid();
+        }
+        // Not built yet: a "QEL_SurfaceCurveStrip" whose isNurbsLike holds gives
+        // getNurbsCurve(false) once that kind exists; until then it is not sampled so.
         return false;
     }
 };

@@ -1,0 +1,33 @@
+#include "qel/surfacecurves/detail/SurfaceCurveServices.h"
+
+#include "qel/geometry/Curve2d.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/BoundingBox.h"
+#include "qel/math/Unset.h"
+
+namespace qel_detail {
+
+SurfaceCurveServices::EvalBoundingBox2d SurfaceCurveServices::evalBoundingBox =
+    &SurfaceCurveServices::defaultEvalBoundingBox;
+SurfaceCurveServices::ClosestPoint2d SurfaceCurveServices::closestPoint = &SurfaceCurveServices::defaultClosestPoint;
+
+bool SurfaceCurveServices::defaultEvalBoundingBox(QEL_Curve2d_ptr const&, QEL_BoundingBox2d&)
+{
+    // Not built yet: QEL_DistUtils::evalBoundingBox(curve, box).
+    return false;
+}
+
+void SurfaceCurveServices::defaultClosestPoint(QEL_2dPoint const&, QEL_Curve2d_ptr const&, QEL_2dPoint& closest,
+                                               double* t, double* distance, QEL_CurveSide* side)
+{
+    // Not built yet: QEL_DistUtils::closestPoint(p, curve, closest, t, distance, side).
+    closest = QEL_2dPoint::Unset;
+    if (t)
+        *t = QEL_UNSET;
+    if (distance)
+        *distance = QEL_UNSET;
+    if (side)
+        *side = QEL_CURVE_NEITHER_END;
+}
+
+} // namespace qel_detail
