@@ -10,6 +10,8 @@
 #include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/GlobalFoot.h"
@@ -22,8 +24,29 @@ namespace {
 using qel_detail::DistUtilsAccess;
 using namespace qel_detail::dist;
 
+// The point types of each curve kind; surface curves are searched in their parameter plane.
 template <class CurvePtr>
-using CurveKind = qel_detail::SampledCurve<CurvePtr>;
+struct CurveKind : qel_detail::SampledCurve<CurvePtr> {
+};
+template <>
+struct CurveKind<QEL_SurfaceCurve_ptr> {
+    using Point = QEL_2dPoint;
+    using Points = ListOfQEL_2dPoint;
+};
+
+// The NURBS core whose Bezier pieces bound the curve's points, or null: the curve itself, or
+// for a curve on a surface its parameter curve, whose points are the curve's (u, v) points.
+template <class CurvePtr>
+QEL_NurbsCurveBase const* nurbsCoreOf(CurvePtr const& curve)
+{
+    const typename CurveKind<CurvePtr>::NurbsPtr nurbs(curve);
+    return nurbs.IsValid() ? &nurbs->base() : nullptr;
+}
+QEL_NurbsCurveBase const* nurbsCoreOf(QEL_SurfaceCurve_ptr const& curve)
+{
+    const QEL_CurveOnSurface3d_ptr onSurface(curve);
+    return onSurface.IsValid() ? nurbsCoreOf(onSurface->getParameterCurve()) : nullptr;
+}
 
 // The curve's own evaluators in the form the local search asks for.
 template <class CurvePtr>
@@ -97,12 +120,11 @@ Foot<P> localFoot(P const& point, CurvePtr const& curve, double start, QEL_Inter
 template <class CurvePtr, class P>
 void globalStage(P const& point, CurvePtr const& curve, QEL_Interval const& span, Foot<P>& f)
 {
-    using Nurbs = typename CurveKind<CurvePtr>::NurbsPtr;
-    const Nurbs nurbs(curve);
-    if (nurbs.IsNull() || !isFinitePoint(point) || !f.found)
+    QEL_NurbsCurveBase const* nurbs = nurbsCoreOf(curve);
+    if (!nurbs || !isFinitePoint(point) || !f.found)
         return;
     double best = f.dist;
-    bezierCurveSearch(nurbs->base(), coordinates(point), span, best, [&](double a, double b, double start) {
+    bezierCurveSearch(*nurbs, coordinates(point), span, best, [&](double a, double b, double start) {
         QEL_Interval piece(a, b);
         const Foot<P> g = localCurveFoot(point, CurveEvaluator<CurvePtr>{curve}, start, piece);
         if (g.found && g.dist < f.dist)
@@ -217,14 +239,6 @@ bool polylineForm(P const& point, CurvePtr const& curve, P& foot, double* t, dou
     if (side)
         *side = DistUtilsAccess::curveSide(x, QEL_Interval(0.0, static_cast<double>(n - 1)));
     return true;
-}
-
-// Not built yet: the closest point on a surface curve, in its surface's parameter plane, runs the
-// curve forms on the curve's (u, v) evaluators and its sampling once "QEL_SurfaceCurve" exists.
-// Until then every surface-curve form answers as for an invalid curve.
-void surfaceCurveForm(QEL_2dPoint& foot, double* t, double* dist, QEL_CurveSide* side)
-{
-    writeFailure(foot, t, dist, side);
 }
 
 } // namespace
@@ -350,23 +364,24 @@ void QEL_DistUtils::closestPoint(QEL_2dPoint const& point, QEL_Curve2d_ptr const
     localForm(point, curve, start, range, foot, t, dist, side);
 }
 
-void QEL_DistUtils::closestPoint(QEL_2dPoint const&, QEL_SurfaceCurve_ptr const&, QEL_2dPoint& foot, double* t,
-                                 double* dist, QEL_CurveSide* side)
+void QEL_DistUtils::closestPoint(QEL_2dPoint const& point, QEL_SurfaceCurve_ptr const& curve, QEL_2dPoint& foot,
+                                 double* t, double* dist, QEL_CurveSide* side)
 {
-    surfaceCurveForm(foot, t, dist, side);
+    globalForm(point, curve, foot, t, dist, side);
 }
 
-void QEL_DistUtils::closestPoint(QEL_2dPoint const&, QEL_SurfaceCurve_ptr const&, QEL_ListOfDouble const&,
-                                 ListOfQEL_2dPoint const&, QEL_2dPoint& foot, double* t, double* dist,
-                                 QEL_CurveSide* side)
-{
-    surfaceCurveForm(foot, t, dist, side);
-}
-
-void QEL_DistUtils::closestPoint(QEL_2dPoint const&, QEL_SurfaceCurve_ptr const&, double, QEL_Interval&,
+void QEL_DistUtils::closestPoint(QEL_2dPoint const& point, QEL_SurfaceCurve_ptr const& curve,
+                                 QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points,
                                  QEL_2dPoint& foot, double* t, double* dist, QEL_CurveSide* side)
 {
-    surfaceCurveForm(foot, t, dist, side);
+    sampledForm(point, curve, parameters, points, foot, t, dist, side);
+}
+
+void QEL_DistUtils::closestPoint(QEL_2dPoint const& point, QEL_SurfaceCurve_ptr const& curve, double start,
+                                 QEL_Interval& range, QEL_2dPoint& foot, double* t, double* dist,
+                                 QEL_CurveSide* side)
+{
+    localForm(point, curve, start, range, foot, t, dist, side);
 }
 
 void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Curve3d_ptr const& curve, QEL_3dPoint& foot,

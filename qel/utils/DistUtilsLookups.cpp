@@ -15,7 +15,9 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfaces/HelixSurface.h"
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
@@ -82,11 +84,10 @@ void limitRange(QEL_Interval& range, QEL_Interval const* limit)
     limit->ropeValue(range[1]);
 }
 
-// Not built yet: curves on and over surfaces and over meshes ("QEL_CurveOnSurface3d",
-// "QEL_CurveOverSurface3d", "QEL_CurveOverMesh") take the G1 range of the curve they are built on
-// (the parameter curve, the base curve). Until those kinds exist no curve is of them; a curve
-// that names one keeps its own domain.
-bool unwrapSurfaceCurveKinds(QEL_Curve3d const&, double, QEL_Interval&) { return false; }
+// Not built yet: curves over surfaces and over meshes ("QEL_CurveOverSurface3d",
+// "QEL_CurveOverMesh") take the G1 range of their base curve. Until those kinds exist no curve is
+// of them; a curve that names one keeps its own domain.
+bool unwrapCurveOverKinds(QEL_Curve3d const&, double, QEL_Interval&) { return false; }
 
 } // namespace
 
@@ -241,8 +242,12 @@ void QEL_DistUtils::getG1Range(QEL_Curve3d_ptr const& curve, double t, QEL_Inter
     range = QEL_Interval();
     if (curve.IsNull())
         return;
+    const QEL_CurveOnSurface3d_ptr onSurface(curve);
     const QEL_OffsetCurve3d_ptr offset(curve);
-    if (unwrapSurfaceCurveKinds(*curve, t, range)) {
+    if (onSurface.IsValid()) {
+        // The parameter curve alone: creases of the surface are no breaks of the search.
+        getG1Range(onSurface->getParameterCurve(), t, range, nullptr);
+    } else if (unwrapCurveOverKinds(*curve, t, range)) {
     } else if (offset.IsValid() && offset->getCurve().IsValid()) {
         getG1Range(offset->getCurve(), t, range, nullptr);
     } else {
@@ -257,10 +262,10 @@ void QEL_DistUtils::getG1Range(QEL_NurbsCurve3d_ptr const& curve, double t, QEL_
     ownG1Range(curve, t, range, limit);
 }
 
-void QEL_DistUtils::getG1Range(QEL_SurfaceCurve_ptr const&, double, QEL_Interval& range, QEL_Interval const*)
+void QEL_DistUtils::getG1Range(QEL_SurfaceCurve_ptr const& curve, double t, QEL_Interval& range,
+                               QEL_Interval const* limit)
 {
-    // Surface curves do not exist yet (see unwrapSurfaceCurveKinds): no range.
-    range = QEL_Interval();
+    getG1Range(QEL_Curve3d_ptr(curve), t, range, limit);
 }
 
 namespace {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "surfacecurves/SurfaceCurveFixtures.h"
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -360,7 +362,7 @@ TEST(DistCurves, BadInputGivesTheFailureValues)
     DU::closestPoint(p, c, NaN, range, foot, &t, &d, &side);
     expectFailure(foot, QEL_3dPoint::Unset, t, d, side);
     EXPECT_EQ(range, QEL_Interval(0.2, 0.4));
-    // Planar and scalar null curves too; surface curves are not built yet and fail.
+    // Planar, scalar and surface-curve null curves too.
     QEL_2dPoint f2;
     side = QEL_CURVE_START;
     DU::closestPoint(QEL_2dPoint(1, 1), QEL_Curve2d_ptr(), f2, &t, &d, &side);
@@ -369,6 +371,47 @@ TEST(DistCurves, BadInputGivesTheFailureValues)
     side = QEL_CURVE_START;
     DU::closestPoint(1.0, QEL_Curve1d_ptr(), f1, &t, &d, &side);
     expectFailure(f1, QEL_UNSET, t, d, side);
+    side = QEL_CURVE_START;
+    DU::closestPoint(QEL_2dPoint(1, 1), QEL_SurfaceCurve_ptr(), f2, &t, &d, &side);
+    expectFailure(f2, QEL_2dPoint::Unset, t, d, side);
+}
+
+// Surface curves are searched in the parameter plane: the foot is nearest in (u, v), not in
+// space. A quarter circle in the parameter plane of a plane stretched tenfold along x.
+TEST(DistCurves, SurfaceCurvesInTheParameterPlane)
+{
+    QEL_NurbsSurface3d_ptr stretched;
+    stretched.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(10, 0, 0), QEL_3dPoint(10, 1, 0),
+                                            QEL_3dPoint(0, 1, 0), QEL_Interval(0, 1), QEL_Interval(0, 1)));
+    QEL_NurbsCurve2d_ptr arc;
+    arc.Create(new QEL_NurbsCurve2d());
+    ASSERT_TRUE(arc->createArc(QEL_2dPoint(0, 0), 0.8, 0.0, PI / 2, false, 1e-9));
+    const QEL_SurfaceCurve_ptr c(surface_curve_test::on(QEL_Curve2d_ptr(arc), QEL_Surface3d_ptr(stretched)));
+    ASSERT_TRUE(c->isValid());
+    QEL_ListOfDouble params;
+    ListOfQEL_2dPoint samples;
+    QEL_ConstructionUtils::getDiscretization(c, params, samples, nullptr, 30, 0, 0);
+    for (double a : {0.1, 0.5, 0.9, 1.3}) {
+        const QEL_2dPoint p(0.5 * std::cos(a), 0.5 * std::sin(a));
+        const QEL_2dPoint radial(0.8 * std::cos(a), 0.8 * std::sin(a));
+        QEL_2dPoint foot;
+        double t = 0, d = 0;
+        QEL_CurveSide side = QEL_CURVE_START;
+        DU::closestPoint(p, c, foot, &t, &d, &side);
+        EXPECT_NEAR(foot.Dist(radial), 0.0, 1e-10) << a;
+        EXPECT_NEAR(d, 0.3, 1e-10);
+        EXPECT_EQ(side, QEL_CURVE_BOTH_ENDS);
+        DU::closestPoint(p, c, params, samples, foot, &t, &d, &side);
+        EXPECT_NEAR(foot.Dist(radial), 0.0, 1e-10) << a;
+        QEL_Interval range;
+        DU::closestPoint(p, c, t, range, foot, &t, &d, &side);
+        EXPECT_EQ(range, c->getDomain());
+        EXPECT_NEAR(foot.Dist(radial), 0.0, 1e-10) << a;
+    }
+    // The G1 range of a curve on a surface is its parameter curve's, as a space curve too.
+    QEL_Interval range;
+    Access::g1Range(QEL_Curve3d_ptr(c), 0.3, range);
+    EXPECT_EQ(range, arc->getDomain());
 }
 
 // The global and sampled forms find the true foot where the samples lead to the other leg of a
