@@ -1,8 +1,8 @@
-// Closest points on curves, surfaces, nets and primitives from the fuzzer's bytes. Null or
-// invalid geometry and unusable samples give the failure values (unset foot, parameters and
-// distance, sides -1, ranges untouched); a found foot lies on its object at its parameters,
-// inside the domain, at the distance reported, with the side its parameter has; triangle
-// weights and quad parameters are barycentric; lookups stay inside their lists.
+// Closest points on curves (curves on surfaces too), surfaces, nets and primitives from the
+// fuzzer's bytes. Null or invalid geometry and unusable samples give the failure values (unset
+// foot, parameters and distance, sides -1, ranges untouched); a found foot lies on its object at
+// its parameters, inside the domain, at the distance reported, with the side its parameter has;
+// triangle weights and quad parameters are barycentric; lookups stay inside their lists.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "qel/curves/PolylineCurve2d.h"
@@ -18,6 +18,8 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 
@@ -163,6 +165,7 @@ inline bool onPolygon(QEL_Curve2d_ptr const& c, QEL_2dPoint const& f, double s)
     return onPolygonOf<QEL_PolylineCurve2d, QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint>(c, f, s);
 }
 inline bool onPolygon(QEL_Curve1d_ptr const&, double, double) { return false; }
+inline bool onPolygon(QEL_SurfaceCurve_ptr const&, QEL_2dPoint const&, double) { return false; }
 
 // The foot lies on the curve at t (from either side, kinks included), t in the domain, the
 // distance and the side fit.
@@ -434,8 +437,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkCurveForms<QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint>(in, curve);
         break;
     }
-    case 5:
-    case 6: checkSurface(in); break;
+    case 5: checkSurface(in); break;
+    case 6: {
+        // A curve on a surface, searched in the parameter plane.
+        QEL_Curve2d_ptr trace;
+        decodeNurbs<QEL_Curve2d_ptr, QEL_NurbsCurve2d, ListOfQEL_2dPoint>(in, trace);
+        QEL_NurbsSurface3d_ptr plane;
+        plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-8, -8, 0), QEL_3dPoint(8, -8, 1), QEL_3dPoint(8, 8, 0),
+                                            QEL_3dPoint(-8, 8, 2), QEL_Interval(-8, 8), QEL_Interval(-8, 8)));
+        QEL_SurfaceCurve_ptr curve;
+        if (in.byte() % 4 != 0)
+            curve.Create(new QEL_CurveOnSurface3d(trace, QEL_Surface3d_ptr(plane), QEL_2dVector::Unset, false));
+        checkCurveForms<QEL_SurfaceCurve_ptr, QEL_2dPoint, ListOfQEL_2dPoint>(in, curve);
+        break;
+    }
     default: checkPrimitives(in); break;
     }
     return 0;
