@@ -1,6 +1,8 @@
 #include "qel/utils/DistUtils.h"
 
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/UtilsDistanceServices.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "support/TestSurfaces.h"
 #include "tests/utils/DistFixtures.h"
 
@@ -215,6 +217,48 @@ TEST(DistSurfaces, ListsAndFailures)
     DU::closestPoint(QEL_3dPoint(3.5, 0.5, 0.9), two, index, foot, &uv, &d, sides);
     EXPECT_EQ(index, 1u);
     EXPECT_NEAR(d, 0.4, 1e-12);
+}
+
+// The distance services of the projection and surface utilities forward to the closest points and
+// leave their outputs alone when there is no foot.
+TEST(DistServices, DefaultsForwardToTheClosestPoints)
+{
+    using Services = qel_detail::UtilsDistanceServices;
+    const QEL_Surface3d_ptr s = plane();
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    QEL_CurveSide sides[2];
+    ASSERT_TRUE(Services::closestOnSurface(QEL_3dPoint(1.2, 0.4, 2), s, foot, &uv, &d, sides));
+    EXPECT_NEAR(uv.Dist(QEL_2dPoint(0.6, 0.4)), 0.0, 1e-12);
+    EXPECT_NEAR(d, 2.0, 1e-12);
+    QEL_Interval U(0, 1), V(0, 1);
+    ASSERT_TRUE(Services::closestOnSurfaceFrom(QEL_3dPoint(3, 0.5, 0), s, QEL_2dPoint(0.5, 0.5), U, V, foot, &uv,
+                                               &d, sides));
+    EXPECT_EQ(uv[0], 1.0);
+    EXPECT_EQ(sides[0], QEL_CURVE_END);
+    const QEL_3dPoint keep(7, 7, 7);
+    foot = keep;
+    d = 5;
+    EXPECT_FALSE(Services::closestOnSurface(QEL_3dPoint(1, 1, 1), QEL_Surface3d_ptr(), foot, &uv, &d, sides));
+    EXPECT_EQ(foot, keep);
+    EXPECT_EQ(d, 5.0);
+
+    QEL_NurbsCurve2d_ptr segment;
+    segment.Create(new QEL_NurbsCurve2d(QEL_2dPoint(0, 0), QEL_2dPoint(2, 0), QEL_Interval(0, 1)));
+    QEL_Interval range(0, 1);
+    QEL_2dPoint f2;
+    double t = 0;
+    ASSERT_TRUE(Services::closestOnCurve2dFrom(QEL_2dPoint(0.5, 1), QEL_Curve2d_ptr(segment), 0.9, range, f2, &t, &d,
+                                               nullptr));
+    EXPECT_NEAR(t, 0.25, 1e-12);
+    EXPECT_NEAR(d, 1.0, 1e-12);
+    range = QEL_Interval(0, 1);
+    t = 3;
+    EXPECT_FALSE(Services::closestOnCurve2dFrom(QEL_2dPoint(0.5, 1), QEL_Curve2d_ptr(), 0.5, range, f2, &t, &d,
+                                                nullptr));
+    EXPECT_EQ(t, 3.0);
+    EXPECT_EQ(range, QEL_Interval(0, 1));
 }
 
 } // namespace
