@@ -2,7 +2,50 @@
 
 #include <cstddef>
 
-// Distances and closest points between basic objects of any dimension.
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/PointNets.h"
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/Interval.h"
+
+class QEL_BoundingBox2d;
+class QEL_BoundingBox3d;
+class QEL_Circle3d;
+class QEL_Cone;
+class QEL_Curve1d_ptr;
+class QEL_Curve2d_ptr;
+class QEL_Curve3d_ptr;
+class QEL_Geometry_ptr;
+class QEL_Line3d;
+class QEL_NurbsCurve3d_ptr;
+class QEL_Polyline2d;
+class QEL_Polyline3d;
+class QEL_PolylineCurve2d_ptr;
+class QEL_PolylineCurve3d_ptr;
+class QEL_Surface3d_ptr;
+class QEL_SurfaceCurve_ptr;
+class ListOfQEL_Surface3d_ptr;
+
+namespace qel_detail {
+struct DistUtilsAccess;
+}
+
+// Distances and closest points: points against segments, polygons, curves, surfaces, point nets
+// and primitives, and the small lookups every distance function shares.
+//
+// Conventions of every function:
+// - Global forms take the geometry alone and sample it (at least MinSize samples, per direction
+//   for surfaces); sampled forms take the caller's samples; local forms a start and a search range
+//   per direction (in and out: a range that does not contain the start is first replaced by the
+//   G1 range around it, and the search never leaves it).
+// - On NURBS curves and surfaces the global and sampled forms return the global closest point
+//   over the range the samples span, not only the local minimum the samples lead to.
+// - The foot (or returned distance) is written on success and on failure, pointer results only
+//   when not null. Failure (invalid or null geometry, empty or unequal sample lists): unset foot,
+//   parameters and distance, sides -1, ranges as passed in.
+// - Sides compare the final parameter exactly with the domain: 0 at its first end, 1 at its
+//   second, -1 elsewhere.
 class QEL_DistUtils {
 public:
     // The foot of point on the segment [a, b]: segment parameter 0 (foot a) for a degenerate
@@ -11,6 +54,151 @@ public:
     static void closestPoint(size_t dimension, double const* point, double const* a, double const* b, double* foot,
                              double* parameter, double* distance);
 
+    // Lookups between fractional sample indices and parameters. An index outside [0, n - 1] or
+    // unset, and an empty list, give the unset value (an unset interval, false).
+    static double getParameter(QEL_ListOfDouble const& parameters, double const& index);
+    static double getParameter(QEL_PolylineCurve2d_ptr const& curve, double const& index);
+    static double getParameter(QEL_PolylineCurve3d_ptr const& curve, double const& index);
+    static QEL_2dPoint getParameter(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, QEL_2dPoint const& index);
+    // The fractional index of t: 0 at or below the first parameter, n - 1 at or above the last;
+    // unset for an empty list, a list that does not increase there, or t not a number.
+    static double getPolyParameter(QEL_ListOfDouble const& parameters, double t);
+    static QEL_2dPoint getNetParameter(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, double s, double t);
+    // The parameters from n samples before the segment (sample) of the index to n after it,
+    // clamped to the list.
+    static QEL_Interval getRange(QEL_ListOfDouble const& parameters, double index, size_t n);
+    static QEL_Interval getRange(QEL_ListOfDouble const& parameters, size_t index, size_t n);
+    static bool atBorder(QEL_ListOfDouble const& parameters, double const& index);
+    static bool atBorder(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, QEL_2dPoint const& index);
+
+    // Point on segments: parameter in [0, 1].
+    static void closestPoint(double const& point, double const& a, double const& b, double& foot, double* t,
+                             double* dist);
+    static void closestPoint(QEL_2dPoint const& point, QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_2dPoint& foot,
+                             double* t, double* dist);
+    static void closestPoint(QEL_3dPoint const& point, QEL_3dPoint const& a, QEL_3dPoint const& b, QEL_3dPoint& foot,
+                             double* t, double* dist);
+    // Point on polygons: t is the fractional vertex index; the earlier segment wins ties.
+    static void closestPoint(double const& point, QEL_ListOfDouble const& values, double& foot, double* t,
+                             double* dist);
+    static void closestPoint(QEL_2dPoint const& point, ListOfQEL_2dPoint const& points, QEL_2dPoint& foot, double* t,
+                             double* dist);
+    static void closestPoint(QEL_2dPoint const& point, QEL_Polyline2d const& polyline, QEL_2dPoint& foot, double* t,
+                             double* dist);
+    static void closestPoint(QEL_3dPoint const& point, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot, double* t,
+                             double* dist);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Polyline3d const& polyline, QEL_3dPoint& foot, double* t,
+                             double* dist);
+
+    // Point on curves, global, sampled and local. Surface curves are searched in the parameter
+    // plane of their surface; polyline curves (global forms) are projected exactly.
+    static void closestPoint(double const& point, QEL_Curve1d_ptr const& curve, double& foot, double* t, double* dist,
+                             QEL_CurveSide* side);
+    static void closestPoint(double const& point, QEL_Curve1d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                             QEL_ListOfDouble const& values, double& foot, double* t, double* dist,
+                             QEL_CurveSide* side);
+    static void closestPoint(double const& point, QEL_Curve1d_ptr const& curve, double start, QEL_Interval& range,
+                             double& foot, double* t, double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_2dPoint const& point, QEL_Curve2d_ptr const& curve, QEL_2dPoint& foot, double* t,
+                             double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_2dPoint const& point, QEL_Curve2d_ptr const& curve,
+                             QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points, QEL_2dPoint& foot,
+                             double* t, double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_2dPoint const& point, QEL_Curve2d_ptr const& curve, double start,
+                             QEL_Interval& range, QEL_2dPoint& foot, double* t, double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_2dPoint const& point, QEL_SurfaceCurve_ptr const& curve, QEL_2dPoint& foot,
+                             double* t, double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_2dPoint const& point, QEL_SurfaceCurve_ptr const& curve,
+                             QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points, QEL_2dPoint& foot,
+                             double* t, double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_2dPoint const& point, QEL_SurfaceCurve_ptr const& curve, double start,
+                             QEL_Interval& range, QEL_2dPoint& foot, double* t, double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Curve3d_ptr const& curve, QEL_3dPoint& foot, double* t,
+                             double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Curve3d_ptr const& curve,
+                             QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot,
+                             double* t, double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Curve3d_ptr const& curve, double start,
+                             QEL_Interval& range, QEL_3dPoint& foot, double* t, double* dist, QEL_CurveSide* side);
+
+    // Primitives. Weights are barycentric (first, second, third vertex); quad parameters (s, t)
+    // have A = (0, 0), B = (0, 1), C = (1, 0), D = (1, 1).
+    static void closestPoint(QEL_3dPoint const& point, QEL_3dPoint const& a, QEL_3dPoint const& b,
+                             QEL_3dPoint const& c, QEL_3dPoint& foot, QEL_3dPoint* weights, double* dist);
+    static void closestPoint(QEL_3dPoint const& point, QEL_3dPoint const& a, QEL_3dPoint const& b,
+                             QEL_3dPoint const& c, QEL_3dPoint const& d, QEL_3dPoint& foot, QEL_2dPoint* st,
+                             double* dist);
+    // The point of the triangle whose linearly interpolated vertex normal passes through point.
+    static void closestPoint(QEL_3dPoint const& point, QEL_3dPoint const& a, QEL_3dPoint const& b,
+                             QEL_3dPoint const& c, QEL_3dVector const& na, QEL_3dVector const& nb,
+                             QEL_3dVector const& nc, QEL_3dPoint& foot, QEL_3dPoint* weights, double* dist);
+    // The point of a segment nearest to a line, a circle, or where it meets a cone (else its end
+    // nearer to the cone); dist is from that point to the primitive.
+    static void closestPoint(QEL_Line3d const& line, QEL_3dPoint const& s0, QEL_3dPoint const& s1,
+                             QEL_3dPoint& foot, double* t, double* dist);
+    static void closestPoint(QEL_Circle3d const& circle, QEL_3dPoint const& s0, QEL_3dPoint const& s1,
+                             QEL_3dPoint& foot, double* t, double* dist);
+    static void closestPoint(QEL_Cone const& cone, QEL_3dPoint const& s0, QEL_3dPoint const& s1, QEL_3dPoint& foot,
+                             double* t, double* dist);
+    static void closestPoint(QEL_Line3d const& line, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot,
+                             double* index, double* dist);
+    static void closestPoint(QEL_Circle3d const& circle, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot,
+                             double* index, double* dist);
+    // The point of the net's four border polylines nearest to the line (circle).
+    static void closestEdgePoint(QEL_Line3d const& line, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                                 QEL_2dPoint* netIndex, double* dist);
+    static void closestEdgePoint(QEL_Circle3d const& circle, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                                 QEL_2dPoint* netIndex, double* dist);
+
+    // Point on surfaces. sides points to two sides (u, v). The sampled form needs u and v counts
+    // equal to the net's rows and columns; a foot on exactly one domain border slides along it.
+    static void closestPoint(QEL_3dPoint const& point, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                             QEL_2dPoint* netIndex, double* dist);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface, QEL_3dPoint& foot,
+                             QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,
+                             QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                             QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
+                             QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                             double* dist, QEL_CurveSide* const sides);
+    // index is in and out: the surface tried first, then the winner.
+    static void closestPoint(QEL_3dPoint const& point, ListOfQEL_Surface3d_ptr const& surfaces, size_t& index,
+                             QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides);
+    static void closestPoint(QEL_3dPoint const& point, ListOfQEL_Surface3d_ptr const& surfaces,
+                             ListOfQEL_ListOfDouble const& uLists, ListOfQEL_ListOfDouble const& vLists,
+                             ListOfMatrixOfQEL_3dPoint const& nets, size_t& index, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                             double* dist, QEL_CurveSide* const sides);
+
 private:
     QEL_DistUtils() = delete;
+
+    // The factor by which damped local searches shorten a step.
+    static const double StepRatio;
+
+    // From above (1) exactly at the range's first end, else from below (0).
+    static QEL_LimitSide getLimitSide(double t, QEL_Interval const& range);
+    static QEL_CurveSide getCurveSide(double t, QEL_Interval const& domain);
+    static QEL_2dVector getTolerance(QEL_BoundingBox2d const& box);
+    static QEL_3dVector getTolerance(QEL_BoundingBox3d const& box);
+    static double getTolerance(QEL_Interval const& interval);
+    static double getTolerance(double const& point);
+    static double getTolerance(QEL_2dPoint const& point);
+    static double getTolerance(QEL_3dPoint const& point);
+    static double getTolerance(QEL_Geometry_ptr const& geometry);
+
+    // The parameter range around t bounded by the nearest breaks of position or tangent
+    // direction (the whole domain for kinds without such lookups), each end clamped into limit
+    // when one is given; (u, v) ranges for surfaces.
+    static void getG1Range(QEL_Curve1d_ptr const& curve, double t, QEL_Interval& range, QEL_Interval const* limit);
+    static void getG1Range(QEL_Curve2d_ptr const& curve, double t, QEL_Interval& range, QEL_Interval const* limit);
+    static void getG1Range(QEL_Curve3d_ptr const& curve, double t, QEL_Interval& range, QEL_Interval const* limit);
+    static void getG1Range(QEL_NurbsCurve3d_ptr const& curve, double t, QEL_Interval& range,
+                           QEL_Interval const* limit);
+    static void getG1Range(QEL_SurfaceCurve_ptr const& curve, double t, QEL_Interval& range,
+                           QEL_Interval const* limit);
+    static void getG1Range(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interval& uRange,
+                           QEL_Interval& vRange);
+
+    friend struct qel_detail::DistUtilsAccess;
 };

@@ -7,6 +7,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/CVBlendLaw.h"
 #include "qel/utils/CVModellingUtils.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"
 
 #include <algorithm>
@@ -47,10 +48,15 @@ bool moveEnd(QEL_Interval const& domain, bool toStart, double t, Trim const& tri
 }
 
 // The parameter of the point's foot on the curve; false when it cannot be had.
-bool footOnCurve(QEL_NurbsCurve3d_ptr const&, QEL_3dPoint const&, double&)
+bool footOnCurve(QEL_NurbsCurve3d_ptr const& curve, QEL_3dPoint const& point, double& t)
 {
-    // Not built yet: closest points on curves (the point-curve form of QEL_DistUtils::closestPoint).
-    return false;
+    QEL_3dPoint foot;
+    double found = QEL_UNSET;
+    QEL_DistUtils::closestPoint(point, QEL_Curve3d_ptr(curve), foot, &found, nullptr, nullptr);
+    if (found == QEL_UNSET)
+        return false;
+    t = found;
+    return true;
 }
 
 // The parameters of the point's foot on the surface's natural extension; false when they

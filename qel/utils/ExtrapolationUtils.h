@@ -16,7 +16,6 @@ namespace QEL_ExtrapolationUtils {
 bool extrapolateCurve(QEL_NurbsCurve3d_ptr curve, double const& amount);
 // The end moves to the parameter of the point's foot on the curve extended by a tenth of its
 // length, when the foot lies on that end's half or beyond it.
-// Not built yet: closest points on curves; until they exist this is false (ExtrapolationUtils.cpp).
 bool extrapolateCurve(QEL_NurbsCurve3d_ptr curve, QEL_CurveSide side, QEL_3dPoint const& point);
 // The side moves to the parameter of the point's foot on the surface's natural extension.
 // Not built yet: closest points on surface extensions; until they exist this is false.
@@ -27,7 +26,6 @@ bool extrapolateSurface(QEL_NurbsSurface3d_ptr surface, QEL_SurfaceSide side, QE
 bool extrapolateSurfaceEdge(QEL_NurbsSurface3d_ptr surface, QEL_SurfaceSide side, double const& amount,
                             QEL_CVBlendLaw const& law);
 // The same with one end of the boundary curve moved towards the point.
-// Not built yet: closest points on curves; until they exist this is false.
 bool extrapolateSurfaceEdge(QEL_NurbsSurface3d_ptr surface, QEL_SurfaceSide side, QEL_CurveSide curveSide,
                             QEL_3dPoint const& point, QEL_CVBlendLaw const& law);
 // Both directions extended by factor times their domain length at both ends; true without

@@ -3,6 +3,8 @@
 // every crossing on the given curves.
 
 #include "qel/utils/IntersectionUtils.h"
+
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/detail/PlanarIntersection.h"
 
 #include "qel/math/Interval.h"
@@ -153,13 +155,20 @@ double squaredGap(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_ptr const& B, 
     return std::isnan(d) ? HUGE_VAL : d;
 }
 
-// Not built yet: the closest point of a planar curve to a point from a start parameter
-// (QEL_DistUtils::closestPoint of a point onto a curve over its domain) waits for the distance
-// services of planar curves. Until then no closest point is found and the subdivision's
-// parameter stands.
-bool closestParameter(QEL_NurbsCurve2d_ptr const&, QEL_2dPoint const&, double, double&)
+// The parameter of the foot of point on the planar curve, searched from start over its domain;
+// false, t untouched, when there is none (the subdivision's parameter then stands).
+bool closestParameter(QEL_NurbsCurve2d_ptr const& curve, QEL_2dPoint const& point, double start, double& t)
 {
-    return false;
+    if (curve.IsNull())
+        return false;
+    QEL_Interval range = curve->getDomain();
+    QEL_2dPoint foot;
+    double found = QEL_UNSET;
+    QEL_DistUtils::closestPoint(point, QEL_Curve2d_ptr(curve), start, range, foot, &found, nullptr, nullptr);
+    if (found == QEL_UNSET)
+        return false;
+    t = found;
+    return true;
 }
 
 // t moved to the nearer end of the domain when outside; whether it moved.

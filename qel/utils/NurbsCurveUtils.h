@@ -36,8 +36,6 @@ void connectCurves(QEL_Curve3d_ptr& first, QEL_Curve3d_ptr& second, int continui
 // surfaces the ends are first put onto domain sides lying within 2 % along their tangents, then
 // matched in space (a single end on a side stays, the other one goes to its foot point) and, for
 // continuity 1 and more, the neighbours turned towards a common tangent.
-// Not built yet: closest points on surfaces; until they exist curves on two different surfaces
-// are left as they are (NurbsCurveUtilsConnect.cpp).
 void connectCurves(QEL_CurveOnSurface3d_ptr& first, QEL_CurveOnSurface3d_ptr& second, int continuity);
 
 // The curve in the plane's own coordinates (the foot of each control point or vertex), with the

@@ -7,6 +7,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/utils/DistUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,11 +239,19 @@ bool snapToSide(QEL_NurbsCurve2d const& curve, double t, QEL_LimitSide side, QEL
 
 // The parameter of the foot of point on the surface, searched from start within the domain;
 // false when it cannot be had.
-bool closestParameter(QEL_Surface3d_ptr const&, QEL_3dPoint const&, QEL_2dPoint const&, QEL_2dPoint&)
+bool closestParameter(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& point, QEL_2dPoint const& start,
+                      QEL_2dPoint& uv)
 {
-    // Not built yet: closest points on surfaces (the local point-surface form of
-    // QEL_DistUtils::closestPoint); until then curves on two surfaces are not connected.
-    return false;
+    if (surface.IsNull())
+        return false;
+    QEL_Interval U = surface->getDomain(QEL_PARAM_U), V = surface->getDomain(QEL_PARAM_V);
+    QEL_3dPoint foot;
+    QEL_2dPoint found = QEL_2dPoint::Unset;
+    QEL_DistUtils::closestPoint(point, surface, start, U, V, foot, &found, nullptr, nullptr);
+    if (found == QEL_2dPoint::Unset)
+        return false;
+    uv = found;
+    return true;
 }
 
 // The second control point from the joined end moved onto the line through the new end point

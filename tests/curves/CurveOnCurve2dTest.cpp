@@ -331,9 +331,13 @@ TEST(CurveOnCurve2d, FitKnotVectorMapsTheBaseKnots)
         for (size_t i = 0; i < values.size(); ++i)
             EXPECT_NEAR(values[i], c.knots[i], 1e-15);
     }
-    // Without h the knots would need the closest point on g; an h that turns the knots round
-    // gives no knot vector rather than one in the base parameter.
-    EXPECT_EQ(on(line(0, 2, 0, 1), base)->getFitKnotVector().getControlPointCount(), 0u);
+    // Without h the knots come from the closest point on g: the same knots as with h; an h that
+    // turns the knots round gives no knot vector rather than one in the base parameter.
+    QEL_ListOfDouble mapped;
+    ASSERT_TRUE(on(line(0, 2, 0, 1), base)->getFitKnotVector().getKnotValues(mapped));
+    ASSERT_EQ(mapped.size(), cases[0].knots.size());
+    for (size_t i = 0; i < mapped.size(); ++i)
+        EXPECT_NEAR(mapped[i], cases[0].knots[i], 1e-12);
     EXPECT_EQ(on(line(0, 2, 0, 1), base, line(0, 1, 2, 0))->getFitKnotVector().getControlPointCount(), 0u);
 }
 
@@ -347,11 +351,15 @@ TEST(CurveOnCurve2d, InnerDiscontinuitiesComeOutIncreasing)
     EXPECT_DOUBLE_EQ(found[0], 0.25);
     EXPECT_DOUBLE_EQ(found[1], 0.75);
     found = doubles({42});
-    EXPECT_FALSE(on(line(0, 1, 1, 0), base)->getInnerDiscontinuities(found, 1, false, false));
-    EXPECT_EQ(found.size(), 1u);
+    // Without h the breaks come back by the closest point on g, increasing again.
+    ASSERT_TRUE(on(line(0, 1, 1, 0), base)->getInnerDiscontinuities(found, 1, false, false));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[0], 0.25, 1e-12);
+    EXPECT_NEAR(found[1], 0.75, 1e-12);
 }
 
-// setDomain and revert carry a NURBS inverse along; any other kind is dropped.
+// setDomain and revert carry a NURBS inverse along; any other kind is dropped and the closest
+// point on g takes its place.
 TEST(CurveOnCurve2d, ParameterChangesKeepTheInverseParameterCurveRight)
 {
     const QEL_Curve2d_ptr base = polyline({0, 0.25, 1}, {QEL_2dPoint(0, 0), QEL_2dPoint(1, 0), QEL_2dPoint(1, 1)});
@@ -375,13 +383,16 @@ TEST(CurveOnCurve2d, ParameterChangesKeepTheInverseParameterCurveRight)
     EXPECT_NEAR(found[0], after[1] - 0.25 * before.getLength(), 1e-12);
     expectNear(c->getPointAt(found[0]) - QEL_2dPoint(1, 0), QEL_2dVector(0, 0), 1e-12);
 
-    // A test function as h cannot follow: it is dropped, and the knot mapping has nothing left.
+    // A test function as h cannot follow: it is dropped, and the knot comes back by the closest
+    // point on g instead.
     QEL_Curve1d_ptr testH;
     testH.Create(new QEL_TestCurve1d());
     QEL_CurveOnCurve2d_ptr other = on(line(0, 1, 0, 1), base, testH);
     ASSERT_TRUE(other->getInnerDiscontinuities(found, 1, false, false));
     ASSERT_TRUE(other->revert());
-    EXPECT_FALSE(other->getInnerDiscontinuities(found, 1, false, false));
+    ASSERT_TRUE(other->getInnerDiscontinuities(found, 1, false, false));
+    ASSERT_EQ(found.size(), 1u);
+    expectNear(other->getPointAt(found[0]) - QEL_2dPoint(1, 0), QEL_2dVector(0, 0), 1e-12);
 }
 
 TEST(CurveOnCurve2d, SmoothParameterizationRescalesOrDropsTheInverse)
@@ -394,14 +405,12 @@ TEST(CurveOnCurve2d, SmoothParameterizationRescalesOrDropsTheInverse)
         ASSERT_EQ(from.size(), to.size());
         // The two speeds of g are evened out: the break moves.
         ASSERT_FALSE(from.isEqual(to, 1.490116119385e-8));
+        // With h dropped the corner comes back by the closest point on g.
         QEL_ListOfDouble found;
-        const bool mapped = c->getInnerDiscontinuities(found, 1, false, false);
-        EXPECT_EQ(mapped, keep);
-        if (keep) {
-            // The corner at base parameter 0.1 is where g now reaches it.
-            ASSERT_EQ(found.size(), 1u);
-            EXPECT_NEAR(c->getParameterCurve()->getPointAt(found[0]), 0.1, 1e-12);
-        }
+        ASSERT_TRUE(c->getInnerDiscontinuities(found, 1, false, false));
+        // The corner at base parameter 0.1 is where g now reaches it.
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(c->getParameterCurve()->getPointAt(found[0]), 0.1, 1e-12);
     }
 }
 

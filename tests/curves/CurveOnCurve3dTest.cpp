@@ -205,8 +205,8 @@ TEST(CurveOnCurve3d, EditsKeepOrDropTheInverse)
     EXPECT_NEAR(list[0], d.getValueAtBarycentricCoordinate(0.7), 1e-13);
     EXPECT_NEAR(curve.getPointAt(list[0]).Dist(q->getPointAt(0.3)), 0.0, 1e-13);
 
-    // Another kind of inverse is dropped by a domain change; the knots then wait for the
-    // closest point on g.
+    // Another kind of inverse is dropped by a domain change; the knots then come from the
+    // closest point on g, now t / 4 on [0, 4].
     auto* h = new QEL_TestCurve1d();
     h->setPolynomial({{0}, {2}});
     QEL_Curve1d_ptr hp;
@@ -215,7 +215,9 @@ TEST(CurveOnCurve3d, EditsKeepOrDropTheInverse)
     ASSERT_TRUE(other.getInnerDiscontinuities(list, 2, false, false));
     EXPECT_NEAR(list[0], 0.6, 1e-15);
     ASSERT_TRUE(other.setDomain(QEL_Interval(0, 4)));
-    EXPECT_FALSE(other.getInnerDiscontinuities(list, 2, false, false));
+    ASSERT_TRUE(other.getInnerDiscontinuities(list, 2, false, false));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NEAR(list[0], 1.2, 1e-12);
 }
 
 TEST(CurveOnCurve3d, BadInputFails)

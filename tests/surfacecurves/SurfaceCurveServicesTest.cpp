@@ -84,26 +84,33 @@ TEST_F(StandIns, IsoCurvesMapTheSurfaceDiscontinuitiesToTheirParameter)
     ASSERT_EQ(back->getMatchParamDirection(), QEL_PARAM_U);
     ASSERT_TRUE(back->getParamDirectionReverse());
     QEL_ListOfDouble list;
-    // Without the closest points there is no answer for the candidates.
-    EXPECT_FALSE(back->getInnerDiscontinuities(list, 1, true, false));
-    Services::closestPoint = &footOnSegment;
-    ASSERT_TRUE(back->getInnerDiscontinuities(list, 1, true, false));
-    ASSERT_EQ(list.size(), 2u);
-    // u = 0.75 at t = 10 + 4 * 0.15 / 0.8, u = 0.5 at t = 12: increasing along the curve.
-    EXPECT_NEAR(list[0], 10.75, 1e-12);
-    EXPECT_NEAR(list[1], 12.0, 1e-12);
+    // The default closest points and the stand-in agree: u = 0.75 at t = 10 + 4 * 0.15 / 0.8,
+    // u = 0.5 at t = 12, increasing along the curve.
+    for (bool standIn : {false, true}) {
+        if (standIn)
+            Services::closestPoint = &footOnSegment;
+        ASSERT_TRUE(back->getInnerDiscontinuities(list, 1, true, false));
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_NEAR(list[0], 10.75, 1e-12);
+        EXPECT_NEAR(list[1], 12.0, 1e-12);
+    }
     // A piece between the kinks has none.
     const QEL_CurveOnSurface3d_ptr piece = on(segment2(QEL_2dPoint(0.55, 0.4), QEL_2dPoint(0.7, 0.4)), kinked);
     ASSERT_TRUE(piece->getInnerDiscontinuities(list, 1, true, false));
     EXPECT_EQ(list.size(), 0u);
-    // The default entries report no foot at all.
+    // The default entry is the global closest point: here the segment's start.
     QEL_2dPoint foot;
     double t = 0.0, distance = 0.0;
-    QEL_CurveSide side = QEL_CURVE_START;
+    QEL_CurveSide side = QEL_CURVE_NEITHER_END;
     Services::defaultClosestPoint(QEL_2dPoint(0, 0), piece->getParameterCurve(), foot, &t, &distance, &side);
+    EXPECT_EQ(foot, QEL_2dPoint(0.55, 0.4));
+    EXPECT_EQ(t, piece->getParameterCurve()->getDomain()[0]);
+    EXPECT_DOUBLE_EQ(distance, std::hypot(0.55, 0.4));
+    EXPECT_EQ(side, QEL_CURVE_START);
+    // No curve: no foot.
+    Services::defaultClosestPoint(QEL_2dPoint(0, 0), QEL_Curve2d_ptr(), foot, &t, &distance, &side);
     EXPECT_TRUE(foot == QEL_2dPoint::Unset);
     EXPECT_EQ(t, QEL_UNSET);
-    EXPECT_EQ(distance, QEL_UNSET);
     EXPECT_EQ(side, QEL_CURVE_NEITHER_END);
 }
 

@@ -48,20 +48,39 @@ TEST(Extrapolation, CurveByAnAmountKeepsItsShape)
     EXPECT_EQ(d->getDomain(), QEL_Interval(0.0, 1.0));
 }
 
-TEST(Extrapolation, PointFormsRefuseUntilFootPointsExist)
+TEST(Extrapolation, PointFormsMoveTheEndToTheFoot)
 {
+    // Beyond the end: the end moves to the foot on the curve extended by a tenth.
     QEL_NurbsCurve3d_ptr c = arcLike();
+    const QEL_3dPoint p(5, 0, 1);
+    ASSERT_TRUE(EU::extrapolateCurve(c, QEL_CURVE_END, p));
+    const double end = c->getDomain()[1];
+    EXPECT_GT(end, 1.0);
+    EXPECT_LE(end, 1.1 + 1e-15);
+    QEL_3dPoint q;
+    QEL_3dVector d1;
+    ASSERT_TRUE(c->evalDeriv1At(end, q, d1, QEL_LIMIT_FROM_BELOW));
+    // The foot is perpendicular, or the extension's end.
+    EXPECT_TRUE(std::fabs((p - q) * d1.normalized()) < 1e-6 || std::fabs(end - 1.1) < 1e-12);
+    EXPECT_LT(q.Dist(p), arcLike()->getPointAtEnd().Dist(p));
+    EXPECT_EQ(c->getDomain()[0], 0.0);
+
+    // Both ends, and the surface forms whose feet lie on extensions, still refuse.
+    QEL_NurbsCurve3d_ptr both = arcLike();
     QEL_NurbsSurface3d_ptr s = bilinear({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
-    const std::vector<double> sc = stored(c), ss = stored(s);
-    const QEL_CVBlendLaw law;
-    EXPECT_FALSE(EU::extrapolateCurve(c, QEL_CURVE_END, QEL_3dPoint(5, 0, 1)));
-    EXPECT_FALSE(EU::extrapolateCurve(c, QEL_CURVE_BOTH_ENDS, QEL_3dPoint(5, 0, 1)));
+    const std::vector<double> sc = stored(both), ss = stored(s);
+    EXPECT_FALSE(EU::extrapolateCurve(both, QEL_CURVE_BOTH_ENDS, p));
     EXPECT_FALSE(EU::extrapolateSurface(s, QEL_SIDE_U_MAX, QEL_3dPoint(2, 0.5, 0)));
     EXPECT_FALSE(EU::extrapolateSurface(s, QEL_SIDE_NONE, QEL_3dPoint(2, 0.5, 0)));
-    EXPECT_FALSE(EU::extrapolateSurfaceEdge(s, QEL_SIDE_V_MIN, QEL_CURVE_END, QEL_3dPoint(2, 0, 0), law));
-    EXPECT_TRUE(sameBits(stored(c), sc));
+    EXPECT_TRUE(sameBits(stored(both), sc));
     EXPECT_TRUE(sameBits(stored(s), ss));
-    EXPECT_EQ(c->getDomain(), QEL_Interval(0.0, 1.0));
+
+    // A surface edge follows its boundary curve towards the point.
+    const QEL_CVBlendLaw law;
+    ASSERT_TRUE(EU::extrapolateSurfaceEdge(s, QEL_SIDE_V_MIN, QEL_CURVE_END, QEL_3dPoint(2, 0, 0), law));
+    QEL_NurbsCurve3d_ptr edge;
+    ASSERT_TRUE(s->getRowCurve(QEL_SIDE_V_MIN, 0, edge));
+    EXPECT_NEAR(edge->getPointAtEnd().Dist(QEL_3dPoint(1.1, 0, 0)), 0.0, 1e-9);
 }
 
 TEST(Extrapolation, SurfaceEdgeMovesTheBoundaryRowOntoTheExtendedCurve)

@@ -229,16 +229,17 @@ TEST(ConnectCurves, CurvesOnOneSurfaceJoinInTheParameterPlane)
     EXPECT_LT((c1->getTangentAt(1.0, QEL_LIMIT_FROM_BELOW) - c2->getTangentAt(1.0, QEL_LIMIT_FROM_ABOVE)).Length(),
               1e-12);
 
-    // On two surfaces the spatial matching waits for closest points: nothing moves yet.
+    // On two surfaces the ends are matched in space through the feet on the surfaces: the 3D
+    // ends meet; for continuity 1 the first curve's neighbour turns to the second's tangent as it
+    // was before its end moved, so the tangents agree only roughly.
     QEL_NurbsSurface3d_ptr other;
     other.Create(new QEL_NurbsSurface3d(*plane));
     QEL_CurveOnSurface3d_ptr c3;
     c3.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(clamped2(2, {{0.6, 0.6}, {0.2, 0.9}, {0.1, 0.1}}, 1.0, 2.0)),
                                        QEL_Surface3d_ptr(other), false, false));
-    QEL_NurbsCurve2d_ptr n3(c3->getParameterCurve());
-    const std::vector<double> s1 = stored(n1), s3 = stored(n3);
     NCU::connectCurves(c1, c3, 1);
-    NCU::connectCurves(c1, c3, -1);
-    EXPECT_TRUE(sameBits(stored(n1), s1));
-    EXPECT_TRUE(sameBits(stored(n3), s3));
+    EXPECT_LT(c1->getPointAtEnd().Dist(c3->getPointAtStart()), 1e-9);
+    EXPECT_LT(CrossProduct(c1->getTangentAt(1.0, QEL_LIMIT_FROM_BELOW), c3->getTangentAt(1.0, QEL_LIMIT_FROM_ABOVE))
+                  .Length(),
+              1e-2);
 }

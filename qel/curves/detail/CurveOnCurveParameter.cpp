@@ -1,6 +1,7 @@
 #include "qel/curves/detail/CurveOnCurveParts.h"
 
 #include "qel/nurbs/NurbsCurve1d.h"
+#include "qel/utils/DistUtils.h"
 
 namespace qel_detail {
 
@@ -8,13 +9,15 @@ namespace {
 
 constexpr double PARAMETER_LIST_TOLERANCE = 1.490116119385e-8;
 
-// Not built yet: the closest point on a 1D curve (the parameter of g whose value is closest to
-// a given value) belongs to the distance utilities. Until they provide it the mapping of
-// carrier parameters without an inverse parameter curve fails, and with it the fit knot vector
-// and the inner discontinuities of such a curve.
-bool closestParameterOnCurve1d(double /*value*/, QEL_Curve1d_ptr const& /*curve*/, double& /*parameter*/)
+// The parameter of g whose value is closest to value: the global closest point on the 1D curve.
+bool closestParameterOnCurve1d(double value, QEL_Curve1d_ptr const& curve, double& parameter)
 {
-    return false;
+    double foot = QEL_UNSET, t = QEL_UNSET;
+    QEL_DistUtils::closestPoint(value, curve, foot, &t, nullptr, nullptr);
+    if (t == QEL_UNSET)
+        return false;
+    parameter = t;
+    return true;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Unset.h"
+#include "qel/utils/DistUtils.h"
 
 namespace qel_detail {
 
@@ -17,17 +18,10 @@ bool SurfaceCurveServices::defaultEvalBoundingBox(QEL_Curve2d_ptr const&, QEL_Bo
     return false;
 }
 
-void SurfaceCurveServices::defaultClosestPoint(QEL_2dPoint const&, QEL_Curve2d_ptr const&, QEL_2dPoint& closest,
+void SurfaceCurveServices::defaultClosestPoint(QEL_2dPoint const& p, QEL_Curve2d_ptr const& curve, QEL_2dPoint& closest,
                                                double* t, double* distance, QEL_CurveSide* side)
 {
-    // Not built yet: QEL_DistUtils::closestPoint(p, curve, closest, t, distance, side).
-    closest = QEL_2dPoint::Unset;
-    if (t)
-        *t = QEL_UNSET;
-    if (distance)
-        *distance = QEL_UNSET;
-    if (side)
-        *side = QEL_CURVE_NEITHER_END;
+    QEL_DistUtils::closestPoint(p, curve, closest, t, distance, side);
 }
 
 } // namespace qel_detail

@@ -11,10 +11,9 @@ class QEL_Surface3d_ptr;
 namespace qel_detail {
 
 // The closest-point searches the projection and surface utilities call, in one place, with the
-// signatures of their owner. Not built yet: the closest points of the distance utilities
-// (QEL_DistUtils) are still to come. Until they land each entry finds nothing (false, outputs
-// untouched), and then it forwards. Tests may put a closed-form stand-in in place of an entry
-// and must put the default back. Optional outputs are skipped when null; sides receives, for u
+// signatures of their owner: each forwards to the distance utilities (QEL_DistUtils) and, when
+// they find no foot, answers false with its outputs (and ranges) untouched. Tests may put a
+// closed-form stand-in in place of an entry and must put the default back. Optional outputs are skipped when null; sides receives, for u
 // and for v, the domain end the foot lies on or QEL_CURVE_NEITHER_END.
 struct UtilsDistanceServices {
     // The global foot of p on the surface.

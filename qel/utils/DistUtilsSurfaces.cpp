@@ -1,0 +1,420 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/geometry/Surface3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/FootSearch.h"
+#include "qel/utils/detail/GlobalFoot.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+using qel_detail::DistUtilsAccess;
+using namespace qel_detail::dist;
+
+struct SurfaceFoot {
+    QEL_3dPoint point = QEL_3dPoint::Unset;
+    QEL_2dPoint uv = QEL_2dPoint::Unset;
+    double dist = QEL_UNSET;
+    QEL_CurveSide side[2] = {QEL_CURVE_BOTH_ENDS, QEL_CURVE_BOTH_ENDS};
+    bool found = false;
+};
+
+void write(SurfaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides)
+{
+    foot = f.point;
+    if (uv)
+        *uv = f.uv;
+    if (dist)
+        *dist = f.dist;
+    if (sides) {
+        sides[0] = f.side[0];
+        sides[1] = f.side[1];
+    }
+}
+
+bool usable(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
+
+// The two-parameter Newton search on the squared distance inside the ranges (which hold the
+// start), every step clamped, at most 30 iterations.
+SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
+                             QEL_Interval const& U, QEL_Interval const& V)
+{
+    SurfaceFoot out;
+    double u = start[0], v = start[1];
+    QEL_3dPoint S;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+    auto eval = [&](double uu, double vv, QEL_3dPoint& s, QEL_3dVector& su, QEL_3dVector& sv, QEL_3dVector& suu,
+                    QEL_3dVector& suv, QEL_3dVector& svv) {
+        return surface.evalDeriv2At(uu, vv, s, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(uu, U),
+                                    DistUtilsAccess::limitSide(vv, V)) &&
+               isFinitePoint(s);
+    };
+    if (!eval(u, v, S, Su, Sv, Suu, Suv, Svv))
+        return out;
+    const QEL_2dVector tols = surface.getParameterSnapTolerances();
+    const double tu = tols[0], tv = tols[1];
+    const double distTol = 0.5 * (tu * Su.Length() + tv * Sv.Length());
+    for (int k = 0; k < MAX_STEPS; ++k) {
+        const QEL_3dVector d = P - S;
+        const double a = Su * Su, b = Su * Sv, c = Sv * Sv, G = c * a - b * b;
+        const double A = a - d * Suu, B = b - d * Suv, C = c - d * Svv, H = C * A - B * B;
+        const double g1 = d * Su, g2 = d * Sv;
+        double nu = u, nv = v;
+        if (G > EPS) {
+            const double f1 = g1 * c - g2 * b, f2 = g2 * a - g1 * b;
+            nu = u + f1 / G;
+            nv = v + f2 / G;
+            if (H > EPS) {
+                // Per direction the Newton component when it agrees in sign with the first-order
+                // one and is less than twice as long.
+                const double n1 = C * g1 - g2 * B, n2 = A * g2 - g1 * B;
+                if (f1 * n1 > 0.0 && std::fabs(f1) * H > std::fabs(n1) * 0.5 * G)
+                    nu = u + n1 / H;
+                if (f2 * n2 > 0.0 && std::fabs(f2) * H > std::fabs(n2) * 0.5 * G)
+                    nv = v + n2 / H;
+            }
+        } else if (!(d * d < EPS)) {
+            // A degenerate parameterisation (a pole): each direction on its own.
+            for (int dir = 0; dir < 2; ++dir) {
+                const double ak = dir == 0 ? a : c, Ak = dir == 0 ? A : C, gk = dir == 0 ? g1 : g2;
+                QEL_3dVector const& Skk = dir == 0 ? Suu : Svv;
+                const double par = dir == 0 ? u : v;
+                double next = par;
+                if (Ak > EPS && ak > EPS && Ak > 0.5 * ak) {
+                    next = par + gk / Ak;
+                } else if (ak > EPS) {
+                    next = par + gk / ak;
+                } else if (d * Skk > EPS) {
+                    const double r = std::sqrt(2.0 * (d * Skk) / (Skk * Skk));
+                    QEL_Interval const& R = dir == 0 ? U : V;
+                    double lo = par - r, hi = par + r;
+                    R.ropeValue(lo);
+                    R.ropeValue(hi);
+                    QEL_3dPoint ql, qh;
+                    const QEL_LimitSide other = dir == 0 ? DistUtilsAccess::limitSide(v, V)
+                                                         : DistUtilsAccess::limitSide(u, U);
+                    const bool okl = dir == 0 ? surface.evalPointAt(lo, v, ql, QEL_LIMIT_FROM_ABOVE, other)
+                                              : surface.evalPointAt(u, lo, ql, other, QEL_LIMIT_FROM_ABOVE);
+                    const bool okh = dir == 0 ? surface.evalPointAt(hi, v, qh, QEL_LIMIT_FROM_BELOW, other)
+                                              : surface.evalPointAt(u, hi, qh, other, QEL_LIMIT_FROM_BELOW);
+                    if (okh && (!okl || P.DistSqr(qh) < P.DistSqr(ql)))
+                        next = hi;
+                    else if (okl)
+                        next = lo;
+                }
+                (dir == 0 ? nu : nv) = next;
+            }
+        }
+        if (nu != nu || nv != nv)
+            break;
+        U.ropeValue(nu);
+        V.ropeValue(nv);
+        QEL_3dPoint Sn;
+        QEL_3dVector nSu, nSv, nSuu, nSuv, nSvv;
+        if (!eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
+            break;
+        const double moved = Sn.Dist(S);
+        const double du = std::fabs(nu - u), dv = std::fabs(nv - v);
+        u = nu;
+        v = nv;
+        S = Sn;
+        Su = nSu;
+        Sv = nSv;
+        Suu = nSuu;
+        Suv = nSuv;
+        Svv = nSvv;
+        if (moved <= distTol || (du <= tu && dv <= tv))
+            break;
+    }
+    out.point = S;
+    out.uv = QEL_2dPoint(u, v);
+    out.dist = P.Dist(S);
+    out.side[0] = DistUtilsAccess::curveSide(u, surface.getDomain(QEL_PARAM_U));
+    out.side[1] = DistUtilsAccess::curveSide(v, surface.getDomain(QEL_PARAM_V));
+    out.found = true;
+    return out;
+}
+
+// The local form on ranges in and out: both become the G1 ranges at the start when either does not
+// hold it (a start outside those is clamped into them).
+SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_2dPoint start, QEL_Interval& uRange,
+                      QEL_Interval& vRange)
+{
+    QEL_Interval U = uRange, V = vRange;
+    if (!U.contains(start[0]) || !V.contains(start[1])) {
+        DistUtilsAccess::g1Range(surface, start, U, V);
+        if (!U.isValid())
+            U = surface->getDomain(QEL_PARAM_U);
+        if (!V.isValid())
+            V = surface->getDomain(QEL_PARAM_V);
+        if (!U.isValid() || !V.isValid() || !isFinite(start[0]) || !isFinite(start[1]))
+            return SurfaceFoot();
+        U.ropeValue(start[0]);
+        V.ropeValue(start[1]);
+    }
+    SurfaceFoot f = localSurfaceFoot(P, *surface, start, U, V);
+    if (f.found) {
+        uRange = U;
+        vRange = V;
+    }
+    return f;
+}
+
+// A border of the surface as a curve: the free parameter runs, the other stays at its end.
+struct BorderEvaluator {
+    QEL_Surface3d const& surface;
+    int freeDir;
+    double fixed;
+    QEL_LimitSide fixedSide;
+    bool eval2(double t, QEL_3dPoint& q, QEL_3dVector& d1, QEL_3dVector& d2, QEL_LimitSide side) const
+    {
+        QEL_3dVector su, sv, suu, suv, svv;
+        const bool ok = freeDir == 1 ? surface.evalDeriv2At(fixed, t, q, su, sv, suu, suv, svv, fixedSide, side)
+                                     : surface.evalDeriv2At(t, fixed, q, su, sv, suu, suv, svv, side, fixedSide);
+        d1 = freeDir == 1 ? sv : su;
+        d2 = freeDir == 1 ? svv : suu;
+        return ok;
+    }
+    bool evalPoint(double t, QEL_3dPoint& q, QEL_LimitSide side) const
+    {
+        return freeDir == 1 ? surface.evalPointAt(fixed, t, q, fixedSide, side)
+                            : surface.evalPointAt(t, fixed, q, side, fixedSide);
+    }
+    double snapTolerance() const
+    {
+        return surface.getParameterSnapTolerance(freeDir == 1 ? QEL_PARAM_V : QEL_PARAM_U);
+    }
+};
+
+// A foot on exactly one domain border slides along that border over the whole free domain.
+void slideAlongBorder(QEL_3dPoint const& P, QEL_Surface3d const& surface, SurfaceFoot& f)
+{
+    const bool onU = f.side[0] != QEL_CURVE_BOTH_ENDS, onV = f.side[1] != QEL_CURVE_BOTH_ENDS;
+    if (onU == onV)
+        return;
+    const int freeDir = onU ? 1 : 0;
+    const QEL_ParamDirection fixedDir = onU ? QEL_PARAM_U : QEL_PARAM_V;
+    const double fixed = f.uv[fixedDir];
+    const QEL_Interval border = surface.getDomain(freeDir == 1 ? QEL_PARAM_V : QEL_PARAM_U);
+    if (!border.isValid())
+        return;
+    const BorderEvaluator e{surface, freeDir, fixed,
+                            DistUtilsAccess::limitSide(fixed, surface.getDomain(fixedDir))};
+    const Foot<QEL_3dPoint> g = localCurveFoot(P, e, f.uv[freeDir], border);
+    if (!g.found)
+        return;
+    f.point = g.point;
+    f.dist = g.dist;
+    f.uv[freeDir] = g.t;
+}
+
+// The Bezier stage over the sampled box for NURBS surfaces: a nearer foot replaces f.
+void globalStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U,
+                 QEL_Interval const& V, SurfaceFoot& f)
+{
+    const QEL_NurbsSurface3d_ptr nurbs(surface);
+    if (nurbs.IsNull() || !isFinitePoint(P) || !f.found)
+        return;
+    double best = f.dist;
+    bezierSurfaceSearch(nurbs->base(), coordinates(P), U, V, best,
+                        [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv) {
+                            const SurfaceFoot g = localSurfaceFoot(P, *surface, QEL_2dPoint(su, sv), lu, lv);
+                            if (g.found && g.dist < f.dist)
+                                f = g;
+                            return g.found ? g.dist : HUGE_VAL;
+                        });
+}
+
+// The nearest point of a point net with its fractional index; false for an empty net.
+bool netFoot(QEL_3dPoint const& P, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot, QEL_2dPoint& index,
+             double& dist)
+{
+    const size_t n = net.rowCount(), m = net.columnCount();
+    if (n == 0 || m == 0)
+        return false;
+    if (n == 1 || m == 1) {
+        double t = 0.0;
+        polygonFoot(P, n == 1 ? m : n, [&](size_t k) -> QEL_3dPoint const& { return n == 1 ? net(0, k) : net(k, 0); },
+                    foot, t, dist);
+        index = n == 1 ? QEL_2dPoint(0.0, t) : QEL_2dPoint(t, 0.0);
+        return true;
+    }
+    if (n == 2 && m == 2) {
+        QEL_DistUtils::closestPoint(P, net(0, 0), net(0, 1), net(1, 0), net(1, 1), foot, &index, &dist);
+        return true;
+    }
+    bool closedRows = true, closedColumns = true;
+    for (size_t j = 0; j < m && closedRows; ++j)
+        closedRows = net(0, j).DistSqr(net(n - 1, j)) <= EPS;
+    for (size_t i = 0; i < n && closedColumns; ++i)
+        closedColumns = net(i, 0).DistSqr(net(i, m - 1)) <= EPS;
+    const size_t rows = closedRows ? n - 1 : n, columns = closedColumns ? m - 1 : m;
+    size_t bi = 0, bj = 0;
+    double bestSq = HUGE_VAL;
+    for (size_t i = 0; i < rows; ++i)
+        for (size_t j = 0; j < columns; ++j) {
+            const double sq = P.DistSqr(net(i, j));
+            if (sq < bestSq) {
+                bestSq = sq;
+                bi = i;
+                bj = j;
+            }
+        }
+    size_t i = bi + 1 >= n ? n - 2 : bi, j = bj + 1 >= m ? m - 2 : bj;
+    double best = DBL_MAX;
+    foot = net(bi, bj);
+    index = QEL_2dPoint(static_cast<double>(bi), static_cast<double>(bj));
+    dist = P.Dist(foot);
+    // Each step is strictly nearer than the last, so the walk ends.
+    for (;;) {
+        QEL_3dPoint q;
+        QEL_2dPoint st;
+        double d = 0.0;
+        QEL_DistUtils::closestPoint(P, net(i, j), net(i, j + 1), net(i + 1, j), net(i + 1, j + 1), q, &st, &d);
+        if (!(d < best))
+            break;
+        best = d;
+        foot = q;
+        dist = d;
+        index = QEL_2dPoint(static_cast<double>(i) + st[0], static_cast<double>(j) + st[1]);
+        auto move = [](size_t k, double s, size_t count, bool closed) {
+            if (s == 0.0)
+                return k > 0 ? k - 1 : (closed ? count - 2 : k);
+            if (s == 1.0)
+                return k + 2 < count ? k + 1 : (closed ? 0 : k);
+            return k;
+        };
+        const size_t ni = move(i, st[0], n, closedRows), nj = move(j, st[1], m, closedColumns);
+        if (ni == i && nj == j)
+            break;
+        i = ni;
+        j = nj;
+    }
+    return true;
+}
+
+SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,
+                        QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
+{
+    if (!usable(surface) || u.size() == 0 || v.size() == 0 || net.rowCount() != u.size() ||
+        net.columnCount() != v.size())
+        return SurfaceFoot();
+    QEL_3dPoint q;
+    QEL_2dPoint index;
+    double d = 0.0;
+    netFoot(P, net, q, index, d);
+    const QEL_2dPoint start = QEL_DistUtils::getParameter(u, v, index);
+    QEL_Interval U = QEL_DistUtils::getRange(u, index[0], 1), V = QEL_DistUtils::getRange(v, index[1], 1);
+    SurfaceFoot f = localForm(P, surface, start, U, V);
+    if (!f.found)
+        return f;
+    // Held at an end of the sample ranges inside the domain (as near a pole, where the samples of
+    // a row coincide): the search goes on in the G1 ranges from there.
+    if ((f.side[0] == QEL_CURVE_BOTH_ENDS && (f.uv[0] == U[0] || f.uv[0] == U[1])) ||
+        (f.side[1] == QEL_CURVE_BOTH_ENDS && (f.uv[1] == V[0] || f.uv[1] == V[1]))) {
+        for (QEL_2dPoint const& from : {f.uv, start}) {
+            QEL_Interval G, H;
+            const SurfaceFoot g = localForm(P, surface, from, G, H);
+            if (g.found && g.dist < f.dist)
+                f = g;
+        }
+    }
+    slideAlongBorder(P, *surface, f);
+    globalStage(P, surface, QEL_Interval(u[0], u[u.size() - 1]), QEL_Interval(v[0], v[v.size() - 1]), f);
+    return f;
+}
+
+SurfaceFoot globalForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface)
+{
+    if (!usable(surface))
+        return SurfaceFoot();
+    QEL_ListOfDouble u, v;
+    MatrixOfQEL_3dPoint net;
+    const size_t n = QEL_ConstructionUtils::MinSize;
+    QEL_ConstructionUtils::getDiscretization(surface, u, v, net, nullptr, nullptr, n, n, 0, 0, 0, 0);
+    return sampledForm(P, surface, u, v, net);
+}
+
+} // namespace
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                                 QEL_2dPoint* netIndex, double* dist)
+{
+    QEL_2dPoint index = QEL_2dPoint::Unset;
+    double d = QEL_UNSET;
+    if (!netFoot(point, net, foot, index, d))
+        foot = QEL_3dPoint::Unset;
+    if (netIndex)
+        *netIndex = index;
+    if (dist)
+        *dist = d;
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface, QEL_3dPoint& foot,
+                                 QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides)
+{
+    write(globalForm(point, surface), foot, uv, dist, sides);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface,
+                                 QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                 MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist,
+                                 QEL_CurveSide* const sides)
+{
+    write(sampledForm(point, surface, u, v, net), foot, uv, dist, sides);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface,
+                                 QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                 QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides)
+{
+    write(usable(surface) ? localForm(point, surface, start, uRange, vRange) : SurfaceFoot(), foot, uv, dist, sides);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, ListOfQEL_Surface3d_ptr const& surfaces, size_t& index,
+                                 QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides)
+{
+    const ListOfQEL_ListOfDouble none;
+    const ListOfMatrixOfQEL_3dPoint noNets;
+    closestPoint(point, surfaces, none, none, noNets, index, foot, uv, dist, sides);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, ListOfQEL_Surface3d_ptr const& surfaces,
+                                 ListOfQEL_ListOfDouble const& uLists, ListOfQEL_ListOfDouble const& vLists,
+                                 ListOfMatrixOfQEL_3dPoint const& nets, size_t& index, QEL_3dPoint& foot,
+                                 QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides)
+{
+    SurfaceFoot best;
+    write(best, foot, uv, dist, sides);
+    const size_t n = surfaces.size();
+    if (n == 0)
+        return;
+    const bool hinted = index < n;
+    const size_t first = hinted ? index : 0;
+    double bestDist = DBL_MAX;
+    bool any = false;
+    for (size_t step = 0; step < n; ++step) {
+        const size_t k = (first + step) % n;
+        const bool own = k < uLists.size() && k < vLists.size() && k < nets.size() && uLists[k].size() > 1 &&
+                         vLists[k].size() > 1 && uLists[k].size() == nets[k].rowCount() &&
+                         vLists[k].size() == nets[k].columnCount();
+        const SurfaceFoot f = own ? sampledForm(point, surfaces[k], uLists[k], vLists[k], nets[k])
+                                  : globalForm(point, surfaces[k]);
+        // A failed surface (unset distance) only wins when no surface has a finite one.
+        const bool better = f.found ? (!best.found || f.dist < bestDist) : !any;
+        if (better) {
+            best = f;
+            bestDist = f.dist;
+            index = k;
+            any = true;
+        }
+        // Early acceptance: the hinted surface holds the foot inside its domain.
+        if (step == 0 && hinted && f.found && isFinite(f.dist) && f.side[0] == QEL_CURVE_BOTH_ENDS &&
+            f.side[1] == QEL_CURVE_BOTH_ENDS)
+            break;
+    }
+    write(best, foot, uv, dist, sides);
+}

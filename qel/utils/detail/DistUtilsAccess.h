@@ -1,0 +1,39 @@
+#pragma once
+
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/Interval.h"
+#include "qel/utils/DistUtils.h"
+
+namespace qel_detail {
+
+// The private lookups of QEL_DistUtils for the search kernels of its sources and for the tests.
+struct DistUtilsAccess {
+    static QEL_LimitSide limitSide(double t, QEL_Interval const& range)
+    {
+        return t == range[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+    }
+    static QEL_CurveSide curveSide(double t, QEL_Interval const& domain)
+    {
+        if (t == domain[0])
+            return QEL_CURVE_START;
+        return t == domain[1] ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS;
+    }
+    template <class CurvePtr>
+    static void g1Range(CurvePtr const& curve, double t, QEL_Interval& range, QEL_Interval const* limit = nullptr)
+    {
+        QEL_DistUtils::getG1Range(curve, t, range, limit);
+    }
+    static void g1Range(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interval& uRange,
+                        QEL_Interval& vRange)
+    {
+        QEL_DistUtils::getG1Range(surface, uv, uRange, vRange);
+    }
+    static double stepRatio() { return QEL_DistUtils::StepRatio; }
+    template <class... A>
+    static auto tolerance(A const&... a)
+    {
+        return QEL_DistUtils::getTolerance(a...);
+    }
+};
+
+} // namespace qel_detail

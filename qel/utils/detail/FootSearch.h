@@ -1,0 +1,219 @@
+#pragma once
+
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/Interval.h"
+#include "qel/math/Unset.h"
+#include "qel/utils/detail/DistUtilsAccess.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+
+// The kernels of the closest-point searches on curves, written once for scalar, planar and space
+// points: squared distances, the segment and polygon scans and the local Newton search along a
+// curve given by an evaluator.
+namespace qel_detail {
+namespace dist {
+
+constexpr double EPS = DBL_EPSILON;
+constexpr int MAX_STEPS = 30;
+
+inline double distSq(double a, double b) { return (a - b) * (a - b); }
+template <class P>
+double distSq(P const& a, P const& b)
+{
+    return a.DistSqr(b);
+}
+
+template <class P>
+P unsetOf();
+template <>
+inline double unsetOf<double>()
+{
+    return QEL_UNSET;
+}
+template <>
+inline QEL_2dPoint unsetOf<QEL_2dPoint>()
+{
+    return QEL_2dPoint::Unset;
+}
+template <>
+inline QEL_3dPoint unsetOf<QEL_3dPoint>()
+{
+    return QEL_3dPoint::Unset;
+}
+
+// A point's coordinates as an array.
+inline double const* coordinates(double const& p) { return &p; }
+template <class P>
+double const* coordinates(P const& p)
+{
+    return static_cast<double const*>(p);
+}
+
+inline bool isFinite(double x) { return std::isfinite(x) && x != QEL_UNSET; }
+template <class P>
+bool isFinitePoint(P const& p)
+{
+    for (size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
+        if (!isFinite(p[c]))
+            return false;
+    return true;
+}
+inline bool isFinitePoint(double p) { return isFinite(p); }
+
+// Point on the segment [a, b] with its fraction; the scalar form keeps the point itself inside.
+inline void segmentFoot(double p, double a, double b, double& foot, double& t)
+{
+    const double d = b - a;
+    foot = a;
+    t = 0.0;
+    if (std::fabs(d) > 0.0) {
+        const double s = (p - a) / d;
+        if (s > 1.0) {
+            foot = b;
+            t = 1.0;
+        } else if (s >= 0.0) {
+            foot = p;
+            t = s;
+        }
+    }
+}
+template <class P>
+void segmentFoot(P const& p, P const& a, P const& b, P& foot, double& t)
+{
+    auto e = b - a;
+    double length = 0.0;
+    e.normalize(length);
+    const double q = (p - a) * e;
+    if (!(length > 0.0) || q < 0.0) {
+        foot = a;
+        t = 0.0;
+    } else if (q > length) {
+        foot = b;
+        t = 1.0;
+    } else {
+        t = q / length;
+        foot = a * (1.0 - t) + b * t;
+    }
+}
+
+// The polygon scan of n points given by at(i): foot, fractional index and distance, the earlier
+// segment on ties; false for no points. A segment is examined only when its squared length plus
+// the best squared distance exceeds the squared distance of either end (otherwise no point of it
+// can be nearer).
+template <class P, class At>
+bool polygonFoot(P const& p, size_t n, At const& at, P& foot, double& t, double& dist)
+{
+    if (n == 0)
+        return false;
+    foot = at(0);
+    t = 0.0;
+    double bestSq = distSq(p, foot);
+    dist = std::sqrt(bestSq);
+    if (n == 1)
+        return true;
+    if (n == 2) {
+        segmentFoot(p, at(0), at(1), foot, t);
+        dist = std::sqrt(distSq(p, foot));
+        return true;
+    }
+    double slot[2] = {bestSq, bestSq};
+    for (size_t i = 1; i < n; ++i) {
+        P const& a = at(i - 1);
+        P const& b = at(i);
+        slot[i % 2] = distSq(p, b);
+        const double lengthSq = distSq(a, b);
+        if (!(lengthSq + bestSq > slot[0] || lengthSq + bestSq > slot[1]))
+            continue;
+        P q;
+        double s = 0.0;
+        segmentFoot(p, a, b, q, s);
+        const double d = std::sqrt(distSq(p, q));
+        if (d < dist) {
+            dist = d;
+            bestSq = d * d;
+            foot = q;
+            t = static_cast<double>(i - 1) + s;
+        }
+    }
+    return true;
+}
+
+// The result of a search: the foot, its parameter and distance.
+template <class P>
+struct Foot {
+    P point = unsetOf<P>();
+    double t = QEL_UNSET;
+    double dist = QEL_UNSET;
+    bool found = false;
+};
+
+// The local Newton search on the squared distance from p along a curve, from t0 inside range
+// (which must contain t0 and be valid), every step clamped into the range, at most 30 steps.
+// E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning whether
+// they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives no foot.
+template <class P, class E>
+Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& range)
+{
+    using V = decltype(p - p);
+    Foot<P> out;
+    P q;
+    V d1, d2;
+    double t = t0;
+    if (!e.eval2(t, q, d1, d2, DistUtilsAccess::limitSide(t, range)) || !isFinitePoint(q))
+        return out;
+    const double tol = e.snapTolerance();
+    const double stepTol = std::sqrt(d1 * d1) * tol;
+    for (int k = 0; k < MAX_STEPS; ++k) {
+        const V d = p - q;
+        const double a = d1 * d1;
+        const double dd2 = d * d2;
+        const double den = a - dd2;
+        const double num = d * d1;
+        double next = t;
+        if (a > EPS && den > EPS && den > 0.5 * a) {
+            next = t + num / den;
+        } else if (a > EPS) {
+            next = t + num / a;
+        } else if (!(d * d < EPS || dd2 <= EPS)) {
+            // A cusp: jump by the distance the curvature term allows and keep the nearer side.
+            const double h = std::sqrt(2.0 * dd2 / (d2 * d2));
+            double t1 = t - h, t2 = t + h;
+            range.ropeValue(t1);
+            range.ropeValue(t2);
+            P q1, q2;
+            const bool ok1 = e.evalPoint(t1, q1, QEL_LIMIT_FROM_ABOVE);
+            const bool ok2 = e.evalPoint(t2, q2, QEL_LIMIT_FROM_BELOW);
+            if (ok2 && (!ok1 || distSq(p, q2) < distSq(p, q1)))
+                next = t2;
+            else if (ok1)
+                next = t1;
+        }
+        if (next != next)
+            break;
+        range.ropeValue(next);
+        P qn;
+        V n1, n2;
+        if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
+            break;
+        const double step = std::sqrt(distSq(qn, q));
+        const double dt = std::fabs(next - t);
+        t = next;
+        q = qn;
+        d1 = n1;
+        d2 = n2;
+        if (!(step > stepTol && dt > tol))
+            break;
+    }
+    out.point = q;
+    out.t = t;
+    out.dist = std::sqrt(distSq(p, q));
+    out.found = true;
+    return out;
+}
+
+} // namespace dist
+} // namespace qel_detail
