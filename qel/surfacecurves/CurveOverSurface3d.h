@@ -166,6 +166,8 @@ private:
                            QEL_3dPoint& fc, double& sc);
     bool enlargeCurve(bool const* const enlarge, double enlargeDistance);
     void markFlowStale() { m_flowValid = false; }
+    // The base curve, surface, ranges, samples and flags of saved (a shallow copy of this curve).
+    void restore(QEL_CurveOverSurface3d const& saved);
 
     QEL_Curve3d_ptr m_base;
     QEL_Surface3d_ptr m_surface;

@@ -196,13 +196,36 @@ bool QEL_CurveOverSurface3d::trim(QEL_Interval const& range)
 
 bool QEL_CurveOverSurface3d::extend(QEL_Interval const& range)
 {
-    if (!isValid() || !m_base->extend(range))
+    if (!isValid())
+        return false;
+    // A failed preparation must not leave the curve invalid: it gets its old state back (the
+    // caller's own base curve stays extended).
+    const QEL_CurveOverSurface3d before(*this, false);
+    if (!m_base->extend(range))
         return false;
     const bool permission = m_extension;
     m_extension = true;
     prepareCurve(false, nullptr);
     m_extension = permission;
-    return m_prepared;
+    if (m_prepared)
+        return true;
+    restore(before);
+    return false;
+}
+
+void QEL_CurveOverSurface3d::restore(QEL_CurveOverSurface3d const& saved)
+{
+    m_base = saved.m_base;
+    m_surface = saved.m_surface;
+    m_uRange = saved.m_uRange;
+    m_vRange = saved.m_vRange;
+    m_prepared = saved.m_prepared;
+    m_startOnBoundary = saved.m_startOnBoundary;
+    m_endOnBoundary = saved.m_endOnBoundary;
+    m_flowValid = saved.m_flowValid;
+    m_t = saved.m_t;
+    m_uv = saved.m_uv;
+    m_foot = saved.m_foot;
 }
 
 bool QEL_CurveOverSurface3d::setDomain(QEL_Interval const& domain)
