@@ -310,4 +310,41 @@ TEST_F(CurveOverSurface, FlowOfAnIsoLine)
     EXPECT_TRUE(c->getParamDirectionReverse());
 }
 
+TEST_F(CurveOverSurface, EnlargedBaseCurveGrowsUpToTheBorder)
+{
+    const QEL_Surface3d_ptr unit(surface_curve_test::plane(0, 1));
+    const bool enlarge[2] = {false, true};
+    // u = 0.2 + 0.3 t: the border u = 1 lies at t = 8/3.
+    QEL_CurveOverSurface3d c(line3(QEL_3dPoint(0.2, 0.5, 0.1), QEL_3dPoint(0.5, 0.5, 0.1)), unit, false,
+                             QEL_3dVector::Unset, nullptr, enlarge, QEL_UNSET, 0.5, false);
+    ASSERT_TRUE(c.isValid());
+    EXPECT_NEAR(c.getDomain().getMin(), 0, 1e-12);
+    EXPECT_NEAR(c.getDomain().getMax(), 8.0 / 3.0, 1e-6);
+    EXPECT_TRUE(c.endsOnBoundary());
+    EXPECT_FALSE(c.startsOnBoundary());
+    EXPECT_NEAR(c.getPointAt(c.getDomain().getMax()).x, 1, 1e-6);
+    // A bound on the growth: 0.3 in space is one unit of parameter.
+    QEL_CurveOverSurface3d bounded(line3(QEL_3dPoint(0.2, 0.5, 0.1), QEL_3dPoint(0.5, 0.5, 0.1)), unit, false,
+                                   QEL_3dVector::Unset, nullptr, enlarge, 0.3, 0.5, false);
+    ASSERT_TRUE(bounded.isValid());
+    EXPECT_NEAR(bounded.getDomain().getMax(), 2, 1e-9);
+}
+
+TEST_F(CurveOverSurface, ExtensionPermissionExtendsTheSurface)
+{
+    const QEL_Surface3d_ptr unit(surface_curve_test::plane(0, 1));
+    QEL_CurveOverSurface3d c(line3(QEL_3dPoint(-0.5, 0.5, 0.1), QEL_3dPoint(1.5, 0.5, 0.1)), unit, true,
+                             QEL_3dVector::Unset, nullptr, nullptr, QEL_UNSET, 0.6, false);
+    ASSERT_TRUE(c.isValid());
+    EXPECT_EQ(c.getDomain(), QEL_Interval(0, 1));
+    EXPECT_FALSE(c.getSurface() == unit);
+    const QEL_Interval u = c.getSurface()->getDomain(QEL_PARAM_U);
+    EXPECT_LE(u.getMin(), -0.5 + 1e-12);
+    EXPECT_GE(u.getMax(), 1.5 - 1e-12);
+    EXPECT_NEAR(c.getPointAt(0.0).x, -0.5, 1e-9);
+    EXPECT_NEAR(c.getPointAt(1.0).x, 1.5, 1e-9);
+    // The caller's surface is untouched.
+    EXPECT_EQ(unit->getDomain(QEL_PARAM_U), QEL_Interval(0, 1));
+}
+
 } // namespace

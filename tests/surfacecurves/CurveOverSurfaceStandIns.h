@@ -67,7 +67,9 @@ inline void surfaceFoot(QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface, 
         v = clampInto(v, vr, s[1]);
     }
     uv = QEL_2dPoint(u, v);
-    foot = surface->getPointAt(u, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+    // On the extension the plane's own point (the patch need not evaluate beyond its domain).
+    foot = extension && kind() == Kind::Plane ? QEL_3dPoint(u, v, 0)
+                                              : surface->getPointAt(u, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
     if (distance)
         *distance = p.Dist(foot);
     if (sides) {
