@@ -11,6 +11,8 @@
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/detail/CurveOverSurfaceServices.h"
 
+#include "surfacecurves/CurveOverSurfaceStandIns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -98,23 +100,6 @@ bool newtonHit(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_2dP
     return true;
 }
 
-double polyParameter(QEL_ListOfDouble const& t, double x)
-{
-    const std::size_t n = t.size();
-    if (n < 2 || !(x == x))
-        return QEL_UNSET;
-    if (x <= t[0])
-        return 0;
-    if (x >= t[n - 1])
-        return static_cast<double>(n - 1);
-    std::size_t lo = 0, hi = n - 1;
-    while (hi - lo > 1) {
-        const std::size_t mid = (lo + hi) / 2;
-        (t[mid] < x ? lo : hi) = mid;
-    }
-    return t[hi] == x ? static_cast<double>(hi) : static_cast<double>(lo) + (x - t[lo]) / (t[hi] - t[lo]);
-}
-
 struct Setup {
     QEL_Curve3d_ptr base;
     QEL_Surface3d_ptr surface;
@@ -126,7 +111,7 @@ struct Setup {
         if (standIns) {
             Services::surfaceFoot = &newtonFoot;
             Services::lineHit = &newtonHit;
-            Services::polyParameter = &polyParameter;
+            Services::polyParameter = &over_surface_test::polyParameter;
         }
         const QEL_KnotVector knots(3, 10, QEL_Interval(0, 1), true);
         MatrixOfQEL_3dPoint net(10, 10);

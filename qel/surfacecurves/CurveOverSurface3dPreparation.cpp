@@ -37,6 +37,41 @@ double distance(QEL_3dPoint const& a, QEL_3dPoint const& b)
     return isSet(a) && isSet(b) ? a.Dist(b) : QEL_UNSET;
 }
 
+// The best crossing candidate a search has reached.
+struct Best {
+    double distance = DBL_MAX;
+    double t;
+    QEL_2dPoint uv;
+    QEL_3dPoint foot;
+    double s;
+    Best(double t0, QEL_2dPoint const& uv0, QEL_3dPoint const& foot0, double s0) : t(t0), uv(uv0), foot(foot0), s(s0) {}
+    // Whether d improves on the best; then the candidate becomes the best.
+    bool take(double d, double t1, QEL_2dPoint const& uv1, QEL_3dPoint const& foot1, double s1)
+    {
+        if (!(d < distance))
+            return false;
+        distance = d;
+        t = t1;
+        uv = uv1;
+        foot = foot1;
+        s = s1;
+        return true;
+    }
+};
+
+// The base curve's point nearest to the line, from tc within range; false when there is none.
+bool nearestOnBase(QEL_Curve3d_ptr const& base, QEL_Line3d const& line, QEL_Interval const& range, double& tc,
+                   QEL_3dPoint& c, double& d)
+{
+    double t = QEL_UNSET;
+    d = QEL_UNSET;
+    qel_detail::CurveOverSurfaceServices::lineCurveClosest(line, base, tc, range, c, t, d);
+    if (!std::isfinite(t) || !std::isfinite(d))
+        return false;
+    tc = t;
+    return true;
+}
+
 } // namespace
 
 struct QEL_CurveOverSurface3d::Preparation {
@@ -586,9 +621,7 @@ void QEL_CurveOverSurface3d::walkToBorder(Preparation& prep, std::size_t r, std:
         QEL_Interval const& range = dir == 0 ? m_uRange : m_vRange;
         return prep.side[dir][r] == 0 ? range.getMin() : range.getMax();
     };
-    double best = DBL_MAX, bestT = tc;
-    QEL_2dPoint bestUV = uvc;
-    QEL_3dPoint bestFoot = fc;
+    Best best(tc, uvc, fc, QEL_UNSET);
     int stalls = 0;
     for (int step = 0; step < MAX_CROSSING_STEPS; ++step) {
         QEL_Surface3dPoint record;
@@ -600,17 +633,10 @@ void QEL_CurveOverSurface3d::walkToBorder(Preparation& prep, std::size_t r, std:
         const QEL_3dVector normal = record.getNormal();
         fc = s;
         QEL_3dPoint c;
-        double t = QEL_UNSET, d = QEL_UNSET;
-        CurveOverSurfaceServices::lineCurveClosest(QEL_Line3d(s, prep.parallel ? m_direction : normal), m_base, tc,
-                                                   tRange, c, t, d);
-        if (!std::isfinite(t) || !std::isfinite(d))
+        double d;
+        if (!nearestOnBase(m_base, QEL_Line3d(s, prep.parallel ? m_direction : normal), tRange, tc, c, d))
             break;
-        tc = t;
-        if (d < best) {
-            best = d;
-            bestT = tc;
-            bestUV = uvc;
-            bestFoot = fc;
+        if (best.take(d, tc, uvc, fc, QEL_UNSET)) {
             if (d <= CLOSE)
                 break;
             const bool grazing = prep.parallel && m_direction.isOrthogonal(normal, GRAZING);
@@ -675,17 +701,15 @@ void QEL_CurveOverSurface3d::walkToBorder(Preparation& prep, std::size_t r, std:
             }
         }
     }
-    tc = bestT;
-    uvc = bestUV;
-    fc = bestFoot;
+    tc = best.t;
+    uvc = best.uv;
+    fc = best.foot;
 }
 
 void QEL_CurveOverSurface3d::walkAlongBoundary(Preparation& prep, std::size_t g, QEL_Interval const& tRange,
                                                double& tc, QEL_2dPoint& uvc, QEL_3dPoint& fc, double& sc)
 {
-    double best = DBL_MAX, bestT = tc, bestS = sc;
-    QEL_2dPoint bestUV = uvc;
-    QEL_3dPoint bestFoot = fc;
+    Best best(tc, uvc, fc, sc);
     int stalls = 0;
     const QEL_Curve3d_ptr onSurface(prep.boundaryOnSurface);
     for (int step = 0; step < MAX_CROSSING_STEPS; ++step) {
@@ -696,19 +720,11 @@ void QEL_CurveOverSurface3d::walkAlongBoundary(Preparation& prep, std::size_t g,
         if (!prep.parallel && !record.isRegular())
             m_surface->evalSurfacePointAt(uvc.x, uvc.y, record, 4, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
         QEL_3dPoint c;
-        double t = QEL_UNSET, d = QEL_UNSET;
-        CurveOverSurfaceServices::lineCurveClosest(
-            QEL_Line3d(record.Position(), prep.parallel ? m_direction : record.getNormal()), m_base, tc, tRange, c, t,
-            d);
-        if (!std::isfinite(t) || !std::isfinite(d))
+        double d;
+        if (!nearestOnBase(m_base, QEL_Line3d(record.Position(), prep.parallel ? m_direction : record.getNormal()),
+                           tRange, tc, c, d))
             break;
-        tc = t;
-        if (d < best) {
-            best = d;
-            bestT = tc;
-            bestUV = uvc;
-            bestFoot = fc;
-            bestS = sc;
+        if (best.take(d, tc, uvc, fc, sc)) {
             if (d <= CLOSE)
                 break;
             QEL_3dPoint b;
@@ -732,10 +748,10 @@ void QEL_CurveOverSurface3d::walkAlongBoundary(Preparation& prep, std::size_t g,
             fc = m_foot[g];
         }
     }
-    tc = bestT;
-    uvc = bestUV;
-    fc = bestFoot;
-    sc = bestS;
+    tc = best.t;
+    uvc = best.uv;
+    fc = best.foot;
+    sc = best.s;
 }
 
 bool QEL_CurveOverSurface3d::enlargeCurve(bool const* const enlarge, double enlargeDistance)

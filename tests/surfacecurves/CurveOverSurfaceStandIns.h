@@ -149,10 +149,12 @@ inline double polyParameter(QEL_ListOfDouble const& t, double x)
         return 0;
     if (x >= t[n - 1])
         return static_cast<double>(n - 1);
-    std::size_t i = 1;
-    while (t[i] < x)
-        ++i;
-    return t[i] == x ? static_cast<double>(i) : static_cast<double>(i - 1) + (x - t[i - 1]) / (t[i] - t[i - 1]);
+    std::size_t lo = 0, hi = n - 1;
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        (t[mid] < x ? lo : hi) = mid;
+    }
+    return t[hi] == x ? static_cast<double>(hi) : static_cast<double>(lo) + (x - t[lo]) / (t[hi] - t[lo]);
 }
 
 inline void install()
