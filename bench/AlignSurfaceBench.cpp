@@ -74,6 +74,7 @@ void BM_AlignSurfaceStripLaws(benchmark::State& state)
 {
     const Net net(static_cast<size_t>(state.range(0)));
     auto* strip = new QEL_TestStrip;
+    strip->domain = QEL_Interval(0.0, 4.0);
     strip->c[2][0] = 0.1;
     strip->c[1][1] = 0.15;
     strip->c[0][1] = 0.3;
@@ -96,7 +97,7 @@ void BM_AlignSurfaceStripLaws(benchmark::State& state)
     const double smooth[4] = {0, 0, 0, 0};
     const bool invert[4] = {false, false, false, false};
     const int order = static_cast<int>(state.range(1));
-    strip->crossDepth = order;
+    strip->setCrossDerivativeDepth(order);
     for (auto _ : state) {
         MatrixOfQEL_3dPoint points = net.points;
         bool ok = QEL_AlignUtils::alignSurfaceG0(points, net.weights, net.kv, seam, strips, planes, fit, stripPar, 0.0,

@@ -16,7 +16,7 @@ class LineStrip : public QEL_Strip {
 public:
     QEL_3dPoint o;
     QEL_3dVector a, b, higher;
-    int depth = 1;
+    LineStrip() { setCrossDerivativeDepth(1); }
 
     bool isValid() const override { return true; }
     int getDimension() const override { return 3; }
@@ -44,8 +44,8 @@ public:
     bool extend(QEL_Interval const&) override { return false; }
     QEL_KnotVector getFitKnotVector() const override { return QEL_KnotVector(); }
 
-    int getCrossDerivativeDepth() const override { return depth; }
-    bool evalStripSurfacePointAt(double t, QEL_Surface3dPoint& p, std::size_t d, QEL_LimitSide) const override
+    // The ruled germ, also its base surface point: its strip surface point is the germ itself.
+    bool germ(double t, QEL_Surface3dPoint& p, std::size_t d) const
     {
         p = QEL_Surface3dPoint(d);
         p.Position() = o + t * a;
@@ -58,21 +58,13 @@ public:
                 p.Derivative(i, total - i) = higher;
         return true;
     }
-    bool evalSurfacePointAt(double t, QEL_Surface3dPoint& p, std::size_t d, QEL_LimitSide s) const override
+    bool evalSurfacePointAt(double t, QEL_Surface3dPoint& p, std::size_t d, QEL_LimitSide) const override
     {
-        return evalStripSurfacePointAt(t, p, d, s);
+        return germ(t, p, d);
     }
-    bool evalBaseSurfacePointAt(double t, QEL_Surface3dPoint& p, std::size_t d, QEL_LimitSide s) const override
+    bool evalBaseSurfacePointAt(double t, QEL_Surface3dPoint& p, std::size_t d, QEL_LimitSide) const override
     {
-        return evalStripSurfacePointAt(t, p, d, s);
-    }
-    bool evalCrossCurvePointAt(double t, QEL_Curve3dPoint& p, std::size_t d, QEL_LimitSide) const override
-    {
-        p = QEL_Curve3dPoint(d);
-        p.Position() = o + t * a;
-        for (std::size_t k = 1; k <= d && k <= 4; ++k)
-            p.Derivative(k) = k == 1 ? b : higher;
-        return true;
+        return germ(t, p, d);
     }
 };
 
@@ -156,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             strip->a = vector(in);
             strip->b = vector(in);
             strip->higher = vector(in);
-            strip->depth = in.smallInt(-1, 4);
+            strip->setCrossDerivativeDepth(in.smallInt(-1, 4));
             strips[s].Create(strip);
             const size_t n = fit[s % 2].size() + (in.byte() % 8 == 0 ? 1 : 0);
             for (size_t i = 0; i < n; ++i)

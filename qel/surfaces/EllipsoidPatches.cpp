@@ -3,26 +3,14 @@
 #include "qel/math/Plane.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
-
-namespace {
-
-// Not built yet: the six rational patches of a sphere come from the sphere construction of the
-// creation utilities (QEL_CreationUtils::createSphere), which fails with the list emptied; until
-// it exists no sphere can be built.
-bool createSpherePatches(QEL_3dPoint const& /*centre*/, double /*radius*/, ListOfQEL_Surface3d_ptr& patches)
-{
-    patches.RemoveAll(false);
-    return false;
-}
-
-} // namespace
+#include "qel/utils/CreationUtils.h"
 
 bool QEL_Ellipsoid::createNurbsSurfaces(ListOfQEL_NurbsSurface3d_ptr& out) const
 {
     if (!isValid())
         return false;
     ListOfQEL_Surface3d_ptr sphere;
-    if (!createSpherePatches(m_center, 1.0, sphere))
+    if (!QEL_CreationUtils::createSphere(m_center, 1.0, sphere))
         return false;
     return mapSpherePatches(sphere, out);
 }

@@ -1,6 +1,7 @@
 #include "qel/utils/NurbsSurfaceUtils.h"
 
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/utils/CreationUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,14 +41,37 @@ int reach(QEL_NurbsSurface3d const& S, QEL_ParamDirection dir)
 }
 
 // The new neighbours of the inner rows when the leg ratios differ at the first and the last
-// row; false when they cannot be had.
-bool innerRowsByBezierScaling(std::vector<QEL_3dPoint> const&, std::vector<QEL_3dPoint> const&,
-                              std::vector<QEL_3dPoint> const&, std::vector<QEL_3dPoint>&, std::vector<QEL_3dPoint>&)
+// row: the cross vectors T0, B_j - A_j, T1 lose one Bezier degree and are scaled linearly from
+// alpha0 to alpha1 (the A side) and from beta0 to beta1 (the B side). False when they cannot be
+// had or are not finite.
+bool innerRowsByBezierScaling(std::vector<QEL_3dPoint> const& M, std::vector<QEL_3dPoint> const& A,
+                              std::vector<QEL_3dPoint> const& B, QEL_3dVector const& T0, QEL_3dVector const& T1,
+                              double const (&alpha)[2], double const (&beta)[2], std::vector<QEL_3dPoint>& newA,
+                              std::vector<QEL_3dPoint>& newB)
 {
-    // Not built yet: Bezier degree reduction and scaling. The vectors T0, B_j - A_j of the inner
-    // rows and T1 lose one Bezier degree and are scaled linearly from alpha0 to alpha1 (the A side)
-    // and from beta0 to beta1 (the B side).
-    return false;
+    const size_t m = M.size();
+    ListOfQEL_3dVector cross;
+    cross.Append(T0);
+    for (size_t j = 1; j + 1 < m; ++j)
+        cross.Append(B[j] - A[j]);
+    cross.Append(T1);
+    if (!QEL_CreationUtils::decrementBezierDegree(cross, 0, 0))
+        return false;
+    ListOfQEL_3dVector towardsA(cross);
+    if (!QEL_CreationUtils::scaleBezierPolygon(towardsA, alpha[0], alpha[1]) ||
+        !QEL_CreationUtils::scaleBezierPolygon(cross, beta[0], beta[1]) || towardsA.size() != m || cross.size() != m)
+        return false;
+    std::vector<QEL_3dPoint> rowsA(newA), rowsB(newB);
+    for (size_t j = 1; j + 1 < m; ++j) {
+        rowsA[j] = M[j] - towardsA[j];
+        rowsB[j] = M[j] + cross[j];
+        for (size_t c = 0; c < 3; ++c)
+            if (!std::isfinite(rowsA[j][c]) || !std::isfinite(rowsB[j][c]))
+                return false;
+    }
+    newA.swap(rowsA);
+    newB.swap(rowsB);
+    return true;
 }
 
 } // namespace
@@ -120,7 +144,7 @@ bool connectSurfaces(QEL_ParamDirection dir, QEL_NurbsSurface3d_ptr& first, QEL_
         const QEL_3dVector Y = 0.5 * (la0 * b1n - lb0 * a1n);
         newA[1] = M[1] + (la1 / det) * X - (la0 / det) * Y;
         newB[1] = M[1] - (lb1 / det) * X + (lb0 / det) * Y;
-    } else if (m > 3 && !innerRowsByBezierScaling(M, A, B, newA, newB)) {
+    } else if (m > 3 && !innerRowsByBezierScaling(M, A, B, T0, T1, {alpha0, alpha1}, {beta0, beta1}, newA, newB)) {
         writePosition();
         return false;
     }

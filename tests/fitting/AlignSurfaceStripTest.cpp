@@ -57,6 +57,7 @@ struct StripAlignment {
             stripPar[0].Append(0.2 * k);
         }
         strip = new QEL_TestStrip;
+        strip->domain = QEL_Interval(0.0, 4.0);
         for (auto const& term : h)
             strip->c[static_cast<size_t>(term[0])][static_cast<size_t>(term[1])] = term[2];
         strips[0].Create(strip);
@@ -189,7 +190,7 @@ TEST(AlignSurfaceStrip, UnusableStripsAreSkipped)
         else if (c == 1)
             a.strip->valid = false;
         else
-            a.strip->crossDepth = -1;
+            a.strip->setCrossDerivativeDepth(-1);
         const MatrixOfQEL_3dPoint before = a.net;
         EXPECT_TRUE(a.g0()) << c;
         EXPECT_TRUE(a.g1()) << c;
@@ -197,7 +198,7 @@ TEST(AlignSurfaceStrip, UnusableStripsAreSkipped)
     }
     // Cross depth 0: the boundary row moves, row 1 stays.
     StripAlignment a(turning);
-    a.strip->crossDepth = 0;
+    a.strip->setCrossDerivativeDepth(0);
     ASSERT_TRUE(a.g0());
     const MatrixOfQEL_3dPoint placed = a.net;
     ASSERT_TRUE(a.g1());
@@ -376,7 +377,7 @@ TEST(AlignSurfaceStrip, LawsOfEveryOrderGiveThatContinuity)
         StripAlignment a(curved, p, p);
         for (int& f : a.formula)
             f = order;
-        a.strip->crossDepth = order;
+        a.strip->setCrossDerivativeDepth(order);
         ASSERT_TRUE(a.upTo(order - 1));
         const MatrixOfQEL_3dPoint before = a.net;
         ASSERT_TRUE(a.g(order));
@@ -406,7 +407,7 @@ TEST(AlignSurfaceStrip, ALawCornerOfContinuityTwoRunsPurelyAcross)
 {
     StripAlignment a(curved);
     a.formula[0] = 2;
-    a.strip->crossDepth = 2;
+    a.strip->setCrossDerivativeDepth(2);
     a.ends[0][0] = 2;
     ASSERT_TRUE(a.upTo(2));
     // At the start both image derivatives are across: D1 along Sy and D2 - S''(w1, w1) too.
@@ -425,7 +426,7 @@ TEST(AlignSurfaceStrip, CarriedCrossCurvesGiveCurvatureContinuity)
     // for G2) or along the vertical onto it.
     for (int mode = 0; mode < 2; ++mode) {
         StripAlignment a(tilted);
-        a.strip->crossDepth = 2;
+        a.strip->setCrossDerivativeDepth(2);
         a.formula[0] = 1;
         if (mode == 1)
             a.projection = QEL_3dVector(0.0, 0.0, 1.0);
@@ -452,7 +453,7 @@ TEST(AlignSurfaceStrip, CrossCurvesAtCornersThatAskForTheOrder)
     // Both corners ask for G2: the target is the strip's cross curve reparameterised to follow the
     // current one, whose second derivative is phi1^2 Syy + phi2 Sy.
     StripAlignment a(tilted);
-    a.strip->crossDepth = 2;
+    a.strip->setCrossDerivativeDepth(2);
     a.formula[0] = 1;
     a.ends[0][0] = a.ends[0][1] = 2;
     ASSERT_TRUE(a.upTo(2));
@@ -473,7 +474,7 @@ TEST(AlignSurfaceStrip, AStripOfLowerDepthKeepsTheHigherRows)
     StripAlignment a(curved, 4, 4);
     for (int& f : a.formula)
         f = 4;
-    a.strip->crossDepth = 2;
+    a.strip->setCrossDerivativeDepth(2);
     ASSERT_TRUE(a.upTo(2));
     const MatrixOfQEL_3dPoint placed = a.net;
     ASSERT_TRUE(a.g(3));
@@ -529,7 +530,7 @@ TEST(AlignSurfaceStrip, TheContinuityMeasuresSeeTheOrderOfTheAlignment)
         StripAlignment a(curved, p, p);
         for (int& f : a.formula)
             f = order;
-        a.strip->crossDepth = order;
+        a.strip->setCrossDerivativeDepth(order);
         ASSERT_TRUE(a.upTo(order));
         for (int k = 1; k < 10; ++k) {
             const double u = 0.1 * k;

@@ -18,6 +18,15 @@
 // defaults build on record their calls, so tests can see which slots a default went through.
 namespace qel_test {
 
+// Takes over the first reference of a new object.
+template <class P, class X>
+P adopt(X* x)
+{
+    P p;
+    p.Create(x);
+    return p;
+}
+
 template <class Base, std::size_t N, class P, class V, class Rec>
 class TestCurve : public Base {
 public:

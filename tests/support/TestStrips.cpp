@@ -36,8 +36,7 @@ QEL_3dVector QEL_TestStrip::normal(double x, double y) const
     return n;
 }
 
-bool QEL_TestStrip::evalStripSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
-                                            QEL_LimitSide) const
+bool QEL_TestStrip::evalGerm(double t, QEL_Surface3dPoint& point, std::size_t depth) const
 {
     if (germFailFrom <= t && t <= germFailTo) {
         point.reset();
@@ -55,31 +54,14 @@ bool QEL_TestStrip::evalStripSurfacePointAt(double t, QEL_Surface3dPoint& point,
 bool QEL_TestStrip::evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                                        QEL_LimitSide side) const
 {
-    return evalStripSurfacePointAt(t, point, depth, side);
+    (void)side;
+    return evalGerm(t, point, depth);
 }
 
 bool QEL_TestStrip::evalBaseSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
-                                           QEL_LimitSide side) const
+                                           QEL_LimitSide) const
 {
-    if (!evalStripSurfacePointAt(t, point, depth, side))
-        return false;
-    if (depth >= 1) {
-        const QEL_3dVector sv = point.Derivative(0, 1);
-        const QEL_3dVector su = point.Derivative(1, 0);
-        point.Derivative(1, 0) = su - ((su * sv) / (sv * sv)) * sv;
-    }
-    return true;
-}
-
-bool QEL_TestStrip::evalCrossCurvePointAt(double t, QEL_Curve3dPoint& point, std::size_t depth,
-                                          QEL_LimitSide) const
-{
-    depth = depth > 4 ? 4 : depth;
-    point = QEL_Curve3dPoint(depth);
-    point.Position() = QEL_3dPoint(t, y0, partial(0, 0, t, y0));
-    for (std::size_t k = 1; k <= depth; ++k)
-        point.Derivative(k) = partialN(0, k, t, y0);
-    return true;
+    return evalGerm(t, point, depth);
 }
 
 bool QEL_TestStrip::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const

@@ -309,13 +309,25 @@ TEST(Ellipsoid, TransformMapsThePoints)
         }
 }
 
-TEST(Ellipsoid, NurbsPatchesWaitForTheSphere)
+TEST(Ellipsoid, NurbsPatchesLieOnTheEllipsoid)
 {
-    const QEL_Ellipsoid e(QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 0, 0), QEL_3dVector(0, 1, 0), QEL_3dVector(0, 0, 1));
+    // Orthogonal axes of different lengths, turned out of the coordinate frame.
+    const QEL_3dPoint c(1, -2, 0.5);
+    const QEL_3dVector X(2, 0, 0), Y(0, 1.8, 2.4), Z(0, -0.4, 0.3);
+    const QEL_Ellipsoid e(c, X, Y, Z);
     ListOfQEL_NurbsSurface3d_ptr out;
     out.Append(QEL_NurbsSurface3d_ptr());
-    EXPECT_FALSE(e.createNurbsSurfaces(out));
-    EXPECT_EQ(out.size(), 1u);
+    ASSERT_TRUE(e.createNurbsSurfaces(out));
+    ASSERT_EQ(out.size(), 6u);
+    for (size_t k = 0; k < out.size(); ++k) {
+        ASSERT_FALSE(out[k].IsNull());
+        for (double u = 0; u <= 1.0; u += 0.125)
+            for (double v = 0; v <= 1.0; v += 0.125) {
+                const QEL_3dVector d = out[k]->getPointAt(u, v) - c;
+                const double x = d * X / X.LengthSqr(), y = d * Y / Y.LengthSqr(), z = d * Z / Z.LengthSqr();
+                EXPECT_NEAR(x * x + y * y + z * z, 1.0, 1e-13) << k << " " << u << " " << v;
+            }
+    }
 }
 
 TEST(Ellipsoid, SpherePatchesMapOntoTheEllipsoid)

@@ -14,16 +14,9 @@
 // Curves of the measure tests.
 namespace measure_test {
 
+using qel_test::adopt;
 using qel_test::doubles;
 
-// The first smart pointer of a new object.
-template <class Ptr, class T>
-Ptr adopt(T* raw)
-{
-    Ptr p;
-    p.Create(raw);
-    return p;
-}
 
 // One Bezier span over [0, 1] on the points.
 template <class Nurbs, class Points>

@@ -88,37 +88,40 @@ TEST(ConnectSurfaces, EqualLegRatiosGiveEveryRowThatRatio)
     }
 }
 
-TEST(ConnectSurfaces, ThreeRowsWithDifferentRatiosUseTheClosedForm)
+TEST(ConnectSurfaces, DifferentRatiosKeepTheCrossDerivativesParallel)
 {
-    QEL_NurbsSurface3d_ptr a = lowerPatch(3), b = upperPatch(3, 1.0, 3.0);
-    ASSERT_TRUE(NSU::connectSurfaces(QEL_PARAM_U, a, b, 1));
-    expectRowsCollinear(a, b, 0);
-    expectRowsCollinear(a, b, 2);
-    // The legs are the quadratic cross vectors along the seam and their lengths vary linearly
-    // from the first to the last row: the cross derivatives of both sides stay parallel.
-    for (double v : {0.0, 0.15, 0.5, 0.8, 1.0}) {
-        QEL_3dPoint p, q;
-        QEL_3dVector au, av, bu, bv;
-        ASSERT_TRUE(a->evalDeriv1At(1.0, v, p, au, av, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
-        ASSERT_TRUE(b->evalDeriv1At(0.0, v, q, bu, bv, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW));
-        EXPECT_LT(p.Dist(q), 1e-14) << v;
-        EXPECT_LT(CrossProduct(au, bu).Length(), 1e-12 * au.Length() * bu.Length()) << v;
-        EXPECT_GT(au * bu, 0.0) << v;
+    // Three rows take the closed form, four the lowered and linearly scaled cross vectors; on one
+    // Bezier span across, both make the cross derivatives of the two sides multiples of one
+    // vector field along the seam whose factors vary linearly.
+    for (size_t rows : {3u, 4u}) {
+        QEL_NurbsSurface3d_ptr a = lowerPatch(rows), b = upperPatch(rows, 1.0, 3.0);
+        ASSERT_TRUE(NSU::connectSurfaces(QEL_PARAM_U, a, b, 1)) << rows;
+        expectRowsCollinear(a, b, 0);
+        expectRowsCollinear(a, b, rows - 1);
+        for (double v : {0.0, 0.15, 0.5, 0.8, 1.0}) {
+            QEL_3dPoint p, q;
+            QEL_3dVector au, av, bu, bv;
+            ASSERT_TRUE(a->evalDeriv1At(1.0, v, p, au, av, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+            ASSERT_TRUE(b->evalDeriv1At(0.0, v, q, bu, bv, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW));
+            EXPECT_LT(p.Dist(q), 1e-14) << rows << " " << v;
+            EXPECT_LT(CrossProduct(au, bu).Length(), 1e-12 * au.Length() * bu.Length()) << rows << " " << v;
+            EXPECT_GT(au * bu, 0.0) << rows << " " << v;
+        }
     }
 }
 
-TEST(ConnectSurfaces, ShortLegsAndUnbuiltScalingFailAfterThePositionStep)
+TEST(ConnectSurfaces, ShortLegsFailAfterThePositionStep)
 {
     struct Case {
         const char* name;
         QEL_NurbsSurface3d_ptr b;
     };
     QEL_NurbsSurface3d_ptr touching = upperPatch(4, 1.0, 1.0);
-    // The first inner row of the second surface on its boundary row: a leg of 0 at row 0.
-    QEL_3dPoint p;
-    touching->getControlPoint(0, 0, p);
-    touching->setControlPoint(1, 0, p + QEL_3dVector(0.0, 0.0, 1e-4));
-    const Case cases[] = {{"short leg", touching}, {"four rows with different ratios", upperPatch(4, 1.0, 3.0)}};
+    // The first inner row of the second surface next to where the boundary rows meet: a leg of
+    // 1e-4 at row 0.
+    const QEL_3dPoint meet = point(lowerPatch(), 3, 0) + 0.5 * (point(touching, 0, 0) - point(lowerPatch(), 3, 0));
+    touching->setControlPoint(1, 0, meet + QEL_3dVector(0.0, 0.0, 1e-4));
+    const Case cases[] = {{"short leg", touching}};
     for (Case const& c : cases) {
         QEL_NurbsSurface3d_ptr a = lowerPatch(), b = c.b;
         const QEL_3dPoint end = point(a, 3, 1), start = point(b, 0, 1), inner = point(b, 1, 1);

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "qel/foundation/PointNets.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
+
+#include <cstdint>
+
+class QEL_Curve2d_ptr;
+class QEL_Curve2dPoint;
+class QEL_Curve3d_ptr;
+class QEL_Curve3dPoint;
+class QEL_ListOfDouble;
+class QEL_MatrixOfDouble;
+class QEL_NurbsCurve2d_ptr;
+class QEL_NurbsCurve3d_ptr;
+class QEL_TriangleGridOfDouble;
+class ListOfQEL_Surface3d_ptr;
+
+// Constructions of blend curves, corner patches and the Bezier structures they are made of.
+// Static functions on caller-owned data; they keep no state. A result smart pointer changes
+// only when its function succeeds.
+class QEL_CreationUtils {
+public:
+    QEL_CreationUtils() = default;
+    QEL_CreationUtils(const QEL_CreationUtils&) = default;
+    QEL_CreationUtils& operator=(const QEL_CreationUtils&) { return *this; }
+    QEL_CreationUtils& operator=(QEL_CreationUtils&&) noexcept { return *this; }
+
+    // Bezier polygons, nets and triangle grids, worked on in place. A polygon of n entries is
+    // one Bezier function of degree n - 1 over [0, 1].
+    //
+    // Completion: the first s and the last e entries are given (a count of 0 counts as 1) and
+    // never changed; the entries between are computed. Derivative mode (mode false) takes the
+    // lowest-degree Bezier with the given end derivatives (of order below s and e, at most 3)
+    // raised to the polygon's degree; estimate mode (mode true) spreads the entries along the
+    // tangents of the last given legs. Counts that leave no entry to compute leave the polygon.
+    static void completeBezierPolygon(ListOfQEL_3dPoint& polygon, std::uint64_t s, std::uint64_t e, bool mode);
+    static void completeBezierPolygon(ListOfQEL_3dVector& polygon, std::uint64_t s, std::uint64_t e, bool mode);
+    // The first a and last b rows and the first c and last d columns are given; the inner block
+    // is the Boolean sum of the row and column completions. firstMode completes the columns,
+    // secondMode the rows. A side with count 0 has its own row (column) completed first.
+    static void completeBezierNet(MatrixOfQEL_3dPoint& net, std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                  std::uint64_t d, bool firstMode, bool secondMode);
+    static void completeBezierNet(QEL_MatrixOfDouble& net, std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                                  std::uint64_t d, bool firstMode, bool secondMode);
+    // The nodes with i < a, j < b or k < c are given, the others computed.
+    static void completeBezierTriangleGrid(QEL_TriangleGridOfDouble& grid, std::uint64_t a, std::uint64_t b,
+                                           std::uint64_t c, bool mode);
+    // Degree raise by one; false for an empty polygon.
+    static bool incrementBezierDegree(ListOfQEL_3dPoint& polygon);
+    static bool incrementBezierDegree(ListOfQEL_3dVector& polygon);
+    static bool incrementBezierDegree(QEL_ListOfDouble& polygon);
+    // Degree reduction by one, its first entries found from the start and the rest from the end
+    // (s and e fix how many; 0 splits evenly). Inverts the raise exactly. False, with the polygon
+    // unchanged, below 2 entries or for s + e above n - 1.
+    static bool decrementBezierDegree(ListOfQEL_3dPoint& polygon, std::uint64_t s, std::uint64_t e);
+    static bool decrementBezierDegree(ListOfQEL_3dVector& polygon, std::uint64_t s, std::uint64_t e);
+    static bool decrementBezierDegree(QEL_ListOfDouble& polygon, std::uint64_t s, std::uint64_t e);
+    // The product with the linear function that is a at 0 and b at 1 (one degree higher); false
+    // for an empty polygon.
+    static bool scaleBezierPolygon(ListOfQEL_3dVector& polygon, double a, double b);
+
+    // Blend curves between two curve points. Both points' derivatives point into the blend: the
+    // curve leaves start along its tangent and arrives at end against end's tangent.
+    //
+    // One Bezier of degree d0 + d1 + 1 (d the points' derivative depths, at most 4) meeting each
+    // end with geometric continuity of its depth. Magnitude entry 0 scales the end tangent, entry
+    // k the ratio of control leg k + 1 to leg k; each list needs at least its end's depth entries.
+    // With project the chord is taken normal to direction (or, for an unset or zero direction,
+    // normal to the two tangents).
+    static bool createBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
+                                 QEL_ListOfDouble const& startMagnitudes, QEL_ListOfDouble const& endMagnitudes,
+                                 QEL_Curve3d_ptr& result, bool project, QEL_3dVector const& direction);
+    static bool createBlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,
+                                 QEL_ListOfDouble const& startMagnitudes, QEL_ListOfDouble const& endMagnitudes,
+                                 QEL_Curve2d_ptr& result);
+    // Cubics matching both end directions: class A (legs in geometric progression turning by
+    // equal angles) and Pythagorean hodograph; the same for planar data.
+    static bool createClassABlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
+                                       QEL_Curve3d_ptr& result);
+    static bool createClassABlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,
+                                       QEL_Curve2d_ptr& result);
+    static bool createPHBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
+                                   QEL_Curve3d_ptr& result);
+    // A degree-7 polynomial close to the circular arc of the given opening (0, pi] about centre,
+    // symmetric about e1 (centre to the arc's middle), e2 orthogonal to it along the travel, both
+    // of the radius as length.
+    static bool createApproxArcCurve(QEL_3dPoint const& centre, QEL_3dVector const& e1, QEL_3dVector const& e2,
+                                     double angle, QEL_NurbsCurve3d_ptr& result);
+    static bool createApproxArcCurve(QEL_2dPoint const& centre, QEL_2dVector const& e1, QEL_2dVector const& e2,
+                                     double angle, QEL_NurbsCurve2d_ptr& result);
+    // The same arc through two points with curvature, ending exactly at their positions.
+    static bool createApproxArcCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
+                                     QEL_Curve3d_ptr& result);
+    static bool createApproxArcCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,
+                                     QEL_Curve2d_ptr& result);
+    // Planar blends, in space in the plane the two points span: the clothoid (a straight segment
+    // or a circular arc where the clothoid degenerates), a rational cubic with the clothoid's end
+    // curvatures, and the conic through the tangents' intersection, shaped by rho.
+    static bool createClothoidBlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,
+                                         QEL_Curve2d_ptr& result);
+    static bool createClothoidBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
+                                         QEL_Curve3d_ptr& result);
+    static bool createApproxClothoidBlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,
+                                               QEL_Curve2d_ptr& result);
+    static bool createApproxClothoidBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
+                                               QEL_Curve3d_ptr& result);
+    static bool createConicBlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end, double rho,
+                                      QEL_Curve2d_ptr& result);
+    static bool createConicBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end, double rho,
+                                      QEL_Curve3d_ptr& result);
+
+    // The whole sphere as six rational biquartic Bezier patches, one per face of the inscribed
+    // cube. False, with the list emptied, for a vanishing radius or one or a centre that is not
+    // finite.
+    static bool createSphere(QEL_3dPoint const& centre, double const& radius, ListOfQEL_Surface3d_ptr& result);
+
+private:
+    static void completeBezierPolygon(QEL_ListOfDouble& polygon, std::uint64_t s, std::uint64_t e, bool mode);
+
+    // The chord of the Bezier blend seen from either end (D1 = -D0), projected as
+    // createBlendCurve describes.
+    static void evalDifferenceVectors(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end, bool project,
+                                      QEL_3dVector const& direction, QEL_3dVector& D0, QEL_3dVector& D1);
+    static void evalDifferenceVectors(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end, bool project,
+                                      QEL_2dVector const& direction, QEL_2dVector& D0, QEL_2dVector& D1);
+};
