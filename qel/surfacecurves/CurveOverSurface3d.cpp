@@ -41,6 +41,14 @@ void add(double* a, QEL_3dVector const& v)
     a[2] += v.z;
 }
 
+bool allFinite(double const* a, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(a[i]))
+            return false;
+    return true;
+}
+
 bool isSet(QEL_2dPoint const& p) { return std::isfinite(p.x) && std::isfinite(p.y) && p != QEL_2dPoint::Unset; }
 
 } // namespace
@@ -317,7 +325,7 @@ bool QEL_CurveOverSurface3d::evaluateCore(double t, double* out2d, double* out3d
     const bool parallel = isParallelProjection();
     const std::size_t m = parallel ? k : k + 1;
     double c[CURVE_BUFFER];
-    if (!m_base->evaluate3d(t, c, k, side))
+    if (!m_base->evaluate3d(t, c, k, side) || !allFinite(c, 3 * (k + 1)))
         return false;
     QEL_3dPoint foot;
     QEL_2dPoint uv;
@@ -348,7 +356,7 @@ bool QEL_CurveOverSurface3d::evaluateCore(double t, double* out2d, double* out3d
     out3d[1] = s[1];
     out3d[2] = s[2];
     if (k == 0)
-        return true;
+        return allFinite(out2d, 2) && allFinite(out3d, 3);
 
     const QEL_3dVector su = vectorAt(s + 3), sv = vectorAt(s + 6);
     const double e = su * su, f = su * sv, g = sv * sv, det = e * g - f * f;
@@ -422,7 +430,8 @@ bool QEL_CurveOverSurface3d::evaluateCore(double t, double* out2d, double* out3d
         out3d[3 * j + 2] = known[3 * j + 2];
         add(out3d + 3 * j, du * su + dv * sv);
     }
-    return true;
+    // Overflow of huge inputs is a failure, not a result (the grazing heights stay finite).
+    return allFinite(out2d, 2 * (k + 1)) && allFinite(out3d, 3 * (k + 1));
 }
 
 bool QEL_CurveOverSurface3d::evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const
