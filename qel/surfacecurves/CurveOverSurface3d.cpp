@@ -49,6 +49,8 @@ bool allFinite(double const* a, std::size_t n)
     return true;
 }
 
+bool finitePoint(QEL_3dPoint const& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
 bool isSet(QEL_2dPoint const& p) { return std::isfinite(p.x) && std::isfinite(p.y) && p != QEL_2dPoint::Unset; }
 
 } // namespace
@@ -481,6 +483,10 @@ bool QEL_CurveOverSurface3d::evalCurvePointAt(double t, QEL_Curve3dPoint& record
     record = surface.getCurvePoint(projectRecord(surface, base));
     if (m_usePosition)
         record.Position() = base.Position();
+    if (!finitePoint(record.Position())) {
+        record.reset();
+        return false;
+    }
     return true;
 }
 
@@ -502,6 +508,10 @@ bool QEL_CurveOverSurface3d::evalSurfacePointAt(double t, QEL_Surface3dPoint& po
         return false;
     if (m_usePosition)
         point.Position() = base.Position();
+    if (!finitePoint(point.Position())) {
+        point.reset();
+        return false;
+    }
     return true;
 }
 
