@@ -77,8 +77,10 @@ struct State {
     }
     bool operator==(State const& o) const
     {
-        // NaN-free by construction of the checks below: samples of a valid curve are finite.
-        return domain == o.domain && t == o.t && uv == o.uv && valid == o.valid;
+        // An invalid curve's lists may hold the NaN of a failed preparation: only validity counts.
+        if (!valid || !o.valid)
+            return valid == o.valid;
+        return domain == o.domain && t == o.t && uv == o.uv;
     }
 };
 
