@@ -118,7 +118,9 @@ void QEL_CurveOverSurface3d::prepareCurve(bool nurbsSampling, QEL_2dPoint const*
         QEL_ApproxUtils::getDiscretePar(nurbs->getKnotVector(), m_t, nurbs->getSeamContinuity(TINY), 2);
         QEL_ConstructionUtils::evalPolygon(m_base, m_t, prep.points);
     }
-    if (m_t.size() < 2 || prep.points.size() != m_t.size()) {
+    // Samples that miss an end of the domain are no sampling of the whole curve.
+    if (m_t.size() < 2 || prep.points.size() != m_t.size() || m_t.Start() != prep.domain.getMin() ||
+        m_t.End() != prep.domain.getMax()) {
         m_t.RemoveAll(true);
         prep.points.RemoveAll(true);
         QEL_ConstructionUtils::getDiscretization(m_base, m_t, prep.points, nullptr, 30, 0, 0);
@@ -131,7 +133,7 @@ void QEL_CurveOverSurface3d::prepareCurve(bool nurbsSampling, QEL_2dPoint const*
         QEL_ConstructionUtils::evalPolygon(m_base, m_t, prep.points);
     }
     const std::size_t n = m_t.size();
-    if (n < 2 || prep.points.size() != n)
+    if (n < 2 || prep.points.size() != n || m_t.Start() != prep.domain.getMin() || m_t.End() != prep.domain.getMax())
         return;
     for (std::size_t i = 1; i < n; ++i)
         if (!(m_t[i] > m_t[i - 1]))
