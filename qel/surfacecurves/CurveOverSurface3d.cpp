@@ -159,11 +159,18 @@ QEL_CurveOverSurface3d& QEL_CurveOverSurface3d::operator=(QEL_CurveOverSurface3d
     return *this;
 }
 
-QEL_Geometry_ptr QEL_CurveOverSurface3d::clone() const { return QEL_Geometry_ptr(new QEL_CurveOverSurface3d(*this, true)); }
+QEL_Geometry_ptr QEL_CurveOverSurface3d::clone() const
+{
+    QEL_Geometry_ptr copy;
+    copy.Create(new QEL_CurveOverSurface3d(*this, true));
+    return copy;
+}
 
 QEL_Geometry_ptr QEL_CurveOverSurface3d::cloneSmart() const
 {
-    return QEL_Geometry_ptr(new QEL_CurveOverSurface3d(*this, false));
+    QEL_Geometry_ptr copy;
+    copy.Create(new QEL_CurveOverSurface3d(*this, false));
+    return copy;
 }
 
 bool QEL_CurveOverSurface3d::isValid() const

@@ -115,11 +115,14 @@ TEST_F(CurveOverSurface, CircleAroundCylinderUsesTheOffsetMetric)
     auto* cylinder = new qel_test::TestSurface(qel_test::Cylinder{R});
     cylinder->domain[0] = QEL_Interval(-4, 4);
     cylinder->domain[1] = QEL_Interval(-1, 1);
-    const QEL_Surface3d_ptr surface(cylinder);
+    QEL_Surface3d_ptr surface;
+    surface.Create(cylinder);
     auto* circle = new QEL_TestCurve3d;
     circle->setCircle(R + h, 1.0);
     circle->domain = QEL_Interval(0.5, 2.5);
-    const QEL_CurveOverSurface3d_ptr c = over(QEL_Curve3d_ptr(circle), surface, 1.0);
+    QEL_Curve3d_ptr base;
+    base.Create(circle);
+    const QEL_CurveOverSurface3d_ptr c = over(base, surface, 1.0);
     ASSERT_TRUE(c->isValid());
     for (double t : {0.5, 0.8, 1.7, 2.5}) {
         double uv[6];
