@@ -166,6 +166,9 @@ private:
                            QEL_3dPoint& fc, double& sc);
     bool enlargeCurve(bool const* const enlarge, double enlargeDistance);
     void markFlowStale() { m_flowValid = false; }
+    // The samples brought onto the base curve's domain after an edit: first and last sample at
+    // its ends (interpolated start values where none was), nothing outside, ascending.
+    void alignEnds();
     // The base curve, surface, ranges, samples and flags of saved (a shallow copy of this curve).
     void restore(QEL_CurveOverSurface3d const& saved);
 

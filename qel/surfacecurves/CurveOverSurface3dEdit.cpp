@@ -189,6 +189,7 @@ bool QEL_CurveOverSurface3d::trim(QEL_Interval const& range)
             m_foot.Append(m_surface->getPointAt(s.x, s.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
         }
     }
+    alignEnds();
     if (m_match == QEL_PARAM_BOTH)
         markFlowStale();
     return true;
@@ -211,6 +212,42 @@ bool QEL_CurveOverSurface3d::extend(QEL_Interval const& range)
         return true;
     restore(before);
     return false;
+}
+
+void QEL_CurveOverSurface3d::alignEnds()
+{
+    const QEL_Interval d = m_base->getDomain();
+    const double lo = d.getMin(), hi = d.getMax(), tol = m_base->getParameterSnapTolerance();
+    const QEL_2dPoint first = getAuxSurfaceParameter(lo), last = getAuxSurfaceParameter(hi);
+    // Samples outside the domain or out of order go; the ends are set on the domain's ends.
+    QEL_ListOfDouble t;
+    ListOfQEL_2dPoint uv;
+    ListOfQEL_3dPoint foot;
+    auto add = [&](double x, QEL_2dPoint const& p, QEL_3dPoint const& f) {
+        t.Append(x);
+        uv.Append(p);
+        foot.Append(f);
+    };
+    auto footAt = [&](QEL_2dPoint const& p) {
+        return m_surface->getPointAt(p.x, p.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+    };
+    if (first != QEL_2dPoint::Unset)
+        add(lo, first, footAt(first));
+    for (std::size_t i = 0; i < m_t.size(); ++i) {
+        const double x = m_t[i];
+        if (!(x > lo + tol) || !(x < hi - tol) || (t.size() != 0 && !(x > t.End())))
+            continue;
+        add(x, m_uv[i], m_foot[i]);
+    }
+    if (last != QEL_2dPoint::Unset && (t.size() == 0 || hi > t.End()))
+        add(hi, last, footAt(last));
+    if (t.size() < 2 || t.Start() != lo || t.End() != hi) {
+        // Nothing left to start a search from: the curve cannot be evaluated any more.
+        m_prepared = false;
+    }
+    m_t = t;
+    m_uv = uv;
+    m_foot = foot;
 }
 
 void QEL_CurveOverSurface3d::restore(QEL_CurveOverSurface3d const& saved)
@@ -238,9 +275,7 @@ bool QEL_CurveOverSurface3d::setDomain(QEL_Interval const& domain)
     const QEL_Interval d1 = m_base->getDomain();
     for (std::size_t i = 0; i < m_t.size(); ++i)
         m_t[i] = d1.getValueAtBarycentricCoordinate(d0.getBarycentricCoordinateOf(m_t[i]));
-    // The ends exactly on the new domain.
-    m_t.Start() = d1.getMin();
-    m_t.End() = d1.getMax();
+    alignEnds();
     return true;
 }
 
@@ -260,9 +295,8 @@ bool QEL_CurveOverSurface3d::revert()
         const QEL_Interval old(m_t.Start(), m_t.End());
         for (std::size_t i = 0; i < m_t.size(); ++i)
             m_t[i] = d.getValueAtBarycentricCoordinate(old.getBarycentricCoordinateOf(m_t[i]));
-        m_t.Start() = d.getMin();
-        m_t.End() = d.getMax();
     }
+    alignEnds();
     return true;
 }
 
@@ -300,6 +334,7 @@ bool QEL_CurveOverSurface3d::shiftSeam(double t, bool noInsertion, double relati
         m_uv = uv2;
         m_foot = foot2;
     }
+    alignEnds();
     return true;
 }
 
@@ -317,6 +352,7 @@ bool QEL_CurveOverSurface3d::smoothParameterization(bool keepWeights, QEL_ListOf
     if (o->size() != 0 && QEL_ConstructionUtils::applyC0ParameterMapping(*o, *nw, m_t, mapped) &&
         mapped.size() == m_t.size())
         m_t = mapped;
+    alignEnds();
     return true;
 }
 
