@@ -23,6 +23,7 @@ constexpr double TINY = 1.490116119385e-08;
 constexpr double CLOSE = 0.001;
 constexpr double GRAZING = 0.001745329252;
 constexpr int ON_POLYGON = 2147483645;
+constexpr int NO_WINDING = 2147483646;
 // Crossing searches that still improve slowly stop here with their best point.
 constexpr int MAX_CROSSING_STEPS = 50;
 
@@ -350,7 +351,7 @@ void QEL_CurveOverSurface3d::moveOntoBoundary(Preparation& prep, std::size_t i, 
 {
     if (!prep.onBorder(i)) {
         const int winding = CurveOverSurfaceServices::windingNumber(m_boundaryPolyline, uv, 1e-5);
-        if (winding != 0 && winding != ON_POLYGON)
+        if (winding != 0 && winding != ON_POLYGON && winding != NO_WINDING)
             return;
     }
     if (m_boundary.IsNull() || !m_boundary->isValid())

@@ -1,8 +1,10 @@
 #include "qel/surfacecurves/detail/CurveOverSurfaceServices.h"
 
+#include "qel/curves/PolylineCurve2d.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
+#include "qel/utils/PolylineUtils.h"
 
 namespace qel_detail {
 
@@ -66,11 +68,11 @@ double CurveOverSurfaceServices::defaultPolyParameter(QEL_ListOfDouble const&, d
     return QEL_UNSET;
 }
 
-int CurveOverSurfaceServices::defaultWindingNumber(QEL_PolylineCurve2d_ptr const&, QEL_2dPoint const&, double)
+int CurveOverSurfaceServices::defaultWindingNumber(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv,
+                                                   double tol)
 {
-    // Not built yet: QEL_PolylineUtils::computeWindingNumber(polygon, uv, crossings, tol); until
-    // then every point counts as on the polygon.
-    return 2147483645;
+    int index = 0;
+    return QEL_PolylineUtils::computeWindingNumber(polygon, uv, index, tol);
 }
 
 } // namespace qel_detail

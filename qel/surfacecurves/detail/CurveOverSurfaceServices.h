@@ -15,10 +15,10 @@ namespace qel_detail {
 
 // The searches a curve over a surface makes, in one place. Not built yet: the closest points of
 // the distance utilities (QEL_DistUtils: feet on surfaces, lines against curves, the fractional
-// sample index), the line-surface intersections and the winding number of a polygon are still to
-// come. Until they land each entry fails as its owner documents (unset outputs, false): no sample
-// projects and every curve over a surface is invalid. Tests may put a closed-form stand-in in place
-// of an entry and must put the default back.
+// sample index) and the line-surface intersections are still to come. Until they land each of
+// those entries fails as its owner documents (unset outputs, false): no sample projects and every
+// curve over a surface is invalid. Tests may put a closed-form stand-in in place of an entry and
+// must put the default back.
 struct CurveOverSurfaceServices {
     // The foot of p on the surface: global when start is unset, else a local search from start
     // within the two ranges (which the search may replace). extension lets the foot leave the
@@ -39,7 +39,8 @@ struct CurveOverSurfaceServices {
                                        QEL_Interval const& range, QEL_3dPoint& foot, double& t, double& distance);
     // The fractional index of t in the increasing list; unset for fewer than two entries.
     using PolyParameter = double (*)(QEL_ListOfDouble const& parameters, double t);
-    // The winding number of the polygon around uv; 2147483645 on the polygon.
+    // The winding number of the polygon around uv (QEL_PolylineUtils): 2147483645 on the polygon,
+    // 2147483646 for none.
     using WindingNumber = int (*)(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv, double tol);
 
     static SurfaceFoot surfaceFoot;
