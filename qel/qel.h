@@ -128,6 +128,7 @@
 #include "qel/surfaces/TriangleSurface.h"
 #include "qel/surfaces/TubularSurface.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"

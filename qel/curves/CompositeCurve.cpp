@@ -11,6 +11,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveOverSurface3d.h"
 
 namespace qel_detail {
 
@@ -384,8 +385,9 @@ bool CompositeCurve3dTraits::absorbOther(QEL_Curve3d_ptr const& neighbour, QEL_C
     const QEL_CurveOnSurface3d_ptr onSurface(neighbour);
     if (onSurface.IsValid() && curve->IsAKindOf(QEL_CurveOnSurface3d::ClassName()))
         return onSurface->append(QEL_CurveOnSurface3d_ptr(curve), atStart, gap);
-    // Not built yet: two "QEL_CurveOverSurface3d" neighbours merge through their own append once
-    // that kind exists; until then no such pair is merged.
+    const QEL_CurveOverSurface3d_ptr overSurface(neighbour);
+    if (overSurface.IsValid() && curve->IsAKindOf(QEL_CurveOverSurface3d::ClassName()))
+        return overSurface->append(QEL_CurveOverSurface3d_ptr(curve), atStart, gap);
     return false;
 }
 
