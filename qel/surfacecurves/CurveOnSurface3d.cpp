@@ -458,6 +458,9 @@ bool QEL_CurveOnSurface3d::getBoundingBox(QEL_BoundingBox3d& box) const
         QEL_Curve3d_ptr iso;
         if (!m_surface->createIsoCurve(dir, collapsed.getMid(), iso) || iso.IsNull())
             return false;
+        // A surface whose iso curves are curves on itself would bring us back here.
+        if (iso->IsAKindOf(QEL_SurfaceCurve::ClassName()))
+            break;
         const QEL_Interval along = i == 0 ? bv : bu;
         if (iso->getDomain() != along && !iso->trim(along))
             return false;
