@@ -10,6 +10,7 @@
 #include "qel/mesh/MeshItems.h"
 
 class QEL_BoundingBox3d;
+class QEL_MeshIndexedForm;
 class QEL_Transformation3d;
 
 // The library's polygon mesh in half-edge form: vertices, half-edges and faces in three lists
@@ -144,7 +145,47 @@ class QEL_Mesh : public QEL_Geometry3d {
     std::size_t clearUnusedFaces();
     void clearUnused();
 
+    // Subdivision. New vertices come from addVertex and must be unused; replaced faces and
+    // half-edges stay in the lists, unused, until a clean-up. A refusal changes nothing; a
+    // failure after the mesh began to change keeps what was done.
+    // Splits the face along the segment between two of its vertices that are not neighbours on
+    // it. out[0] begins with the new half-edge from the first vertex to the second, out[1] with
+    // the one running back. Raises the edge stamp.
+    bool subdivideFace(const QEL_MeshFaceHandle& face, const QEL_MeshVertexHandle (&vertices)[2],
+                       QEL_MeshFaceHandle (&out)[2]);
+    // Quads along their shorter diagonal (a tie along corners 0 and 2), larger faces fanned from
+    // the end of their first half-edge; the faces present at the start are visited. Returns how
+    // many faces were split.
+    std::size_t subdivideAllFacesIntoTriangles();
+    // A fan of triangles (w_i, w_i+1, vertex) around the new vertex.
+    bool subdivideFaceTriangular(const QEL_MeshFaceHandle& face, const QEL_MeshVertexHandle& vertex,
+                                 ListOfQEL_MeshFaceHandle& faces);
+    // Quads (c_k, mid k, centre, mid k-1) around the new centre. Entry k of mids is the midpoint
+    // of the edge from corner k to corner k+1: a used vertex must already lie on the face between
+    // those corners, an unused one is inserted into the edge (and into the neighbour across it,
+    // which is fanned from it when triangulateNeighbours is set).
+    bool subdivideFaceRectangular(const QEL_MeshFaceHandle& face, const QEL_MeshVertexHandle& centre,
+                                  const ListOfQEL_MeshVertexHandle& mids, ListOfQEL_MeshFaceHandle& faces,
+                                  bool triangulateNeighbours);
+
+    // Indexed export: used vertices, edges and used faces by export number. False, with the
+    // form untouched, only when a count exceeds the form's 32-bit range.
+    bool getIndexedForm(QEL_MeshIndexedForm& form);
+
 private:
+    bool subdivideHalfEdge(QEL_MeshHalfEdge* h, QEL_MeshVertex* v, bool triangulateOwn, bool triangulateOpposite);
+    bool subdivideFace(QEL_MeshFace* f, QEL_MeshVertex* const (&vertices)[2], QEL_MeshFace* (&out)[2]);
+    bool subdivideFaceIntoTriangles(QEL_MeshFace* f, QEL_MeshVertex* v, ListOfQEL_MeshFaceHandle& faces);
+    // Replaces h (from s to e) in its face by two new half-edges s-v and v-e, which the face's
+    // counters follow; h becomes unused. Returns the half-edge arriving at v.
+    QEL_MeshHalfEdge* splitInFace(QEL_MeshHalfEdge* h, QEL_MeshHalfEdge* prev, QEL_MeshVertex* v,
+                                  QEL_MeshHalfEdge* a, QEL_MeshHalfEdge* b);
+    // Faces change their vertex count: the triangle and quad counters follow.
+    void recountFaceKind(std::size_t before, std::size_t after);
+    // The half-edge of the face's cycle that ends at v, or null.
+    QEL_MeshHalfEdge* arrivingAt(const QEL_MeshFace* f, const QEL_MeshVertex* v) const;
+    void prepareExport() const;
+
     friend struct qel_detail::MeshAudit;
 
     QEL_MeshFace* addNewFace(std::size_t n, QEL_MeshVertex* const* vertices) const;
@@ -201,7 +242,9 @@ private:
     // A bound on every walk, so that no walk runs for ever.
     std::size_t walkLimit() const { return m_halfEdges.size() + 1; }
 
-    bool unuseFace(QEL_MeshFace* f);
+    // The fresh vertices (count of them) are known to belong to no face but f: when they lose
+    // their last face, no search for another fan of faces around them is needed.
+    bool unuseFace(QEL_MeshFace* f, const QEL_MeshVertex* const* fresh = nullptr, std::size_t freshCount = 0);
 
     mutable int m_vertexStamp = 0;
     mutable int m_edgeStamp = 0;

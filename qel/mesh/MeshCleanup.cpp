@@ -30,7 +30,7 @@ bool QEL_Mesh::unuseFace(const QEL_MeshFaceHandle& h)
     return checkFaceHandle(h) && unuseFace(h.m_item);
 }
 
-bool QEL_Mesh::unuseFace(QEL_MeshFace* f)
+bool QEL_Mesh::unuseFace(QEL_MeshFace* f, const QEL_MeshVertex* const* fresh, std::size_t freshCount)
 {
     if (!f)
         return false;
@@ -44,6 +44,13 @@ bool QEL_Mesh::unuseFace(QEL_MeshFace* f)
     // pass over the half-edges finds those for the whole face.
     auto inF = [f](const QEL_MeshVertex* v) { return v->m_outgoing && v->m_outgoing->m_face == f; };
     bool orphans = false;
+    bool pinches = false;
+    auto isFresh = [&](const QEL_MeshVertex* v) {
+        for (std::size_t k = 0; k < freshCount; ++k)
+            if (fresh[k] == v)
+                return true;
+        return false;
+    };
     QEL_MeshHalfEdge* p = getPreviousHalfEdge(first);
     QEL_MeshHalfEdge* x = first;
     for (std::size_t step = 0; x && p && step < limit; ++step) {
@@ -53,8 +60,10 @@ bool QEL_Mesh::unuseFace(QEL_MeshFace* f)
                 v->m_outgoing = x->m_opposite->m_next;
             else if (p->m_opposite)
                 v->m_outgoing = p->m_opposite;
-            else
+            else {
                 orphans = true;
+                pinches = pinches || !isFresh(v);
+            }
         }
         p = x;
         x = x->m_next;
@@ -63,7 +72,7 @@ bool QEL_Mesh::unuseFace(QEL_MeshFace* f)
     }
     if (orphans) {
         // A half-edge of another used face that arrives at the vertex: its next leaves it.
-        for (std::size_t i = 0; i < m_halfEdges.size(); ++i) {
+        for (std::size_t i = 0; pinches && i < m_halfEdges.size(); ++i) {
             QEL_MeshHalfEdge* e = m_halfEdges[i].DataPtr();
             if (e->m_face && e->m_face != f && e->m_next && e->m_end && inF(e->m_end))
                 e->m_end->m_outgoing = e->m_next;

@@ -1,15 +1,5 @@
 #include "MeshTestSupport.h"
 
-namespace {
-
-// Triangles (a, b, c) and (c, b, d) sharing b-c.
-struct TwoTriangles : SquareMesh {
-    QEL_MeshFaceHandle f1 = mesh.addTriangle(a, b, c);
-    QEL_MeshFaceHandle f2 = mesh.addTriangle(c, b, d);
-};
-
-} // namespace
-
 TEST(MeshCleanup, RemoveFaceDestroysItsItemsAndMovesStamps)
 {
     TwoTriangles m;

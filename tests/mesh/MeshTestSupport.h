@@ -31,6 +31,12 @@ struct SquareMesh {
     QEL_MeshVertexHandle d = mesh.addVertex(QEL_3dPoint(1, 1, 0));
 };
 
+// Triangles (a, b, c) and (c, b, d) sharing b-c.
+struct TwoTriangles : SquareMesh {
+    QEL_MeshFaceHandle f1 = mesh.addTriangle(a, b, c);
+    QEL_MeshFaceHandle f2 = mesh.addTriangle(c, b, d);
+};
+
 // The positions of a vertex list, for comparing cycles.
 inline std::vector<QEL_3fPoint> positionsOf(const QEL_Mesh& mesh, const ListOfQEL_MeshVertexHandle& list)
 {

@@ -68,6 +68,14 @@ const QEL_MeshVertex* MeshAudit::vertexOf(const QEL_MeshVertexHandle& h)
     return h.m_item;
 }
 
+bool MeshAudit::splitEdge(QEL_Mesh& mesh, const QEL_MeshEdgeHandle& h, const QEL_MeshVertexHandle& v,
+                          bool triangulateOwn, bool triangulateOpposite)
+{
+    if (!mesh.checkEdgeHandle(h) || !mesh.checkVertexHandle(v))
+        return false;
+    return mesh.subdivideHalfEdge(h.m_item, v.m_item, triangulateOwn, triangulateOpposite);
+}
+
 std::string MeshAudit::check(const QEL_Mesh& mesh)
 {
     std::unordered_set<const void*> vertices, halfEdges, faces;

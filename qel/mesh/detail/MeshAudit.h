@@ -5,12 +5,13 @@
 
 class QEL_Mesh;
 class QEL_MeshVertex;
+class QEL_MeshEdgeHandle;
 class QEL_MeshVertexHandle;
 
 namespace qel_detail {
 
 // Structural self-check of a mesh, for tests and fuzzing: the four invariants of the linking
-// and the six counters against a fresh recount. Reads only, never changes the mesh.
+// and the six counters against a fresh recount. Only splitEdge changes the mesh.
 struct MeshAudit {
     struct Counts {
         std::size_t unusedVertices = 0;
@@ -33,6 +34,10 @@ struct MeshAudit {
     static void stamps(const QEL_Mesh& mesh, int& vertex, int& edge, int& face);
     // The vertex behind a handle, whatever the handle's state (null for the empty handle).
     static const QEL_MeshVertex* vertexOf(const QEL_MeshVertexHandle& h);
+    // The mesh's own edge split (v into the edge of h, fanning the faces on request) for handles
+    // that pass; false otherwise.
+    static bool splitEdge(QEL_Mesh& mesh, const QEL_MeshEdgeHandle& h, const QEL_MeshVertexHandle& v,
+                          bool triangulateOwn, bool triangulateOpposite);
     // Empty when every invariant holds and the counters match; otherwise the first fault found.
     static std::string check(const QEL_Mesh& mesh);
 };

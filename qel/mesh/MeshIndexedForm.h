@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "qel/math/3fPoint.h"
+
+// An edge of an exported mesh as the export numbers of its two vertices; -1 while unset.
+class QEL_EdgeByVertexIndex {
+public:
+    std::int32_t firstVertex = -1;
+    std::int32_t secondVertex = -1;
+};
+
+// A face of an exported mesh as signed edge references: +e runs along edge e from its first
+// vertex to its second, -e the other way; edge numbers start at 1. The record owns its array,
+// and copies are deep.
+class QEL_FaceByEdgeIndex {
+public:
+    QEL_FaceByEdgeIndex() = default;
+    QEL_FaceByEdgeIndex(const QEL_FaceByEdgeIndex& other);
+    QEL_FaceByEdgeIndex& operator=(const QEL_FaceByEdgeIndex& other);
+    ~QEL_FaceByEdgeIndex();
+
+    // A larger count replaces the array by one of n entries that are not initialised; a smaller
+    // one keeps the array. A negative count counts as 0.
+    void setEdgeCount(int n);
+
+    std::int32_t edgeCount = 0;
+    std::int32_t* edges = nullptr;
+
+private:
+    std::int32_t m_capacity = 0;
+};
+
+// The indexed export of a mesh, read by the host member by member: vertex positions by export
+// number, edges (edge e at entry e - 1) and faces by export number. The form owns its arrays,
+// and copies are deep.
+class QEL_MeshIndexedForm {
+public:
+    QEL_MeshIndexedForm() = default;
+    QEL_MeshIndexedForm(const QEL_MeshIndexedForm& other);
+    QEL_MeshIndexedForm& operator=(const QEL_MeshIndexedForm& other);
+    ~QEL_MeshIndexedForm();
+
+    // A larger count replaces the array by n default entries ((0, 0, 0) points, (-1, -1)
+    // edges, empty faces); a smaller one keeps the array and its entries. A negative count
+    // counts as 0.
+    void setVertexCount(int n);
+    void setEdgeCount(int n);
+    void setFaceCount(int n);
+
+    std::int32_t vertexCount = 0;
+    QEL_3fPoint* vertices = nullptr;
+    std::int32_t edgeCount = 0;
+    QEL_EdgeByVertexIndex* edges = nullptr;
+    std::int32_t faceCount = 0;
+    QEL_FaceByEdgeIndex* faces = nullptr;
+
+private:
+    void swap(QEL_MeshIndexedForm& other) noexcept;
+
+    std::int32_t m_vertexCapacity = 0;
+    std::int32_t m_edgeCapacity = 0;
+    std::int32_t m_faceCapacity = 0;
+};

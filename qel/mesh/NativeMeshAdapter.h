@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/geometry/MeshAdapter.h"
+#include "qel/mesh/Mesh.h"
+
+// A half-edge mesh read through the index-based mesh interface. The adapter shares the mesh
+// with its caller and keeps it alive; it never copies it. Vertex and face indices are list
+// positions, while the counts leave out items out of use: the two agree for a mesh without
+// such items (after clearUnused), which is what a host hands in.
+//
+// Counting, vertex, face, box and transform queries come from the mesh; normals are unset and
+// the neighbourhood queries answer false. The sub-mesh operation stays pure: a host derives
+// from this class and supplies it (and the neighbourhood queries where it needs them).
+class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
+    QEL_DECLARE_CLASS(QEL_NativeMeshAdapter, QEL_MeshAdapter)
+
+    explicit QEL_NativeMeshAdapter(QEL_Mesh_ptr& mesh);
+    ~QEL_NativeMeshAdapter() override;
+
+    using QEL_MeshAdapter::fetchVertex;
+    using QEL_MeshAdapter::getAdjacentFaces;
+    using QEL_MeshAdapter::getBoundaries;
+    using QEL_MeshAdapter::getClosestPoint;
+
+    const QEL_Mesh_ptr& getMesh() const { return m_mesh; }
+
+    bool isValid() const override;
+    // The adapter is not copied this way: an empty pointer.
+    QEL_Geometry_ptr clone() const override;
+    bool getBoundingBox(QEL_BoundingBox3d& box) const override;
+    // Moves the shared mesh itself and forgets the cached area.
+    bool transform(QEL_Transformation3d const& trafo) override;
+    bool isMutable() const override;
+    size_t getVertexCount() const override;
+    QEL_3dPoint getVertex(size_t vertex) const override;
+    bool fetchVertex(size_t vertex, QEL_3fPoint& point) const override;
+    bool fetchVertex(size_t vertex, QEL_3dPoint& point) const override;
+    size_t getFaceCount() const override;
+    size_t getTriangleCount() const override;
+    size_t getQuadCount() const override;
+    // The indices of a triangle (a, b, c, c) or quad in face order; the empty record for any
+    // other face, one out of use, or a vertex not in the list.
+    MeshFace getFace(size_t face) const override;
+    bool fetchFace(size_t face, MeshFace& result) const override;
+    bool storesFaceNormals() const override;
+    QEL_3dVector getFaceNormal(size_t face) const override;
+    bool storesVertexNormals() const override;
+    QEL_3dVector getVertexNormal(size_t vertex) const override;
+    bool getVertexNeighbours(size_t vertex, QEL_ListOfSizeType& neighbours, bool flag) const override;
+    bool getAdjacentFaces(size_t vertex, QEL_ListOfSizeType& faces, bool flag) const override;
+    bool getFaceNeighbours(size_t face, QEL_ListOfSizeType& faces, bool flag1, bool flag2) const override;
+    bool getBoundaries(ListOfQEL_ListOfSizeType& loops, bool flag) const override;
+    bool getClosestPoint(const QEL_3dPoint& point, QEL_3dPoint& closest,
+                         QEL_MeshAdapterParameter& location) const override;
+    bool getLineIntersections(const QEL_3dPoint& p, const QEL_3dVector& d, ListOfQEL_3dPoint& points,
+                              QEL_ListOfDouble& params, ListOfQEL_MeshAdapterParameter& locations,
+                              bool forwardOnly) const override;
+
+private:
+    QEL_Mesh_ptr m_mesh;
+};
+QEL_DECLARE_SMART_POINTER(QEL_NativeMeshAdapter)

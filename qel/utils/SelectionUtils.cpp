@@ -1,0 +1,132 @@
+#include "qel/utils/SelectionUtils.h"
+
+#include <cmath>
+
+#include "qel/curves/PolylineCurve3d.h"
+#include "qel/geometry/CurveTesselationParameter.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/Line.h"
+#include "qel/utils/detail/UtilsDistanceServices.h"
+
+namespace {
+using Distances = qel_detail::UtilsDistanceServices;
+
+// The candidate of one reference: the ray's first hit, else the foot of the pick point.
+bool candidateOn(QEL_Geometry3d_ptr const& reference, QEL_3dPoint const& pick, QEL_3dPoint& candidate)
+{
+    if (reference.IsAKindOf("QEL_Surface3d")) {
+        // Not built yet: QEL_DistUtils::intersectionPoints(ray, surface, points, parameters); no hit is
+        // found, so the pick point's foot stands in.
+        QEL_3dPoint foot;
+        if (Distances::closestOnSurface(pick, QEL_Surface3d_ptr(reference), foot, nullptr, nullptr, nullptr)) {
+            candidate = foot;
+            return true;
+        }
+        return false;
+    }
+    // Not built yet: the mesh forms of QEL_DistUtils::intersectionPoints and closestPoint.
+    return false;
+}
+
+// The foot of p on the surface when p projects orthogonally onto it.
+bool dropAlongNormal(QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface, bool fromPrevious,
+                     QEL_2dPoint const& previous, QEL_3dPoint& foot, QEL_2dPoint& uv)
+{
+    QEL_CurveSide sides[2] = {QEL_CURVE_NEITHER_END, QEL_CURVE_NEITHER_END};
+    bool found = false;
+    if (fromPrevious) {
+        QEL_Interval u = surface->getDomain(QEL_PARAM_U);
+        QEL_Interval v = surface->getDomain(QEL_PARAM_V);
+        found = Distances::closestOnSurfaceFrom(p, surface, previous, u, v, foot, &uv, nullptr, sides);
+    } else {
+        found = Distances::closestOnSurface(p, surface, foot, &uv, nullptr, sides);
+    }
+    if (!found)
+        return false;
+    if (sides[0] == QEL_CURVE_NEITHER_END && sides[1] == QEL_CURVE_NEITHER_END)
+        return true;
+    // On the border only a real orthogonal foot counts.
+    const QEL_3dVector n = surface->getNormalAt(uv[0], uv[1], QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+    if (n[0] == QEL_UNSET || !std::isfinite(n * n))
+        return false;
+    const QEL_3dVector off = p - foot;
+    return (off - n * (off * n)).Length() <= 0.001;
+}
+} // namespace
+
+namespace QEL_SelectionUtils {
+
+bool intersectReferences(ListOfQEL_Geometry3d_ptr const& references, QEL_3dPoint const& pick, QEL_Line3d const&,
+                         QEL_3dPoint& hit)
+{
+    if (references.size() == 0)
+        return false;
+    QEL_3dPoint best = pick;
+    double bestDistance = 1.7976931348623157e308;
+    for (size_t i = 0; i < references.size(); ++i) {
+        QEL_3dPoint candidate;
+        if (!candidateOn(references[i], pick, candidate))
+            continue;
+        const double d = (candidate - pick).Length();
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = candidate;
+        }
+    }
+    hit = best;
+    return true;
+}
+
+QEL_Curve3d_ptr projectCurveToReference(QEL_Curve3d_ptr const& curve, int degree, QEL_Geometry3d_ptr const& reference,
+                                        bool alongNormals, QEL_3dVector const& direction)
+{
+    QEL_Curve3d_ptr result;
+    if (curve.IsNull() || reference.IsNull() || degree < 1 || degree > 32 ||
+        (!reference.IsAKindOf("QEL_Surface3d") && !reference.IsAKindOf("QEL_MeshAdapter")))
+        return result;
+    const bool polylineInput = curve.IsAKindOf("QEL_PolylineCurve3d");
+    ListOfQEL_3dPoint points;
+    if (polylineInput) {
+        static_cast<QEL_PolylineCurve3d*>(curve.DataPtr())->getVertices(points);
+    } else {
+        QEL_CurveTesselationParameter settings;
+        settings.initialEdgesCount = 30;
+        settings.refinementVertexCount = -1;
+        QEL_PolylineCurve3d tessellation;
+        if (curve->tesselate(settings, tessellation))
+            tessellation.getVertices(points);
+    }
+    if (points.size() < 2)
+        return result;
+    const bool normals = alongNormals || direction == QEL_3dVector::Unset || !(direction * direction >= 1.490116119385e-8);
+    if (!normals || !reference.IsAKindOf("QEL_Surface3d")) {
+        // Not built yet: QEL_DistUtils::intersectionPoint (ray and surface or mesh) and the mesh
+        // closest points; nothing is dropped.
+        return result;
+    }
+    const QEL_Surface3d_ptr surface(reference);
+    ListOfQEL_3dPoint dropped(points.size());
+    bool previousDropped = false;
+    QEL_2dPoint previous;
+    for (size_t i = 0; i < points.size(); ++i) {
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        previousDropped = dropAlongNormal(points[i], surface, previousDropped, previous, foot, uv);
+        if (previousDropped) {
+            dropped.Append(foot);
+            previous = uv;
+        }
+    }
+    if (dropped.size() < 2)
+        return result;
+    QEL_PolylineCurve3d_ptr polyline;
+    polyline.Create(new QEL_PolylineCurve3d(dropped));
+    if (polylineInput)
+        return QEL_Curve3d_ptr(polyline);
+    // Not built yet: QEL_Curve3dApproxOperator (the dropped polyline, smoothing weights 0.1, 0.1,
+    // forced approximation, preserved ends without tangents, relative arc length, one Bezier span
+    // of the degree over the unit interval, run, getResult); no result.
+    return result;
+}
+
+} // namespace QEL_SelectionUtils
