@@ -1,8 +1,10 @@
 // Exact NURBS curve edits on curves and arguments from the fuzzer's bytes, now and then with the
 // memory running out after a few allocations: nothing may crash, a refused edit leaves the curve
 // as it was, and an accepted shape-keeping edit of a well-shaped curve moves no point of its
-// domain.
+// domain. Knot lists inserted in one pass and the piecewise Bezier form must agree with their
+// definitions, one run of values and one span after another.
 #include "FuzzInput.h"
+#include "FuzzRefinement.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/nurbs/NurbsCurveBase.h"
@@ -97,6 +99,35 @@ void checkSameShape(QEL_NurbsCurveBase const& before, QEL_NurbsCurveBase const& 
     }
 }
 
+// A parameter for an insertion into c: mostly on, near or between its knots and at its ends.
+double insertionValue(FuzzInput& in, QEL_NurbsCurveBase const& c)
+{
+    const size_t count = c.getKnotCount();
+    const uint8_t kind = in.byte() % 8;
+    if (count == 0 || kind == 0)
+        return in.number();
+    const double knot = c.getKnotValue(in.index(count));
+    const double other = c.getKnotValue(in.index(count));
+    switch (kind) {
+    case 1: return knot;
+    case 2: return knot + (in.byte() % 2 ? 1 : -1) * std::ldexp(1.0, -static_cast<int>(in.index(60)));
+    case 3: return std::nextafter(knot, in.byte() % 2 ? knot + 1.0 : knot - 1.0);
+    default: return knot + (other - knot) * static_cast<double>(in.byte()) / 256.0;
+    }
+}
+
+// One pass against the definition: the same knots bit for bit, the same points up to the
+// rounding of the two recurrences, 1e-14 of the largest coordinate for every knot added.
+void checkSameRefinement(QEL_NurbsCurveBase const& a, QEL_NurbsCurveBase const& b, size_t oldCount)
+{
+    FUZZ_CHECK(a.getControlPointCount() == b.getControlPointCount() && a.getStride() == b.getStride());
+    FUZZ_CHECK(a.getKnotCount() == b.getKnotCount());
+    for (size_t i = 0; i < a.getKnotCount(); ++i)
+        FUZZ_CHECK(sameBits(a.getKnotValue(i), b.getKnotValue(i)));
+    const size_t added = a.getControlPointCount() - std::min(a.getControlPointCount(), oldCount);
+    checkRefinedPoints(a.getCP(0), b.getCP(0), a.getControlPointCount() * a.getStride(), added);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -110,9 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool ok = false;
         bool keepsShape = true;
         QEL_Interval range = domain;
-        if (in.byte() % 8 == 0)
+        const bool armed = in.byte() % 8 == 0;
+        if (armed)
             qel_detail::armAllocationFailure(static_cast<long>(in.index(6)));
-        switch (in.byte() % 12) {
+        switch (in.byte() % 14) {
         case 0: {
             double t = in.number();
             ok = curve.insertKnot(t, in.index(6), in.number(), in.byte() % 2);
@@ -122,12 +154,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QEL_ListOfDouble values;
             for (size_t i = in.index(5); i > 0; --i)
                 values.Append(in.number());
+            const QEL_ListOfDouble given(values);
             ok = curve.insertKnots(values, in.number(), in.byte() % 2);
+            if (!ok)
+                FUZZ_CHECK(sameElementBits(values.Vector(), given.Vector()));
             break;
         }
         case 2: ok = curve.raiseKnotMultiplicity(in.index(16), in.index(5), in.byte() % 2); break;
         case 3: ok = curve.raiseDegree(in.index(8)); break;
-        case 4: ok = curve.convertToPiecewiseBezierCurve(); break;
+        case 4: {
+            ok = curve.convertToPiecewiseBezierCurve();
+            qel_detail::disarmAllocationFailure();
+            // The definition: span by span.
+            QEL_NurbsCurveBase spans(before);
+            bool all = true;
+            for (size_t j = 0, count = before.getSpanCount(); all && j < count; ++j)
+                all = spans.convertToBezierSpan(j);
+            FUZZ_CHECK(ok == all || (armed && !ok));
+            if (ok && all)
+                checkSameRefinement(curve, spans, before.getControlPointCount());
+            break;
+        }
+        case 12:
+        case 13: {
+            // Longer lists of values where refinement has work: on, near and between the knots.
+            QEL_ListOfDouble values;
+            for (size_t i = in.index(24); i > 0; --i) {
+                const double t = insertionValue(in, before);
+                for (size_t r = in.byte() % 4 == 0 ? 1 + in.index(6) : 1; r > 0; --r)
+                    values.Append(t);
+            }
+            const QEL_ListOfDouble given(values);
+            const double tolerance = in.byte() % 2 ? 0.0 : in.number();
+            const bool additive = in.byte() % 2;
+            ok = curve.insertKnots(values, tolerance, additive);
+            qel_detail::disarmAllocationFailure();
+            QEL_NurbsCurveBase single(before);
+            QEL_ListOfDouble used(given);
+            const bool defined = insertRunByRun(single, used, tolerance, additive);
+            FUZZ_CHECK(ok == defined || (armed && !ok));
+            if (ok) {
+                FUZZ_CHECK(sameElementBits(values.Vector(), used.Vector()));
+                checkSameRefinement(curve, single, before.getControlPointCount());
+            } else {
+                FUZZ_CHECK(sameElementBits(values.Vector(), given.Vector()));
+            }
+            break;
+        }
         case 5: ok = curve.convertToClamped(static_cast<QEL_CurveSide>(in.smallInt(-1, 1))); break;
         case 6: {
             QEL_NurbsCurveBase left(2), right(2);

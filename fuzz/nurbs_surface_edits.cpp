@@ -5,6 +5,7 @@
 // textbook de Boor. (Evaluation on arbitrary data has a target of its own, nurbs_surfaces.)
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
+#include "FuzzRefinement.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/nurbs/NurbsSurfaceBase.h"
@@ -238,6 +239,19 @@ void checkSameShape(QEL_NurbsSurfaceBase const& before, QEL_NurbsSurfaceBase con
         }
 }
 
+// Two refinements of one surface: knots bit for bit, points up to the rounding of the recurrences.
+void checkSameRefinement(QEL_NurbsSurfaceBase const& a, QEL_NurbsSurfaceBase const& b, size_t oldCount)
+{
+    FUZZ_CHECK(a.getStride() == b.getStride());
+    for (QEL_ParamDirection d : DIRS) {
+        FUZZ_CHECK(a.getControlPointCount(d) == b.getControlPointCount(d) && a.getKnotCount(d) == b.getKnotCount(d));
+        for (size_t i = 0; i < a.getKnotCount(d); ++i)
+            FUZZ_CHECK(sameBits(a.getKnotValue(d, i), b.getKnotValue(d, i)));
+    }
+    const size_t count = a.getControlPointCount();
+    checkRefinedPoints(a.getCP(0, 0), b.getCP(0, 0), count * a.getStride(), count - std::min(count, oldCount));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -258,7 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QEL_ParamDirection dir = DIRS[in.byte() % 2];
         QEL_Interval ru = before.getDomain(QEL_PARAM_U), rv = before.getDomain(QEL_PARAM_V);
         bool ok = false, keepsShape = true, inner = false, swapped = false;
-        if (in.byte() % 8 == 0)
+        const bool armed = in.byte() % 8 == 0;
+        if (armed)
             qel_detail::armAllocationFailure(static_cast<long>(in.index(6)));
         switch (in.byte() % 14) {
         case 0: {
@@ -268,14 +283,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 1: {
             QEL_ListOfDouble values;
-            for (size_t i = in.index(4); i > 0; --i)
-                values.Append(parameter(in, before, dir));
-            ok = surface.insertKnots(dir, values, in.number(), in.byte() % 2);
+            for (size_t i = in.index(12); i > 0; --i) {
+                const double t = parameter(in, before, dir);
+                for (size_t r = in.byte() % 4 == 0 ? 1 + in.index(5) : 1; r > 0; --r)
+                    values.Append(t);
+            }
+            const QEL_ListOfDouble given(values);
+            const double tolerance = in.number();
+            const bool additive = in.byte() % 2;
+            ok = surface.insertKnots(dir, values, tolerance, additive);
+            qel_detail::disarmAllocationFailure();
+            // The definition: the direction curve refined run by run and written back.
+            QEL_NurbsSurfaceBase defined(before);
+            QEL_NurbsCurveBase curve(0);
+            QEL_ListOfDouble used(given);
+            const bool done = before.getDirectionCurve(dir, curve) && insertRunByRun(curve, used, tolerance, additive) &&
+                              defined.setDirectionCurve(dir, curve);
+            FUZZ_CHECK(ok == done || (armed && !ok));
+            if (ok) {
+                FUZZ_CHECK(sameElementBits(values.Vector(), used.Vector()));
+                checkSameRefinement(surface, defined, before.getControlPointCount());
+            } else {
+                FUZZ_CHECK(sameElementBits(values.Vector(), given.Vector()));
+            }
             break;
         }
         case 2: ok = surface.raiseKnotMultiplicity(dir, in.index(12), in.index(4)); break;
         case 3: ok = surface.raiseDegree(dir, in.index(6)); break;
-        case 4: ok = surface.convertToPiecewiseBezierSurface(); break;
+        case 4: {
+            ok = surface.convertToPiecewiseBezierSurface();
+            qel_detail::disarmAllocationFailure();
+            // The definition: each direction curve span by span, the lower degree first.
+            QEL_NurbsSurfaceBase defined(before);
+            const bool vFirst = before.getDegree(QEL_PARAM_U) > before.getDegree(QEL_PARAM_V);
+            bool done = before.isValid();
+            for (QEL_ParamDirection d : {DIRS[vFirst ? 1 : 0], DIRS[vFirst ? 0 : 1]}) {
+                QEL_NurbsCurveBase curve(0);
+                done = done && defined.getDirectionCurve(d, curve);
+                for (size_t j = 0, count = done ? curve.getSpanCount() : 0; done && j < count; ++j)
+                    done = curve.convertToBezierSpan(j);
+                done = done && defined.setDirectionCurve(d, curve);
+            }
+            FUZZ_CHECK(ok == done || (armed && !ok) || !before.isValid());
+            if (ok && done)
+                checkSameRefinement(surface, defined, before.getControlPointCount());
+            break;
+        }
         case 5: ok = surface.convertToClamped(dir, static_cast<QEL_CurveSide>(in.smallInt(-1, 1))); break;
         case 6: {
             const QEL_Interval range(parameter(in, before, dir), parameter(in, before, dir));

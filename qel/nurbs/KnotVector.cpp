@@ -1,6 +1,7 @@
 #include "qel/nurbs/KnotVector.h"
 
 #include "qel/nurbs/detail/DoubleBlock.h"
+#include "qel/nurbs/detail/KnotInsertionSteps.h"
 
 #include "qel/math/Unset.h"
 
@@ -279,16 +280,7 @@ size_t QEL_KnotVector::getKnotValueMultiplicity(double t) const
 {
     if (!isValid(false))
         return NO_INDEX;
-    const size_t last = lastIndex();
-    if (!(t >= m_knots[0] && t <= m_knots[last]))
-        return 0;
-    size_t i = firstNotBelow(t, 0, last);
-    size_t multiplicity = 0;
-    while (i <= last && m_knots[i] == t) {
-        ++multiplicity;
-        ++i;
-    }
-    return multiplicity;
+    return qel_detail::KnotLookup(*this).countOf(t);
 }
 
 int QEL_KnotVector::getContinuityAt(double t, double tol) const
@@ -373,15 +365,20 @@ bool QEL_KnotVector::isValid(bool relaxed) const
             return false;
     if (!relaxed && !(m_knots[p - 1] < m_knots[p] && m_knots[n - 2] < m_knots[n - 1]))
         return false;
-    // A step shorter than the smallest normal double has no finite reciprocal either.
-    for (size_t i = 1; i < count; ++i)
-        if (!(m_knots[i] >= m_knots[i - 1]) ||
-            (m_knots[i] != m_knots[i - 1] && m_knots[i] - m_knots[i - 1] < std::numeric_limits<double>::min()))
-            return false;
+    // A step shorter than the smallest normal double has no finite reciprocal either. With the
+    // ends finite, a step is zero or at least that in every vector in order without such a step
+    // (an infinite knot inside breaks the order next to it). The tests are counted without jumps:
+    // every knot insertion asks this, and the loops then vectorise.
+    const double* k = m_knots;
+    const double tiny = std::numeric_limits<double>::min();
+    size_t bad = 0;
+    for (size_t i = 1; i < count; ++i) {
+        const double step = k[i] - k[i - 1];
+        bad += static_cast<size_t>(!((step == 0.0) | (step >= tiny)));
+    }
     for (size_t j = 0; j + p + 1 < count; ++j)
-        if (!(m_knots[j] < m_knots[j + p + 1]))
-            return false;
-    return true;
+        bad += static_cast<size_t>(!(k[j] < k[j + p + 1]));
+    return bad == 0;
 }
 
 bool QEL_KnotVector::isClampedKnotVector(QEL_CurveSide side) const

@@ -122,6 +122,16 @@ public:
     // Exchanges the contents with other without allocating.
     void swap(QEL_KnotVector& other) { swapContents(other); }
 
+    // In-place growth, for knot insertion and refinement.
+    // Room for at least `capacity` stored knots; the knots stay. False when no memory can be had.
+    bool reserveKnots(size_t capacity);
+    // Inserts `copies` copies of t before stored index `index` (the knot count appends), in place;
+    // the control-point count grows by copies and the storage by half again when it is full. The
+    // result must keep the order around the copies and pass the checks of setKnotValues on every
+    // stretch of p + 2 knots that holds a copy and at both ends; the other knots are taken as they
+    // are. A refusal changes nothing.
+    bool spliceKnots(size_t index, size_t copies, double t);
+
     // Greville abscissae and pieces.
     double getGrevilleAbscissa(size_t i) const;
     bool getGrevilleAbscissae(QEL_ListOfDouble& abscissae) const;

@@ -92,10 +92,8 @@ void QEL_NurbsCurveBase::fillFreeSlots(size_t from)
 {
     for (size_t i = from; i < m_cpCapacity; ++i)
         m_cp[i] = QEL_UNSET;
-    if (m_rational && m_stride > 0)
-        for (size_t i = from; i < m_cpCapacity; ++i)
-            if ((i + 1) % m_stride == 0)
-                m_cp[i] = 1.0;
+    if (m_rational)
+        qel_detail::fillWeightSlots(m_cp, from, m_cpCapacity, m_stride);
 }
 
 bool QEL_NurbsCurveBase::ensureControlPointCapacity(size_t doubles)
@@ -104,9 +102,11 @@ bool QEL_NurbsCurveBase::ensureControlPointCapacity(size_t doubles)
         return true;
     const size_t old = m_cp ? m_cpCapacity : 0;
     // A failed growth keeps the points there are: the edit that asked for more room fails.
+    // The new slots come unset: only the weights remain.
     if (!qel_detail::growDoubleBlock(m_cp, m_cpCapacity, doubles))
         return false;
-    fillFreeSlots(old);
+    if (m_rational)
+        qel_detail::fillWeightSlots(m_cp, old, m_cpCapacity, m_stride);
     return true;
 }
 

@@ -318,7 +318,20 @@ private:
     // A full copy of the points and knots into work; false when memory runs out.
     bool copyInto(QEL_NurbsCurveBase& work) const;
     // The knot list with copies of t inserted at index; the points stay (used by replaceControlPoints).
-    bool spliceKnots(size_t index, size_t copies, double t);
+    // knotsValid: the knots pass isValid(true), so that the splice can check around the copies only.
+    bool spliceKnots(size_t index, size_t copies, double t, bool knotsValid);
+    bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex,
+                              double t, bool knotsValid);
+
+    // Knot insertion and refinement.
+    // What every insertion needs first: points of the right stride and knots that pass isValid(true).
+    bool isInsertable() const;
+    // Room for the points, with half again as much to spare when the block must grow.
+    bool reserveControlPoints(size_t doubles);
+    // Takes the points of source (this curve or another of its dimension and degree) on the knots
+    // refined, which hold source's knots and more, each added one strictly inside the domain;
+    // refined receives this curve's old knots. False, with nothing changed, without memory.
+    bool installRefinement(QEL_NurbsCurveBase const& source, QEL_KnotVector& refined);
 
     double m_snapTolerance;
     size_t m_dimension;

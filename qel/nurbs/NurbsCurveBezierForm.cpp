@@ -1,6 +1,7 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include "qel/math/Unset.h"
+#include "qel/nurbs/detail/KnotRefinement.h"
 
 #include <cmath>
 #include <cstring>
@@ -54,6 +55,14 @@ bool QEL_NurbsCurveBase::convertToPiecewiseBezierCurve()
     const size_t count = getSpanCount();
     if (count == 0)
         return true;
+    // Clamped at both ends, only the inner knots need raising, to multiplicity p: one refinement
+    // instead of a pass over the whole curve for every span.
+    if (isClamped(QEL_CURVE_BOTH_ENDS) && isInsertable() && m_knots.isValid(false)) {
+        QEL_KnotVector refined;
+        size_t added = 0;
+        if (qel_detail::piecewiseBezierKnots(m_knots, refined, added))
+            return added == 0 || installRefinement(*this, refined);
+    }
     QEL_NurbsCurveBase work(m_dimension);
     if (!copyInto(work))
         return false;

@@ -2,6 +2,7 @@
 
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/detail/KnotInsertionSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +17,22 @@ namespace {
 constexpr double KNOT_SNAP_TOLERANCE = 1.1920928955078125e-7;
 constexpr double SEAM_TOLERANCE = 1.490116119385e-8;
 
-double knotSnapTolerance(double tol)
+} // namespace
+
+bool QEL_NurbsCurveBase::isInsertable() const
 {
-    if (std::isnan(tol))
-        tol = KNOT_SNAP_TOLERANCE;
-    return QEL_SimpleFunctions::validateTolerance(tol, true, KNOT_SNAP_TOLERANCE, 2.220446049250313e-16, 0.01);
+    return m_dimension >= 1 && hasPointStorage() && m_stride == m_dimension + (m_rational ? 1 : 0) &&
+           m_knots.isValid(true);
 }
 
-} // namespace
+bool QEL_NurbsCurveBase::reserveControlPoints(size_t doubles)
+{
+    if (m_cp && m_cpCapacity >= doubles)
+        return true;
+    // Half again as much as now: a run of single insertions then seldom moves the block.
+    const size_t spare = m_cp ? m_cpCapacity + m_cpCapacity / 2 : 0;
+    return (spare > doubles && ensureControlPointCapacity(spare)) || ensureControlPointCapacity(doubles);
+}
 
 void QEL_NurbsCurveBase::takeContents(QEL_NurbsCurveBase& work)
 {
@@ -46,8 +55,12 @@ bool QEL_NurbsCurveBase::copyInto(QEL_NurbsCurveBase& work) const
     return work.getKnotCount() == getKnotCount() && (size == 0 || (work.m_cp && work.m_cpCapacity >= size));
 }
 
-bool QEL_NurbsCurveBase::spliceKnots(size_t index, size_t copies, double t)
+bool QEL_NurbsCurveBase::spliceKnots(size_t index, size_t copies, double t, bool knotsValid)
 {
+    // On knots that pass isValid(true) the checks of setKnotValues can only fail next to the new
+    // copies and at the ends, which is what the in-place splice looks at.
+    if (knotsValid)
+        return m_knots.spliceKnots(index, copies, t);
     const size_t count = getKnotCount();
     if (index > count)
         return false;
@@ -130,6 +143,12 @@ int QEL_NurbsCurveBase::computeInsertedPoints(double t, int r, size_t& knotIndex
 bool QEL_NurbsCurveBase::replaceControlPoints(size_t first, size_t last, size_t count, const double* points,
                                               size_t knotIndex, double t)
 {
+    return replaceControlPoints(first, last, count, points, knotIndex, t, false);
+}
+
+bool QEL_NurbsCurveBase::replaceControlPoints(size_t first, size_t last, size_t count, const double* points,
+                                              size_t knotIndex, double t, bool knotsValid)
+{
     const size_t n = getControlPointCount();
     const size_t p = getDegree();
     if (first >= n || last >= n || (!points && count > 0) || !hasPointStorage())
@@ -154,7 +173,7 @@ bool QEL_NurbsCurveBase::replaceControlPoints(size_t first, size_t last, size_t 
         (K[knotIndex - 1] != t || m_knots.getKnotMultiplicity(knotIndex - 1) + d > p))
         return false;
     // Room first, then the knots: either failing leaves the curve as it was.
-    if (!ensureControlPointCapacity((n + d) * S) || !spliceKnots(knotIndex, d, t))
+    if (!reserveControlPoints((n + d) * S) || !spliceKnots(knotIndex, d, t, knotsValid || m_knots.isValid(true)))
         return false;
     const size_t tail = n - std::min(n, last + 1);
     std::memmove(m_cp + (last + 1 + d) * S, m_cp + (last + 1) * S, tail * S * sizeof(double));
@@ -165,60 +184,41 @@ bool QEL_NurbsCurveBase::replaceControlPoints(size_t first, size_t last, size_t 
 
 bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, size_t m, double tol, bool additive)
 {
-    if (!t || m_dimension < 1 || !hasPointStorage() || m_stride != m_dimension + (m_rational ? 1 : 0) ||
-        !m_knots.isValid(true))
+    if (!t || !isInsertable())
         return false;
-    tol = knotSnapTolerance(tol);
+    tol = qel_detail::knotSnapTolerance(tol);
     const size_t p = getDegree();
     size_t n = getControlPointCount();
-    double const* K = m_knots.getKnot(0);
+    const qel_detail::KnotLookup lookup(m_knots);
+    double const* K = lookup.K;
     const QEL_Interval domain = getDomain();
     size_t e = 0;
     double value;
     if (knotIndex == QEL_KnotVector::NO_INDEX) {
         value = *t;
-        const size_t s = getSpanIndex(value);
-        if (s == QEL_KnotVector::NO_INDEX)
+        size_t above = 0;
+        if (!lookup.locate(value, tol, e, above))
             return false;
-        const QEL_Interval span = getSpan(s);
-        // A piece shorter than the smallest normal double has basis functions of NaN: a value that
-        // close to a knot is that knot, whatever the tolerance.
-        const double snap = std::max(tol, std::numeric_limits<double>::min());
-        bool snapped = true;
-        if (std::fabs(span[0] - value) <= snap)
-            value = span[0];
-        else if (std::fabs(span[1] - value) <= snap)
-            value = span[1];
-        else
-            snapped = false;
-        if (snapped) {
-            e = getKnotValueMultiplicity(value, true);
-            if (e == QEL_KnotVector::NO_INDEX)
-                return false;
-        }
     } else {
         if (knotIndex >= getKnotCount())
             return false;
         value = K[knotIndex];
-        e = m_knots.getKnotMultiplicity(knotIndex);
+        e = lookup.multiplicity(knotIndex);
         // Knots outside the domain carry no piece of the curve to refine.
-        if (value == QEL_UNSET || e == 0 || e == QEL_KnotVector::NO_INDEX || !domain.contains(value, false))
+        if (value == QEL_UNSET || !domain.contains(value, false))
             return false;
     }
-    const bool atStart = value == K[p - 1];
-    const bool atEnd = value == K[n - 1];
-    const size_t maxMultiplicity = atStart || atEnd ? p : p + 1;
-    if (additive)
-        m += e;
-    const bool acceptable = m <= maxMultiplicity;
-    const size_t r = m > e ? m - e : 0;
-    const size_t r1 = std::min(r, p);
+    const qel_detail::InsertionRequest request(lookup, value, e, m, additive);
+    const bool atStart = request.atStart;
+    const bool atEnd = request.atEnd;
+    m = request.multiplicity;
+    const size_t r1 = request.boehmCopies;
     if (r1 < 1) {
-        if (acceptable)
+        if (request.acceptable)
             *t = value;
-        return acceptable;
+        return request.acceptable;
     }
-    if (!acceptable)
+    if (!request.acceptable)
         return false;
 
     const double L = domain.getLength();
@@ -228,8 +228,8 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
     const int c = wrapStart || wrapEnd ? getSeamContinuity(SEAM_TOLERANCE) : -1;
 
     // Every growth before the first change: the insertions and the duplicate of the p+1 case.
-    if (!ensureScratch(2, getInsertionBufferSize(r1)) ||
-        !ensureControlPointCapacity((n + r1 + 1) * m_stride))
+    if (!ensureScratch(2, getInsertionBufferSize(r1)) || !reserveControlPoints((n + r1 + 1) * m_stride) ||
+        !m_knots.reserveKnots(getKnotCount() + r1 + 1))
         return false;
     double* buffer = getScratch(2);
     size_t k = 0;
@@ -237,7 +237,7 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
     if (inserted < 0)
         return false;
     const size_t r2 = static_cast<size_t>(inserted);
-    if (r2 > 0 && !replaceControlPoints(k - p + 1, k - 1, p - 1 + r2, buffer, k, value))
+    if (r2 > 0 && !replaceControlPoints(k - p + 1, k - 1, p - 1 + r2, buffer, k, value, true))
         return false;
     *t = value;
     n = getControlPointCount();
@@ -256,10 +256,10 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
         resetDerivativeCache();
         return true;
     }
-    if (m > p && m_knots.getKnotValueMultiplicity(value) == p) {
+    if (m > p && qel_detail::KnotLookup(m_knots).valueMultiplicity(value) == p) {
         // The last copy splits the curve: the point at the knot is doubled.
         const size_t j = m_knots.getPrevKnotIndex(value, false);
-        if (j != QEL_KnotVector::NO_INDEX && j + 1 < n && spliceKnots(j + 1, 1, value)) {
+        if (j != QEL_KnotVector::NO_INDEX && j + 1 < n && spliceKnots(j + 1, 1, value, true)) {
             std::memmove(m_cp + (j + 2) * S, m_cp + (j + 1) * S, (n - j - 1) * S * sizeof(double));
             n = getControlPointCount();
         }
@@ -286,32 +286,6 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
 bool QEL_NurbsCurveBase::insertKnot(double& t, size_t multiplicity, double tolerance, bool additive)
 {
     return increaseKnotMultiplicity(QEL_KnotVector::NO_INDEX, &t, multiplicity, tolerance, additive);
-}
-
-bool QEL_NurbsCurveBase::insertKnots(QEL_ListOfDouble& values, double tolerance, bool additive)
-{
-    const size_t size = values.size();
-    if (size == 0)
-        return true;
-    // On a copy, so that a value refused late leaves neither the curve nor the list changed.
-    QEL_NurbsCurveBase work(m_dimension);
-    if (!copyInto(work))
-        return false;
-    std::vector<double> used(values.Vector());
-    for (size_t i = 0; i < size;) {
-        size_t end = i + 1;
-        while (end < size && used[end] == used[i])
-            ++end;
-        double t = used[i];
-        if (!work.insertKnot(t, end - i, tolerance, additive))
-            return false;
-        for (size_t j = i; j < end; ++j)
-            used[j] = t;
-        i = end;
-    }
-    takeContents(work);
-    values.Vector().swap(used);
-    return true;
 }
 
 bool QEL_NurbsCurveBase::raiseKnotMultiplicity(size_t knotIndex, size_t count, bool allowDegenerateEnds)

@@ -140,7 +140,9 @@ void QEL_NurbsSurfaceBase::touch() const
 void QEL_NurbsSurfaceBase::fillFreeSlots(size_t from)
 {
     for (size_t k = from; k < m_capacity; ++k)
-        m_net[k] = m_rational && m_stride > 0 && (k + 1) % m_stride == 0 ? 1.0 : QEL_UNSET;
+        m_net[k] = QEL_UNSET;
+    if (m_rational)
+        qel_detail::fillWeightSlots(m_net, from, m_capacity, m_stride);
 }
 
 bool QEL_NurbsSurfaceBase::ensureControlPointCapacity(size_t doubles)
@@ -148,9 +150,11 @@ bool QEL_NurbsSurfaceBase::ensureControlPointCapacity(size_t doubles)
     if (m_net && doubles <= m_capacity)
         return true;
     const size_t old = m_net ? m_capacity : 0;
+    // The new slots come unset: only the weights remain.
     if (!qel_detail::growDoubleBlock(m_net, m_capacity, doubles))
         return false;
-    fillFreeSlots(old);
+    if (m_rational)
+        qel_detail::fillWeightSlots(m_net, old, m_capacity, m_stride);
     return true;
 }
 

@@ -270,6 +270,13 @@ private:
     // Takes net, stride, rational flag and knots of work, which gets ours.
     void takeContents(QEL_NurbsSurfaceBase& work);
 
+    // Knot refinement of the net itself, without a direction curve (NurbsSurfaceKnotRefinement.cpp).
+    // The net of the given counts refined along direction d to knots, which refine m_knots[d]
+    // inside its domain; a fresh block, null without memory.
+    double* refinedNet(size_t d, QEL_KnotVector const& knots, double const* net, size_t countU, size_t countV) const;
+    // Takes the net (the surface then owns it) and the knots of the directions given (swapped in).
+    void takeRefinement(double* net, QEL_KnotVector* knotsU, QEL_KnotVector* knotsV);
+
     // Moebius reparameterisation of direction o by factor q with common weight factor s.
     bool applyMoebius(size_t o, double s, double q);
 

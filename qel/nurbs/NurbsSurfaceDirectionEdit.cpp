@@ -1,6 +1,10 @@
 #include "qel/nurbs/NurbsSurfaceBase.h"
 
 #include "qel/nurbs/NurbsCurveBase.h"
+#include "qel/nurbs/detail/KnotInsertionSteps.h"
+#include "qel/nurbs/detail/KnotRefinement.h"
+
+#include <cstdlib>
 
 #include <utility>
 
@@ -34,7 +38,36 @@ bool QEL_NurbsSurfaceBase::insertKnot(QEL_ParamDirection dir, double& t, size_t 
 bool QEL_NurbsSurfaceBase::insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble& values, double tolerance,
                                        bool additive)
 {
-    return editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.insertKnots(values, tolerance, additive); });
+    // Runs the direction curve could take in one pass refine the net itself.
+    if (isDirection(dir) && hasNetStorage() && m_knots[dir].isValid(false) && values.size() > 0) {
+        const size_t d = static_cast<size_t>(dir);
+        qel_detail::KnotListRefinement runs(values.Vector(), qel_detail::knotSnapTolerance(tolerance), additive);
+        QEL_KnotVector plan;
+        if (!plan.reserveKnots(runs.bound(m_knots[d].getKnotCount(), m_knots[d].getDegree())))
+            return false;
+        plan = m_knots[d];
+        const auto outcome = runs.plan(plan);
+        if (outcome == qel_detail::KnotListRefinement::REFUSED)
+            return false;
+        if (outcome == qel_detail::KnotListRefinement::DONE) {
+            if (plan.getKnotCount() != m_knots[d].getKnotCount()) {
+                double* net = refinedNet(d, plan, m_net, m_knots[0].getControlPointCount(),
+                                         m_knots[1].getControlPointCount());
+                if (!net)
+                    return false;
+                takeRefinement(net, d == 0 ? &plan : nullptr, d == 1 ? &plan : nullptr);
+            }
+            if (!runs.used().empty())
+                values.Vector().swap(runs.used());
+            return true;
+        }
+    }
+    // The list changes only with the surface.
+    QEL_ListOfDouble used(values);
+    if (!editDirection(dir, [&](QEL_NurbsCurveBase& c) { return c.insertKnots(used, tolerance, additive); }))
+        return false;
+    values.Vector().swap(used.Vector());
+    return true;
 }
 
 bool QEL_NurbsSurfaceBase::raiseKnotMultiplicity(QEL_ParamDirection dir, size_t knotIndex, size_t count)
@@ -119,6 +152,33 @@ bool QEL_NurbsSurfaceBase::convertToBezierPatch(size_t spanU, size_t spanV)
 
 bool QEL_NurbsSurfaceBase::convertToPiecewiseBezierSurface()
 {
+    // Clamped at all four ends, only inner knots are raised: one refinement of the net per direction.
+    if (hasNetStorage() && m_knots[0].isValid(false) && m_knots[1].isValid(false) &&
+        m_knots[0].isClampedKnotVector(QEL_CURVE_BOTH_ENDS) && m_knots[1].isClampedKnotVector(QEL_CURVE_BOTH_ENDS)) {
+        QEL_KnotVector refined[2];
+        size_t added[2] = {0, 0};
+        if (!qel_detail::piecewiseBezierKnots(m_knots[0], refined[0], added[0]) ||
+            !qel_detail::piecewiseBezierKnots(m_knots[1], refined[1], added[1]))
+            return false;
+        if (added[0] + added[1] == 0)
+            return true;
+        // As the direction edits do it: the direction of the lower degree first, u on equal ones.
+        const size_t first = m_knots[0].getDegree() > m_knots[1].getDegree() ? 1 : 0;
+        size_t counts[2] = {m_knots[0].getControlPointCount(), m_knots[1].getControlPointCount()};
+        double* net = nullptr;
+        for (size_t d : {first, 1 - first}) {
+            if (added[d] == 0)
+                continue;
+            double* next = refinedNet(d, refined[d], net ? net : m_net, counts[0], counts[1]);
+            std::free(net);
+            net = next;
+            if (!net)
+                return false;
+            counts[d] += added[d];
+        }
+        takeRefinement(net, added[0] ? &refined[0] : nullptr, added[1] ? &refined[1] : nullptr);
+        return true;
+    }
     auto convert = [](QEL_ParamDirection dir) {
         return [dir](QEL_NurbsSurfaceBase& s) {
             return s.editDirection(dir, [](QEL_NurbsCurveBase& c) { return c.convertToPiecewiseBezierCurve(); });

@@ -95,6 +95,13 @@ public:
     static bool evalRegressionPlane(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& normal);
     static bool evalRegressionPlaneNormal(ListOfQEL_3dPoint const& points, QEL_3dVector& normal);
 
+    // Regression plane of a curve: the normal of the regression plane of n points at equal
+    // arc-length steps (a closed curve does not repeat its start), and the width of the points
+    // across that plane into thickness when not null. False for an empty pointer, an invalid
+    // curve, n < 3, or when a sample cannot be found or evaluated (normal and thickness untouched).
+    static bool evalRegressionPlaneNormal(QEL_Curve3d_ptr const& curve, size_t n, QEL_3dVector& normal,
+                                          double* thickness);
+
     // Completion, merging and extension of NURBS geometry. All of it works on the homogeneous
     // control points (weights included) and changes the objects the pointers point to, never the
     // pointers. A call that returns false leaves every object as it was.

@@ -50,22 +50,6 @@ QEL_NurbsCurveBase cubicBezier()
     return makeCurve(2, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 2, 3, 2, 4, 0});
 }
 
-// A uniform periodic curve of degree p with m distinct random points (seam continuity p - 1).
-QEL_NurbsCurveBase periodicCurve(std::mt19937_64& rng, size_t p, size_t m, bool rational)
-{
-    const size_t n = m + p;
-    QEL_KnotVector kv(p, n, QEL_Interval(0.0, 1.0), false);
-    QEL_NurbsCurveBase curve(3, kv, rational);
-    const std::vector<double> pts = randomValues(rng, 3 * m, -2.0, 2.0);
-    const std::vector<double> w = randomValues(rng, m, 0.5, 2.0);
-    for (size_t i = 0; i < n; ++i) {
-        if (rational)
-            curve.setControlWeight(i, w[i % m]);
-        curve.setControlPoint(i, pts.data() + 3 * (i % m));
-    }
-    return curve;
-}
-
 struct CurveCase {
     std::string name;
     std::function<QEL_NurbsCurveBase(std::mt19937_64&)> make;

@@ -98,4 +98,20 @@ inline std::vector<double> randomKnots(std::mt19937_64& rng, size_t p, size_t n,
     return k;
 }
 
+// A uniform periodic curve of degree p with m distinct random points (seam continuity p - 1).
+inline QEL_NurbsCurveBase periodicCurve(std::mt19937_64& rng, size_t p, size_t m, bool rational)
+{
+    const size_t n = m + p;
+    QEL_KnotVector kv(p, n, QEL_Interval(0.0, 1.0), false);
+    QEL_NurbsCurveBase curve(3, kv, rational);
+    const std::vector<double> pts = randomValues(rng, 3 * m, -2.0, 2.0);
+    const std::vector<double> w = randomValues(rng, m, 0.5, 2.0);
+    for (size_t i = 0; i < n; ++i) {
+        if (rational)
+            curve.setControlWeight(i, w[i % m]);
+        curve.setControlPoint(i, pts.data() + 3 * (i % m));
+    }
+    return curve;
+}
+
 } // namespace curve_test

@@ -31,4 +31,23 @@ inline bool growDoubleBlock(double*& block, size_t& currentCapacity, size_t capa
     return true;
 }
 
+// 1.0 into the weight slot (the last of every stride doubles, counted from the block's start) of
+// the slots from `from` to `capacity`.
+inline void fillWeightSlots(double* block, size_t from, size_t capacity, size_t stride)
+{
+    if (stride == 0)
+        return;
+    for (size_t i = from + (stride - 1 - from % stride); i < capacity; i += stride)
+        block[i] = 1.0;
+}
+
+// A fresh block of count doubles for contents the caller writes in full at once, so not filled;
+// null when no memory can be had. Free with std::free.
+inline double* newDoubleBlock(size_t count)
+{
+    if (count == 0 || count > SIZE_MAX / sizeof(double) || allocationMustFail())
+        return nullptr;
+    return static_cast<double*>(std::malloc(count * sizeof(double)));
+}
+
 } // namespace qel_detail

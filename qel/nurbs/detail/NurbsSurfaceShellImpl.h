@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/geometry/Geometry.h"
@@ -303,11 +304,23 @@ bool NurbsSurfaceShell<T>::getBezierPatches(SelfMatrix& patches) const
     const size_t pV = bezier.getDegree(QEL_PARAM_V);
     const bool rational = bezier.isRational();
     const size_t rowDoubles = (pV + 1) * bezier.getStride();
+    const size_t countU = bezier.getControlPointCount(QEL_PARAM_U);
+    const size_t countV = bezier.getControlPointCount(QEL_PARAM_V);
+    std::vector<size_t> firstV(nV);
+    for (size_t j = 0; j < nV; ++j) {
+        firstV[j] = nurbs_shell::firstRowOfSpan(bezier.getKnotVector(QEL_PARAM_V), breaksV[j]);
+        if (firstV[j] + pV >= countV)
+            return false;
+    }
+    double const* net = static_cast<QEL_NurbsSurfaceBase const&>(bezier).getCP(0, 0);
+    if (!net)
+        return false;
     patches.resize(nU, nV);
     for (size_t i = 0; i < nU; ++i) {
         const size_t firstU = nurbs_shell::firstRowOfSpan(bezier.getKnotVector(QEL_PARAM_U), breaksU[i]);
+        if (firstU + pU >= countU)
+            return false;
         for (size_t j = 0; j < nV; ++j) {
-            const size_t firstV = nurbs_shell::firstRowOfSpan(bezier.getKnotVector(QEL_PARAM_V), breaksV[j]);
             SelfPtr& patch = patches(i, j);
             patch.Create(new (std::nothrow) Self(pU, pV, pU + 1, pV + 1, rational));
             if (patch.IsNull())
@@ -315,16 +328,12 @@ bool NurbsSurfaceShell<T>::getBezierPatches(SelfMatrix& patches) const
             if (!patch->makeClampedUniform(QEL_PARAM_U, QEL_Interval(breaksU[i], breaksU[i + 1])) ||
                 !patch->makeClampedUniform(QEL_PARAM_V, QEL_Interval(breaksV[j], breaksV[j + 1])))
                 return false;
-            QEL_NurbsSurfaceBase& target = patch->base();
-            for (size_t a = 0; a <= pU; ++a) {
-                double const* from = static_cast<QEL_NurbsSurfaceBase const&>(bezier).getCP(firstU + a, firstV);
-                double const* lastFrom =
-                    static_cast<QEL_NurbsSurfaceBase const&>(bezier).getCP(firstU + a, firstV + pV);
-                double* to = target.getCP(a, 0);
-                if (!from || !lastFrom || !to)
-                    return false;
-                std::memcpy(to, from, rowDoubles * sizeof(double));
-            }
+            double* to = patch->base().getCP(0, 0);
+            if (!to)
+                return false;
+            for (size_t a = 0; a <= pU; ++a)
+                std::memcpy(to + a * rowDoubles, net + ((firstU + a) * countV + firstV[j]) * bezier.getStride(),
+                            rowDoubles * sizeof(double));
         }
     }
     return true;

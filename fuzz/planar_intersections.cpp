@@ -1,0 +1,266 @@
+// Winding numbers and planar intersections from the fuzzer's bytes. On small integer coordinates
+// (where every test is exact) the winding number and the classes of segment pairs are checked
+// against exact integer arithmetic; on any coordinates the failure codes, the output sizes and
+// that found points lie on both inputs (curves: within their refinement's tolerances); the plane
+// crossings agree among their forms.
+#include "FuzzInput.h"
+#include "qel/math/Plane.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/utils/IntersectionUtils.h"
+#include "qel/utils/PolylineUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+namespace IU = QEL_IntersectionUtils;
+using PU = QEL_PolylineUtils;
+using I = long long;
+
+struct IPoint {
+    I x, y;
+};
+
+I gridValue(FuzzInput& in) { return static_cast<I>(in.byte() % 17) - 8; }
+IPoint gridPoint(FuzzInput& in) { return {gridValue(in), gridValue(in)}; }
+QEL_2dPoint real(IPoint p) { return QEL_2dPoint(static_cast<double>(p.x), static_cast<double>(p.y)); }
+I cross(IPoint o, IPoint a, IPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+int sgn(I v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+bool onSegment(IPoint a, IPoint b, IPoint p)
+{
+    return cross(a, b, p) == 0 && std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+// The class of two segments (or lines) in exact arithmetic.
+int exactClass(IPoint a1, IPoint a2, IPoint b1, IPoint b2, bool asLines)
+{
+    const I dxa = a1.x - a2.x, dya = a1.y - a2.y, dxb = b1.x - b2.x, dyb = b1.y - b2.y;
+    if (dyb * dxa - dya * dxb == 0) {
+        const bool degenerate = dxa == 0 && dya == 0;
+        const int parallel = !degenerate && cross(a1, a2, b1) == 0 && cross(a1, a2, b2) == 0 ? 6 : 2;
+        if (asLines)
+            return parallel;
+        const I dx = -dxa, dy = -dya;
+        auto s = [&](IPoint p) { return p.x * dx + p.y * dy; };
+        const I loA = std::min(s(a1), s(a2)), hiA = std::max(s(a1), s(a2));
+        const I loB = std::min(s(b1), s(b2)), hiB = std::max(s(b1), s(b2));
+        return loB > hiA || loA > hiB ? 0 : parallel;
+    }
+    if (asLines)
+        return 1;
+    const int o1 = sgn(cross(a1, a2, b1)), o2 = sgn(cross(a1, a2, b2));
+    const int o3 = sgn(cross(b1, b2, a1)), o4 = sgn(cross(b1, b2, a2));
+    return o1 * o2 <= 0 && o3 * o4 <= 0 ? 1 : 0;
+}
+
+// The winding number of the closed integer polygon around p, or ON_POLYGON.
+int exactWinding(IPoint const* v, std::size_t n, IPoint p)
+{
+    int w = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const IPoint a = v[i], b = v[(i + 1) % n];
+        if (onSegment(a, b, p))
+            return PU::ON_POLYGON;
+        if (a.y <= p.y) {
+            if (b.y > p.y && cross(a, b, p) > 0)
+                ++w;
+        } else if (b.y <= p.y && cross(a, b, p) < 0) {
+            --w;
+        }
+    }
+    return w;
+}
+
+void checkSegments(FuzzInput& in)
+{
+    const IPoint a1 = gridPoint(in), a2 = gridPoint(in), b1 = gridPoint(in), b2 = gridPoint(in);
+    for (bool asLines : {false, true}) {
+        QEL_2dPoint x(0.25, 0.25);
+        const int c = IU::intersection(real(a1), real(a2), real(b1), real(b2), asLines, x);
+        FUZZ_CHECK(c == exactClass(a1, a2, b1, b2, asLines));
+        if (c == 1) {
+            // On both lines.
+            const QEL_2dVector da = real(a2) - real(a1), db = real(b2) - real(b1);
+            const QEL_2dVector ea = x - real(a1), eb = x - real(b1);
+            FUZZ_CHECK(std::fabs(da[0] * ea[1] - da[1] * ea[0]) <= 1e-9 * (1 + da.Length() * ea.Length()));
+            FUZZ_CHECK(std::fabs(db[0] * eb[1] - db[1] * eb[0]) <= 1e-9 * (1 + db.Length() * eb.Length()));
+        }
+    }
+    // Any numbers: no crossing that is not a number.
+    QEL_2dPoint x(0.25, 0.25);
+    const QEL_2dPoint r1(in.number(), in.number()), r2(in.number(), in.number());
+    const int c = IU::intersection(r1, r2, real(b1), real(b2), in.byte() % 2 == 0, x);
+    FUZZ_CHECK(c == 0 || c == 1 || c == 2 || c == 6);
+    if (c == 1)
+        FUZZ_CHECK(std::isfinite(x[0]) && std::isfinite(x[1]));
+}
+
+void checkWinding(FuzzInput& in)
+{
+    IPoint v[12];
+    const std::size_t n = in.index(13);
+    ListOfQEL_2dPoint polygon;
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = gridPoint(in);
+        polygon.Append(real(v[i]));
+    }
+    const IPoint p = gridPoint(in);
+    int index = 12345;
+    const int w = PU::computeWindingNumber(polygon, real(p), index, 0.0);
+    if (n < 3) {
+        FUZZ_CHECK(w == PU::NO_RESULT && index == 12345);
+        return;
+    }
+    // A repeated first vertex at the end counts once.
+    const bool repeated = v[0].x == v[n - 1].x && v[0].y == v[n - 1].y;
+    const int expected = exactWinding(v, repeated ? n - 1 : n, p);
+    if (!repeated || n > 3)
+        FUZZ_CHECK(w == expected);
+    if (w == PU::ON_POLYGON)
+        FUZZ_CHECK(index > -static_cast<int>(n) && index < static_cast<int>(n));
+    else
+        FUZZ_CHECK(index == PU::NO_RESULT);
+    const bool inside = PU::isPointInside(polygon, real(p), index, 0.0);
+    FUZZ_CHECK(inside == (repeated && (w == PU::ON_POLYGON || w == 1 || w == -1)));
+
+    // Any numbers: codes only, never a crash.
+    polygon.Append(QEL_2dPoint(in.number(), in.number()));
+    const QEL_2dPoint q(in.number(), in.number());
+    const int any = PU::computeWindingNumber(polygon, q, index, in.number());
+    if (!std::isfinite(q[0]) || !std::isfinite(q[1]))
+        FUZZ_CHECK(any == PU::NO_RESULT);
+}
+
+ListOfQEL_2dPoint anyPoints(FuzzInput& in, std::size_t bound)
+{
+    ListOfQEL_2dPoint points;
+    const std::size_t n = in.index(bound);
+    for (std::size_t i = 0; i < n; ++i)
+        points.Append(in.byte() % 8 == 0 ? QEL_2dPoint(in.number(), in.number())
+                                         : QEL_2dPoint(in.byte() / 16.0 - 8.0, in.byte() / 16.0 - 8.0));
+    return points;
+}
+
+double distanceToPolyline(ListOfQEL_2dPoint const& line, QEL_2dPoint const& p)
+{
+    double best = HUGE_VAL;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const QEL_2dVector d = line[i + 1] - line[i];
+        const double l = d * d;
+        const double t = l > 0 ? std::min(1.0, std::max(0.0, ((p - line[i]) * d) / l)) : 0.0;
+        best = std::min(best, (line[i] + d * t).Dist(p));
+    }
+    return best;
+}
+
+void checkPolylines(FuzzInput& in)
+{
+    const ListOfQEL_2dPoint a = anyPoints(in, 8), b = anyPoints(in, 8);
+    ListOfQEL_2dPoint points, coincident;
+    QEL_ListOfDouble params;
+    const int c = IU::intersection(a, b, points, params, coincident);
+    FUZZ_CHECK((c & ~7) == 0);
+    FUZZ_CHECK(points.size() == params.size() && coincident.size() % 2 == 0);
+    FUZZ_CHECK(((c & 1) != 0) == (points.size() > 0));
+    FUZZ_CHECK(((c & 4) != 0) == (coincident.size() > 0));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        FUZZ_CHECK(params[i] >= 0.0 && params[i] <= static_cast<double>(a.size() - 1));
+        double scale = 1.0;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            scale = std::max(scale, std::max(std::fabs(a[k][0]), std::fabs(a[k][1])));
+        for (std::size_t k = 0; k < b.size(); ++k)
+            scale = std::max(scale, std::max(std::fabs(b[k][0]), std::fabs(b[k][1])));
+        if (scale < 1e6) {
+            FUZZ_CHECK(distanceToPolyline(a, points[i]) <= 1e-4 * scale);
+            FUZZ_CHECK(distanceToPolyline(b, points[i]) <= 1e-4 * scale);
+        }
+    }
+}
+
+void checkPlane(FuzzInput& in)
+{
+    ListOfQEL_3dPoint points;
+    const std::size_t n = in.index(10);
+    for (std::size_t i = 0; i < n; ++i)
+        points.Append(QEL_3dPoint(gridValue(in), gridValue(in), in.byte() % 8 == 0 ? in.number() : gridValue(in)));
+    const QEL_Plane plane(QEL_3dPoint(0, 0, 0), QEL_3dVector(0, 0, 1));
+    bool crosses = false;
+    int count = -1;
+    QEL_ListOfInt segments;
+    IU::calculateIntersectionInformation(plane, points, &crosses, &count, &segments);
+    const bool firstOn = n > 0 && plane.getSignedDistanceTo(points[0]) == 0.0;
+    FUZZ_CHECK(count == static_cast<int>(segments.size()) + (firstOn ? 1 : 0));
+    FUZZ_CHECK(crosses == (segments.size() > 0));
+    FUZZ_CHECK(IU::isIntersecting(points, plane) == crosses);
+    FUZZ_CHECK(IU::numberOfIntersections(points, plane) == count);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        FUZZ_CHECK(segments[i] >= 0 && segments[i] + 1 < static_cast<int>(n));
+        if (i > 0)
+            FUZZ_CHECK(segments[i] < segments[i - 1]);
+    }
+}
+
+QEL_NurbsCurve2d_ptr anyCurve(FuzzInput& in)
+{
+    QEL_NurbsCurve2d_ptr curve;
+    if (in.byte() % 8 == 0)
+        return curve;
+    const std::size_t degree = 1 + in.index(3);
+    const std::size_t count = degree + 1 + in.index(4);
+    const double a = in.byte() % 8 == 0 ? in.number() : in.byte() / 64.0 - 2.0;
+    const double b = a + (in.byte() % 8 == 0 ? in.number() : 0.25 + in.byte() / 64.0);
+    ListOfQEL_2dPoint points;
+    for (std::size_t i = 0; i < count; ++i)
+        points.Append(in.byte() % 16 == 0 ? QEL_2dPoint(in.number(), in.number())
+                                          : QEL_2dPoint(in.byte() / 32.0 - 4.0, in.byte() / 32.0 - 4.0));
+    curve.Create(new QEL_NurbsCurve2d(QEL_KnotVector(degree, count, QEL_Interval(a, b), in.byte() % 4 != 0), &points,
+                                      nullptr));
+    return curve;
+}
+
+void checkCurves(FuzzInput& in)
+{
+    const QEL_NurbsCurve2d_ptr a = anyCurve(in), b = anyCurve(in);
+    ListOfQEL_2dPoint points;
+    points.Append(QEL_2dPoint(9, 9));
+    QEL_ListOfDouble u, v;
+    const int c = IU::intersection(a, b, points, u, v);
+    const bool usable = a.IsValid() && a->isValid() && b.IsValid() && b->isValid();
+    if (!usable) {
+        FUZZ_CHECK(c == IU::Failure && points.size() == 1 && u.size() == 0 && v.size() == 0);
+        return;
+    }
+    FUZZ_CHECK(c == IU::Failure || (c & ~(7 | IU::Failure)) == 0);
+    FUZZ_CHECK(points.size() == u.size() && points.size() == v.size());
+    if (c & IU::Failure)
+        return;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QEL_2dPoint pa = a->getPointAt(u[i]), pb = b->getPointAt(v[i]);
+        // The refinement stops at a point within 1e-7 or at a parameter step below 1e-7, which
+        // moves the points by up to the speeds times the step.
+        const double speeds = a->getSpeedAt(u[i]) + b->getSpeedAt(v[i]);
+        FUZZ_CHECK(pa.Dist(pb) <= 1e-6 * (1.0 + std::fabs(pa[0]) + std::fabs(pa[1]) + speeds));
+        FUZZ_CHECK(a->getDomain().contains(u[i], 1e-9) && b->getDomain().contains(v[i], 1e-9));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    switch (in.byte() % 5) {
+    case 0: checkSegments(in); break;
+    case 1: checkWinding(in); break;
+    case 2: checkPolylines(in); break;
+    case 3: checkPlane(in); break;
+    default: checkCurves(in); break;
+    }
+    return 0;
+}

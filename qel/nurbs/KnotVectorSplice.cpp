@@ -1,0 +1,56 @@
+#include "qel/nurbs/KnotVector.h"
+
+#include "qel/nurbs/detail/DoubleBlock.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// Knots inserted where they belong without rebuilding the list: a single insertion costs the
+// move of the knots above it, and a refinement can splice its knots one run after another.
+
+using qel_detail::growDoubleBlock;
+
+bool QEL_KnotVector::reserveKnots(size_t capacity)
+{
+    if (m_knots && m_knotCapacity >= capacity)
+        return true;
+    // Half again as much as now, so that a run of single insertions seldom moves the block.
+    const size_t spare = m_knots ? m_knotCapacity + m_knotCapacity / 2 : 0;
+    return (spare > capacity && growDoubleBlock(m_knots, m_knotCapacity, spare)) ||
+           growDoubleBlock(m_knots, m_knotCapacity, capacity);
+}
+
+bool QEL_KnotVector::spliceKnots(size_t index, size_t copies, double t)
+{
+    if (!isUsable())
+        return false;
+    const size_t count = getKnotCount();
+    if (index > count || copies > SIZE_MAX / 32 - count)
+        return false;
+    if (copies == 0)
+        return true;
+    const double* k = m_knots;
+    if ((index > 0 && !(k[index - 1] <= t)) || (index < count && !(t <= k[index])))
+        return false;
+    const size_t size = count + copies;
+    const size_t p = m_degree;
+    // The knot at position i of the result, read before anything moves.
+    auto at = [&](size_t i) { return i < index ? k[i] : i < index + copies ? t : k[i - copies]; };
+    if (!(at(p) > at(0)) || !(at(size - 1) > at(size - 1 - p)))
+        return false;
+    // The stretches j .. j+p+1 with 1 <= j <= size-p-3 that hold a copy.
+    if (size >= p + 4) {
+        const size_t first = std::max<size_t>(1, index > p + 1 ? index - (p + 1) : 0);
+        const size_t last = std::min(size - p - 3, index + copies - 1);
+        for (size_t j = first; j <= last; ++j)
+            if (!(at(j + p + 1) > at(j)))
+                return false;
+    }
+    if (!reserveKnots(size))
+        return false;
+    std::memmove(m_knots + index + copies, m_knots + index, (count - index) * sizeof(double));
+    std::fill(m_knots + index, m_knots + index + copies, t);
+    m_count += copies;
+    return true;
+}
