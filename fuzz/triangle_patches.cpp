@@ -3,7 +3,7 @@
 // now and then with the memory running out. Nothing may crash; a refused call leaves the patch or
 // ellipsoid bit for bit as it was and a refused split its outputs; on tame data an accepted split
 // gives finite control points whose three patches meet at the split point, and normalize keeps
-// the ellipsoid's points on it.
+// the ellipsoid's points on it and its NURBS patches on the ellipsoid.
 #include "FuzzInput.h"
 #include "../tests/surfaces/TriangleBezierTruth.h"
 #include "qel/foundation/detail/AllocationFailure.h"
@@ -270,7 +270,10 @@ void checkEllipsoid(FuzzInput& in)
     const bool boxed = e.getBoundingBox(box);
     FUZZ_CHECK(boxed == e.isValid());
     ListOfQEL_NurbsSurface3d_ptr out;
-    FUZZ_CHECK(!e.createNurbsSurfaces(out) && out.size() == 0);
+    const bool patched = e.createNurbsSurfaces(out);
+    FUZZ_CHECK(patched ? e.isValid() && out.size() > 0 : out.size() == 0);
+    for (size_t k = 0; patched && k < out.size(); ++k)
+        FUZZ_CHECK(!out[k].IsNull() && out[k]->isValid());
     QEL_Transformation3d map;
     const bool mapped = e.getSphereMapping(map);
     FUZZ_CHECK(mapped == e.isValid());
@@ -289,19 +292,30 @@ void checkEllipsoid(FuzzInput& in)
     if (!moderate)
         return;
     const double size = X.Length() + Y.Length() + Z.Length();
+    // On the normalised ellipsoid: p - C = A' s with |s| = 1.
+    auto onEllipsoid = [&](QEL_3dPoint const& p) {
+        const QEL_3dVector d = p - e.getCenter();
+        const double det = TripleProduct(e.getXAxis(), e.getYAxis(), e.getZAxis());
+        const QEL_3dVector s(TripleProduct(d, e.getYAxis(), e.getZAxis()) / det,
+                             TripleProduct(e.getXAxis(), d, e.getZAxis()) / det,
+                             TripleProduct(e.getXAxis(), e.getYAxis(), d) / det);
+        return std::fabs(s.Length() - 1.0) <= 1e-8;
+    };
+    FUZZ_CHECK(patched);
+    for (size_t k = 0; k < out.size(); ++k) {
+        const QEL_Interval U = out[k]->getDomain(QEL_PARAM_U), V = out[k]->getDomain(QEL_PARAM_V);
+        for (double a : {0.0, 0.3, 1.0})
+            for (double b : {0.0, 0.6, 1.0})
+                FUZZ_CHECK(onEllipsoid(out[k]->getPointAt(U.getMin() + a * (U.getMax() - U.getMin()),
+                                                          V.getMin() + b * (V.getMax() - V.getMin()))));
+    }
     for (double a : {0.0, 1.0, 2.5, -2.0})
         for (double b : {-1.2, 0.0, 0.5}) {
             const QEL_3dPoint p = before.getPointAt(a, b);
             for (size_t c = 0; c < 3; ++c)
                 FUZZ_CHECK(p[c] >= box.getMinCorner()[c] - 1e-12 * size &&
                            p[c] <= box.getMaxCorner()[c] + 1e-12 * size);
-            // On the normalised ellipsoid: p - C = A' s with |s| = 1.
-            const QEL_3dVector d = p - e.getCenter();
-            const double det = TripleProduct(e.getXAxis(), e.getYAxis(), e.getZAxis());
-            const QEL_3dVector s(TripleProduct(d, e.getYAxis(), e.getZAxis()) / det,
-                                 TripleProduct(e.getXAxis(), d, e.getZAxis()) / det,
-                                 TripleProduct(e.getXAxis(), e.getYAxis(), d) / det);
-            FUZZ_CHECK(std::fabs(s.Length() - 1.0) <= 1e-8);
+            FUZZ_CHECK(onEllipsoid(p));
         }
 }
 

@@ -355,10 +355,14 @@ bool QEL_KnotVector::isValid(bool relaxed) const
     if (count < 2)
         return false;
     // Infinite knots, unset ones, or a knot range whose length overflows give basis functions of
-    // NaN: such a vector cannot be evaluated.
+    // NaN: such a vector cannot be evaluated. Any knot at either unset value would also make a
+    // domain end read as unset.
     const double first = m_knots[0], last = m_knots[count - 1];
-    if (!std::isfinite(last - first) || first == QEL_UNSET_NEGATIVE || last == QEL_UNSET)
+    if (!std::isfinite(last - first))
         return false;
+    for (size_t i = 0; i < count; ++i)
+        if (m_knots[i] == QEL_UNSET || m_knots[i] == QEL_UNSET_NEGATIVE)
+            return false;
     if (!relaxed && !(m_knots[p - 1] < m_knots[p] && m_knots[n - 2] < m_knots[n - 1]))
         return false;
     // A step shorter than the smallest normal double has no finite reciprocal either. With the

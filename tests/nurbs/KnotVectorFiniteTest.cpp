@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,18 @@ TEST(KnotVectorFinite, NonFiniteOrOverflowingKnotRangesAreNotValid)
         const QEL_KnotVector kv(3, knots);
         EXPECT_FALSE(kv.isValid(false)) << c.first << " " << c.last;
         EXPECT_FALSE(kv.isValid(true)) << c.first << " " << c.last;
+    }
+    // So are lists with a knot at either unset value anywhere, also where the range is finite:
+    // a domain end there would read as unset.
+    const std::vector<double> unsetKnots[] = {{QEL_UNSET, 1.6e308},
+                                              {-1.6e308, QEL_UNSET_NEGATIVE},
+                                              {1e308, QEL_UNSET, 1.5e308},
+                                              {-1.5e308, QEL_UNSET_NEGATIVE, -1e308}};
+    for (const auto& list : unsetKnots) {
+        QEL_ListOfDouble knots;
+        for (double k : list)
+            knots.Append(k);
+        EXPECT_FALSE(QEL_KnotVector(1, knots).isValid(true)) << list.size() << " " << list[0];
     }
     // So are steps of subnormal length, whose reciprocals overflow.
     for (double tiny : {5e-324, 1e-310}) {
