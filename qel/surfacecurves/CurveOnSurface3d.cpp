@@ -458,9 +458,10 @@ bool QEL_CurveOnSurface3d::getBoundingBox(QEL_BoundingBox3d& box) const
         QEL_Curve3d_ptr iso;
         if (!m_surface->createIsoCurve(dir, collapsed.getMid(), iso) || iso.IsNull())
             return false;
-        // A surface whose iso curves are curves on itself would bring us back here.
+        // A surface whose iso curves are curves on itself would bring us back here: its own
+        // box holds the curve.
         if (iso->IsAKindOf(QEL_SurfaceCurve::ClassName()))
-            break;
+            return m_surface->getBoundingBox(box);
         const QEL_Interval along = i == 0 ? bv : bu;
         if (iso->getDomain() != along && !iso->trim(along))
             return false;

@@ -119,6 +119,12 @@ TEST(TubularSurface, CircleIsoCurveIsTheTube)
     QEL_TubularSurface moved(tube);
     ASSERT_TRUE(moved.transform(QEL_Transformation3d(QEL_3dVector(1, 0, 0))));
     expectNear(along->getPointAt(0.5), before, 0.0);
+    // Its box comes from the tube, not from asking the tube for the same iso curve again, and
+    // holds the curve's points.
+    QEL_BoundingBox3d box;
+    ASSERT_TRUE(along->getBoundingBox(box));
+    for (double s : {0.1, 0.3, 0.5, 0.7, 0.9})
+        EXPECT_TRUE(box.contains(along->getPointAt(s), 1e-12)) << s;
 
     const QEL_TubularSurface thin(curvedSpine(), 1e-9, 0.0, TWO_PI);
     ASSERT_TRUE(thin.isValid());
