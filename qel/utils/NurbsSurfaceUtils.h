@@ -18,10 +18,8 @@ namespace QEL_NurbsSurfaceUtils {
 // last row. The same surface given twice is closed onto itself. False, nothing changed, for
 // dir -1, an end not clamped, empty pointers or different counts across dir; true without change
 // for a negative continuity. False after the position step is done when a leg at the first or
-// last row is shorter than 0.001.
-// Not built yet: Bezier degree reduction and scaling; until they exist more than three rows
-// with different leg ratios at the first and last row give false after the position step
-// (NurbsSurfaceUtilsConnect.cpp).
+// last row is shorter than 0.001, or when more than three rows with different leg ratios give
+// cross vectors that are not finite.
 bool connectSurfaces(QEL_ParamDirection dir, QEL_NurbsSurface3d_ptr& first, QEL_NurbsSurface3d_ptr& second,
                      int continuity);
 
