@@ -1,4 +1,4 @@
-#include "PiecesTruth.h"
+#include "SplitConnectTruth.h"
 
 #include "qel/curves/Polyline3d.h"
 #include "qel/utils/CVBlendLaw.h"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-using namespace pieces_test;
+using namespace split_connect_test;
 namespace CVM = QEL_CVModellingUtils;
 using completion_test::point;
 

@@ -1,4 +1,4 @@
-#include "PiecesTruth.h"
+#include "SplitConnectTruth.h"
 
 #include "qel/math/3dPoint.h"
 #include "qel/utils/CVBlendLaw.h"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-using namespace pieces_test;
+using namespace split_connect_test;
 namespace EU = QEL_ExtrapolationUtils;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PiecesTruth.h"
+#include "SplitConnectTruth.h"
 
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/PolylineCurve3d.h"
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace pieces_test;
+using namespace split_connect_test;
 namespace NCU = QEL_NurbsCurveUtils;
 
 namespace {

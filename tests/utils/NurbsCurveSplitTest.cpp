@@ -1,4 +1,4 @@
-#include "PiecesTruth.h"
+#include "SplitConnectTruth.h"
 
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/Ellipse3d.h"
@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-using namespace pieces_test;
+using namespace split_connect_test;
 namespace NCU = QEL_NurbsCurveUtils;
 
 namespace {

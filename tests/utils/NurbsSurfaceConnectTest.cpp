@@ -1,4 +1,4 @@
-#include "PiecesTruth.h"
+#include "SplitConnectTruth.h"
 
 #include "qel/math/2dPoint.h"
 #include "qel/math/Unset.h"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-using namespace pieces_test;
+using namespace split_connect_test;
 namespace NSU = QEL_NurbsSurfaceUtils;
 using completion_test::point;
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-namespace pieces_test {
+namespace split_connect_test {
 
 using completion_test::curve3;
 using qel_test::doubles;
@@ -100,4 +100,4 @@ inline double surfaceDeviation(QEL_NurbsSurface3d_ptr const& piece, QEL_NurbsSur
     return worst;
 }
 
-} // namespace pieces_test
+} // namespace split_connect_test
