@@ -133,19 +133,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QEL_Interval range(in.number(), in.number());
         const bool usable = s->isValid() && c->isValid();
         const bool ok = QEL_ProjectionUtils::computeProjection(s, c, out, in.byte() % 2 ? &range : nullptr);
-        // Without closest points nothing projects; an unusable input leaves out as it was.
-        FUZZ_CHECK(!ok);
-        FUZZ_CHECK(out.size() == (usable ? 0u : 1u));
+        // A projection gives curves on the surface; a refused one leaves out empty, or as it was
+        // for unusable input.
+        if (ok) {
+            FUZZ_CHECK(usable && out.size() > 0);
+            for (size_t i = 0; i < out.size(); ++i)
+                FUZZ_CHECK(out[i].IsValid());
+        } else {
+            FUZZ_CHECK(out.size() == (usable ? 0u : 1u));
+        }
         const QEL_Curve3d_ptr dropped = QEL_SelectionUtils::projectCurveToReference(
             c, static_cast<int>(in.byte()) - 2, QEL_Geometry3d_ptr(s), in.byte() % 2 == 0, QEL_3dVector::Unset);
-        FUZZ_CHECK(dropped.IsNull());
+        FUZZ_CHECK(dropped.IsNull() || dropped.IsAKindOf("QEL_PolylineCurve3d"));
         ListOfQEL_Geometry3d_ptr references;
         QEL_3dPoint hit = point3(in);
         const QEL_3dPoint pick = hit;
         FUZZ_CHECK(!QEL_SelectionUtils::intersectReferences(references, pick, QEL_Line3d(), hit));
+        FUZZ_CHECK(sameBits(hit, pick));
+        // With a reference the hit is the pick itself or a finite foot on the surface.
         references.Append(QEL_Geometry3d_ptr(s));
         FUZZ_CHECK(QEL_SelectionUtils::intersectReferences(references, pick, QEL_Line3d(), hit));
-        FUZZ_CHECK(sameBits(hit, pick));
+        FUZZ_CHECK(sameBits(hit, pick) || (std::isfinite(hit.x) && std::isfinite(hit.y) && std::isfinite(hit.z)));
         break;
     }
     }
