@@ -6,6 +6,20 @@
 namespace {
 constexpr std::size_t MAX_STRIP_DEPTH = static_cast<std::size_t>(-2);
 
+bool finiteVector(QEL_3dVector const& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The position and every derivative finite.
+bool isFiniteSurfacePoint(QEL_Surface3dPoint const& p)
+{
+    if (!finiteVector(p.Position() - QEL_3dPoint(0, 0, 0)))
+        return false;
+    for (int k = 1; k <= p.getDerivativeDepth(); ++k)
+        for (int i = 0; i <= k; ++i)
+            if (!finiteVector(p.Derivative(static_cast<std::size_t>(i), static_cast<std::size_t>(k - i))))
+                return false;
+    return true;
+}
+
 QEL_2dVector derivativeOf(QEL_Curve2dPoint const& g, int k)
 {
     return k <= g.getDerivativeDepth() ? g.Derivative(static_cast<std::size_t>(k)) : QEL_2dVector(0.0, 0.0);
@@ -360,6 +374,11 @@ bool QEL_Strip::evalStripSurfacePointAt(double t, QEL_Surface3dPoint& point, std
     default:
         point.applyTrafo(X[0][0], cj(1));
         break;
+    }
+    // Cross functions of huge germs can overflow where the base point did not.
+    if (!isFiniteSurfacePoint(point)) {
+        point.reset();
+        return false;
     }
     return ok;
 }
