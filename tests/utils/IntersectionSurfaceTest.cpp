@@ -7,6 +7,8 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/SelectionUtils.h"
+#include "qel/curves/PolylineCurve3d.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,42 @@ TEST(IntersectionCircleSurface, ASmallCircleInsideTheBoxIsFound)
     ListOfQEL_3dPoint points;
     ASSERT_TRUE(QEL_DistUtils::intersectionPoints(circle, bowl, points, nullptr));
     EXPECT_EQ(points.size(), 2u);
+}
+
+TEST(IntersectionSelection, RaysPickTheFirstCrossingAndDropAlongTheDirection)
+{
+    // A ray through the unit sphere: the crossing with the smaller ray parameter is the hit.
+    ListOfQEL_Geometry3d_ptr references;
+    references.Append(QEL_Geometry3d_ptr(dist_test::sphere()));
+    const QEL_3dVector d = QEL_3dVector(0.3, 0.2, -1).normalized();
+    const QEL_3dPoint origin = QEL_3dPoint(0.1, -0.05, 0.02) - 4.0 * d;
+    QEL_3dPoint hit;
+    ASSERT_TRUE(QEL_SelectionUtils::intersectReferences(references, origin, QEL_Line3d(origin, d), hit));
+    // The first crossing of origin + s d with the unit sphere.
+    const QEL_3dVector o = origin - QEL_3dPoint(0, 0, 0);
+    const double b = o * d, c = o * o - 1.0;
+    const double s = -b - std::sqrt(b * b - c);
+    EXPECT_NEAR(hit.Dist(origin + s * d), 0.0, 1e-6);
+
+    // Dropping a polyline onto the bowl along a slanted direction: every dropped vertex lies on
+    // the bowl and on its vertex's ray.
+    const QEL_Surface3d_ptr bowl = paraboloid(1.0);
+    const QEL_3dVector dir = QEL_3dVector(0.2, 0.1, -1).normalized();
+    ListOfQEL_3dPoint vertices;
+    for (double x : {0.2, 0.4, 0.6})
+        vertices.Append(QEL_3dPoint(x, 0.5, 3));
+    QEL_PolylineCurve3d_ptr polyline;
+    polyline.Create(new QEL_PolylineCurve3d(vertices));
+    const QEL_Curve3d_ptr dropped =
+        QEL_SelectionUtils::projectCurveToReference(QEL_Curve3d_ptr(polyline), 3, QEL_Geometry3d_ptr(bowl), false, dir);
+    ASSERT_TRUE(dropped.IsValid());
+    ListOfQEL_3dPoint feet;
+    static_cast<QEL_PolylineCurve3d*>(dropped.DataPtr())->getVertices(feet);
+    ASSERT_EQ(feet.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(feet[k].z, feet[k].x * feet[k].x + feet[k].y * feet[k].y, 1e-6);
+        EXPECT_LT(QEL_Line3d(vertices[k], dir).getDistanceTo(feet[k]), 1e-6);
+    }
 }
 
 } // namespace
