@@ -102,16 +102,28 @@ void checkHit(Probe const& probe, QEL_Surface3d_ptr const& s, QEL_3dPoint const&
     FUZZ_CHECK(probe.getDistanceTo(p) <= tol);
 }
 
+bool passesByCentre(QEL_Line3d const&, QEL_BoundingBox3d const&) { return false; }
+bool passesByCentre(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box)
+{
+    return box.isValid() && box.contains(circle.getCenter(), false);
+}
+
 template <class Probe>
 void surfaceForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
 {
     const QEL_3dPoint sentinel(7, 8, 9);
     const QEL_2dPoint uvSentinel(5, 6);
+    // Refused before any sampling: an invalid pair, or a probe that misses the surface's box (a
+    // circle whose centre lies in the box passes).
+    QEL_BoundingBox3d box;
+    const bool refused = !probe.isValid() || !s->isValid() || !s->getBoundingBox(box) ||
+                         !(DU::intersection(probe, box) || passesByCentre(probe, box));
     QEL_3dPoint p = sentinel;
     QEL_2dPoint uv = uvSentinel;
-    if (DU::intersectionPoint(probe, s, p, &uv))
+    if (DU::intersectionPoint(probe, s, p, &uv)) {
+        FUZZ_CHECK(!refused);
         checkHit(probe, s, p, uv, scale);
-    else {
+    } else if (refused) {
         FUZZ_CHECK(sameBits(p, sentinel));
         FUZZ_CHECK(sameBits(uv, uvSentinel));
     }
@@ -127,8 +139,8 @@ void surfaceForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& in,
             for (size_t j = i + 1; j < points.size(); ++j)
                 FUZZ_CHECK(std::fabs(uvs[i].x - uvs[j].x) > tol.x || std::fabs(uvs[i].y - uvs[j].y) > tol.y);
         }
-    } else if (points.size() == 1) {
-        FUZZ_CHECK(sameBits(points[0], sentinel));
+    } else if (refused) {
+        FUZZ_CHECK(points.size() == 1 && sameBits(points[0], sentinel));
     } else {
         FUZZ_CHECK(points.size() == 0);
     }

@@ -22,6 +22,7 @@ constexpr double kWeightSnap = 10.0 * DBL_EPSILON;
 constexpr double kGrazing = 0.001745329252;
 
 bool inUnit(double w) { return w >= 0.0 && w <= 1.0; }
+double unitClamped(double w) { return w < 0.0 ? 0.0 : (w > 1.0 ? 1.0 : w); }
 
 } // namespace
 
@@ -152,7 +153,9 @@ bool quad(Probe const& probe, QEL_3dPoint const& p00, QEL_3dPoint const& p01, QE
             if (st) {
                 const QEL_2dPoint& s0 = params[k][0];
                 const QEL_2dPoint& s1 = params[k][1];
-                *st = QEL_2dPoint(b.x * s0.x + b.y * s1.x + b.z * 0.5, b.x * s0.y + b.y * s1.y + b.z * 0.5);
+                // Weights that do not sum to 1 by rounding must not move the index past the net.
+                *st = QEL_2dPoint(unitClamped(b.x * s0.x + b.y * s1.x + b.z * 0.5),
+                                  unitClamped(b.x * s0.y + b.y * s1.y + b.z * 0.5));
             }
             return true;
         }
