@@ -11,6 +11,7 @@
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
@@ -52,6 +53,10 @@ Probes probes(FuzzInput& in)
     return p;
 }
 
+// Whether every weight is positive: elsewhere a rational surface may have poles, near which its
+// evaluators disagree by far more than any tolerance.
+bool g_positiveWeights = true;
+
 QEL_Surface3d_ptr surface(FuzzInput& in)
 {
     const size_t du = 1 + in.index(3), dv = 1 + in.index(3);
@@ -70,8 +75,11 @@ QEL_Surface3d_ptr surface(FuzzInput& in)
             else
                 p = point3(in);
             s->setControlPoint(i, j, p);
-            if (rational)
-                s->setControlWeight(i, j, tame ? 0.25 + (in.byte() % 16) / 4.0 : value(in));
+            if (rational) {
+                const double w = tame ? 0.25 + (in.byte() % 16) / 4.0 : value(in);
+                g_positiveWeights = g_positiveWeights && w > 0.0;
+                s->setControlWeight(i, j, w);
+            }
         }
     QEL_Surface3d_ptr out;
     out = s;
@@ -95,7 +103,7 @@ void checkHit(Probe const& probe, QEL_Surface3d_ptr const& s, QEL_3dPoint const&
               double scale)
 {
     FUZZ_CHECK(finite(p));
-    if (!moderate(p) || scale > 1e4)
+    if (!moderate(p) || scale > 1e4 || !g_positiveWeights)
         return;
     const double tol = 1e-3 * (1.0 + scale);
     FUZZ_CHECK(onSurface(s, p, uv, tol));
@@ -205,11 +213,83 @@ void discreteForms(Probe const& probe, FuzzInput& in)
     DU::intersection(probe, cuboid);
 }
 
+
+// The extension forms: outside-evaluation flags and the domain end as they began.
+template <class Probe>
+void extensionForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
+{
+    const bool u0 = s->isOutsideEvaluable(QEL_PARAM_U), v0 = s->isOutsideEvaluable(QEL_PARAM_V);
+    const QEL_Interval du = s->getDomain(QEL_PARAM_U), dv = s->getDomain(QEL_PARAM_V);
+    QEL_3dPoint p;
+    QEL_2dPoint uv;
+    const QEL_2dPoint start(value(in), value(in));
+    QEL_Interval ru(value(in), value(in)), rv(value(in), value(in));
+    const bool hit = DU::intersectionPointOnExtension(probe, s, start, ru, rv, p, &uv);
+    FUZZ_CHECK(s->isOutsideEvaluable(QEL_PARAM_U) == u0 && s->isOutsideEvaluable(QEL_PARAM_V) == v0);
+    FUZZ_CHECK(sameBits(s->getDomain(QEL_PARAM_U), du) && sameBits(s->getDomain(QEL_PARAM_V), dv));
+    if (hit) {
+        FUZZ_CHECK(finite(p));
+        if (moderate(p) && scale < 1e4)
+            FUZZ_CHECK(probe.getDistanceTo(p) <= 1e-3 * (1.0 + scale));
+    }
+    if (DU::intersectionPointOnExtension(probe, s, p, &uv))
+        FUZZ_CHECK(finite(p));
+    FUZZ_CHECK(s->isOutsideEvaluable(QEL_PARAM_U) == u0 && s->isOutsideEvaluable(QEL_PARAM_V) == v0);
+}
+
+QEL_Curve3d_ptr curve(FuzzInput& in)
+{
+    const size_t degree = 1 + in.index(3), count = degree + 1 + in.index(3);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, count, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < count; ++i)
+        c->setControlPoint(i, point3(in));
+    QEL_Curve3d_ptr out;
+    out = c;
+    return out;
+}
+
+// Curve against surface, and two surfaces: a true result lies on both at its parameters.
+void pairForms(QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
+{
+    const QEL_Curve3d_ptr c = curve(in);
+    const double tol = 1e-3 * (1.0 + scale);
+    const bool check = g_positiveWeights && scale < 1e4;
+    QEL_3dPoint p;
+    double t = 0;
+    QEL_2dPoint uv;
+    if (DU::intersectionPoint(c, s, p, &t, &uv)) {
+        FUZZ_CHECK(finite(p));
+        if (check && moderate(p)) {
+            FUZZ_CHECK(onSurface(s, p, uv, tol));
+            FUZZ_CHECK(c->getDomain().contains(t) && c->getPointAt(t).Dist(p) <= tol);
+        }
+    }
+    ListOfQEL_3dPoint points;
+    QEL_ListOfDouble ts;
+    ListOfQEL_2dPoint uvs;
+    if (DU::intersectionPoints(c, s, points, &ts, &uvs)) {
+        FUZZ_CHECK(points.size() == ts.size() && points.size() == uvs.size());
+        for (size_t k = 0; k < points.size(); ++k)
+            FUZZ_CHECK(finite(points[k]));
+    }
+    const QEL_Surface3d_ptr other = surface(in);
+    QEL_Interval r1u(value(in), value(in)), r1v(value(in), value(in)), r2u(value(in), value(in)),
+        r2v(value(in), value(in));
+    const QEL_2dPoint a0(value(in), value(in)), b0(value(in), value(in));
+    QEL_2dPoint a, b;
+    if (DU::intersectionPoint(s, other, a0, b0, r1u, r1v, r2u, r2v, p, &a, &b)) {
+        FUZZ_CHECK(finite(p));
+        FUZZ_CHECK(r1u.contains(a.x) && r1v.contains(a.y) && r2u.contains(b.x) && r2v.contains(b.y));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
+    g_positiveWeights = true;
     const Probes pr = probes(in);
     discreteForms(pr.line, in);
     discreteForms(pr.circle, in);
@@ -223,5 +303,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scale = 1e300;
     surfaceForms(pr.line, s, in, scale);
     surfaceForms(pr.circle, s, in, scale);
+    extensionForms(pr.line, s, in, scale);
+    extensionForms(pr.circle, s, in, scale);
+    pairForms(s, in, scale);
     return 0;
 }

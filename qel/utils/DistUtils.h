@@ -242,6 +242,73 @@ public:
                                    QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                                    MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
 
+    // Line or circle against the surface and its natural extension beyond the domain: uv may lie
+    // outside it. The local form first tries the ordinary solve for a start inside the domain,
+    // then solves over the ranges from the nearer domain end to 20 % beyond the start (set into
+    // uRange and vRange), with outside evaluation switched on for the call or on an extended
+    // copy; the surface's flags are back as they were on return.
+    static bool intersectionPointOnExtension(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                             QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                             QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                             MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                             QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                             QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                             MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv);
+
+    // Segment p0-p1 against the triangle q0 q1 q2: the pierce point x, the segment fraction s
+    // and the barycentric coordinates (s = 0 and (0, 0, 0) when the segment runs parallel to the
+    // triangle or has no length).
+    static bool intersectionPoint(QEL_3dPoint const& p0, QEL_3dPoint const& p1, QEL_3dPoint const& q0,
+                                  QEL_3dPoint const& q1, QEL_3dPoint const& q2, QEL_3dPoint& x, double* s,
+                                  QEL_3dPoint* barycentric);
+    // A polyline against the quad q00, q01, q10, q11 (four triangles around its centre): the
+    // first segment's crossing, its polyline index i + s and its quad coordinates.
+    static bool intersectionPoint(ListOfQEL_3dPoint const& polyline, QEL_3dPoint const& q00, QEL_3dPoint const& q01,
+                                  QEL_3dPoint const& q10, QEL_3dPoint const& q11, QEL_3dPoint& x, double* index,
+                                  QEL_2dPoint* st);
+    // A polyline against a net: the first pierced cell in row-major order, or every one (one hit
+    // per cell; lists cleared first).
+    static bool intersectionPoint(ListOfQEL_3dPoint const& polyline, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& x,
+                                  double* index, QEL_2dPoint* netIndex);
+    static bool intersectionPoints(ListOfQEL_3dPoint const& polyline, MatrixOfQEL_3dPoint const& net,
+                                   ListOfQEL_3dPoint& points, QEL_ListOfDouble* indices,
+                                   ListOfQEL_2dPoint* netIndices);
+    // Curve against surface: global, sampled and local one point, global and sampled all points.
+    // The all-points forms keep every converged candidate; the local solve is undamped and goes
+    // back to its start pair when it ends farther apart.
+    static bool intersectionPoint(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_3dPoint& point,
+                                  double* t, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                  QEL_ListOfDouble const& curveParameters, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& curvePoints,
+                                  MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, double* t, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double t0,
+                                  QEL_2dPoint const& uv0, QEL_Interval& tRange, QEL_Interval& uRange,
+                                  QEL_Interval& vRange, QEL_3dPoint& point, double* t, QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                   ListOfQEL_3dPoint& points, QEL_ListOfDouble* ts, ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                   QEL_ListOfDouble const& curveParameters, QEL_ListOfDouble const& u,
+                                   QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& curvePoints,
+                                   MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, QEL_ListOfDouble* ts,
+                                   ListOfQEL_2dPoint* uvs);
+    // A point common to two surfaces near the starts a0 (on the first) and b0 (on the second):
+    // steps towards the line in which the tangent planes meet; the result is the best of the
+    // iterated pair and the two projections of the start points.
+    static bool intersectionPoint(QEL_Surface3d_ptr const& first, QEL_Surface3d_ptr const& second,
+                                  QEL_2dPoint const& a0, QEL_2dPoint const& b0, QEL_Interval& firstU,
+                                  QEL_Interval& firstV, QEL_Interval& secondU, QEL_Interval& secondV,
+                                  QEL_3dPoint& point, QEL_2dPoint* a, QEL_2dPoint* b);
+
 private:
     QEL_DistUtils() = delete;
 

@@ -8,6 +8,7 @@
 #include "qel/utils/detail/DistUtilsAccess.h"
 #include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/HitTests.h"
+#include "qel/utils/detail/ProbeSolvers.h"
 
 #include <cfloat>
 #include <cmath>
@@ -15,14 +16,13 @@
 namespace {
 
 using qel_detail::DistUtilsAccess;
+using qel_detail::probe::usable;
 using qel_detail::dist::isFinite;
 using qel_detail::dist::isFinitePoint;
 
 constexpr double kEps = DBL_EPSILON;
 constexpr int kMaxSteps = 30;
-constexpr size_t kSamples = 30;
 
-bool usable(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
 
 // The surface point and its derivatives at (u, v), each side from the parameter's range.
 struct Jet {
@@ -30,13 +30,13 @@ struct Jet {
     QEL_3dPoint S;
     QEL_3dVector Su, Sv, Suu, Suv, Svv;
 
-    void eval1(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv)
+    bool eval1(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv)
     {
-        surface.evalDeriv1At(u, v, S, Su, Sv, DistUtilsAccess::limitSide(u, ru), DistUtilsAccess::limitSide(v, rv));
+        return surface.evalDeriv1At(u, v, S, Su, Sv, DistUtilsAccess::limitSide(u, ru), DistUtilsAccess::limitSide(v, rv));
     }
-    void eval2(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv)
+    bool eval2(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv)
     {
-        surface.evalDeriv2At(u, v, S, Su, Sv, Suu, Suv, Svv, DistUtilsAccess::limitSide(u, ru),
+        return surface.evalDeriv2At(u, v, S, Su, Sv, Suu, Suv, Svv, DistUtilsAccess::limitSide(u, ru),
                              DistUtilsAccess::limitSide(v, rv));
     }
 };
@@ -103,6 +103,11 @@ double coordinateStep(QEL_Surface3d const& surface, QEL_Line3d const& line, Jet 
     return O.Dist(phi) < O.Dist(plo) ? hi : lo;
 }
 
+} // namespace
+
+namespace qel_detail {
+namespace probe {
+
 bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_2dPoint const& start,
                QEL_Interval& ru, QEL_Interval& rv, QEL_3dPoint& point, QEL_2dPoint* uv)
 {
@@ -114,10 +119,12 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
     Jet jet;
     jet.u = start.x;
     jet.v = start.y;
-    jet.eval2(surface, ru, rv);
+    const bool started = jet.eval2(surface, ru, rv);
     const QEL_2dVector tol = surface.getParameterSnapTolerances();
     const double eps3 = lengthTolerance(tol, jet);
     bool converged = false;
+    if (!started)
+        return finish(jet.S, jet.S, jet, false, eps3, point, uv);
     for (int step = 0; step < kMaxSteps && !converged; ++step) {
         const QEL_3dVector r = across(O - jet.S, d);
         const QEL_3dVector a = across(jet.Su, d), b = across(jet.Sv, d);
@@ -148,12 +155,16 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
             break;
         ru.ropeValue(u);
         rv.ropeValue(v);
-        const QEL_3dPoint before = jet.S;
-        const double du = u - jet.u, dv = v - jet.v;
+        const Jet before = jet;
         jet.u = u;
         jet.v = v;
-        jet.eval2(surface, ru, rv);
-        converged = before.Dist(jet.S) <= eps3 || (std::fabs(du) <= tol.x && std::fabs(dv) <= tol.y);
+        // A point the surface cannot evaluate ends the solve at the last one it could.
+        if (!jet.eval2(surface, ru, rv)) {
+            jet = before;
+            converged = false;
+            break;
+        }
+        converged = before.S.Dist(jet.S) <= eps3 || (std::fabs(u - before.u) <= tol.x && std::fabs(v - before.v) <= tol.y);
     }
     QEL_3dPoint foot;
     if (!line.getClosestPoint(jet.S, foot))
@@ -173,10 +184,10 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     Jet jet;
     jet.u = start.x;
     jet.v = start.y;
-    jet.eval1(surface, ru, rv);
+    const bool started = jet.eval1(surface, ru, rv);
     const QEL_2dVector tol = surface.getParameterSnapTolerances();
     const double eps3 = lengthTolerance(tol, jet);
-    bool converged = false, solvable = true;
+    bool converged = false, solvable = started;
     for (int step = 0; step < kMaxSteps && !converged && solvable; ++step) {
         const QEL_3dVector &Su = jet.Su, &Sv = jet.Sv;
         const double E = Su * Su, F = Su * Sv, G = Sv * Sv, det = E * G - F * F;
@@ -207,11 +218,15 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
         }
         ru.ropeValue(u);
         rv.ropeValue(v);
-        const QEL_3dPoint before = jet.S;
+        const Jet before = jet;
         jet.u = u;
         jet.v = v;
-        jet.eval1(surface, ru, rv);
-        converged = before.Dist(jet.S) <= eps3 || (std::fabs(du) <= tol.x && std::fabs(dv) <= tol.y);
+        if (!jet.eval1(surface, ru, rv)) {
+            jet = before;
+            solvable = false;
+            break;
+        }
+        converged = before.S.Dist(jet.S) <= eps3 || (std::fabs(du) <= tol.x && std::fabs(dv) <= tol.y);
     }
     QEL_3dPoint foot;
     if (!circle.getClosestPoint(jet.S, foot))
@@ -219,56 +234,27 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     return finish(jet.S, foot, jet, converged && solvable, eps3, point, uv);
 }
 
-// What the global, sampled and all-points forms need of a probe.
-struct LineProbe {
-    using Type = QEL_Line3d;
-    static bool local(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
-                      QEL_Interval& ru, QEL_Interval& rv, QEL_3dPoint& point, QEL_2dPoint* uv)
-    {
-        return lineLocal(line, surface, start, ru, rv, point, uv);
-    }
-    static bool passesBox(QEL_Line3d const& line, QEL_BoundingBox3d const& box)
-    {
-        return qel_detail::hit::box(line, box);
-    }
-};
+bool LineProbe::passesBox(QEL_Line3d const& line, QEL_BoundingBox3d const& box) { return hit::box(line, box); }
 
-struct CircleProbe {
-    using Type = QEL_Circle3d;
-    static bool local(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
-                      QEL_Interval& ru, QEL_Interval& rv, QEL_3dPoint& point, QEL_2dPoint* uv)
-    {
-        return circleLocal(circle, surface, start, ru, rv, point, uv);
-    }
-    // A circle wholly inside the box crosses none of its faces but may well cross the surface:
-    // a centre inside the box passes too.
-    static bool passesBox(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box)
-    {
-        return qel_detail::hit::box(circle, box) || (box.isValid() && box.contains(circle.getCenter(), false));
-    }
-};
-
-template <class Probe>
-bool validPair(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface)
+bool CircleProbe::passesBox(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box)
 {
-    return probe.isValid() && usable(surface);
+    return hit::box(circle, box) || (box.isValid() && box.contains(circle.getCenter(), false));
 }
 
-bool netMatches(QEL_ListOfDouble const& U, QEL_ListOfDouble const& V, MatrixOfQEL_3dPoint const& net)
-{
-    return U.size() == net.rowCount() && V.size() == net.columnCount();
-}
+} // namespace probe
+} // namespace qel_detail
 
-// Start and ranges at a fractional net index: the cell and one sample beyond on each side.
-template <class Probe>
-bool localFromIndex(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& U,
-                    QEL_ListOfDouble const& V, QEL_2dPoint const& index, QEL_3dPoint& point, QEL_2dPoint* uv)
-{
-    const QEL_2dPoint start = QEL_DistUtils::getParameter(U, V, index);
-    QEL_Interval ru = QEL_DistUtils::getRange(U, index.x, 1);
-    QEL_Interval rv = QEL_DistUtils::getRange(V, index.y, 1);
-    return Probe::local(probe, surface, start, ru, rv, point, uv);
-}
+namespace {
+
+using qel_detail::probe::CircleProbe;
+using qel_detail::probe::LineProbe;
+using qel_detail::probe::circleLocal;
+using qel_detail::probe::lineLocal;
+using qel_detail::probe::localFromIndex;
+using qel_detail::probe::netMatches;
+using qel_detail::probe::sample;
+using qel_detail::probe::usable;
+using qel_detail::probe::validPair;
 
 template <class Probe>
 bool sampledOne(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& U,
@@ -341,11 +327,6 @@ bool passesFilter(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
         return false;
     QEL_BoundingBox3d box;
     return surface->getBoundingBox(box) && Probe::passesBox(probe, box);
-}
-
-void sample(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& U, QEL_ListOfDouble& V, MatrixOfQEL_3dPoint& net)
-{
-    QEL_ConstructionUtils::getDiscretization(surface, U, V, net, nullptr, nullptr, kSamples, kSamples, 0, 0, 0, 0);
 }
 
 template <class Probe>

@@ -36,15 +36,18 @@ void CurveOverSurfaceServices::defaultSurfaceFoot(QEL_3dPoint const&, QEL_Surfac
 
 bool CurveOverSurfaceServices::defaultLineHit(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
                                               QEL_2dPoint const& start, QEL_Interval* uRange, QEL_Interval* vRange,
-                                              bool, QEL_3dPoint& foot, QEL_2dPoint& uv)
+                                              bool extension, QEL_3dPoint& foot, QEL_2dPoint& uv)
 {
-    // Not built yet: the intersection on the surface's extension; until it lands the ordinary
-    // search runs also where the extension is allowed.
     QEL_3dPoint point;
     QEL_2dPoint at;
     const bool local = start != QEL_2dPoint::Unset && uRange && vRange;
-    const bool hit = local ? QEL_DistUtils::intersectionPoint(line, surface, start, *uRange, *vRange, point, &at)
-                           : QEL_DistUtils::intersectionPoint(line, surface, point, &at);
+    bool hit;
+    if (extension)
+        hit = local ? QEL_DistUtils::intersectionPointOnExtension(line, surface, start, *uRange, *vRange, point, &at)
+                    : QEL_DistUtils::intersectionPointOnExtension(line, surface, point, &at);
+    else
+        hit = local ? QEL_DistUtils::intersectionPoint(line, surface, start, *uRange, *vRange, point, &at)
+                    : QEL_DistUtils::intersectionPoint(line, surface, point, &at);
     if (!hit) {
         foot = QEL_3dPoint::Unset;
         uv = QEL_2dPoint::Unset;
