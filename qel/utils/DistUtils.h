@@ -19,6 +19,9 @@ class QEL_Curve2d_ptr;
 class QEL_Curve3d_ptr;
 class QEL_Geometry_ptr;
 class QEL_Line3d;
+class ListOfQEL_MeshAdapterParameter;
+class QEL_MeshAdapterParameter;
+class QEL_MeshAdapter_ptr;
 class QEL_NurbsCurve3d_ptr;
 class QEL_Polyline2d;
 class QEL_Polyline3d;
@@ -308,6 +311,18 @@ public:
                                   QEL_2dPoint const& a0, QEL_2dPoint const& b0, QEL_Interval& firstU,
                                   QEL_Interval& firstV, QEL_Interval& secondU, QEL_Interval& secondV,
                                   QEL_3dPoint& point, QEL_2dPoint* a, QEL_2dPoint* b);
+
+    // Line against a host mesh. The global forms hand the search to the adapter (nearest: the
+    // crossing nearest to the origin, else the first in face order; forwardOnly: in front of
+    // the origin only). The local form walks from start across sub-triangles towards the line
+    // for at most 30 steps and is true when it ends within 0.001 of it.
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh, QEL_3dPoint& point,
+                                  QEL_MeshAdapterParameter* location, bool nearest, bool forwardOnly);
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh,
+                                  QEL_MeshAdapterParameter const& start, QEL_3dPoint& point,
+                                  QEL_MeshAdapterParameter* location);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_MeshAdapterParameter* locations, bool forwardOnly);
 
 private:
     QEL_DistUtils() = delete;
