@@ -1,3 +1,6 @@
+#include "support/ArrayMeshAdapter.h"
+
+#include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Line.h"
@@ -196,5 +199,139 @@ void BM_IntersectionLineSurfaceBruteForce(benchmark::State& state)
     runRays(state, [&](size_t k, QEL_3dPoint& p) { return bruteForce(s.rays[k], s, p); });
 }
 BENCHMARK(BM_IntersectionLineSurfaceBruteForce)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+
+namespace {
+
+// The walk from one face away on grids of 10^4 and 10^6 triangles, beside the adapter's global
+// search over every face: the walk's time must not grow with the mesh.
+// The test grid with the faces around each vertex listed once, as a host's adapter would keep
+// them, so that a walk's adjacency queries cost what they cost there.
+class IndexedGrid : public QEL_TestArrayMesh {
+public:
+    explicit IndexedGrid(QEL_TestArrayMesh* grid) : QEL_TestArrayMesh(*grid), m_around(grid->getVertexCount())
+    {
+        delete grid;
+        for (size_t f = 0; f < getFaceCount(); ++f) {
+            const Face face = getFace(f);
+            for (size_t k = 0; k < (face.isTriangle() ? 3u : 4u); ++k)
+                m_around[face[k]].push_back(f);
+        }
+    }
+    using QEL_TestArrayMesh::getAdjacentFaces;
+    bool getAdjacentFaces(size_t vertex, QEL_ListOfSizeType& faces, bool append) const override
+    {
+        if (vertex >= m_around.size())
+            return false;
+        if (!append)
+            faces.RemoveAll(true);
+        for (size_t f : m_around[vertex])
+            faces.Append(f);
+        return true;
+    }
+
+private:
+    std::vector<std::vector<size_t>> m_around;
+};
+
+struct MeshScene {
+    QEL_MeshAdapter_ptr mesh;
+    std::vector<QEL_Line3d> lines;
+    std::vector<QEL_MeshAdapterParameter> starts;
+};
+
+MeshScene const& meshScene(size_t side)
+{
+    static MeshScene scenes[2];
+    MeshScene& s = scenes[side > 100 ? 1 : 0];
+    if (s.mesh.IsNull()) {
+        const double h = 1.0 / double(side);
+        s.mesh.Create(new IndexedGrid(QEL_TestArrayMesh::grid(side, side, h, true)));
+        std::mt19937 rng(3);
+        std::uniform_int_distribution<size_t> cell(1, side - 2);
+        std::uniform_real_distribution<double> frac(0.1, 0.4);
+        for (int k = 0; k < 100; ++k) {
+            const size_t i = cell(rng), j = cell(rng);
+            // The line pierces cell (i, j); the walk starts in the cell to its left.
+            const double x = (double(i) + 0.5 + frac(rng)) * h, y = (double(j) + 0.5 - frac(rng)) * h;
+            s.lines.emplace_back(QEL_3dPoint(x, y, 1), QEL_3dVector(0, 0, -1));
+            const size_t face = 2 * (j * side + (i - 1));
+            const double w[4] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, 0.0};
+            s.starts.emplace_back(face, w, QEL_MeshAdapterParameter::TRIANGLE);
+        }
+    }
+    return s;
+}
+
+void BM_IntersectionMeshWalk(benchmark::State& state)
+{
+    const MeshScene& s = meshScene(size_t(state.range(0)));
+    size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (size_t k = 0; k < s.lines.size(); ++k) {
+            QEL_3dPoint p;
+            QEL_MeshAdapterParameter location;
+            found += QEL_DistUtils::intersectionPoint(s.lines[k], s.mesh, s.starts[k], p, &location) ? 1 : 0;
+        }
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_IntersectionMeshWalk)->Arg(71)->Arg(707)->Unit(benchmark::kMicrosecond);
+
+void BM_IntersectionMeshAdapterSearch(benchmark::State& state)
+{
+    const MeshScene& s = meshScene(size_t(state.range(0)));
+    size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (size_t k = 0; k < s.lines.size(); ++k) {
+            QEL_3dPoint p;
+            QEL_MeshAdapterParameter location;
+            found += QEL_DistUtils::intersectionPoint(s.lines[k], s.mesh, p, &location, true, false) ? 1 : 0;
+        }
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_IntersectionMeshAdapterSearch)->Arg(71)->Arg(707)->Unit(benchmark::kMillisecond);
+
+// The local surface-surface point on two crossing bicubic patches, from starts near the crossing.
+void BM_IntersectionSurfaceSurfaceLocal(benchmark::State& state)
+{
+    const Scene& s = scene();
+    QEL_NurbsSurface3d_ptr wall;
+    const size_t n = 7;
+    wall.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, n, QEL_Interval(0, 1), true),
+                                       QEL_KnotVector(3, n, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            const double a = double(i) / double(n - 1), b = double(j) / double(n - 1);
+            wall->setControlPoint(i, j, QEL_3dPoint(0.5 + 0.1 * std::sin(3 * b), a, -1.0 + 2.0 * b));
+        }
+    const QEL_Surface3d_ptr second(wall);
+    std::vector<std::pair<QEL_2dPoint, QEL_2dPoint>> starts;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.1, 0.9), jitter(-0.02, 0.02);
+    for (int k = 0; k < 100; ++k) {
+        const double y = unit(rng);
+        starts.emplace_back(QEL_2dPoint(0.5 + jitter(rng), y + jitter(rng)), QEL_2dPoint(y + jitter(rng), 0.5 + jitter(rng)));
+    }
+    size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const auto& st : starts) {
+            QEL_Interval r1u(0, 1), r1v(0, 1), r2u(0, 1), r2v(0, 1);
+            QEL_3dPoint p;
+            found += QEL_DistUtils::intersectionPoint(s.surface, second, st.first, st.second, r1u, r1v, r2u, r2v, p,
+                                                      nullptr, nullptr)
+                         ? 1
+                         : 0;
+        }
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_IntersectionSurfaceSurfaceLocal)->Unit(benchmark::kMicrosecond);
 
 } // namespace
