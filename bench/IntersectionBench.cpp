@@ -265,35 +265,37 @@ MeshScene const& meshScene(size_t side)
     return s;
 }
 
-void BM_IntersectionMeshWalk(benchmark::State& state)
+// Runs hit(k, point, location) over the scene's lines.
+template <class Hit>
+void runMeshLines(benchmark::State& state, MeshScene const& s, Hit const& hit)
 {
-    const MeshScene& s = meshScene(size_t(state.range(0)));
     size_t found = 0;
     for (auto _ : state) {
         found = 0;
         for (size_t k = 0; k < s.lines.size(); ++k) {
             QEL_3dPoint p;
             QEL_MeshAdapterParameter location;
-            found += QEL_DistUtils::intersectionPoint(s.lines[k], s.mesh, s.starts[k], p, &location) ? 1 : 0;
+            found += hit(k, p, location) ? 1 : 0;
         }
     }
     state.counters["found"] = double(found);
+}
+
+void BM_IntersectionMeshWalk(benchmark::State& state)
+{
+    const MeshScene& s = meshScene(size_t(state.range(0)));
+    runMeshLines(state, s, [&](size_t k, QEL_3dPoint& p, QEL_MeshAdapterParameter& location) {
+        return QEL_DistUtils::intersectionPoint(s.lines[k], s.mesh, s.starts[k], p, &location);
+    });
 }
 BENCHMARK(BM_IntersectionMeshWalk)->Arg(71)->Arg(707)->Unit(benchmark::kMicrosecond);
 
 void BM_IntersectionMeshAdapterSearch(benchmark::State& state)
 {
     const MeshScene& s = meshScene(size_t(state.range(0)));
-    size_t found = 0;
-    for (auto _ : state) {
-        found = 0;
-        for (size_t k = 0; k < s.lines.size(); ++k) {
-            QEL_3dPoint p;
-            QEL_MeshAdapterParameter location;
-            found += QEL_DistUtils::intersectionPoint(s.lines[k], s.mesh, p, &location, true, false) ? 1 : 0;
-        }
-    }
-    state.counters["found"] = double(found);
+    runMeshLines(state, s, [&](size_t k, QEL_3dPoint& p, QEL_MeshAdapterParameter& location) {
+        return QEL_DistUtils::intersectionPoint(s.lines[k], s.mesh, p, &location, true, false);
+    });
 }
 BENCHMARK(BM_IntersectionMeshAdapterSearch)->Arg(71)->Arg(707)->Unit(benchmark::kMillisecond);
 
