@@ -11,6 +11,7 @@
 
 class QEL_BoundingBox2d;
 class QEL_BoundingBox3d;
+class QEL_BoundingCuboid;
 class QEL_Circle3d;
 class QEL_Cone;
 class QEL_Curve1d_ptr;
@@ -18,6 +19,9 @@ class QEL_Curve2d_ptr;
 class QEL_Curve3d_ptr;
 class QEL_Geometry_ptr;
 class QEL_Line3d;
+class ListOfQEL_MeshAdapterParameter;
+class QEL_MeshAdapterParameter;
+class QEL_MeshAdapter_ptr;
 class QEL_NurbsCurve3d_ptr;
 class QEL_Polyline2d;
 class QEL_Polyline3d;
@@ -170,6 +174,156 @@ public:
                              ListOfMatrixOfQEL_3dPoint const& nets, size_t& index, QEL_3dPoint& foot, QEL_2dPoint* uv,
                              double* dist, QEL_CurveSide* const sides);
 
+    // Intersections of lines and circles with triangles, quads, point nets, boxes and surfaces.
+    //
+    // Conventions of every intersection function:
+    // - A line is valid only with a unit direction; it is infinite both ways. A circle is valid
+    //   with a valid plane and a positive radius. An invalid probe or target gives false with
+    //   nothing written.
+    // - Global forms test the target's box first and sample it 30 x 30; sampled forms start from
+    //   the first pierced net cell (all pierced cells for intersectionPoints), else from the net
+    //   border point nearest to the probe; local forms iterate from start inside the ranges (in
+    //   and out; a range that does not hold the start is first replaced by the G1 range).
+    // - A local solve writes the point (the midpoint of the surface point and its foot on the
+    //   probe) and uv on both outcomes; true only when it converged onto the probe.
+    // - All-points forms keep the first of the points whose parameters agree within the snap
+    //   tolerances. Sampled all-points forms clear their lists first; global ones leave them as
+    //   they were when the validity or box test fails.
+
+    // Triangle (p0, p1, p2): barycentric (b0, b1, b2), (0, 0, 0) when the probe does not cross
+    // the triangle's plane there. The line writes its plane crossing also on a miss.
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_3dPoint const& p0, QEL_3dPoint const& p1,
+                                  QEL_3dPoint const& p2, QEL_3dPoint& point, QEL_3dPoint* barycentric);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_3dPoint const& p0, QEL_3dPoint const& p1,
+                                  QEL_3dPoint const& p2, QEL_3dPoint& point, QEL_3dPoint* barycentric);
+    // Quad p00, p01, p10, p11 as four flat triangles around its centroid; (s, t) is (0, 0) at p00,
+    // (0, 1) at p01, (1, 0) at p10, and (0.5, 0.5) after a miss. The point is not to be read after
+    // a miss.
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_3dPoint const& p00, QEL_3dPoint const& p01,
+                                  QEL_3dPoint const& p10, QEL_3dPoint const& p11, QEL_3dPoint& point,
+                                  QEL_2dPoint* st);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_3dPoint const& p00, QEL_3dPoint const& p01,
+                                  QEL_3dPoint const& p10, QEL_3dPoint const& p11, QEL_3dPoint& point,
+                                  QEL_2dPoint* st);
+    // The first pierced cell in row-major order; netIndex (i + s, j + t).
+    static bool intersectionPoint(QEL_Line3d const& line, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point,
+                                  QEL_2dPoint* netIndex);
+    static bool intersectionPoint(QEL_Circle3d const& circle, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point,
+                                  QEL_2dPoint* netIndex);
+    // Whether the probe crosses a face of the box (a circle wholly inside crosses none).
+    static bool intersection(QEL_Line3d const& line, QEL_BoundingBox3d const& box);
+    static bool intersection(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box);
+    static bool intersection(QEL_Line3d const& line, QEL_BoundingCuboid const& box);
+    static bool intersection(QEL_Circle3d const& circle, QEL_BoundingCuboid const& box);
+
+    // Line against surface: global, sampled and local.
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_3dPoint& point,
+                                  QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                  QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net,
+                                  QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
+                                  QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                   QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                   MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+    // Circle against surface: the same five forms; the local one follows the crossing of the
+    // circle with the tangent plane nearer to the current point.
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface, QEL_3dPoint& point,
+                                  QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                  QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net,
+                                  QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                  QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                  QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                   ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                   QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                   MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+
+    // Line or circle against the surface and its natural extension beyond the domain: uv may lie
+    // outside it. The local form first tries the ordinary solve for a start inside the domain,
+    // then solves over the ranges from the nearer domain end to 20 % beyond the start (set into
+    // uRange and vRange), with outside evaluation switched on for the call or on an extended
+    // copy; the surface's flags are back as they were on return.
+    static bool intersectionPointOnExtension(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                             QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                             QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                             MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                             QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                             QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPointOnExtension(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                             QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                             MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv);
+
+    // Segment p0-p1 against the triangle q0 q1 q2: the pierce point x, the segment fraction s
+    // and the barycentric coordinates (s = 0 and (0, 0, 0) when the segment runs parallel to the
+    // triangle or has no length).
+    static bool intersectionPoint(QEL_3dPoint const& p0, QEL_3dPoint const& p1, QEL_3dPoint const& q0,
+                                  QEL_3dPoint const& q1, QEL_3dPoint const& q2, QEL_3dPoint& x, double* s,
+                                  QEL_3dPoint* barycentric);
+    // A polyline against the quad q00, q01, q10, q11 (four triangles around its centre): the
+    // first segment's crossing, its polyline index i + s and its quad coordinates.
+    static bool intersectionPoint(ListOfQEL_3dPoint const& polyline, QEL_3dPoint const& q00, QEL_3dPoint const& q01,
+                                  QEL_3dPoint const& q10, QEL_3dPoint const& q11, QEL_3dPoint& x, double* index,
+                                  QEL_2dPoint* st);
+    // A polyline against a net: the first pierced cell in row-major order, or every one (one hit
+    // per cell; lists cleared first).
+    static bool intersectionPoint(ListOfQEL_3dPoint const& polyline, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& x,
+                                  double* index, QEL_2dPoint* netIndex);
+    static bool intersectionPoints(ListOfQEL_3dPoint const& polyline, MatrixOfQEL_3dPoint const& net,
+                                   ListOfQEL_3dPoint& points, QEL_ListOfDouble* indices,
+                                   ListOfQEL_2dPoint* netIndices);
+    // Curve against surface: global, sampled and local one point, global and sampled all points.
+    // The all-points forms keep every converged candidate; the local solve is undamped and goes
+    // back to its start pair when it ends farther apart.
+    static bool intersectionPoint(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_3dPoint& point,
+                                  double* t, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                  QEL_ListOfDouble const& curveParameters, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& curvePoints,
+                                  MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, double* t, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double t0,
+                                  QEL_2dPoint const& uv0, QEL_Interval& tRange, QEL_Interval& uRange,
+                                  QEL_Interval& vRange, QEL_3dPoint& point, double* t, QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                   ListOfQEL_3dPoint& points, QEL_ListOfDouble* ts, ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                   QEL_ListOfDouble const& curveParameters, QEL_ListOfDouble const& u,
+                                   QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& curvePoints,
+                                   MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, QEL_ListOfDouble* ts,
+                                   ListOfQEL_2dPoint* uvs);
+    // A point common to two surfaces near the starts a0 (on the first) and b0 (on the second):
+    // steps towards the line in which the tangent planes meet; the result is the best of the
+    // iterated pair and the two projections of the start points.
+    static bool intersectionPoint(QEL_Surface3d_ptr const& first, QEL_Surface3d_ptr const& second,
+                                  QEL_2dPoint const& a0, QEL_2dPoint const& b0, QEL_Interval& firstU,
+                                  QEL_Interval& firstV, QEL_Interval& secondU, QEL_Interval& secondV,
+                                  QEL_3dPoint& point, QEL_2dPoint* a, QEL_2dPoint* b);
+
+    // Line against a host mesh. The global forms hand the search to the adapter (nearest: the
+    // crossing nearest to the origin, else the first in face order; forwardOnly: in front of
+    // the origin only). The local form walks from start across sub-triangles towards the line
+    // for at most 30 steps and is true when it ends within 0.001 of it.
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh, QEL_3dPoint& point,
+                                  QEL_MeshAdapterParameter* location, bool nearest, bool forwardOnly);
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh,
+                                  QEL_MeshAdapterParameter const& start, QEL_3dPoint& point,
+                                  QEL_MeshAdapterParameter* location);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_MeshAdapterParameter* locations, bool forwardOnly);
+
 private:
     QEL_DistUtils() = delete;
 
@@ -199,6 +353,16 @@ private:
                            QEL_Interval const* limit);
     static void getG1Range(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interval& uRange,
                            QEL_Interval& vRange);
+
+    // Every pierced cell of the net in row-major order (a probe through a shared edge or vertex
+    // once per cell); the lists are cleared first.
+    static bool intersectionPoints(QEL_Line3d const& line, MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_2dPoint* netIndices);
+    static bool intersectionPoints(QEL_Circle3d const& circle, MatrixOfQEL_3dPoint const& net,
+                                   ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* netIndices);
+    // The box given by its corners 4i + 2j + k (i, j, k choosing the low or high side of x, y, z).
+    static bool intersectionBoxCorners(QEL_Line3d const& line, QEL_3dPoint const* corners);
+    static bool intersectionBoxCorners(QEL_Circle3d const& circle, QEL_3dPoint const* corners);
 
     friend struct qel_detail::DistUtilsAccess;
 };

@@ -6,19 +6,39 @@
 #include "qel/geometry/CurveTesselationParameter.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/Line.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
 namespace {
 using Distances = qel_detail::UtilsDistanceServices;
 
-// The candidate of one reference: the ray's first hit, else the foot of the pick point.
-bool candidateOn(QEL_Geometry3d_ptr const& reference, QEL_3dPoint const& pick, QEL_3dPoint& candidate)
+// The candidate of one reference: the ray's crossing with the smallest ray parameter, else the
+// foot of the pick point.
+bool candidateOn(QEL_Geometry3d_ptr const& reference, QEL_3dPoint const& pick, QEL_Line3d const& ray,
+                 QEL_3dPoint& candidate)
 {
     if (reference.IsAKindOf("QEL_Surface3d")) {
-        // Not built yet: QEL_DistUtils::intersectionPoints(ray, surface, points, parameters); no hit is
-        // found, so the pick point's foot stands in.
+        const QEL_Surface3d_ptr surface(reference);
+        ListOfQEL_3dPoint points;
+        if (QEL_DistUtils::intersectionPoints(ray, surface, points, nullptr)) {
+            double best = 0.0;
+            bool found = false;
+            for (size_t k = 0; k < points.size(); ++k) {
+                double t;
+                // A point that is not a number gives no parameter to compare.
+                if (!ray.getClosestPoint(points[k], t) || !std::isfinite(t))
+                    continue;
+                if (!found || t < best) {
+                    best = t;
+                    candidate = points[k];
+                    found = true;
+                }
+            }
+            if (found)
+                return true;
+        }
         QEL_3dPoint foot;
-        if (Distances::closestOnSurface(pick, QEL_Surface3d_ptr(reference), foot, nullptr, nullptr, nullptr)) {
+        if (Distances::closestOnSurface(pick, surface, foot, nullptr, nullptr, nullptr)) {
             candidate = foot;
             return true;
         }
@@ -26,6 +46,20 @@ bool candidateOn(QEL_Geometry3d_ptr const& reference, QEL_3dPoint const& pick, Q
     }
     // Not built yet: the mesh forms of QEL_DistUtils::intersectionPoints and closestPoint.
     return false;
+}
+
+// The crossing of the ray from p along the direction with the surface, from the previous
+// crossing when there was one.
+bool dropAlongDirection(QEL_3dPoint const& p, QEL_3dVector const& direction, QEL_Surface3d_ptr const& surface,
+                        bool fromPrevious, QEL_2dPoint const& previous, QEL_3dPoint& foot, QEL_2dPoint& uv)
+{
+    const QEL_Line3d ray(p, direction);
+    if (fromPrevious) {
+        QEL_Interval u = surface->getDomain(QEL_PARAM_U);
+        QEL_Interval v = surface->getDomain(QEL_PARAM_V);
+        return QEL_DistUtils::intersectionPoint(ray, surface, previous, u, v, foot, &uv);
+    }
+    return QEL_DistUtils::intersectionPoint(ray, surface, foot, &uv);
 }
 
 // The foot of p on the surface when p projects orthogonally onto it.
@@ -56,7 +90,7 @@ bool dropAlongNormal(QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface, boo
 
 namespace QEL_SelectionUtils {
 
-bool intersectReferences(ListOfQEL_Geometry3d_ptr const& references, QEL_3dPoint const& pick, QEL_Line3d const&,
+bool intersectReferences(ListOfQEL_Geometry3d_ptr const& references, QEL_3dPoint const& pick, QEL_Line3d const& ray,
                          QEL_3dPoint& hit)
 {
     if (references.size() == 0)
@@ -65,7 +99,7 @@ bool intersectReferences(ListOfQEL_Geometry3d_ptr const& references, QEL_3dPoint
     double bestDistance = 1.7976931348623157e308;
     for (size_t i = 0; i < references.size(); ++i) {
         QEL_3dPoint candidate;
-        if (!candidateOn(references[i], pick, candidate))
+        if (!candidateOn(references[i], pick, ray, candidate))
             continue;
         const double d = (candidate - pick).Length();
         if (d < bestDistance) {
@@ -99,9 +133,9 @@ QEL_Curve3d_ptr projectCurveToReference(QEL_Curve3d_ptr const& curve, int degree
     if (points.size() < 2)
         return result;
     const bool normals = alongNormals || direction == QEL_3dVector::Unset || !(direction * direction >= 1.490116119385e-8);
-    if (!normals || !reference.IsAKindOf("QEL_Surface3d")) {
-        // Not built yet: QEL_DistUtils::intersectionPoint (ray and surface or mesh) and the mesh
-        // closest points; nothing is dropped.
+    if (!reference.IsAKindOf("QEL_Surface3d")) {
+        // Not built yet: the mesh forms of QEL_DistUtils::intersectionPoint and closestPoint;
+        // nothing is dropped onto a mesh.
         return result;
     }
     const QEL_Surface3d_ptr surface(reference);
@@ -111,7 +145,9 @@ QEL_Curve3d_ptr projectCurveToReference(QEL_Curve3d_ptr const& curve, int degree
     for (size_t i = 0; i < points.size(); ++i) {
         QEL_3dPoint foot;
         QEL_2dPoint uv;
-        previousDropped = dropAlongNormal(points[i], surface, previousDropped, previous, foot, uv);
+        previousDropped = normals ? dropAlongNormal(points[i], surface, previousDropped, previous, foot, uv)
+                                  : dropAlongDirection(points[i], direction, surface, previousDropped, previous,
+                                                       foot, uv);
         if (previousDropped) {
             dropped.Append(foot);
             previous = uv;

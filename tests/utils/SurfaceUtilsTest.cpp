@@ -166,7 +166,7 @@ TEST(SelectionUtils, RefusalsAndNormalDrops)
     EXPECT_NEAR((dropped->getPointAtEnd() - QEL_3dPoint(0.5, 0.5, 0)).Length(), 0.0, 1e-12);
     references.Append(reference);
     ASSERT_TRUE(QEL_SelectionUtils::intersectReferences(references, QEL_3dPoint(0.2, 0.3, 5), ray, hit));
-    EXPECT_EQ(hit, QEL_3dPoint(0.2, 0.3, 0));
+    EXPECT_NEAR(hit.Dist(QEL_3dPoint(0.2, 0.3, 0)), 0.0, 1e-9);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/PolylineUtils.h"
 
 namespace qel_detail {
@@ -33,13 +34,28 @@ void CurveOverSurfaceServices::defaultSurfaceFoot(QEL_3dPoint const&, QEL_Surfac
         sides[0] = sides[1] = QEL_CURVE_NEITHER_END;
 }
 
-bool CurveOverSurfaceServices::defaultLineHit(QEL_Line3d const&, QEL_Surface3d_ptr const&, QEL_2dPoint const&,
-                                              QEL_Interval*, QEL_Interval*, bool, QEL_3dPoint& foot, QEL_2dPoint& uv)
+bool CurveOverSurfaceServices::defaultLineHit(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                              QEL_2dPoint const& start, QEL_Interval* uRange, QEL_Interval* vRange,
+                                              bool extension, QEL_3dPoint& foot, QEL_2dPoint& uv)
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(line, surface, ...) and its extension form.
-    foot = QEL_3dPoint::Unset;
-    uv = QEL_2dPoint::Unset;
-    return false;
+    QEL_3dPoint point;
+    QEL_2dPoint at;
+    const bool local = start != QEL_2dPoint::Unset && uRange && vRange;
+    bool hit;
+    if (extension)
+        hit = local ? QEL_DistUtils::intersectionPointOnExtension(line, surface, start, *uRange, *vRange, point, &at)
+                    : QEL_DistUtils::intersectionPointOnExtension(line, surface, point, &at);
+    else
+        hit = local ? QEL_DistUtils::intersectionPoint(line, surface, start, *uRange, *vRange, point, &at)
+                    : QEL_DistUtils::intersectionPoint(line, surface, point, &at);
+    if (!hit) {
+        foot = QEL_3dPoint::Unset;
+        uv = QEL_2dPoint::Unset;
+        return false;
+    }
+    foot = point;
+    uv = at;
+    return true;
 }
 
 void CurveOverSurfaceServices::defaultLineCurveClosest(QEL_Line3d const&, QEL_Curve3d_ptr const&, double,

@@ -1,0 +1,310 @@
+// Lines and circles against triangles, quads, nets, boxes and NURBS surfaces from the fuzzer's
+// bytes. A false global form leaves every output as it was; a true one lies on the surface at its
+// parameters and on the probe, inside the domain; all-points forms give parallel lists without
+// two points at the same parameters; triangle weights and quad parameters of a hit lie in [0, 1].
+#include "FuzzInput.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/math/BoundingBox.h"
+#include "qel/math/BoundingCuboid.h"
+#include "qel/math/Circle.h"
+#include "qel/math/Interval.h"
+#include "qel/math/Line.h"
+#include "qel/math/Plane.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/DistUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+using DU = QEL_DistUtils;
+
+double value(FuzzInput& in) { return in.byte() % 8 == 0 ? in.number() : (static_cast<int>(in.byte()) - 128) / 32.0; }
+
+QEL_3dPoint point3(FuzzInput& in)
+{
+    const double x = value(in), y = value(in), z = value(in);
+    return QEL_3dPoint(x, y, z);
+}
+
+bool finite(QEL_3dPoint const& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool moderate(QEL_3dPoint const& p) { return finite(p) && std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) < 1e6; }
+
+struct Probes {
+    QEL_Line3d line;
+    QEL_Circle3d circle;
+};
+
+Probes probes(FuzzInput& in)
+{
+    const QEL_3dPoint o = point3(in);
+    QEL_3dVector d(value(in), value(in), value(in));
+    Probes p{QEL_Line3d(o, d), QEL_Circle3d()};
+    QEL_3dVector x(value(in), value(in), value(in));
+    const QEL_3dVector y = CrossProduct(d, x);
+    p.circle = QEL_Circle3d(QEL_Plane(point3(in), x.normalized(), y.normalized()), value(in));
+    return p;
+}
+
+// Whether every weight is positive: elsewhere a rational surface may have poles, near which its
+// evaluators disagree by far more than any tolerance.
+bool g_positiveWeights = true;
+
+QEL_Surface3d_ptr surface(FuzzInput& in)
+{
+    const size_t du = 1 + in.index(3), dv = 1 + in.index(3);
+    const size_t nu = du + 1 + in.index(3), nv = dv + 1 + in.index(3);
+    const bool rational = in.byte() % 4 == 0;
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(du, nu, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(dv, nv, QEL_Interval(0, 1), true), rational));
+    const bool tame = in.byte() % 4 != 0;
+    for (size_t i = 0; i < nu; ++i)
+        for (size_t j = 0; j < nv; ++j) {
+            // A gently curved sheet, disturbed by the input.
+            QEL_3dPoint p(double(i), double(j), 0.0);
+            if (tame)
+                p = QEL_3dPoint(p.x + (in.byte() % 16) / 32.0, p.y + (in.byte() % 16) / 32.0, (in.byte() % 32) / 16.0);
+            else
+                p = point3(in);
+            s->setControlPoint(i, j, p);
+            if (rational) {
+                const double w = tame ? 0.25 + (in.byte() % 16) / 4.0 : value(in);
+                g_positiveWeights = g_positiveWeights && w > 0.0;
+                s->setControlWeight(i, j, w);
+            }
+        }
+    QEL_Surface3d_ptr out;
+    out = s;
+    return out;
+}
+
+// The surface point at uv, when uv is in the domain.
+bool onSurface(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv, double tol)
+{
+    const QEL_Interval du = s->getDomain(QEL_PARAM_U), dv = s->getDomain(QEL_PARAM_V);
+    if (!du.contains(uv.x) || !dv.contains(uv.y))
+        return false;
+    const QEL_3dPoint q = s->getPointAt(uv.x, uv.y);
+    return !moderate(q) || q.Dist(p) <= tol;
+}
+
+// What a found point must satisfy; a generous bound, as the solvers stop at their snap
+// tolerances times the derivatives.
+template <class Probe>
+void checkHit(Probe const& probe, QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
+              double scale)
+{
+    FUZZ_CHECK(finite(p));
+    if (!moderate(p) || scale > 1e4 || !g_positiveWeights)
+        return;
+    const double tol = 1e-3 * (1.0 + scale);
+    FUZZ_CHECK(onSurface(s, p, uv, tol));
+    FUZZ_CHECK(probe.getDistanceTo(p) <= tol);
+}
+
+bool passesByCentre(QEL_Line3d const&, QEL_BoundingBox3d const&) { return false; }
+bool passesByCentre(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box)
+{
+    return box.isValid() && box.contains(circle.getCenter(), false);
+}
+
+template <class Probe>
+void surfaceForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
+{
+    const QEL_3dPoint sentinel(7, 8, 9);
+    const QEL_2dPoint uvSentinel(5, 6);
+    // Refused before any sampling: an invalid pair, or a probe that misses the surface's box (a
+    // circle whose centre lies in the box passes).
+    QEL_BoundingBox3d box;
+    const bool refused = !probe.isValid() || !s->isValid() || !s->getBoundingBox(box) ||
+                         !(DU::intersection(probe, box) || passesByCentre(probe, box));
+    QEL_3dPoint p = sentinel;
+    QEL_2dPoint uv = uvSentinel;
+    if (DU::intersectionPoint(probe, s, p, &uv)) {
+        FUZZ_CHECK(!refused);
+        checkHit(probe, s, p, uv, scale);
+    } else if (refused) {
+        FUZZ_CHECK(sameBits(p, sentinel));
+        FUZZ_CHECK(sameBits(uv, uvSentinel));
+    }
+
+    ListOfQEL_3dPoint points;
+    ListOfQEL_2dPoint uvs;
+    points.Append(sentinel);
+    if (DU::intersectionPoints(probe, s, points, &uvs)) {
+        FUZZ_CHECK(points.size() == uvs.size() && points.size() > 0);
+        const QEL_2dVector tol = s->getParameterSnapTolerances();
+        for (size_t i = 0; i < points.size(); ++i) {
+            checkHit(probe, s, points[i], uvs[i], scale);
+            for (size_t j = i + 1; j < points.size(); ++j)
+                FUZZ_CHECK(std::fabs(uvs[i].x - uvs[j].x) > tol.x || std::fabs(uvs[i].y - uvs[j].y) > tol.y);
+        }
+    } else if (refused) {
+        FUZZ_CHECK(points.size() == 1 && sameBits(points[0], sentinel));
+    } else {
+        FUZZ_CHECK(points.size() == 0);
+    }
+
+    // The local form from an arbitrary start: the ranges are kept when they hold the start.
+    const QEL_2dPoint start(value(in), value(in));
+    QEL_Interval ru(value(in), value(in)), rv(value(in), value(in));
+    const QEL_Interval ru0 = ru, rv0 = rv;
+    const bool inside = ru.contains(start.x) && rv.contains(start.y);
+    p = sentinel;
+    uv = uvSentinel;
+    const bool hit = DU::intersectionPoint(probe, s, start, ru, rv, p, &uv);
+    if (inside) {
+        FUZZ_CHECK(sameBits(ru, ru0));
+        FUZZ_CHECK(sameBits(rv, rv0));
+    }
+    if (hit) {
+        checkHit(probe, s, p, uv, scale);
+        FUZZ_CHECK(ru.contains(uv.x) && rv.contains(uv.y));
+    }
+
+    // Sampled forms on the surface's own net, and on a net of the wrong shape.
+    QEL_ListOfDouble U, V;
+    MatrixOfQEL_3dPoint net;
+    QEL_ConstructionUtils::getDiscretization(s, U, V, net, nullptr, nullptr, 2 + in.index(8), 2 + in.index(8), 0, 0,
+                                             0, 0);
+    p = sentinel;
+    if (DU::intersectionPoint(probe, s, U, V, net, p, &uv))
+        checkHit(probe, s, p, uv, scale);
+    if (U.size() > 0)
+        U.RemovePosition(0);
+    p = sentinel;
+    FUZZ_CHECK(!DU::intersectionPoint(probe, s, U, V, net, p, &uv));
+    FUZZ_CHECK(sameBits(p, sentinel));
+}
+
+template <class Probe>
+void discreteForms(Probe const& probe, FuzzInput& in)
+{
+    const QEL_3dPoint a = point3(in), b = point3(in), c = point3(in), d = point3(in);
+    QEL_3dPoint p, bary;
+    if (DU::intersectionPoint(probe, a, b, c, p, &bary)) {
+        for (int k = 0; k < 3; ++k)
+            FUZZ_CHECK(bary[k] >= 0.0 && bary[k] <= 1.0);
+    }
+    QEL_2dPoint st;
+    if (DU::intersectionPoint(probe, a, b, c, d, p, &st)) {
+        FUZZ_CHECK(st.x >= 0.0 && st.x <= 1.0 && st.y >= 0.0 && st.y <= 1.0);
+    }
+    const size_t m = in.index(5), n = in.index(5);
+    MatrixOfQEL_3dPoint net(m, n);
+    for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < n; ++j)
+            net(i, j) = point3(in);
+    QEL_2dPoint index;
+    if (DU::intersectionPoint(probe, net, p, &index)) {
+        FUZZ_CHECK(index.x >= 0.0 && index.x <= double(m - 1) && index.y >= 0.0 && index.y <= double(n - 1));
+    }
+    const QEL_BoundingBox3d box(a, b);
+    DU::intersection(probe, box);
+    const QEL_BoundingCuboid cuboid(c, d - c, CrossProduct(d - c, b - a), b - a);
+    DU::intersection(probe, cuboid);
+}
+
+
+// The extension forms: outside-evaluation flags and the domain end as they began.
+template <class Probe>
+void extensionForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
+{
+    const bool u0 = s->isOutsideEvaluable(QEL_PARAM_U), v0 = s->isOutsideEvaluable(QEL_PARAM_V);
+    const QEL_Interval du = s->getDomain(QEL_PARAM_U), dv = s->getDomain(QEL_PARAM_V);
+    QEL_3dPoint p;
+    QEL_2dPoint uv;
+    const QEL_2dPoint start(value(in), value(in));
+    QEL_Interval ru(value(in), value(in)), rv(value(in), value(in));
+    const bool hit = DU::intersectionPointOnExtension(probe, s, start, ru, rv, p, &uv);
+    FUZZ_CHECK(s->isOutsideEvaluable(QEL_PARAM_U) == u0 && s->isOutsideEvaluable(QEL_PARAM_V) == v0);
+    FUZZ_CHECK(sameBits(s->getDomain(QEL_PARAM_U), du) && sameBits(s->getDomain(QEL_PARAM_V), dv));
+    if (hit) {
+        FUZZ_CHECK(finite(p));
+        if (moderate(p) && scale < 1e4)
+            FUZZ_CHECK(probe.getDistanceTo(p) <= 1e-3 * (1.0 + scale));
+    }
+    if (DU::intersectionPointOnExtension(probe, s, p, &uv))
+        FUZZ_CHECK(finite(p));
+    FUZZ_CHECK(s->isOutsideEvaluable(QEL_PARAM_U) == u0 && s->isOutsideEvaluable(QEL_PARAM_V) == v0);
+}
+
+QEL_Curve3d_ptr curve(FuzzInput& in)
+{
+    const size_t degree = 1 + in.index(3), count = degree + 1 + in.index(3);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, count, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < count; ++i)
+        c->setControlPoint(i, point3(in));
+    QEL_Curve3d_ptr out;
+    out = c;
+    return out;
+}
+
+// Curve against surface, and two surfaces: a true result lies on both at its parameters.
+void pairForms(QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
+{
+    const QEL_Curve3d_ptr c = curve(in);
+    const double tol = 1e-3 * (1.0 + scale);
+    const bool check = g_positiveWeights && scale < 1e4;
+    QEL_3dPoint p;
+    double t = 0;
+    QEL_2dPoint uv;
+    if (DU::intersectionPoint(c, s, p, &t, &uv)) {
+        FUZZ_CHECK(finite(p));
+        if (check && moderate(p)) {
+            FUZZ_CHECK(onSurface(s, p, uv, tol));
+            FUZZ_CHECK(c->getDomain().contains(t) && c->getPointAt(t).Dist(p) <= tol);
+        }
+    }
+    ListOfQEL_3dPoint points;
+    QEL_ListOfDouble ts;
+    ListOfQEL_2dPoint uvs;
+    if (DU::intersectionPoints(c, s, points, &ts, &uvs)) {
+        FUZZ_CHECK(points.size() == ts.size() && points.size() == uvs.size());
+        for (size_t k = 0; k < points.size(); ++k)
+            FUZZ_CHECK(finite(points[k]));
+    }
+    const QEL_Surface3d_ptr other = surface(in);
+    QEL_Interval r1u(value(in), value(in)), r1v(value(in), value(in)), r2u(value(in), value(in)),
+        r2v(value(in), value(in));
+    const QEL_2dPoint a0(value(in), value(in)), b0(value(in), value(in));
+    QEL_2dPoint a, b;
+    if (DU::intersectionPoint(s, other, a0, b0, r1u, r1v, r2u, r2v, p, &a, &b)) {
+        FUZZ_CHECK(finite(p));
+        FUZZ_CHECK(r1u.contains(a.x) && r1v.contains(a.y) && r2u.contains(b.x) && r2v.contains(b.y));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput in(data, size);
+    g_positiveWeights = true;
+    const Probes pr = probes(in);
+    discreteForms(pr.line, in);
+    discreteForms(pr.circle, in);
+    const QEL_Surface3d_ptr s = surface(in);
+    QEL_BoundingBox3d box;
+    double scale = 1e300;
+    if (s->getBoundingBox(box) && box.isValid())
+        scale = box.getDiagonalLength() + pr.line.getOrigin().Dist(QEL_3dPoint(0, 0, 0)) +
+                pr.circle.getCenter().Dist(QEL_3dPoint(0, 0, 0)) + std::fabs(pr.circle.getRadius());
+    if (!std::isfinite(scale))
+        scale = 1e300;
+    surfaceForms(pr.line, s, in, scale);
+    surfaceForms(pr.circle, s, in, scale);
+    extensionForms(pr.line, s, in, scale);
+    extensionForms(pr.circle, s, in, scale);
+    pairForms(s, in, scale);
+    return 0;
+}

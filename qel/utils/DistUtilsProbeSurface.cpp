@@ -1,0 +1,424 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/BoundingBox.h"
+#include "qel/math/Circle.h"
+#include "qel/math/Line.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/DistUtilsAccess.h"
+#include "qel/utils/detail/FootSearch.h"
+#include "qel/utils/detail/HitTests.h"
+#include "qel/utils/detail/ProbeSolvers.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+using qel_detail::DistUtilsAccess;
+using qel_detail::probe::usable;
+using qel_detail::dist::isFinite;
+using qel_detail::dist::isFinitePoint;
+
+constexpr double kEps = DBL_EPSILON;
+constexpr int kMaxSteps = 30;
+
+
+// The surface point and its derivatives at (u, v), each side from the parameter's range.
+struct Jet {
+    double u = 0.0, v = 0.0;
+    QEL_3dPoint S;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+
+    bool eval1(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv)
+    {
+        return surface.evalDeriv1At(u, v, S, Su, Sv, DistUtilsAccess::limitSide(u, ru), DistUtilsAccess::limitSide(v, rv));
+    }
+    bool eval2(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv)
+    {
+        return surface.evalDeriv2At(u, v, S, Su, Sv, Suu, Suv, Svv, DistUtilsAccess::limitSide(u, ru),
+                             DistUtilsAccess::limitSide(v, rv));
+    }
+};
+
+// Validity, the start and the range repair every local solve begins with.
+bool prepare(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start, QEL_Interval& ru, QEL_Interval& rv)
+{
+    if (!usable(surface) || !isFinite(start.x) || !isFinite(start.y))
+        return false;
+    if (!ru.contains(start.x, false) || !rv.contains(start.y, false))
+        DistUtilsAccess::g1Range(surface, start, ru, rv);
+    return true;
+}
+
+double lengthTolerance(QEL_2dVector const& tol, Jet const& jet)
+{
+    return 0.5 * (tol.x * jet.Su.Length() + tol.y * jet.Sv.Length());
+}
+
+// Halves first, so that far points do not overflow.
+QEL_3dPoint midpoint(QEL_3dPoint const& a, QEL_3dPoint const& b) { return QEL_3dPoint(0.5 * a + 0.5 * b); }
+
+// The end of every local solve: the midpoint of the surface point and its foot on the probe, and
+// the parameters, whatever the outcome.
+bool finish(QEL_3dPoint const& S, QEL_3dPoint const& foot, Jet const& jet, bool ok, double eps3, QEL_3dPoint& point,
+            QEL_2dPoint* uv)
+{
+    point = midpoint(foot, S);
+    if (uv)
+        *uv = QEL_2dPoint(jet.u, jet.v);
+    return ok && isFinitePoint(point) && S.Dist(foot) <= 2.0 * eps3;
+}
+
+QEL_3dVector across(QEL_3dVector const& x, QEL_3dVector const& d) { return x - (x * d) * d; }
+
+// One parameter's step where the projected derivatives are parallel: 1D Newton, 1D Gauss-Newton,
+// or, where the surface does not move across the line in it, a jump to the better of the two
+// points where the second-order model meets the line.
+double coordinateStep(QEL_Surface3d const& surface, QEL_Line3d const& line, Jet const& jet, int k, double E,
+                      double H, double g, QEL_3dVector const& r, QEL_3dVector const& Skk, QEL_Interval const& range,
+                      QEL_LimitSide otherSide)
+{
+    const double t = k == 0 ? jet.u : jet.v;
+    if (H > kEps && E > kEps && H > 0.5 * E)
+        return t + g / H;
+    if (E > kEps)
+        return t + g / E;
+    const double rs = r * Skk;
+    if (rs <= kEps)
+        return t;
+    const double delta = std::sqrt(2.0 * rs / (Skk * Skk));
+    double lo = t - delta, hi = t + delta;
+    range.ropeValue(lo);
+    range.ropeValue(hi);
+    QEL_3dPoint plo, phi;
+    if (k == 0) {
+        surface.evalPointAt(lo, jet.v, plo, QEL_LIMIT_FROM_ABOVE, otherSide);
+        surface.evalPointAt(hi, jet.v, phi, QEL_LIMIT_FROM_BELOW, otherSide);
+    } else {
+        surface.evalPointAt(jet.u, lo, plo, otherSide, QEL_LIMIT_FROM_ABOVE);
+        surface.evalPointAt(jet.u, hi, phi, otherSide, QEL_LIMIT_FROM_BELOW);
+    }
+    const QEL_3dPoint& O = line.getOrigin();
+    return O.Dist(phi) < O.Dist(plo) ? hi : lo;
+}
+
+} // namespace
+
+namespace qel_detail {
+namespace probe {
+
+bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_2dPoint const& start,
+               QEL_Interval& ru, QEL_Interval& rv, QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    if (!line.isValid() || !prepare(surfacePtr, start, ru, rv))
+        return false;
+    QEL_Surface3d const& surface = *surfacePtr;
+    const QEL_3dVector& d = line.getDirection();
+    const QEL_3dPoint& O = line.getOrigin();
+    Jet jet;
+    jet.u = start.x;
+    jet.v = start.y;
+    const bool started = jet.eval2(surface, ru, rv);
+    const QEL_2dVector tol = surface.getParameterSnapTolerances();
+    const double eps3 = lengthTolerance(tol, jet);
+    bool converged = false;
+    if (!started)
+        return finish(jet.S, jet.S, jet, false, eps3, point, uv);
+    for (int step = 0; step < kMaxSteps && !converged; ++step) {
+        const QEL_3dVector r = across(O - jet.S, d);
+        const QEL_3dVector a = across(jet.Su, d), b = across(jet.Sv, d);
+        const QEL_3dVector Suu = across(jet.Suu, d), Suv = across(jet.Suv, d), Svv = across(jet.Svv, d);
+        const double E = a * a, F = a * b, G = b * b, detG = E * G - F * F;
+        const double H11 = E - r * Suu, H12 = F - r * Suv, H22 = G - r * Svv, detH = H11 * H22 - H12 * H12;
+        const double g1 = r * a, g2 = r * b;
+        double u = jet.u, v = jet.v;
+        if (detG > kEps) {
+            const double sG[2] = {(G * g1 - F * g2) / detG, (E * g2 - F * g1) / detG};
+            double s[2] = {sG[0], sG[1]};
+            if (detH > kEps) {
+                const double sN[2] = {(H22 * g1 - H12 * g2) / detH, (H11 * g2 - H12 * g1) / detH};
+                for (int k = 0; k < 2; ++k) {
+                    const bool gauss = sG[k] * sN[k] <= 0.0 || std::fabs(sG[k]) <= 0.5 * std::fabs(sN[k]);
+                    s[k] = gauss ? sG[k] : sN[k];
+                }
+            }
+            const double ratio = DistUtilsAccess::stepRatio();
+            u += ratio * s[0];
+            v += ratio * s[1];
+        } else if (r * r >= kEps) {
+            const QEL_LimitSide su = DistUtilsAccess::limitSide(jet.u, ru), sv = DistUtilsAccess::limitSide(jet.v, rv);
+            u = coordinateStep(surface, line, jet, 0, E, H11, g1, r, Suu, ru, sv);
+            v = coordinateStep(surface, line, jet, 1, G, H22, g2, r, Svv, rv, su);
+        }
+        if (!isFinite(u) || !isFinite(v))
+            break;
+        ru.ropeValue(u);
+        rv.ropeValue(v);
+        const Jet before = jet;
+        jet.u = u;
+        jet.v = v;
+        // A point the surface cannot evaluate ends the solve at the last one it could.
+        if (!jet.eval2(surface, ru, rv)) {
+            jet = before;
+            converged = false;
+            break;
+        }
+        converged = before.S.Dist(jet.S) <= eps3 || (std::fabs(u - before.u) <= tol.x && std::fabs(v - before.v) <= tol.y);
+    }
+    QEL_3dPoint foot;
+    if (!line.getClosestPoint(jet.S, foot))
+        foot = jet.S;
+    return finish(jet.S, foot, jet, converged, eps3, point, uv);
+}
+
+bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr, QEL_2dPoint const& start,
+                 QEL_Interval& ru, QEL_Interval& rv, QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    if (!circle.isValid() || !prepare(surfacePtr, start, ru, rv))
+        return false;
+    QEL_Surface3d const& surface = *surfacePtr;
+    const QEL_3dPoint& C = circle.getCenter();
+    const QEL_3dVector& a = circle.getAxis();
+    const double R = circle.getRadius();
+    Jet jet;
+    jet.u = start.x;
+    jet.v = start.y;
+    const bool started = jet.eval1(surface, ru, rv);
+    const QEL_2dVector tol = surface.getParameterSnapTolerances();
+    const double eps3 = lengthTolerance(tol, jet);
+    bool converged = false, solvable = started;
+    for (int step = 0; step < kMaxSteps && !converged && solvable; ++step) {
+        const QEL_3dVector &Su = jet.Su, &Sv = jet.Sv;
+        const double E = Su * Su, F = Su * Sv, G = Sv * Sv, det = E * G - F * F;
+        const QEL_3dVector N = CrossProduct(Su, Sv);
+        const QEL_3dVector L = CrossProduct(N, a);
+        const double LL = L * L;
+        const QEL_3dVector aL = CrossProduct(a, L);
+        const double denominator = aL * N;
+        if (!(det > kEps) || !(LL > kEps) || denominator == 0.0) {
+            solvable = false;
+            break;
+        }
+        const QEL_3dVector w = -(((C - jet.S) * N) / denominator) * aL;
+        const double ww = w * w;
+        if (!(ww <= R * R)) {
+            solvable = false;
+            break;
+        }
+        const double h = std::sqrt((R * R - ww) / LL);
+        const QEL_3dPoint Q1 = C + w - h * L, Q2 = C + w + h * L;
+        const QEL_3dPoint& Q = Q1.Dist(jet.S) < Q2.Dist(jet.S) ? Q1 : Q2;
+        const QEL_3dVector D = Q - jet.S;
+        const double du = (G * (D * Su) - F * (D * Sv)) / det, dv = (E * (D * Sv) - F * (D * Su)) / det;
+        double u = jet.u + du, v = jet.v + dv;
+        if (!isFinite(u) || !isFinite(v)) {
+            solvable = false;
+            break;
+        }
+        ru.ropeValue(u);
+        rv.ropeValue(v);
+        const Jet before = jet;
+        jet.u = u;
+        jet.v = v;
+        if (!jet.eval1(surface, ru, rv)) {
+            jet = before;
+            solvable = false;
+            break;
+        }
+        converged = before.S.Dist(jet.S) <= eps3 || (std::fabs(du) <= tol.x && std::fabs(dv) <= tol.y);
+    }
+    QEL_3dPoint foot;
+    if (!circle.getClosestPoint(jet.S, foot))
+        foot = jet.S;
+    return finish(jet.S, foot, jet, converged && solvable, eps3, point, uv);
+}
+
+bool LineProbe::passesBox(QEL_Line3d const& line, QEL_BoundingBox3d const& box) { return hit::box(line, box); }
+
+bool CircleProbe::passesBox(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box)
+{
+    return hit::box(circle, box) || (box.isValid() && box.contains(circle.getCenter(), false));
+}
+
+} // namespace probe
+} // namespace qel_detail
+
+namespace {
+
+using qel_detail::probe::CircleProbe;
+using qel_detail::probe::LineProbe;
+using qel_detail::probe::circleLocal;
+using qel_detail::probe::lineLocal;
+using qel_detail::probe::localFromIndex;
+using qel_detail::probe::netMatches;
+using qel_detail::probe::sample;
+using qel_detail::probe::usable;
+using qel_detail::probe::validPair;
+
+template <class Probe>
+bool sampledOne(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& U,
+                QEL_ListOfDouble const& V, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    if (!validPair<Probe>(probe, surface) || !netMatches(U, V, net))
+        return false;
+    QEL_2dPoint index;
+    if (!qel_detail::hit::netFirst(probe, net, point, &index)) {
+        QEL_3dPoint edge;
+        QEL_DistUtils::closestEdgePoint(probe, net, edge, &index, nullptr);
+        if (edge == QEL_3dPoint::Unset)
+            return false;
+        point = edge;
+    }
+    return localFromIndex<Probe>(probe, surface, U, V, index, point, uv);
+}
+
+template <class Probe>
+bool sampledAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& U,
+                QEL_ListOfDouble const& V, MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,
+                ListOfQEL_2dPoint* uvs)
+{
+    points.RemoveAll(true);
+    if (uvs)
+        uvs->RemoveAll(true);
+    if (!validPair<Probe>(probe, surface) || !netMatches(U, V, net))
+        return false;
+    ListOfQEL_3dPoint cellPoints(10);
+    ListOfQEL_2dPoint indices(10);
+    qel_detail::hit::netAll(probe, net, cellPoints, &indices);
+    QEL_3dPoint edge;
+    QEL_2dPoint edgeIndex;
+    QEL_DistUtils::closestEdgePoint(probe, net, edge, &edgeIndex, nullptr);
+    if (!(edge == QEL_3dPoint::Unset))
+        indices.Append(edgeIndex);
+
+    ListOfQEL_2dPoint found(10);
+    for (size_t k = 0; k < indices.size(); ++k) {
+        QEL_3dPoint p;
+        QEL_2dPoint uv;
+        if (localFromIndex<Probe>(probe, surface, U, V, indices[k], p, &uv)) {
+            points.Append(p);
+            found.Append(uv);
+        }
+    }
+    // The first of the points whose parameters agree within the snap tolerances stays.
+    if (points.size() > 1) {
+        const QEL_2dVector tol = surface->getParameterSnapTolerances();
+        for (size_t i = 0; i < points.size(); ++i) {
+            for (size_t j = i + 1; j < points.size();) {
+                if (std::fabs(found[j].x - found[i].x) <= tol.x && std::fabs(found[j].y - found[i].y) <= tol.y) {
+                    points.RemovePosition(j);
+                    found.RemovePosition(j);
+                } else {
+                    ++j;
+                }
+            }
+        }
+    }
+    if (uvs)
+        *uvs = found;
+    return points.size() > 0;
+}
+
+template <class Probe>
+bool passesFilter(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface)
+{
+    if (!validPair<Probe>(probe, surface))
+        return false;
+    QEL_BoundingBox3d box;
+    return surface->getBoundingBox(box) && Probe::passesBox(probe, box);
+}
+
+template <class Probe>
+bool globalOne(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, QEL_3dPoint& point,
+               QEL_2dPoint* uv)
+{
+    if (!passesFilter<Probe>(probe, surface))
+        return false;
+    QEL_ListOfDouble U, V;
+    MatrixOfQEL_3dPoint net;
+    sample(surface, U, V, net);
+    return sampledOne<Probe>(probe, surface, U, V, net, point, uv);
+}
+
+template <class Probe>
+bool globalAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, ListOfQEL_3dPoint& points,
+               ListOfQEL_2dPoint* uvs)
+{
+    if (!passesFilter<Probe>(probe, surface))
+        return false;
+    QEL_ListOfDouble U, V;
+    MatrixOfQEL_3dPoint net;
+    sample(surface, U, V, net);
+    return sampledAll<Probe>(probe, surface, U, V, net, points, uvs);
+}
+
+} // namespace
+
+bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_3dPoint& point,
+                                      QEL_2dPoint* uv)
+{
+    return globalOne<LineProbe>(line, surface, point, uv);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                      QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                      MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    return sampledOne<LineProbe>(line, surface, u, v, net, point, uv);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                      QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                      QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    return lineLocal(line, surface, start, uRange, vRange, point, uv);
+}
+
+bool QEL_DistUtils::intersectionPoints(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                       ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs)
+{
+    return globalAll<LineProbe>(line, surface, points, uvs);
+}
+
+bool QEL_DistUtils::intersectionPoints(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                       QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                       MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,
+                                       ListOfQEL_2dPoint* uvs)
+{
+    return sampledAll<LineProbe>(line, surface, u, v, net, points, uvs);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                      QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    return globalOne<CircleProbe>(circle, surface, point, uv);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                      QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                      MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    return sampledOne<CircleProbe>(circle, surface, u, v, net, point, uv);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                      QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                      QEL_3dPoint& point, QEL_2dPoint* uv)
+{
+    return circleLocal(circle, surface, start, uRange, vRange, point, uv);
+}
+
+bool QEL_DistUtils::intersectionPoints(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                       ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs)
+{
+    return globalAll<CircleProbe>(circle, surface, points, uvs);
+}
+
+bool QEL_DistUtils::intersectionPoints(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                       QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                       MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,
+                                       ListOfQEL_2dPoint* uvs)
+{
+    return sampledAll<CircleProbe>(circle, surface, u, v, net, points, uvs);
+}
