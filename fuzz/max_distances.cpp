@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -116,8 +117,14 @@ bool valid(Ptr const& p)
     return p.IsValid() && p->isValid();
 }
 
-// A null range pointer, or a range from the input.
 QEL_Interval decodeRange(FuzzInput& in) { return QEL_Interval(value(in), value(in)); }
+
+// Bit for bit, so that a range of NaN limits equals itself.
+bool same(QEL_Interval const& a, QEL_Interval const& b)
+{
+    const double x[2] = {a[0], a[1]}, y[2] = {b[0], b[1]};
+    return std::memcmp(x, y, sizeof x) == 0;
+}
 
 // The samples of a curve, now and then spoilt: one point short, or a point not a number.
 template <class Ptr, class Points>
@@ -201,7 +208,7 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
         if (!ok || !std::isfinite(s1) || !std::isfinite(s2))
             checkFailed(d, p1, p2, t1, t2);
         if (d == QEL_UNSET) {
-            FUZZ_CHECK(r1 == k1 && r2 == k2);
+            FUZZ_CHECK(same(r1, k1) && same(r2, k2));
         } else {
             checkFound(d, p1, p2);
             FUZZ_CHECK(r1.contains(t1) && r2.contains(t2));
@@ -238,7 +245,7 @@ void curvePlane(FuzzInput& in, QEL_Curve3d_ptr const& curve)
         const QEL_Interval k = r;
         d = DU::evalMaxDist(curve, plane, s, r, &p, &t);
         if (d == QEL_UNSET)
-            FUZZ_CHECK(r == k);
+            FUZZ_CHECK(same(r, k));
         else
             FUZZ_CHECK(r.contains(t));
     }
@@ -286,7 +293,7 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
         if (!ok || !std::isfinite(s) || !std::isfinite(w[0]) || !std::isfinite(w[1]))
             checkFailed(d, p, q, t, uv);
         if (d == QEL_UNSET) {
-            FUZZ_CHECK(r == kr && U == kU && V == kV);
+            FUZZ_CHECK(same(r, kr) && same(U, kU) && same(V, kV));
         } else {
             checkFound(d, p, q);
             FUZZ_CHECK(r.contains(t) && U.contains(uv[0]) && V.contains(uv[1]));
@@ -327,7 +334,7 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
         if (!ok || !std::isfinite(w1[0]) || !std::isfinite(w1[1]) || !std::isfinite(w2[0]) || !std::isfinite(w2[1]))
             checkFailed(d, p1, p2, uv1, uv2);
         if (d == QEL_UNSET) {
-            FUZZ_CHECK(U1 == k[0] && V1 == k[1] && U2 == k[2] && V2 == k[3]);
+            FUZZ_CHECK(same(U1, k[0]) && same(V1, k[1]) && same(U2, k[2]) && same(V2, k[3]));
         } else {
             checkFound(d, p1, p2);
             FUZZ_CHECK(U1.contains(uv1[0]) && V1.contains(uv1[1]) && U2.contains(uv2[0]) && V2.contains(uv2[1]));

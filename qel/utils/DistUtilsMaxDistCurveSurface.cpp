@@ -3,7 +3,7 @@
 #include "qel/geometry/Curve3d.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/Plane.h"
-#include "qel/utils/detail/MaxDistanceSurface.h"
+#include "qel/utils/detail/MaxDistance.h"
 
 using qel_detail::DistUtilsAccess;
 using namespace qel_detail::dist;
@@ -26,30 +26,8 @@ bool evalCurve3(QEL_Curve3d const& curve, double t, QEL_Interval const& range, Q
            isFinitePoint(d1) && isFinitePoint(d2);
 }
 
-// The curve point, the surface point and their parameters; d < 0 for none.
-struct CurveSurfacePair {
-    QEL_3dPoint p, q;
-    double t = QEL_UNSET;
-    QEL_2dPoint uv = QEL_2dPoint::Unset;
-    double d = -1.0;
-};
-
-double writeCurveSurface(CurveSurfacePair const& r, QEL_3dPoint* p, QEL_3dPoint* q, double* t, QEL_2dPoint* uv)
-{
-    writeIf(p, r.p);
-    writeIf(q, r.q);
-    writeIf(t, r.t);
-    writeIf(uv, r.uv);
-    return r.d;
-}
-
-double failCurveSurface(QEL_3dPoint* p, QEL_3dPoint* q, double* t, QEL_2dPoint* uv)
-{
-    CurveSurfacePair none;
-    none.p = none.q = QEL_3dPoint::Unset;
-    none.d = QEL_UNSET;
-    return writeCurveSurface(none, p, q, t, uv);
-}
+// The curve point, the surface point and their parameters.
+using CurveSurfacePair = MaxPair<QEL_3dPoint, double, QEL_2dPoint>;
 
 } // namespace
 
@@ -191,15 +169,15 @@ double borderFallback(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& 
                 QEL_DistUtils::closestPoint(points[i], iso, freeList, isoPoints, foot, &s, &d, nullptr);
                 if (isFinite(d) && isFinite(s) && d > far.d) {
                     far.d = d;
-                    far.p = points[i];
-                    far.q = foot;
-                    far.t = parameters[i];
-                    far.uv = dir == 0 ? QEL_2dPoint(fixed, s) : QEL_2dPoint(s, fixed);
+                    far.p1 = points[i];
+                    far.p2 = foot;
+                    far.t1 = parameters[i];
+                    far.t2 = dir == 0 ? QEL_2dPoint(fixed, s) : QEL_2dPoint(s, fixed);
                 }
             }
             if (far.d > best) {
                 best = far.d;
-                result = writeCurveSurface(far, curvePoint, surfacePoint, t, uv);
+                result = writePair(far, curvePoint, surfacePoint, t, uv);
             }
         }
     }
@@ -216,7 +194,7 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
 {
     const size_t n = parameters.size();
     if (!usableCurve(curve) || !usableSurface(surface) || n == 0 || points.size() != n || !matchingNet(u, v, net))
-        return failCurveSurface(curvePoint, surfacePoint, t, uv);
+        return failPair(curvePoint, surfacePoint, t, uv);
     double best = -1.0, borderBest = -1.0;
     QEL_CurveSide sides[2] = {QEL_CURVE_BOTH_ENDS, QEL_CURVE_BOTH_ENDS};
     const QEL_Interval rows(0.0, double(u.size() - 1)), columns(0.0, double(v.size() - 1));
@@ -238,10 +216,10 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         if (d > best) {
             best = d;
             cand.d = d;
-            cand.p = points[i];
-            cand.q = foot;
-            cand.t = parameters[i];
-            cand.uv = fuv;
+            cand.p1 = points[i];
+            cand.p2 = foot;
+            cand.t1 = parameters[i];
+            cand.t2 = fuv;
             candR = getRange(parameters, i, 1);
             candU = U;
             candV = V;
@@ -249,9 +227,9 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     }
     if (best > -1.0) {
         CurveSurfacePair local;
-        local.d = evalMaxDist(curve, surface, cand.t, cand.uv, candR, candU, candV, &local.p, &local.q, &local.t,
-                              &local.uv);
-        return writeCurveSurface(isFinite(local.d) ? local : cand, curvePoint, surfacePoint, t, uv);
+        local.d = evalMaxDist(curve, surface, cand.t1, cand.t2, candR, candU, candV, &local.p1, &local.p2,
+                              &local.t1, &local.t2);
+        return writePair(isFinite(local.d) ? local : cand, curvePoint, surfacePoint, t, uv);
     }
     return borderFallback(surface, parameters, u, v, points, net, sides, curvePoint, surfacePoint, t, uv);
 }
@@ -266,7 +244,7 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     QEL_2dPoint w0 = startUV;
     if (!usableCurve(curve) || !usableSurface(surface) || !searchRange(curve, s, R) ||
         !searchRanges(surface, w0, U, V))
-        return failCurveSurface(curvePoint, surfacePoint, t, uv);
+        return failPair(curvePoint, surfacePoint, t, uv);
     QEL_Curve3d const& C = *curve;
     QEL_Surface3d const& S = *surface;
     auto evalC = [&](double x, QEL_3dPoint& p, QEL_3dVector& d) {
@@ -280,20 +258,15 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     QEL_3dPoint P, Q;
     QEL_3dVector D, Su, Sv;
     if (!evalC(s, P, D) || !evalS(pu, pv, Q, Su, Sv))
-        return failCurveSurface(curvePoint, surfacePoint, t, uv);
+        return failPair(curvePoint, surfacePoint, t, uv);
     range = R;
     uRange = U;
     vRange = V;
     const double sC = C.getParameterSnapTolerance(), eC = D.Length() * (0.5 * sC);
     const QEL_2dVector tols = S.getParameterSnapTolerances();
     const double sU = tols[0], sV = tols[1], eS = 0.25 * (sU * Su.Length() + sV * Sv.Length());
-    CurveSurfacePair A, B;
-    A.p = P;
-    A.t = s;
-    surfaceFoot(surface, P, w0, U, V, A.q, A.uv, A.d);
-    B.q = Q;
-    B.uv = w0;
-    footOn(curve, Q, s, R, B.p, B.t, B.d);
+    const CurveSurfacePair A = footOfFirst<CurveSurfacePair>(P, s, surface, w0, U, V);
+    const CurveSurfacePair B = footOfSecond<CurveSurfacePair>(Q, w0, curve, s, R);
     const double sr = DistUtilsAccess::stepRatio();
     for (int k = 0; k < MAX_STEPS;) {
         const double a = Su * Su, b = Su * Sv, c = Sv * Sv, det = a * c - b * b;
@@ -340,29 +313,17 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         if (last || !((mP > eC || mQ > eS) && (dt > sC || du > sU || dv > sV)))
             break;
     }
-    // The searched curve point counts at its distance from the surface.
-    CurveSurfacePair I;
-    I.p = P;
-    I.t = s;
-    surfaceFoot(surface, P, QEL_2dPoint(pu, pv), U, V, I.q, I.uv, I.d);
-    if (I.d < 0.0) {
-        I.q = Q;
-        I.uv = QEL_2dPoint(pu, pv);
-        I.d = P.Dist(Q);
-    }
-    CurveSurfacePair const* chosen = &I;
-    if (A.d > I.d && A.d >= B.d)
-        chosen = &A;
-    else if (B.d > I.d && B.d >= A.d)
-        chosen = &B;
-    return writeCurveSurface(*chosen, curvePoint, surfacePoint, t, uv);
+    // One-sided: the searched curve point counts at its distance from the surface.
+    const CurveSurfacePair raw = pairOf<CurveSurfacePair>(P, Q, s, QEL_2dPoint(pu, pv));
+    const CurveSurfacePair I = footOfFirst<CurveSurfacePair>(P, s, surface, raw.t2, U, V);
+    return writePair(chooseResult(I, I, raw, A, B), curvePoint, surfacePoint, t, uv);
 }
 
 double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
                                   QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv)
 {
     if (!usableCurve(curve) || !usableSurface(surface))
-        return failCurveSurface(curvePoint, surfacePoint, t, uv);
+        return failPair(curvePoint, surfacePoint, t, uv);
     QEL_ListOfDouble parameters, u, v;
     ListOfQEL_3dPoint points;
     MatrixOfQEL_3dPoint net;

@@ -2,36 +2,15 @@
 
 #include "qel/geometry/Surface3d.h"
 #include "qel/geometry/Surface3dPoint.h"
-#include "qel/utils/detail/MaxDistanceSurface.h"
+#include "qel/utils/detail/MaxDistance.h"
 
 using qel_detail::DistUtilsAccess;
 using namespace qel_detail::dist;
 
 namespace {
 
-// One point on each surface with its parameters; d < 0 for none.
-struct SurfacePair {
-    QEL_3dPoint p1, p2;
-    QEL_2dPoint uv1 = QEL_2dPoint::Unset, uv2 = QEL_2dPoint::Unset;
-    double d = -1.0;
-};
-
-double writeSurfaces(SurfacePair const& r, QEL_3dPoint* p1, QEL_3dPoint* p2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
-{
-    writeIf(p1, r.p1);
-    writeIf(p2, r.p2);
-    writeIf(uv1, r.uv1);
-    writeIf(uv2, r.uv2);
-    return r.d;
-}
-
-double failSurfaces(QEL_3dPoint* p1, QEL_3dPoint* p2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
-{
-    SurfacePair none;
-    none.p1 = none.p2 = QEL_3dPoint::Unset;
-    none.d = QEL_UNSET;
-    return writeSurfaces(none, p1, p2, uv1, uv2);
-}
+// One point on each surface with its parameters.
+using SurfacePair = MaxPair<QEL_3dPoint, QEL_2dPoint, QEL_2dPoint>;
 
 // The state of one surface in the local search.
 struct Side {
@@ -163,7 +142,7 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
 {
     if (!usableSurface(surface1) || !usableSurface(surface2) || !matchingNet(u1, v1, net1) ||
         !matchingNet(u2, v2, net2))
-        return failSurfaces(point1, point2, uv1, uv2);
+        return failPair(point1, point2, uv1, uv2);
     double best = -1.0;
     SurfacePair cand;
     QEL_Interval U1, V1, U2, V2;
@@ -187,8 +166,8 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
                 const QEL_Interval ownU = getRange(u, i, 1), ownV = getRange(v, j, 1);
                 (first ? cand.p1 : cand.p2) = net(i, j);
                 (first ? cand.p2 : cand.p1) = foot;
-                (first ? cand.uv1 : cand.uv2) = own;
-                (first ? cand.uv2 : cand.uv1) = fuv;
+                (first ? cand.t1 : cand.t2) = own;
+                (first ? cand.t2 : cand.t1) = fuv;
                 (first ? U1 : U2) = ownU;
                 (first ? V1 : V2) = ownV;
                 (first ? U2 : U1) = U;
@@ -199,21 +178,21 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     scan(false);
     if (best < 0.0) {
         // No counted foot: from the middle of both sample spans, in G1 ranges.
-        cand.uv1 = QEL_2dPoint(0.5 * (u1[0] + u1[u1.size() - 1]), 0.5 * (v1[0] + v1[v1.size() - 1]));
-        cand.uv2 = QEL_2dPoint(0.5 * (u2[0] + u2[u2.size() - 1]), 0.5 * (v2[0] + v2[v2.size() - 1]));
+        cand.t1 = QEL_2dPoint(0.5 * (u1[0] + u1[u1.size() - 1]), 0.5 * (v1[0] + v1[v1.size() - 1]));
+        cand.t2 = QEL_2dPoint(0.5 * (u2[0] + u2[u2.size() - 1]), 0.5 * (v2[0] + v2[v2.size() - 1]));
         U1.reset();
         V1.reset();
         U2.reset();
         V2.reset();
     }
     SurfacePair local;
-    local.d = evalMaxDist(surface1, surface2, cand.uv1, cand.uv2, U1, V1, U2, V2, &local.p1, &local.p2, &local.uv1,
-                          &local.uv2);
+    local.d = evalMaxDist(surface1, surface2, cand.t1, cand.t2, U1, V1, U2, V2, &local.p1, &local.p2, &local.t1,
+                          &local.t2);
     if (isFinite(local.d))
-        return writeSurfaces(local, point1, point2, uv1, uv2);
+        return writePair(local, point1, point2, uv1, uv2);
     if (best < 0.0)
-        return failSurfaces(point1, point2, uv1, uv2);
-    return writeSurfaces(cand, point1, point2, uv1, uv2);
+        return failPair(point1, point2, uv1, uv2);
+    return writePair(cand, point1, point2, uv1, uv2);
 }
 
 double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
@@ -222,16 +201,16 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
                                   QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
 {
     if (!usableSurface(surface1) || !usableSurface(surface2))
-        return failSurfaces(point1, point2, uv1, uv2);
+        return failPair(point1, point2, uv1, uv2);
     Side s1{surface1, uRange1, vRange1, start1, QEL_Surface3dPoint(), QEL_3dPoint(), QEL_3dVector(), QEL_3dVector(),
             QEL_3dVector()};
     Side s2{surface2, uRange2, vRange2, start2, QEL_Surface3dPoint(), QEL_3dPoint(), QEL_3dVector(), QEL_3dVector(),
             QEL_3dVector()};
     if (!searchRanges(surface1, s1.uv, s1.U, s1.V) || !searchRanges(surface2, s2.uv, s2.U, s2.V))
-        return failSurfaces(point1, point2, uv1, uv2);
+        return failPair(point1, point2, uv1, uv2);
     QEL_Surface3dPoint r1, r2;
     if (!s1.eval(s1.uv, r1) || !s2.eval(s2.uv, r2))
-        return failSurfaces(point1, point2, uv1, uv2);
+        return failPair(point1, point2, uv1, uv2);
     s1.take(s1.uv, r1);
     s2.take(s2.uv, r2);
     uRange1 = s1.U;
@@ -241,13 +220,8 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     const QEL_2dVector tol1 = surface1->getParameterSnapTolerances(), tol2 = surface2->getParameterSnapTolerances();
     const double e1 = 0.25 * (tol1[0] * s1.Su.Length() + tol1[1] * s1.Sv.Length());
     const double e2 = 0.25 * (tol2[0] * s2.Su.Length() + tol2[1] * s2.Sv.Length());
-    SurfacePair A, B;
-    A.p1 = s1.P;
-    A.uv1 = s1.uv;
-    surfaceFoot(surface2, s1.P, s2.uv, s2.U, s2.V, A.p2, A.uv2, A.d);
-    B.p2 = s2.P;
-    B.uv2 = s2.uv;
-    surfaceFoot(surface1, s2.P, s1.uv, s1.U, s1.V, B.p1, B.uv1, B.d);
+    const SurfacePair A = footOfFirst<SurfacePair>(s1.P, s1.uv, surface2, s2.uv, s2.U, s2.V);
+    const SurfacePair B = footOfSecond<SurfacePair>(s2.P, s2.uv, surface1, s1.uv, s1.U, s1.V);
     const double sr = DistUtilsAccess::stepRatio();
     for (int k = 0; k < MAX_STEPS;) {
         if (!isFinitePoint(s1.N) || !isFinitePoint(s2.N))
@@ -268,10 +242,10 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         QEL_3dPoint X, foot;
         if (stopped1 && surface1->evalPointAt(n1[0], n1[1], X, DistUtilsAccess::limitSide(n1[0], s1.U),
                                               DistUtilsAccess::limitSide(n1[1], s1.V)))
-            surfaceFoot(surface2, X, s2.uv, s2.U, s2.V, foot, Y1, dX1);
+            footOn(surface2, X, s2.uv, s2.U, s2.V, foot, Y1, dX1);
         if (stopped2 && surface2->evalPointAt(n2[0], n2[1], X, DistUtilsAccess::limitSide(n2[0], s2.U),
                                               DistUtilsAccess::limitSide(n2[1], s2.V)))
-            surfaceFoot(surface1, X, s1.uv, s1.U, s1.V, foot, Y2, dX2);
+            footOn(surface1, X, s1.uv, s1.U, s1.V, foot, Y2, dX2);
         if (stopped1 && !stopped2) {
             if (dX1 >= 0.0)
                 n2 = Y1;
@@ -295,35 +269,17 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         if (!((m1 > e1 || m2 > e2) && moved))
             break;
     }
-    // The searched pair counts at the larger distance of its points from the other surface.
-    SurfacePair I, J;
-    I.p1 = s1.P;
-    I.uv1 = s1.uv;
-    surfaceFoot(surface2, s1.P, s2.uv, s2.U, s2.V, I.p2, I.uv2, I.d);
-    J.p2 = s2.P;
-    J.uv2 = s2.uv;
-    surfaceFoot(surface1, s2.P, s1.uv, s1.U, s1.V, J.p1, J.uv1, J.d);
-    SurfacePair searched = J.d > I.d ? J : I;
-    if (searched.d < 0.0) {
-        searched.p1 = s1.P;
-        searched.p2 = s2.P;
-        searched.uv1 = s1.uv;
-        searched.uv2 = s2.uv;
-        searched.d = s1.P.Dist(s2.P);
-    }
-    SurfacePair const* chosen = &searched;
-    if (A.d > searched.d && A.d >= B.d)
-        chosen = &A;
-    else if (B.d > searched.d && B.d >= A.d)
-        chosen = &B;
-    return writeSurfaces(*chosen, point1, point2, uv1, uv2);
+    const SurfacePair raw = pairOf<SurfacePair>(s1.P, s2.P, s1.uv, s2.uv);
+    const SurfacePair I = footOfFirst<SurfacePair>(s1.P, s1.uv, surface2, s2.uv, s2.U, s2.V);
+    const SurfacePair J = footOfSecond<SurfacePair>(s2.P, s2.uv, surface1, s1.uv, s1.U, s1.V);
+    return writePair(chooseResult(I, J, raw, A, B), point1, point2, uv1, uv2);
 }
 
 double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
                                   QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
 {
     if (!usableSurface(surface1) || !usableSurface(surface2))
-        return failSurfaces(point1, point2, uv1, uv2);
+        return failPair(point1, point2, uv1, uv2);
     QEL_ListOfDouble u1, v1, u2, v2;
     MatrixOfQEL_3dPoint net1, net2;
     const size_t m = QEL_ConstructionUtils::MinSize;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel/geometry/Surface3d.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
 #include "qel/utils/ConstructionUtils.h"
@@ -11,9 +12,11 @@
 #include <cmath>
 #include <cstddef>
 
-// The maximum distance between two curves, written once for planar, space and surface-curve
-// pairs: every curve is reached through its own evaluators and the closest points of
-// QEL_DistUtils for its kind, so one point type serves both curves of a pair.
+// The maximum distances: the pair records, fallback candidates and result choice that every
+// local search shares; the curve pair written once for planar, space and surface-curve pairs
+// (every curve is reached through its own evaluators and the closest points of QEL_DistUtils for
+// its kind, so one point type serves both curves of a pair); ranges, feet and the interior-foot
+// test of the surface searches.
 namespace qel_detail {
 namespace dist {
 
@@ -51,16 +54,18 @@ void writeIf(P* out, P const& value)
         *out = value;
 }
 
-// One point on each curve and the distance between them; d < 0 for none.
-template <class P>
-struct CurvePair {
-    P p1, p2;
-    double t1 = QEL_UNSET, t2 = QEL_UNSET;
+// A point on each object with its parameters (double for curves, (u, v) for surfaces) and their
+// distance; d < 0 for none.
+template <class P, class T1, class T2>
+struct MaxPair {
+    P p1 = unsetOf<P>(), p2 = unsetOf<P>();
+    T1 t1 = unsetOf<T1>();
+    T2 t2 = unsetOf<T2>();
     double d = -1.0;
 };
 
-template <class P>
-double writePair(CurvePair<P> const& pair, P* p1, P* p2, double* t1, double* t2)
+template <class P, class T1, class T2>
+double writePair(MaxPair<P, T1, T2> const& pair, P* p1, P* p2, T1* t1, T2* t2)
 {
     writeIf(p1, pair.p1);
     writeIf(p2, pair.p2);
@@ -69,16 +74,29 @@ double writePair(CurvePair<P> const& pair, P* p1, P* p2, double* t1, double* t2)
     return pair.d;
 }
 
-template <class P>
-double failPair(P* p1, P* p2, double* t1, double* t2)
+template <class P, class T1, class T2>
+double failPair(P* p1, P* p2, T1* t1, T2* t2)
 {
-    CurvePair<P> none;
-    none.p1 = none.p2 = unsetOf<P>();
+    MaxPair<P, T1, T2> none;
     none.d = QEL_UNSET;
     return writePair(none, p1, p2, t1, t2);
 }
 
-// The local closest point of q on curve from start within a copy of range; d < 0 when it fails.
+// The pair of two given points at their distance.
+template <class Pair>
+Pair pairOf(decltype(Pair::p1) const& p1, decltype(Pair::p2) const& p2, decltype(Pair::t1) const& t1,
+            decltype(Pair::t2) const& t2)
+{
+    Pair r;
+    r.p1 = p1;
+    r.p2 = p2;
+    r.t1 = t1;
+    r.t2 = t2;
+    r.d = std::sqrt(distSq(p1, p2));
+    return r;
+}
+
+// The local closest point of q on a curve from start within a copy of range; d < 0 when it fails.
 template <class CurvePtr, class P>
 void footOn(CurvePtr const& curve, P const& q, double start, QEL_Interval range, P& foot, double& t, double& d)
 {
@@ -87,6 +105,56 @@ void footOn(CurvePtr const& curve, P const& q, double start, QEL_Interval range,
     QEL_DistUtils::closestPoint(q, curve, start, range, foot, &t, &d, nullptr);
     if (!isFinite(d) || !isFinite(t) || !isFinitePoint(foot))
         d = -1.0;
+}
+
+// The same on a surface within copies of its ranges.
+inline void footOn(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& q, QEL_2dPoint const& start,
+                   QEL_Interval U, QEL_Interval V, QEL_3dPoint& foot, QEL_2dPoint& uv, double& d)
+{
+    d = QEL_UNSET;
+    uv = QEL_2dPoint::Unset;
+    QEL_DistUtils::closestPoint(q, surface, start, U, V, foot, &uv, &d, nullptr);
+    if (!isFinite(d) || !isFinitePoint(uv) || !isFinitePoint(foot))
+        d = -1.0;
+}
+
+// A point of the first (second) object with its parameters and its foot on the other object,
+// searched from start within the ranges.
+template <class Pair, class Other, class... Ranges>
+Pair footOfFirst(decltype(Pair::p1) const& q, decltype(Pair::t1) const& at, Other const& other,
+                 decltype(Pair::t2) const& start, Ranges const&... ranges)
+{
+    Pair r;
+    r.p1 = q;
+    r.t1 = at;
+    footOn(other, q, start, ranges..., r.p2, r.t2, r.d);
+    return r;
+}
+template <class Pair, class Other, class... Ranges>
+Pair footOfSecond(decltype(Pair::p2) const& q, decltype(Pair::t2) const& at, Other const& other,
+                  decltype(Pair::t1) const& start, Ranges const&... ranges)
+{
+    Pair r;
+    r.p2 = q;
+    r.t2 = at;
+    footOn(other, q, start, ranges..., r.p1, r.t1, r.d);
+    return r;
+}
+
+// The searched pair counts at the larger distance of its points from the other object (held at
+// a range end its own distance can exceed both), as it stands when neither foot is found; the
+// fallback candidates A and B replace it when farther: ties go to the searched pair, then to A.
+template <class Pair>
+Pair chooseResult(Pair const& I, Pair const& J, Pair const& raw, Pair const& A, Pair const& B)
+{
+    Pair searched = J.d > I.d ? J : I;
+    if (searched.d < 0.0)
+        searched = raw;
+    if (A.d > searched.d && A.d >= B.d)
+        return A;
+    if (B.d > searched.d && B.d >= A.d)
+        return B;
+    return searched;
 }
 
 template <class CurvePtr, class P, class V>
@@ -115,15 +183,8 @@ double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inte
     const double sigma1 = 1e-5 * L1, sigma2 = 1e-5 * L2, beta1 = 0.25 * L1, beta2 = 0.25 * L2;
     const double s1 = c1->getParameterSnapTolerance(), s2 = c2->getParameterSnapTolerance();
     const double e1 = D1.Length() * (0.5 * s1), e2 = D2.Length() * (0.5 * s2);
-    const double start1 = t1, start2 = t2;
-    const P Q1 = P1, Q2 = P2;
-    CurvePair<P> A, B;
-    A.p1 = Q1;
-    A.t1 = start1;
-    footOn(c2, Q1, start2, R2, A.p2, A.t2, A.d);
-    B.p2 = Q2;
-    B.t2 = start2;
-    footOn(c1, Q2, start1, R1, B.p1, B.t1, B.d);
+    using Pair = MaxPair<P, double, double>;
+    const Pair A = footOfFirst<Pair>(P1, t1, c2, t2, R2), B = footOfSecond<Pair>(P2, t2, c1, t1, R1);
 
     const double sr = DistUtilsAccess::stepRatio();
     for (int r = 0; r < MAX_STEPS;) {
@@ -167,31 +228,9 @@ double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inte
         if (!((m1 > e1 || m2 > e2) && (d1 > s1 || d2 > s2)))
             break;
     }
-    // The searched pair counts at the larger distance of its points from the other curve: held
-    // at a range end its own distance can exceed both.
-    CurvePair<P> I, J;
-    I.p1 = P1;
-    I.t1 = t1;
-    footOn(c2, P1, t2, R2, I.p2, I.t2, I.d);
-    J.p2 = P2;
-    J.t2 = t2;
-    footOn(c1, P2, t1, R1, J.p1, J.t1, J.d);
-    CurvePair<P> searched = J.d > I.d ? J : I;
-    if (searched.d < 0.0) {
-        searched.p1 = P1;
-        searched.p2 = P2;
-        searched.t1 = t1;
-        searched.t2 = t2;
-        searched.d = std::sqrt(distSq(P1, P2));
-    }
-    CurvePair<P> const* chosen = &searched;
-    if (A.d > searched.d && A.d >= B.d)
-        chosen = &A;
-    else if (B.d > searched.d && B.d >= A.d)
-        chosen = &B;
-    if (chosen->d < 0.0)
-        return failPair(out1, out2, outT1, outT2);
-    return writePair(*chosen, out1, out2, outT1, outT2);
+    const Pair raw = pairOf<Pair>(P1, P2, t1, t2);
+    const Pair I = footOfFirst<Pair>(P1, t1, c2, t2, R2), J = footOfSecond<Pair>(P2, t2, c1, t1, R1);
+    return writePair(chooseResult(I, J, raw, A, B), out1, out2, outT1, outT2);
 }
 
 // The sampled form: every sample of one curve against the other's polygon, projected exactly
@@ -205,8 +244,7 @@ double sampledCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1
     if (!usableCurve(c1) || !usableCurve(c2) || n1 == 0 || n2 == 0 || pts1.size() != n1 || pts2.size() != n2)
         return failPair(out1, out2, outT1, outT2);
     double best = -1.0;
-    CurvePair<P> cand;
-    cand.p1 = cand.p2 = P();
+    MaxPair<P, double, double> cand;
     QEL_Interval candR1, candR2;
     // One sample of the first (second) list against the other curve.
     auto scan = [&](bool first, size_t i) {
@@ -283,6 +321,81 @@ double globalCurvePair(C1 const& c1, C2 const& c2, P* out1, P* out2, double* out
     QEL_ConstructionUtils::getDiscretization(c1, par1, pts1, range1, QEL_ConstructionUtils::MinSize, 0, 0);
     QEL_ConstructionUtils::getDiscretization(c2, par2, pts2, range2, QEL_ConstructionUtils::MinSize, 0, 0);
     return QEL_DistUtils::evalMaxDist(c1, c2, par1, par2, pts1, pts2, out1, out2, outT1, outT2);
+}
+
+// Surfaces.
+
+inline bool usableSurface(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
+
+// The surface's ranges for a local search from uv: the caller's when both hold it, else the G1
+// ranges around it (the domains when there are none); uv clamped into them.
+inline bool searchRanges(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, QEL_Interval& U, QEL_Interval& V)
+{
+    if (!isFinite(uv[0]) || !isFinite(uv[1]))
+        return false;
+    if (!U.contains(uv[0]) || !V.contains(uv[1])) {
+        DistUtilsAccess::g1Range(surface, uv, U, V);
+        if (!U.isValid())
+            U = surface->getDomain(QEL_PARAM_U);
+        if (!V.isValid())
+            V = surface->getDomain(QEL_PARAM_V);
+    }
+    if (!finiteRange(U) || !finiteRange(V))
+        return false;
+    U.ropeValue(uv[0]);
+    V.ropeValue(uv[1]);
+    return true;
+}
+
+// A foot counts when the surface is regular there and the connecting vector lies within pi/10
+// of the normal, either way; a sample on the surface (vanishing vector) counts at its distance.
+inline bool interiorFoot(QEL_Surface3d const& surface, QEL_3dPoint const& q, QEL_3dPoint const& foot,
+                         QEL_2dPoint const& uv)
+{
+    QEL_3dPoint s;
+    QEL_3dVector su, sv;
+    if (!surface.evalDeriv1At(uv[0], uv[1], s, su, sv, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW))
+        return false;
+    const QEL_3dVector N = CrossProduct(su, sv), w = q - foot;
+    if (!(N.LengthSqr() > EPS))
+        return false;
+    if (w.LengthSqr() <= EPS)
+        return true;
+    const double angle = N.Angle(w);
+    return angle <= 0.3141592653589793 || angle >= 2.827433388230814;
+}
+
+// The scan of one sample against the other surface's net: the foot when its net distance beats
+// best, its net projection lies off the net's border and the foot counts; d < 0 otherwise.
+// netIndex and netDist are the net projection's; false when the sample was not projected.
+inline bool sampleFoot(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                       MatrixOfQEL_3dPoint const& net, QEL_3dPoint const& q, double best, QEL_2dPoint& netIndex,
+                       double& netDist, QEL_3dPoint& foot, QEL_2dPoint& uv, QEL_Interval& U, QEL_Interval& V,
+                       double& d)
+{
+    d = -1.0;
+    QEL_3dPoint netPoint;
+    netIndex = QEL_2dPoint::Unset;
+    netDist = QEL_UNSET;
+    QEL_DistUtils::closestPoint(q, net, netPoint, &netIndex, &netDist);
+    if (!isFinite(netDist) || !isFinitePoint(netIndex) || !(netDist > best) ||
+        QEL_DistUtils::atBorder(u, v, netIndex))
+        return false;
+    const QEL_2dPoint start = QEL_DistUtils::getParameter(u, v, netIndex);
+    U = QEL_DistUtils::getRange(u, netIndex[0], 2);
+    V = QEL_DistUtils::getRange(v, netIndex[1], 2);
+    d = QEL_UNSET;
+    uv = QEL_2dPoint::Unset;
+    QEL_DistUtils::closestPoint(q, surface, start, U, V, foot, &uv, &d, nullptr);
+    if (!isFinite(d) || !isFinitePoint(uv) || !isFinitePoint(foot) || !interiorFoot(*surface, q, foot, uv))
+        d = -1.0;
+    return true;
+}
+
+// Sample lists that match their net.
+inline bool matchingNet(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
+{
+    return u.size() > 0 && v.size() > 0 && net.rowCount() == u.size() && net.columnCount() == v.size();
 }
 
 } // namespace dist
