@@ -1,9 +1,9 @@
 // Maximum distances between curves (planar, space, a surface curve against a planar curve), from a
 // curve to a plane or a surface, and between surfaces, from the fuzzer's bytes. Null or invalid
 // geometry, unusable samples and starts that are not numbers give the failure values (the unset
-// distance, unset points and parameters, ranges untouched); a found distance is finite, not
-// negative and the distance of the returned pair; the local forms keep their parameters in the
-// ranges they hand back.
+// distance, unset points and parameters, ranges untouched); a found distance (set parameters) is
+// finite, not negative and the distance of the returned pair, even when it happens to equal the
+// unset value; the local forms keep their parameters in the ranges they hand back.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "qel/foundation/ListOfNumbers.h"
@@ -186,7 +186,7 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
         const double d = DU::evalMaxDist(c1, c2, &p1, &p2, &t1, &t2, use1 ? &r1 : nullptr, use2 ? &r2 : nullptr);
         if (!ok)
             checkFailed(d, p1, p2, t1, t2);
-        else if (d != QEL_UNSET)
+        else if (!isUnset(t1))
             checkFound(d, p1, p2);
     } else if (form == 1) {
         QEL_ListOfDouble par1, par2;
@@ -198,7 +198,7 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
         const double d = DU::evalMaxDist(c1, c2, par1, par2, pts1, pts2, &p1, &p2, &t1, &t2);
         if (!usable)
             checkFailed(d, p1, p2, t1, t2);
-        else if (d != QEL_UNSET)
+        else if (!isUnset(t1))
             checkFound(d, p1, p2);
     } else {
         const double s1 = value(in), s2 = value(in);
@@ -207,7 +207,8 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
         const double d = DU::evalMaxDist(c1, c2, s1, s2, r1, r2, &p1, &p2, &t1, &t2);
         if (!ok || !std::isfinite(s1) || !std::isfinite(s2))
             checkFailed(d, p1, p2, t1, t2);
-        if (d == QEL_UNSET) {
+        if (isUnset(t1)) {
+            FUZZ_CHECK(d == QEL_UNSET);
             FUZZ_CHECK(same(r1, k1) && same(r2, k2));
         } else {
             checkFound(d, p1, p2);
@@ -244,14 +245,14 @@ void curvePlane(FuzzInput& in, QEL_Curve3d_ptr const& curve)
         QEL_Interval r = decodeRange(in);
         const QEL_Interval k = r;
         d = DU::evalMaxDist(curve, plane, s, r, &p, &t);
-        if (d == QEL_UNSET)
+        if (t == QEL_UNSET)
             FUZZ_CHECK(same(r, k));
         else
             FUZZ_CHECK(r.contains(t));
     }
     if (broken)
         FUZZ_CHECK(d == QEL_UNSET && isUnset(p) && t == QEL_UNSET);
-    if (d != QEL_UNSET) {
+    if (t != QEL_UNSET) {
         FUZZ_CHECK(std::isfinite(d) && d >= 0.0);
         if (ok && moderate(p) && d < 1e6)
             FUZZ_CHECK(std::fabs(d - plane.getDistanceTo(p)) <= 1e-9 * (1 + d));
@@ -269,7 +270,7 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
         const double d = DU::evalMaxDist(curve, surface, &p, &q, &t, &uv);
         if (!ok)
             checkFailed(d, p, q, t, uv);
-        else if (d != QEL_UNSET)
+        else if (!isUnset(t))
             checkFound(d, p, q);
     } else if (form == 1) {
         QEL_ListOfDouble par, u, v;
@@ -277,12 +278,16 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
         MatrixOfQEL_3dPoint net;
         curveSamples(in, curve, par, pts);
         surfaceSamples(in, surface, u, v, net);
+        // Without an interior foot and a border sample the outputs keep what they held.
+        p = q = QEL_3dPoint::Unset;
+        t = QEL_UNSET;
+        uv = QEL_2dPoint::Unset;
         const bool usable = ok && par.size() > 0 && pts.size() == par.size() && u.size() > 0 && v.size() > 0 &&
                             net.rowCount() == u.size() && net.columnCount() == v.size();
         const double d = DU::evalMaxDist(curve, surface, par, u, v, pts, net, &p, &q, &t, &uv);
         if (!usable)
             checkFailed(d, p, q, t, uv);
-        else if (d != QEL_UNSET)
+        else if (!isUnset(t))
             checkFound(d, p, q);
     } else {
         const double s = value(in);
@@ -292,7 +297,8 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
         const double d = DU::evalMaxDist(curve, surface, s, w, r, U, V, &p, &q, &t, &uv);
         if (!ok || !std::isfinite(s) || !std::isfinite(w[0]) || !std::isfinite(w[1]))
             checkFailed(d, p, q, t, uv);
-        if (d == QEL_UNSET) {
+        if (isUnset(t)) {
+            FUZZ_CHECK(d == QEL_UNSET);
             FUZZ_CHECK(same(r, kr) && same(U, kU) && same(V, kV));
         } else {
             checkFound(d, p, q);
@@ -311,7 +317,7 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
         const double d = DU::evalMaxDist(s1, s2, &p1, &p2, &uv1, &uv2);
         if (!ok)
             checkFailed(d, p1, p2, uv1, uv2);
-        else if (d != QEL_UNSET)
+        else if (!isUnset(uv1))
             checkFound(d, p1, p2);
     } else if (form == 1) {
         QEL_ListOfDouble u1, v1, u2, v2;
@@ -324,7 +330,7 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
         const double d = DU::evalMaxDist(s1, s2, u1, v1, u2, v2, n1, n2, &p1, &p2, &uv1, &uv2);
         if (!usable)
             checkFailed(d, p1, p2, uv1, uv2);
-        else if (d != QEL_UNSET)
+        else if (!isUnset(uv1))
             checkFound(d, p1, p2);
     } else {
         const QEL_2dPoint w1 = decodePoint<QEL_2dPoint>(in), w2 = decodePoint<QEL_2dPoint>(in);
@@ -333,7 +339,8 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
         const double d = DU::evalMaxDist(s1, s2, w1, w2, U1, V1, U2, V2, &p1, &p2, &uv1, &uv2);
         if (!ok || !std::isfinite(w1[0]) || !std::isfinite(w1[1]) || !std::isfinite(w2[0]) || !std::isfinite(w2[1]))
             checkFailed(d, p1, p2, uv1, uv2);
-        if (d == QEL_UNSET) {
+        if (isUnset(uv1)) {
+            FUZZ_CHECK(d == QEL_UNSET);
             FUZZ_CHECK(same(U1, k[0]) && same(V1, k[1]) && same(U2, k[2]) && same(V2, k[3]));
         } else {
             checkFound(d, p1, p2);
