@@ -128,6 +128,28 @@ TEST(MaxDistSurfaces, LocalFormRanges)
     EXPECT_LE(held, BUMP_TOP + 1e-12);
 }
 
+// Started at the poles of concentric spheres, where the first forms degenerate and no normal
+// curvature can be formed (such a point counts as flat): 0.5, from poles to the pair.
+TEST(MaxDistSurfaces, LocalFormAtThePoles)
+{
+    const QEL_Surface3d_ptr inner = sphere();
+    QEL_NurbsCurve3d_ptr arc;
+    arc.Create(new QEL_NurbsCurve3d());
+    arc->createArc(QEL_Plane(QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 0, 0), QEL_3dVector(0, 0, 1)), 1.5, -PI / 2, PI / 2,
+                   false, 1e-9);
+    QEL_Surface3d_ptr outer;
+    outer.Create(new QEL_RevolutionSurface(arc, QEL_Line3d(QEL_3dPoint(0, 0, 0), QEL_3dVector(0, 0, 1)), 0.0, 2.0 * PI));
+    const double top = inner->getDomain(QEL_PARAM_V)[1];
+    QEL_Interval A, B, C, D;
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMaxDist(inner, outer, QEL_2dPoint(0.3, top), QEL_2dPoint(0.3, outer->getDomain(QEL_PARAM_V)[1]),
+                                     A, B, C, D, &p1, &p2, &uv1, &uv2);
+    EXPECT_NEAR(d, 0.5, 1e-9);
+    EXPECT_NEAR(p1.Dist(QEL_3dPoint(0, 0, 0)), 1.0, 1e-9);
+    EXPECT_NEAR(p2.Dist(QEL_3dPoint(0, 0, 0)), 1.5, 1e-9);
+}
+
 TEST(MaxDistSurfaces, FailureContract)
 {
     const QEL_Surface3d_ptr good = bump(), none;
