@@ -86,7 +86,6 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Plane const&
     QEL_3dVector D, S;
     if (!evalCurve3(*curve, u, R, P, D, S))
         return failPlane(point, t);
-    range = R;
     const QEL_3dVector n = plane.getNormal();
     const double s = curve->getParameterSnapTolerance(), e = D.Length() * s;
     const QEL_3dPoint P0 = P;
@@ -120,7 +119,10 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Plane const&
             break;
     }
     const double d = plane.getDistanceTo(P);
-    const bool startWins = d0 > d;
+    const bool startWins = d0 > d || !std::isfinite(d);
+    if (!std::isfinite(startWins ? d0 : d))
+        return failPlane(point, t);
+    range = R;
     writeIf(point, startWins ? P0 : P);
     writeIf(t, startWins ? u0 : u);
     return startWins ? d0 : d;
@@ -259,9 +261,6 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     QEL_3dVector D, Su, Sv;
     if (!evalC(s, P, D) || !evalS(pu, pv, Q, Su, Sv))
         return failPair(curvePoint, surfacePoint, t, uv);
-    range = R;
-    uRange = U;
-    vRange = V;
     const double sC = C.getParameterSnapTolerance(), eC = D.Length() * (0.5 * sC);
     const QEL_2dVector tols = S.getParameterSnapTolerances();
     const double sU = tols[0], sV = tols[1], eS = 0.25 * (sU * Su.Length() + sV * Sv.Length());
@@ -316,7 +315,13 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     // One-sided: the searched curve point counts at its distance from the surface.
     const CurveSurfacePair raw = pairOf<CurveSurfacePair>(P, Q, s, QEL_2dPoint(pu, pv));
     const CurveSurfacePair I = footOfFirst<CurveSurfacePair>(P, s, surface, raw.t2, U, V);
-    return writePair(chooseResult(I, I, raw, A, B), curvePoint, surfacePoint, t, uv);
+    const CurveSurfacePair result = chooseResult(I, I, raw, A, B);
+    if (result.d < 0.0)
+        return failPair(curvePoint, surfacePoint, t, uv);
+    range = R;
+    uRange = U;
+    vRange = V;
+    return writePair(result, curvePoint, surfacePoint, t, uv);
 }
 
 double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,

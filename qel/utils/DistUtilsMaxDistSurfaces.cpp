@@ -213,10 +213,6 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         return failPair(point1, point2, uv1, uv2);
     s1.take(s1.uv, r1);
     s2.take(s2.uv, r2);
-    uRange1 = s1.U;
-    vRange1 = s1.V;
-    uRange2 = s2.U;
-    vRange2 = s2.V;
     const QEL_2dVector tol1 = surface1->getParameterSnapTolerances(), tol2 = surface2->getParameterSnapTolerances();
     const double e1 = 0.25 * (tol1[0] * s1.Su.Length() + tol1[1] * s1.Sv.Length());
     const double e2 = 0.25 * (tol2[0] * s2.Su.Length() + tol2[1] * s2.Sv.Length());
@@ -272,7 +268,14 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     const SurfacePair raw = pairOf<SurfacePair>(s1.P, s2.P, s1.uv, s2.uv);
     const SurfacePair I = footOfFirst<SurfacePair>(s1.P, s1.uv, surface2, s2.uv, s2.U, s2.V);
     const SurfacePair J = footOfSecond<SurfacePair>(s2.P, s2.uv, surface1, s1.uv, s1.U, s1.V);
-    return writePair(chooseResult(I, J, raw, A, B), point1, point2, uv1, uv2);
+    const SurfacePair result = chooseResult(I, J, raw, A, B);
+    if (result.d < 0.0)
+        return failPair(point1, point2, uv1, uv2);
+    uRange1 = s1.U;
+    vRange1 = s1.V;
+    uRange2 = s2.U;
+    vRange2 = s2.V;
+    return writePair(result, point1, point2, uv1, uv2);
 }
 
 double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,

@@ -258,6 +258,11 @@ TEST(MaxDistCurves, FailureContract)
     QEL_Interval wide(-HUGE_VAL, HUGE_VAL);
     check(DU::evalMaxDist(good, good, 0.5, 0.5, wide, r2, &p1, &p2, &t1, &t2), p1, p2, t1, t2);
     EXPECT_EQ(wide[1], HUGE_VAL);
+    // A pair whose distance overflows is no result.
+    const QEL_Curve3d_ptr far = segment3(QEL_3dPoint(1e300, 0, 0), QEL_3dPoint(1e300, 1, 0));
+    QEL_Interval k1(0, 1), k2(0.25, 0.5);
+    check(DU::evalMaxDist(good, far, 0.5, 0.3, k1, k2, &p1, &p2, &t1, &t2), p1, p2, t1, t2);
+    EXPECT_EQ(k2, QEL_Interval(0.25, 0.5));
     // Null outputs are skipped.
     EXPECT_EQ(DU::evalMaxDist(good, none, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), QEL_UNSET);
     const QEL_SurfaceCurve_ptr noSurfaceCurve;

@@ -82,7 +82,7 @@ double failPair(P* p1, P* p2, T1* t1, T2* t2)
     return writePair(none, p1, p2, t1, t2);
 }
 
-// The pair of two given points at their distance.
+// The pair of two given points at their distance (d < 0 when that overflows).
 template <class Pair>
 Pair pairOf(decltype(Pair::p1) const& p1, decltype(Pair::p2) const& p2, decltype(Pair::t1) const& t1,
             decltype(Pair::t2) const& t2)
@@ -93,6 +93,8 @@ Pair pairOf(decltype(Pair::p1) const& p1, decltype(Pair::p2) const& p2, decltype
     r.t1 = t1;
     r.t2 = t2;
     r.d = std::sqrt(distSq(p1, p2));
+    if (!std::isfinite(r.d))
+        r.d = -1.0;
     return r;
 }
 
@@ -144,6 +146,7 @@ Pair footOfSecond(decltype(Pair::p2) const& q, decltype(Pair::t2) const& at, Oth
 // The searched pair counts at the larger distance of its points from the other object (held at
 // a range end its own distance can exceed both), as it stands when neither foot is found; the
 // fallback candidates A and B replace it when farther: ties go to the searched pair, then to A.
+// d < 0 when none of them has a distance.
 template <class Pair>
 Pair chooseResult(Pair const& I, Pair const& J, Pair const& raw, Pair const& A, Pair const& B)
 {
@@ -177,8 +180,6 @@ double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inte
     V D1, D2, S1, S2;
     if (!evalCurve(c1, t1, R1, P1, D1, S1) || !evalCurve(c2, t2, R2, P2, D2, S2))
         return failPair(out1, out2, outT1, outT2);
-    range1 = R1;
-    range2 = R2;
     const double L1 = R1.getLength(), L2 = R2.getLength();
     const double sigma1 = 1e-5 * L1, sigma2 = 1e-5 * L2, beta1 = 0.25 * L1, beta2 = 0.25 * L2;
     const double s1 = c1->getParameterSnapTolerance(), s2 = c2->getParameterSnapTolerance();
@@ -230,7 +231,12 @@ double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inte
     }
     const Pair raw = pairOf<Pair>(P1, P2, t1, t2);
     const Pair I = footOfFirst<Pair>(P1, t1, c2, t2, R2), J = footOfSecond<Pair>(P2, t2, c1, t1, R1);
-    return writePair(chooseResult(I, J, raw, A, B), out1, out2, outT1, outT2);
+    const Pair result = chooseResult(I, J, raw, A, B);
+    if (result.d < 0.0)
+        return failPair(out1, out2, outT1, outT2);
+    range1 = R1;
+    range2 = R2;
+    return writePair(result, out1, out2, outT1, outT2);
 }
 
 // The sampled form: every sample of one curve against the other's polygon, projected exactly
