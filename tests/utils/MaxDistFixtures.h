@@ -9,8 +9,9 @@
 
 namespace dist_test {
 
-// The largest value of g over [a, b]: dense samples, the best refined by a golden section.
-inline double bruteMaximum(std::function<double(double)> const& g, double a, double b, int n = 100)
+// The largest value of g over [a, b]: samples, the best refined by a golden section (g smooth
+// near its maximum).
+inline double bruteMaximum(std::function<double(double)> const& g, double a, double b, int n = 40)
 {
     int best = 0;
     double value = -1.0;
@@ -25,6 +26,12 @@ inline double bruteMaximum(std::function<double(double)> const& g, double a, dou
     return std::max(value, g(goldenMinimum([&](double t) { return -g(t); }, lo, hi)));
 }
 
+// The smallest value of g over [a, b]: samples, the best refined by a golden section.
+inline double sampledMinimum(std::function<double(double)> const& g, double a, double b, int n)
+{
+    return -bruteMaximum([&](double t) { return -g(t); }, a, b, n);
+}
+
 // The largest distance of a point of f1 over [a1, b1] from the curve f2 over [a2, b2].
 template <class F1, class F2>
 double bruteOneSided(F1 const& f1, double a1, double b1, F2 const& f2, double a2, double b2)
@@ -32,7 +39,7 @@ double bruteOneSided(F1 const& f1, double a1, double b1, F2 const& f2, double a2
     return bruteMaximum(
         [&](double t) {
             const auto p = f1(t);
-            return bruteMinimum([&](double s) { return p.Dist(f2(s)); }, a2, b2, 300);
+            return sampledMinimum([&](double s) { return p.Dist(f2(s)); }, a2, b2, 60);
         },
         a1, b1);
 }

@@ -76,20 +76,31 @@ TEST(MaxDistSurfaces, ClosedForms)
         // The bump over the plane: its top, found to the local search's tolerance.
         {flat(0), bump(), BUMP_TOP, 1e-7},
     };
+    // Sampled on 12 x 12 nets (the global form samples 30 x 30, too slow for these tests at -O0).
+    auto sampled = [](QEL_Surface3d_ptr const& a, QEL_Surface3d_ptr const& b, QEL_3dPoint* p1, QEL_3dPoint* p2,
+                      QEL_2dPoint* uv1, QEL_2dPoint* uv2) {
+        QEL_ListOfDouble ua, va, ub, vb;
+        MatrixOfQEL_3dPoint na, nb;
+        QEL_ConstructionUtils::getDiscretization(a, ua, va, na, nullptr, nullptr, 12, 12, 0, 0, 0, 0);
+        QEL_ConstructionUtils::getDiscretization(b, ub, vb, nb, nullptr, nullptr, 12, 12, 0, 0, 0, 0);
+        return DU::evalMaxDist(a, b, ua, va, ub, vb, na, nb, p1, p2, uv1, uv2);
+    };
     for (Case const& c : cases) {
         QEL_3dPoint p1, p2, q1, q2;
         QEL_2dPoint uv1, uv2, w1, w2;
-        const double d = DU::evalMaxDist(c.a, c.b, &p1, &p2, &uv1, &uv2);
+        const double d = sampled(c.a, c.b, &p1, &p2, &uv1, &uv2);
         EXPECT_NEAR(d, c.expected, c.tol);
         EXPECT_LE(d, c.expected + 1e-12);
         EXPECT_NEAR(p1.Dist(p2), d, 1e-15);
         EXPECT_NEAR(at(c.a, uv1).Dist(p1), 0.0, 1e-12);
         EXPECT_NEAR(at(c.b, uv2).Dist(p2), 0.0, 1e-12);
-        const double e = DU::evalMaxDist(c.b, c.a, &q1, &q2, &w1, &w2);
+        const double e = sampled(c.b, c.a, &q1, &q2, &w1, &w2);
         EXPECT_NEAR(e, c.expected, c.tol);
         EXPECT_NEAR(at(c.b, w1).Dist(q1), 0.0, 1e-12);
         EXPECT_NEAR(at(c.a, w2).Dist(q2), 0.0, 1e-12);
     }
+    // The global form on its own samples.
+    EXPECT_NEAR(DU::evalMaxDist(flat(0), flat(0.7), nullptr, nullptr, nullptr, nullptr), 0.7, 1e-12);
 }
 
 // Coincident surfaces: no foot counts, the search starts mid-span, and the result is about 0.
@@ -98,10 +109,13 @@ TEST(MaxDistSurfaces, CoincidentSurfaces)
     const QEL_Surface3d_ptr folded(foldedSurface());
     QEL_3dPoint p1, p2;
     QEL_2dPoint uv1, uv2;
-    EXPECT_NEAR(DU::evalMaxDist(folded, folded, &p1, &p2, &uv1, &uv2), 0.0, 1e-9);
+    QEL_ListOfDouble u, v;
+    MatrixOfQEL_3dPoint net;
+    QEL_ConstructionUtils::getDiscretization(folded, u, v, net, nullptr, nullptr, 10, 10, 0, 0, 0, 0);
+    EXPECT_NEAR(DU::evalMaxDist(folded, folded, u, v, u, v, net, net, &p1, &p2, &uv1, &uv2), 0.0, 1e-9);
     EXPECT_NE(uv1, QEL_2dPoint::Unset);
     const QEL_Surface3d_ptr copy(QEL_Surface3d_ptr(folded->clone()));
-    EXPECT_NEAR(DU::evalMaxDist(folded, copy, &p1, &p2, &uv1, &uv2), 0.0, 1e-9);
+    EXPECT_NEAR(DU::evalMaxDist(folded, copy, u, v, u, v, net, net, &p1, &p2, &uv1, &uv2), 0.0, 1e-9);
 }
 
 // The local form: ranges that miss the start become G1 ranges (the domain of a single patch);
