@@ -22,6 +22,7 @@ class QEL_Line3d;
 class ListOfQEL_MeshAdapterParameter;
 class QEL_MeshAdapterParameter;
 class QEL_MeshAdapter_ptr;
+class QEL_Plane;
 class QEL_NurbsCurve3d_ptr;
 class QEL_Polyline2d;
 class QEL_Polyline3d;
@@ -323,6 +324,72 @@ public:
                                   QEL_MeshAdapterParameter* location);
     static bool intersectionPoints(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh, ListOfQEL_3dPoint& points,
                                    ListOfQEL_MeshAdapterParameter* locations, bool forwardOnly);
+    // Maximum distances. Curves: the larger of the two one-sided largest distances between the
+    // pieces (a surface curve against a planar curve in its surface's parameter plane). A plane
+    // or a surface: the largest distance from the curve to it; surfaces: both ways. Sampled forms
+    // refine the best sample pair locally, local forms search from a start inside ranges (in and
+    // out, replaced by G1 ranges when they do not hold the start). Failure (invalid geometry,
+    // sample lists empty or of unequal sizes, starts or ranges not finite): the unset value,
+    // unset outputs, ranges as passed in.
+    static double evalMaxDist(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                              QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                              ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                              QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDist(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, double start1,
+                              double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_2dPoint* point1,
+                              QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDist(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, QEL_2dPoint* point1,
+                              QEL_2dPoint* point2, double* t1, double* t2, QEL_Interval const* range1,
+                              QEL_Interval const* range2);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2,
+                              QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                              ListOfQEL_3dPoint const& points1, ListOfQEL_3dPoint const& points2,
+                              QEL_3dPoint* point1, QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, double start1,
+                              double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, double* t1, double* t2, QEL_Interval const* range1,
+                              QEL_Interval const* range2);
+    static double evalMaxDist(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                              QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                              ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                              QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDist(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, double start1,
+                              double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_2dPoint* point1,
+                              QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDist(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                              QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2,
+                              QEL_Interval const* range1, QEL_Interval const* range2);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Plane const& plane, QEL_ListOfDouble const& parameters,
+                              ListOfQEL_3dPoint const& points, QEL_3dPoint* point, double* t);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Plane const& plane, double start,
+                              QEL_Interval& range, QEL_3dPoint* point, double* t);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Plane const& plane, QEL_3dPoint* point, double* t);
+    // Without a counted foot inside the surface, the farthest border sample's side(s) of the
+    // surface stand in: the largest distance of the curve's samples to that border curve.
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                              QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                              QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                              MatrixOfQEL_3dPoint const& net, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint,
+                              double* t, QEL_2dPoint* uv);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double start,
+                              QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
+                              QEL_Interval& vRange, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t,
+                              QEL_2dPoint* uv);
+    static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                              QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv);
+    static double evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                              QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                              QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                              MatrixOfQEL_3dPoint const& net2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                              QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                              QEL_2dPoint const& start1, QEL_2dPoint const& start2, QEL_Interval& uRange1,
+                              QEL_Interval& vRange1, QEL_Interval& uRange2, QEL_Interval& vRange2,
+                              QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                              QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
 
 private:
     QEL_DistUtils() = delete;
