@@ -64,7 +64,7 @@ double Curve3dApproxTraits::maxDistFast(CurvePtr const& input, CurvePtr const& r
                                         PointList const& inputPoints, PointList const& resultPoints, Point* onInput,
                                         Point* onResult, double* parInput, double* parResult)
 {
-    return Curve3dDeviation::maxDist(input, result, params, params, inputPoints, resultPoints, onInput, onResult,
+    return Curve3dDeviation::maxDist(input, result, true, params, params, inputPoints, resultPoints, onInput, onResult,
                                      parInput, parResult);
 }
 
@@ -74,8 +74,8 @@ double Curve3dApproxTraits::maxDistFastSeparate(CurvePtr const& input, CurvePtr 
                                                 PointList const& resultPoints, Point* onInput, Point* onResult,
                                                 double* parInput, double* parResult)
 {
-    return Curve3dDeviation::maxDist(input, result, inputParams, resultParams, inputPoints, resultPoints, onInput,
-                                     onResult, parInput, parResult);
+    return Curve3dDeviation::maxDist(input, result, false, inputParams, resultParams, inputPoints, resultPoints,
+                                     onInput, onResult, parInput, parResult);
 }
 
 double Curve3dApproxTraits::maxDist(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& inputParams,
@@ -83,8 +83,8 @@ double Curve3dApproxTraits::maxDist(CurvePtr const& input, CurvePtr const& resul
                                     PointList const& resultPoints, Point* onInput, Point* onResult, double* parInput,
                                     double* parResult)
 {
-    return Curve3dDeviation::maxDist(input, result, inputParams, resultParams, inputPoints, resultPoints, onInput,
-                                     onResult, parInput, parResult);
+    return Curve3dDeviation::maxDist(input, result, false, inputParams, resultParams, inputPoints, resultPoints,
+                                     onInput, onResult, parInput, parResult);
 }
 
 size_t Curve3dApproxTraits::localMaxima(CurvePtr const& input, CurvePtr const& curve,

@@ -5,10 +5,10 @@
 //
 // Not built yet: QEL_DistUtils::evalMaxDist (sampled form), evalMaxDistFast (common-parameter
 // and separate forms) and evalMaxDistsFast. Until they exist the deviation is measured at the
-// samples only: every sample point of either curve is projected onto the other (through the
-// other's samples where it has them, else locally around its own parameter) and the largest
-// distance wins, without a refinement between the samples; the local maxima are those of the
-// distances of the first curve's samples to the second curve.
+// samples only: every sample point of either curve is projected onto the other (searched near its
+// own parameter when both curves share the parameters, else from the other's samples) and the
+// largest distance wins, without a refinement between the samples; the local maxima are those of
+// the distances of the first curve's samples to the second curve.
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,10 @@ namespace qel_detail {
 template <class CurvePtr, class Point, class PointList, size_t D>
 class DeviationMeasures {
 public:
-    // The largest distance of a sample of a to b or of b to a. Unset value and unset outputs when
-    // either curve is missing or not valid.
-    static double maxDist(CurvePtr const& a, CurvePtr const& b, QEL_ListOfDouble const& paramsA,
+    // The largest distance of a sample of a to b or of b to a; with shared parameters each
+    // sample's foot is searched near its own parameter. Unset value and unset outputs when either
+    // curve is missing or not valid.
+    static double maxDist(CurvePtr const& a, CurvePtr const& b, bool shared, QEL_ListOfDouble const& paramsA,
                           QEL_ListOfDouble const& paramsB, PointList const& pointsA, PointList const& pointsB,
                           Point* onA, Point* onB, double* parA, double* parB)
     {
@@ -42,8 +43,8 @@ public:
             return QEL_UNSET;
         }
         Worst worst;
-        project(pointsA, paramsA, b, paramsB, pointsB, false, worst);
-        project(pointsB, paramsB, a, paramsA, pointsA, true, worst);
+        project(pointsA, paramsA, b, paramsB, pointsB, shared, false, worst);
+        project(pointsB, paramsB, a, paramsA, pointsA, shared, true, worst);
         if (!worst.found)
             return 0.0;
         if (onA)
@@ -74,7 +75,7 @@ public:
         for (size_t k = 0; k < n; ++k) {
             Point foot;
             double param = QEL_UNSET;
-            const double dist = distanceTo(pointsA[k], paramsA[k], b, paramsB, pointsB, foot, param);
+            const double dist = distanceTo(pointsA[k], paramsA[k], b, paramsB, pointsB, false, foot, param);
             d.Append(dist);
             feet.Append(foot);
             t.Append(param);
@@ -122,17 +123,17 @@ private:
     }
 
     // The distance of p (at parameter t of its own curve) to the curve: through the curve's
-    // samples when they match their parameters, else searched within a twentieth of its domain
-    // around t. The unset value when no finite foot was found.
+    // samples when they match their parameters and t is not shared, else searched within a
+    // twentieth of its domain around t. The unset value when no finite foot was found.
     static double distanceTo(Point const& p, double t, CurvePtr const& curve, QEL_ListOfDouble const& params,
-                             PointList const& points, Point& foot, double& param)
+                             PointList const& points, bool shared, Point& foot, double& param)
     {
         double dist = QEL_UNSET;
         for (size_t i = 0; i < D; ++i) {
             if (!std::isfinite(p[i]) || isUnset(p[i]))
                 return QEL_UNSET;
         }
-        if (params.size() >= 2 && params.size() == points.size()) {
+        if (!shared && params.size() >= 2 && params.size() == points.size()) {
             QEL_DistUtils::closestPoint(p, curve, params, points, foot, &param, &dist, nullptr);
         } else {
             const QEL_Interval domain = curve->getDomain();
@@ -150,14 +151,16 @@ private:
     }
 
     static void project(PointList const& points, QEL_ListOfDouble const& params, CurvePtr const& other,
-                        QEL_ListOfDouble const& otherParams, PointList const& otherPoints, bool fromB, Worst& worst)
+                        QEL_ListOfDouble const& otherParams, PointList const& otherPoints, bool shared, bool fromB,
+                        Worst& worst)
     {
         if (points.size() != params.size())
             return;
         for (size_t k = 0; k < points.size(); ++k) {
             Point foot;
             double param = QEL_UNSET;
-            const double dist = distanceTo(points[k], params[k], other, otherParams, otherPoints, foot, param);
+            const double dist =
+                distanceTo(points[k], params[k], other, otherParams, otherPoints, shared, foot, param);
             if (isUnset(dist) || !(dist > worst.dist || !worst.found))
                 continue;
             worst.found = true;
