@@ -173,6 +173,41 @@ TEST(Curve3dApproxFit, CyclicClampedFitAlignsTheLegsAtTheSeam)
     }
 }
 
+// On a closed smooth input without symmetry: the seam closing turns both end legs of the fit
+// into one direction and keeps their lengths' ratio; with border preservation the same fit stays
+// as it is.
+TEST(Curve3dApproxFit, SeamClosingKeepsTheLegRatio)
+{
+    ListOfQEL_3dPoint loop;
+    for (QEL_3dPoint p : {QEL_3dPoint(2, 0, 0), QEL_3dPoint(1, 1.5, 0.5), QEL_3dPoint(-1, 2, 0), QEL_3dPoint(-2, 0, 1),
+                          QEL_3dPoint(-1, -2, 0), QEL_3dPoint(1.5, -1, -0.5), QEL_3dPoint(2.5, -0.5, 0)})
+        loop.Append(p);
+    QEL_NurbsCurve3d_ptr closed;
+    closed.Create(new QEL_NurbsCurve3d);
+    ASSERT_TRUE(closed->createCyclicUniformCurve(3, loop, QEL_Interval(0, 1), 1e-9));
+    auto legs = [&](bool preserve) {
+        QEL_Curve3dApproxOperator op;
+        op.setInputCurve(QEL_Curve3d_ptr(closed));
+        op.setKnotVector(QEL_KnotVector(3, 9, QEL_Interval(0, 1), true));
+        op.setCyclic(true);
+        op.setPreserveBorder(QEL_CURVE_START, preserve);
+        EXPECT_TRUE(op.run());
+        return controlPoints(op.getResult());
+    };
+    const ListOfQEL_3dPoint open = legs(true);
+    const ListOfQEL_3dPoint shut = legs(false);
+    ASSERT_EQ(open.size(), 9u);
+    ASSERT_EQ(shut.size(), 9u);
+    const size_t n = 9;
+    const QEL_3dVector openEnd = open[n - 1] - open[n - 2], openStart = open[1] - open[0];
+    const QEL_3dVector shutEnd = shut[n - 1] - shut[n - 2], shutStart = shut[1] - shut[0];
+    EXPECT_GT(openEnd.Angle(openStart), 1e-3);
+    EXPECT_LT(shutEnd.Angle(shutStart), 1e-12);
+    EXPECT_NEAR(shutEnd.Length() / shutStart.Length(), openEnd.Length() / openStart.Length(), 1e-12);
+    for (size_t i : {0u, 2u, 5u, 6u, 8u})
+        EXPECT_EQ(shut[i], open[i]) << i;
+}
+
 // A NURBS input with a C0 knot where its polygon runs straight, smoothed on its own knot vector:
 // the result's control point at the knot lies on the line of its neighbours.
 TEST(Curve3dApproxFit, KnotRepairKeepsASmoothInputSmoothAtItsC0Knot)

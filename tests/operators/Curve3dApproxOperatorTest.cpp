@@ -7,6 +7,7 @@
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/Curve3dApproxOperator.h"
+#include "qel/surfacecurves/CylinderStrip.h"
 
 using approx_test::gap;
 using approx_test::knots;
@@ -195,27 +196,34 @@ TEST(Curve3dApproxOperator, PerEndSettersReachTheNamedEndsOnly)
     }
 }
 
+// On one segment and on two segments fitted apart (each with its share of the weights).
 TEST(Curve3dApproxOperator, ControlPointWeightsMakeARationalResultOnlyWhenTheyMatch)
 {
     const QEL_Curve3d_ptr input = approx_test::arc(1.0, 1.5);
     const QEL_ListOfDouble weights = approx_test::list({1.0, 0.8, 1.3, 0.9, 1.0});
-    for (size_t count : {5u, 4u}) {
-        QEL_ListOfDouble w(weights);
-        w.resize(count);
-        QEL_Curve3dApproxOperator op;
-        op.setInputCurve(input);
-        op.setKnotVector(QEL_KnotVector(3, 5, QEL_Interval(0, 1), true));
-        op.setControlPointWeights(w);
-        ASSERT_TRUE(op.run());
-        const QEL_NurbsCurve3d_ptr result(op.getResult());
-        ASSERT_TRUE(result.IsValid());
-        EXPECT_EQ(result->isRational(), count == 5u);
-        if (count == 5u) {
-            for (size_t i = 0; i < 5; ++i)
-                EXPECT_EQ(result->getControlWeight(i), weights[i]);
+    const QEL_KnotVector targets[] = {QEL_KnotVector(3, 5, QEL_Interval(0, 1), true),
+                                      knots(2, {0, 0.5, 1}, {2, 2, 2})};
+    for (QEL_KnotVector const& target : targets) {
+        for (size_t count : {5u, 4u}) {
+            QEL_ListOfDouble w(weights);
+            w.resize(count);
+            QEL_Curve3dApproxOperator op;
+            op.setInputCurve(input);
+            op.setKnotVector(target);
+            op.setControlPointWeights(w);
+            ASSERT_TRUE(op.run());
+            const QEL_NurbsCurve3d_ptr result(op.getResult());
+            ASSERT_TRUE(result.IsValid());
+            EXPECT_EQ(result->isRational(), count == 5u);
+            if (count == 5u) {
+                for (size_t i = 0; i < 5; ++i)
+                    EXPECT_EQ(result->getControlWeight(i), weights[i]);
+            }
+            // Every fit passes through the input's ends.
+            EXPECT_LT(gap(result->getPointAtStart(), input->getPointAtStart()), 1e-12);
+            EXPECT_LT(gap(result->getPointAtEnd(), input->getPointAtEnd()), 1e-12);
+            EXPECT_LT(approx_test::pointwiseGap(QEL_Curve3d_ptr(result), input, QEL_Interval(0, 1)), 0.05);
         }
-        // Both fits pass through the input's ends.
-        EXPECT_LT(gap(result->getPointAtEnd(), input->getPointAtEnd()), 1e-12);
     }
 }
 
@@ -261,4 +269,53 @@ TEST(Curve3dApproxOperator, InputCacheIsEmptiedByTheInputSettersOnly)
     EXPECT_EQ(runCount(op), first);
     op.setInputCurve(input);
     EXPECT_EQ(runCount(op), first);
+}
+
+// A strip that is a NURBS curve in another form is replaced by that curve; another strip is
+// approximated as it is.
+TEST(Curve3dApproxOperator, NurbsLikeStripIsReplacedByItsCurve)
+{
+    const QEL_NurbsCurve3d_ptr carrier = cubic();
+    QEL_Curve3d_ptr strip;
+    strip.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(carrier), QEL_3dVector(0, 0, 1)));
+    ASSERT_TRUE(strip->isNurbsLike());
+    QEL_Curve3dApproxOperator op;
+    op.setInputCurve(strip);
+    op.setKnotVector(carrier->getKnotVector());
+    ASSERT_TRUE(op.run());
+    EXPECT_EQ(op.getResult().DataPtr(), carrier.DataPtr());
+
+    const QEL_Curve3d_ptr arc = approx_test::arc(1.0, 1.0);
+    QEL_Curve3d_ptr other;
+    other.Create(new QEL_CylinderStrip(arc, QEL_3dVector(0, 0, 1)));
+    ASSERT_FALSE(other->isNurbsLike());
+    op.setInputCurve(other);
+    op.setKnotVector(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true));
+    ASSERT_TRUE(op.run());
+    for (double t : {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0})
+        EXPECT_LT(gap(op.getResult()->getPointAt(t), arc->getPointAt(t)), 1e-12) << t;
+}
+
+// With a range the exact takeover is the input's piece over it, on the target moved there.
+TEST(Curve3dApproxOperator, ExactTakeoverOverARange)
+{
+    const QEL_NurbsCurve3d_ptr input = cubic();
+    QEL_Curve3dApproxOperator op;
+    op.setInputCurve(QEL_Curve3d_ptr(input));
+    op.setInputRange(QEL_Interval(0.1, 0.4));
+    // One span over [0, 1]: moved onto [0.1, 0.4] it is the input's own knot vector there.
+    op.setKnotVector(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true));
+    op.setDeviationEvaluation(true);
+    ASSERT_TRUE(op.run());
+    const QEL_NurbsCurve3d_ptr result(op.getResult());
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_EQ(result->getDomain(), QEL_Interval(0.1, 0.4));
+    EXPECT_EQ(result->getControlPointCount(), 4u);
+    for (int i = 0; i <= 10; ++i) {
+        const double t = 0.1 + 0.03 * i;
+        EXPECT_LT(gap(result->getPointAt(t), input->getPointAt(t)), 1e-12) << t;
+    }
+    double tResult = 0.0;
+    EXPECT_EQ(op.getResultDeviation(nullptr, nullptr, &tResult, nullptr), 0.0);
+    EXPECT_DOUBLE_EQ(tResult, 0.25);
 }
