@@ -76,9 +76,12 @@ struct Target {
     QEL_Interval range;
 };
 
-Target configure(FuzzInput& in, QEL_Curve3dApproxOperator& op, QEL_Curve3d_ptr const& input, bool wild)
+// The range stays from the round before unless a new one is set.
+Target configure(FuzzInput& in, QEL_Curve3dApproxOperator& op, QEL_Curve3d_ptr const& input, bool wild,
+                 QEL_Interval const& range)
 {
     Target set;
+    set.range = range;
     const QEL_Interval d = input.IsValid() ? input->getDomain() : QEL_Interval(0, 1);
     if (in.byte() % 4 == 0) {
         const double a = d[0] + d.getLength() * in.smallInt(-2, 10) / 8.0;
@@ -152,12 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInput in(data, size);
     const bool wild = in.byte() % 4 == 0;
     QEL_Curve3dApproxOperator op;
+    QEL_Interval range;
     for (int round = 0; round < 2; ++round) {
         QEL_Curve3d_ptr input = inputCurve(in, wild);
         if (round == 1 && in.byte() % 2 == 0)
             input = op.getResult();
         op.setInputCurve(input);
-        const Target set = configure(in, op, input, wild);
+        const Target set = configure(in, op, input, wild, range);
+        range = set.range;
         const Snapshot before = snapshot(op);
         const bool held = op.run();
         const Snapshot after = snapshot(op);

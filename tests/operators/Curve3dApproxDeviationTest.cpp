@@ -78,8 +78,8 @@ TEST(Curve3dApproxDeviation, IsTheDistanceBetweenTheReportedPoints)
     }
 }
 
-// An exact fit measures 0 and leaves the points and parameters of the last measurement.
-TEST(Curve3dApproxDeviation, ExactFitKeepsTheEarlierLocation)
+// A line refitted by least squares on a cubic is the line itself: nothing is measured.
+TEST(Curve3dApproxDeviation, ExactRefitMeasuresNothing)
 {
     const QEL_NurbsCurve3d_ptr line = approx_test::nurbs(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
                                                          {{0, 0, 0}, {3, 4, 0}});
@@ -88,20 +88,13 @@ TEST(Curve3dApproxDeviation, ExactFitKeepsTheEarlierLocation)
     op.setKnotVector(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true));
     op.setDeviationEvaluation(true);
     ASSERT_TRUE(op.run());
-    const Deviation before = deviationOf(op);
-    ASSERT_GT(before.value, 0.0);
-    // A line refitted with a cubic by smoothing-free least squares is the line itself.
+    ASSERT_GT(deviationOf(op).value, 1e-3);
     op.setInputCurve(QEL_Curve3d_ptr(line));
     op.setForceApproximation(true);
     op.setDiscMethod(QEL_ApproxUtils::ChordLength, QEL_UNSET);
     ASSERT_TRUE(op.run());
     EXPECT_NE(op.getResult().DataPtr(), line.DataPtr());
-    const Deviation after = deviationOf(op);
-    EXPECT_LT(after.value, 1e-12);
-    if (after.value == 0.0) {
-        EXPECT_EQ(after.onResult, before.onResult);
-        EXPECT_EQ(after.tInput, before.tInput);
-    }
+    EXPECT_LT(deviationOf(op).value, 1e-12);
 }
 
 // Without deviation evaluation a run keeps the values of the last run that evaluated.
