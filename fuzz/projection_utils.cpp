@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         const QEL_Curve3d_ptr dropped = QEL_SelectionUtils::projectCurveToReference(
             c, static_cast<int>(in.byte()) - 2, QEL_Geometry3d_ptr(s), in.byte() % 2 == 0, QEL_3dVector::Unset);
-        FUZZ_CHECK(dropped.IsNull() || dropped.IsAKindOf("QEL_PolylineCurve3d"));
+        // A polyline input drops to a polyline, any other curve to its valid approximation.
+        FUZZ_CHECK(dropped.IsNull() || dropped.IsAKindOf("QEL_PolylineCurve3d") || dropped->isValid());
         ListOfQEL_Geometry3d_ptr references;
         QEL_3dPoint hit = point3(in);
         const QEL_3dPoint pick = hit;

@@ -3,6 +3,7 @@
 // aside, the outputs stay as they were, and an accepted fit writes finite numbers of the shape of
 // its knot vectors.
 #include "FuzzInput.h"
+#include "FuzzKnots.h"
 #include "qel/fitting/ApproxUtils.h"
 
 #include <cmath>
@@ -12,28 +13,6 @@
 namespace {
 
 using QEL_ApproxUtils::Weight;
-
-double draw(FuzzInput& in, bool wild) { return wild && in.byte() % 4 == 0 ? in.number() : in.smallInt(-64, 64) / 8.0; }
-
-// Distinct knot values with multiplicities up to the degree (C0 breaks) or, now and then, beyond
-// it or out of order; the ends clamped or not.
-QEL_KnotVector knotsWithBreaks(FuzzInput& in, bool wild)
-{
-    const size_t p = 1 + in.index(3);
-    QEL_ListOfDouble values;
-    QEL_ListOfSizeType multiplicities;
-    double t = in.smallInt(-4, 4) / 2.0;
-    for (size_t k = 2 + in.index(5); k > 0; --k) {
-        values.Append(t);
-        multiplicities.Append(1 + in.index(p + (in.byte() % 8 == 0 ? 1 : 0)));
-        t = wild && in.byte() % 8 == 0 ? in.number() : t + (1 + in.index(4)) / 4.0;
-    }
-    if (in.byte() % 2) {
-        multiplicities[0] = p;
-        multiplicities.End() = p;
-    }
-    return QEL_KnotVector(p, values, multiplicities);
-}
 
 double paramIn(FuzzInput& in, const QEL_KnotVector& kv, bool wild)
 {

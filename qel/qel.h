@@ -138,6 +138,8 @@
 #include "qel/mesh/MeshItems.h"
 #include "qel/mesh/NativeMeshAdapter.h"
 #include "qel/mesh/SurfaceTesselationUtils.h"
+#include "qel/operators/Curve3dApproxOperator.h"
+#include "qel/operators/GeoBaseOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"
 #include "qel/analysis/AnalysisResultElement.h"

@@ -7,6 +7,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/Line.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
 namespace {
@@ -159,9 +160,18 @@ QEL_Curve3d_ptr projectCurveToReference(QEL_Curve3d_ptr const& curve, int degree
     polyline.Create(new QEL_PolylineCurve3d(dropped));
     if (polylineInput)
         return QEL_Curve3d_ptr(polyline);
-    // Not built yet: QEL_Curve3dApproxOperator (the dropped polyline, smoothing weights 0.1, 0.1,
-    // forced approximation, preserved ends without tangents, relative arc length, one Bezier span
-    // of the degree over the unit interval, run, getResult); no result.
+    // One smoothed Bezier span of the degree, fitted over the dropped points by arc length.
+    QEL_Curve3dApproxOperator approximation;
+    approximation.setInputCurve(QEL_Curve3d_ptr(polyline));
+    approximation.setSmoothingWeights(QEL_ApproxUtils::Weight(0.1, 0.1, 0.0));
+    approximation.setForceApproximation(true);
+    approximation.setPreserveBorder(QEL_CURVE_BOTH_ENDS, true);
+    approximation.setPreserveBorderTangent(QEL_CURVE_BOTH_ENDS, false);
+    approximation.setDiscMethod(QEL_ApproxUtils::RelativeArcLength, QEL_UNSET);
+    approximation.setKnotVector(
+        QEL_KnotVector(static_cast<size_t>(degree), static_cast<size_t>(degree) + 1, QEL_Interval::Unit, true));
+    if (approximation.run())
+        result = approximation.getResult();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "SplineTruth.h"
 
 #include "qel/fitting/ApproxUtils.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 
 #include <gtest/gtest.h>
 
@@ -473,3 +474,43 @@ TEST(ApproxPolygonFit, LargeInterpolationPassesThroughItsData)
 }
 
 }  // namespace
+
+// Fixed data points whose supports overlap are all met, also across a closed seam: matching
+// them one after the other would move the earlier ones again.
+TEST(PolygonFit, OverlappingFixedPointsAreAllMatched)
+{
+    struct Case {
+        QEL_KnotVector knots;
+        int seam;
+    };
+    const Case cases[] = {{QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), -1},
+                          {QEL_KnotVector(3, 9, QEL_Interval(0, 1), false), 2}};
+    for (Case const& c : cases) {
+        QEL_KnotVector knots(c.knots);
+        if (c.seam >= 0) {
+            ASSERT_TRUE(knots.cycleKnotVector(c.seam));
+            ASSERT_TRUE(knots.setDomain(QEL_Interval(0, 1)));
+        }
+        ListOfQEL_3dPoint points;
+        QEL_ListOfDouble params;
+        for (int i = 0; i < 40; ++i) {
+            const double t = (c.seam >= 0 ? i / 40.0 : i / 39.0);
+            params.Append(t);
+            points.Append(QEL_3dPoint(std::cos(6.283185307179586 * t), std::sin(6.283185307179586 * t) + 0.3 * t * t,
+                                      0.5 * std::sin(12.566370614359172 * t)));
+        }
+        QEL_ListOfSizeType fixed;
+        for (size_t i : {5u, 7u, 9u, 30u, 31u})
+            fixed.Append(i);
+        ListOfQEL_3dPoint control;
+        const ListOfQEL_3dVector none;
+        const QEL_ListOfDouble noParams;
+        ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(points, params, fixed, none, noParams, none, noParams, knots,
+                                                       c.seam, nullptr, control, QEL_ApproxUtils::Weight()));
+        const QEL_NurbsCurve3d curve(knots, &control, nullptr);
+        for (size_t q = 0; q < fixed.size(); ++q) {
+            const size_t i = fixed[q];
+            EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12) << c.seam << " " << i;
+        }
+    }
+}

@@ -369,27 +369,67 @@ bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, 
                 P[(m - 1) * W + c] = source.point(n - 1, c);
     }
 
-    std::vector<double> delta(W);
+    // The fixed positions inside the domain are matched together: the smallest change of the
+    // free control points that puts the curve on all of them (matching one after the other would
+    // move the earlier ones again where their supports overlap).
+    std::vector<size_t> active;
     for (size_t q = 0; q < fixedIndices.size(); ++q) {
-        const size_t i = fixedIndices[q];
-        const double t = params[i];
-        if (!domain.contains(t, seamContinuity < 1))
-            continue;
-        if (!basis.evaluate(t, 0))
+        if (domain.contains(params[fixedIndices[q]], seamContinuity < 1))
+            active.push_back(fixedIndices[q]);
+    }
+    if (active.empty())
+        return true;
+    const size_t k = active.size();
+    // Row a: the weight of every free control point in the curve at the a-th fixed position.
+    QEL_MatrixOfDouble C(k, f, 0.0);
+    QEL_MatrixOfDouble residual(k, W, 0.0);
+    for (size_t a = 0; a < k; ++a) {
+        const size_t i = active[a];
+        if (!basis.evaluate(params[i], 0))
             return false;
         for (size_t c = 0; c < W; ++c) {
             double value = 0.0;
-            for (size_t k = 0; k < basis.count(); ++k)
-                value += basis.plain(0, k) * P[(basis.first() + k) * W + c];
-            delta[c] = source.point(i, c) - value;
+            for (size_t e = 0; e < basis.count(); ++e)
+                value += basis.plain(0, e) * P[(basis.first() + e) * W + c];
+            residual(a, c) = source.point(i, c) - value;
         }
-        for (size_t k = 0; k < basis.count(); ++k) {
-            if (!(basis.plain(0, k) > 0.0))
+        for (size_t e = 0; e < basis.count(); ++e) {
+            if (basis.plain(0, e) > 0.0)
+                C(a, (basis.first() + e) % f) += basis.plain(0, e);
+        }
+    }
+    QEL_MatrixOfDouble gram(k, k, 0.0);
+    for (size_t a = 0; a < k; ++a)
+        for (size_t b = a; b < k; ++b) {
+            double sum = 0.0;
+            for (size_t j = 0; j < f; ++j)
+                sum += C(a, j) * C(b, j);
+            gram(a, b) = sum;
+            gram(b, a) = sum;
+        }
+    QEL_MatrixOfDouble lambda(k, W, 0.0);
+    // Positions that cannot all be met (one parameter twice with two points) are matched one
+    // after the other instead.
+    const bool joint = QEL_CholeskySolver::solveSymmetric(gram, residual, lambda);
+    std::vector<double> delta(W);
+    for (size_t a = 0; a < k; ++a) {
+        if (!joint) {
+            if (!basis.evaluate(params[active[a]], 0))
+                return false;
+            for (size_t c = 0; c < W; ++c) {
+                double value = 0.0;
+                for (size_t e = 0; e < basis.count(); ++e)
+                    value += basis.plain(0, e) * P[(basis.first() + e) * W + c];
+                delta[c] = source.point(active[a], c) - value;
+            }
+        }
+        for (size_t j = 0; j < f; ++j) {
+            if (!(C(a, j) > 0.0))
                 continue;
             // Every copy of the free control point moves, so that the seam stays closed.
-            for (size_t j = (basis.first() + k) % f; j < m; j += f)
+            for (size_t copy = j; copy < m; copy += f)
                 for (size_t c = 0; c < W; ++c)
-                    P[j * W + c] += delta[c];
+                    P[copy * W + c] += joint ? C(a, j) * lambda(a, c) : delta[c];
         }
     }
     return true;

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/fitting/ApproxUtils.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/Interval.h"
+#include "qel/math/Unset.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/operators/GeoBaseOperator.h"
+
+namespace qel_detail {
+
+// The curve approximation operator of one dimension, written once: settings, results and the
+// run (CurveApproxRun.h) over the traits T, which name the dimension's types and the few calls
+// that differ between the planar and the space kinds:
+//   Curve, CurvePtr, Nurbs, NurbsPtr, Point, Vector, PointList, VectorList, PointLists,
+//   dimension, adoptInput, isLinear, descend (one step from a curve on a curve to its carrier),
+//   baseNurbs, angle, and the deviation measures maxDistFast, maxDistFastSeparate, maxDist and
+//   localMaxima.
+template <class T>
+class CurveApproxShell : public QEL_GeoBaseOperator {
+public:
+    using CurvePtr = typename T::CurvePtr;
+    using NurbsPtr = typename T::NurbsPtr;
+    using Point = typename T::Point;
+    using Vector = typename T::Vector;
+    using PointList = typename T::PointList;
+    using VectorList = typename T::VectorList;
+    using PointLists = typename T::PointLists;
+
+    CurveApproxShell();
+    ~CurveApproxShell() override;
+
+    // A curve that is a NURBS curve in another form may be replaced by that curve (T::adoptInput).
+    // Both input setters empty the deviation cache.
+    void setInputCurve(CurvePtr const& curve);
+    void setInputRange(QEL_Interval const& range);
+    void setKnotVector(QEL_KnotVector const& knots) { m_knots = knots; }
+    void setCyclic(bool cyclic) { m_cyclic = cyclic; }
+    void setControlPointWeights(QEL_ListOfDouble const& weights) { m_weights = weights; }
+    void setDiscMethod(QEL_ApproxUtils::DiscretisationMethod method, double parameter)
+    {
+        m_method = method;
+        m_methodParameter = parameter;
+    }
+    void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights) { m_smoothing = weights; }
+    void setForceApproximation(bool force) { m_force = force; }
+    // Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    void setPreserveBorder(QEL_CurveSide side, bool preserve) { setFlag(m_preserveBorder, side, preserve); }
+    void setPreserveBorderTangent(QEL_CurveSide side, bool preserve) { setFlag(m_borderTangent, side, preserve); }
+    void setVanishBorder2ndDerivative(QEL_CurveSide side, bool vanish) { setFlag(m_vanish2nd, side, vanish); }
+    void setPreserveTangentParameters(QEL_ListOfDouble const& parameters) { m_tangentParameters = parameters; }
+    void setInterpolationParameters(QEL_ListOfDouble const& parameters) { m_interpolationParameters = parameters; }
+    void setDivisions(size_t divisions) { m_divisions = divisions; }
+    void setIterations(size_t iterations) { m_iterations = iterations; }
+    void setCompensation(bool compensation) { m_compensation = compensation; }
+    void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
+
+    // The result (shared), or an empty pointer.
+    CurvePtr getResult() { return m_result; }
+    // The maximum deviation of the last run that measured it; the non-null outputs get the
+    // points and parameters where it occurs (unset parameters before any measurement).
+    double getResultDeviation(Point* onResult, Point* onInput, double* parameterOnResult,
+                              double* parameterOnInput) const;
+
+protected:
+    // The run; the concrete class's run calls it.
+    bool runApproximation();
+
+private:
+    struct Run;
+    struct Segment;
+
+    static void setFlag(bool (&flags)[2], QEL_CurveSide side, bool value)
+    {
+        if (side == QEL_CURVE_BOTH_ENDS) {
+            flags[0] = value;
+            flags[1] = value;
+        } else if (side == QEL_CURVE_START || side == QEL_CURVE_END) {
+            flags[side] = value;
+        }
+    }
+    void clearDeviationCache();
+
+    // Run steps (CurveApproxRun.h).
+    bool takeExact(Run const& run);
+    bool fit(Run& run);
+    bool segmentRanges(Run& run) const;
+    bool fitSegment(Run& run, size_t i, PointList& points) const;
+    bool exactSegment(Run const& run, size_t i, PointList& points) const;
+    // Refinements (CurveApproxRefinements.h).
+    bool closingCondition(Run const& run) const;
+    void iterate(Run const& run, Segment& segment, PointList& points) const;
+    void compensate(Run const& run, Segment& segment, PointList& points) const;
+    bool tangentConditions(Run const& run, Segment& segment, PointList& points) const;
+    void closeSeam(Run const& run, PointList& points) const;
+    void repairKnots(Run const& run, PointList& points) const;
+    // Deviation (CurveApproxDeviation.h).
+    void exactDeviation();
+    void fittedDeviation(Run const& run);
+
+    CurvePtr m_input;
+    QEL_Interval m_range;
+    QEL_ListOfDouble m_interpolationParameters;
+    QEL_KnotVector m_knots;
+    bool m_cyclic = false;
+    QEL_ListOfDouble m_weights;
+    QEL_ApproxUtils::DiscretisationMethod m_method = QEL_ApproxUtils::KeepParameters;
+    double m_methodParameter = QEL_UNSET;
+    QEL_ApproxUtils::Weight m_smoothing;
+    bool m_force = false;
+    bool m_preserveBorder[2] = {false, false};
+    bool m_borderTangent[2] = {false, false};
+    bool m_vanish2nd[2] = {false, false};
+    QEL_ListOfDouble m_tangentParameters;
+    size_t m_divisions = 0;
+    size_t m_iterations = 0;
+    bool m_compensation = false;
+    bool m_deviationEvaluation = false;
+    ListOfQEL_ListOfDouble m_inputSampleParameters;
+    ListOfQEL_ListOfDouble m_resultSampleParameters;
+    PointLists m_inputSamplePoints;
+    ListOfQEL_Interval m_cachedRanges;
+    PointList m_resultSamplePoints;
+    CurvePtr m_result;
+    double m_maxDeviation = 0.0;
+    Point m_pointOnInput;
+    Point m_pointOnResult;
+    double m_parameterOnInput = QEL_UNSET;
+    double m_parameterOnResult = QEL_UNSET;
+};
+
+} // namespace qel_detail
