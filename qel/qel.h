@@ -132,6 +132,7 @@
 #include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/surfacecurves/SurfaceIntersectionCurve.h"
 #include "qel/mesh/Mesh.h"
 #include "qel/mesh/MeshHandles.h"
 #include "qel/mesh/MeshIndexedForm.h"
