@@ -363,6 +363,7 @@ void QEL_SurfaceIntersectionCurve::prepareCurve(QEL_2dPoint const* const points0
             phaseEnds = !ok;
         }
         if (ok) {
+            // The end the curve would close on, and the end the phase walks from.
             Node const& first = second ? nodes.back() : nodes.front();
             Node const& last = second ? nodes.front() : nodes.back();
             const std::size_t n = nodes.size();
@@ -374,7 +375,7 @@ void QEL_SurfaceIntersectionCurve::prepareCurve(QEL_2dPoint const* const points0
             } else if (n >= 2 && first.point.Dist(found.point) < close) {
                 closes = true;
             } else if (n >= 4) {
-                const QEL_3dVector a = second ? QEL_3dVector(last.point - found.point)
+                const QEL_3dVector a = second ? QEL_3dVector(first.point - found.point)
                                               : QEL_3dVector(found.point - first.point);
                 const QEL_3dVector b = far - a;
                 closes = a * far > 0.0 && b * far > 0.0 && far.Angle(a) <= CLOSING_ANGLE &&
