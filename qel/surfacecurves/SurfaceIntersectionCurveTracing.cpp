@@ -258,7 +258,7 @@ void QEL_SurfaceIntersectionCurve::prepareCurve(QEL_2dPoint const* const points0
     nodes.push_back(start);
     Node current = start;
     bool second = false, closed = false, haveRecords = true;
-    QEL_3dVector far = QEL_3dVector::Zero;
+    QEL_3dVector far = QEL_3dVector::Zero, lastChord = QEL_3dVector::Zero;
     const double close = 0.1 * step;
     while (!closed && nodes.size() < MAX_NODES) {
         if (nodes.size() == 2)
@@ -360,6 +360,11 @@ void QEL_SurfaceIntersectionCurve::prepareCurve(QEL_2dPoint const* const points0
                                 }
                             }
             }
+            // A step that turns back against the previous one makes no progress: where two
+            // branches cross, N0 x N1 flips and the march would swing to and fro for thousands
+            // of nodes.
+            if (ok && (found.point - current.point) * lastChord < 0.0)
+                ok = false;
             phaseEnds = !ok;
         }
         if (ok) {
@@ -402,6 +407,7 @@ void QEL_SurfaceIntersectionCurve::prepareCurve(QEL_2dPoint const* const points0
                     nodes.push_front(found);
                 else
                     nodes.push_back(found);
+                lastChord = found.point - current.point;
                 current = found;
                 phaseEnds = onBorder;
             }
@@ -413,6 +419,7 @@ void QEL_SurfaceIntersectionCurve::prepareCurve(QEL_2dPoint const* const points0
                 break;
             second = true;
             current = nodes.front();
+            lastChord = QEL_3dVector::Zero;
             if (nodes.size() > 2)
                 far = nodes.back().point - nodes[nodes.size() - 2].point;
         }

@@ -420,4 +420,31 @@ TEST_F(SurfaceIntersectionCurve, DepthsAboveTheCapAndTangentSurfacesFail)
     EXPECT_FALSE(intersect(a, b, start, start)->isValid());
 }
 
+// The wave z = 0.5 + 0.2 sin(3x + phase) cos(2y) as a bicubic 10 x 10 patch over [0, 1]^2.
+QEL_Surface3d_ptr wave(double phase)
+{
+    const QEL_KnotVector knots(3, 10, QEL_Interval(0, 1), true);
+    MatrixOfQEL_3dPoint net(10, 10);
+    for (std::size_t i = 0; i < 10; ++i)
+        for (std::size_t j = 0; j < 10; ++j) {
+            const double x = i / 9.0, y = j / 9.0;
+            net(i, j) = QEL_3dPoint(x, y, 0.5 + 0.2 * std::sin(3 * x + phase) * std::cos(2 * y));
+        }
+    QEL_Surface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(knots, knots, &net, nullptr));
+    return s;
+}
+
+TEST_F(SurfaceIntersectionCurve, AtCrossingBranchesTheMarchDoesNotTurnBack)
+{
+    // Two waves a phase apart meet in two crossing lines; a start at the crossing flips N0 x N1
+    // as the march passes it.
+    const QEL_2dPoint start[2] = {QEL_2dPoint(0.5, 0.5), QEL_2dPoint::Unset};
+    const QEL_SurfaceIntersectionCurve_ptr c = intersect(wave(0.0), wave(1.5), start, nullptr);
+    ListOfQEL_3dPoint const& p = c->getNodePoints();
+    EXPECT_LT(p.size(), 100u);
+    for (std::size_t i = 2; i < p.size(); ++i)
+        EXPECT_GE((p[i] - p[i - 1]) * (p[i - 1] - p[i - 2]), 0.0) << i;
+}
+
 } // namespace
