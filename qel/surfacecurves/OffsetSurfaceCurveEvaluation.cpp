@@ -11,6 +11,7 @@
 #include "qel/surfacecurves/SurfaceIntersectionCurve.h"
 #include "qel/surfacecurves/detail/IntersectionCurveServices.h"
 #include "qel/surfacecurves/detail/SurfaceComposition.h"
+#include "qel/surfacecurves/detail/SurfacePointFill.h"
 #include "qel/utils/MeasureUtils.h"
 
 using qel_detail::IntersectionCurveServices;
@@ -349,14 +350,9 @@ bool QEL_OffsetSurfaceCurve::evaluate2d(double t, double* out, std::size_t depth
 bool QEL_OffsetSurfaceCurve::evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                                                 QEL_LimitSide side) const
 {
-    const std::size_t k = depth > 4 ? 4 : depth;
-    double surface[3 * 15];
-    if (!evaluateInto(t, nullptr, nullptr, surface, nullptr, k, side)) {
-        point.reset();
-        return false;
-    }
-    point.setData(k, surface, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-    return true;
+    return qel_detail::fillSurfacePoint(depth, point, [&](double* surface, std::size_t k) {
+        return evaluateInto(t, nullptr, nullptr, surface, nullptr, k, side);
+    });
 }
 
 QEL_2dPoint QEL_OffsetSurfaceCurve::getSurfaceParameterAt(double t, QEL_LimitSide side) const

@@ -43,12 +43,24 @@ QEL_SurfaceIntersectionCurve::QEL_SurfaceIntersectionCurve(QEL_Surface3d_ptr con
 QEL_SurfaceIntersectionCurve::QEL_SurfaceIntersectionCurve(QEL_SurfaceIntersectionCurve const& source, bool deep)
     : QEL_SurfaceCurve(source)
 {
-    for (int k = 0; k < 2; ++k)
-        m_surfaces[k] = deep ? cloneOf(source.m_surfaces[k]) : source.m_surfaces[k];
-    m_reversed = source.m_reversed;
-    m_surfaceIndex = source.m_surfaceIndex;
-    m_flowValid = source.m_flowValid;
+    copyFrom(source, deep);
+}
+
+QEL_SurfaceIntersectionCurve& QEL_SurfaceIntersectionCurve::operator=(QEL_SurfaceIntersectionCurve const& source)
+{
+    if (this != &source) {
+        // Through a deep copy, so that a source sharing a surface with this curve stays intact.
+        const QEL_SurfaceIntersectionCurve copy(source, true);
+        QEL_SurfaceCurve::operator=(source);
+        copyFrom(copy, false);
+    }
+    return *this;
+}
+
+void QEL_SurfaceIntersectionCurve::copyFrom(QEL_SurfaceIntersectionCurve const& source, bool deep)
+{
     for (int k = 0; k < 2; ++k) {
+        m_surfaces[k] = deep ? cloneOf(source.m_surfaces[k]) : source.m_surfaces[k];
         m_monotonic[k][0] = source.m_monotonic[k][0];
         m_monotonic[k][1] = source.m_monotonic[k][1];
         m_match[k] = source.m_match[k];
@@ -58,36 +70,12 @@ QEL_SurfaceIntersectionCurve::QEL_SurfaceIntersectionCurve(QEL_SurfaceIntersecti
         m_requested[k] = source.m_requested[k];
         m_uv[k] = source.m_uv[k];
     }
+    m_reversed = source.m_reversed;
+    m_surfaceIndex = source.m_surfaceIndex;
+    m_flowValid = source.m_flowValid;
     m_parameters = source.m_parameters;
     m_points = source.m_points;
     m_snapTolerance = source.m_snapTolerance;
-}
-
-QEL_SurfaceIntersectionCurve& QEL_SurfaceIntersectionCurve::operator=(QEL_SurfaceIntersectionCurve const& source)
-{
-    if (this != &source) {
-        // Through a deep copy, so that a source sharing a surface with this curve stays intact.
-        const QEL_SurfaceIntersectionCurve copy(source, true);
-        QEL_SurfaceCurve::operator=(source);
-        for (int k = 0; k < 2; ++k) {
-            m_surfaces[k] = copy.m_surfaces[k];
-            m_monotonic[k][0] = copy.m_monotonic[k][0];
-            m_monotonic[k][1] = copy.m_monotonic[k][1];
-            m_match[k] = copy.m_match[k];
-            m_cross[k] = copy.m_cross[k];
-            m_paramReverse[k] = copy.m_paramReverse[k];
-            m_mode[k] = copy.m_mode[k];
-            m_requested[k] = copy.m_requested[k];
-            m_uv[k] = copy.m_uv[k];
-        }
-        m_reversed = copy.m_reversed;
-        m_surfaceIndex = copy.m_surfaceIndex;
-        m_flowValid = copy.m_flowValid;
-        m_parameters = copy.m_parameters;
-        m_points = copy.m_points;
-        m_snapTolerance = copy.m_snapTolerance;
-    }
-    return *this;
 }
 
 QEL_Geometry_ptr QEL_SurfaceIntersectionCurve::clone() const

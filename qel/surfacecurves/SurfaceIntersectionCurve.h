@@ -114,6 +114,8 @@ private:
     // Evaluates into buffers of its own and copies out what the caller asks for.
     bool evaluateInto(double t, double* uv, double* point, double* surface, std::size_t depth,
                       QEL_LimitSide side) const;
+    // Every field of source; its surfaces cloned when deep.
+    void copyFrom(QEL_SurfaceIntersectionCurve const& source, bool deep);
     void clearNodes();
     // Drops the flow information unless the curve's surfaces found a match direction.
     void markFlowStale();

@@ -6,6 +6,7 @@
 #include "qel/math/Unset.h"
 #include "qel/surfacecurves/detail/IntersectionCurveServices.h"
 #include "qel/surfacecurves/detail/SurfaceComposition.h"
+#include "qel/surfacecurves/detail/SurfacePointFill.h"
 #include "qel/utils/DistUtils.h"
 
 using qel_detail::IntersectionCurveServices;
@@ -217,15 +218,9 @@ bool QEL_SurfaceIntersectionCurve::evaluate2d(double t, double* out, std::size_t
 bool QEL_SurfaceIntersectionCurve::evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                                                       QEL_LimitSide side) const
 {
-    // The record holds partials to order four.
-    const std::size_t k = depth > 4 ? 4 : depth;
-    double surface[3 * 15];
-    if (!evaluateInto(t, nullptr, nullptr, surface, k, side)) {
-        point.reset();
-        return false;
-    }
-    point.setData(k, surface, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-    return true;
+    return qel_detail::fillSurfacePoint(depth, point, [&](double* surface, std::size_t k) {
+        return evaluateInto(t, nullptr, nullptr, surface, k, side);
+    });
 }
 
 QEL_3dPoint QEL_SurfaceIntersectionCurve::getPointAt(double t, QEL_LimitSide side) const

@@ -240,8 +240,8 @@ inline double surfacesMinDist(QEL_Surface3d_ptr const& a, QEL_Surface3d_ptr cons
     ++calls().minDist;
     if (a.IsNull() || b.IsNull() || !a->isValid() || !b->isValid())
         return QEL_UNSET;
-    const int n = 20;
-    auto sample = [n](QEL_Surface3d_ptr const& s, int k, QEL_2dPoint& uv) {
+    constexpr int n = 20;
+    auto sample = [](QEL_Surface3d_ptr const& s, int k, QEL_2dPoint& uv) {
         const QEL_Interval du = s->getDomain(QEL_PARAM_U), dv = s->getDomain(QEL_PARAM_V);
         uv = QEL_2dPoint(du.getValueAtBarycentricCoordinate((k / (n + 1)) / double(n)),
                          dv.getValueAtBarycentricCoordinate((k % (n + 1)) / double(n)));
