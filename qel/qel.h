@@ -130,6 +130,7 @@
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/CylinderStrip.h"
+#include "qel/surfacecurves/OffsetSurfaceCurve.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfacecurves/SurfaceIntersectionCurve.h"

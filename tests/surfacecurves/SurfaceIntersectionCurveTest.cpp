@@ -447,4 +447,19 @@ TEST_F(SurfaceIntersectionCurve, AtCrossingBranchesTheMarchDoesNotTurnBack)
         EXPECT_GE((p[i] - p[i - 1]) * (p[i - 1] - p[i - 2]), 0.0) << i;
 }
 
+TEST_F(SurfaceIntersectionCurve, ATraceNoLongerThanTheSnapToleranceKeepsNoNodes)
+{
+    // The plane x = 0.3 cut to a strip 1e-8 wide meets z = 0 in a segment that short.
+    const QEL_Surface3d_ptr sliver = patch(QEL_3dPoint(0.3, 0, -1), QEL_3dPoint(0.3, 1e-8, -1),
+                                           QEL_3dPoint(0.3, 1e-8, 1), QEL_3dPoint(0.3, 0, 1), QEL_Interval(0, 1e-8),
+                                           QEL_Interval(-1, 1));
+    const QEL_2dPoint start[2] = {QEL_2dPoint(0.3, 0.5e-8), QEL_2dPoint::Unset};
+    const QEL_SurfaceIntersectionCurve_ptr c = intersect(surface_curve_test::plane(-1, 1), sliver, start, nullptr);
+    EXPECT_GT(calls().surfaces, 0u);
+    EXPECT_FALSE(c->isValid());
+    EXPECT_EQ(c->getNodeParameters().size(), 0u);
+    EXPECT_EQ(c->getNodePoints().size(), 0u);
+    EXPECT_EQ(c->getNodeSurfaceParameters(1).size(), 0u);
+}
+
 } // namespace
