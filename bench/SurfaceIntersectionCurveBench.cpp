@@ -22,14 +22,12 @@
 
 namespace {
 
-using Services = qel_detail::IntersectionCurveServices;
-
-// The Newton stand-ins while the defaults are still the unbuilt ones.
+// The Newton stand-ins while the searches have not landed.
 struct StandIns {
     bool installed = false;
     StandIns()
     {
-        installed = Services::surfacesHit == &Services::defaultSurfacesHit;
+        installed = !intersection_test::searchesInPlace();
         if (installed)
             intersection_test::install();
     }

@@ -1,8 +1,8 @@
 // Surface intersection curves and offset surface curves over random surface pairs (bilinear
 // patches, planes and biquadratic bumps) and offsets: a trace is a valid curve with strictly
 // increasing node parameters or keeps no nodes at all, evaluations are finite or false with the
-// output untouched, and refused edits change nothing. Until the intersection utilities land the
-// Newton stand-ins of the tests do their searches.
+// output untouched, and refused edits change nothing. Until the intersection utilities land (until
+// they correct two crossing planes) the Newton stand-ins of the tests do their searches.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -168,8 +168,7 @@ void edit(QEL_SurfaceIntersectionCurve& c, FuzzInput& in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
-    using Services = qel_detail::IntersectionCurveServices;
-    const bool standIns = Services::surfacesHit == &Services::defaultSurfacesHit;
+    const bool standIns = !intersection_test::searchesInPlace();
     if (standIns)
         intersection_test::install();
     {

@@ -16,6 +16,7 @@
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/detail/IntersectionCurveServices.h"
 
 namespace intersection_test {
@@ -233,14 +234,14 @@ inline bool lineSurfaceHit(QEL_Line3d const& line, QEL_Surface3d_ptr const& surf
     return ok;
 }
 
-// The nearest pair of two 21 x 21 samplings.
+// The nearest pair of two 13 x 13 samplings.
 inline double surfacesMinDist(QEL_Surface3d_ptr const& a, QEL_Surface3d_ptr const& b, QEL_3dPoint* pointA,
                               QEL_3dPoint* pointB, QEL_2dPoint* uvA, QEL_2dPoint* uvB)
 {
     ++calls().minDist;
     if (a.IsNull() || b.IsNull() || !a->isValid() || !b->isValid())
         return QEL_UNSET;
-    constexpr int n = 20;
+    constexpr int n = 12;
     auto sample = [](QEL_Surface3d_ptr const& s, int k, QEL_2dPoint& uv) {
         const QEL_Interval du = s->getDomain(QEL_PARAM_U), dv = s->getDomain(QEL_PARAM_V);
         uv = QEL_2dPoint(du.getValueAtBarycentricCoordinate((k / (n + 1)) / double(n)),
@@ -269,6 +270,24 @@ inline double surfacesMinDist(QEL_Surface3d_ptr const& a, QEL_Surface3d_ptr cons
         }
     }
     return best;
+}
+
+// Whether the entries in place already correct two crossing planes (the searches have landed):
+// then fuzzing and benchmarks use them instead of the stand-ins. Asked once.
+inline bool searchesInPlace()
+{
+    static const bool inPlace = [] {
+        QEL_Surface3d_ptr a, b;
+        a.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-1, -1, 0), QEL_3dPoint(1, -1, 0), QEL_3dPoint(1, 1, 0),
+                                        QEL_3dPoint(-1, 1, 0), QEL_Interval(-1, 1), QEL_Interval(-1, 1)));
+        b.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, -1, -1), QEL_3dPoint(0, 1, -1), QEL_3dPoint(0, 1, 1),
+                                        QEL_3dPoint(0, -1, 1), QEL_Interval(-1, 1), QEL_Interval(-1, 1)));
+        QEL_Interval r[4] = {QEL_Interval(-1, 1), QEL_Interval(-1, 1), QEL_Interval(-1, 1), QEL_Interval(-1, 1)};
+        QEL_3dPoint p;
+        return Services::surfacesHit(a, b, QEL_2dPoint(0.1, 0.2), QEL_2dPoint(0.2, 0.1), r[0], r[1], r[2], r[3], p,
+                                     nullptr, nullptr);
+    }();
+    return inPlace;
 }
 
 inline void install()
