@@ -110,8 +110,9 @@ bool QEL_OffsetSurfaceCurve::sectionParameter(QEL_Surface3dPoint const& base, QE
         return false;
     const QEL_Interval fullU = m_surface->getDomain(QEL_PARAM_U), fullV = m_surface->getDomain(QEL_PARAM_V);
     const Section section{m_surface, fullU, fullV, p0, e, probe, tangent, baseUv, chordal, r};
-    int m = static_cast<int>(r / 2.5);
-    m = m < 6 ? 6 : (m > 60 ? 60 : m);
+    // One node per 2.5 model units, between 6 and 60 (clamped before the cast: r may be huge).
+    const double nodes = std::floor(r / 2.5);
+    const int m = nodes < 6.0 ? 6 : (nodes > 60.0 ? 60 : static_cast<int>(nodes));
     const double h = r / (m - 1);
     result = chordal;
     double length = 0.0;

@@ -124,6 +124,34 @@ TEST_F(OffsetSurfaceCurve, EachMeasureAgainstTheParabola)
     }
 }
 
+TEST_F(OffsetSurfaceCurve, TheSectionMeasureTakesOneNodePer2Point5Units)
+{
+    // On a plane the integrand is 1: every node interval costs one three-point quadrature (three
+    // line hits), and the last node reaches the offset (one more hit, unless rounding leaves the
+    // sum a hair short and the chordal point stands).
+    const QEL_SurfaceCurve_ptr base(
+        on(segment2(QEL_2dPoint(-2, 0), QEL_2dPoint(2, 0)), surface_curve_test::plane(-2000, 2000)));
+    struct Case {
+        double r;
+        std::size_t nodes;
+    } const cases[] = {{2, 6}, {50, 20}, {1000, 60}, {40000, 60}};
+    for (Case const& k : cases) {
+        const QEL_OffsetSurfaceCurve_ptr c = offsetOf(base, k.r, false);
+        const std::size_t before = calls().line;
+        const QEL_3dPoint p = c->getPointAt(0.5);
+        const std::size_t hits = calls().line - before;
+        if (k.r < 2000) {
+            EXPECT_LT(p.Dist(QEL_3dPoint(0, k.r, 0)), 1e-9 * k.r) << k.r;
+            EXPECT_GE(hits, 3 * (k.nodes - 1)) << k.r;
+            EXPECT_LE(hits, 3 * (k.nodes - 1) + 1) << k.r;
+        } else {
+            // Beyond the domain the traced measure runs instead, and fails.
+            EXPECT_EQ(p, QEL_3dPoint::Unset);
+            EXPECT_EQ(hits, 0u);
+        }
+    }
+}
+
 TEST_F(OffsetSurfaceCurve, RevertKeepsThePoints)
 {
     const QEL_OffsetSurfaceCurve_ptr c = offsetOf(planeLine(), 2.0, false);
