@@ -5,6 +5,7 @@
 // its domain ends and its sample parameters ascend; evaluations are finite or fail; a refused
 // edit changes neither the domain nor the samples.
 #include "FuzzInput.h"
+#include "FuzzSurfaceCurves.h"
 #include "../tests/surfacecurves/CurveOverSurfaceStandIns.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Transformation3d.h"
@@ -59,12 +60,7 @@ QEL_3dVector directionOf(FuzzInput& in)
     }
 }
 
-double parameter(FuzzInput& in, QEL_Interval const& domain)
-{
-    if (in.byte() % 4 == 0 || !domain.isValid() || !std::isfinite(domain.getLength()))
-        return in.number();
-    return domain.getValueAtBarycentricCoordinate(in.smallInt(-8, 72) / 64.0);
-}
+double parameter(FuzzInput& in, QEL_Interval const& domain) { return parameterIn(in, domain, 4); }
 
 struct State {
     QEL_Interval domain;
@@ -119,12 +115,7 @@ void checkEvaluation(QEL_CurveOverSurface3d const& c, FuzzInput& in)
     FUZZ_CHECK(!c.evalSurfacePointAt(t, point, n % 5, side) || c.isValid());
     const QEL_3dPoint p = c.getPointAt(t, side);
     FUZZ_CHECK(c.isValid() || p == QEL_3dPoint(0, 0, 0));
-    const QEL_2dPoint q = c.getSurfaceParameterAt(t, side);
-    FUZZ_CHECK(q == QEL_2dPoint::Unset || (std::isfinite(q.x) && std::isfinite(q.y)));
-    (void)c.getContinuityAt(t);
-    (void)c.getMatchParamDirection();
-    QEL_BoundingBox2d box;
-    FUZZ_CHECK(!c.getBoundingBox(box) || c.isValid());
+    checkSurfaceCurveQueries(c, t, side);
 }
 
 void edit(QEL_CurveOverSurface3d_ptr const& c, QEL_Surface3d_ptr const& surface, FuzzInput& in)
