@@ -1,6 +1,8 @@
 #include "qel/surfaces/detail/SurfaceOverServices.h"
 
 #include "qel/geometry/Curve3d.h"
+#include "qel/geometry/MeshAdapter.h"
+#include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
@@ -15,6 +17,9 @@ SurfaceOverServices::SurfaceFoot SurfaceOverServices::surfaceFoot = &SurfaceOver
 SurfaceOverServices::LineHit SurfaceOverServices::lineHit = &SurfaceOverServices::defaultLineHit;
 SurfaceOverServices::LineCurveClosest SurfaceOverServices::lineCurveClosest =
     &SurfaceOverServices::defaultLineCurveClosest;
+SurfaceOverServices::MeshFoot SurfaceOverServices::meshFoot = &SurfaceOverServices::defaultMeshFoot;
+SurfaceOverServices::MeshLineHit SurfaceOverServices::meshLineHit = &SurfaceOverServices::defaultMeshLineHit;
+SurfaceOverServices::MeshEdgePoint SurfaceOverServices::meshEdgePoint = &SurfaceOverServices::defaultMeshEdgePoint;
 
 void SurfaceOverServices::defaultSurfaceFoot(QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface,
                                              QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
@@ -54,6 +59,42 @@ void SurfaceOverServices::defaultLineCurveClosest(QEL_Line3d const&, QEL_Curve3d
     foot = QEL_3dPoint::Unset;
     t = QEL_UNSET;
     distance = QEL_UNSET;
+}
+
+bool SurfaceOverServices::defaultMeshFoot(QEL_3dPoint const&, QEL_MeshAdapter_ptr const&,
+                                          QEL_MeshAdapterParameter const&, QEL_3dPoint& foot,
+                                          QEL_MeshAdapterParameter& location, double* distance)
+{
+    // Not built yet: QEL_DistUtils::closestPoint(p, mesh, start, true, foot, &location, &distance,
+    // &found, nullptr).
+    foot = QEL_3dPoint::Unset;
+    location = QEL_MeshAdapterParameter();
+    if (distance)
+        *distance = QEL_UNSET;
+    return false;
+}
+
+bool SurfaceOverServices::defaultMeshLineHit(QEL_Line3d const&, QEL_MeshAdapter_ptr const&,
+                                             QEL_MeshAdapterParameter const*, QEL_3dPoint& hit,
+                                             QEL_MeshAdapterParameter& location)
+{
+    // Not built yet: QEL_DistUtils::intersectionPoint(line, mesh, hit, &location, true, false) and
+    // its local form from a start location.
+    hit = QEL_3dPoint::Unset;
+    location = QEL_MeshAdapterParameter();
+    return false;
+}
+
+void SurfaceOverServices::defaultMeshEdgePoint(QEL_Line3d const&, QEL_MeshAdapter_ptr const&,
+                                               ListOfQEL_ListOfSizeType const&, QEL_3dPoint& foot,
+                                               QEL_MeshAdapterParameter& location, double& distance, std::size_t& loop)
+{
+    // Not built yet: QEL_DistUtils::closestEdgePoint(line, mesh, loops, foot, &location, &distance,
+    // &loop).
+    foot = QEL_3dPoint::Unset;
+    location = QEL_MeshAdapterParameter();
+    distance = QEL_UNSET;
+    loop = QEL_MeshAdapterParameter::NO_INDEX;
 }
 
 } // namespace qel_detail
