@@ -269,6 +269,9 @@ void QEL_SurfaceOverMesh::prepareSurface(bool knotSampling)
         }
         start = accepted ? &location : nullptr;
         (accepted ? someAccepted : someRejected) = true;
+        // Without extension permission one rejected node decides.
+        if (!accepted && !m_extension)
+            return;
     }
     if (someRejected && (!m_extension || !someAccepted))
         return;

@@ -139,6 +139,9 @@ void QEL_SurfaceOverSurface3d::prepareSurface(bool knotSampling)
         const bool accepted = projectNode(prep, i, j, start);
         start = accepted ? m_baseParameters(i, j) : QEL_2dPoint::Unset;
         (accepted ? someAccepted : someRejected) = true;
+        // Without extension permission one rejected node decides.
+        if (!accepted && !m_extension)
+            return;
     }
     if (someRejected && (!m_extension || !someAccepted))
         return;

@@ -30,6 +30,11 @@ public:
     // The location of (x, y) clamped into the grid; clamped tells whether it was moved.
     QEL_MeshAdapterParameter locate(double x, double y, QEL_3dPoint& at, bool& clamped) const
     {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            at = QEL_3dPoint::Unset;
+            clamped = true;
+            return QEL_MeshAdapterParameter();
+        }
         const double X = std::min(std::max(x, 0.0), m_n * m_h), Y = std::min(std::max(y, 0.0), m_m * m_h);
         clamped = X != x || Y != y;
         at = QEL_3dPoint(X, Y, 0);
@@ -203,7 +208,7 @@ inline bool meshLineHit(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh,
     bool clamped = true;
     QEL_3dPoint at;
     const QEL_MeshAdapterParameter l = grid->locate(o.x + s * d.x, o.y + s * d.y, at, clamped);
-    if (!std::isfinite(at.x) || !std::isfinite(at.y))
+    if (!l.isValid())
         return false;
     if (!clamped || start) {
         hit = at;

@@ -124,7 +124,7 @@ inline void lineCurveClosest(QEL_Line3d const& line, QEL_Curve3d_ptr const& curv
 {
     const QEL_Interval r = curve->getDomain();
     auto dist = [&](double s) { return line.getDistanceTo(curve->getPointAt(s, QEL_LIMIT_FROM_BELOW)); };
-    const int n = 400;
+    const int n = 100;
     double best = HUGE_VAL, at = r.getMin();
     for (int i = 0; i <= n; ++i) {
         const double s = r.getValueAtBarycentricCoordinate(static_cast<double>(i) / n);
@@ -134,9 +134,12 @@ inline void lineCurveClosest(QEL_Line3d const& line, QEL_Curve3d_ptr const& curv
         }
     }
     double lo = std::fmax(r.getMin(), at - r.getLength() / n), hi = std::fmin(r.getMax(), at + r.getLength() / n);
-    for (int k = 0; k < 100; ++k) {
+    for (int k = 0; k < 60; ++k) {
         const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
-        (dist(a) < dist(b) ? hi : lo) = dist(a) < dist(b) ? b : a;
+        if (dist(a) < dist(b))
+            hi = b;
+        else
+            lo = a;
     }
     t = 0.5 * (lo + hi);
     foot = curve->getPointAt(t, QEL_LIMIT_FROM_BELOW);
