@@ -16,6 +16,7 @@
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/surfaces/SurfaceOverSurface3d.h"
 #include "qel/surfaces/detail/ChainRule.h"
+#include "qel/utils/detail/DistUtilsAccess.h"
 
 using namespace qel_test;
 using surface_over_test::Installed;
@@ -473,4 +474,24 @@ TEST(SurfaceOverSurface3d, ParallelMissNearACornerLandsOnTheCorner)
     EXPECT_EQ(s->getBaseParameters()(last, 3).x, 0.5);
     const QEL_3dPoint p = original->getPointAt(s->getGridParameters(QEL_PARAM_U)[last], s->getGridParameters(QEL_PARAM_V)[3]);
     EXPECT_NEAR(s->getBaseParameters()(last, 3).y, p.y, 1e-6);
+}
+
+TEST(SurfaceOverSurface3d, SearchRangesAreTheOriginalsBetweenItsBreaks)
+{
+    // A roof of two bilinear spans per direction, kinked at 0.5 in both.
+    QEL_NurbsSurface3d_ptr roof;
+    roof.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 3, QEL_Interval(0, 1), true),
+                                       QEL_KnotVector(1, 3, QEL_Interval(0, 1), true), false));
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            roof->setControlPoint(i, j, QEL_3dPoint(0.2 + 0.3 * i, 0.2 + 0.3 * j, i == 1 || j == 1 ? 0.4 : 0.3));
+    const QEL_SurfaceOverSurface3d_ptr s = over(QEL_Surface3d_ptr(roof), plane(0, 1), QEL_3dVector::Unset);
+    ASSERT_TRUE(s->isValid());
+    QEL_Interval ur, vr, our, ovr;
+    qel_detail::DistUtilsAccess::g1Range(QEL_Surface3d_ptr(s), QEL_2dPoint(0.3, 0.8), ur, vr);
+    qel_detail::DistUtilsAccess::g1Range(s->getOriginalSurface(), QEL_2dPoint(0.3, 0.8), our, ovr);
+    EXPECT_EQ(ur, QEL_Interval(0, 0.5));
+    EXPECT_EQ(vr, QEL_Interval(0.5, 1));
+    EXPECT_EQ(ur, our);
+    EXPECT_EQ(vr, ovr);
 }
