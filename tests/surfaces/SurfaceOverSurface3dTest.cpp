@@ -495,3 +495,18 @@ TEST(SurfaceOverSurface3d, SearchRangesAreTheOriginalsBetweenItsBreaks)
     EXPECT_EQ(ur, our);
     EXPECT_EQ(vr, ovr);
 }
+
+TEST(SurfaceOverSurface3d, ParametersWithinTheSnapToleranceOfAnEndGoThere)
+{
+    const Installed standIns(Kind::Plane);
+    const QEL_Surface3d_ptr base = plane(0, 1);
+    const double snap = base->getParameterSnapTolerance(QEL_PARAM_U);
+    ASSERT_GT(snap, 0.0);
+    const double x = 1 - 0.5 * snap;
+    const QEL_Surface3d_ptr original = patch([&](double s, double t) { return QEL_3dPoint(0.2 + (x - 0.2) * s, 0.5 * t + 0.2, 1.0); });
+    const QEL_SurfaceOverSurface3d_ptr s = over(original, base, QEL_3dVector(0, 0, -1));
+    ASSERT_TRUE(s->isValid());
+    const std::size_t last = s->getBaseParameters().rowCount() - 1;
+    EXPECT_EQ(s->getBaseParameters()(last, 2).x, 1.0);
+    EXPECT_LT(s->getBaseParameters()(last - 1, 2).x, 1.0);
+}
