@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-#include <set>
 #include <vector>
 
 #include "DerivedSurfaceFixtures.h"
@@ -120,11 +119,12 @@ TEST(SurfaceOverSurface3d, SpiralVisitsEveryNodeOnceNextToTheOneBefore)
         for (std::size_t c = 1; c <= 40; ++c) {
             QEL_SurfaceOverSurface3d::getSpiralOrder(r, c, order);
             ASSERT_EQ(order.size(), r * c) << r << " x " << c;
-            std::set<std::pair<std::size_t, std::size_t>> seen(order.begin(), order.end());
-            ASSERT_EQ(seen.size(), r * c) << r << " x " << c;
+            std::vector<char> seen(r * c, 0);
             for (std::size_t k = 0; k < order.size(); ++k) {
                 ASSERT_LT(order[k].first, r);
                 ASSERT_LT(order[k].second, c);
+                ASSERT_FALSE(seen[order[k].first * c + order[k].second]) << r << " x " << c << " at " << k;
+                seen[order[k].first * c + order[k].second] = 1;
                 if (k > 0) {
                     const long di = long(order[k].first) - long(order[k - 1].first);
                     const long dj = long(order[k].second) - long(order[k - 1].second);
