@@ -143,6 +143,14 @@ void checkGrid(qel_detail::SurfaceOver const& s)
     FUZZ_CHECK(s.getDomain(QEL_PARAM_U).isValid() && s.getDomain(QEL_PARAM_V).isValid());
 }
 
+// 0: no check; 1: every evaluation lies in the plane z = 0 with its partials; 2: on the
+// cylinder of radius radius().
+int& baseShape()
+{
+    static int shape = 0;
+    return shape;
+}
+
 void checkEvaluation(QEL_Surface3d const& s, FuzzInput& in)
 {
     const double u = parameter(in, s.getDomain(QEL_PARAM_U)), v = parameter(in, s.getDomain(QEL_PARAM_V));
@@ -150,8 +158,15 @@ void checkEvaluation(QEL_Surface3d const& s, FuzzInput& in)
     std::vector<double> out(3 * (depth + 1) * (depth + 2) / 2, 0.0);
     if (s.evaluate3d(u, v, out.data(), depth, static_cast<QEL_LimitSide>(in.byte() % 2),
                      static_cast<QEL_LimitSide>(in.byte() % 2)))
+    {
         for (double x : out)
             FUZZ_CHECK(std::isfinite(x));
+        if (baseShape() == 1)
+            for (std::size_t k = 2; k < out.size(); k += 3)
+                FUZZ_CHECK(out[k] == 0.0);
+        if (baseShape() == 2 && std::fabs(out[0]) + std::fabs(out[1]) < 1e6)
+            FUZZ_CHECK(std::fabs(std::hypot(out[0], out[1]) - radius()) <= 1e-9 * (1 + radius()));
+    }
     const QEL_3dPoint p = s.getPointAt(u, v);
     FUZZ_CHECK(p == QEL_3dPoint::Unset || (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)));
 }
@@ -189,9 +204,12 @@ bool edit(Surface& s, FuzzInput& in)
     case 4: return s.extend(dir, intervalOf(in, domain));
     case 5: {
         const QEL_3dVector shift(coordinate(in), coordinate(in), coordinate(in));
+        baseShape() = 0;
         return s.transform(QEL_Transformation3d(shift));
     }
-    default: return s.transform(QEL_Transformation3d(QEL_3dPoint::Origin, in.number()));
+    default:
+        baseShape() = 0;
+        return s.transform(QEL_Transformation3d(QEL_3dPoint::Origin, in.number()));
     }
 }
 
@@ -229,7 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Installed standIns(cylinder ? Kind::Cylinder : Kind::Plane, in.byte() % 2);
         const QEL_Surface3d_ptr base = cylinder ? cylinderOf(in) : planeOf(in);
         QEL_SurfaceOverSurface3d s(original, base, extension, direction, maxDistance, knotSampling);
+        // Transforms move the base off the shape the checks know.
+        baseShape() = cylinder ? 2 : 1;
         exercise(s, in);
+        baseShape() = 0;
         break;
     }
     default: {
