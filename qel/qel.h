@@ -124,6 +124,8 @@
 #include "qel/surfaces/OffsetSurface.h"
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/surfaces/SumSurface.h"
+#include "qel/surfaces/SurfaceOverMesh.h"
+#include "qel/surfaces/SurfaceOverSurface3d.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/surfaces/TriangleSurface.h"
 #include "qel/surfaces/TubularSurface.h"

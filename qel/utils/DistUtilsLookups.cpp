@@ -20,6 +20,7 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfaces/HelixSurface.h"
 #include "qel/surfaces/RevolutionSurface.h"
+#include "qel/surfaces/detail/SurfaceOver.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
 
 #include <cmath>
@@ -270,11 +271,9 @@ void QEL_DistUtils::getG1Range(QEL_SurfaceCurve_ptr const& curve, double t, QEL_
 
 namespace {
 
-// Not built yet: surfaces over surfaces and meshes, profile, tubular, offset and sum surfaces
-// ("QEL_SurfaceOverSurface3d", "QEL_SurfaceOverMesh", "QEL_ProfileSurface",
+// Not built yet: profile, tubular, offset and sum surfaces ("QEL_ProfileSurface",
 // "QEL_TubularSurface", "QEL_OffsetSurface", "QEL_SumSurface") take their ranges from the
-// geometry they are built on. Until those kinds exist no surface is of them and they keep their
-// whole domain.
+// geometry they are built on; until then they keep their whole domain.
 bool unwrapDerivedSurfaceKinds(QEL_Surface3d const&, QEL_2dPoint const&, QEL_Interval&, QEL_Interval&)
 {
     return false;
@@ -303,6 +302,11 @@ void QEL_DistUtils::getG1Range(QEL_Surface3d_ptr const& surface, QEL_2dPoint con
     QEL_Surface3d const& s = *surface;
     if (unwrapDerivedSurfaceKinds(s, uv, uRange, vRange))
         return;
+    // Surfaces over surfaces and meshes have their original's parameterisation and breaks.
+    if (s.IsAKindOf("QEL_SurfaceOverSurface3d") || s.IsAKindOf("QEL_SurfaceOverMesh")) {
+        getG1Range(static_cast<qel_detail::SurfaceOver const&>(s).getOriginalSurface(), uv, uRange, vRange);
+        return;
+    }
     if (s.IsAKindOf("QEL_RevolutionSurface") || s.IsAKindOf("QEL_HelixSurface")) {
         auto const& swept = static_cast<qel_detail::SweptSurface const&>(s);
         const QEL_ParamDirection c = swept.getCurveDirection();
