@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "EvaluationLoop.h"
 #include "qel/qel.h"
 
 #include <benchmark/benchmark.h>
@@ -34,21 +34,22 @@ std::vector<double> railData(QEL_Curve3d_ptr const& c, std::size_t railDepth)
     return data;
 }
 
+// The sample indices, handed to the loop as its parameters.
+std::vector<double> sampleIndices()
+{
+    std::vector<double> indices(SAMPLES);
+    for (std::size_t i = 0; i < SAMPLES; ++i)
+        indices[i] = double(i);
+    return indices;
+}
+
 template <class Step>
 void loopWithoutAllocation(benchmark::State& state, Step const& step)
 {
-    std::size_t i = 0;
-    const std::uint64_t before = bench_support::allocationCount();
-    for (auto _ : state) {
-        step(i);
-        i = (i + 1) % SAMPLES;
+    bench_support::runWithoutAllocation(state, sampleIndices(), [&](double index) {
+        step(static_cast<std::size_t>(index));
         benchmark::ClobberMemory();
-    }
-    const std::uint64_t allocations = bench_support::allocationCount() - before;
-    state.counters["allocs"] = static_cast<double>(allocations);
-    if (allocations != 0)
-        state.SkipWithError("heap allocation inside the frame loop");
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    });
 }
 
 void runFrame(benchmark::State& state, bool native)

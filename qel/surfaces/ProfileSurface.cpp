@@ -250,6 +250,16 @@ void QEL_ProfileSurface::setDirection(QEL_3dVector const& direction)
     m_fixedDirection = direction;
 }
 
+void QEL_ProfileSurface::setTouchMode(int mode, QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
+                                      QEL_3dVector const& direction)
+{
+    setDirection(direction);
+    m_frameMode = mode;
+    m_touchProfile = touch;
+    m_touchParameter = t;
+    m_fixedTouchPoint = fixedPoint;
+}
+
 void QEL_ProfileSurface::setParallelMode()
 {
     m_useFixedDirection = true;
@@ -297,12 +307,8 @@ void QEL_ProfileSurface::setRotateCurveMode(QEL_Curve3d_ptr const& target, QEL_N
                                             double t, bool fixedPoint, QEL_3dVector const& reference,
                                             QEL_3dVector const& direction)
 {
-    setDirection(direction);
-    m_frameMode = ROTATE_CURVE;
+    setTouchMode(ROTATE_CURVE, touch, t, fixedPoint, direction);
     m_targetCurve = target;
-    m_touchProfile = touch;
-    m_fixedTouchPoint = fixedPoint;
-    m_touchParameter = t;
     m_referenceVector = reference;
     resetFrames();
     prepareTargetCurve();
@@ -312,12 +318,8 @@ void QEL_ProfileSurface::setRotateSurfaceMode(ListOfQEL_Surface3d_ptr const& tar
                                               QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
                                               QEL_3dVector const& reference, QEL_3dVector const& direction)
 {
-    setDirection(direction);
-    m_frameMode = ROTATE_SURFACE;
+    setTouchMode(ROTATE_SURFACE, touch, t, fixedPoint, direction);
     m_targetSurfaces = targets;
-    m_touchProfile = touch;
-    m_fixedTouchPoint = fixedPoint;
-    m_touchParameter = t;
     m_referenceVector = reference;
     resetFrames();
     prepareTargetSurfaces();
@@ -327,13 +329,9 @@ void QEL_ProfileSurface::setSlideCurveMode(QEL_Curve3d_ptr const& target, ListOf
                                            QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
                                            QEL_3dVector const& direction)
 {
-    setDirection(direction);
-    m_frameMode = SLIDE_CURVE;
+    setTouchMode(SLIDE_CURVE, touch, t, fixedPoint, direction);
     m_targetCurve = target;
     m_baseSurfaces = bases;
-    m_touchProfile = touch;
-    m_touchParameter = t;
-    m_fixedTouchPoint = fixedPoint;
     resetFrames();
     prepareProjection();
     prepareTargetCurve();
@@ -343,13 +341,9 @@ void QEL_ProfileSurface::setSlideSurfaceMode(ListOfQEL_Surface3d_ptr const& targ
                                              ListOfQEL_Surface3d_ptr const& bases, QEL_NurbsCurve3d_ptr const& touch,
                                              double t, bool fixedPoint, QEL_3dVector const& direction)
 {
-    setDirection(direction);
-    m_frameMode = SLIDE_SURFACE;
+    setTouchMode(SLIDE_SURFACE, touch, t, fixedPoint, direction);
     m_targetSurfaces = targets;
     m_baseSurfaces = bases;
-    m_touchProfile = touch;
-    m_touchParameter = t;
-    m_fixedTouchPoint = fixedPoint;
     resetFrames();
     prepareProjection();
     prepareTargetSurfaces();

@@ -166,6 +166,9 @@ private:
     bool hasModeInputs() const;
     // Stores the flag and direction shared by the mode setters.
     void setDirection(QEL_3dVector const& direction);
+    // The mode, direction and touch inputs shared by the rotate and slide modes.
+    void setTouchMode(int mode, QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
+                      QEL_3dVector const& direction);
     void setModeTransition(int transition);
 
     void resetFrames() const;
