@@ -216,6 +216,14 @@ TEST(ProfileSurfaceBlending, ClosedRailsBlendAroundUnlessTheirSeamIsSharp)
     ListOfQEL_NurbsCurve3d_ptr const& sharpLocal = Audit::frameProfiles(sharp);
     for (double v : {0.0, 0.5, 1.0})
         expectNear(open->getPointAt(1.0, v), at(QEL_Curve3d_ptr(sharpLocal[1]), v), 1e-12);
+    // The linear transition closes such a rail all the same: back to the first profile.
+    sharp.setLinearTransition();
+    const QEL_NurbsSurface3d_ptr linear = Audit::frameSurface(sharp);
+    ASSERT_TRUE(linear.IsValid());
+    for (double v : {0.0, 0.5, 1.0}) {
+        expectNear(linear->getPointAt(1.0, v), at(QEL_Curve3d_ptr(sharpLocal[0]), v), 1e-12);
+        expectNear(linear->getPointAt(0.5, v), at(QEL_Curve3d_ptr(sharpLocal[1]), v), 1e-12);
+    }
 }
 
 TEST(ProfileSurfaceBlending, ReparameterisedProfileMeetsTheMergedKnots)
