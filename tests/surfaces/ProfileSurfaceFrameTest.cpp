@@ -220,6 +220,30 @@ TEST(ProfileSurfaceFrame, FramesWithoutAFootOrRailAreNotRegularOrUnit)
                     1e-15);
 }
 
+TEST(ProfileSurfaceFrame, SlideModesTakeXFromTheBaseNormal)
+{
+    QEL_Surface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-1, -1, 0), QEL_3dPoint(3, -1, 0), QEL_3dPoint(3, 1, 0),
+                                        QEL_3dPoint(-1, 1, 0), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    const QEL_NurbsCurve3d_ptr touch = line({0, 0, 0}, {0, 1, 0});
+    QEL_ProfileSurface s;
+    s.setRailCurve(QEL_Curve3d_ptr(line({0, 0, 0.5}, {2, 0, 0.5})));
+    s.setSlideSurfaceMode(ListOfQEL_Surface3d_ptr(), listOfSurfaces({plane}), touch, 0.5, true, QEL_3dVector::Zero);
+    for (double u : {0.1, 0.5, 0.9}) {
+        const QEL_CoordinateSystem3d f = s.getFrame(u, BELOW);
+        expectNear(f.Origin(), QEL_3dPoint(2 * u, 0, 0.5), 1e-15);
+        expectVectorNear(f.Axis(0), QEL_3dVector::YAxis, 1e-15);
+        expectVectorNear(f.Axis(1), QEL_3dVector::ZAxis, 1e-15);
+        expectVectorNear(f.Axis(2), QEL_3dVector::XAxis, 1e-15);
+    }
+    // Without a base surface under the rail: the unit axes at the rail point.
+    s.setSlideCurveMode(planarRail(), ListOfQEL_Surface3d_ptr(), touch, 0.5, true, QEL_3dVector::Zero);
+    expectFrameNear(s.getFrame(0.5, BELOW),
+                    QEL_CoordinateSystem3d(QEL_3dPoint(1, 0, 0.5), QEL_3dVector::XAxis, QEL_3dVector::YAxis,
+                                           QEL_3dVector::ZAxis),
+                    1e-15);
+}
+
 TEST(ProfileSurfaceFrame, StationFramesAreCachedFramesAtTheStations)
 {
     QEL_ProfileSurface s;
