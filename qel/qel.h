@@ -122,6 +122,7 @@
 #include "qel/surfaces/Ellipsoid.h"
 #include "qel/surfaces/HelixSurface.h"
 #include "qel/surfaces/OffsetSurface.h"
+#include "qel/surfaces/ProfileSurface.h"
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/surfaces/SumSurface.h"
 #include "qel/surfaces/SurfaceOverMesh.h"

@@ -1,0 +1,273 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/foundation/ListOfBool.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/PointNets.h"
+#include "qel/geometry/Curve3d.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/CoordinateSystem.h"
+#include "qel/math/Interval.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfaces/RevolutionSurface.h"
+
+class QEL_KnotVector;
+class QEL_Transformation3d;
+
+namespace qel_detail {
+struct ProfileSurfaceAudit;
+}
+
+// A surface swept by profile curves along a rail with a moving frame:
+//   S(u, v) = C(u) + F(u) Q(u, v),
+// C the rail, F the axes of the frame at u (one of eight frame modes) and Q the profile in the
+// local coordinates of the frame: the single profile, or with several profiles the blend of
+// them along u (the frame surface, one of four transitions). u runs along the rail, v along the
+// profile.
+//
+// Profiles and the touch profile are given in global coordinates; m_Model stands for the global
+// frame. The object keeps three groups of data apart: the configuration its setters store, the
+// data they prepare (rail samples, base-surface and target solutions per sample) and caches
+// that const queries fill (station frames, local profiles, touch data, the frame surface).
+// Copies share every curve and surface with their source and start with empty caches. Setters
+// ignore bad input.
+class QEL_ProfileSurface : public QEL_Surface3d {
+    QEL_DECLARE_CLASS(QEL_ProfileSurface, QEL_Surface3d)
+
+    // Frame modes.
+    enum FrameMode : int {
+        PARALLEL_OR_VECTOR = 0,
+        NATIVE = 1,
+        NORMAL = 2,
+        CURVE = 3,
+        ROTATE_CURVE = 4,
+        ROTATE_SURFACE = 5,
+        SLIDE_CURVE = 6,
+        SLIDE_SURFACE = 7
+    };
+    // Transitions between profiles.
+    enum Transition : int { LINEAR = 0, LOCAL = 1, SPAN = 2, GLOBAL = 3 };
+
+    // The global frame: origin 0, axes x, y, z.
+    static const QEL_CoordinateSystem3d m_Model;
+
+    QEL_ProfileSurface();
+    QEL_ProfileSurface(const QEL_ProfileSurface& other);
+    QEL_ProfileSurface& operator=(const QEL_ProfileSurface& other);
+    ~QEL_ProfileSurface() override;
+
+    bool isValid() const override;
+    QEL_Geometry_ptr clone() const override;
+    bool getBoundingBox(QEL_BoundingBox3d& box) const override;
+    bool transform(QEL_Transformation3d const& trafo) override;
+    bool isClosed(QEL_ParamDirection dir, double tol) const override;
+    int getSeamContinuity(QEL_ParamDirection dir, double tol) const override;
+    int getContinuityAt(QEL_ParamDirection dir, double t) const override;
+    bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
+                                 bool candidatesOnly, bool geometric) const override;
+    using QEL_Surface3d::getDomain;
+    QEL_Interval getDomain(QEL_ParamDirection dir) const override;
+    using QEL_Surface3d::setDomain;
+    bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
+    double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
+    void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
+    bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
+                    QEL_LimitSide sideV) const override;
+    bool revert(QEL_ParamDirection dir) override;
+    bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
+                                QEL_ListOfDouble* newBreaks) override;
+    bool removeArtificialWeights() override;
+    bool removeArtificialDiscontinuities(QEL_ParamDirection dir) override;
+    using QEL_Surface3d::trim;
+    bool trim(QEL_ParamDirection dir, QEL_Interval const& range) override;
+    using QEL_Surface3d::extend;
+    bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
+    QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
+    bool swapUV() override;
+    using QEL_Surface3d::createIsoCurve;
+    bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
+    bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
+
+    // Rail and profiles.
+
+    // Ignored unless the curve is set and valid; samples the rail and empties the caches.
+    void setRailCurve(QEL_Curve3d_ptr const& rail);
+    QEL_Curve3d_ptr const& getRailCurve() const { return m_railCurve; }
+    // Adds the profile at the station (a rail parameter), or replaces the profile whose station
+    // lies within the rail's snap tolerance of it; on a closed rail the two domain ends match.
+    // Ignored without a valid rail, for an invalid profile, a station outside the rail's domain
+    // and, beside the first profile, a profile whose domain length rounds differently.
+    void setProfile(QEL_NurbsCurve3d_ptr const& profile, double station, bool spanFlag);
+
+    // Frame modes. Each keeps the inputs of the other modes and empties the caches. A direction
+    // other than zero becomes the frame's third axis in place of the rail tangent.
+
+    void setParallelMode();
+    // Ignored unless |v|^2 > 1.490116119385e-8.
+    void setVectorMode(QEL_3dVector const& v);
+    void setNativeMode(QEL_3dVector const& direction);
+    void setNormalMode(ListOfQEL_Surface3d_ptr const& bases, QEL_3dVector const& direction);
+    void setCurveMode(QEL_Curve3d_ptr const& target, QEL_3dVector const& direction);
+    void setRotateCurveMode(QEL_Curve3d_ptr const& target, QEL_NurbsCurve3d_ptr const& touch, double t,
+                            bool fixedPoint, QEL_3dVector const& reference, QEL_3dVector const& direction);
+    void setRotateSurfaceMode(ListOfQEL_Surface3d_ptr const& targets, QEL_NurbsCurve3d_ptr const& touch, double t,
+                              bool fixedPoint, QEL_3dVector const& reference, QEL_3dVector const& direction);
+    void setSlideCurveMode(QEL_Curve3d_ptr const& target, ListOfQEL_Surface3d_ptr const& bases,
+                           QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
+                           QEL_3dVector const& direction);
+    void setSlideSurfaceMode(ListOfQEL_Surface3d_ptr const& targets, ListOfQEL_Surface3d_ptr const& bases,
+                             QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
+                             QEL_3dVector const& direction);
+    bool isParallelMode() const { return m_frameMode == PARALLEL_OR_VECTOR && m_useFixedDirection; }
+    int getFrameMode() const { return m_frameMode; }
+
+    // Transitions (the caches are emptied with two or more profiles) and tolerances (kept for
+    // the next rebuild of the caches).
+
+    void setLinearTransition();
+    void setLocalTransition();
+    void setSpanTransition(bool atStart, bool atEnd);
+    void setGlobalTransition();
+    int getTransition() const { return m_transition; }
+    void setTolerances(double closure, double angle, double speedRatio);
+    void setUniAngle(double angle);
+    // The tolerance is kept when negative.
+    void setKnotMerging(bool on, double tolerance);
+    void setShortEdgeTolerance(double tol);
+    void setScalingFlag(bool on);
+    void setScalingDimension(int dimension);
+
+    // The moving frame.
+
+    // The rail derivatives the frame needs beyond the depth asked for.
+    unsigned short getAddDerivDepth() const;
+    // The frame at u from the rail data (point and derivatives to depth + getAddDerivDepth(),
+    // as triples) and, in modes 0 to 3 with derivatives not null, the u-derivatives of the axes
+    // of orders 0 to depth in blocks of nine (x, y, z axis); blocks above order 2 are zero, and
+    // so are all above 0 where a divisor degenerates. A point that is not regular gives the unit
+    // axes at C; data that are not finite give a frame that is not regular.
+    void evalFrame(double u, double const* railData, std::size_t depth, QEL_CoordinateSystem3d& frame,
+                   double* derivatives) const;
+    // The frame at u from the given side; not regular where the rail cannot be evaluated.
+    QEL_CoordinateSystem3d getFrame(double u, QEL_LimitSide side) const;
+
+private:
+    friend struct qel_detail::ProfileSurfaceAudit;
+
+    // Copies configuration and prepared data, shares the curves and surfaces.
+    void copyFrom(const QEL_ProfileSurface& other);
+    bool hasValidRail() const { return m_railCurve.IsValid() && m_railCurve->isValid(); }
+    // The inputs of the current frame mode are there.
+    bool hasModeInputs() const;
+    // Stores the flag and direction shared by the mode setters.
+    void setDirection(QEL_3dVector const& direction);
+    // The mode, direction and touch inputs shared by the rotate and slide modes.
+    void setTouchMode(int mode, QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
+                      QEL_3dVector const& direction);
+    void setModeTransition(int transition);
+
+    void resetFrames() const;
+    void prepareRailCurve();
+
+    // Base surfaces under the rail.
+    void prepareProjection();
+    bool isRailOnBaseSurface() const;
+    void getBaseSurfaceInfo(double t, QEL_3dPoint const& point, std::size_t& index, QEL_2dPoint& uv) const;
+    QEL_Surface3dPoint getSurfacePoint(double t, QEL_3dPoint const& point, std::size_t depth) const;
+    // The oriented base-surface point under point; false, record reset, where there is none.
+    bool findSurfacePoint(double t, QEL_3dPoint const& point, std::size_t depth, QEL_Surface3dPoint& record) const;
+    // The foot of point on base surface index from start; false where the projection fails.
+    bool projectOnto(std::size_t index, QEL_3dPoint const& point, QEL_2dPoint const& start, QEL_2dPoint& uv,
+                     double* distance) const;
+
+    // Targets.
+    void prepareTargetCurve();
+    void prepareTargetSurfaces();
+    // The parameter of the target curve where the plane through C with normal Z cuts it.
+    bool intersectTargetCurve(QEL_3dPoint const& origin, QEL_3dVector const& normal, double& t) const;
+
+    // Frames and profiles.
+    void updateFrames() const;
+    void updateFrameProfiles() const;
+    void updateFrameSurface() const;
+    // Orients the local profiles alike and brings them onto one knot vector; false when they
+    // cannot share one.
+    bool makeProfilesCompatible(QEL_KnotVector& knotsV, int& seamContinuity) const;
+    // The profile composed with a C1 mapping from the merged knot values (their levels the
+    // multiplicities, breaks at the degree) onto the profile's own values; empty on failure.
+    static QEL_Curve3d_ptr reparameterizeProfile(QEL_ListOfDouble const& mergedValues,
+                                                 QEL_ListOfSizeType const& multiplicities, std::size_t degree,
+                                                 QEL_ListOfDouble const& profileValues, bool periodic,
+                                                 QEL_NurbsCurve3d_ptr const& profile);
+    // The rail-direction knot vector and the stations with their span flags for the blend.
+    bool getBlendStations(ListOfQEL_NurbsCurve3d_ptr& profiles, QEL_ListOfDouble& stations,
+                          QEL_ListOfDouble& spanStations, QEL_KnotVector& knotsU, int& seamContinuity) const;
+
+    // Configuration.
+    QEL_Curve3d_ptr m_railCurve;
+    QEL_Interval m_railDomain;
+    ListOfQEL_NurbsCurve3d_ptr m_profiles;
+    QEL_ListOfDouble m_profileParameters;
+    QEL_ListOfBool m_profileSpanFlags;
+    bool m_spanAtStart = false;
+    bool m_spanAtEnd = false;
+    std::size_t m_referenceProfileIndex;
+    QEL_NurbsCurve3d_ptr m_touchProfile;
+    double m_touchParameter;
+    bool m_fixedTouchPoint = false;
+    double m_railClosureTolerance = 0.01;
+    double m_railAngleTolerance = 0.008726646259971648;
+    double m_railSpeedRatio = 1.02;
+    double m_uniAngle = 0.008726646259971648;
+    bool m_knotMerging = false;
+    double m_knotMergingTolerance = 0.1;
+    double m_shortEdgeTolerance = 0.0;
+    int m_frameMode = PARALLEL_OR_VECTOR;
+    QEL_3dVector m_referenceVector;
+    bool m_useFixedDirection = true;
+    QEL_3dVector m_fixedDirection;
+    ListOfQEL_Surface3d_ptr m_baseSurfaces;
+    QEL_Curve3d_ptr m_targetCurve;
+    ListOfQEL_Surface3d_ptr m_targetSurfaces;
+    int m_transition = LOCAL;
+    bool m_scalingFlag = false;
+    int m_scalingDimension = 1;
+
+    // Prepared data.
+    QEL_ListOfBool m_baseSurfaceFlipped;
+    QEL_ListOfDouble m_railSampleParameters;
+    ListOfQEL_3dPoint m_railSamplePoints;
+    QEL_ListOfSizeType m_baseSurfaceIndices;
+    ListOfQEL_2dPoint m_baseSurfaceParameters;
+    QEL_ListOfSizeType m_targetSurfaceIndices;
+    ListOfQEL_2dPoint m_targetSurfaceParameters;
+    QEL_ListOfDouble m_targetCurveParameters;
+    ListOfQEL_2dPoint m_transformationData;
+
+    // Caches.
+    mutable ListOfQEL_CoordinateSystem3d m_frames;
+    mutable ListOfQEL_NurbsCurve3d_ptr m_frameProfiles;
+    mutable QEL_NurbsCurve3d_ptr m_frameTouchProfile;
+    mutable QEL_NurbsSurface3d_ptr m_frameSurface;
+    mutable QEL_3dVector m_touchVector;
+    mutable double m_touchAngle = 0.0;
+    mutable QEL_RevolutionSurface_ptr m_touchRevolution;
+    mutable QEL_ListOfDouble m_touchRevolutionParameters[2];
+    mutable MatrixOfQEL_3dPoint m_touchRevolutionPoints;
+    mutable QEL_CurveOnSurface3d_ptr m_touchCircle;
+    mutable ListOfQEL_3dPoint m_touchCirclePoints;
+
+    // Prepared target samples and scratch.
+    QEL_ListOfDouble m_targetCurveSampleParameters;
+    ListOfQEL_3dPoint m_targetCurveSamplePoints;
+    mutable ListOfQEL_3dPoint m_targetCurveLocalPoints;
+    ListOfQEL_ListOfDouble m_targetSurfaceSampleParameters[2];
+    ListOfMatrixOfQEL_3dPoint m_targetSurfaceSamplePoints;
+};
+QEL_DECLARE_SMART_POINTER(QEL_ProfileSurface)
+QEL_DECLARE_LIST(QEL_ProfileSurface_ptr)

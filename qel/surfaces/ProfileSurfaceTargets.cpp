@@ -1,0 +1,39 @@
+#include "qel/surfaces/ProfileSurface.h"
+#include "qel/utils/ConstructionUtils.h"
+
+void QEL_ProfileSurface::prepareTargetCurve()
+{
+    QEL_ListOfDouble parameters;
+    ListOfQEL_3dPoint points;
+    if (m_targetCurve.IsValid() && m_targetCurve->isValid())
+        QEL_ConstructionUtils::getDiscretization(m_targetCurve, parameters, points, nullptr,
+                                                 QEL_ConstructionUtils::MinSize, 0, 0);
+    if (parameters.size() != points.size()) {
+        parameters.RemoveAll(false);
+        points.RemoveAll(false);
+    }
+    m_targetCurveSampleParameters = parameters;
+    m_targetCurveSamplePoints = points;
+    m_targetCurveLocalPoints.RemoveAll(false);
+    m_targetCurveLocalPoints.resize(points.size());
+    if (m_frameMode == CURVE)
+        return;
+    // Not built yet: the rotate- and slide-curve preparation (the solution at every rail sample
+    // from the middle outwards and the bisection at the ends of the first solved run) waits for
+    // the profile transformation towards a target curve. Until then no sample is solved.
+    m_targetCurveParameters.RemoveAll(false);
+    m_transformationData.RemoveAll(false);
+}
+
+void QEL_ProfileSurface::prepareTargetSurfaces()
+{
+    // Not built yet: the target-surface preparation (sample nets of the target surfaces and the
+    // solution at every rail sample) waits for the profile transformation towards target
+    // surfaces. Until then the target data stay empty.
+    m_targetSurfaceSampleParameters[0].RemoveAll(false);
+    m_targetSurfaceSampleParameters[1].RemoveAll(false);
+    m_targetSurfaceSamplePoints.RemoveAll(false);
+    m_targetSurfaceIndices.RemoveAll(false);
+    m_targetSurfaceParameters.RemoveAll(false);
+    m_transformationData.RemoveAll(false);
+}
