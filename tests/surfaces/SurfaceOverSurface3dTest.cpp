@@ -303,8 +303,14 @@ TEST(SurfaceOverSurface3d, BadConstructionsAreInvalid)
     }
     for (double d : {0.0, -3.0, std::nan("")})
         EXPECT_EQ(QEL_SurfaceOverSurface3d(none, none, false, QEL_3dVector::Unset, d, false).getMaxDistance(), 0.001);
-    // The default services do not yet meet lines with surfaces: parallel projection fails.
-    EXPECT_FALSE(over(sheetAbovePlane(), plane(0, 1), QEL_3dVector(0, 0, 1))->isValid());
+    // With the default services a parallel projection meets the plane below the sheet.
+    const QEL_Surface3d_ptr sheet = sheetAbovePlane();
+    const auto dropped = over(sheet, plane(0, 1), QEL_3dVector(0, 0, 1));
+    ASSERT_TRUE(dropped->isValid());
+    const QEL_3dPoint above = sheet->getPointAt(0.5, 0.5), below = dropped->getPointAt(0.5, 0.5);
+    EXPECT_NEAR(below.x, above.x, 1e-6);
+    EXPECT_NEAR(below.y, above.y, 1e-6);
+    EXPECT_NEAR(below.z, 0.0, 1e-6);
     // Too far away for the max distance.
     EXPECT_FALSE(over(sheetAbovePlane(), plane(0, 1), QEL_3dVector::Unset, false, 0.1)->isValid());
     QEL_NurbsSurface3d_ptr nurbs;

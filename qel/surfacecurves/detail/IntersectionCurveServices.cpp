@@ -3,6 +3,7 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
+#include "qel/utils/DistUtils.h"
 
 namespace qel_detail {
 
@@ -17,53 +18,37 @@ IntersectionCurveServices::LineSurfaceHit IntersectionCurveServices::lineSurface
 IntersectionCurveServices::SurfacesMinDist IntersectionCurveServices::surfacesMinDist =
     &IntersectionCurveServices::defaultSurfacesMinDist;
 
-namespace {
-
-bool unsetHit(QEL_3dPoint& point, QEL_2dPoint* uvA, QEL_2dPoint* uvB)
+bool IntersectionCurveServices::defaultSurfacesHit(QEL_Surface3d_ptr const& a, QEL_Surface3d_ptr const& b,
+                                                   QEL_2dPoint const& startA, QEL_2dPoint const& startB,
+                                                   QEL_Interval& uA, QEL_Interval& vA, QEL_Interval& uB,
+                                                   QEL_Interval& vB, QEL_3dPoint& point, QEL_2dPoint* uvA,
+                                                   QEL_2dPoint* uvB)
 {
-    point = QEL_3dPoint::Unset;
-    if (uvA)
-        *uvA = QEL_2dPoint::Unset;
-    if (uvB)
-        *uvB = QEL_2dPoint::Unset;
-    return false;
+    return QEL_DistUtils::intersectionPoint(a, b, startA, startB, uA, vA, uB, vB, point, uvA, uvB);
 }
 
-} // namespace
-
-bool IntersectionCurveServices::defaultSurfacesHit(QEL_Surface3d_ptr const&, QEL_Surface3d_ptr const&,
-                                                   QEL_2dPoint const&, QEL_2dPoint const&, QEL_Interval&,
-                                                   QEL_Interval&, QEL_Interval&, QEL_Interval&, QEL_3dPoint& point,
-                                                   QEL_2dPoint* uvA, QEL_2dPoint* uvB)
+bool IntersectionCurveServices::defaultCurveSurfaceHit(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                                       double startT, QEL_2dPoint const& startUv, QEL_Interval& tRange,
+                                                       QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& point,
+                                                       double* t, QEL_2dPoint* uv)
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(surface, surface, startA, startB, ...).
-    return unsetHit(point, uvA, uvB);
+    return QEL_DistUtils::intersectionPoint(curve, surface, startT, startUv, tRange, uRange, vRange, point, t, uv);
 }
 
-bool IntersectionCurveServices::defaultCurveSurfaceHit(QEL_Curve3d_ptr const&, QEL_Surface3d_ptr const&, double,
-                                                       QEL_2dPoint const&, QEL_Interval&, QEL_Interval&,
-                                                       QEL_Interval&, QEL_3dPoint& point, double* t, QEL_2dPoint* uv)
+bool IntersectionCurveServices::defaultCircleSurfaceHit(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
+                                                        QEL_2dPoint const& start, QEL_Interval* uRange,
+                                                        QEL_Interval* vRange, QEL_3dPoint& point, QEL_2dPoint* uv)
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(curve, surface, startT, startUv, ...).
-    if (t)
-        *t = QEL_UNSET;
-    return unsetHit(point, uv, nullptr);
+    if (uRange && vRange)
+        return QEL_DistUtils::intersectionPoint(circle, surface, start, *uRange, *vRange, point, uv);
+    return QEL_DistUtils::intersectionPoint(circle, surface, point, uv);
 }
 
-bool IntersectionCurveServices::defaultCircleSurfaceHit(QEL_Circle3d const&, QEL_Surface3d_ptr const&,
-                                                        QEL_2dPoint const&, QEL_Interval*, QEL_Interval*,
-                                                        QEL_3dPoint& point, QEL_2dPoint* uv)
+bool IntersectionCurveServices::defaultLineSurfaceHit(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                                      QEL_2dPoint const& start, QEL_Interval& uRange,
+                                                      QEL_Interval& vRange, QEL_3dPoint& point, QEL_2dPoint* uv)
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(circle, surface, ...), local and global.
-    return unsetHit(point, uv, nullptr);
-}
-
-bool IntersectionCurveServices::defaultLineSurfaceHit(QEL_Line3d const&, QEL_Surface3d_ptr const&,
-                                                      QEL_2dPoint const&, QEL_Interval&, QEL_Interval&,
-                                                      QEL_3dPoint& point, QEL_2dPoint* uv)
-{
-    // Not built yet: QEL_DistUtils::intersectionPoint(line, surface, start, uRange, vRange, ...).
-    return unsetHit(point, uv, nullptr);
+    return QEL_DistUtils::intersectionPoint(line, surface, start, uRange, vRange, point, uv);
 }
 
 double IntersectionCurveServices::defaultSurfacesMinDist(QEL_Surface3d_ptr const&, QEL_Surface3d_ptr const&,

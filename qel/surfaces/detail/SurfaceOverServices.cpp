@@ -42,14 +42,23 @@ void SurfaceOverServices::defaultSurfaceFoot(QEL_3dPoint const& p, QEL_Surface3d
         QEL_DistUtils::closestPoint(p, surface, start, uRange, vRange, foot, &uv, distance, sides);
 }
 
-bool SurfaceOverServices::defaultLineHit(QEL_Line3d const&, QEL_Surface3d_ptr const&, QEL_2dPoint const&,
-                                         QEL_Interval&, QEL_Interval&, bool, QEL_3dPoint& hit, QEL_2dPoint& uv)
+bool SurfaceOverServices::defaultLineHit(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
+                                         QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                         bool extension, QEL_3dPoint& hit, QEL_2dPoint& uv)
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(line, surface, ...), global and local, and
-    // intersectionPointOnExtension.
-    hit = QEL_3dPoint::Unset;
-    uv = QEL_2dPoint::Unset;
-    return false;
+    const bool global = start == QEL_2dPoint::Unset;
+    bool found;
+    if (extension)
+        found = global ? QEL_DistUtils::intersectionPointOnExtension(line, surface, hit, &uv)
+                       : QEL_DistUtils::intersectionPointOnExtension(line, surface, start, uRange, vRange, hit, &uv);
+    else
+        found = global ? QEL_DistUtils::intersectionPoint(line, surface, hit, &uv)
+                       : QEL_DistUtils::intersectionPoint(line, surface, start, uRange, vRange, hit, &uv);
+    if (!found) {
+        hit = QEL_3dPoint::Unset;
+        uv = QEL_2dPoint::Unset;
+    }
+    return found;
 }
 
 void SurfaceOverServices::defaultLineCurveClosest(QEL_Line3d const&, QEL_Curve3d_ptr const&, QEL_3dPoint& foot,
@@ -74,15 +83,13 @@ bool SurfaceOverServices::defaultMeshFoot(QEL_3dPoint const&, QEL_MeshAdapter_pt
     return false;
 }
 
-bool SurfaceOverServices::defaultMeshLineHit(QEL_Line3d const&, QEL_MeshAdapter_ptr const&,
-                                             QEL_MeshAdapterParameter const*, QEL_3dPoint& hit,
+bool SurfaceOverServices::defaultMeshLineHit(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh,
+                                             QEL_MeshAdapterParameter const* start, QEL_3dPoint& hit,
                                              QEL_MeshAdapterParameter& location)
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(line, mesh, hit, &location, true, false) and
-    // its local form from a start location.
-    hit = QEL_3dPoint::Unset;
-    location = QEL_MeshAdapterParameter();
-    return false;
+    if (start)
+        return QEL_DistUtils::intersectionPoint(line, mesh, *start, hit, &location);
+    return QEL_DistUtils::intersectionPoint(line, mesh, hit, &location, true, false);
 }
 
 void SurfaceOverServices::defaultMeshEdgePoint(QEL_Line3d const&, QEL_MeshAdapter_ptr const&,
