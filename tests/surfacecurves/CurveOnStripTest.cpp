@@ -66,9 +66,10 @@ TEST(CurveOnStrip, LinearMapsScaleTheDerivatives)
             EXPECT_EQ(p.getDerivativeDepth(), 4);
             for (std::size_t a = 0; a <= 4; ++a)
                 for (std::size_t b = 0; a + b <= 4; ++b)
-                    if (a + b > 0)
+                    if (a + b > 0) {
                         EXPECT_LT(distance(p.Derivative(a, b), q.Derivative(a, b)),
                                   1e-12 * (1.0 + q.Derivative(a, b).Length()));
+                    }
         }
     }
 }
