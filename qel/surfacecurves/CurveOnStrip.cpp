@@ -135,8 +135,10 @@ void QEL_CurveOnStrip::setParameterSnapTolerance(double tol)
 
 bool QEL_CurveOnStrip::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const
 {
+    // The full validity test costs more than the evaluation; the strip refuses what it cannot
+    // evaluate.
     return nDeriv <= MAX_EVALUATION_DEPTH && QEL_Strip::isValid() &&
-           Parts::evaluate(m_parameterCurve, m_strip, t, out, nDeriv, side);
+           Parts::compose(m_parameterCurve, m_strip, t, out, nDeriv, side);
 }
 
 bool QEL_CurveOnStrip::isNurbsLike() const

@@ -57,12 +57,6 @@ QEL_CurveSetStrip& QEL_CurveSetStrip::operator=(QEL_CurveSetStrip const& other)
 
 QEL_CurveSetStrip::~QEL_CurveSetStrip() = default;
 
-void QEL_CurveSetStrip::clearCurves()
-{
-    for (auto& c : m_curves)
-        c.Clear();
-}
-
 bool QEL_CurveSetStrip::isValid() const
 {
     return QEL_Strip::isValid() && m_curves[0].IsValid() && m_curves[0]->isValid();
@@ -117,9 +111,16 @@ QEL_3dPoint QEL_CurveSetStrip::getPointAt(double t, QEL_LimitSide side) const
     return isValid() ? m_curves[0]->getPointAt(t, side) : QEL_3dPoint();
 }
 
+// The curves' own evaluations refuse what they cannot evaluate, so the evaluators skip the full
+// validity test, which costs as much as the evaluation.
+bool QEL_CurveSetStrip::evaluable() const
+{
+    return QEL_Strip::isValid() && m_curves[0].IsValid();
+}
+
 bool QEL_CurveSetStrip::evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const
 {
-    return isValid() && m_curves[0]->evaluate3d(t, out, nDeriv, side);
+    return evaluable() && m_curves[0]->evaluate3d(t, out, nDeriv, side);
 }
 
 bool QEL_CurveSetStrip::enableOutsideEvaluation(bool enable) const
@@ -373,7 +374,7 @@ bool QEL_CurveSetStrip::evalSurfacePointAt(double t, QEL_Surface3dPoint& point, 
                                            QEL_LimitSide side) const
 {
     using namespace qel_detail::strip_rows;
-    if (!isValid()) {
+    if (!evaluable()) {
         point.reset();
         return false;
     }

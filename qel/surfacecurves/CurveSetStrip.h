@@ -142,7 +142,7 @@ private:
     void createCurves(QEL_SurfaceSide side, QEL_Surface3d_ptr const& surface);
     void trimBorder(QEL_Interval const& range, QEL_Surface3dPoint const* const ends);
     void alignBorderEnds(QEL_Interval range, QEL_Surface3dPoint const* const ends);
-    void clearCurves();
+    bool evaluable() const;
 
     QEL_Curve3d_ptr m_curves[CURVE_COUNT];
 };
