@@ -170,8 +170,9 @@ QEL_KnotVector QEL_CurveSetStrip::getFitKnotVector() const
 }
 
 template <class Edit>
-bool QEL_CurveSetStrip::editClones(Edit&& edit)
+bool QEL_CurveSetStrip::editCurves(Edit&& edit, EditMode mode)
 {
+    // Tried on clones first, so that a refusal part way changes no curve.
     QEL_Curve3d_ptr trial[CURVE_COUNT];
     for (std::size_t k = 0; k < CURVE_COUNT; ++k) {
         if (m_curves[k].IsNull())
@@ -180,16 +181,24 @@ bool QEL_CurveSetStrip::editClones(Edit&& edit)
         if (trial[k].IsNull() || !edit(k, trial[k]))
             return false;
     }
-    for (std::size_t k = 0; k < CURVE_COUNT; ++k)
-        m_curves[k] = trial[k];
+    for (std::size_t k = 0; k < CURVE_COUNT; ++k) {
+        if (mode == EditMode::Replace || m_curves[k].IsNull()) {
+            m_curves[k] = trial[k];
+            continue;
+        }
+        // The held curves change in place for every holder; one that unexpectedly refuses what
+        // its clone took is replaced by the clone, so that the strip stays in step.
+        QEL_Curve3d_ptr held = m_curves[k];
+        m_curves[k] = edit(k, held) ? held : trial[k];
+    }
     return true;
 }
 
 template <class BaseEdit, class Edit>
-bool QEL_CurveSetStrip::editWithBase(BaseEdit&& baseEdit, Edit&& edit)
+bool QEL_CurveSetStrip::editWithBase(BaseEdit&& baseEdit, Edit&& edit, EditMode mode)
 {
     const State before = saveState();
-    if (!baseEdit() || !editClones(edit)) {
+    if (!baseEdit() || !editCurves(edit, mode)) {
         restoreState(before);
         return false;
     }
@@ -201,7 +210,7 @@ bool QEL_CurveSetStrip::transform(QEL_Transformation3d const& trafo)
     if (!isValid())
         return false;
     return editWithBase([&] { return QEL_Strip::transform(trafo); },
-                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->transform(trafo); });
+                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->transform(trafo); }, EditMode::InPlace);
 }
 
 bool QEL_CurveSetStrip::setDomain(QEL_Interval const& domain)
@@ -209,7 +218,7 @@ bool QEL_CurveSetStrip::setDomain(QEL_Interval const& domain)
     if (!isValid())
         return false;
     return editWithBase([&] { return QEL_Strip::setDomain(domain); },
-                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->setDomain(domain); });
+                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->setDomain(domain); }, EditMode::InPlace);
 }
 
 bool QEL_CurveSetStrip::revert()
@@ -217,7 +226,7 @@ bool QEL_CurveSetStrip::revert()
     if (!isValid())
         return false;
     return editWithBase([&] { return QEL_Strip::revert(); },
-                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->revert(); });
+                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->revert(); }, EditMode::InPlace);
 }
 
 bool QEL_CurveSetStrip::trim(QEL_Interval const& range)
@@ -225,7 +234,7 @@ bool QEL_CurveSetStrip::trim(QEL_Interval const& range)
     if (!isValid())
         return false;
     if (!editWithBase([&] { return QEL_Strip::trim(range); },
-                      [&](std::size_t, QEL_Curve3d_ptr& c) { return c->trim(range); }))
+                      [&](std::size_t, QEL_Curve3d_ptr& c) { return c->trim(range); }, EditMode::Replace))
         return false;
     followCurveDomain(range);
     return true;
@@ -236,7 +245,7 @@ bool QEL_CurveSetStrip::extend(QEL_Interval const& range)
     if (!isValid())
         return false;
     if (!editWithBase([&] { return QEL_Strip::extend(range); },
-                      [&](std::size_t, QEL_Curve3d_ptr& c) { return c->extend(range); }))
+                      [&](std::size_t, QEL_Curve3d_ptr& c) { return c->extend(range); }, EditMode::Replace))
         return false;
     followCurveDomain(range);
     return true;
@@ -245,25 +254,29 @@ bool QEL_CurveSetStrip::extend(QEL_Interval const& range)
 bool QEL_CurveSetStrip::removeArtificialDiscontinuities()
 {
     return editWithBase([&] { return QEL_Strip::removeArtificialDiscontinuities(); },
-                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->removeArtificialDiscontinuities(); });
+                        [&](std::size_t, QEL_Curve3d_ptr& c) { return c->removeArtificialDiscontinuities(); },
+                        EditMode::InPlace);
 }
 
 bool QEL_CurveSetStrip::removeArtificialWeights()
 {
-    return editClones([&](std::size_t, QEL_Curve3d_ptr& c) { return c->removeArtificialWeights(); });
+    return editCurves([&](std::size_t, QEL_Curve3d_ptr& c) { return c->removeArtificialWeights(); },
+                      EditMode::InPlace);
 }
 
 void QEL_CurveSetStrip::convertToNurbs()
 {
     if (!isValid())
         return;
-    editClones([&](std::size_t, QEL_Curve3d_ptr& c) {
-        QEL_NurbsCurve3d_ptr nurbs;
-        if (!c->createNurbsCurve(nurbs) || nurbs.IsNull() || !nurbs->isValid())
-            return false;
-        c = QEL_Curve3d_ptr(nurbs);
-        return true;
-    });
+    editCurves(
+        [&](std::size_t, QEL_Curve3d_ptr& c) {
+            QEL_NurbsCurve3d_ptr nurbs;
+            if (!c->createNurbsCurve(nurbs) || nurbs.IsNull() || !nurbs->isValid())
+                return false;
+            c = QEL_Curve3d_ptr(nurbs);
+            return true;
+        },
+        EditMode::Replace);
 }
 
 bool QEL_CurveSetStrip::setLimitWeights(double w0, double w1, double* ratio)
@@ -279,23 +292,25 @@ bool QEL_CurveSetStrip::setLimitWeights(double w0, double w1, double* ratio)
     if (!(W0 > 0.0) || !(W1 > 0.0))
         return false;
     double factor = 1.0;
-    const bool ok = editClones([&](std::size_t k, QEL_Curve3d_ptr& c) {
-        QEL_NurbsCurve3d_ptr nurbs(c);
-        if (nurbs.IsNull())
-            return false;
-        const std::size_t m = nurbs->getControlPointCount();
-        if (m == 0)
-            return false;
-        // The same scaling of the end weights gives every row the same change of parameter.
-        const double a = k == 0 ? w0 : nurbs->getControlWeight(0) * (w0 / W0);
-        const double b = k == 0 ? w1 : nurbs->getControlWeight(m - 1) * (w1 / W1);
-        double f = 1.0;
-        if (!nurbs->setLimitWeights(a, b, &f))
-            return false;
-        if (k == 0)
-            factor = f;
-        return true;
-    });
+    const bool ok = editCurves(
+        [&](std::size_t k, QEL_Curve3d_ptr& c) {
+            QEL_NurbsCurve3d_ptr nurbs(c);
+            if (nurbs.IsNull())
+                return false;
+            const std::size_t m = nurbs->getControlPointCount();
+            if (m == 0)
+                return false;
+            // The same scaling of the end weights gives every row the same change of parameter.
+            const double a = k == 0 ? w0 : nurbs->getControlWeight(0) * (w0 / W0);
+            const double b = k == 0 ? w1 : nurbs->getControlWeight(m - 1) * (w1 / W1);
+            double f = 1.0;
+            if (!nurbs->setLimitWeights(a, b, &f))
+                return false;
+            if (k == 0)
+                factor = f;
+            return true;
+        },
+        EditMode::Replace);
     if (ok) {
         resetCrossFunction();
         if (ratio)
@@ -310,10 +325,12 @@ bool QEL_CurveSetStrip::reduceSeamContinuity(int continuity)
         return false;
     if (!isNurbsLike())
         return QEL_Strip::reduceSeamContinuity(continuity);
-    return editClones([&](std::size_t, QEL_Curve3d_ptr& c) {
-        QEL_NurbsCurve3d_ptr nurbs(c);
-        return nurbs.IsValid() && nurbs->reduceSeamContinuity(continuity);
-    });
+    return editCurves(
+        [&](std::size_t, QEL_Curve3d_ptr& c) {
+            QEL_NurbsCurve3d_ptr nurbs(c);
+            return nurbs.IsValid() && nurbs->reduceSeamContinuity(continuity);
+        },
+        EditMode::InPlace);
 }
 
 bool QEL_CurveSetStrip::shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance)
@@ -323,21 +340,19 @@ bool QEL_CurveSetStrip::shiftSeam(double t, bool noInsertion, double relativeTol
     for (auto const& c : m_curves)
         if (c.IsNull())
             return false;
-    const State before = saveState();
-    QEL_Curve3d_ptr kept[CURVE_COUNT];
-    for (std::size_t k = 0; k < CURVE_COUNT; ++k)
-        kept[k] = m_curves[k];
-    if (!editClones([&](std::size_t, QEL_Curve3d_ptr& c) {
-            return c->shiftSeam(t, noInsertion, relativeTolerance, tolerance);
-        }))
+    // The shift must land where it was asked to (unless told not to check) before any curve moves.
+    QEL_Curve3d_ptr trial = cloneOf(m_curves[0]);
+    if (trial.IsNull() || !trial->shiftSeam(t, noInsertion, relativeTolerance, tolerance))
         return false;
-    if (!shiftSeamPost(t, noInsertion, relativeTolerance)) {
-        for (std::size_t k = 0; k < CURVE_COUNT; ++k)
-            m_curves[k] = kept[k];
-        restoreState(before);
+    const QEL_Interval domain = trial->getDomain();
+    const double L = domain.getLength();
+    if (!noInsertion && !(std::fabs(domain.getMin() - t) <= L * relativeTolerance) &&
+        !(std::fabs(domain.getMax() - t) <= L * relativeTolerance))
         return false;
-    }
-    return true;
+    if (!editCurves([&](std::size_t, QEL_Curve3d_ptr& c) { return c->shiftSeam(t, noInsertion, relativeTolerance, tolerance); },
+                    EditMode::InPlace))
+        return false;
+    return shiftSeamPost(t, noInsertion, relativeTolerance);
 }
 
 bool QEL_CurveSetStrip::smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
@@ -346,19 +361,19 @@ bool QEL_CurveSetStrip::smoothParameterization(bool keepWeights, QEL_ListOfDoubl
     if (!isValid())
         return false;
     QEL_ListOfDouble before(10), after(10);
-    QEL_Curve3d_ptr c0 = cloneOf(m_curves[0]);
-    bool ok = c0.IsValid() && c0->smoothParameterization(keepWeights, &before, &after);
-    const bool moved = ok && !before.isEqual(after, CLOSED_TOL);
-    // The rows take C0's mapping, so that they keep its parameterisation.
-    if (ok) {
-        ok = editClones([&](std::size_t k, QEL_Curve3d_ptr& c) {
+    bool moved = false;
+    // C0 is smoothed, and the rows take its mapping so that they keep its parameterisation.
+    const bool ok = editCurves(
+        [&](std::size_t k, QEL_Curve3d_ptr& c) {
             if (k == 0) {
-                c = c0;
+                if (!c->smoothParameterization(keepWeights, &before, &after))
+                    return false;
+                moved = !before.isEqual(after, CLOSED_TOL);
                 return true;
             }
             return !moved || c->reparameterize(before, after);
-        });
-    }
+        },
+        EditMode::InPlace);
     if (ok) {
         resetCrossFunction();
         changeCrossDirectionParameters(before, after);

@@ -126,13 +126,15 @@ class QEL_CurveSetStrip : public QEL_Strip {
 private:
     QEL_CurveSetStrip() : QEL_Strip(4, 4) {}
 
-    // Runs the edit on clones of every present curve and installs them only when every one
-    // succeeded.
+    // Replace installs the edited clones; InPlace edits the held curves once every clone took it.
+    enum class EditMode { Replace, InPlace };
+    // Runs the edit on clones of every present curve; only when every one succeeded the curves
+    // change, by the mode.
     template <class Edit>
-    bool editClones(Edit&& edit);
-    // The base part, then the curves by clones; the base state comes back when either fails.
+    bool editCurves(Edit&& edit, EditMode mode);
+    // The base part, then the curves; the base state comes back when either fails.
     template <class BaseEdit, class Edit>
-    bool editWithBase(BaseEdit&& baseEdit, Edit&& edit);
+    bool editWithBase(BaseEdit&& baseEdit, Edit&& edit, EditMode mode);
 
     void createCurves(QEL_Strip_ptr const& first, QEL_Strip_ptr const& second, QEL_Interval const& firstRange,
                       QEL_Interval const& secondRange, QEL_Surface3dPoint const* const firstEnds,

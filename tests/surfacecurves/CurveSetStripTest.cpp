@@ -63,6 +63,12 @@ TEST(CurveSetStrip, FromOneLine)
         EXPECT_EQ(p.Derivative(1, 0), QEL_3dVector::Zero);
         EXPECT_EQ(p.Derivative(0, 1), L->getVelocityAt(t));
     }
+    // Edits change the shared line itself; a trim replaces it as a whole.
+    ASSERT_TRUE(strip->setDomain(QEL_Interval(0, 3)));
+    ASSERT_TRUE(strip->revert());
+    EXPECT_EQ(strip->getCurve().DataPtr(), L.DataPtr());
+    EXPECT_EQ(L->getDomain(), QEL_Interval(-3, 0));
+    EXPECT_LT(L->getPointAt(0.0).Dist(QEL_3dPoint(1, 2, 3)), 1e-14);
 }
 
 TEST(CurveSetStrip, EmptyCurveGivesTheInvalidAnswers)
