@@ -91,7 +91,15 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
     static bool evaluate(QEL_Curve1d_ptr const& g, CurvePtr const& c, double t, double* out, std::size_t nDeriv,
                          QEL_LimitSide side)
     {
-        if (!out || !isValid(g, c))
+        return isValid(g, c) && compose(g, c, t, out, nDeriv, side);
+    }
+
+    // The same without the validity test: g and C must be present; their own evaluations refuse
+    // what they cannot evaluate.
+    static bool compose(QEL_Curve1d_ptr const& g, CurvePtr const& c, double t, double* out, std::size_t nDeriv,
+                        QEL_LimitSide side)
+    {
+        if (!out || g.IsNull() || c.IsNull())
             return false;
         const std::size_t m = std::max<std::size_t>(nDeriv, 1);
         double gStack[STACK_DEPTH + 1];
