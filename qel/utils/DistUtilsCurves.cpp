@@ -48,23 +48,6 @@ QEL_NurbsCurveBase const* nurbsCoreOf(QEL_SurfaceCurve_ptr const& curve)
     return onSurface.IsValid() ? nurbsCoreOf(onSurface->getParameterCurve()) : nullptr;
 }
 
-// The curve's own evaluators in the form the local search asks for.
-template <class CurvePtr>
-struct CurveEvaluator {
-    CurvePtr const& curve;
-    template <class P, class V>
-    bool eval2(double t, P& q, V& d1, V& d2, QEL_LimitSide side) const
-    {
-        return curve->evalDeriv2At(t, q, d1, d2, side);
-    }
-    template <class P>
-    bool evalPoint(double t, P& q, QEL_LimitSide side) const
-    {
-        return curve->evalPointAt(t, q, side);
-    }
-    double snapTolerance() const { return curve->getParameterSnapTolerance(); }
-};
-
 template <class P>
 void writeFailure(P& foot, double* t, double* dist, QEL_CurveSide* side)
 {
