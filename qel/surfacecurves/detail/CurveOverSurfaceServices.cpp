@@ -1,9 +1,14 @@
 #include "qel/surfacecurves/detail/CurveOverSurfaceServices.h"
 
 #include "qel/curves/PolylineCurve2d.h"
+#include "qel/geometry/Curve3d.h"
+#include "qel/geometry/Surface3d.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
+#include "qel/math/Interval.h"
+#include "qel/math/Line.h"
 #include "qel/math/Unset.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/PolylineUtils.h"
 
 namespace qel_detail {
@@ -20,17 +25,38 @@ CurveOverSurfaceServices::PolyParameter CurveOverSurfaceServices::polyParameter 
 CurveOverSurfaceServices::WindingNumber CurveOverSurfaceServices::windingNumber =
     &CurveOverSurfaceServices::defaultWindingNumber;
 
-void CurveOverSurfaceServices::defaultSurfaceFoot(QEL_3dPoint const&, QEL_Surface3d_ptr const&, QEL_2dPoint const&,
-                                                  QEL_Interval*, QEL_Interval*, bool, QEL_3dPoint& foot,
+void CurveOverSurfaceServices::defaultSurfaceFoot(QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface,
+                                                  QEL_2dPoint const& start, QEL_Interval* uRange,
+                                                  QEL_Interval* vRange, bool extension, QEL_3dPoint& foot,
                                                   QEL_2dPoint& uv, double* distance, QEL_CurveSide* sides)
 {
-    // Not built yet: QEL_DistUtils::closestPoint(p, surface, ...) and closestPointOnExtension.
-    foot = QEL_3dPoint::Unset;
     uv = QEL_2dPoint::Unset;
-    if (distance)
-        *distance = QEL_UNSET;
-    if (sides)
-        sides[0] = sides[1] = QEL_CURVE_NEITHER_END;
+    QEL_Interval U, V;
+    QEL_Interval& u = uRange ? *uRange : U;
+    QEL_Interval& v = vRange ? *vRange : V;
+    const bool local = start != QEL_2dPoint::Unset;
+    if (!extension) {
+        if (local)
+            QEL_DistUtils::closestPoint(p, surface, start, u, v, foot, &uv, distance, sides);
+        else
+            QEL_DistUtils::closestPoint(p, surface, foot, &uv, distance, sides);
+        return;
+    }
+    if (local)
+        QEL_DistUtils::closestPointOnExtension(p, surface, start, u, v, foot, &uv, distance);
+    else
+        QEL_DistUtils::closestPointOnExtension(p, surface, foot, &uv, distance);
+    if (sides) {
+        // A foot on the extension lies on no border; one exactly on a domain end does.
+        for (int k = 0; k < 2; ++k) {
+            const QEL_Interval d = surface.IsValid() ? surface->getDomain(k == 0 ? QEL_PARAM_U : QEL_PARAM_V)
+                                                     : QEL_Interval();
+            sides[k] = uv == QEL_2dPoint::Unset ? QEL_CURVE_NEITHER_END
+                       : uv[k] == d[0]         ? QEL_CURVE_START
+                       : uv[k] == d[1]         ? QEL_CURVE_END
+                                               : QEL_CURVE_NEITHER_END;
+        }
+    }
 }
 
 bool CurveOverSurfaceServices::defaultLineHit(QEL_Line3d const&, QEL_Surface3d_ptr const&, QEL_2dPoint const&,
@@ -42,30 +68,35 @@ bool CurveOverSurfaceServices::defaultLineHit(QEL_Line3d const&, QEL_Surface3d_p
     return false;
 }
 
-void CurveOverSurfaceServices::defaultLineCurveClosest(QEL_Line3d const&, QEL_Curve3d_ptr const&, double,
-                                                       QEL_Interval const&, QEL_3dPoint& foot, double& t,
-                                                       double& distance)
+void CurveOverSurfaceServices::defaultLineCurveClosest(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve,
+                                                       double start, QEL_Interval const& range, QEL_3dPoint& foot,
+                                                       double& t, double& distance)
 {
-    // Not built yet: QEL_DistUtils::closestPoint(line, curve, ...).
-    foot = QEL_3dPoint::Unset;
-    t = QEL_UNSET;
-    distance = QEL_UNSET;
+    t = distance = QEL_UNSET;
+    if (start == QEL_UNSET) {
+        QEL_DistUtils::closestPoint(line, curve, foot, &t, &distance, nullptr);
+        return;
+    }
+    QEL_Interval searched = range;
+    QEL_DistUtils::closestPoint(line, curve, start, searched, foot, &t, &distance, nullptr);
 }
 
-void CurveOverSurfaceServices::defaultPointCurveClosest(QEL_3dPoint const&, QEL_Curve3d_ptr const&, double,
-                                                        QEL_Interval const&, QEL_3dPoint& foot, double& t,
-                                                        double& distance)
+void CurveOverSurfaceServices::defaultPointCurveClosest(QEL_3dPoint const& p, QEL_Curve3d_ptr const& curve,
+                                                        double start, QEL_Interval const& range, QEL_3dPoint& foot,
+                                                        double& t, double& distance)
 {
-    // Not built yet: QEL_DistUtils::closestPoint(p, curve, start, range, ...).
-    foot = QEL_3dPoint::Unset;
-    t = QEL_UNSET;
-    distance = QEL_UNSET;
+    t = distance = QEL_UNSET;
+    if (start == QEL_UNSET) {
+        QEL_DistUtils::closestPoint(p, curve, foot, &t, &distance, nullptr);
+        return;
+    }
+    QEL_Interval searched = range;
+    QEL_DistUtils::closestPoint(p, curve, start, searched, foot, &t, &distance, nullptr);
 }
 
-double CurveOverSurfaceServices::defaultPolyParameter(QEL_ListOfDouble const&, double)
+double CurveOverSurfaceServices::defaultPolyParameter(QEL_ListOfDouble const& parameters, double t)
 {
-    // Not built yet: QEL_DistUtils::getPolyParameter(parameters, t).
-    return QEL_UNSET;
+    return parameters.size() < 2 ? QEL_UNSET : QEL_DistUtils::getPolyParameter(parameters, t);
 }
 
 int CurveOverSurfaceServices::defaultWindingNumber(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv,
