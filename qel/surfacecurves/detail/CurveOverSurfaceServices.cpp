@@ -42,20 +42,36 @@ void CurveOverSurfaceServices::defaultSurfaceFoot(QEL_3dPoint const& p, QEL_Surf
             QEL_DistUtils::closestPoint(p, surface, foot, &uv, distance, sides);
         return;
     }
+    double d = QEL_UNSET;
     if (local)
-        QEL_DistUtils::closestPointOnExtension(p, surface, start, u, v, foot, &uv, distance);
+        QEL_DistUtils::closestPointOnExtension(p, surface, start, u, v, foot, &uv, &d);
     else
-        QEL_DistUtils::closestPointOnExtension(p, surface, foot, &uv, distance);
-    if (sides) {
-        // A foot on the extension lies on no border; one exactly on a domain end does.
-        for (int k = 0; k < 2; ++k) {
-            const QEL_Interval d = surface.IsValid() ? surface->getDomain(k == 0 ? QEL_PARAM_U : QEL_PARAM_V)
-                                                     : QEL_Interval();
-            sides[k] = uv == QEL_2dPoint::Unset ? QEL_CURVE_NEITHER_END
-                       : uv[k] == d[0]         ? QEL_CURVE_START
-                       : uv[k] == d[1]         ? QEL_CURVE_END
-                                               : QEL_CURVE_NEITHER_END;
+        QEL_DistUtils::closestPointOnExtension(p, surface, foot, &uv, &d);
+    // A foot on the extension lies on no border; one exactly on a domain end does.
+    QEL_CurveSide at[2] = {QEL_CURVE_NEITHER_END, QEL_CURVE_NEITHER_END};
+    for (int k = 0; k < 2 && uv != QEL_2dPoint::Unset; ++k) {
+        const QEL_Interval domain = surface->getDomain(k == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+        at[k] = uv[k] == domain[0] ? QEL_CURVE_START : uv[k] == domain[1] ? QEL_CURVE_END : QEL_CURVE_NEITHER_END;
+    }
+    if (local && (at[0] != QEL_CURVE_NEITHER_END || at[1] != QEL_CURVE_NEITHER_END)) {
+        // A local search from inside the domain stops at its border: go on from there over the
+        // extension and keep the nearer foot.
+        QEL_3dPoint beyond;
+        QEL_2dPoint uvBeyond = QEL_2dPoint::Unset;
+        double dBeyond = QEL_UNSET;
+        QEL_DistUtils::closestPointOnExtension(p, surface, beyond, &uvBeyond, &dBeyond);
+        if (uvBeyond != QEL_2dPoint::Unset && dBeyond < d) {
+            foot = beyond;
+            uv = uvBeyond;
+            d = dBeyond;
+            at[0] = at[1] = QEL_CURVE_NEITHER_END;
         }
+    }
+    if (distance)
+        *distance = d;
+    if (sides) {
+        sides[0] = at[0];
+        sides[1] = at[1];
     }
 }
 
