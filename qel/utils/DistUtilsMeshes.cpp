@@ -264,7 +264,8 @@ void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_MeshAdapter_ptr c
         flags(false, false);
         return;
     }
-    QEL_ListOfSizeType faces;
+    // Filled only where the foot leaves its sub-triangle: a walk that stays allocates nothing.
+    QEL_ListOfSizeType faces(0);
     QEL_MeshAdapterParameter at = start;
     Step last;
     QEL_3dPoint before;
