@@ -57,24 +57,9 @@ void writeFoot(Foot<QEL_3dPoint> const& f, QEL_CurveSide s, QEL_3dPoint& foot, d
         *side = s;
 }
 
-// The local search from start; a range that does not hold start becomes the G1 range around it
-// (a start outside that too is clamped into it). The range is written only on success.
 Foot<QEL_3dPoint> localFoot(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range)
 {
-    QEL_Interval searched = range;
-    if (!searched.contains(start)) {
-        DistUtilsAccess::g1Range(curve, start, searched);
-        if (!searched.isValid())
-            searched = curve->getDomain();
-        if (!searched.isValid() || !isFinite(start))
-            return Foot<QEL_3dPoint>();
-        searched.ropeValue(start);
-    }
-    const Foot<QEL_3dPoint> f = localCurveFootTo<QEL_3dPoint>(LineTarget{line}, CurveEvaluator<QEL_Curve3d_ptr>{curve},
-                                                              start, searched, DistUtilsAccess::stepRatio());
-    if (f.found)
-        range = searched;
-    return f;
+    return localFootOnCurve<QEL_3dPoint>(LineTarget{line}, curve, start, range, DistUtilsAccess::stepRatio());
 }
 
 // Whether the polygon point q at t is a foot as it stands: the vector to the line points along

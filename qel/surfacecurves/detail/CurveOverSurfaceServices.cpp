@@ -84,30 +84,36 @@ bool CurveOverSurfaceServices::defaultLineHit(QEL_Line3d const&, QEL_Surface3d_p
     return false;
 }
 
+namespace {
+
+// The point of the curve nearest to the target (a point or a line): global for an unset start,
+// else a local search from start within a copy of range.
+template <class Target>
+void closestOnCurve(Target const& target, QEL_Curve3d_ptr const& curve, double start, QEL_Interval const& range,
+                    QEL_3dPoint& foot, double& t, double& distance)
+{
+    t = distance = QEL_UNSET;
+    QEL_Interval searched = range;
+    if (start == QEL_UNSET)
+        QEL_DistUtils::closestPoint(target, curve, foot, &t, &distance, nullptr);
+    else
+        QEL_DistUtils::closestPoint(target, curve, start, searched, foot, &t, &distance, nullptr);
+}
+
+} // namespace
+
 void CurveOverSurfaceServices::defaultLineCurveClosest(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve,
                                                        double start, QEL_Interval const& range, QEL_3dPoint& foot,
                                                        double& t, double& distance)
 {
-    t = distance = QEL_UNSET;
-    if (start == QEL_UNSET) {
-        QEL_DistUtils::closestPoint(line, curve, foot, &t, &distance, nullptr);
-        return;
-    }
-    QEL_Interval searched = range;
-    QEL_DistUtils::closestPoint(line, curve, start, searched, foot, &t, &distance, nullptr);
+    closestOnCurve(line, curve, start, range, foot, t, distance);
 }
 
 void CurveOverSurfaceServices::defaultPointCurveClosest(QEL_3dPoint const& p, QEL_Curve3d_ptr const& curve,
                                                         double start, QEL_Interval const& range, QEL_3dPoint& foot,
                                                         double& t, double& distance)
 {
-    t = distance = QEL_UNSET;
-    if (start == QEL_UNSET) {
-        QEL_DistUtils::closestPoint(p, curve, foot, &t, &distance, nullptr);
-        return;
-    }
-    QEL_Interval searched = range;
-    QEL_DistUtils::closestPoint(p, curve, start, searched, foot, &t, &distance, nullptr);
+    closestOnCurve(p, curve, start, range, foot, t, distance);
 }
 
 double CurveOverSurfaceServices::defaultPolyParameter(QEL_ListOfDouble const& parameters, double t)

@@ -258,5 +258,27 @@ Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& ra
     return localCurveFootTo<P>(PointTarget<P>{p}, e, t0, range);
 }
 
+// The local search from start on a curve (the target's distance, first-order steps shortened by
+// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
+// too is clamped into it). The range is written only when a foot is found.
+template <class P, class CurvePtr, class Target>
+Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double start, QEL_Interval& range,
+                         double ratio = Target::firstOrderRatio)
+{
+    QEL_Interval searched = range;
+    if (!searched.contains(start)) {
+        DistUtilsAccess::g1Range(curve, start, searched);
+        if (!searched.isValid())
+            searched = curve->getDomain();
+        if (!searched.isValid() || !isFinite(start))
+            return Foot<P>();
+        searched.ropeValue(start);
+    }
+    const Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
+    if (f.found)
+        range = searched;
+    return f;
+}
+
 } // namespace dist
 } // namespace qel_detail
