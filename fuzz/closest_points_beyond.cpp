@@ -116,16 +116,17 @@ bool sameInterval(QEL_Interval const& a, QEL_Interval const& b)
     return same(a[0], b[0]) && same(a[1], b[1]);
 }
 
-// The result of a curve form: unset together; a found foot at the distance reported.
+// The result of a curve form: unset together; a found foot at the distance reported, where the
+// reference distanceTo can measure it.
 template <class P, class Dist>
-void checkFoot(P const& foot, double t, double d, Dist const& distanceTo)
+void checkFoot(P const& foot, double t, double d, Dist const& distanceTo, bool measurable = true)
 {
     if (t == QEL_UNSET) {
         FUZZ_CHECK(foot == P::Unset && d == QEL_UNSET);
         return;
     }
     FUZZ_CHECK(d != QEL_UNSET);
-    if (moderate(foot) && moderate(d) && moderate(t)) {
+    if (measurable && moderate(foot) && moderate(d) && moderate(t)) {
         const double expected = distanceTo(foot);
         FUZZ_CHECK(std::fabs(d - expected) <= 1e-7 * (1 + d + expected));
     }
@@ -133,7 +134,8 @@ void checkFoot(P const& foot, double t, double d, Dist const& distanceTo)
 
 // The extension forms of one curve and target (a point or a line) in the form the bytes choose.
 template <class Target, class CurvePtr, class P, class Points, class Dist>
-void extensionForms(FuzzInput& in, Target const& target, CurvePtr const& curve, bool usable, Dist const& distanceTo)
+void extensionForms(FuzzInput& in, Target const& target, CurvePtr const& curve, bool usable, Dist const& distanceTo,
+                    bool measurable = true)
 {
     const bool was = curve.IsValid() && curve->isOutsideEvaluable();
     if (curve.IsValid() && in.byte() % 2 == 0)
@@ -166,7 +168,7 @@ void extensionForms(FuzzInput& in, Target const& target, CurvePtr const& curve, 
         FUZZ_CHECK(t == QEL_UNSET);
     if (t == QEL_UNSET && form == 2)
         FUZZ_CHECK(sameInterval(range, passed));
-    checkFoot(foot, t, d, distanceTo);
+    checkFoot(foot, t, d, distanceTo, measurable);
 }
 
 void curves(FuzzInput& in)
@@ -191,9 +193,13 @@ void lines(FuzzInput& in)
     const QEL_Curve3d_ptr curve = decodeCurve<QEL_Curve3d_ptr, QEL_NurbsCurve3d, QEL_3dPoint>(in);
     const QEL_Line3d line = decodeLine(in);
     const bool usable = line.isValid() && finite(line.getOrigin()) && curve.IsValid() && curve->isValid();
+    // The line's own distance loses the foot's offset against a huge origin (the searches
+    // measure across the line and do not).
     auto across = [&](QEL_3dPoint const& f) { return line.getDistanceTo(f); };
+    const bool measurable = moderate(line.getOrigin());
     if (in.byte() % 2 == 0) {
-        extensionForms<QEL_Line3d, QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>(in, line, curve, usable, across);
+        extensionForms<QEL_Line3d, QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>(in, line, curve, usable, across,
+                                                                                     measurable);
         return;
     }
     // The ordinary forms: the foot's parameter in the domain, the side it has there.
@@ -223,7 +229,7 @@ void lines(FuzzInput& in)
     } else if (form != 1) {
         FUZZ_CHECK(curve->getDomain().contains(t));
     }
-    checkFoot(foot, t, d, across);
+    checkFoot(foot, t, d, across, measurable);
 }
 
 void surfaces(FuzzInput& in)
@@ -368,7 +374,7 @@ void meshes(FuzzInput& in)
         FUZZ_CHECK(d == QEL_UNSET && location.getFaceIndex() == QEL_MeshAdapterParameter::NO_INDEX);
         return;
     }
-    if (moderate(foot) && moderate(d)) {
+    if (moderate(foot) && moderate(d) && moderate(line.getOrigin())) {
         const double across = line.getDistanceTo(foot);
         FUZZ_CHECK(std::fabs(d - across) <= 1e-7 * (1 + d + across));
     }
