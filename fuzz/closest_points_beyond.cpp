@@ -3,7 +3,7 @@
 // bad input (null or invalid geometry, points or lines that are not finite, unusable samples)
 // gives the failure outputs and leaves in-out ranges alone; a found foot lies at the distance
 // reported (from the point, or across the line); the ordinary line-curve forms stay in the
-// domain. The mesh walk and edge forms take meshes whose faces name missing vertices and starts
+// domain (the global form) or in the range searched (the local form). The mesh walk and edge forms take meshes whose faces name missing vertices and starts
 // the adapter does not have: they fail or answer with a location the mesh has.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
@@ -226,8 +226,12 @@ void lines(FuzzInput& in)
         FUZZ_CHECK(side == QEL_CURVE_BOTH_ENDS);
         if (form == 2)
             FUZZ_CHECK(sameInterval(range, passed));
-    } else if (form != 1) {
+    } else if (form == 0) {
         FUZZ_CHECK(curve->getDomain().contains(t));
+    } else if (form == 2) {
+        // A local search keeps to the range it searched, which the caller's may put outside the
+        // domain.
+        FUZZ_CHECK(range.contains(t));
     }
     checkFoot(foot, t, d, across, measurable);
 }
