@@ -18,10 +18,12 @@ class QEL_Curve1d_ptr;
 class QEL_Curve2d_ptr;
 class QEL_Curve3d_ptr;
 class QEL_Geometry_ptr;
+class QEL_Face_ptr;
 class QEL_Line3d;
 class ListOfQEL_MeshAdapterParameter;
 class QEL_MeshAdapterParameter;
 class QEL_MeshAdapter_ptr;
+class QEL_MultiFace_ptr;
 class QEL_Plane;
 class QEL_NurbsCurve3d_ptr;
 class QEL_Polyline2d;
@@ -390,6 +392,96 @@ public:
                               QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
     static double evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
                               QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    // Point on trimmed faces and face sets on one surface: the surface foot, moved onto the loop
+    // that excludes it when it lies outside the trimmed region. loop is the loop of the foot (0
+    // the outer loop, k an inner loop), (size_t)-3 inside the face, (size_t)-2 on failure; face
+    // the face of the set that holds the foot. A loop whose curve search fails reports
+    // (size_t)-2 with that search's unset outputs. The sampled forms take a net of the surface.
+    static void closestPoint(QEL_3dPoint const& point, QEL_Face_ptr const& face, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                             double* dist, size_t* loop);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Face_ptr const& face, QEL_ListOfDouble const& u,
+                             QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                             QEL_2dPoint* uv, double* dist, size_t* loop);
+    static void closestPoint(QEL_3dPoint const& point, QEL_Face_ptr const& face, QEL_2dPoint const& start,
+                             QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                             double* dist, size_t* loop);
+    static void closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr const& faces, QEL_3dPoint& foot,
+                             QEL_2dPoint* uv, double* dist, size_t* face, size_t* loop);
+    static void closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& u,
+                             QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                             QEL_2dPoint* uv, double* dist, size_t* face, size_t* loop);
+    static void closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr const& faces, QEL_2dPoint const& start,
+                             QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                             double* dist, size_t* face, size_t* loop);
+
+    // Point on meshes. The global form is the adapter's closest point. The local form walks from
+    // start over faces and quad halves (along the vertex normals when useNormals), at most 30
+    // steps; inside tells whether the walk ended inside the mesh (not held at a border), settled
+    // whether it ended on an accepted foot. A start face the adapter does not have, or a face that
+    // names a missing vertex, gives the failure outputs: unset foot and distance, a default
+    // location, both flags false.
+    static void closestPoint(QEL_3dPoint const& point, QEL_MeshAdapter_ptr const& mesh, QEL_3dPoint& foot,
+                             QEL_MeshAdapterParameter* location, double* dist);
+    static void closestPoint(QEL_3dPoint const& point, QEL_MeshAdapter_ptr const& mesh,
+                             QEL_MeshAdapterParameter const& start, bool useNormals, QEL_3dPoint& foot,
+                             QEL_MeshAdapterParameter* location, double* dist, bool* inside, bool* settled);
+    // The point of the mesh's boundary edges (of all face edges for a closed mesh) nearest to the
+    // line; with boundaries given, of their closed loops of vertex indices (boundary: the index
+    // of the nearest loop, (size_t)-2 over all face edges). Edges naming a missing vertex are
+    // skipped; an edge that no face lists keeps foot and dist with a default location; no edge at
+    // all gives the failure outputs.
+    static void closestEdgePoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh, QEL_3dPoint& foot,
+                                 QEL_MeshAdapterParameter* location, double* dist);
+    static void closestEdgePoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh,
+                                 ListOfQEL_ListOfSizeType const& boundaries, QEL_3dPoint& foot,
+                                 QEL_MeshAdapterParameter* location, double* dist, size_t* boundary);
+
+    // The point of a space curve nearest to a line: global, sampled and local; dist is to the
+    // line. A line with a direction that is not unit or an origin that is not finite fails.
+    static void closestPoint(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, QEL_3dPoint& foot, double* t,
+                             double* dist, QEL_CurveSide* side);
+    static void closestPoint(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                             ListOfQEL_3dPoint const& points, QEL_3dPoint& foot, double* t, double* dist,
+                             QEL_CurveSide* side);
+    static void closestPoint(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                             QEL_3dPoint& foot, double* t, double* dist, QEL_CurveSide* side);
+
+    // Closest points that may lie on the natural extension beyond a curve's end or a surface's
+    // border. A foot inside is the ordinary one; one at an end continues past it from the first
+    // order extrapolation of the start, within 1.2 times the start's distance from the end. Kinds
+    // that evaluate outside their domain are searched in place (their switch is set back on every
+    // path, so the geometry must not be shared with another thread during the call), others on a
+    // clone extended for the call. Where no extension can be searched the ordinary foot stands.
+    static void closestPointOnExtension(QEL_2dPoint const& point, QEL_Curve2d_ptr const& curve, QEL_2dPoint& foot,
+                                        double* t, double* dist);
+    static void closestPointOnExtension(QEL_2dPoint const& point, QEL_Curve2d_ptr const& curve,
+                                        QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points,
+                                        QEL_2dPoint& foot, double* t, double* dist);
+    static void closestPointOnExtension(QEL_2dPoint const& point, QEL_Curve2d_ptr const& curve, double start,
+                                        QEL_Interval& range, QEL_2dPoint& foot, double* t, double* dist);
+    static void closestPointOnExtension(QEL_3dPoint const& point, QEL_Curve3d_ptr const& curve, QEL_3dPoint& foot,
+                                        double* t, double* dist);
+    static void closestPointOnExtension(QEL_3dPoint const& point, QEL_Curve3d_ptr const& curve,
+                                        QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                        QEL_3dPoint& foot, double* t, double* dist);
+    static void closestPointOnExtension(QEL_3dPoint const& point, QEL_Curve3d_ptr const& curve, double start,
+                                        QEL_Interval& range, QEL_3dPoint& foot, double* t, double* dist);
+    static void closestPointOnExtension(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface,
+                                        QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist);
+    static void closestPointOnExtension(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface,
+                                        QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
+                                        QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist);
+    static void closestPointOnExtension(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface,
+                                        QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                        MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                                        double* dist);
+    static void closestPointOnExtension(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, QEL_3dPoint& foot,
+                                        double* t, double* dist);
+    static void closestPointOnExtension(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve,
+                                        QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                        QEL_3dPoint& foot, double* t, double* dist);
+    static void closestPointOnExtension(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, double start,
+                                        QEL_Interval& range, QEL_3dPoint& foot, double* t, double* dist);
 
 private:
     QEL_DistUtils() = delete;

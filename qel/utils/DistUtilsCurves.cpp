@@ -48,23 +48,6 @@ QEL_NurbsCurveBase const* nurbsCoreOf(QEL_SurfaceCurve_ptr const& curve)
     return onSurface.IsValid() ? nurbsCoreOf(onSurface->getParameterCurve()) : nullptr;
 }
 
-// The curve's own evaluators in the form the local search asks for.
-template <class CurvePtr>
-struct CurveEvaluator {
-    CurvePtr const& curve;
-    template <class P, class V>
-    bool eval2(double t, P& q, V& d1, V& d2, QEL_LimitSide side) const
-    {
-        return curve->evalDeriv2At(t, q, d1, d2, side);
-    }
-    template <class P>
-    bool evalPoint(double t, P& q, QEL_LimitSide side) const
-    {
-        return curve->evalPointAt(t, q, side);
-    }
-    double snapTolerance() const { return curve->getParameterSnapTolerance(); }
-};
-
 template <class P>
 void writeFailure(P& foot, double* t, double* dist, QEL_CurveSide* side)
 {
@@ -96,24 +79,10 @@ bool usable(CurvePtr const& curve)
     return curve.IsValid() && curve->isValid();
 }
 
-// The local search from start; the range becomes the G1 range around start when it does not
-// contain it (a start outside that range too is clamped into it).
 template <class CurvePtr, class P>
 Foot<P> localFoot(P const& point, CurvePtr const& curve, double start, QEL_Interval& range)
 {
-    QEL_Interval searched = range;
-    if (!searched.contains(start)) {
-        DistUtilsAccess::g1Range(curve, start, searched);
-        if (!searched.isValid())
-            searched = curve->getDomain();
-        if (!searched.isValid() || !isFinite(start))
-            return Foot<P>();
-        searched.ropeValue(start);
-    }
-    Foot<P> f = localCurveFoot(point, CurveEvaluator<CurvePtr>{curve}, start, searched);
-    if (f.found)
-        range = searched;
-    return f;
+    return localFootOnCurve<P>(PointTarget<P>{point}, curve, start, range);
 }
 
 // The Bezier stage over [first, last sample] for NURBS kinds: a nearer foot replaces f.

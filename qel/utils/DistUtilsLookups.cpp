@@ -16,10 +16,14 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfaces/HelixSurface.h"
+#include "qel/surfaces/OffsetSurface.h"
 #include "qel/surfaces/RevolutionSurface.h"
+#include "qel/surfaces/SumSurface.h"
+#include "qel/surfaces/TubularSurface.h"
 #include "qel/surfaces/detail/SurfaceOver.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
 
@@ -85,10 +89,9 @@ void limitRange(QEL_Interval& range, QEL_Interval const* limit)
     limit->ropeValue(range[1]);
 }
 
-// Not built yet: curves over surfaces and over meshes ("QEL_CurveOverSurface3d",
-// "QEL_CurveOverMesh") take the G1 range of their base curve. Until those kinds exist no curve is
-// of them; a curve that names one keeps its own domain.
-bool unwrapCurveOverKinds(QEL_Curve3d const&, double, QEL_Interval&) { return false; }
+// Not built yet: curves over meshes ("QEL_CurveOverMesh") take the G1 range of their base curve.
+// Until that kind exists no curve is of it; a curve that names it keeps its own domain.
+bool unwrapCurveOverMesh(QEL_Curve3d const&, double, QEL_Interval&) { return false; }
 
 } // namespace
 
@@ -244,11 +247,14 @@ void QEL_DistUtils::getG1Range(QEL_Curve3d_ptr const& curve, double t, QEL_Inter
     if (curve.IsNull())
         return;
     const QEL_CurveOnSurface3d_ptr onSurface(curve);
+    const QEL_CurveOverSurface3d_ptr overSurface(curve);
     const QEL_OffsetCurve3d_ptr offset(curve);
     if (onSurface.IsValid()) {
         // The parameter curve alone: creases of the surface are no breaks of the search.
         getG1Range(onSurface->getParameterCurve(), t, range, nullptr);
-    } else if (unwrapCurveOverKinds(*curve, t, range)) {
+    } else if (overSurface.IsValid() && overSurface->getBaseCurve().IsValid()) {
+        getG1Range(overSurface->getBaseCurve(), t, range, nullptr);
+    } else if (unwrapCurveOverMesh(*curve, t, range)) {
     } else if (offset.IsValid() && offset->getCurve().IsValid()) {
         getG1Range(offset->getCurve(), t, range, nullptr);
     } else {
@@ -271,13 +277,9 @@ void QEL_DistUtils::getG1Range(QEL_SurfaceCurve_ptr const& curve, double t, QEL_
 
 namespace {
 
-// Not built yet: profile, tubular, offset and sum surfaces ("QEL_ProfileSurface",
-// "QEL_TubularSurface", "QEL_OffsetSurface", "QEL_SumSurface") take their ranges from the
-// geometry they are built on; until then they keep their whole domain.
-bool unwrapDerivedSurfaceKinds(QEL_Surface3d const&, QEL_2dPoint const&, QEL_Interval&, QEL_Interval&)
-{
-    return false;
-}
+// Not built yet: profile surfaces ("QEL_ProfileSurface") take their ranges from the geometry
+// they are built on; until their evaluation exists they keep their whole domain.
+bool unwrapProfileSurface(QEL_Surface3d const&, QEL_2dPoint const&, QEL_Interval&, QEL_Interval&) { return false; }
 
 // The range of one NURBS direction between its nearest breaks around t.
 void nurbsSurfaceRange(QEL_Surface3d const& surface, QEL_ParamDirection dir, double t, QEL_Interval& range)
@@ -300,21 +302,40 @@ void QEL_DistUtils::getG1Range(QEL_Surface3d_ptr const& surface, QEL_2dPoint con
     if (surface.IsNull())
         return;
     QEL_Surface3d const& s = *surface;
-    if (unwrapDerivedSurfaceKinds(s, uv, uRange, vRange))
+    if (unwrapProfileSurface(s, uv, uRange, vRange))
         return;
     // Surfaces over surfaces and meshes have their original's parameterisation and breaks.
     if (s.IsAKindOf("QEL_SurfaceOverSurface3d") || s.IsAKindOf("QEL_SurfaceOverMesh")) {
         getG1Range(static_cast<qel_detail::SurfaceOver const&>(s).getOriginalSurface(), uv, uRange, vRange);
         return;
     }
+    // A surface swept along a curve: the curve's range in its direction, the whole domain across.
+    auto swept = [&](auto const& curve, QEL_ParamDirection c) {
+        const QEL_ParamDirection r = c == QEL_PARAM_U ? QEL_PARAM_V : QEL_PARAM_U;
+        getG1Range(curve, uv[c], c == QEL_PARAM_U ? uRange : vRange, nullptr);
+        (r == QEL_PARAM_U ? uRange : vRange) = s.getDomain(r);
+    };
     if (s.IsAKindOf("QEL_RevolutionSurface") || s.IsAKindOf("QEL_HelixSurface")) {
-        auto const& swept = static_cast<qel_detail::SweptSurface const&>(s);
-        const QEL_ParamDirection c = swept.getCurveDirection();
-        const QEL_ParamDirection r = swept.getRotationDirection();
-        QEL_Interval& curveRange = c == QEL_PARAM_U ? uRange : vRange;
-        QEL_Interval& rotationRange = r == QEL_PARAM_U ? uRange : vRange;
-        getG1Range(swept.getCurve(), uv[c], curveRange, nullptr);
-        rotationRange = s.getDomain(r);
+        auto const& sweep = static_cast<qel_detail::SweptSurface const&>(s);
+        swept(sweep.getCurve(), sweep.getCurveDirection());
+        return;
+    }
+    if (s.IsAKindOf("QEL_TubularSurface")) {
+        auto const& tube = static_cast<QEL_TubularSurface const&>(s);
+        swept(tube.getSurfaceCurve(), tube.getCurveDirection());
+        return;
+    }
+    if (s.IsAKindOf("QEL_OffsetSurface")) {
+        QEL_Surface3d_ptr const& base = static_cast<QEL_OffsetSurface const&>(s).getSurface();
+        if (base.IsValid() && base.operator->() != &s) {
+            getG1Range(base, uv, uRange, vRange);
+            return;
+        }
+    }
+    if (s.IsAKindOf("QEL_SumSurface")) {
+        auto const& sum = static_cast<QEL_SumSurface const&>(s);
+        getG1Range(sum.getCurve(QEL_PARAM_U), uv[0], uRange, nullptr);
+        getG1Range(sum.getCurve(QEL_PARAM_V), uv[1], vRange, nullptr);
         return;
     }
     if (s.IsAKindOf("QEL_NurbsSurface3d")) {

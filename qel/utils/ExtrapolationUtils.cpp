@@ -61,10 +61,16 @@ bool footOnCurve(QEL_NurbsCurve3d_ptr const& curve, QEL_3dPoint const& point, do
 
 // The parameters of the point's foot on the surface's natural extension; false when they
 // cannot be had.
-bool footOnExtension(QEL_NurbsSurface3d_ptr const&, QEL_3dPoint const&, double&, double&)
+bool footOnExtension(QEL_NurbsSurface3d_ptr const& surface, QEL_3dPoint const& point, double& u, double& v)
 {
-    // Not built yet: closest points on surface extensions (QEL_DistUtils::closestPointOnExtension).
-    return false;
+    QEL_3dPoint foot;
+    QEL_2dPoint uv = QEL_2dPoint::Unset;
+    QEL_DistUtils::closestPointOnExtension(point, QEL_Surface3d_ptr(surface), foot, &uv, nullptr);
+    if (uv == QEL_2dPoint::Unset)
+        return false;
+    u = uv[0];
+    v = uv[1];
+    return true;
 }
 
 // The boundary curve of the side, changed by edit, with the boundary row moved onto its

@@ -17,8 +17,8 @@ bool extrapolateCurve(QEL_NurbsCurve3d_ptr curve, double const& amount);
 // The end moves to the parameter of the point's foot on the curve extended by a tenth of its
 // length, when the foot lies on that end's half or beyond it.
 bool extrapolateCurve(QEL_NurbsCurve3d_ptr curve, QEL_CurveSide side, QEL_3dPoint const& point);
-// The side moves to the parameter of the point's foot on the surface's natural extension.
-// Not built yet: closest points on surface extensions; until they exist this is false.
+// The side moves to the parameter of the point's foot on the surface's natural extension, when
+// that foot lies on the side's half or beyond it. False, unchanged, when no foot can be had.
 bool extrapolateSurface(QEL_NurbsSurface3d_ptr surface, QEL_SurfaceSide side, QEL_3dPoint const& point);
 // The boundary curve of the side extended by the amount at both ends; the boundary row moves
 // onto its control points and the other rows follow by the law. False for an empty pointer,

@@ -209,11 +209,17 @@ TEST_F(CurveOverSurface, InvalidCurvesAnswerTheFixedValues)
     EXPECT_FALSE(empty.evalCurvePointAt(0.5, record, 1));
     EXPECT_EQ(record.getDerivativeDepth(), -1);
 
-    // Null inputs and the defaults of the searches give invalid curves.
+    // Null inputs give invalid curves; with the distance utilities' own searches the parabola
+    // projects straight down onto the plane.
     EXPECT_FALSE(over(QEL_Curve3d_ptr(), QEL_Surface3d_ptr(plane(0, 1)), 1)->isValid());
     EXPECT_FALSE(over(parabola(), QEL_Surface3d_ptr(), 1)->isValid());
     uninstall();
-    EXPECT_FALSE(over(parabola(), QEL_Surface3d_ptr(plane(-2, 2)), 2)->isValid());
+    const QEL_CurveOverSurface3d_ptr projected = over(parabola(), QEL_Surface3d_ptr(plane(-2, 2)), 2);
+    ASSERT_TRUE(projected->isValid());
+    for (double t : {-1.0, -0.3, 0.0, 0.6, 1.0}) {
+        // The quadratic Bezier curve over (-1, 1, 1), (0, -1, 1), (1, 1, 1) on [-1, 1] is (t, t^2, 1).
+        EXPECT_LT(projected->getPointAt(t).Dist(QEL_3dPoint(t, t * t, 0)), 1e-6) << t;
+    }
 }
 
 TEST_F(CurveOverSurface, AppendNeedsTheParameterPlaneEndsToMeet)

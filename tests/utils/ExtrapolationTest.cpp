@@ -65,15 +65,25 @@ TEST(Extrapolation, PointFormsMoveTheEndToTheFoot)
     EXPECT_LT(q.Dist(p), arcLike()->getPointAtEnd().Dist(p));
     EXPECT_EQ(c->getDomain()[0], 0.0);
 
-    // Both ends, and the surface forms whose feet lie on extensions, still refuse.
+    // Both ends, and no side, refuse.
     QEL_NurbsCurve3d_ptr both = arcLike();
     QEL_NurbsSurface3d_ptr s = bilinear({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
     const std::vector<double> sc = stored(both), ss = stored(s);
     EXPECT_FALSE(EU::extrapolateCurve(both, QEL_CURVE_BOTH_ENDS, p));
-    EXPECT_FALSE(EU::extrapolateSurface(s, QEL_SIDE_U_MAX, QEL_3dPoint(2, 0.5, 0)));
     EXPECT_FALSE(EU::extrapolateSurface(s, QEL_SIDE_NONE, QEL_3dPoint(2, 0.5, 0)));
     EXPECT_TRUE(sameBits(stored(both), sc));
     EXPECT_TRUE(sameBits(stored(s), ss));
+
+    // A side moves to the foot on the surface's extension: the plane z = 0 with x = u reaches
+    // u = 2 below (2, 0.5, 1) and keeps its points; a foot inside the other half trims.
+    QEL_NurbsSurface3d_ptr moved = bilinear({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    ASSERT_TRUE(EU::extrapolateSurface(moved, QEL_SIDE_U_MAX, QEL_3dPoint(2, 0.5, 1)));
+    EXPECT_NEAR(moved->getDomain(QEL_PARAM_U)[1], 2.0, 1e-9);
+    EXPECT_EQ(moved->getDomain(QEL_PARAM_U)[0], 0.0);
+    EXPECT_LT(moved->getPointAt(2.0, 0.5).Dist(QEL_3dPoint(2, 0.5, 0)), 1e-9);
+    EXPECT_LT(moved->getPointAt(0.25, 0.75).Dist(QEL_3dPoint(0.25, 0.75, 0)), 1e-9);
+    ASSERT_TRUE(EU::extrapolateSurface(moved, QEL_SIDE_V_MIN, QEL_3dPoint(1, 0.25, -3)));
+    EXPECT_NEAR(moved->getDomain(QEL_PARAM_V)[0], 0.25, 1e-9);
 
     // A surface edge follows its boundary curve towards the point.
     const QEL_CVBlendLaw law;

@@ -151,14 +151,50 @@ struct Foot {
     bool found = false;
 };
 
-// The local Newton search on the squared distance from p along a curve, from t0 inside range
-// (which must contain t0 and be valid), every step clamped into the range, at most 30 steps.
-// E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning whether
-// they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives no foot.
-template <class P, class E>
-Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& range)
+// The curve's own evaluators in the form the local search asks for.
+template <class CurvePtr>
+struct CurveEvaluator {
+    CurvePtr const& curve;
+    template <class P, class V>
+    bool eval2(double t, P& q, V& d1, V& d2, QEL_LimitSide side) const
+    {
+        return curve->evalDeriv2At(t, q, d1, d2, side);
+    }
+    template <class P>
+    bool evalPoint(double t, P& q, QEL_LimitSide side) const
+    {
+        return curve->evalPointAt(t, q, side);
+    }
+    double snapTolerance() const { return curve->getParameterSnapTolerance(); }
+};
+
+// What a local curve search minimises the distance to: a point, or (LineTarget) a line. offset(q)
+// is the vector from the curve point q to its nearest target point, across(x) the part of a
+// curve vector that changes that distance to first order, and firstOrderRatio the share of the
+// first-order step taken when the Newton step is refused.
+template <class P>
+struct PointTarget {
+    P const& p;
+    auto offset(P const& q) const { return p - q; }
+    template <class V>
+    V const& across(V const& x) const
+    {
+        return x;
+    }
+    double distSq(P const& q) const { return dist::distSq(p, q); }
+    static constexpr double firstOrderRatio = 1.0;
+};
+
+// The local Newton search on the squared distance to a target along a curve, from t0 inside
+// range (which must contain t0 and be valid), every step clamped into the range, at most 30
+// steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
+// whether they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives
+// no foot.
+template <class P, class E, class Target>
+Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interval const& range,
+                         double firstOrderRatio = Target::firstOrderRatio)
 {
-    using V = decltype(p - p);
+    using V = decltype(target.offset(P()));
     Foot<P> out;
     P q;
     V d1, d2;
@@ -168,26 +204,27 @@ Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& ra
     const double tol = e.snapTolerance();
     const double stepTol = std::sqrt(d1 * d1) * tol;
     for (int k = 0; k < MAX_STEPS; ++k) {
-        const V d = p - q;
-        const double a = d1 * d1;
-        const double dd2 = d * d2;
+        const V d = target.across(target.offset(q));
+        const V c1 = target.across(d1), c2 = target.across(d2);
+        const double a = c1 * c1;
+        const double dd2 = d * c2;
         const double den = a - dd2;
-        const double num = d * d1;
+        const double num = d * c1;
         double next = t;
         if (a > EPS && den > EPS && den > 0.5 * a) {
             next = t + num / den;
         } else if (a > EPS) {
-            next = t + num / a;
+            next = t + firstOrderRatio * num / a;
         } else if (!(d * d < EPS || dd2 <= EPS)) {
             // A cusp: jump by the distance the curvature term allows and keep the nearer side.
-            const double h = std::sqrt(2.0 * dd2 / (d2 * d2));
+            const double h = std::sqrt(2.0 * dd2 / (c2 * c2));
             double t1 = t - h, t2 = t + h;
             range.ropeValue(t1);
             range.ropeValue(t2);
             P q1, q2;
             const bool ok1 = e.evalPoint(t1, q1, QEL_LIMIT_FROM_ABOVE);
             const bool ok2 = e.evalPoint(t2, q2, QEL_LIMIT_FROM_BELOW);
-            if (ok2 && (!ok1 || distSq(p, q2) < distSq(p, q1)))
+            if (ok2 && (!ok1 || target.distSq(q2) < target.distSq(q1)))
                 next = t2;
             else if (ok1)
                 next = t1;
@@ -210,9 +247,37 @@ Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& ra
     }
     out.point = q;
     out.t = t;
-    out.dist = std::sqrt(distSq(p, q));
+    out.dist = std::sqrt(target.distSq(q));
     out.found = true;
     return out;
+}
+
+template <class P, class E>
+Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& range)
+{
+    return localCurveFootTo<P>(PointTarget<P>{p}, e, t0, range);
+}
+
+// The local search from start on a curve (the target's distance, first-order steps shortened by
+// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
+// too is clamped into it). The range is written only when a foot is found.
+template <class P, class CurvePtr, class Target>
+Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double start, QEL_Interval& range,
+                         double ratio = Target::firstOrderRatio)
+{
+    QEL_Interval searched = range;
+    if (!searched.contains(start)) {
+        DistUtilsAccess::g1Range(curve, start, searched);
+        if (!searched.isValid())
+            searched = curve->getDomain();
+        if (!searched.isValid() || !isFinite(start))
+            return Foot<P>();
+        searched.ropeValue(start);
+    }
+    const Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
+    if (f.found)
+        range = searched;
+    return f;
 }
 
 } // namespace dist

@@ -1,0 +1,80 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/utils/detail/FaceFoot.h"
+
+#include <memory>
+
+namespace {
+
+using qel_detail::FaceFoot;
+using qel_detail::FaceReader;
+
+// Not built yet: faces and face sets (QEL_Face, QEL_MultiFace with their loops as surface curves,
+// and QEL_FaceUtils::getExcludingLoopIndex). A reader over each is all the face forms need; until
+// they exist no face can be read and every face form gives the failure outputs.
+std::unique_ptr<FaceReader> readFace(QEL_Face_ptr const&) { return nullptr; }
+std::unique_ptr<FaceReader> readFaceSet(QEL_MultiFace_ptr const&) { return nullptr; }
+
+void write(FaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, size_t* face, size_t* loop)
+{
+    foot = f.foot;
+    if (uv)
+        *uv = f.uv;
+    if (dist)
+        *dist = f.dist;
+    if (face)
+        *face = f.face;
+    if (loop)
+        *loop = f.loop;
+}
+
+} // namespace
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Face_ptr const& face, QEL_3dPoint& foot,
+                                 QEL_2dPoint* uv, double* dist, size_t* loop)
+{
+    const auto reader = readFace(face);
+    write(reader ? qel_detail::closestFacePoint(point, *reader) : FaceFoot(), foot, uv, dist, nullptr, loop);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Face_ptr const& face, QEL_ListOfDouble const& u,
+                                 QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                                 QEL_2dPoint* uv, double* dist, size_t* loop)
+{
+    const auto reader = readFace(face);
+    write(reader ? qel_detail::closestFacePoint(point, *reader, u, v, net) : FaceFoot(), foot, uv, dist, nullptr,
+          loop);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Face_ptr const& face, QEL_2dPoint const& start,
+                                 QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                                 double* dist, size_t* loop)
+{
+    const auto reader = readFace(face);
+    write(reader ? qel_detail::closestFacePoint(point, *reader, start, uRange, vRange) : FaceFoot(), foot, uv, dist,
+          nullptr, loop);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr const& faces, QEL_3dPoint& foot,
+                                 QEL_2dPoint* uv, double* dist, size_t* face, size_t* loop)
+{
+    const auto reader = readFaceSet(faces);
+    write(reader ? qel_detail::closestFacePoint(point, *reader) : FaceFoot(), foot, uv, dist, face, loop);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& u,
+                                 QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
+                                 QEL_2dPoint* uv, double* dist, size_t* face, size_t* loop)
+{
+    const auto reader = readFaceSet(faces);
+    write(reader ? qel_detail::closestFacePoint(point, *reader, u, v, net) : FaceFoot(), foot, uv, dist, face, loop);
+}
+
+void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr const& faces, QEL_2dPoint const& start,
+                                 QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& foot, QEL_2dPoint* uv,
+                                 double* dist, size_t* face, size_t* loop)
+{
+    const auto reader = readFaceSet(faces);
+    write(reader ? qel_detail::closestFacePoint(point, *reader, start, uRange, vRange) : FaceFoot(), foot, uv, dist,
+          face, loop);
+}

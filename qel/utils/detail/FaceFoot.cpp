@@ -1,0 +1,155 @@
+#include "qel/utils/detail/FaceFoot.h"
+
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/BoundingBox.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/DistUtils.h"
+
+#include <cfloat>
+#include <vector>
+
+namespace qel_detail {
+
+namespace {
+
+// The tolerance of the loop tests in the parameter plane.
+constexpr double LOOP_TOLERANCE = 1e-5;
+
+// A trivial face reports its foot on the outer loop when the surface search ends on the border.
+void sidesToLoop(QEL_CurveSide const sides[2], FaceFoot& f)
+{
+    f.face = 0;
+    f.loop = sides[0] == QEL_CURVE_BOTH_ENDS && sides[1] == QEL_CURVE_BOTH_ENDS ? FaceFoot::INSIDE : 0;
+}
+
+// The foot of point on the loop curve of the face: foot, dist and uv from its curve search, or
+// loop (size_t)-2 with unset outputs when that search fails.
+FaceFoot footOnLoop(QEL_3dPoint const& point, FaceReader const& faces, size_t face, size_t loop)
+{
+    FaceFoot f;
+    const QEL_SurfaceCurve_ptr curve = faces.getLoopCurve(face, loop);
+    if (curve.IsNull())
+        return f;
+    double t = QEL_UNSET, d = QEL_UNSET;
+    QEL_3dPoint q;
+    QEL_DistUtils::closestPoint(point, QEL_Curve3d_ptr(curve), q, &t, &d, nullptr);
+    if (t == QEL_UNSET || d == QEL_UNSET)
+        return f;
+    f.foot = q;
+    f.dist = d;
+    f.uv = curve->getSurfaceParameterAt(t, QEL_LIMIT_FROM_BELOW);
+    f.face = face;
+    f.loop = loop;
+    return f;
+}
+
+// The surface foot (foot, uv, dist) moved onto the loop that excludes it: the first face whose
+// loop test holds the foot (inside, on a loop, or undecided) keeps it; otherwise the nearest
+// point of the excluding loops of all faces, the lower face on ties.
+FaceFoot ontoExcludingLoop(QEL_3dPoint const& point, FaceReader const& faces, FaceFoot const& surfaceFoot)
+{
+    if (surfaceFoot.uv == QEL_2dPoint::Unset)
+        return FaceFoot();
+    const size_t count = faces.getFaceCount();
+    std::vector<size_t> excluding(count, FaceFoot::NO_INDEX);
+    for (size_t i = 0; i < count; ++i) {
+        bool onLoop = false;
+        const size_t k = faces.getExcludingLoopIndex(i, surfaceFoot.uv, onLoop, LOOP_TOLERANCE);
+        const size_t n = faces.getLoopCount(i);
+        if (k >= n || onLoop) {
+            FaceFoot f = surfaceFoot;
+            f.face = i;
+            f.loop = k < n ? k : FaceFoot::INSIDE;
+            return f;
+        }
+        excluding[i] = k;
+    }
+    FaceFoot best;
+    double bestDist = DBL_MAX;
+    bool found = false;
+    for (size_t i = 0; i < count; ++i) {
+        const FaceFoot f = footOnLoop(point, faces, i, excluding[i]);
+        if (f.loop != FaceFoot::NO_INDEX && f.dist < bestDist) {
+            best = f;
+            bestDist = f.dist;
+            found = true;
+        }
+    }
+    return found ? best : FaceFoot();
+}
+
+FaceFoot surfaceSampled(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,
+                        QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_CurveSide* sides)
+{
+    FaceFoot f;
+    QEL_DistUtils::closestPoint(point, surface, u, v, net, f.foot, &f.uv, &f.dist, sides);
+    return f;
+}
+
+FaceFoot sampledForm(QEL_3dPoint const& point, FaceReader const& faces, QEL_ListOfDouble const& u,
+                     QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
+{
+    const QEL_Surface3d_ptr surface = faces.getSurface();
+    if (faces.isTrivial()) {
+        QEL_CurveSide sides[2] = {QEL_CURVE_BOTH_ENDS, QEL_CURVE_BOTH_ENDS};
+        FaceFoot f = surfaceSampled(point, surface, u, v, net, sides);
+        if (f.uv != QEL_2dPoint::Unset)
+            sidesToLoop(sides, f);
+        return f;
+    }
+    return ontoExcludingLoop(point, faces, surfaceSampled(point, surface, u, v, net, nullptr));
+}
+
+} // namespace
+
+FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces)
+{
+    if (!faces.isValid())
+        return FaceFoot();
+    const QEL_Surface3d_ptr surface = faces.getSurface();
+    if (surface.IsNull())
+        return FaceFoot();
+    // A trimmed face samples its surface over the box of its loops only.
+    QEL_BoundingBox2d box;
+    QEL_Interval uRange, vRange;
+    const bool boxed = !faces.isTrivial() && faces.getBoundingBox(box) && !box.isEmpty();
+    if (boxed) {
+        uRange = QEL_Interval(box.getMinCorner()[0], box.getMaxCorner()[0]);
+        vRange = QEL_Interval(box.getMinCorner()[1], box.getMaxCorner()[1]);
+    }
+    QEL_ListOfDouble u, v;
+    MatrixOfQEL_3dPoint net;
+    const size_t n = QEL_ConstructionUtils::MinSize;
+    QEL_ConstructionUtils::getDiscretization(surface, u, v, net, boxed ? &uRange : nullptr, boxed ? &vRange : nullptr,
+                                             n, n, 0, 0, 0, 0);
+    return sampledForm(point, faces, u, v, net);
+}
+
+FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces, QEL_ListOfDouble const& u,
+                          QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
+{
+    if (!faces.isValid())
+        return FaceFoot();
+    return sampledForm(point, faces, u, v, net);
+}
+
+FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces, QEL_2dPoint const& start,
+                          QEL_Interval& uRange, QEL_Interval& vRange)
+{
+    if (!faces.isValid())
+        return FaceFoot();
+    const QEL_Surface3d_ptr surface = faces.getSurface();
+    FaceFoot f;
+    if (faces.isTrivial()) {
+        QEL_CurveSide sides[2] = {QEL_CURVE_BOTH_ENDS, QEL_CURVE_BOTH_ENDS};
+        QEL_DistUtils::closestPoint(point, surface, start, uRange, vRange, f.foot, &f.uv, &f.dist, sides);
+        if (f.uv != QEL_2dPoint::Unset)
+            sidesToLoop(sides, f);
+        return f;
+    }
+    QEL_DistUtils::closestPoint(point, surface, start, uRange, vRange, f.foot, &f.uv, &f.dist, nullptr);
+    return ontoExcludingLoop(point, faces, f);
+}
+
+} // namespace qel_detail

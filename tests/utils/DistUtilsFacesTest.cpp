@@ -1,0 +1,210 @@
+#include "qel/math/BoundingBox.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/FaceFoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using qel_detail::FaceFoot;
+
+// An axis-parallel rectangle of the parameter plane.
+struct Rect {
+    double u0, u1, v0, v1;
+    bool inside(QEL_2dPoint const& p, double tol) const
+    {
+        return p[0] > u0 + tol && p[0] < u1 - tol && p[1] > v0 + tol && p[1] < v1 - tol;
+    }
+    bool near(QEL_2dPoint const& p, double tol) const
+    {
+        const bool within = p[0] >= u0 - tol && p[0] <= u1 + tol && p[1] >= v0 - tol && p[1] <= v1 + tol;
+        return within && !inside(p, tol);
+    }
+};
+
+// Faces trimmed by rectangles on the plane x = u, y = v, z = 0 over [0, 4]^2: loop 0 of each face
+// its outer rectangle, the others holes; the loop test is exact for rectangles.
+class StandInFaces : public qel_detail::FaceReader {
+public:
+    std::vector<std::vector<Rect>> faces;
+    bool trivial = false;
+    bool valid = true;
+    bool undecided = false;
+    bool lostLoops = false;
+
+    StandInFaces()
+    {
+        m_surface.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(4, 0, 0), QEL_3dPoint(4, 4, 0),
+                                                QEL_3dPoint(0, 4, 0), QEL_Interval(0, 4), QEL_Interval(0, 4)));
+    }
+
+    bool isValid() const override { return valid; }
+    bool isTrivial() const override { return trivial; }
+    QEL_Surface3d_ptr getSurface() const override { return m_surface; }
+    bool getBoundingBox(QEL_BoundingBox2d& box) const override
+    {
+        box = QEL_BoundingBox2d();
+        for (auto const& f : faces) {
+            box.expandBy(QEL_2dPoint(f[0].u0, f[0].v0));
+            box.expandBy(QEL_2dPoint(f[0].u1, f[0].v1));
+        }
+        return !faces.empty();
+    }
+    size_t getFaceCount() const override { return faces.size(); }
+    size_t getLoopCount(size_t face) const override { return faces[face].size(); }
+    QEL_SurfaceCurve_ptr getLoopCurve(size_t face, size_t loop) const override
+    {
+        if (lostLoops)
+            return QEL_SurfaceCurve_ptr();
+        Rect const& r = faces[face][loop];
+        ListOfQEL_2dPoint corners;
+        for (QEL_2dPoint const& p : {QEL_2dPoint(r.u0, r.v0), QEL_2dPoint(r.u1, r.v0), QEL_2dPoint(r.u1, r.v1),
+                                     QEL_2dPoint(r.u0, r.v1), QEL_2dPoint(r.u0, r.v0)})
+            corners.Append(p);
+        QEL_Curve2d_ptr polygon;
+        polygon.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, 5, QEL_Interval(0, 4), true), &corners, nullptr));
+        QEL_SurfaceCurve_ptr curve;
+        curve.Create(new QEL_CurveOnSurface3d(polygon, m_surface, QEL_2dVector::Unset, false));
+        return curve;
+    }
+    size_t getExcludingLoopIndex(size_t face, QEL_2dPoint const& uv, bool& onLoop, double tol) const override
+    {
+        onLoop = false;
+        if (undecided)
+            return FaceFoot::NO_INDEX;
+        std::vector<Rect> const& loops = faces[face];
+        for (size_t k = 0; k < loops.size(); ++k) {
+            if (loops[k].near(uv, tol)) {
+                onLoop = true;
+                return k;
+            }
+            if (k == 0 ? !loops[k].inside(uv, tol) : loops[k].inside(uv, tol))
+                return k;
+        }
+        return FaceFoot::INSIDE;
+    }
+
+private:
+    QEL_Surface3d_ptr m_surface;
+};
+
+// The three forms on the stand-in: global, sampled on a net of the whole surface, local from the
+// surface foot's parameters (the plane's foot is (x, y)) within the domain.
+std::vector<FaceFoot> allForms(QEL_3dPoint const& p, StandInFaces const& faces)
+{
+    QEL_ListOfDouble u, v;
+    MatrixOfQEL_3dPoint net;
+    QEL_ConstructionUtils::getDiscretization(faces.getSurface(), u, v, net, nullptr, nullptr, 30, 30, 0, 0, 0, 0);
+    QEL_Interval U(0, 4), V(0, 4);
+    QEL_2dPoint start(p[0], p[1]);
+    QEL_Interval(0, 4).ropeValue(start[0]);
+    QEL_Interval(0, 4).ropeValue(start[1]);
+    return {qel_detail::closestFacePoint(p, faces), qel_detail::closestFacePoint(p, faces, u, v, net),
+            qel_detail::closestFacePoint(p, faces, start, U, V)};
+}
+
+StandInFaces holedFace()
+{
+    StandInFaces f;
+    f.faces = {{Rect{0.5, 3.5, 0.5, 3.5}, Rect{1.5, 2.5, 1.5, 2.5}}};
+    return f;
+}
+
+} // namespace
+
+TEST(DistFaces, FeetOnTheFaceItsHoleAndItsOuterLoop)
+{
+    const StandInFaces face = holedFace();
+    struct Case {
+        QEL_3dPoint p, foot;
+        size_t loop;
+    } const cases[] = {
+        {QEL_3dPoint(1, 1, 2), QEL_3dPoint(1, 1, 0), FaceFoot::INSIDE},      // above the interior
+        {QEL_3dPoint(2.1, 2, 1), QEL_3dPoint(2.5, 2, 0), 1},                 // above the hole
+        {QEL_3dPoint(5, 2, 1), QEL_3dPoint(3.5, 2, 0), 0},                   // beyond the outer loop
+        {QEL_3dPoint(2.5, 1.8, 1), QEL_3dPoint(2.5, 1.8, 0), 1},             // on the hole's loop
+    };
+    for (Case const& c : cases) {
+        for (FaceFoot const& f : allForms(c.p, face)) {
+            EXPECT_LT(f.foot.Dist(c.foot), 1e-9) << c.p[0] << " " << c.p[1];
+            EXPECT_NEAR(f.dist, c.p.Dist(c.foot), 1e-9);
+            EXPECT_LT(f.uv.Dist(QEL_2dPoint(c.foot[0], c.foot[1])), 1e-9);
+            EXPECT_EQ(f.loop, c.loop) << c.p[0] << " " << c.p[1];
+            EXPECT_EQ(f.face, 0u);
+        }
+    }
+}
+
+TEST(DistFaces, TrivialFaceReportsTheBorderAsItsOuterLoop)
+{
+    StandInFaces face;
+    face.faces = {{Rect{0, 4, 0, 4}}};
+    face.trivial = true;
+    for (FaceFoot const& f : allForms(QEL_3dPoint(5, 2, 1), face)) {
+        EXPECT_LT(f.foot.Dist(QEL_3dPoint(4, 2, 0)), 1e-9);
+        EXPECT_EQ(f.loop, 0u);
+    }
+    for (FaceFoot const& f : allForms(QEL_3dPoint(1, 3, -1), face)) {
+        EXPECT_LT(f.foot.Dist(QEL_3dPoint(1, 3, 0)), 1e-9);
+        EXPECT_EQ(f.loop, FaceFoot::INSIDE);
+    }
+}
+
+TEST(DistFaces, FaceSetsPickTheFaceThatHoldsTheFootOrTheNearestLoop)
+{
+    StandInFaces set;
+    set.faces = {{Rect{0, 1, 0, 4}}, {Rect{3, 4, 0, 4}}};
+    struct Case {
+        QEL_3dPoint p, foot;
+        size_t face, loop;
+    } const cases[] = {
+        {QEL_3dPoint(3.5, 2, 1), QEL_3dPoint(3.5, 2, 0), 1, FaceFoot::INSIDE}, // inside face 1
+        {QEL_3dPoint(2.2, 2, 1), QEL_3dPoint(3, 2, 0), 1, 0},                  // nearer to face 1
+        {QEL_3dPoint(2, 2, 1), QEL_3dPoint(1, 2, 0), 0, 0},                    // a tie keeps face 0
+    };
+    for (Case const& c : cases)
+        for (FaceFoot const& f : allForms(c.p, set)) {
+            EXPECT_LT(f.foot.Dist(c.foot), 1e-9) << c.p[0];
+            EXPECT_EQ(f.face, c.face) << c.p[0];
+            EXPECT_EQ(f.loop, c.loop) << c.p[0];
+        }
+}
+
+TEST(DistFaces, FailedTestsAndSearches)
+{
+    // An undecided loop test leaves the surface foot, inside.
+    StandInFaces undecided = holedFace();
+    undecided.undecided = true;
+    for (FaceFoot const& f : allForms(QEL_3dPoint(2.1, 2, 1), undecided)) {
+        EXPECT_LT(f.foot.Dist(QEL_3dPoint(2.1, 2, 0)), 1e-9);
+        EXPECT_EQ(f.loop, FaceFoot::INSIDE);
+    }
+    // A loop whose curve cannot be searched: no loop, unset outputs.
+    StandInFaces lost = holedFace();
+    lost.lostLoops = true;
+    for (FaceFoot const& f : allForms(QEL_3dPoint(2.1, 2, 1), lost)) {
+        EXPECT_EQ(f.loop, FaceFoot::NO_INDEX);
+        EXPECT_EQ(f.face, FaceFoot::NO_INDEX);
+        EXPECT_EQ(f.uv, QEL_2dPoint::Unset);
+        EXPECT_EQ(f.foot, QEL_3dPoint::Unset);
+        EXPECT_EQ(f.dist, QEL_UNSET);
+    }
+    // An invalid face: the failure outputs, the ranges untouched.
+    StandInFaces invalid = holedFace();
+    invalid.valid = false;
+    QEL_Interval U(1, 2), V(1, 2);
+    for (FaceFoot const& f : {qel_detail::closestFacePoint(QEL_3dPoint(1, 1, 1), invalid),
+                              qel_detail::closestFacePoint(QEL_3dPoint(1, 1, 1), invalid, QEL_2dPoint(3, 3), U, V)}) {
+        EXPECT_EQ(f.loop, FaceFoot::NO_INDEX);
+        EXPECT_EQ(f.foot, QEL_3dPoint::Unset);
+        EXPECT_EQ(f.dist, QEL_UNSET);
+    }
+    EXPECT_TRUE(U == QEL_Interval(1, 2));
+}
