@@ -89,9 +89,17 @@ TEST(SurfaceOverMesh, DefaultsAndFailures)
     EXPECT_FALSE(none.getMeshParameterAt(0.5, 0.5, p, onMesh, loop).isValid());
     EXPECT_EQ(p, QEL_3dPoint(7, 7, 7));
     EXPECT_EQ(loop, 5u);
-    // Without the mesh searches nothing prepares.
-    EXPECT_FALSE(over(sheet(0.2, 0.8, 0.3), QEL_3dVector::Unset, false, true)->isValid());
-    EXPECT_FALSE(over(sheet(0.2, 0.8, 0.3), QEL_3dVector(0, 0, 1), true, true)->isValid());
+    // With the mesh searches of the distance and intersection utilities both projections prepare
+    // and drop the sheet onto the mesh.
+    for (const QEL_3dVector& direction : {QEL_3dVector::Unset, QEL_3dVector(0, 0, 1)}) {
+        const QEL_Surface3d_ptr original = sheet(0.2, 0.8, 0.3);
+        const QEL_SurfaceOverMesh_ptr real = over(original, direction, direction != QEL_3dVector::Unset, true);
+        ASSERT_TRUE(real->isValid());
+        const QEL_3dPoint above = original->getPointAt(0.4, 0.6), below = real->getPointAt(0.4, 0.6);
+        EXPECT_NEAR(below.z, 0.0, 1e-9);
+        EXPECT_NEAR(below.x, above.x, 1e-6);
+        EXPECT_NEAR(below.y, above.y, 1e-6);
+    }
     const MeshInstalled standIns;
     EXPECT_FALSE(over(QEL_Surface3d_ptr(), QEL_3dVector::Unset, false, true)->isValid());
     EXPECT_FALSE(over(sheet(0.2, 0.8, 0.3), QEL_3dVector::Unset, false, true, QEL_MeshAdapter_ptr())->isValid());
@@ -200,6 +208,23 @@ TEST(SurfaceOverMesh, NodesAndTheNearestNodeLookup)
     EXPECT_FALSE(s->createIsoCurve(QEL_PARAM_U, 0.5, iso));
 }
 
+// Mesh feet that are never found, for as long as it lives.
+struct NoMeshFoot {
+    static bool none(QEL_3dPoint const&, QEL_MeshAdapter_ptr const&, QEL_MeshAdapterParameter const&,
+                     QEL_3dPoint& foot, QEL_MeshAdapterParameter& location, double* distance)
+    {
+        foot = QEL_3dPoint::Unset;
+        location = QEL_MeshAdapterParameter();
+        if (distance)
+            *distance = QEL_UNSET;
+        return false;
+    }
+    NoMeshFoot() { qel_detail::SurfaceOverServices::meshFoot = &none; }
+    ~NoMeshFoot() { qel_detail::SurfaceOverServices::meshFoot = &qel_detail::SurfaceOverServices::defaultMeshFoot; }
+    NoMeshFoot(NoMeshFoot const&) = delete;
+    NoMeshFoot& operator=(NoMeshFoot const&) = delete;
+};
+
 TEST(SurfaceOverMesh, AMissedLocationFailsTheEvaluation)
 {
     QEL_SurfaceOverMesh_ptr s;
@@ -208,7 +233,8 @@ TEST(SurfaceOverMesh, AMissedLocationFailsTheEvaluation)
         s = over(sheet(0.2, 0.8, 0.3), QEL_3dVector::Unset, false, true);
         ASSERT_TRUE(s->isValid());
     }
-    // The default search finds no location between the nodes: false, not an overflowed point.
+    // A search that finds no location between the nodes: false, not an overflowed point.
+    const NoMeshFoot missing;
     std::vector<double> out(9, 7.0);
     EXPECT_FALSE(s->evaluate3d(0.31, 0.47, out.data(), 1, BELOW, BELOW));
     EXPECT_EQ(out[0], 7.0);

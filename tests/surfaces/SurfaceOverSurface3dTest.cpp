@@ -437,9 +437,30 @@ TEST(SurfaceOverSurface3d, ExtensionPermissionGrowsAClonedBase)
     expectNear(t->getPointAt(1.4, 0.5), QEL_3dPoint(q.x, q.y, 0), 1e-8);
 }
 
+// Feet on extensions that are never found, for as long as it lives; other feet as by default.
+struct NoExtensionFeet {
+    using Services = qel_detail::SurfaceOverServices;
+    static void feet(QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
+                     QEL_Interval& uRange, QEL_Interval& vRange, bool extension, QEL_3dPoint& foot, QEL_2dPoint& uv,
+                     double* distance, QEL_CurveSide* sides)
+    {
+        if (!extension)
+            return Services::defaultSurfaceFoot(p, surface, start, uRange, vRange, false, foot, uv, distance, sides);
+        foot = QEL_3dPoint::Unset;
+        uv = QEL_2dPoint::Unset;
+        if (distance)
+            *distance = QEL_UNSET;
+    }
+    NoExtensionFeet() { Services::surfaceFoot = &feet; }
+    ~NoExtensionFeet() { Services::surfaceFoot = &Services::defaultSurfaceFoot; }
+    NoExtensionFeet(NoExtensionFeet const&) = delete;
+    NoExtensionFeet& operator=(NoExtensionFeet const&) = delete;
+};
+
 TEST(SurfaceOverSurface3d, FailedExtensionChangesNothing)
 {
-    // Without closed-form feet on the extension the new grid cannot be prepared.
+    // Without feet on the extension the new grid cannot be prepared.
+    const NoExtensionFeet missing;
     const QEL_SurfaceOverSurface3d_ptr s = over(sheetAbovePlane(), plane(-1, 2), QEL_3dVector::Unset);
     ASSERT_TRUE(s->isValid());
     const QEL_Interval domain = s->getDomain(QEL_PARAM_U);

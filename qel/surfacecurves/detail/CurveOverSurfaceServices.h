@@ -14,9 +14,8 @@ class QEL_Surface3d_ptr;
 namespace qel_detail {
 
 // The searches a curve over a surface makes, in one place; the defaults are those of the distance
-// utilities (QEL_DistUtils). Not built yet: the line-surface intersections (lineHit); until they
-// land that entry fails (unset outputs, false), so parallel projections find no hit. Tests may put
-// a closed-form stand-in in place of an entry and must put the default back.
+// and intersection utilities (QEL_DistUtils). Tests may put a closed-form stand-in in place of an
+// entry and must put the default back.
 struct CurveOverSurfaceServices {
     // The foot of p on the surface: global when start is unset, else a local search from start
     // within the two ranges (which the search may replace). extension lets the foot leave the

@@ -27,13 +27,19 @@ void SurfaceOverServices::defaultSurfaceFoot(QEL_3dPoint const& p, QEL_Surface3d
                                              QEL_CurveSide* sides)
 {
     if (extension) {
-        // Not built yet: QEL_DistUtils::closestPointOnExtension, global and local.
-        foot = QEL_3dPoint::Unset;
-        uv = QEL_2dPoint::Unset;
-        if (distance)
-            *distance = QEL_UNSET;
-        if (sides)
-            sides[0] = sides[1] = QEL_CURVE_NEITHER_END;
+        if (start == QEL_2dPoint::Unset)
+            QEL_DistUtils::closestPointOnExtension(p, surface, foot, &uv, distance);
+        else
+            QEL_DistUtils::closestPointOnExtension(p, surface, start, uRange, vRange, foot, &uv, distance);
+        if (sides) {
+            // On the extension a foot lies on a border only when it stops exactly there.
+            auto side = [](double x, QEL_Interval const& range) {
+                return x == range.getMin() ? QEL_CURVE_START : (x == range.getMax() ? QEL_CURVE_END : QEL_CURVE_NEITHER_END);
+            };
+            const bool global = start == QEL_2dPoint::Unset;
+            sides[0] = global ? QEL_CURVE_NEITHER_END : side(uv[0], uRange);
+            sides[1] = global ? QEL_CURVE_NEITHER_END : side(uv[1], vRange);
+        }
         return;
     }
     if (start == QEL_2dPoint::Unset)
@@ -61,26 +67,19 @@ bool SurfaceOverServices::defaultLineHit(QEL_Line3d const& line, QEL_Surface3d_p
     return found;
 }
 
-void SurfaceOverServices::defaultLineCurveClosest(QEL_Line3d const&, QEL_Curve3d_ptr const&, QEL_3dPoint& foot,
-                                                  double& t, double& distance)
+void SurfaceOverServices::defaultLineCurveClosest(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve,
+                                                  QEL_3dPoint& foot, double& t, double& distance)
 {
-    // Not built yet: QEL_DistUtils::closestPoint(line, curve, foot, &t, &distance).
-    foot = QEL_3dPoint::Unset;
-    t = QEL_UNSET;
-    distance = QEL_UNSET;
+    QEL_DistUtils::closestPoint(line, curve, foot, &t, &distance, nullptr);
 }
 
-bool SurfaceOverServices::defaultMeshFoot(QEL_3dPoint const&, QEL_MeshAdapter_ptr const&,
-                                          QEL_MeshAdapterParameter const&, QEL_3dPoint& foot,
+bool SurfaceOverServices::defaultMeshFoot(QEL_3dPoint const& p, QEL_MeshAdapter_ptr const& mesh,
+                                          QEL_MeshAdapterParameter const& start, QEL_3dPoint& foot,
                                           QEL_MeshAdapterParameter& location, double* distance)
 {
-    // Not built yet: QEL_DistUtils::closestPoint(p, mesh, start, true, foot, &location, &distance,
-    // &found, nullptr).
-    foot = QEL_3dPoint::Unset;
-    location = QEL_MeshAdapterParameter();
-    if (distance)
-        *distance = QEL_UNSET;
-    return false;
+    bool inside = false;
+    QEL_DistUtils::closestPoint(p, mesh, start, true, foot, &location, distance, &inside, nullptr);
+    return inside && foot != QEL_3dPoint::Unset;
 }
 
 bool SurfaceOverServices::defaultMeshLineHit(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh,
@@ -92,16 +91,12 @@ bool SurfaceOverServices::defaultMeshLineHit(QEL_Line3d const& line, QEL_MeshAda
     return QEL_DistUtils::intersectionPoint(line, mesh, hit, &location, true, false);
 }
 
-void SurfaceOverServices::defaultMeshEdgePoint(QEL_Line3d const&, QEL_MeshAdapter_ptr const&,
-                                               ListOfQEL_ListOfSizeType const&, QEL_3dPoint& foot,
+void SurfaceOverServices::defaultMeshEdgePoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh,
+                                               ListOfQEL_ListOfSizeType const& loops, QEL_3dPoint& foot,
                                                QEL_MeshAdapterParameter& location, double& distance, std::size_t& loop)
 {
-    // Not built yet: QEL_DistUtils::closestEdgePoint(line, mesh, loops, foot, &location, &distance,
-    // &loop).
-    foot = QEL_3dPoint::Unset;
-    location = QEL_MeshAdapterParameter();
-    distance = QEL_UNSET;
     loop = QEL_MeshAdapterParameter::NO_INDEX;
+    QEL_DistUtils::closestEdgePoint(line, mesh, loops, foot, &location, &distance, &loop);
 }
 
 } // namespace qel_detail

@@ -16,13 +16,9 @@ class ListOfQEL_ListOfSizeType;
 
 namespace qel_detail {
 
-// The searches the surfaces over surfaces and over meshes make, in one place. The feet on a
-// surface come from the distance utilities, the line hits on surfaces and meshes from the
-// intersections; the extension forms of the feet, the point of a curve nearest to a line and the
-// feet and border points on a mesh are still to come, and until they land each of those entries
-// fails as its owner documents (unset outputs, false), so preparations with extension permission
-// and every surface over a mesh fail. Tests may put a closed-form stand-in in place of an entry
-// and must put the default back.
+// The searches the surfaces over surfaces and over meshes make, in one place; the defaults are
+// those of the distance and intersection utilities (QEL_DistUtils). Tests may put a closed-form
+// stand-in in place of an entry and must put the default back.
 struct SurfaceOverServices {
     // The foot of p on the surface: global when start is unset, else a local search from start
     // within the two ranges (which the search may replace). extension lets the foot leave the
