@@ -78,6 +78,19 @@ QEL_SurfaceCurve_ptr orientedCurve(QEL_FaceTrim const& trim)
 // The working-curve parameter of a parameter of the oriented curve.
 double workingParameter(QEL_FaceTrim const& trim, double t) { return trim.isReverted() ? -t : t; }
 
+// The end a closest point lies at: the search names an end only when it lands on it exactly,
+// a foot within the curve's snap tolerance of an end is at that end too.
+QEL_CurveSide snapSide(QEL_Curve3d_ptr const& curve, double t, QEL_CurveSide side)
+{
+    if (side != QEL_CURVE_NEITHER_END || t == QEL_UNSET)
+        return side;
+    const QEL_Interval d = curve->getDomain();
+    const double snap = curve->getParameterSnapTolerance();
+    if (std::fabs(t - d.getMin()) <= snap)
+        return QEL_CURVE_START;
+    return std::fabs(t - d.getMax()) <= snap ? QEL_CURVE_END : side;
+}
+
 bool onBound(double x, QEL_Interval const& d) { return x == d.getMin() || x == d.getMax(); }
 
 } // namespace
@@ -325,6 +338,7 @@ std::size_t QEL_FaceLoop::removeShakyTrimCurves(double tolerance, bool recheck)
         double t = QEL_UNSET, d = QEL_UNSET;
         QEL_CurveSide side = QEL_CURVE_NEITHER_END;
         QEL_DistUtils::closestPoint(ci->getPointAtEnd(), cp, foot, &t, &d, &side);
+        side = snapSide(cp, t, side);
         if (d != QEL_UNSET && d <= tol) {
             if (matches(p, t, m_trims[i]->getPointAtEnd())) {
                 if (side == QEL_CURVE_START) {
@@ -346,6 +360,7 @@ std::size_t QEL_FaceLoop::removeShakyTrimCurves(double tolerance, bool recheck)
             t = d = QEL_UNSET;
             side = QEL_CURVE_NEITHER_END;
             QEL_DistUtils::closestPoint(cp->getPointAtStart(), ci, foot, &t, &d, &side);
+            side = snapSide(ci, t, side);
             if (d != QEL_UNSET && d <= tol && matches(i, t, m_trims[p]->getPointAtStart())) {
                 if (side == QEL_CURVE_END) {
                     if (services.maxDistance(cp, ci) <= tol) {
