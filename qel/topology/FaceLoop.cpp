@@ -149,7 +149,8 @@ bool QEL_FaceLoop::createCurve(QEL_Curve2d_ptr& out) const
         return made;
     }
     out.Clear();
-    if (!isValid() || !m_trims[0]->createCurve(out))
+    // A loop checked with the skip flag is valid even without trims.
+    if (!isValid() || m_trims.size() == 0 || !m_trims[0]->createCurve(out))
         return false;
     if (m_trims.size() == 1)
         return true;

@@ -132,7 +132,8 @@ void QEL_FaceLoop::checkState(int mask, int trimMask)
             }
         }
     }
-    bool complete = true;
+    // The masks may leave bits 2 and 4 unevaluated: the tests below need every trim.
+    bool complete = n > 0;
     for (std::size_t i = 0; i < n; ++i)
         complete = complete && m_trims[i].IsValid() && m_trims[i]->getTrimCurve(false).IsValid();
     if (!(m_state & 7) && complete) {

@@ -144,9 +144,13 @@ QEL_SurfaceCurve_ptr QEL_FaceTrim::getSurfaceCurve() const
     return curve;
 }
 
-bool QEL_FaceTrim::isNurbsLike() const { return isValid() && working()->isNurbsLike(); }
+// A trim checked with the skip flag is valid even without a curve.
+bool QEL_FaceTrim::isNurbsLike() const { return isValid() && working().IsValid() && working()->isNurbsLike(); }
 
-bool QEL_FaceTrim::isNurbsConvertible() const { return isValid() && working()->isNurbsConvertible(); }
+bool QEL_FaceTrim::isNurbsConvertible() const
+{
+    return isValid() && working().IsValid() && working()->isNurbsConvertible();
+}
 
 bool QEL_FaceTrim::createCurve(QEL_Curve2d_ptr& out) const
 {
@@ -166,7 +170,7 @@ bool QEL_FaceTrim::createCurve(QEL_Curve2d_ptr& out) const
 bool QEL_FaceTrim::createNurbsCurve(QEL_NurbsCurve2d_ptr& out) const
 {
     out.Clear();
-    if (!isValid())
+    if (!isValid() || working().IsNull())
         return false;
     if (!working()->createNurbsCurve(out) || out.IsNull()) {
         out.Clear();

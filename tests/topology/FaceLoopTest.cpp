@@ -290,3 +290,39 @@ TEST(LoopCrossings, OnlyCrossingsAwayFromJunctionsCount)
         EXPECT_FALSE(qel_detail::trimsCross(trims, 1e-6, qel_detail::FaceLoopServices::library()));
     }
 }
+
+TEST(FaceLoop, SkipCheckedLoopsWithoutTrimsOrCurvesAnswerSafely)
+{
+    // Valid by the skip flag, yet without trims or with a trim without curve.
+    for (bool withTrim : {false, true}) {
+        const Made m = make(OUTER, withTrim ? list({QEL_Curve2d_ptr()}) : ListOfQEL_Curve2d_ptr(), plane(), 1e-6, true);
+        ASSERT_TRUE(m->isValid());
+        QEL_Curve2d_ptr curve;
+        EXPECT_FALSE(m->createCurve(curve));
+        EXPECT_TRUE(curve.IsNull());
+        QEL_NurbsCurve2d_ptr nurbsLoop;
+        EXPECT_FALSE(m->createNurbsCurve(nurbsLoop));
+        EXPECT_FALSE(m->isNurbsLike());
+        EXPECT_FALSE(m->isTrivialOuterLoop(0.1));
+        if (withTrim) {
+            const QEL_FaceTrim_ptr trim = m->trim(0);
+            ASSERT_TRUE(trim->isValid());
+            EXPECT_FALSE(trim->isNurbsConvertible());
+            EXPECT_FALSE(trim->createNurbsCurve(nurbsLoop));
+            EXPECT_FALSE(trim->getSurfaceCurve()->isValid());
+            EXPECT_EQ(trim->getPointAtStart(), QEL_2dPoint::Unset);
+        }
+    }
+}
+
+TEST(FaceLoop, ChecksWithoutTheTrimBitsOnAnEmptyLoop)
+{
+    // Masks that leave bit 2 unevaluated must not run the tests that read trims.
+    const Made m = make(OUTER, ListOfQEL_Curve2d_ptr(), plane(), 1e-6, true);
+    for (int mask : {8, 16, 32, 64, 0x78}) {
+        m->checkState(mask, 0x1f);
+        EXPECT_EQ(m->getState(), 0) << mask;
+    }
+    m->checkState(2, 0);
+    EXPECT_EQ(m->getState(), 2);
+}
