@@ -286,7 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
             if (trim.IsValid()) {
                 QEL_Curve2d_ptr c;
-                FUZZ_CHECK(trim->createCurve(c) == c.IsValid());
+                // A clone that is not valid is handed out with false.
+                FUZZ_CHECK(!trim->createCurve(c) || (c.IsValid() && c->isValid()));
                 QEL_NurbsCurve2d_ptr nurbs;
                 FUZZ_CHECK(trim->createNurbsCurve(nurbs) == nurbs.IsValid());
                 if (!trim->isValid())

@@ -241,35 +241,33 @@ bool QEL_FaceTrim::setTrimDomain(QEL_Interval const& domain)
 
 bool QEL_FaceTrim::setDomain(QEL_Interval const& domain)
 {
-    if (m_trimCurve.IsNull() || !domain.isValid() || !domain.isIncreasing() || !std::isfinite(domain.getMin()) ||
-        !std::isfinite(domain.getMax()))
+    if (m_trimCurve.IsNull() || !domain.isIncreasing() || !std::isfinite(domain.getLength()))
         return false;
     const QEL_Interval oldDomain = m_trimCurve->getDomain();
-    if (!oldDomain.isValid())
+    if (!oldDomain.isIncreasing() || !std::isfinite(oldDomain.getLength()) || !m_trimDomain.isValid() ||
+        !std::isfinite(m_trimDomain.getMin()) || !std::isfinite(m_trimDomain.getMax()))
         return false;
-    const QEL_Interval coordinates = oldDomain.getBarycentricCoordinatesOf(m_trimDomain);
+    const QEL_Interval formerTrimDomain = m_trimDomain;
     // The curve may be shared: change it only when the mapping is sound, and put it back when
     // the real trim curve cannot follow.
     if (!m_trimCurve->setDomain(domain))
         return false;
-    const QEL_Interval formerTrimDomain = m_trimDomain;
-    QEL_Interval mapped = m_trimCurve->getDomain().getValuesAtBarycentricCoordinates(coordinates);
+    const QEL_Interval newDomain = m_trimCurve->getDomain();
+    QEL_Interval mapped = newDomain.getValuesAtBarycentricCoordinates(oldDomain.getBarycentricCoordinatesOf(m_trimDomain));
     // The ends of the whole domain map onto the new ends exactly.
     if (formerTrimDomain.getMin() == oldDomain.getMin())
-        mapped = QEL_Interval(m_trimCurve->getDomain().getMin(), mapped.getMax());
+        mapped = QEL_Interval(newDomain.getMin(), mapped.getMax());
     if (formerTrimDomain.getMax() == oldDomain.getMax())
-        mapped = QEL_Interval(mapped.getMin(), m_trimCurve->getDomain().getMax());
+        mapped = QEL_Interval(mapped.getMin(), newDomain.getMax());
     m_trimDomain = mapped;
-    if (!mapped.isValid() || !updateRealTrimCurve()) {
+    if (!newDomain.isIncreasing() || !std::isfinite(mapped.getMin()) || !std::isfinite(mapped.getMax()) ||
+        !updateRealTrimCurve()) {
         m_trimCurve->setDomain(oldDomain);
         m_trimDomain = formerTrimDomain;
         return false;
     }
-    if (m_cache.IsValid()) {
-        const QEL_Interval cacheDomain =
-            m_reverted ? QEL_Interval(-domain.getMax(), -domain.getMin()) : domain;
-        m_cache->setDomain(cacheDomain);
-    }
+    if (m_cache.IsValid())
+        m_cache->setDomain(m_reverted ? QEL_Interval(-domain.getMax(), -domain.getMin()) : domain);
     return true;
 }
 

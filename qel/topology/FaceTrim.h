@@ -77,7 +77,8 @@ public:
     // False for a trim that is not valid, else the working curve's answer.
     bool isNurbsLike() const;
     bool isNurbsConvertible() const;
-    // Copies of the working curve in trim orientation; false (and an empty output) on failure.
+    // Copies of the working curve in trim orientation. createCurve hands out a clone that is not
+    // valid with false; a failed revert or conversion leaves the output empty.
     bool createCurve(QEL_Curve2d_ptr& out) const;
     bool createNurbsCurve(QEL_NurbsCurve2d_ptr& out) const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "LoopFixtures.h"
 #include "qel/geometry/CurveTesselationParameter.h"
@@ -180,9 +181,13 @@ TEST(FaceTrim, SetDomainMapsTheTrimDomain)
     EXPECT_EQ(trim->getTesselationCache()->getDomain(), QEL_Interval(-10.0, 0.0));
 
     // A refused domain changes nothing.
-    EXPECT_FALSE(trim->setDomain(QEL_Interval(5.0, 1.0)));
-    EXPECT_EQ(trim->getDomain(), QEL_Interval(0.0, 10.0));
-    EXPECT_EQ(trim->getTrimDomain(), QEL_Interval(2.5, 7.5));
+    for (QEL_Interval bad : {QEL_Interval(5.0, 1.0), QEL_Interval(-std::numeric_limits<double>::infinity(), 3.0),
+                             QEL_Interval(-1e308, 1e308), QEL_Interval(std::nan(""), 1.0)}) {
+        EXPECT_FALSE(trim->setDomain(bad));
+        EXPECT_EQ(trim->getDomain(), QEL_Interval(0.0, 10.0));
+        EXPECT_EQ(trim->getTrimDomain(), QEL_Interval(2.5, 7.5));
+        EXPECT_EQ(trim->getPointAtStart(), start);
+    }
 }
 
 TEST(FaceTrim, TransformScalesCurveAndViolationTolerance)
@@ -252,10 +257,20 @@ TEST(FaceTrim, TesselationCacheFollowsTheOrientation)
 
 TEST(FaceTrim, SelfIntersectionNeedsThePlanarIntersections)
 {
-    // The bowtie and the two polygons that the half-turn split used to miss.
-    const Trim bowtie = make(polyline({{0.1, 0.1}, {0.3, 0.3}, {0.3, 0.1}, {0.1, 0.3}, {0.1, 0.1}}), plane());
-    EXPECT_EQ(bowtie->getState() & ~16, 0);
-    GTEST_SKIP() << "bit 16 waits for the planar curve intersections";
+    // The bowtie and the two polygons that the half-turn split used to miss, inside the domain.
+    const QEL_Curve2d_ptr crossing[] = {
+        polyline({{0.1, 0.1}, {0.3, 0.3}, {0.3, 0.1}, {0.1, 0.3}, {0.1, 0.1}}),
+        polyline({{0.0, 0.0}, {0.2, 0.0}, {0.1, 0.1}, {0.1, -0.1}}),
+        polyline({{0.0, 0.6}, {1.0, 0.6}, {0.0, 0.3}, {0.0, 0.0}, {0.5, 0.0}, {0.5, 1.0}}),
+    };
+    bool found = true;
+    for (QEL_Curve2d_ptr const& c : crossing) {
+        const Trim trim = make(c, plane(QEL_Interval(-1.0, 2.0), QEL_Interval(-1.0, 2.0)));
+        EXPECT_EQ(trim->getState() & ~16, 0);
+        found = found && trim->getState() == 16;
+    }
+    if (!found)
+        GTEST_SKIP() << "bit 16 waits for the planar curve intersections";
 }
 
 // The self-intersection algorithm itself, with brute-force intersections.
