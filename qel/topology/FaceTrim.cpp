@@ -160,7 +160,9 @@ bool QEL_FaceTrim::createCurve(QEL_Curve2d_ptr& out) const
     out = cloneCurve(working());
     if (out.IsNull() || !out->isValid())
         return false;
-    if (m_reverted && !out->revert()) {
+    // A revert that leaves an invalid curve (a parameter at minus the unset value turns into
+    // the unset value) failed too.
+    if (m_reverted && (!out->revert() || !out->isValid())) {
         out.Clear();
         return false;
     }
@@ -176,7 +178,7 @@ bool QEL_FaceTrim::createNurbsCurve(QEL_NurbsCurve2d_ptr& out) const
         out.Clear();
         return false;
     }
-    if (m_reverted && !out->revert()) {
+    if (m_reverted && (!out->revert() || !out->isValid())) {
         out.Clear();
         return false;
     }

@@ -125,6 +125,20 @@ TEST(FaceTrim, RevertedTrimSwapsEndsAndTangents)
     // The surface curve keeps the curve's own direction.
     EXPECT_EQ(trim->getSurfaceCurve()->getPointAtStart(), QEL_3dPoint(0.0, 0.0, 0.0));
 
+    // A reverted copy that is not valid is no copy: a parameter at minus the unset value
+    // becomes the unset value.
+    ListOfQEL_2dPoint points;
+    points.Append(QEL_2dPoint(0.2, 0.2));
+    points.Append(QEL_2dPoint(0.4, 0.2));
+    QEL_ListOfDouble parameters;
+    parameters.Append(QEL_UNSET_NEGATIVE);
+    parameters.Append(0.0);
+    QEL_Curve2d_ptr edge;
+    edge.Create(new QEL_PolylineCurve2d(points, parameters));
+    const Trim extreme = make(edge, plane(), true, QEL_2dVector::Unset, true);
+    EXPECT_FALSE(extreme->createCurve(copy));
+    EXPECT_TRUE(copy.IsNull());
+
     // The unset answers without a curve; invalid trims convert to nothing.
     const Trim empty = make(QEL_Curve2d_ptr(), plane());
     EXPECT_EQ(empty->getPointAtStart(), QEL_2dPoint::Unset);
