@@ -139,6 +139,8 @@
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfacecurves/SurfaceIntersectionCurve.h"
+#include "qel/topology/FaceLoop.h"
+#include "qel/topology/FaceTrim.h"
 #include "qel/mesh/Mesh.h"
 #include "qel/mesh/MeshHandles.h"
 #include "qel/mesh/MeshIndexedForm.h"

@@ -399,7 +399,8 @@ bool QEL_KnotVector::setDomain(QEL_Interval const& domain)
 
 bool QEL_KnotVector::setDomain(double a, double b)
 {
-    if (!isUsable() || a == QEL_UNSET || b == QEL_UNSET || !(a < b))
+    // Infinite bounds, or bounds whose distance overflows, would turn the knots into NaN.
+    if (!isUsable() || a == QEL_UNSET || b == QEL_UNSET || !(a < b) || !std::isfinite(b - a))
         return false;
     double& start = m_knots[m_degree - 1];
     double& end = m_knots[m_count - 1];

@@ -394,3 +394,18 @@ TEST(CurveTesselation, PlanarCurves)
     }
     EXPECT_NEAR(polyline.vertices.back().x, -2.0, 1e-15);
 }
+
+TEST(CurveTesselation, RefinementStopsAtTheVertexBound)
+{
+    // A segment of length 1e12 against a length bound of 10 would need 1e11 vertices; the
+    // polyline's tiny snap tolerance does not stop it, the vertex bound does.
+    const QEL_TestCurve3d c = line(1e12);
+    QEL_CurveTesselationParameter p = only(1);
+    p.maxEdgeLength = 10.0;
+    QEL_TestPolyline3d polyline;
+    polyline.snapTolerance = 1e-200;
+    ASSERT_TRUE(tesselate3d(c, p, polyline));
+    EXPECT_EQ(polyline.getVertexCount(), Tesselation3d::MAX_VERTICES);
+    EXPECT_EQ(polyline.vertices.front(), QEL_3dPoint(0.0, 0.0, 0.0));
+    EXPECT_EQ(polyline.vertices.back(), QEL_3dPoint(1e12, 0.0, 0.0));
+}

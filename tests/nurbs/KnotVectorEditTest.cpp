@@ -81,6 +81,8 @@ TEST(KnotVectorEdit, ProducesTheExpectedKnots)
         {"set domain", 2, {0, 0, 1, 4, 4}, [](QEL_KnotVector& k) { return k.setDomain(QEL_Interval(2, -6)); }, true, 2, {-6, -6, -4, 2, 2}},
         {"set empty domain", 2, {0, 0, 1, 4, 4}, [](QEL_KnotVector& k) { return k.setDomain(1.0, 1.0); }, false, 2, {0, 0, 1, 4, 4}},
         {"set NaN domain", 2, {0, 0, 1, 4, 4}, [](QEL_KnotVector& k) { return k.setDomain(NaN, 1.0); }, false, 2, {0, 0, 1, 4, 4}},
+        {"set infinite domain", 2, {0, 0, 1, 4, 4}, [](QEL_KnotVector& k) { return k.setDomain(-std::numeric_limits<double>::infinity(), 3.0); }, false, 2, {0, 0, 1, 4, 4}},
+        {"set overflowing domain", 2, {0, 0, 1, 4, 4}, [](QEL_KnotVector& k) { return k.setDomain(-1e308, 1e308); }, false, 2, {0, 0, 1, 4, 4}},
         {"set unset domain", 2, {0, 0, 1, 4, 4}, [](QEL_KnotVector& k) { return k.setDomain(QEL_Interval()); }, false, 2, {0, 0, 1, 4, 4}},
         {"uniform", 2, {0, 0, 1, 4, 4}, [](QEL_KnotVector& k) { return k.makeUniform(QEL_Interval(0, 6)); }, true, 2, {-3, 0, 3, 6, 9}},
         {"clamped uniform", 2, {-7, 0, 1, 4, 9}, [](QEL_KnotVector& k) { return k.makeClampedUniform(QEL_Interval(0, 6)); }, true, 2, {0, 0, 3, 6, 6}},

@@ -27,6 +27,9 @@ template <class Point, class Vector, class Tangents>
 struct CurveTesselation {
     using Parameter = QEL_CurveTesselationParameter;
     static constexpr std::size_t MAX_RESERVED = 4096;
+    // Refinement stops here: a curve of huge extent against a small edge length bound would
+    // otherwise be split until memory runs out.
+    static constexpr std::size_t MAX_VERTICES = 100000;
 
     // Uniform sampling, thinning by the minimum edge length, then refinement of every segment,
     // depth-first from the start. refine(segment, settings, polyline, tangents) is the curve's
@@ -91,7 +94,8 @@ struct CurveTesselation {
         if (ok && settings.isRefinementRequested() && polyline.getSegmentCount() > 0) {
             const std::size_t last = static_cast<std::size_t>(std::numeric_limits<int>::max());
             for (std::size_t s = 0; s < polyline.getSegmentCount() && s <= last; ++s) {
-                while (refine(static_cast<int>(s), settings, polyline, tangents)) {
+                while (polyline.getVertexCount() < MAX_VERTICES &&
+                       refine(static_cast<int>(s), settings, polyline, tangents)) {
                 }
             }
         }
