@@ -140,27 +140,7 @@ bool FaceLoopServices::intersectSampled(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr 
 
 double FaceLoopServices::maxDistance(QEL_Curve3d_ptr const& a, QEL_Curve3d_ptr const& b) const
 {
-    // Not built yet: QEL_DistUtils::evalMaxDist(a, b, ...). Until it is connected the largest
-    // closest-point distance of a's samples to b stands in (a lower bound of the refined value).
-    if (a.IsNull() || b.IsNull() || !a->isValid() || !b->isValid())
-        return QEL_UNSET;
-    QEL_ListOfDouble parameters;
-    ListOfQEL_3dPoint points;
-    QEL_ConstructionUtils::getDiscretization(a, parameters, points, nullptr, 2 * QEL_ConstructionUtils::MinSize + 1, 2,
-                                             QEL_ConstructionUtils::MaxSize);
-    if (points.size() == 0)
-        return QEL_UNSET;
-    double largest = 0.0;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        QEL_3dPoint foot;
-        double d = QEL_UNSET;
-        QEL_DistUtils::closestPoint(points[k], b, foot, nullptr, &d, nullptr);
-        if (d == QEL_UNSET || !std::isfinite(d))
-            return QEL_UNSET;
-        if (d > largest)
-            largest = d;
-    }
-    return largest;
+    return QEL_DistUtils::evalMaxDist(a, b, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 FaceLoopServices const& FaceLoopServices::library()
