@@ -248,6 +248,46 @@ public:
                                    QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                                    MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
 
+    // Line or circle against a trimmed face or a face set on one surface: solutions on the
+    // surface whose parameters are inside the trims (within 1e-5). The single-point global form
+    // samples the loops' parameter box; a trivial target is its bare surface.
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_Face_ptr const& face, QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_Face_ptr const& face, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point,
+                                  QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_Face_ptr const& face, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_Face_ptr const& face, QEL_ListOfDouble const& u,
+                                   QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net,
+                                   ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_MultiFace_ptr const& faces, QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Line3d const& line, QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point,
+                                  QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_MultiFace_ptr const& faces, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Line3d const& line, QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& u,
+                                   QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net,
+                                   ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_Face_ptr const& face, QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_Face_ptr const& face, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point,
+                                  QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Circle3d const& circle, QEL_Face_ptr const& face, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Circle3d const& circle, QEL_Face_ptr const& face, QEL_ListOfDouble const& u,
+                                   QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net,
+                                   ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_MultiFace_ptr const& faces, QEL_3dPoint& point, QEL_2dPoint* uv);
+    static bool intersectionPoint(QEL_Circle3d const& circle, QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point,
+                                  QEL_2dPoint* uv);
+    static bool intersectionPoints(QEL_Circle3d const& circle, QEL_MultiFace_ptr const& faces, ListOfQEL_3dPoint& points,
+                                   ListOfQEL_2dPoint* uvs);
+    static bool intersectionPoints(QEL_Circle3d const& circle, QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& u,
+                                   QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net,
+                                   ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+
     // Line or circle against the surface and its natural extension beyond the domain: uv may lie
     // outside it. The local form first tries the ordinary solve for a start inside the domain,
     // then solves over the ranges from the nearer domain end to 20 % beyond the start (set into

@@ -8,8 +8,13 @@
 #include "qel/math/Unset.h"
 
 #include <cstddef>
+#include <memory>
 
 class QEL_BoundingBox2d;
+class QEL_Circle3d;
+class QEL_Line3d;
+class QEL_Face_ptr;
+class QEL_MultiFace_ptr;
 class QEL_Surface3d_ptr;
 class QEL_SurfaceCurve_ptr;
 
@@ -38,6 +43,10 @@ public:
     virtual size_t getExcludingLoopIndex(size_t face, QEL_2dPoint const& uv, bool& onLoop, double tolerance) const = 0;
 };
 
+// The reader of a face, and of a face set; empty when the geometry cannot be read.
+std::unique_ptr<FaceReader> readFace(QEL_Face_ptr const& face);
+std::unique_ptr<FaceReader> readFaceSet(QEL_MultiFace_ptr const& faces);
+
 // A foot on a face or face set with the face and loop that hold it.
 struct FaceFoot {
     static constexpr size_t NO_INDEX = static_cast<size_t>(-2);
@@ -58,5 +67,22 @@ FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces, QEL
                           QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net);
 FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces, QEL_2dPoint const& start,
                           QEL_Interval& uRange, QEL_Interval& vRange);
+
+// Where a line or circle meets the faces a reader reads: the global, sampled (a net of the
+// surface) and all-points forms of the face intersections; an invalid reader gives false.
+bool faceHit(QEL_Line3d const& line, FaceReader const* faces, QEL_3dPoint& point, QEL_2dPoint* uv);
+bool faceHit(QEL_Line3d const& line, FaceReader const* faces, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+             MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv);
+bool faceHits(QEL_Line3d const& line, FaceReader const* faces, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+bool faceHits(QEL_Line3d const& line, FaceReader const* faces, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+              MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+bool faceHit(QEL_Circle3d const& circle, FaceReader const* faces, QEL_3dPoint& point, QEL_2dPoint* uv);
+bool faceHit(QEL_Circle3d const& circle, FaceReader const* faces, QEL_ListOfDouble const& u,
+             QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv);
+bool faceHits(QEL_Circle3d const& circle, FaceReader const* faces, ListOfQEL_3dPoint& points,
+              ListOfQEL_2dPoint* uvs);
+bool faceHits(QEL_Circle3d const& circle, FaceReader const* faces, QEL_ListOfDouble const& u,
+              QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,
+              ListOfQEL_2dPoint* uvs);
 
 } // namespace qel_detail
