@@ -3,6 +3,8 @@
 // parameters and on the probe, inside the domain; all-points forms give parallel lists without
 // two points at the same parameters; triangle weights and quad parameters of a hit lie in [0, 1].
 #include "FuzzInput.h"
+#include "support/ArrayMeshAdapter.cpp"
+#include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/BoundingCuboid.h"
@@ -284,6 +286,40 @@ void pairForms(QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
     }
 }
 
+
+// Line against a small mesh from the input: a true walk ends on a mesh point near the line.
+void meshForms(QEL_Line3d const& line, FuzzInput& in)
+{
+    const size_t n = 1 + in.index(4);
+    QEL_TestArrayMesh* grid = QEL_TestArrayMesh::grid(n, n, 1.0, in.byte() % 2 == 0);
+    for (size_t k = 0; k < grid->getVertexCount(); ++k) {
+        QEL_3dPoint p = grid->getVertex(k);
+        p.z = in.byte() % 4 == 0 ? value(in) : (in.byte() % 8) / 16.0;
+        grid->setVertex(k, p);
+    }
+    QEL_MeshAdapter_ptr mesh;
+    mesh.Create(grid);
+    QEL_3dPoint p;
+    QEL_MeshAdapterParameter location;
+    if (DU::intersectionPoint(line, mesh, p, &location, in.byte() % 2 == 0, in.byte() % 2 == 0))
+        FUZZ_CHECK(location.getFaceIndex() < mesh->getFaceCount());
+    double w[4] = {value(in), value(in), value(in), value(in)};
+    const QEL_MeshAdapterParameter start(in.index(mesh->getFaceCount() + 2), w,
+                                         QEL_MeshAdapterParameter::SubTriangleOfQuad(in.index(5)));
+    p = QEL_3dPoint(7, 8, 9);
+    if (DU::intersectionPoint(line, mesh, start, p, &location)) {
+        FUZZ_CHECK(finite(p));
+        FUZZ_CHECK(location.getFaceIndex() < mesh->getFaceCount());
+        double b[4];
+        location.fetchBarycentricCoordinates(b);
+        FUZZ_CHECK(std::fabs(b[0] + b[1] + b[2] + b[3] - 1.0) < 1e-6);
+        if (moderate(p))
+            FUZZ_CHECK(line.getDistanceTo(p) <= 0.001 * (1.0 + p.Dist(line.getOrigin()) * 1e-9));
+    }
+    ListOfQEL_3dPoint points;
+    DU::intersectionPoints(line, mesh, points, nullptr, in.byte() % 2 == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -306,5 +342,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extensionForms(pr.line, s, in, scale);
     extensionForms(pr.circle, s, in, scale);
     pairForms(s, in, scale);
+    meshForms(pr.line, in);
     return 0;
 }

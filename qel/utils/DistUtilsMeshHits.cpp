@@ -4,6 +4,7 @@
 #include "qel/geometry/MeshAdapter.h"
 #include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/math/Line.h"
+#include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/HitTests.h"
 
 #include <cfloat>
@@ -172,6 +173,11 @@ bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_MeshAdapter_pt
             found = X.Dist(Xp) <= kTolerance;
         }
         const double bs[3] = {b.x, b.y, b.z};
+        // Vertices that are not finite give nothing to walk on.
+        if (!qel_detail::dist::isFinitePoint(X) || !qel_detail::dist::isFinitePoint(b)) {
+            moved = false;
+            break;
+        }
         if (found) {
             double w[4] = {0, 0, 0, 0};
             for (int k = 0; k < 3; ++k)
@@ -208,5 +214,5 @@ bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_MeshAdapter_pt
     point = current;
     if (location)
         *location = loc;
-    return moved && line.getDistanceTo(point) <= kTolerance;
+    return moved && qel_detail::dist::isFinitePoint(point) && line.getDistanceTo(point) <= kTolerance;
 }
