@@ -164,7 +164,8 @@ void checkEvaluation(QEL_Surface3d const& s, FuzzInput& in)
         if (baseShape() == 1)
             for (std::size_t k = 2; k < out.size(); k += 3)
                 FUZZ_CHECK(out[k] == 0.0);
-        if (baseShape() == 2 && std::fabs(out[0]) + std::fabs(out[1]) < 1e6)
+        // Far along its axis an extended cylinder rounds its own radius off.
+        if (baseShape() == 2 && std::fabs(out[0]) + std::fabs(out[1]) + std::fabs(out[2]) < 1e6)
             FUZZ_CHECK(std::fabs(std::hypot(out[0], out[1]) - radius()) <= 1e-9 * (1 + radius()));
     }
     const QEL_3dPoint p = s.getPointAt(u, v);
