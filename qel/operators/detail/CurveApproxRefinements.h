@@ -56,6 +56,11 @@ void CurveApproxShell<T>::iterate(Run const& run, Segment& seg, PointList& point
             // The segment curve lives on the segment's domain.
             QEL_Interval window = seg.domain;
             QEL_DistUtils::closestPoint(seg.samples[k], curve, F[k], window, foot, &q, nullptr, nullptr);
+            // A search that finds no foot ends the iterations with the last fit.
+            if (!std::isfinite(q) || isUnset(q) || !curveApproxFinite<Point, T::dimension>(foot)) {
+                F = kept;
+                return;
+            }
             dists.Append((previous - foot).Length());
             steps.Append(q - previousParam);
             previous = foot;
