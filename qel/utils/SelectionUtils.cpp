@@ -4,6 +4,8 @@
 
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/geometry/CurveTesselationParameter.h"
+#include "qel/geometry/MeshAdapter.h"
+#include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/Line.h"
 #include "qel/utils/DistUtils.h"
@@ -13,40 +15,82 @@
 namespace {
 using Distances = qel_detail::UtilsDistanceServices;
 
+// The crossing with the smallest ray parameter; false when none has one.
+bool firstAlong(QEL_Line3d const& ray, ListOfQEL_3dPoint const& points, QEL_3dPoint& candidate)
+{
+    double best = 0.0;
+    bool found = false;
+    for (size_t k = 0; k < points.size(); ++k) {
+        double t;
+        // A point that is not a number gives no parameter to compare.
+        if (!ray.getClosestPoint(points[k], t) || !std::isfinite(t))
+            continue;
+        if (!found || t < best) {
+            best = t;
+            candidate = points[k];
+            found = true;
+        }
+    }
+    return found;
+}
+
 // The candidate of one reference: the ray's crossing with the smallest ray parameter, else the
 // foot of the pick point.
 bool candidateOn(QEL_Geometry3d_ptr const& reference, QEL_3dPoint const& pick, QEL_Line3d const& ray,
                  QEL_3dPoint& candidate)
 {
+    ListOfQEL_3dPoint points;
+    QEL_3dPoint foot;
     if (reference.IsAKindOf("QEL_Surface3d")) {
         const QEL_Surface3d_ptr surface(reference);
-        ListOfQEL_3dPoint points;
-        if (QEL_DistUtils::intersectionPoints(ray, surface, points, nullptr)) {
-            double best = 0.0;
-            bool found = false;
-            for (size_t k = 0; k < points.size(); ++k) {
-                double t;
-                // A point that is not a number gives no parameter to compare.
-                if (!ray.getClosestPoint(points[k], t) || !std::isfinite(t))
-                    continue;
-                if (!found || t < best) {
-                    best = t;
-                    candidate = points[k];
-                    found = true;
-                }
-            }
-            if (found)
-                return true;
-        }
-        QEL_3dPoint foot;
+        if (QEL_DistUtils::intersectionPoints(ray, surface, points, nullptr) && firstAlong(ray, points, candidate))
+            return true;
         if (Distances::closestOnSurface(pick, surface, foot, nullptr, nullptr, nullptr)) {
             candidate = foot;
             return true;
         }
         return false;
     }
-    // Not built yet: the mesh forms of QEL_DistUtils::intersectionPoints and closestPoint.
+    if (reference.IsAKindOf("QEL_MeshAdapter")) {
+        const QEL_MeshAdapter_ptr mesh(reference);
+        if (QEL_DistUtils::intersectionPoints(ray, mesh, points, nullptr, false) && firstAlong(ray, points, candidate))
+            return true;
+        QEL_DistUtils::closestPoint(pick, mesh, foot, nullptr, nullptr);
+        if (foot == QEL_3dPoint::Unset)
+            return false;
+        candidate = foot;
+        return true;
+    }
     return false;
+}
+
+// The foot of p on the mesh when p projects onto it along the mesh normal there.
+bool dropOntoMesh(QEL_3dPoint const& p, QEL_MeshAdapter_ptr const& mesh, bool fromPrevious,
+                  QEL_MeshAdapterParameter const& previous, QEL_3dPoint& foot, QEL_MeshAdapterParameter& location)
+{
+    if (fromPrevious)
+        QEL_DistUtils::closestPoint(p, mesh, previous, false, foot, &location, nullptr, nullptr, nullptr);
+    else
+        QEL_DistUtils::closestPoint(p, mesh, foot, &location, nullptr);
+    if (foot == QEL_3dPoint::Unset || !location.isValid())
+        return false;
+    const QEL_3dVector n = mesh->getNormalAt(location);
+    if (n == QEL_3dVector::Unset || !std::isfinite(n * n))
+        return false;
+    const QEL_3dVector off = p - foot;
+    return (off - n * (off * n)).Length() <= 0.001;
+}
+
+// The crossing of the ray from p along the direction with the mesh, walking from the previous
+// crossing when there was one.
+bool dropAlongDirectionOntoMesh(QEL_3dPoint const& p, QEL_3dVector const& direction, QEL_MeshAdapter_ptr const& mesh,
+                                bool fromPrevious, QEL_MeshAdapterParameter const& previous, QEL_3dPoint& foot,
+                                QEL_MeshAdapterParameter& location)
+{
+    const QEL_Line3d ray(p, direction);
+    if (fromPrevious)
+        return QEL_DistUtils::intersectionPoint(ray, mesh, previous, foot, &location);
+    return QEL_DistUtils::intersectionPoint(ray, mesh, foot, &location, true, false);
 }
 
 // The crossing of the ray from p along the direction with the surface, from the previous
@@ -134,24 +178,36 @@ QEL_Curve3d_ptr projectCurveToReference(QEL_Curve3d_ptr const& curve, int degree
     if (points.size() < 2)
         return result;
     const bool normals = alongNormals || direction == QEL_3dVector::Unset || !(direction * direction >= 1.490116119385e-8);
-    if (!reference.IsAKindOf("QEL_Surface3d")) {
-        // Not built yet: the mesh forms of QEL_DistUtils::intersectionPoint and closestPoint;
-        // nothing is dropped onto a mesh.
-        return result;
-    }
-    const QEL_Surface3d_ptr surface(reference);
     ListOfQEL_3dPoint dropped(points.size());
     bool previousDropped = false;
-    QEL_2dPoint previous;
-    for (size_t i = 0; i < points.size(); ++i) {
-        QEL_3dPoint foot;
-        QEL_2dPoint uv;
-        previousDropped = normals ? dropAlongNormal(points[i], surface, previousDropped, previous, foot, uv)
-                                  : dropAlongDirection(points[i], direction, surface, previousDropped, previous,
-                                                       foot, uv);
-        if (previousDropped) {
-            dropped.Append(foot);
-            previous = uv;
+    if (reference.IsAKindOf("QEL_Surface3d")) {
+        const QEL_Surface3d_ptr surface(reference);
+        QEL_2dPoint previous;
+        for (size_t i = 0; i < points.size(); ++i) {
+            QEL_3dPoint foot;
+            QEL_2dPoint uv;
+            previousDropped = normals ? dropAlongNormal(points[i], surface, previousDropped, previous, foot, uv)
+                                      : dropAlongDirection(points[i], direction, surface, previousDropped, previous,
+                                                           foot, uv);
+            if (previousDropped) {
+                dropped.Append(foot);
+                previous = uv;
+            }
+        }
+    } else {
+        const QEL_MeshAdapter_ptr mesh(reference);
+        QEL_MeshAdapterParameter previous;
+        for (size_t i = 0; i < points.size(); ++i) {
+            QEL_3dPoint foot;
+            QEL_MeshAdapterParameter location;
+            previousDropped =
+                normals ? dropOntoMesh(points[i], mesh, previousDropped, previous, foot, location)
+                        : dropAlongDirectionOntoMesh(points[i], direction, mesh, previousDropped, previous, foot,
+                                                     location);
+            if (previousDropped) {
+                dropped.Append(foot);
+                previous = location;
+            }
         }
     }
     if (dropped.size() < 2)

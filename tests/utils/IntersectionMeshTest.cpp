@@ -3,6 +3,8 @@
 #include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/math/Line.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/SelectionUtils.h"
+#include "qel/curves/PolylineCurve3d.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,45 @@ TEST(IntersectionMesh, AnEdgeOfThreeFacesKeepsTheWalkOnAMeshPoint)
     EXPECT_NEAR(weightSum(location), 1.0, 1e-12);
     EXPECT_NEAR(fin->getPointAt(location).Dist(point), 0.0, 1e-12);
     EXPECT_NEAR(point.x, 0.0, 1e-12);
+}
+
+TEST(IntersectionMesh, PicksAndDropsOnMeshes)
+{
+    const QEL_MeshAdapter_ptr grid = adopt(QEL_TestArrayMesh::grid(4, 4, 0.25, true));
+    ListOfQEL_Geometry3d_ptr references;
+    references.Append(QEL_Geometry3d_ptr(grid));
+    QEL_3dPoint hit;
+    // A ray through the mesh hits it; one beside it gives the pick point's foot.
+    ASSERT_TRUE(QEL_SelectionUtils::intersectReferences(references, QEL_3dPoint(0.3, 0.6, 2), vertical(0.3, 0.6), hit));
+    EXPECT_NEAR(hit.Dist(QEL_3dPoint(0.3, 0.6, 0)), 0.0, 1e-12);
+    ASSERT_TRUE(QEL_SelectionUtils::intersectReferences(references, QEL_3dPoint(1.5, 0.5, 0.2), vertical(1.5, 0.5), hit));
+    EXPECT_NEAR(hit.Dist(QEL_3dPoint(1.0, 0.5, 0)), 0.0, 1e-9);
+
+    // A polyline above the mesh dropped along a slanted direction and along the normals: the
+    // vertex beyond the mesh is left out.
+    ListOfQEL_3dPoint vertices;
+    for (double x : {0.3, 0.5, 0.8, 1.4})
+        vertices.Append(QEL_3dPoint(x, 0.43, 1));
+    QEL_PolylineCurve3d_ptr polyline;
+    polyline.Create(new QEL_PolylineCurve3d(vertices));
+    const QEL_Curve3d_ptr curve(polyline);
+    const QEL_3dVector slant = QEL_3dVector(-0.2, 0.1, -1).normalized();
+    const QEL_Curve3d_ptr along = QEL_SelectionUtils::projectCurveToReference(curve, 3, QEL_Geometry3d_ptr(grid), false, slant);
+    ASSERT_TRUE(along.IsValid());
+    ListOfQEL_3dPoint feet;
+    static_cast<QEL_PolylineCurve3d*>(along.DataPtr())->getVertices(feet);
+    // The last vertex's ray passes beside the mesh.
+    ASSERT_EQ(feet.size(), 3u);
+    for (size_t k = 0; k < feet.size(); ++k) {
+        EXPECT_NEAR(feet[k].z, 0.0, 1e-12);
+        EXPECT_LT(QEL_Line3d(vertices[k], slant).getDistanceTo(feet[k]), 1e-9);
+    }
+    const QEL_Curve3d_ptr normal =
+        QEL_SelectionUtils::projectCurveToReference(curve, 3, QEL_Geometry3d_ptr(grid), true, QEL_3dVector::Unset);
+    ASSERT_TRUE(normal.IsValid());
+    static_cast<QEL_PolylineCurve3d*>(normal.DataPtr())->getVertices(feet);
+    ASSERT_EQ(feet.size(), 3u);
+    EXPECT_NEAR(feet[2].Dist(QEL_3dPoint(0.8, 0.43, 0)), 0.0, 1e-12);
 }
 
 } // namespace
