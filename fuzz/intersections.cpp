@@ -4,6 +4,7 @@
 // two points at the same parameters; triangle weights and quad parameters of a hit lie in [0, 1].
 #include "FuzzInput.h"
 #include "support/ArrayMeshAdapter.cpp"
+#include "utils/FaceStandIns.h"
 #include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/BoundingBox.h"
@@ -320,6 +321,43 @@ void meshForms(QEL_Line3d const& line, FuzzInput& in)
     DU::intersectionPoints(line, mesh, points, nullptr, in.byte() % 2 == 0);
 }
 
+
+// Lines and circles against faces trimmed by rectangles on a plane: a true result lies inside the
+// trims, within their tolerance.
+template <class Probe>
+void faceForms(Probe const& probe, FuzzInput& in)
+{
+    face_test::StandInFaces faces;
+    faces.trivial = in.byte() % 8 == 0;
+    const size_t n = in.index(3);
+    for (size_t f = 0; f < n; ++f) {
+        const double u0 = (in.byte() % 16) / 4.0, v0 = (in.byte() % 16) / 4.0;
+        const double u1 = u0 + (in.byte() % 8 + 1) / 8.0, v1 = v0 + (in.byte() % 8 + 1) / 8.0;
+        faces.faces.push_back({face_test::Rect{u0, u1, v0, v1}});
+    }
+    QEL_3dPoint p;
+    QEL_2dPoint uv;
+    auto inside = [&faces](QEL_2dPoint const& at) {
+        if (faces.trivial || faces.faces.empty())
+            return true;
+        for (auto const& f : faces.faces)
+            if (f[0].inside(at, -1e-4))
+                return true;
+        return false;
+    };
+    if (qel_detail::faceHit(probe, &faces, p, &uv)) {
+        FUZZ_CHECK(finite(p));
+        FUZZ_CHECK(inside(uv));
+    }
+    ListOfQEL_3dPoint points;
+    ListOfQEL_2dPoint uvs;
+    if (qel_detail::faceHits(probe, &faces, points, &uvs)) {
+        FUZZ_CHECK(points.size() == uvs.size());
+        for (size_t k = 0; k < uvs.size(); ++k)
+            FUZZ_CHECK(inside(uvs[k]));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -343,5 +381,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extensionForms(pr.circle, s, in, scale);
     pairForms(s, in, scale);
     meshForms(pr.line, in);
+    faceForms(pr.line, in);
+    faceForms(pr.circle, in);
     return 0;
 }
