@@ -19,6 +19,7 @@ class QEL_Curve2d_ptr;
 class QEL_Curve3d_ptr;
 class QEL_Geometry_ptr;
 class QEL_Face_ptr;
+class QEL_Line2d;
 class QEL_Line3d;
 class ListOfQEL_MeshAdapterParameter;
 class QEL_MeshAdapterParameter;
@@ -247,6 +248,61 @@ public:
     static bool intersectionPoints(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
                                    QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                                    MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
+
+    // A plane against a 3D polyline or curve, and a 2D line against a 2D polyline or curve or the
+    // parameter curve of a surface curve (point and parameter then in its surface's parameter
+    // plane). Candidates are the vertices within 0.001 of the target and the sign changes of the
+    // signed distance; the one-point polyline form answers the candidate nearest the target's
+    // origin (unset point and index without one); curve forms refine candidates by Newton steps on
+    // the signed distance and keep every converged one in the all-points forms. The extension
+    // forms may answer a parameter beyond the curve's domain.
+    static bool intersectionPoint(QEL_Plane const& plane, ListOfQEL_3dPoint const& polyline, QEL_3dPoint& point,
+                                  double* index);
+    static bool intersectionPoints(QEL_Plane const& plane, ListOfQEL_3dPoint const& polyline,
+                                   ListOfQEL_3dPoint& points, QEL_ListOfDouble* indices);
+    static bool intersectionPoint(QEL_Line2d const& line, ListOfQEL_2dPoint const& polyline, QEL_2dPoint& point,
+                                  double* index);
+    static bool intersectionPoints(QEL_Line2d const& line, ListOfQEL_2dPoint const& polyline,
+                                   ListOfQEL_2dPoint& points, QEL_ListOfDouble* indices);
+    static bool intersectionPoint(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                  ListOfQEL_3dPoint const& points, QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                  QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                             ListOfQEL_3dPoint const& points, QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                             QEL_3dPoint& point, double* t);
+    static bool intersectionPoints(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, ListOfQEL_3dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoints(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_3dPoint const& samples, ListOfQEL_3dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                  ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, double start, QEL_Interval& range,
+                                  QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                             ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, double start, QEL_Interval& range,
+                                             QEL_2dPoint& point, double* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_2dPoint const& samples, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                  ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, double start, QEL_Interval& range,
+                                  QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                             ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, double start, QEL_Interval& range,
+                                             QEL_2dPoint& point, double* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_2dPoint const& samples, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
 
     // Line or circle against a trimmed face or a face set on one surface: solutions on the
     // surface whose parameters are inside the trims (within 1e-5). The single-point global form
