@@ -232,7 +232,10 @@ void extensionForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& i
     FUZZ_CHECK(sameBits(s->getDomain(QEL_PARAM_U), du) && sameBits(s->getDomain(QEL_PARAM_V), dv));
     if (hit) {
         FUZZ_CHECK(finite(p));
-        if (moderate(p) && scale < 1e4)
+        // The solve's tolerance grows with the derivatives at its start: far out on an extension
+        // it says nothing about the distance, so only moderate parameters are checked.
+        const bool near = std::fabs(uv.x) + std::fabs(uv.y) + std::fabs(start.x) + std::fabs(start.y) < 1e3;
+        if (moderate(p) && scale < 1e4 && near)
             FUZZ_CHECK(probe.getDistanceTo(p) <= 1e-3 * (1.0 + scale));
     }
     if (DU::intersectionPointOnExtension(probe, s, p, &uv))
