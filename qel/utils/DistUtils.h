@@ -249,6 +249,15 @@ public:
                                    QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                                    MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
 
+    // Crossings of two planar polylines P (outer) and Q (inner) in scan order, with their
+    // fractional positions on both: the first one, or all of them (lists cleared first). A crossing
+    // at a shared vertex belongs to the segment that ends there; collinear overlaps answer the
+    // middle of the overlap. Without one: the unset point and positions.
+    static bool intersectionPoint(ListOfQEL_2dPoint const& P, ListOfQEL_2dPoint const& Q, QEL_2dPoint& point,
+                                  double* posP, double* posQ);
+    static bool intersectionPoints(ListOfQEL_2dPoint const& P, ListOfQEL_2dPoint const& Q, ListOfQEL_2dPoint& points,
+                                   QEL_ListOfDouble* posP, QEL_ListOfDouble* posQ);
+
     // A plane against a 3D polyline or curve, and a 2D line against a 2D polyline or curve or the
     // parameter curve of a surface curve (point and parameter then in its surface's parameter
     // plane). Candidates are the vertices within 0.001 of the target and the sign changes of the
