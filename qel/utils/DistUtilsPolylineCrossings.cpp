@@ -54,6 +54,14 @@ void snapped(QEL_2dPoint const& a, QEL_2dPoint const& b, size_t k, double s, QEL
     }
 }
 
+// Whether [a0, a1] and [b0, b1] (in either order) lie more than margin apart.
+bool apart(double a0, double a1, double b0, double b1, double margin)
+{
+    const double aLo = a0 < a1 ? a0 : a1, aHi = a0 < a1 ? a1 : a0;
+    const double bLo = b0 < b1 ? b0 : b1, bHi = b0 < b1 ? b1 : b0;
+    return aLo > bHi + margin || bLo > aHi + margin;
+}
+
 double clamped(double s) { return s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s); }
 
 // Scans every segment pair in order and hands each crossing to add, which answers whether to go
@@ -67,8 +75,14 @@ void scan(ListOfQEL_2dPoint const& P, ListOfQEL_2dPoint const& Q, bool all, Add 
         const Admissible rangeP = admissible(P, i);
         const QEL_2dVector dP = P[i + 1] - P[i];
         for (size_t j = 0; j + 1 < Q.size(); ++j) {
-            const Admissible rangeQ = admissible(Q, j);
             const QEL_2dVector dQ = Q[j + 1] - Q[j];
+            // Segments whose boxes are apart by more than the tolerances meet in no way below.
+            const double margin = 2.0 * kVertex + 1e-9 * (std::fabs(dP.x) + std::fabs(dP.y) + std::fabs(dQ.x) +
+                                                         std::fabs(dQ.y));
+            if (apart(P[i].x, P[i + 1].x, Q[j].x, Q[j + 1].x, margin) ||
+                apart(P[i].y, P[i + 1].y, Q[j].y, Q[j + 1].y, margin))
+                continue;
+            const Admissible rangeQ = admissible(Q, j);
             const QEL_2dVector w = Q[j] - P[i];
             if (!dP.isParallel(dQ, kParallel)) {
                 const double c = cross(dP, dQ);
