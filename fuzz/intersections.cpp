@@ -15,6 +15,7 @@
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
@@ -361,6 +362,57 @@ void faceForms(Probe const& probe, FuzzInput& in)
     }
 }
 
+
+// Planar polylines against each other, and planes and 2D lines against polylines and curves.
+void planarForms(FuzzInput& in, QEL_Surface3d_ptr const& s)
+{
+    ListOfQEL_2dPoint P, Q;
+    const size_t n = in.index(8), m = in.index(8);
+    for (size_t k = 0; k < n; ++k)
+        P.Append(QEL_2dPoint(value(in), value(in)));
+    if (in.byte() % 4 == 0 && n > 1)
+        P.Append(P[0]);
+    for (size_t k = 0; k < m; ++k)
+        Q.Append(QEL_2dPoint(value(in), value(in)));
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble posP, posQ;
+    const bool any = DU::intersectionPoints(P, Q, points, &posP, &posQ);
+    FUZZ_CHECK(any == (points.size() > 0) && points.size() == posP.size() && points.size() == posQ.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+        FUZZ_CHECK(!(posP[k] < 0.0) && !(posP[k] > double(P.size() - 1)));
+        FUZZ_CHECK(!(posQ[k] < 0.0) && !(posQ[k] > double(Q.size() - 1)));
+    }
+    QEL_2dPoint first;
+    double p = 0, q = 0;
+    FUZZ_CHECK(DU::intersectionPoint(P, Q, first, &p, &q) == any);
+
+    const QEL_Plane plane(point3(in), QEL_3dVector(value(in), value(in), value(in)), QEL_3dVector(value(in), value(in), value(in)));
+    const QEL_Curve3d_ptr c = curve(in);
+    QEL_3dPoint x;
+    double t = 0;
+    if (DU::intersectionPoint(plane, c, x, &t))
+        FUZZ_CHECK(finite(x) && c->getDomain().contains(t));
+    ListOfQEL_3dPoint crossings;
+    QEL_ListOfDouble ts;
+    if (DU::intersectionPoints(plane, c, crossings, &ts))
+        FUZZ_CHECK(crossings.size() == ts.size());
+    const bool outside = c->isOutsideEvaluable();
+    QEL_Interval range(value(in), value(in));
+    DU::intersectionPointOnExtension(plane, c, value(in), range, x, &t);
+    DU::intersectionPointOnExtension(plane, c, x, &t);
+    FUZZ_CHECK(c->isOutsideEvaluable() == outside);
+
+    // A line in the parameter plane of the surface against an iso curve on it.
+    const QEL_Line2d line(QEL_2dPoint(value(in), value(in)), QEL_2dVector(value(in), value(in)));
+    QEL_Curve3d_ptr iso;
+    if (s->createIsoCurve(QEL_PARAM_U, s->getDomain(QEL_PARAM_U).getValueAtBarycentricCoordinate(0.5), iso)) {
+        const QEL_SurfaceCurve_ptr onSurface(iso);
+        QEL_2dPoint uv;
+        if (onSurface.IsValid() && DU::intersectionPoint(line, onSurface, uv, &t))
+            FUZZ_CHECK(std::isfinite(uv.x) && std::isfinite(uv.y));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -386,5 +438,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     meshForms(pr.line, in);
     faceForms(pr.line, in);
     faceForms(pr.circle, in);
+    planarForms(in, s);
     return 0;
 }
