@@ -8,6 +8,8 @@
 
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Transformation3d.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/DistUtilsAccess.h"
 
 namespace {
 
@@ -246,6 +248,48 @@ TEST(ProfileSurfaceInterface, FitKnotVectorsAndWeights)
     EXPECT_EQ(two.getFitKnotVector(QEL_PARAM_V), profile->getKnotVector());
     two.getControlWeights(QEL_PARAM_V, weights);
     EXPECT_EQ(weights.size(), 4u);
+}
+
+TEST(ProfileSurfaceInterface, NetRowsAreTheProfilesAtU)
+{
+    for (bool parallel : {true, false}) {
+        SCOPED_TRACE(parallel ? "parallel" : "vector");
+        QEL_ProfileSurface s;
+        s.setRailCurve(spaceRail());
+        s.setProfile(nurbsCurve(2, {0, 0, 0.5, 1, 1}, {{0, 0, 0}, {0, 0.4, 0.3}, {0, 0.7, 0.1}, {0, 1, 0}},
+                                {1.0, 0.7, 1.3, 1.0}),
+                     0.3, false);
+        if (!parallel)
+            s.setVectorMode(QEL_3dVector::ZAxis);
+        const QEL_ListOfDouble u = doubles({0.0, 0.3, 0.45, 1.0});
+        const QEL_ListOfDouble v = doubles({0.0, 0.2, 0.5, 0.9, 1.0});
+        QEL_ProfileSurface_ptr held;
+        held.Create(new QEL_ProfileSurface(s));
+        MatrixOfQEL_3dPoint net;
+        QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr(held), u, v, net);
+        ASSERT_EQ(net.rowCount(), u.size());
+        ASSERT_EQ(net.columnCount(), v.size());
+        for (std::size_t i = 0; i < u.size(); ++i)
+            for (std::size_t j = 0; j < v.size(); ++j)
+                expectNear(net(i, j), s.getPointAt(u[i], v[j]), 1e-12);
+    }
+}
+
+TEST(ProfileSurfaceInterface, G1RangesAreThoseOfRailAndProfile)
+{
+    QEL_ProfileSurface_ptr s;
+    s.Create(new QEL_ProfileSurface());
+    // A rail with a corner at 0.5 and a profile with one at 0.4.
+    s->setRailCurve(QEL_Curve3d_ptr(nurbsCurve(1, {0, 0.5, 1}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})));
+    s->setProfile(nurbsCurve(1, {0, 0.4, 1}, {{0, 0, 0}, {0, 0, 1}, {0.5, 0, 1}}), 0.2, false);
+    QEL_Interval uRange, vRange;
+    qel_detail::DistUtilsAccess::g1Range(QEL_Surface3d_ptr(s), QEL_2dPoint(0.3, 0.2), uRange, vRange);
+    EXPECT_EQ(uRange, QEL_Interval(0.0, 0.5));
+    EXPECT_EQ(vRange, QEL_Interval(0.0, 0.4));
+    ASSERT_TRUE(s->trim(QEL_PARAM_U, QEL_Interval(0.6, 0.9)));
+    qel_detail::DistUtilsAccess::g1Range(QEL_Surface3d_ptr(s), QEL_2dPoint(0.7, 0.6), uRange, vRange);
+    EXPECT_EQ(uRange, QEL_Interval(0.6, 0.9));
+    EXPECT_EQ(vRange, QEL_Interval(0.4, 1.0));
 }
 
 } // namespace
