@@ -6,6 +6,7 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfaces/ProfileSurface.h"
 #include "qel/utils/ConstructionUtils.h"
 
@@ -145,10 +146,24 @@ bool QEL_ProfileSurface::transform(QEL_Transformation3d const& trafo)
         done.insert(object.DataPtr());
         return object->transform(trafo);
     };
-    if (hasValidRail() && !once(m_railCurve))
-        return false;
-    if (m_targetCurve.IsValid() && m_targetCurve->isValid() && !once(m_targetCurve))
-        return false;
+    // A curve on a surface moves by moving its surface.
+    auto carried = [&done](QEL_Curve3d_ptr const& curve) {
+        if (curve.IsAKindOf("QEL_CurveOnSurface3d")) {
+            const QEL_CurveOnSurface3d_ptr onSurface(curve);
+            if (onSurface.IsValid() && onSurface->getSurface().IsValid())
+                done.insert(onSurface->getSurface().DataPtr());
+        }
+    };
+    if (hasValidRail()) {
+        if (!once(m_railCurve))
+            return false;
+        carried(m_railCurve);
+    }
+    if (m_targetCurve.IsValid() && m_targetCurve->isValid()) {
+        if (!once(m_targetCurve))
+            return false;
+        carried(m_targetCurve);
+    }
     for (std::size_t i = 0; i < m_targetSurfaces.size(); ++i) {
         if (!once(m_targetSurfaces[i]))
             return false;
@@ -288,10 +303,15 @@ bool QEL_ProfileSurface::setDomain(QEL_ParamDirection dir, QEL_Interval const& d
     const QEL_Interval railNew(map(railOld[0]), map(railOld[1]));
     QEL_ListOfDouble stations = m_profileParameters;
     QEL_ListOfDouble samples = m_railSampleParameters;
-    for (std::size_t i = 0; i < stations.size(); ++i)
+    // Rounding must not carry a station or sample out of the rail's new domain.
+    for (std::size_t i = 0; i < stations.size(); ++i) {
         stations[i] = map(stations[i]);
-    for (std::size_t i = 0; i < samples.size(); ++i)
+        railNew.ropeValue(stations[i]);
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = map(samples[i]);
+        railNew.ropeValue(samples[i]);
+    }
     // Stations that would meet or leave the numbers make no surface.
     for (std::size_t i = 0; i < stations.size(); ++i) {
         if (!isFiniteValue(stations[i]) || (i > 0 && !(stations[i - 1] < stations[i])))
@@ -299,11 +319,15 @@ bool QEL_ProfileSurface::setDomain(QEL_ParamDirection dir, QEL_Interval const& d
     }
     if (!usable(railNew) || !ascending(samples) || !m_railCurve->setDomain(railNew))
         return false;
+    // The rail may round its new domain: keep the stations, samples and u domain inside it.
+    const QEL_Interval actual = m_railCurve->getDomain();
+    for (std::size_t i = 0; i < stations.size(); ++i)
+        actual.ropeValue(stations[i]);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        actual.ropeValue(samples[i]);
     m_profileParameters = stations;
     m_railSampleParameters = samples;
     m_railDomain = domain;
-    // The rail may round its new domain: keep the u domain inside it.
-    const QEL_Interval actual = m_railCurve->getDomain();
     double a = m_railDomain[0];
     double b = m_railDomain[1];
     actual.ropeValue(a);
@@ -404,10 +428,15 @@ bool QEL_ProfileSurface::smoothParameterization(QEL_ParamDirection dir, bool kee
     QEL_ListOfDouble& to = newBreaks ? *newBreaks : localNew;
     if (!m_railCurve->smoothParameterization(keepWeights, &from, &to))
         return false;
+    const QEL_Interval railDomain = m_railCurve->getDomain();
     QEL_ListOfDouble stations;
     if (QEL_ConstructionUtils::applyC0ParameterMapping(from, to, m_profileParameters, stations) &&
-        stations.size() == m_profileParameters.size() && ascending(stations))
-        m_profileParameters = stations;
+        stations.size() == m_profileParameters.size()) {
+        for (std::size_t i = 0; i < stations.size(); ++i)
+            railDomain.ropeValue(stations[i]);
+        if (ascending(stations))
+            m_profileParameters = stations;
+    }
     QEL_ListOfDouble samples;
     if (QEL_ConstructionUtils::applyC0ParameterMapping(from, to, m_railSampleParameters, samples) &&
         samples.size() == m_railSampleParameters.size() && ascending(samples))
