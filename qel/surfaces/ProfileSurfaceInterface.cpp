@@ -88,6 +88,10 @@ bool QEL_ProfileSurface::isValid() const
         if (!m_frames[i].isRegular())
             return false;
     }
+    if (m_targetCurveParameters.size() + m_targetSurfaceParameters.size() + m_targetSurfaceIndices.size() +
+            m_baseSurfaceParameters.size() + m_baseSurfaceIndices.size() ==
+        0)
+        return true;
     const std::size_t first = firstSample(m_railSampleParameters, m_railDomain.getMin());
     const std::size_t last = lastSample(m_railSampleParameters, m_railDomain.getMax());
     for (std::size_t i = first; i <= last && i < n; ++i) {
