@@ -1,5 +1,9 @@
 #include "ProfileSurfaceFixtures.h"
 
+#include "DerivedSurfaceFixtures.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,27 +135,46 @@ TEST(ProfileSurfaceEvaluation, ExactNurbsFormIsTheSumOfTheTwoPolygons)
     }
 }
 
+// A rail over [0, 1] as a curve on the sheet.
+QEL_Curve3d_ptr railOnSheet(QEL_Surface3d_ptr const& sheet)
+{
+    const ListOfQEL_2dPoint points = points2({{0.1, 0.2}, {0.4, 0.7}, {0.8, 0.3}, {0.9, 0.8}});
+    QEL_Curve2d_ptr trace;
+    trace.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, 4, QEL_Interval(0.0, 1.0), true), &points, nullptr));
+    QEL_Curve3d_ptr c;
+    c.Create(new QEL_CurveOnSurface3d(trace, sheet, QEL_2dVector(0.0, 0.0), false));
+    return c;
+}
+
 TEST(ProfileSurfaceEvaluation, FramedModesReproduceTheProfileAndDifferentiate)
 {
     struct Case {
         std::string name;
         std::function<void(QEL_ProfileSurface&)> mode;
+        QEL_Curve3d_ptr rail;
     };
+    const QEL_Surface3d_ptr sheet(wavySheet(5));
+    ListOfQEL_Surface3d_ptr bases;
+    bases.Append(sheet);
     const std::vector<Case> cases = {
-        {"vector", [](QEL_ProfileSurface& s) { s.setVectorMode(QEL_3dVector(0.2, 0.1, 1.0)); }},
-        {"native", [](QEL_ProfileSurface& s) { s.setNativeMode(QEL_3dVector::Zero); }},
-        {"native with fixed direction", [](QEL_ProfileSurface& s) { s.setNativeMode(QEL_3dVector(0.3, 1.0, 0.2)); }},
+        {"normal", [&](QEL_ProfileSurface& s) { s.setNormalMode(bases, QEL_3dVector::Zero); }, railOnSheet(sheet)},
+        {"vector", [](QEL_ProfileSurface& s) { s.setVectorMode(QEL_3dVector(0.2, 0.1, 1.0)); }, QEL_Curve3d_ptr()},
+        {"native", [](QEL_ProfileSurface& s) { s.setNativeMode(QEL_3dVector::Zero); }, QEL_Curve3d_ptr()},
+        {"native with fixed direction", [](QEL_ProfileSurface& s) { s.setNativeMode(QEL_3dVector(0.3, 1.0, 0.2)); },
+         QEL_Curve3d_ptr()},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         const QEL_NurbsCurve3d_ptr profile = cubicProfile();
-        QEL_ProfileSurface s = withProfiles(spaceRail(), {profile}, {0.4});
+        QEL_ProfileSurface s = withProfiles(c.rail.IsValid() ? c.rail : spaceRail(), {profile}, {0.4});
         c.mode(s);
         ASSERT_TRUE(s.isValid());
         for (double v : {0.0, 0.35, 1.0})
             expectNear(s.getPointAt(0.4, v), profile->getPointAt(v), 1e-12);
         expectPartialsMatchDifferences(s, 0.25, 0.45);
         expectPartialsMatchDifferences(s, 0.7, 0.9);
+        // Entries of u-order 3 and more follow only where the frame does not turn, but exist.
+        EXPECT_EQ(evaluate(s, 0.5, 0.5, 4).size(), 45u);
     }
 }
 
@@ -280,6 +303,43 @@ TEST(ProfileSurfaceEvaluation, ParallelIsoCurveAlongTheRailIsTheTranslatedRail)
     for (double u : {0.0, 0.4, 1.0})
         expectNear(iso->getPointAt(u), s.getPointAt(u, 0.7), 1e-12);
     EXPECT_NE(iso.DataPtr(), rail.DataPtr());
+}
+
+TEST(ProfileSurfaceEvaluation, TargetCornersImposeRailKnots)
+{
+    QEL_ProfileSurface s;
+    s.setRailCurve(straightRail());
+    s.setProfile(line({0, 0, 0}, {0, 1, 0}), 0.5, false);
+    struct Case {
+        const char* name;
+        std::vector<double> knots;
+        std::vector<QEL_3dPoint> points;
+        std::vector<double> expected;
+    };
+    // The rail runs from (0, 0, 0) to (2, 0, 0) over [0, 1]: a corner above x lies opposite x / 2.
+    const std::vector<Case> cases = {
+        {"one corner", {0, 0, 1, 1, 2, 2}, {{0, 1, 0}, {0.5, 1, 0}, {1, 1, 0}, {1.5, 1, 0.5}, {2, 1, 0}},
+         {0, 0, 0.5, 1, 1}},
+        {"two corners less than 0.001 apart on the rail", {0, 0, 1, 1, 1.001, 1.001, 2, 2},
+         {{0, 1, 0}, {0.5, 1, 0}, {1, 1, 0}, {1.0008, 1, 0.5}, {1.0016, 1, 0}, {1.5, 1, 0.5}, {2, 1, 0}},
+         {0, 0, 0.5, 1, 1}},
+        {"no corner", {0, 0, 2, 2}, {{0, 1, 0}, {1, 1, 0.5}, {2, 1, 0}}, {0, 0, 1, 1}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.setCurveMode(QEL_Curve3d_ptr(nurbsCurve(2, c.knots, c.points)), QEL_3dVector::Zero);
+        const QEL_KnotVector k = Audit::curveKnotVector(s, -1);
+        ASSERT_EQ(k.getDegree(), 2u);
+        QEL_ListOfDouble values;
+        ASSERT_TRUE(k.getKnotValues(values));
+        ASSERT_EQ(values.size(), c.expected.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(values[i], c.expected[i], 1e-9);
+    }
+    // With a fixed direction the rail parameter comes from the plane cut, which does not exist
+    // yet: every corner is skipped.
+    s.setCurveMode(QEL_Curve3d_ptr(nurbsCurve(2, cases[0].knots, cases[0].points)), QEL_3dVector::XAxis);
+    EXPECT_EQ(Audit::curveKnotVector(s, -1).getKnotCount(), 4u);
 }
 
 } // namespace
