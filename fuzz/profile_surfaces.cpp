@@ -210,8 +210,11 @@ struct Snapshot {
                profiles == o.profiles && flags == o.flags && referenceIndex == o.referenceIndex &&
                same(uDomain, o.uDomain) && profileDomains.size() == o.profileDomains.size() &&
                std::equal(profileDomains.begin(), profileDomains.end(), o.profileDomains.begin(), same) &&
-               std::memcmp(profileStarts.data(), o.profileStarts.data(), profileStarts.size() * sizeof(QEL_3dPoint)) ==
-                   0;
+               profileStarts.size() == o.profileStarts.size() &&
+               std::equal(profileStarts.begin(), profileStarts.end(), o.profileStarts.begin(),
+                          [](QEL_3dPoint const& a, QEL_3dPoint const& b) {
+                              return std::memcmp(&a, &b, sizeof a) == 0;
+                          });
     }
 };
 
