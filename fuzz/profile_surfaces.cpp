@@ -19,6 +19,8 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfaces/ProfileSurface.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/DistUtilsAccess.h"
 
 #include <cmath>
 #include <algorithm>
@@ -360,6 +362,22 @@ void evaluateAndConvert(FuzzInput& in, QEL_ProfileSurface const& s)
     QEL_ListOfDouble breaks;
     s.getInnerDiscontinuities(direction(in), breaks, in.smallInt(-1, 3), in.byte() % 2, in.byte() % 2);
     s.getParameterSnapTolerance(direction(in));
+
+    // Batch nets and G1 ranges read the surface through its profiles.
+    QEL_ProfileSurface_ptr held;
+    held.Create(new QEL_ProfileSurface(s));
+    QEL_ListOfDouble us;
+    QEL_ListOfDouble vs;
+    for (std::size_t k = in.index(4); k > 0; --k)
+        us.Append(parameterIn(in, s.getDomain(QEL_PARAM_U)));
+    for (std::size_t k = in.index(4); k > 0; --k)
+        vs.Append(parameterIn(in, s.getDomain(QEL_PARAM_V)));
+    MatrixOfQEL_3dPoint net;
+    QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr(held), us, vs, net);
+    if (us.size() > 0 && vs.size() > 0)
+        FUZZ_CHECK(net.rowCount() == us.size() && net.columnCount() == vs.size());
+    QEL_Interval uRange, vRange;
+    qel_detail::DistUtilsAccess::g1Range(QEL_Surface3d_ptr(held), QEL_2dPoint(u, v), uRange, vRange);
 }
 
 void edit(FuzzInput& in, QEL_ProfileSurface& s)

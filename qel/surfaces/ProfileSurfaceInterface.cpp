@@ -261,7 +261,7 @@ QEL_Interval QEL_ProfileSurface::getDomain(QEL_ParamDirection dir) const
     if (dir != QEL_PARAM_V)
         return QEL_Interval();
     if (m_profiles.size() == 0)
-        return QEL_Interval(0.0, 1.0);
+        return QEL_Interval::Unit;
     if (m_profiles.size() == 1)
         return m_profiles[0].IsValid() ? m_profiles[0]->getDomain() : QEL_Interval();
     updateFrameSurface();
