@@ -1,5 +1,9 @@
 #include "ProfileSurfaceFixtures.h"
 
+#include "DerivedSurfaceFixtures.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -290,6 +294,50 @@ TEST(ProfileSurfaceInterface, G1RangesAreThoseOfRailAndProfile)
     qel_detail::DistUtilsAccess::g1Range(QEL_Surface3d_ptr(s), QEL_2dPoint(0.7, 0.6), uRange, vRange);
     EXPECT_EQ(uRange, QEL_Interval(0.6, 0.9));
     EXPECT_EQ(vRange, QEL_Interval(0.4, 1.0));
+}
+
+TEST(ProfileSurfaceInterface, RailOnItsBaseSurfaceMovesTheSurfaceOnce)
+{
+    const QEL_Surface3d_ptr sheet(wavySheet(4));
+    const ListOfQEL_2dPoint points = points2({{0.1, 0.2}, {0.5, 0.6}, {0.9, 0.7}});
+    QEL_Curve2d_ptr trace;
+    trace.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, 3, QEL_Interval(0.0, 1.0), true), &points, nullptr));
+    QEL_Curve3d_ptr rail;
+    rail.Create(new QEL_CurveOnSurface3d(trace, sheet, QEL_2dVector(0.0, 0.0), false));
+    QEL_ProfileSurface s;
+    s.setRailCurve(rail);
+    s.setProfile(bentProfile(0.2), 0.5, false);
+    ListOfQEL_Surface3d_ptr bases;
+    bases.Append(sheet);
+    bases.Append(sheet);
+    s.setNormalMode(bases, QEL_3dVector::Zero);
+    const QEL_3dPoint p = sheet->getPointAt(0.3, 0.6);
+    const QEL_3dPoint r = rail->getPointAt(0.4);
+    const QEL_3dVector shift(0.5, 1.0, -2.0);
+    ASSERT_TRUE(s.transform(QEL_Transformation3d(shift)));
+    expectNear(sheet->getPointAt(0.3, 0.6), p + shift, 1e-14);
+    expectNear(rail->getPointAt(0.4), r + shift, 1e-14);
+}
+
+TEST(ProfileSurfaceInterface, TrimmedRationalRailGivesTheWeightsOfItsPiece)
+{
+    const double w = std::sqrt(0.5);
+    const QEL_NurbsCurve3d_ptr arc = nurbsCurve(2, {0, 0, 1, 1}, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {1.0, w, 1.0});
+    QEL_ProfileSurface s;
+    s.setRailCurve(QEL_Curve3d_ptr(arc));
+    s.setProfile(bentProfile(0.2), 0.5, false);
+    ASSERT_TRUE(s.trim(QEL_PARAM_U, QEL_Interval(0.0, 0.5)));
+    QEL_ListOfDouble weights;
+    s.getControlWeights(QEL_PARAM_U, weights);
+    // The piece made by hand: trimmed and clamped, its weights, the rail itself untouched.
+    QEL_NurbsCurve3d_ptr piece(arc->clone());
+    ASSERT_TRUE(piece->trim(QEL_Interval(0.0, 0.5)));
+    ASSERT_TRUE(piece->convertToClamped(QEL_CURVE_BOTH_ENDS));
+    ASSERT_EQ(weights.size(), piece->getControlPointCount());
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        EXPECT_DOUBLE_EQ(weights[i], piece->getControlWeight(i));
+    EXPECT_EQ(arc->getDomain(), QEL_Interval(0.0, 1.0));
+    EXPECT_EQ(s.getFitKnotVector(QEL_PARAM_U).getControlPointCount(), weights.size());
 }
 
 } // namespace
