@@ -4,6 +4,7 @@
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/surfaces/ProfileSurface.h"
+#include "qel/math/Plane.h"
 #include "qel/utils/DistUtils.h"
 
 namespace {
@@ -192,10 +193,14 @@ bool QEL_ProfileSurface::findRailParameter(QEL_3dPoint const& target, double& r)
     if (!hasValidRail() || target == QEL_3dPoint::Unset)
         return false;
     if (m_useFixedDirection) {
-        // Not built yet: QEL_DistUtils::intersectionPoint of the plane through target with normal
-        // fixedDirection and the rail. Until it exists no parameter is found and the corner is
-        // skipped.
-        return false;
+        // The plane through target normal to the fixed direction cuts the rail there.
+        QEL_3dPoint hit;
+        double t = QEL_UNSET;
+        if (!QEL_DistUtils::intersectionPoint(QEL_Plane(target, m_fixedDirection), m_railCurve, hit, &t) ||
+            !std::isfinite(t))
+            return false;
+        r = t;
+        return true;
     }
     QEL_3dPoint foot;
     double t = QEL_UNSET;

@@ -336,10 +336,14 @@ TEST(ProfileSurfaceEvaluation, TargetCornersImposeRailKnots)
         for (std::size_t i = 0; i < values.size(); ++i)
             EXPECT_NEAR(values[i], c.expected[i], 1e-9);
     }
-    // With a fixed direction the rail parameter comes from the plane cut, which does not exist
-    // yet: every corner is skipped.
-    s.setCurveMode(QEL_Curve3d_ptr(nurbsCurve(2, cases[0].knots, cases[0].points)), QEL_3dVector::XAxis);
-    EXPECT_EQ(Audit::curveKnotVector(s, -1).getKnotCount(), 4u);
+    // With a fixed direction the rail parameter comes from the plane through the corner (1, 1, 0)
+    // normal to it: the plane 2x + y = 3 cuts the rail at 0.75.
+    s.setCurveMode(QEL_Curve3d_ptr(nurbsCurve(2, cases[0].knots, cases[0].points)), QEL_3dVector(2, 1, 0));
+    const QEL_KnotVector fixed = Audit::curveKnotVector(s, -1);
+    QEL_ListOfDouble values;
+    ASSERT_TRUE(fixed.getKnotValues(values));
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_NEAR(values[2], 0.75, 1e-9);
 }
 
 } // namespace
