@@ -249,6 +249,25 @@ public:
                                    QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                                    MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
 
+    // A cone against a 3D polyline or curve: the plane forms with the signed distance along the
+    // cone's normal, the segment-cone crossing and the tangent plane at the foot; no all-points
+    // forms.
+    static bool intersectionPoint(QEL_Cone const& cone, ListOfQEL_3dPoint const& polyline, QEL_3dPoint& point,
+                                  double* index);
+    static bool intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                  QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, double start,
+                                  QEL_Interval& range, QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point,
+                                             double* t);
+    static bool intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve,
+                                             QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                             QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, double start,
+                                             QEL_Interval& range, QEL_3dPoint& point, double* t);
+
     // Crossings of two planar polylines P (outer) and Q (inner) in scan order, with their
     // fractional positions on both: the first one, or all of them (lists cleared first). A crossing
     // at a shared vertex belongs to the segment that ends there; collinear overlaps answer the

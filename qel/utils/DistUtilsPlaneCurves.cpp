@@ -2,6 +2,7 @@
 
 #include "qel/geometry/Curve2d.h"
 #include "qel/geometry/Curve3d.h"
+#include "qel/math/Cone.h"
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
@@ -22,27 +23,89 @@ constexpr int kMaxSteps = 30;
 // Two signed distances cross only when their product is below this.
 constexpr double kCrossing = -DBL_EPSILON;
 
-// The targets: a plane in space, a line in the plane. Signed distances along the unit normal.
-struct PlaneTarget {
-    using Point = QEL_3dPoint;
-    using Vector = QEL_3dVector;
+// The targets: a plane in space, a line in the plane, a cone. Each gives a signed distance, the
+// crossing on a segment between two signed distances of opposite sign, the origin that ranks
+// candidates, and for the Newton step a direction w and the numerator over D . w.
+template <class P, class V, class Target>
+struct FlatTarget {
+    using Point = P;
+    using Vector = V;
+    static constexpr double crossing = -DBL_EPSILON;
+    double signedDistance(Point const& p) const { return (p - self().origin()) * self().normal(); }
+    Point crossingOn(Point const& a, Point const& b, double sa, double sb, double& f) const
+    {
+        f = sa / (sa - sb);
+        return Point((1.0 - f) * a + f * b);
+    }
+    Point rankOrigin() const { return self().origin(); }
+    void stepFrame(Point const& p, Vector& w, double& numerator) const
+    {
+        w = self().normal();
+        numerator = (self().origin() - p) * w;
+    }
+    double gap(Point const& p) const { return std::fabs(signedDistance(p)); }
+
+private:
+    Target const& self() const { return static_cast<Target const&>(*this); }
+};
+
+struct PlaneTarget : FlatTarget<QEL_3dPoint, QEL_3dVector, PlaneTarget> {
     explicit PlaneTarget(QEL_Plane const& p) : plane(p) {}
     QEL_Plane const& plane;
     bool isValid() const { return plane.isValid(); }
     Point origin() const { return plane.getOrigin(); }
     Vector normal() const { return plane.getNormal(); }
-    double signedDistance(Point const& p) const { return (p - plane.getOrigin()) * plane.getNormal(); }
 };
 
-struct LineTarget {
-    using Point = QEL_2dPoint;
-    using Vector = QEL_2dVector;
+struct LineTarget : FlatTarget<QEL_2dPoint, QEL_2dVector, LineTarget> {
     explicit LineTarget(QEL_Line2d const& l) : line(l) {}
     QEL_Line2d const& line;
     bool isValid() const { return line.isValid(); }
     Point origin() const { return line.getOrigin(); }
     Vector normal() const { return line.getNormal(); }
-    double signedDistance(Point const& p) const { return (p - line.getOrigin()) * line.getNormal(); }
+};
+
+struct ConeTarget {
+    using Point = QEL_3dPoint;
+    using Vector = QEL_3dVector;
+    static constexpr double crossing = 0.0;
+    explicit ConeTarget(QEL_Cone const& c) : cone(c) {}
+    QEL_Cone const& cone;
+    bool isValid() const { return cone.isValid(); }
+    Point foot(Point const& p) const
+    {
+        Point f = cone.getApex();
+        cone.getClosestPoint(p, f);
+        return f;
+    }
+    // Along the cone's normal in the plane of the axis and the generator; behind the apex, the
+    // distance to it with the side of the axis.
+    double signedDistance(Point const& p) const
+    {
+        const Point F = foot(p), A = cone.getApex();
+        if (F == A)
+            return (p - A) * cone.getAxis() >= 0.0 ? p.Dist(A) : -p.Dist(A);
+        const Vector g = F - A;
+        const Vector w = CrossProduct(CrossProduct(g, cone.getAxis()), g).normalized();
+        return (p - F) * w;
+    }
+    Point crossingOn(Point const& a, Point const& b, double, double, double& f) const
+    {
+        Point x;
+        f = 0.0;
+        QEL_DistUtils::closestPoint(cone, a, b, x, &f, nullptr);
+        return x;
+    }
+    Point rankOrigin() const { return cone.getApex(); }
+    // The tangent plane at the foot, w not normalised: at the apex every step is parallel.
+    void stepFrame(Point const& p, Vector& w, double& numerator) const
+    {
+        const Point F = foot(p);
+        const Vector g = F - cone.getApex();
+        w = CrossProduct(CrossProduct(g, cone.getAxis()), g);
+        numerator = (F - p) * w;
+    }
+    double gap(Point const& p) const { return p.Dist(foot(p)); }
 };
 
 // What the solves need of a curve: its points (for a surface curve, in its surface's parameter
@@ -81,7 +144,7 @@ void polylineCandidates(Target const& target, Points const& polyline, Add const&
     if (n == 0)
         return;
     const double tau = qel_detail::DistUtilsAccess::tolerance(polyline[0]);
-    const auto O = target.origin();
+    const auto O = target.rankOrigin();
     double previous = target.signedDistance(polyline[0]);
     if (std::fabs(previous) <= tau)
         add(polyline[0], 0.0, O.DistSqr(polyline[0]));
@@ -89,11 +152,11 @@ void polylineCandidates(Target const& target, Points const& polyline, Add const&
         const double s = target.signedDistance(polyline[i]);
         if (std::fabs(s) <= tau) {
             add(polyline[i], double(i), O.DistSqr(polyline[i]));
-        } else if (previous * s < kCrossing) {
-            const double f = previous / (previous - s);
-            const auto X = (1.0 - f) * polyline[i - 1] + f * polyline[i];
+        } else if (previous * s < Target::crossing) {
+            double f = 0.0;
+            const auto X = target.crossingOn(polyline[i - 1], polyline[i], previous, s, f);
             const double ri = O.DistSqr(polyline[i]), rp = O.DistSqr(polyline[i - 1]);
-            add(typename Target::Point(X), double(i - 1) + f, ri <= rp ? ri : rp);
+            add(X, double(i - 1) + f, ri <= rp ? ri : rp);
         }
         previous = s;
     }
@@ -150,11 +213,12 @@ bool local(Target const& target, CurvePtr const& curve, double t0, QEL_Interval&
     Access::eval(curve, t, P, D, DistUtilsAccess::limitSide(t, range));
     const double tc = curve->getParameterSnapTolerance();
     const double eps = D.Length() * tc;
-    const auto n = target.normal();
-    const auto O = target.origin();
     for (int step = 0; step < kMaxSteps; ++step) {
-        const double dn = D * n;
-        const double move = std::fabs(dn) <= DBL_EPSILON ? t - t0 : ((O - P) * n) / dn;
+        typename Access::Vector w;
+        double numerator = 0.0;
+        target.stepFrame(P, w, numerator);
+        const double dn = D * w;
+        const double move = std::fabs(dn) <= DBL_EPSILON ? t - t0 : numerator / dn;
         double next = t + move;
         if (!isFinite(next))
             break;
@@ -174,7 +238,7 @@ bool local(Target const& target, CurvePtr const& curve, double t0, QEL_Interval&
     point = P;
     if (parameter)
         *parameter = t;
-    return std::isfinite(eps) && qel_detail::dist::isFinitePoint(P) && std::fabs(target.signedDistance(P)) <= eps;
+    return std::isfinite(eps) && qel_detail::dist::isFinitePoint(P) && target.gap(P) <= eps;
 }
 
 template <class Access, class Target, class CurvePtr>
@@ -290,16 +354,17 @@ bool extensionSampled(Target const& target, CurvePtr const& curve, QEL_ListOfDou
     const QEL_Interval dom = curve->getDomain();
     const double ends[2] = {dom.getMin(), dom.getMax()};
     double step[2] = {0.0, 0.0}, reach[2] = {DBL_MAX, DBL_MAX};
-    const auto n = target.normal();
-    const auto O = target.origin();
     for (int k = 0; k < 2; ++k) {
         typename Access::Point P;
         typename Access::Vector D;
         if (!Access::eval(curve, ends[k], P, D, QEL_LIMIT_FROM_BELOW))
             continue;
-        const double dn = D * n;
+        typename Access::Vector w;
+        double numerator = 0.0;
+        target.stepFrame(P, w, numerator);
+        const double dn = D * w;
         if (std::fabs(dn) > DBL_EPSILON) {
-            step[k] = ((O - P) * n) / dn;
+            step[k] = numerator / dn;
             reach[k] = D.Length() * std::fabs(step[k]);
         }
     }
@@ -380,6 +445,51 @@ QEL_TARGET_CURVE_FORMS(QEL_Line2d, LineTarget, QEL_Curve2d_ptr, Curve2dAccess)
 QEL_TARGET_CURVE_FORMS(QEL_Line2d, LineTarget, QEL_SurfaceCurve_ptr, SurfaceCurveAccess)
 
 #undef QEL_TARGET_CURVE_FORMS
+
+bool QEL_DistUtils::intersectionPoint(QEL_Cone const& cone, ListOfQEL_3dPoint const& polyline, QEL_3dPoint& point,
+                                      double* index)
+{
+    return polylineOne(ConeTarget(cone), polyline, point, index);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point,
+                                      double* t)
+{
+    return globalOne<Curve3dAccess>(ConeTarget(cone), curve, point, t);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve,
+                                      QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                      QEL_3dPoint& point, double* t)
+{
+    return sampledOne<Curve3dAccess>(ConeTarget(cone), curve, parameters, points, point, t);
+}
+
+bool QEL_DistUtils::intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, double start,
+                                      QEL_Interval& range, QEL_3dPoint& point, double* t)
+{
+    return local<Curve3dAccess>(ConeTarget(cone), curve, start, range, point, t);
+}
+
+bool QEL_DistUtils::intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve,
+                                                 QEL_3dPoint& point, double* t)
+{
+    // Beyond the domain too, as the plane's global form.
+    return extensionGlobal<Curve3dAccess>(ConeTarget(cone), curve, point, t);
+}
+
+bool QEL_DistUtils::intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve,
+                                                 QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                                 QEL_3dPoint& point, double* t)
+{
+    return extensionSampled<Curve3dAccess>(ConeTarget(cone), curve, parameters, points, point, t);
+}
+
+bool QEL_DistUtils::intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, double start,
+                                                 QEL_Interval& range, QEL_3dPoint& point, double* t)
+{
+    return extensionLocal<Curve3dAccess>(ConeTarget(cone), curve, start, range, point, t);
+}
 
 bool QEL_DistUtils::intersectionPoint(QEL_Plane const& plane, ListOfQEL_3dPoint const& polyline, QEL_3dPoint& point,
                                       double* index)

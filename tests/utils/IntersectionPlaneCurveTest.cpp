@@ -1,3 +1,4 @@
+#include "qel/math/Cone.h"
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
@@ -134,6 +135,37 @@ TEST(IntersectionPlaneCurve, LinesInThePlaneAndInTheParameterPlane)
     EXPECT_NEAR(t, 1.0, 1e-6);
     EXPECT_NEAR(point[0], 1.0, 1e-6);
     EXPECT_NEAR(point[1], 1.0, 1e-6);
+}
+
+TEST(IntersectionPlaneCurve, ConesAgainstPolylinesAndCurves)
+{
+    // The cone x^2 + y^2 = z^2 (apex at the origin, axis z, half angle 45 degrees).
+    const QEL_Cone cone(Floor, 0.7853981633974483);
+    QEL_3dPoint point;
+    double index = 0;
+    // A segment from inside the cone to outside: the point is on the cone, not interpolated.
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoint(cone, polyline({{0, 0, 1}, {2, 0, 1}}), point, &index));
+    EXPECT_NEAR(point.Dist(QEL_3dPoint(1, 0, 1)), 0.0, 1e-12);
+    EXPECT_NEAR(index, 0.5, 1e-12);
+    // A vertex just inside tolerance and one across: the strict threshold adds the crossing too, so
+    // the nearer of the two to the apex wins.
+    const double r = 1.0 - 1e-14 * std::sqrt(2.0);
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoint(cone, polyline({{r, 0, 1}, {0.9, 0, 1.02}}), point, &index));
+
+    // A line through the cone's side: the local form from a nearby start lands on it.
+    const QEL_Curve3d_ptr across = bezier3d({{-1, 0.3, 2}, {3, 0.3, 2}});
+    double t = 0;
+    QEL_Interval range(0, 1);
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoint(cone, across, 0.7, range, point, &t));
+    EXPECT_NEAR(std::hypot(point.x, point.y), point.z, 1e-6);
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoint(cone, across, point, &t));
+    EXPECT_NEAR(std::hypot(point.x, point.y), point.z, 1e-6);
+    // A segment that reaches the cone only beyond its end: the extension finds it.
+    const QEL_Curve3d_ptr short_ = bezier3d({{0, 0, 2}, {1, 0, 2}});
+    EXPECT_FALSE(QEL_DistUtils::intersectionPoint(cone, short_, point, &t));
+    ASSERT_TRUE(QEL_DistUtils::intersectionPointOnExtension(cone, short_, point, &t));
+    EXPECT_NEAR(point.Dist(QEL_3dPoint(2, 0, 2)), 0.0, 1e-6);
+    EXPECT_NEAR(t, 2.0, 1e-6);
 }
 
 } // namespace
