@@ -5,7 +5,7 @@
 // finite, not negative and the distance of the returned pair, even when it happens to equal the
 // unset value; the local forms keep their parameters in the ranges they hand back.
 #include "FuzzInput.h"
-#include "FuzzKnots.h"
+#include "FuzzGeometry.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Plane.h"
@@ -25,18 +25,6 @@ namespace {
 
 using DU = QEL_DistUtils;
 
-// Mostly small values on a grid; now and then anything.
-double value(FuzzInput& in) { return in.byte() % 6 == 0 ? in.number() : (static_cast<int>(in.byte()) - 128) / 32.0; }
-
-template <class P>
-P decodePoint(FuzzInput& in)
-{
-    P p;
-    for (size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
-        p[c] = value(in);
-    return p;
-}
-
 template <class P>
 bool isUnset(P const& p)
 {
@@ -53,68 +41,6 @@ bool moderate(P const& p)
         if (!(std::fabs(p[c]) < 1e6))
             return false;
     return true;
-}
-
-QEL_KnotVector decodeKnots(FuzzInput& in, size_t degree, size_t n)
-{
-    return in.byte() % 2 == 0 ? QEL_KnotVector(degree, n, QEL_Interval(0, 1 + in.index(3)), true)
-                              : makeFuzzKnots(in, degree, n);
-}
-
-// A null pointer, an empty (invalid) NURBS curve or a NURBS curve from the input.
-template <class Ptr, class Nurbs, class P>
-Ptr decodeCurve(FuzzInput& in)
-{
-    Ptr curve;
-    const uint8_t kind = in.byte() % 8;
-    if (kind == 0)
-        return curve;
-    if (kind == 1) {
-        curve.Create(new Nurbs());
-        return curve;
-    }
-    const size_t degree = 1 + in.index(3);
-    const size_t n = degree + 1 + in.index(4);
-    const bool rational = in.byte() % 4 == 0;
-    auto* nurbs = new Nurbs(decodeKnots(in, degree, n), rational);
-    for (size_t i = 0; i < nurbs->getControlPointCount(); ++i) {
-        nurbs->setControlPoint(i, decodePoint<P>(in));
-        if (rational)
-            nurbs->setControlWeight(i, in.byte() % 8 == 0 ? in.number() : 0.25 + in.byte() / 64.0);
-    }
-    curve.Create(nurbs);
-    return curve;
-}
-
-QEL_Surface3d_ptr decodeSurface(FuzzInput& in)
-{
-    QEL_Surface3d_ptr surface;
-    const uint8_t kind = in.byte() % 8;
-    if (kind == 0)
-        return surface;
-    if (kind == 1) {
-        surface.Create(new QEL_NurbsSurface3d());
-        return surface;
-    }
-    const size_t du = 1 + in.index(3), dv = 1 + in.index(3);
-    const size_t nu = du + 1 + in.index(3), nv = dv + 1 + in.index(3);
-    const bool rational = in.byte() % 4 == 0;
-    const QEL_KnotVector ku = decodeKnots(in, du, nu), kv = decodeKnots(in, dv, nv);
-    auto* nurbs = new QEL_NurbsSurface3d(ku, kv, rational);
-    for (size_t i = 0; i < nurbs->getControlPointCount(QEL_PARAM_U); ++i)
-        for (size_t j = 0; j < nurbs->getControlPointCount(QEL_PARAM_V); ++j) {
-            nurbs->setControlPoint(i, j, decodePoint<QEL_3dPoint>(in));
-            if (rational)
-                nurbs->setControlWeight(i, j, in.byte() % 8 == 0 ? in.number() : 0.25 + in.byte() / 64.0);
-        }
-    surface.Create(nurbs);
-    return surface;
-}
-
-template <class Ptr>
-bool valid(Ptr const& p)
-{
-    return p.IsValid() && p->isValid();
 }
 
 QEL_Interval decodeRange(FuzzInput& in) { return QEL_Interval(value(in), value(in)); }

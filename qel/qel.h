@@ -95,6 +95,7 @@
 #include "qel/utils/CVModellingUtils.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/CreationUtils.h"
+#include "qel/utils/CurveOnSurfaceDistanceAnalyzer.h"
 #include "qel/utils/CurveShapeUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/ExtrapolationUtils.h"

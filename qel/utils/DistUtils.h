@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/MatrixOfNumbers.h"
 #include "qel/foundation/PointNets.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/math/2dPoint.h"
@@ -607,6 +608,55 @@ public:
     static void closestPointOnExtension(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, double start,
                                         QEL_Interval& range, QEL_3dPoint& foot, double* t, double* dist);
 
+    // Exact boxes and coordinate extrema. A box is the union of the sample box and the refined
+    // extremes of every coordinate (samples: MinSize, and three per span for curves and surfaces);
+    // every sample whose coordinates are finite lies in it. A face counts its outer loop and its
+    // surface inside the trim only (inner loops add nothing; on a NURBS plane the loop box alone).
+    // Invalid geometry leaves the box empty.
+    static void evalBoundingBox(QEL_Curve1d_ptr const& curve, QEL_Interval& box);
+    static void evalBoundingBox(QEL_Curve2d_ptr const& curve, QEL_BoundingBox2d& box);
+    static void evalBoundingBox(QEL_Curve3d_ptr const& curve, QEL_BoundingBox3d& box);
+    static void evalBoundingBox(QEL_Surface3d_ptr const& surface, QEL_BoundingBox3d& box);
+    static void evalBoundingBox(QEL_Face_ptr const& face, QEL_BoundingBox3d& box);
+    static void evalBoundingBox(QEL_MultiFace_ptr const& faces, QEL_BoundingBox3d& box);
+    // The stationary point of coordinate c nearest to the start in Newton's sense (a minimum or a
+    // maximum alike), at most 30 steps inside the range; returns that coordinate. Failure (invalid
+    // geometry, a start that is not a number, a coordinate the points do not have): the unset
+    // value and unset parameters. A start outside the domain is clamped; a failed evaluation ends
+    // the search at the last good point.
+    static double findExtremum(QEL_Curve1d_ptr const& curve, double start, QEL_Interval& range, double tolerance,
+                               int c, double* t);
+    static double findExtremum(QEL_Curve2d_ptr const& curve, double start, QEL_Interval& range, double tolerance,
+                               int c, double* t);
+    static double findExtremum(QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range, double tolerance,
+                               int c, double* t);
+    static double findExtremum(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start, QEL_Interval& uRange,
+                               QEL_Interval& vRange, double tolerance, int c, QEL_2dPoint* uv);
+
+    // The largest (smallest) curvature of a space curve: global, sampled (the best sample refined)
+    // and local (damped Newton from start). Failure (invalid curve, sample lists of unequal sizes,
+    // a start that is not a number): the unset value, unset point and parameter; a sampled form
+    // without any curvature returns the unset value and writes nothing.
+    static double evalMaxCurvature(QEL_Curve3d_ptr const& curve, QEL_3dPoint* point, double* t);
+    static double evalMaxCurvature(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_3dPoint const& points, QEL_3dPoint* point, double* t);
+    static double evalMaxCurvature(QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                   QEL_3dPoint* point, double* t);
+    static double evalMinCurvature(QEL_Curve3d_ptr const& curve, QEL_3dPoint* point, double* t);
+    static double evalMinCurvature(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_3dPoint const& points, QEL_3dPoint* point, double* t);
+    static double evalMinCurvature(QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                   QEL_3dPoint* point, double* t);
+
+    // Whether every sample of each curve lies within tolerance of the other curve, samples whose
+    // nearest place lies beyond the other curve's ends aside. False for invalid curves, fewer than
+    // two points, parameter and point lists of different lengths, or a tolerance that is negative
+    // or not a number.
+    static bool areAdjacent(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                            double tolerance, QEL_ListOfDouble const& parameters1,
+                            QEL_ListOfDouble const& parameters2, ListOfQEL_3dPoint const& points1,
+                            ListOfQEL_3dPoint const& points2);
+
 private:
     QEL_DistUtils() = delete;
 
@@ -646,6 +696,17 @@ private:
     // The box given by its corners 4i + 2j + k (i, j, k choosing the low or high side of x, y, z).
     static bool intersectionBoxCorners(QEL_Line3d const& line, QEL_3dPoint const* corners);
     static bool intersectionBoxCorners(QEL_Circle3d const& circle, QEL_3dPoint const* corners);
+
+    // The net points (those the mask keeps) with the smallest and largest value of each
+    // coordinate: idx[0][m][c] their rows, idx[1][m][c] their columns, ext[0] (ext[1]) the values.
+    // Coordinates that are not finite take no part; a coordinate without any keeps the unset
+    // value. False when no point took part or the mask has another shape than the net.
+    static bool findDiscreteExtrema(MatrixOfQEL_3dPoint const& net, size_t idx[2][2][3], QEL_3dPoint ext[2],
+                                    QEL_MatrixOfBool const* mask);
+    // Refines the extremes of the net indices idx on the surface sampled at u and v; a refined
+    // value replaces ext only when finite; params receive where (left as they were where not refined).
+    static void findExtrema(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const uv[2], size_t const idx[2][2][3],
+                            QEL_3dPoint ext[2], QEL_2dPoint params[2][3], QEL_3dVector const& tolerances);
 
     friend struct qel_detail::DistUtilsAccess;
 };

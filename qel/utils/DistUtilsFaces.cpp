@@ -1,5 +1,7 @@
 #include "qel/utils/DistUtils.h"
 
+#include "qel/math/BoundingBox.h"
+#include "qel/utils/detail/FaceBox.h"
 #include "qel/utils/detail/FaceFoot.h"
 
 #include <memory>
@@ -83,4 +85,18 @@ void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr con
     const auto reader = readFaceSet(faces);
     write(reader ? qel_detail::closestFacePoint(point, *reader, start, uRange, vRange) : FaceFoot(), foot, uv, dist,
           face, loop);
+}
+
+void QEL_DistUtils::evalBoundingBox(QEL_Face_ptr const& face, QEL_BoundingBox3d& box)
+{
+    box.reset();
+    if (const auto reader = readFace(face))
+        qel_detail::evalFaceBox(*reader, box);
+}
+
+void QEL_DistUtils::evalBoundingBox(QEL_MultiFace_ptr const& faces, QEL_BoundingBox3d& box)
+{
+    box.reset();
+    if (const auto reader = readFaceSet(faces))
+        qel_detail::evalFaceBox(*reader, box);
 }
