@@ -1,19 +1,16 @@
 #include "qel/utils/DistUtils.h"
 
 #include "qel/utils/detail/FaceFoot.h"
+#include "qel/utils/detail/FaceReaders.h"
 
 #include <memory>
 
 namespace {
 
 using qel_detail::FaceFoot;
-using qel_detail::FaceReader;
 
-// Not built yet: faces and face sets (QEL_Face, QEL_MultiFace with their loops as surface curves,
-// and QEL_FaceUtils::getExcludingLoopIndex). A reader over each is all the face forms need; until
-// they exist no face can be read and every face form gives the failure outputs.
-std::unique_ptr<FaceReader> readFace(QEL_Face_ptr const&) { return nullptr; }
-std::unique_ptr<FaceReader> readFaceSet(QEL_MultiFace_ptr const&) { return nullptr; }
+using qel_detail::readFace;
+using qel_detail::readFaceSet;
 
 void write(FaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, size_t* face, size_t* loop)
 {

@@ -16,8 +16,8 @@ class QEL_SurfaceCurve_ptr;
 namespace qel_detail {
 
 // Everything the face searches read of a trimmed face or of a face set on one surface, in one
-// place; a single face reads as a set of one face. Not built yet: the readers over QEL_Face and
-// QEL_MultiFace (DistUtilsFaces.cpp); tests read their own stand-ins through it.
+// place; a single face reads as a set of one face. The readers over QEL_Face and QEL_MultiFace
+// are in FaceReaders.h; tests read their own stand-ins through it.
 class FaceReader {
 public:
     virtual ~FaceReader() = default;
