@@ -110,9 +110,13 @@ TEST(FaceServices, ClosestPointsOnAFaceSetNameTheFace)
     QEL_DistUtils::closestPoint(QEL_3dPoint(1, 1, 1), none, foot, nullptr, &dist, &face, &loop);
     EXPECT_EQ(foot, QEL_3dPoint::Unset);
     EXPECT_EQ(loop, NO_INDEX);
-    QEL_DistUtils::closestPoint(QEL_3dPoint(1, 1, std::numeric_limits<double>::quiet_NaN()), holedFace(), foot,
-                                nullptr, &dist, &loop);
-    EXPECT_EQ(foot, QEL_3dPoint::Unset);
+    // A point that is not finite has no foot, on a trimmed face and on a trivial one alike.
+    for (QEL_Face_ptr const& f : {holedFace(), qel_test::face()}) {
+        QEL_DistUtils::closestPoint(QEL_3dPoint(0, 0, std::numeric_limits<double>::quiet_NaN()), f, foot, nullptr,
+                                    &dist, &loop);
+        EXPECT_EQ(foot, QEL_3dPoint::Unset);
+        EXPECT_EQ(loop, NO_INDEX);
+    }
 }
 
 TEST(FaceServices, FacesAreSampledOverTheirOuterLoopsBox)
