@@ -282,7 +282,8 @@ bool preCheckLineActive(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr
     for (std::size_t k = 1; k < face->getLoopCount(); ++k) {
         QEL_BoundingBox2d hole;
         const QEL_FaceLoop_ptr loop = face->getLoop(k);
-        if (!loop.IsNull() && loop->getBoundingBox(hole) && hole.isIntersecting(line))
+        // A line's box has no area: a touching overlap counts (isIntersecting would refuse it).
+        if (!loop.IsNull() && loop->getBoundingBox(hole) && hole.intersect(line))
             return true;
     }
     return false;

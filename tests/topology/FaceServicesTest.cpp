@@ -8,6 +8,9 @@
 #include "qel/topology/MultiFace.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/SurfaceUtils.h"
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/curves/PolylineCurve3d.h"
 
 using qel_test::hole;
 using qel_test::plane;
@@ -177,4 +180,64 @@ TEST(FaceServices, CurvatureRangesOfFacesReadTheirSurface)
     ASSERT_TRUE(QEL_OffsetSurface::getPrincipalCurvatureRanges(QEL_Geometry3d_ptr(set), ranges));
     ASSERT_TRUE(f->addLoop(square(0.6, 0.6, 0.7, 0.7)));
     EXPECT_FALSE(QEL_OffsetSurface::getPrincipalCurvatureRanges(QEL_Geometry3d_ptr(f), ranges));
+}
+
+TEST(FaceServices, SurfaceUtilitiesReadTrimsAndBoxesOfFaces)
+{
+    const QEL_Face_ptr face = holedFace();
+    // The hole's first trim runs from (1.5, 1.5) to (1.5, 2.5) on the plane z = 0.
+    ListOfQEL_3dPoint points;
+    ASSERT_TRUE(QEL_SurfaceUtils::getEdgePoints(points, face, 1, 0, 5));
+    ASSERT_EQ(points.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_LT(Dist(points[i], QEL_3dPoint(1.5, 1.5 + 0.25 * static_cast<double>(i), 0.0)), 1e-12) << i;
+    EXPECT_FALSE(QEL_SurfaceUtils::getEdgePoints(points, face, 2, 0, 5));
+    EXPECT_FALSE(QEL_SurfaceUtils::getEdgePoints(points, face, 1, 4, 5));
+    EXPECT_FALSE(QEL_SurfaceUtils::getEdgePoints(points, face, 1, 0, 1));
+    EXPECT_FALSE(QEL_SurfaceUtils::getEdgePoints(points, QEL_Face_ptr(), 0, 0, 5));
+
+    struct Line {
+        QEL_ParamDirection dir;
+        double value;
+        bool active;
+    } const lines[] = {{QEL_PARAM_U, 0.5, true}, {QEL_PARAM_U, 3.6, false}, {QEL_PARAM_V, 3.5, true},
+                       {QEL_PARAM_V, 0.2, false}};
+    for (Line const& l : lines)
+        EXPECT_EQ(QEL_SurfaceUtils::preCheckIsolineActive(l.dir, l.value, face), l.active) << l.value;
+    EXPECT_TRUE(QEL_SurfaceUtils::preCheckIsolineActive(QEL_PARAM_U, 9.0, QEL_Face_ptr()));
+
+    struct Span {
+        QEL_2dPoint a, b;
+        bool active;
+    } const spans[] = {
+        {QEL_2dPoint(1.0, 2.0), QEL_2dPoint(3.0, 2.0), true},   // over the hole
+        {QEL_2dPoint(1.0, 3.0), QEL_2dPoint(3.0, 3.0), false},  // misses the hole's box
+        {QEL_2dPoint(0.0, 2.0), QEL_2dPoint(3.0, 2.0), false},  // leaves the face's box
+    };
+    for (Span const& s : spans)
+        EXPECT_EQ(QEL_SurfaceUtils::preCheckLineActive(s.a, s.b, face), s.active) << s.a[1];
+    EXPECT_TRUE(QEL_SurfaceUtils::preCheckLineActive(QEL_2dPoint(0.0, 2.0), QEL_2dPoint(3.0, 2.0),
+                                                    qel_test::face(wide())));
+}
+
+TEST(FaceServices, IsolinesOfATrivialFaceRunOverTheWholeDomain)
+{
+    const QEL_Face_ptr face = qel_test::face(wide());
+    ListOfQEL_PolylineCurve2d_ptr flat;
+    ASSERT_TRUE(QEL_SurfaceUtils::getIsolinePoints(flat, face, QEL_PARAM_V, 1.0, 5));
+    ASSERT_EQ(flat.size(), 1u);
+    ASSERT_EQ(flat[0]->getVertexCount(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_LT(Dist((*flat[0])[i], QEL_2dPoint(static_cast<double>(i), 1.0)), 1e-12);
+    ListOfQEL_PolylineCurve3d_ptr lifted;
+    ASSERT_TRUE(QEL_SurfaceUtils::getIsolinePoints(lifted, face, QEL_PARAM_U, 2.0, 3));
+    ASSERT_EQ(lifted.size(), 1u);
+    EXPECT_LT(Dist((*lifted[0])[2], QEL_3dPoint(2.0, 4.0, 0.0)), 1e-12);
+    EXPECT_FALSE(QEL_SurfaceUtils::getIsolinePoints(flat, face, QEL_PARAM_U, 2.0, 1));
+    // One span each way: no inner span boundary to cut.
+    EXPECT_FALSE(QEL_SurfaceUtils::getSpanPoints(lifted, face, 5));
+    // A trimmed face's pieces wait for the activity test of its loops; the 3D form accepts the count.
+    EXPECT_FALSE(QEL_SurfaceUtils::getIsolinePoints(flat, holedFace(), QEL_PARAM_U, 2.0, 5));
+    EXPECT_TRUE(QEL_SurfaceUtils::getIsolinePoints(lifted, holedFace(), QEL_PARAM_U, 2.0, 5));
+    EXPECT_EQ(lifted.size(), 0u);
 }
