@@ -120,8 +120,10 @@ private:
     enum Repair { GAPS, TINY, SHAKY };
     // One repair on every loop of the list; true when one changed.
     static bool repair(ListOfQEL_FaceLoop_ptr const& loops, Repair what, double tolerance);
-    // Moves the trims of the loops in order; a failure moves the moved ones back.
-    static bool transformTrims(ListOfListOfQEL_FaceLoop_ptr const& loops, QEL_Transformation2d const& trafo);
+    // Moves the trims of the loops in order; a failure sets the surface's domain back to the old
+    // one (when given) and moves the moved trims back.
+    static bool transformTrims(ListOfListOfQEL_FaceLoop_ptr const& loops, QEL_Transformation2d const& trafo,
+                               QEL_Surface3d_ptr const* surface, QEL_BoundingBox2d const* oldDomain);
     // Reparameterises the surface onto the box and moves the trims with it; on a failure both
     // are put back (the caller re-checks).
     static bool moveDomain(QEL_Surface3d_ptr const& surface, ListOfListOfQEL_FaceLoop_ptr const& loops,

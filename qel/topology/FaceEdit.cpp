@@ -211,7 +211,8 @@ bool QEL_Face::crop()
     return crop(ListOfQEL_Curve2d_ptr());
 }
 
-bool QEL_Face::transformTrims(ListOfListOfQEL_FaceLoop_ptr const& loops, QEL_Transformation2d const& trafo)
+bool QEL_Face::transformTrims(ListOfListOfQEL_FaceLoop_ptr const& loops, QEL_Transformation2d const& trafo,
+                              QEL_Surface3d_ptr const* surface, QEL_BoundingBox2d const* oldDomain)
 {
     // The way back must exist before anything moves.
     QEL_Transformation2d back;
@@ -227,13 +228,16 @@ bool QEL_Face::transformTrims(ListOfListOfQEL_FaceLoop_ptr const& loops, QEL_Tra
         }
     }
     for (std::size_t k = 0; k < trims.size(); ++k) {
-        if (!trims[k].IsNull() && !trims[k]->transform(trafo)) {
-            for (std::size_t j = 0; j < k; ++j) {
-                if (!trims[j].IsNull())
-                    trims[j]->transform(back);
-            }
-            return false;
+        if (trims[k].IsNull() || trims[k]->transform(trafo))
+            continue;
+        // The surface goes back first: the trims check themselves against it.
+        if (surface != nullptr)
+            (*surface)->setDomain(*oldDomain);
+        for (std::size_t j = 0; j < k; ++j) {
+            if (!trims[j].IsNull())
+                trims[j]->transform(back);
         }
+        return false;
     }
     return true;
 }
@@ -246,7 +250,7 @@ bool QEL_Face::transform(QEL_Transformation2d const& trafo)
         return isValid();
     ListOfListOfQEL_FaceLoop_ptr all(1);
     all.Append(m_loops);
-    if (transformTrims(all, trafo))
+    if (transformTrims(all, trafo, nullptr, nullptr))
         return true;
     checkState(15, 127, 0);
     return false;
@@ -261,10 +265,7 @@ bool QEL_Face::moveDomain(QEL_Surface3d_ptr const& surface, ListOfListOfQEL_Face
     const QEL_Transformation2d trafo(old, domain);
     if (!surface->setDomain(domain))
         return false;
-    if (transformTrims(loops, trafo))
-        return true;
-    surface->setDomain(old);
-    return false;
+    return transformTrims(loops, trafo, &surface, &old);
 }
 
 bool QEL_Face::setDomain(QEL_BoundingBox2d const& domain)

@@ -132,7 +132,7 @@ bool QEL_MultiFace::transform(QEL_Transformation2d const& trafo)
 {
     if (!isValid())
         return false;
-    if (QEL_Face::transformTrims(m_loops, trafo))
+    if (QEL_Face::transformTrims(m_loops, trafo, nullptr, nullptr))
         return true;
     recheckAll(15, 127, 0);
     return false;

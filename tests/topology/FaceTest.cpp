@@ -366,3 +366,23 @@ TEST(Face, CompatibilityComparesCountsOnly)
                            false));
     EXPECT_FALSE(a->isCompatible(*b));
 }
+
+TEST(Face, AFailingTrimPutsSurfaceAndMovedTrimsBack)
+{
+    bool refuse = false;
+    QEL_Face_ptr f = face();
+    ASSERT_TRUE(f->addLoop(qel_test::stubbornHole(0.2, 0.2, 0.4, 0.4, &refuse)));
+    ASSERT_EQ(f->getState(), 0);
+    refuse = true;
+    const QEL_2dPoint outerStart = f->getLoop(0)->getFaceTrim(0)->getPointAtStart();
+    const QEL_BoundingBox2d domain = f->getSurface()->getDomain();
+    EXPECT_FALSE(f->setDomain(QEL_BoundingBox2d(QEL_2dPoint(2.0, 2.0), QEL_2dPoint(3.0, 4.0))));
+    EXPECT_EQ(f->getSurface()->getDomain(), domain);
+    EXPECT_LT(Dist(f->getLoop(0)->getFaceTrim(0)->getPointAtStart(), outerStart), 1e-12);
+    EXPECT_EQ(f->getState(), 0) << "re-checked on the old parameters";
+    EXPECT_FALSE(f->transform(QEL_Transformation2d(QEL_2dVector(0.25, 0.0))));
+    EXPECT_LT(Dist(f->getLoop(0)->getFaceTrim(0)->getPointAtStart(), outerStart), 1e-12);
+    EXPECT_EQ(f->getState(), 0);
+    refuse = false;
+    EXPECT_TRUE(f->transform(QEL_Transformation2d(QEL_2dVector(0.0, 0.0))));
+}

@@ -201,3 +201,21 @@ TEST(MultiFace, DomainAndTransforms)
     EXPECT_EQ(c->getSurface()->getDomain(), QEL_BoundingBox2d(QEL_2dPoint(0.2, 0.2), QEL_2dPoint(0.7, 0.6)));
     EXPECT_FALSE(c->crop());
 }
+
+TEST(MultiFace, AFailingTrimPutsSurfaceAndMovedTrimsBack)
+{
+    bool refuse = false;
+    QEL_MultiFace_ptr m = faces();
+    ASSERT_TRUE(m->setOuterLoop(1, square(0.5, 0.0, 1.0, 1.0), false));
+    ASSERT_TRUE(m->setOuterLoop(0, square(0.0, 0.0, 0.5, 1.0), false));
+    ASSERT_TRUE(m->addLoop(1, qel_test::stubbornHole(0.6, 0.2, 0.8, 0.4, &refuse)));
+    ASSERT_TRUE(m->isValid());
+    refuse = true;
+    EXPECT_FALSE(m->setDomain(QEL_BoundingBox2d(QEL_2dPoint(0.0, 0.0), QEL_2dPoint(2.0, 2.0))));
+    EXPECT_EQ(m->getSurface()->getDomain(), QEL_BoundingBox2d(QEL_2dPoint(0.0, 0.0), QEL_2dPoint(1.0, 1.0)));
+    EXPECT_NEAR(minU(*m, 1), 0.5, 1e-12);
+    EXPECT_TRUE(m->isValid());
+    EXPECT_FALSE(m->transform(QEL_Transformation2d(QEL_2dVector(0.1, 0.0))));
+    EXPECT_NEAR(minU(*m, 1), 0.5, 1e-12);
+    EXPECT_NEAR(minU(*m, 0), 0.0, 1e-12);
+}
