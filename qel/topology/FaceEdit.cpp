@@ -115,12 +115,7 @@ bool QEL_Face::removeInvalidLoops()
             // The empty slot of a face on an invalid surface cannot be replaced by anything.
             if (i == 0 && m_loops[i].IsNull() && (m_surface.IsNull() || !m_surface->isValid()))
                 continue;
-            if (i == 0) {
-                setTrivialOuterLoop();
-            } else {
-                m_loops.RemovePosition(i);
-            }
-            deleted = true;
+            deleted = deleteLoop(i) || deleted;
         }
     }
     if (deleted)
