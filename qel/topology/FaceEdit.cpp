@@ -102,9 +102,13 @@ bool QEL_Face::deleteLoop(std::size_t index)
 
 bool QEL_Face::deleteAllLoops()
 {
+    // Without the trivial loop nothing is removed: a refused reset changes nothing.
+    ListOfQEL_Curve2d_ptr curves;
+    if (m_loops.size() == 0 || !QEL_FaceLoop::getTrivialOuterLoopTrimCurves(m_surface, curves))
+        return false;
     while (m_loops.size() > 1)
         m_loops.RemoveEnd();
-    return setTrivialOuterLoop();
+    return setOuterLoop(curves, true);
 }
 
 bool QEL_Face::removeInvalidLoops()

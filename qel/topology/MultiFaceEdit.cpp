@@ -77,11 +77,14 @@ bool QEL_MultiFace::deleteLoop(std::size_t face, std::size_t loop)
 
 bool QEL_MultiFace::deleteAllLoops(std::size_t face)
 {
-    if (face >= m_loops.size())
+    // Without the trivial loop nothing is removed: a refused reset changes nothing.
+    ListOfQEL_Curve2d_ptr curves;
+    if (face >= m_loops.size() || m_loops[face].size() == 0 ||
+        !QEL_FaceLoop::getTrivialOuterLoopTrimCurves(m_surface, curves))
         return false;
     while (m_loops[face].size() > 1)
         m_loops[face].RemoveEnd();
-    return setTrivialOuterLoop(face);
+    return setLoop(face, 0, curves, true);
 }
 
 bool QEL_MultiFace::deleteFace(std::size_t face)

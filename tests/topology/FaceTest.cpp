@@ -74,6 +74,8 @@ TEST(Face, MissingOrInvalidSurfaceGivesTheFailureOutputs)
     EXPECT_FALSE(bad->setDomain(QEL_BoundingBox2d(QEL_2dPoint(0, 0), QEL_2dPoint(1, 1))));
     EXPECT_FALSE(bad->extendLoop(0, square(0, 0, 1, 1)));
     EXPECT_TRUE(bad->addLoop(hole(0.2, 0.2, 0.4, 0.4)));
+    EXPECT_FALSE(bad->deleteAllLoops());
+    EXPECT_EQ(bad->getLoopCount(), 2u) << "a refused reset keeps the inner loops";
     bad->checkState(15, 127, 31);
     EXPECT_EQ(bad->getState(), 1);
     EXPECT_FALSE(bad->isCompatible(*face()));

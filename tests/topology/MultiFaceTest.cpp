@@ -54,6 +54,12 @@ TEST(MultiFace, EmptyAndInvalidSurfaces)
     EXPECT_FALSE(bad->transform(QEL_Transformation3d(QEL_3dPoint::Origin, 2.0)));
     EXPECT_EQ(bad->getGapTolerance(), 1e-6);
     EXPECT_EQ(bad->getState(0), 1);
+    // Without a trivial loop to reset to, deleting all loops (or the only face) refuses and
+    // keeps the inner loops.
+    ASSERT_TRUE(bad->addLoop(0, hole(0.1, 0.1, 0.2, 0.2)));
+    EXPECT_FALSE(bad->deleteAllLoops(0));
+    EXPECT_FALSE(bad->deleteFace(0));
+    EXPECT_EQ(bad->getLoopCount(0), 2u);
 }
 
 TEST(MultiFace, FacesAreAddedAtTheCountAndRenumberedOnDeletion)
