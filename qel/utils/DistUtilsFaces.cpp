@@ -3,18 +3,9 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/utils/detail/FaceBox.h"
 #include "qel/utils/detail/FaceFoot.h"
+#include "qel/utils/detail/FaceReaders.h"
 
 #include <memory>
-
-namespace qel_detail {
-
-// Not built yet: faces and face sets (QEL_Face, QEL_MultiFace with their loops as surface curves,
-// and QEL_FaceUtils::getExcludingLoopIndex). A reader over each is all the face forms need; until
-// they exist no face can be read and every face form gives the failure outputs.
-std::unique_ptr<FaceReader> readFace(QEL_Face_ptr const&) { return nullptr; }
-std::unique_ptr<FaceReader> readFaceSet(QEL_MultiFace_ptr const&) { return nullptr; }
-
-} // namespace qel_detail
 
 namespace {
 
