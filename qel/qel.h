@@ -138,6 +138,7 @@
 #include "qel/surfacecurves/OffsetSurfaceCurve.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "qel/surfacecurves/SurfaceIntersectionCurve.h"
 #include "qel/topology/FaceLoop.h"
 #include "qel/topology/FaceTrim.h"
