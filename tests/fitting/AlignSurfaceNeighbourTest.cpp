@@ -81,6 +81,22 @@ struct NeighbourAlignment {
     }
 };
 
+// Along the side the patch meets the neighbour within the distance, with normals of the same
+// sense within the angle.
+void expectTangent(NeighbourAlignment const& a, double distance, double angle)
+{
+    QEL_NurbsSurface3d patch(a.kv[0], a.kv[1], &a.net, nullptr);
+    for (int k = 0; k <= 40; ++k) {
+        const double u = k / 40.0;
+        const QEL_Surface3dPoint mine = patch.getSurfacePointAt(u, 0.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+        const QEL_Surface3dPoint theirs =
+            a.neighbour->getSurfacePointAt(u, 1.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+        EXPECT_NEAR(mine.Position().Dist(theirs.Position()), 0.0, distance) << u;
+        EXPECT_NEAR(CrossProduct(mine.getNormal(), theirs.getNormal()).Length(), 0.0, angle) << u;
+        EXPECT_GT(mine.getNormal() * theirs.getNormal(), 0.0) << u;
+    }
+}
+
 // The patch aligned to a neighbour's border strip meets it with one tangent plane along the whole
 // side: the positions agree and the normals of both surfaces are the same at every point of it.
 // On several spans the along part of the cross law is laid on the control points at their
@@ -101,16 +117,7 @@ TEST(AlignSurfaceNeighbour, G1CopiesTheNeighbourRowsExactly)
         NeighbourAlignment a(c.knots, c.reversed);
         a.ends[0][0] = a.ends[0][1] = c.endContinuity;
         ASSERT_TRUE(a.align());
-        QEL_NurbsSurface3d patch(a.kv[0], a.kv[1], &a.net, nullptr);
-        for (int k = 0; k <= 40; ++k) {
-            const double u = k / 40.0;
-            const QEL_Surface3dPoint mine = patch.getSurfacePointAt(u, 0.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-            const QEL_Surface3dPoint theirs =
-                a.neighbour->getSurfacePointAt(u, 1.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-            EXPECT_NEAR(mine.Position().Dist(theirs.Position()), 0.0, 1e-12) << u;
-            EXPECT_NEAR(CrossProduct(mine.getNormal(), theirs.getNormal()).Length(), 0.0, 1e-12) << u;
-            EXPECT_GT(mine.getNormal() * theirs.getNormal(), 0.0) << u;
-        }
+        expectTangent(a, 1e-12, 1e-12);
     }
 }
 
@@ -124,15 +131,7 @@ TEST(AlignSurfaceNeighbour, OtherKnotsOrNoExactDepthTakeTheFit)
         a.exact[0] = exact;
         a.ends[0][0] = a.ends[0][1] = 1;
         ASSERT_TRUE(a.align());
-        QEL_NurbsSurface3d patch(a.kv[0], a.kv[1], &a.net, nullptr);
-        for (int k = 0; k <= 40; ++k) {
-            const double u = k / 40.0;
-            const QEL_Surface3dPoint mine = patch.getSurfacePointAt(u, 0.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-            const QEL_Surface3dPoint theirs =
-                a.neighbour->getSurfacePointAt(u, 1.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-            EXPECT_NEAR(mine.Position().Dist(theirs.Position()), 0.0, 1e-3) << u;
-            EXPECT_NEAR(CrossProduct(mine.getNormal(), theirs.getNormal()).Length(), 0.0, 1e-2) << u;
-        }
+        expectTangent(a, 1e-3, 1e-2);
     }
 }
 
