@@ -270,14 +270,15 @@ void copyNeighbourRow(Frame& frame, int side, qel_detail::NeighbourSurface const
         QEL_2dVector law = g[0] + (g[1] - g[0]) * b;
         if (N.reversed)
             law[0] = -law[0];
+        law[1] *= N.alongSign;
         QEL_3dVector V = (law[0] * cN) * (q1 - q0);
         if (N.bezier) {
             const double jd = static_cast<double>(j);
             QEL_3dPoint next, previous;
             if (j + 1 < n && Q0.getControlPoint(j + 1, next))
-                V += ((pA - jd) / l * g[0][1]) * (next - q0);
+                V += ((pA - jd) / l * g[0][1] * N.alongSign) * (next - q0);
             if (j > 0 && Q0.getControlPoint(j - 1, previous))
-                V += (jd / l * g[1][1]) * (q0 - previous);
+                V += (jd / l * g[1][1] * N.alongSign) * (q0 - previous);
         } else {
             const QEL_Curve3dPoint c = Q0.getCurvePointAt(domain.getValueAtBarycentricCoordinate(b), 1);
             if (c.getDerivativeDepth() < 1)

@@ -27,10 +27,11 @@ bool qel_detail::neighbourSurface(SurfaceAlignment const& frame, int side, std::
     if (N.IsNull() || !N->isValid() || u.size() < 2)
         return false;
     QEL_Interval S(u.Start(), u.End());
-    if (S.getMin() > S.getMax()) {
+    out.alongSign = u.Start() > u.End() ? -1.0 : 1.0;
+    if (u.Start() > u.End()) {
         if (!N->revert(along2))
             return false;
-        S = QEL_Interval(-S.getMin(), -S.getMax());
+        S = QEL_Interval(-u.Start(), -u.End());
     }
     if (!S.isIncreasing() || (!(N->getDomain(along2) == S) && !N->trim(along2, S)))
         return false;
@@ -40,7 +41,7 @@ bool qel_detail::neighbourSurface(SurfaceAlignment const& frame, int side, std::
         return false;
     if (!kv.isEqual(along, N->getParameterSnapTolerance(along2)))
         return false;
-    if (N->getDegree(cross2) == 0 && !N->raiseDegree(cross2, 1))
+    if (N->getDegree(cross2) < k && !N->raiseDegree(cross2, k))
         return false;
     out.degree = N->getDegree(cross2);
     if (out.degree < k)

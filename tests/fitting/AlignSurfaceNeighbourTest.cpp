@@ -73,28 +73,56 @@ struct NeighbourAlignment {
         }
     }
 
-    bool align()
+    bool align(int order = 1)
     {
-        return alignSurfaceG0(net, weights, kv, seam, strips, planes, fit, stripPar, 0.0, exact) &&
-               alignSurfaceG1(net, weights, kv, seam, strips, planes, fit, stripPar, 0.0, exact, ends, formula,
-                              QEL_3dVector::Zero, scales, smooth, invert);
+        strips[0]->setCrossDerivativeDepth(order);
+        bool ok = alignSurfaceG0(net, weights, kv, seam, strips, planes, fit, stripPar, 0.0, exact) &&
+                  alignSurfaceG1(net, weights, kv, seam, strips, planes, fit, stripPar, 0.0, exact, ends, formula,
+                                 QEL_3dVector::Zero, scales, smooth, invert);
+        if (order >= 2)
+            ok = ok && alignSurfaceG2(net, weights, kv, seam, strips, planes, fit, stripPar, 0.0, exact, ends, formula,
+                                      QEL_3dVector::Zero, scales, smooth);
+        return ok;
     }
 };
+
+// One Bezier span takes the along parts of the laws exactly; on three spans the ends of order k
+// ask for none.
+struct ExactCase {
+    const char* name;
+    std::vector<double> knots;
+    bool reversed;
+    int endContinuity;
+};
+std::vector<ExactCase> exactCases(int k)
+{
+    return {{"one Bezier span", {0.0, 1.0}, false, 0},
+            {"one Bezier span, reversed strip", {0.0, 1.0}, true, 0},
+            {"three spans", {0.0, 0.3, 0.6, 1.0}, false, k},
+            {"three spans, reversed strip", {0.0, 0.3, 0.6, 1.0}, true, k}};
+}
+
+// The patch's and the neighbour's points of the depth at 41 places along the side.
+template <class Check>
+void alongTheSide(NeighbourAlignment const& a, std::size_t depth, Check const& check)
+{
+    QEL_NurbsSurface3d patch(a.kv[0], a.kv[1], &a.net, nullptr);
+    for (int k = 0; k <= 40; ++k) {
+        const double u = k / 40.0;
+        check(u, patch.getSurfacePointAt(u, 0.0, depth, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW),
+              a.neighbour->getSurfacePointAt(u, 1.0, depth, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+    }
+}
 
 // Along the side the patch meets the neighbour within the distance, with normals of the same
 // sense within the angle.
 void expectTangent(NeighbourAlignment const& a, double distance, double angle)
 {
-    QEL_NurbsSurface3d patch(a.kv[0], a.kv[1], &a.net, nullptr);
-    for (int k = 0; k <= 40; ++k) {
-        const double u = k / 40.0;
-        const QEL_Surface3dPoint mine = patch.getSurfacePointAt(u, 0.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-        const QEL_Surface3dPoint theirs =
-            a.neighbour->getSurfacePointAt(u, 1.0, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+    alongTheSide(a, 1, [&](double u, QEL_Surface3dPoint const& mine, QEL_Surface3dPoint const& theirs) {
         EXPECT_NEAR(mine.Position().Dist(theirs.Position()), 0.0, distance) << u;
         EXPECT_NEAR(CrossProduct(mine.getNormal(), theirs.getNormal()).Length(), 0.0, angle) << u;
         EXPECT_GT(mine.getNormal() * theirs.getNormal(), 0.0) << u;
-    }
+    });
 }
 
 // The patch aligned to a neighbour's border strip meets it with one tangent plane along the whole
@@ -103,21 +131,31 @@ void expectTangent(NeighbourAlignment const& a, double distance, double angle)
 // Greville abscissae, which is exact only without along part: there the ends ask for it.
 TEST(AlignSurfaceNeighbour, G1CopiesTheNeighbourRowsExactly)
 {
-    struct Case {
-        const char* name;
-        std::vector<double> knots;
-        bool reversed;
-        int endContinuity;
-    } cases[] = {{"one Bezier span", {0.0, 1.0}, false, 0},
-                 {"one Bezier span, reversed strip", {0.0, 1.0}, true, 0},
-                 {"three spans", {0.0, 0.3, 0.6, 1.0}, false, 1},
-                 {"three spans, reversed strip", {0.0, 0.3, 0.6, 1.0}, true, 1}};
-    for (Case const& c : cases) {
+    for (ExactCase const& c : exactCases(1)) {
         SCOPED_TRACE(c.name);
         NeighbourAlignment a(c.knots, c.reversed);
         a.ends[0][0] = a.ends[0][1] = c.endContinuity;
         ASSERT_TRUE(a.align());
         expectTangent(a, 1e-12, 1e-12);
+    }
+}
+
+// Order 2 copies row 2 from the neighbour's first three rows: the curves across the side have the
+// neighbour's normal curvature in their own direction at every point of it.
+TEST(AlignSurfaceNeighbour, G2CopiesTheNeighbourRowsExactly)
+{
+    for (ExactCase const& c : exactCases(2)) {
+        SCOPED_TRACE(c.name);
+        NeighbourAlignment a(c.knots, c.reversed);
+        a.exact[0] = a.formula[0] = 2;
+        a.ends[0][0] = a.ends[0][1] = c.endContinuity;
+        ASSERT_TRUE(a.align(2));
+        expectTangent(a, 1e-12, 1e-12);
+        alongTheSide(a, 2, [](double u, QEL_Surface3dPoint const& mine, QEL_Surface3dPoint const& theirs) {
+            const QEL_3dVector D1 = mine.Derivative(0, 1);
+            const double across = (mine.Derivative(0, 2) * mine.getNormal()) / (D1 * D1);
+            EXPECT_NEAR(across, theirs.getNormalCurvature(D1), 1e-9) << u;
+        });
     }
 }
 

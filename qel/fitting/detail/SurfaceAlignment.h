@@ -172,12 +172,15 @@ bool evalStripPoint(QEL_Strip const& strip, StripSurface which, double t, double
 // The NURBS surface whose side a surface-curve strip runs along, as the exact routes of order k
 // read it: its first k + 1 rows from that side (parameterised as the net's row), its degree
 // across, its end span factors there, whether its cross sense is the net's reversed and whether
-// the net's row is a single non-rational Bezier span.
+// the net's row is a single non-rational Bezier span. The rows run with the net's row; where the
+// strip runs against it (decreasing strip parameters), alongSign is -1: the along parts of the
+// germ's images then point against the rows.
 struct NeighbourSurface {
     QEL_NurbsCurve3d_ptr rows[SurfaceAlignment::MAX_ROWS];
     std::size_t degree = 0;
     double factors[4] = {0.0, 0.0, 0.0, 0.0};
     bool reversed = false;
+    double alongSign = 1.0;
     bool bezier = false;
 };
 // Whether the strip of the side lies on such a surface with the net's knot vector along the side
