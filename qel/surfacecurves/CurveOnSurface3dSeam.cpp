@@ -184,8 +184,8 @@ bool QEL_CurveOnSurface3d::shiftSeam(double t, bool noInsertion, double relative
     if (!down && !D2.contains(D.getMax(), true))
         return false;
     const double seam = down ? D2.getMax() : D2.getMin();
-    // The moved piece goes in front when the seam came down along an increasing curve or up
-    // along a decreasing one; the piece that did not move keeps its parameters.
+    // The moved stretch goes in front when the seam came down along an increasing curve or up
+    // along a decreasing one; the stretch that did not move keeps its parameters.
     const bool prepend = down != reversed;
     const QEL_Transformation2d move = shiftAlong(d, down ? -L : L);
 

@@ -70,7 +70,7 @@ class QEL_SurfaceCurveStrip : public QEL_Strip {
                                 QEL_LimitSide side) const override;
 
     // Joins other's curve at the end (or, with atStart, at the start): two curves on surfaces or
-    // two curves over surfaces. other is then re-domained to its piece of the joined domain (its
+    // two curves over surfaces. other is then re-domained to its stretch of the joined domain (its
     // curve with it) and its cross directions join this strip's.
     virtual bool append(QEL_SurfaceCurveStrip_ptr const& other, bool atStart, double tol);
 

@@ -150,9 +150,9 @@ bool QEL_SurfaceCurveStrip::append(QEL_SurfaceCurveStrip_ptr const& other, bool 
     const QEL_Interval joined = trial.getDomain();
     if (!joined.isIncreasing())
         return false;
-    const QEL_Interval piece = atStart ? QEL_Interval(joined.getMin(), old.getMin())
+    const QEL_Interval stretch = atStart ? QEL_Interval(joined.getMin(), old.getMin())
                                        : QEL_Interval(old.getMax(), joined.getMax());
-    if (!piece.isIncreasing() || !otherTrial.setDomain(piece))
+    if (!stretch.isIncreasing() || !otherTrial.setDomain(stretch))
         return false;
 
     if (!joinCurve(other->m_curve, atStart, tol))
@@ -161,7 +161,7 @@ bool QEL_SurfaceCurveStrip::append(QEL_SurfaceCurveStrip_ptr const& other, bool 
     resetCrossFunction();
     if (other->getMaxCrossDerivativeDepth() < getMaxCrossDerivativeDepth())
         setMaxCrossDerivativeDepth(other->getMaxCrossDerivativeDepth());
-    if (!other->setDomain(piece))
+    if (!other->setDomain(stretch))
         return true;
     if (atStart)
         prependCrossDirections(*other);

@@ -56,7 +56,7 @@ struct SeamCase {
 
 // The u-run across the closed rational cylinder at v = 0.5, in both senses and both classes:
 // the shifted curve starts at the former point at t, closes, stays on the circle, and the
-// piece that did not move keeps its parameters.
+// stretch that did not move keeps its parameters.
 TEST(CurveOnSurface3dSeam, ParallelAcrossTheSeamRebuildsInTheNewDomain)
 {
     const SeamCase cases[] = {
@@ -87,7 +87,7 @@ TEST(CurveOnSurface3dSeam, ParallelAcrossTheSeamRebuildsInTheNewDomain)
         EXPECT_TRUE(curve->isValid());
         for (QEL_3dPoint const& p : samples(*curve, 40))
             EXPECT_NEAR(offCircle(p, 0.5), 0.0, 1e-12);
-        // Parameters in both domains name the same point: the unmoved piece.
+        // Parameters in both domains name the same point: the unmoved stretch.
         int shared = 0;
         for (int k = 0; k <= 40; ++k) {
             const double t = D.getValueAtBarycentricCoordinate(k / 40.0);

@@ -252,7 +252,7 @@ TEST(SurfaceCurveStrip, RefusedEditsChangeNothing)
 }
 
 // Strips on [0, 1] join to [0, 2] with the argument on [1, 2]; at the front the argument takes
-// the piece before the old start. Its cross directions come along at their new parameters.
+// the stretch before the old start. Its cross directions come along at their new parameters.
 TEST(SurfaceCurveStrip, AppendReDomainsTheArgument)
 {
     const QEL_NurbsSurface3d_ptr b = bilinear();
