@@ -139,6 +139,7 @@
 #include "qel/surfacecurves/OffsetSurfaceCurve.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "qel/surfacecurves/SurfaceIntersectionCurve.h"
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceLoop.h"
