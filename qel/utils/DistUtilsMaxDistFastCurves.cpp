@@ -181,11 +181,11 @@ double commonFast(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par, Point
     return writePair(isFinite(local.d) ? local : cand, out1, out2, outT1, outT2);
 }
 
-template <class C1, class C2, class P>
-double globalFast(C1 const& c1, C2 const& c2, bool opposite, P* out1, P* out2, double* outT1, double* outT2)
+// The global forms: on the common parameters of a shared knot vector when the second curve runs
+// along the first (the result stands when keep says so), else on each curve's own samples.
+template <class C1, class C2, class Common, class Separate, class Keep>
+auto onSamples(C1 const& c1, C2 const& c2, bool opposite, Common common, Separate separate, Keep keep)
 {
-    if (!usableCurve(c1) || !usableCurve(c2))
-        return failPair(out1, out2, outT1, outT2);
     using Points = typename qel_detail::SampledCurve<C2>::Points;
     QEL_KnotVector const* knots = opposite ? nullptr : sharedKnots(c1, c2);
     if (knots) {
@@ -194,15 +194,31 @@ double globalFast(C1 const& c1, C2 const& c2, bool opposite, P* out1, P* out2, d
         QEL_ConstructionUtils::getDiscretePar(*knots, par, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
         QEL_ConstructionUtils::evalPolygon(c1, par, pts1);
         QEL_ConstructionUtils::evalPolygon(c2, par, pts2);
-        const double d = QEL_DistUtils::evalMaxDistFast(c1, c2, par, pts1, pts2, out1, out2, outT1, outT2);
-        if (d != QEL_UNSET)
-            return d;
+        const auto result = common(par, pts1, pts2);
+        if (keep(result))
+            return result;
     }
     QEL_ListOfDouble par1(10), par2(10);
     Points pts1, pts2;
     QEL_ConstructionUtils::getDiscretization(c1, par1, pts1, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
     QEL_ConstructionUtils::getDiscretization(c2, par2, pts2, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
-    return QEL_DistUtils::evalMaxDistFast(c1, c2, opposite, par1, par2, pts1, pts2, out1, out2, outT1, outT2);
+    return separate(par1, par2, pts1, pts2);
+}
+
+template <class C1, class C2, class P>
+double globalFast(C1 const& c1, C2 const& c2, bool opposite, P* out1, P* out2, double* outT1, double* outT2)
+{
+    if (!usableCurve(c1) || !usableCurve(c2))
+        return failPair(out1, out2, outT1, outT2);
+    return onSamples(
+        c1, c2, opposite,
+        [&](QEL_ListOfDouble const& par, auto const& pts1, auto const& pts2) {
+            return QEL_DistUtils::evalMaxDistFast(c1, c2, par, pts1, pts2, out1, out2, outT1, outT2);
+        },
+        [&](QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2, auto const& pts1, auto const& pts2) {
+            return QEL_DistUtils::evalMaxDistFast(c1, c2, opposite, par1, par2, pts1, pts2, out1, out2, outT1, outT2);
+        },
+        [](double d) { return d != QEL_UNSET; });
 }
 
 // The list forms.
@@ -260,7 +276,7 @@ size_t finishLists(C1 const& c1, C2 const& c2, std::vector<Candidate> const& can
         QEL_Interval R1 = c.R1, R2 = c.R2;
         e.d = QEL_DistUtils::evalMaxDist(c1, c2, c.t1, c.t2, R1, R2, &e.p1, &e.p2, &e.t1, &e.t2);
         // A failed refinement is no maximum.
-        if (isFinite(e.d) && e.d >= EPS && isFinite(e.t1) && isFinite(e.t2))
+        if (isFinite(e.d) && !vanishes(e.d, e.p1) && isFinite(e.t1) && isFinite(e.t2))
             entries.push_back(e);
     }
     std::stable_sort(entries.begin(), entries.end(), [](Listed<P> const& a, Listed<P> const& b) { return a.t1 < b.t1; });
@@ -394,21 +410,16 @@ size_t globalMaxima(C1 const& c1, C2 const& c2, bool opposite, QEL_ListOfDouble&
 {
     if (!usableCurve(c1) || !usableCurve(c2))
         return 0;
-    QEL_KnotVector const* knots = opposite ? nullptr : sharedKnots(c1, c2);
-    if (knots) {
-        QEL_ListOfDouble par;
-        Points pts1, pts2;
-        QEL_ConstructionUtils::getDiscretePar(*knots, par, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
-        QEL_ConstructionUtils::evalPolygon(c1, par, pts1);
-        QEL_ConstructionUtils::evalPolygon(c2, par, pts2);
-        return QEL_DistUtils::evalMaxDistsFast(c1, c2, par, pts1, pts2, dists, points1, points2, t1, t2);
-    }
-    QEL_ListOfDouble par1(10), par2(10);
-    Points pts1, pts2;
-    QEL_ConstructionUtils::getDiscretization(c1, par1, pts1, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
-    QEL_ConstructionUtils::getDiscretization(c2, par2, pts2, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
-    return QEL_DistUtils::evalMaxDistsFast(c1, c2, opposite, par1, par2, pts1, pts2, dists, points1, points2, t1,
-                                           t2);
+    return onSamples(
+        c1, c2, opposite,
+        [&](QEL_ListOfDouble const& par, Points const& pts1, Points const& pts2) {
+            return QEL_DistUtils::evalMaxDistsFast(c1, c2, par, pts1, pts2, dists, points1, points2, t1, t2);
+        },
+        [&](QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2, Points const& pts1, Points const& pts2) {
+            return QEL_DistUtils::evalMaxDistsFast(c1, c2, opposite, par1, par2, pts1, pts2, dists, points1, points2,
+                                                   t1, t2);
+        },
+        [](size_t) { return true; });
 }
 
 } // namespace

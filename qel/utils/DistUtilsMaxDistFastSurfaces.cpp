@@ -69,6 +69,33 @@ bool inNet(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, size_t i, size_
     return i < u.size() && j < v.size();
 }
 
+// The mutual projection of two nets and, per direction, the points of one net with their walks'
+// ends on the other net, their own sample lists and the other surface's.
+struct TwoNets {
+    MatrixOfQEL_2dPoint on2, on1;
+    QEL_MatrixOfDouble dist1, dist2;
+    TwoNets(MatrixOfQEL_3dPoint const& net1, MatrixOfQEL_3dPoint const& net2)
+    {
+        closestNetPoints(net1, net2, on2, on1, dist1, dist2);
+    }
+};
+struct NetPass {
+    bool first;
+    MatrixOfQEL_3dPoint const& net;
+    MatrixOfQEL_2dPoint const& index;
+    QEL_MatrixOfDouble const& dist;
+    QEL_ListOfDouble const &u, &v, &ou, &ov;
+    QEL_Surface3d_ptr const& other;
+};
+NetPass passOf(TwoNets const& t, bool first, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
+               QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+               QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1, MatrixOfQEL_3dPoint const& net2)
+{
+    if (first)
+        return NetPass{true, net1, t.on2, t.dist1, u1, v1, u2, v2, s2};
+    return NetPass{false, net2, t.on1, t.dist2, u2, v2, u1, v1, s1};
+}
+
 // The two-net form: the best net point whose walk ended off the other net's border, refined.
 double twoNetFast(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_ListOfDouble const& u1,
                   QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2, QEL_ListOfDouble const& v2,
@@ -77,35 +104,28 @@ double twoNetFast(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_
 {
     if (!usableSurface(s1) || !usableSurface(s2))
         return failPair(point1, point2, uv1, uv2);
-    MatrixOfQEL_2dPoint on2, on1;
-    QEL_MatrixOfDouble dist1, dist2;
-    closestNetPoints(net1, net2, on2, on1, dist1, dist2);
+    const TwoNets nets(net1, net2);
     SurfacePair cand;
     QEL_Interval U1, V1, U2, V2;
     for (int k = 0; k < 2; ++k) {
-        const bool first = k == 0;
-        MatrixOfQEL_3dPoint const& net = first ? net1 : net2;
-        MatrixOfQEL_2dPoint const& index = first ? on2 : on1;
-        QEL_MatrixOfDouble const& dist = first ? dist1 : dist2;
-        QEL_ListOfDouble const& u = first ? u1 : u2;
-        QEL_ListOfDouble const& v = first ? v1 : v2;
-        QEL_ListOfDouble const& ou = first ? u2 : u1;
-        QEL_ListOfDouble const& ov = first ? v2 : v1;
-        for (size_t i = 0; i < index.rowCount(); ++i)
-            for (size_t j = 0; j < index.columnCount(); ++j) {
-                QEL_2dPoint const& at = index(i, j);
-                if (QEL_DistUtils::atBorder(ou, ov, at) || !(dist(i, j) > cand.d) || !inNet(u, v, i, j))
+        const NetPass p = passOf(nets, k == 0, s1, s2, u1, v1, u2, v2, net1, net2);
+        const bool first = p.first;
+        QEL_ListOfDouble const &u = p.u, &v = p.v, &ou = p.ou, &ov = p.ov;
+        for (size_t i = 0; i < p.index.rowCount(); ++i)
+            for (size_t j = 0; j < p.index.columnCount(); ++j) {
+                QEL_2dPoint const& at = p.index(i, j);
+                if (QEL_DistUtils::atBorder(ou, ov, at) || !(p.dist(i, j) > cand.d) || !inNet(u, v, i, j))
                     continue;
                 QEL_Interval U = QEL_DistUtils::getRange(ou, at[0], 1), V = QEL_DistUtils::getRange(ov, at[1], 1);
                 QEL_3dPoint foot;
                 QEL_2dPoint f = QEL_2dPoint::Unset;
                 double d = QEL_UNSET;
-                QEL_DistUtils::closestPoint(net(i, j), first ? s2 : s1, QEL_DistUtils::getParameter(ou, ov, at), U, V,
-                                            foot, &f, &d, nullptr);
+                QEL_DistUtils::closestPoint(p.net(i, j), p.other, QEL_DistUtils::getParameter(ou, ov, at), U, V, foot,
+                                            &f, &d, nullptr);
                 if (!isFinite(d) || !isFinitePoint(f) || !isFinitePoint(foot) || !(d > cand.d))
                     continue;
                 cand.d = d;
-                (first ? cand.p1 : cand.p2) = net(i, j);
+                (first ? cand.p1 : cand.p2) = p.net(i, j);
                 (first ? cand.p2 : cand.p1) = foot;
                 (first ? cand.t1 : cand.t2) = QEL_2dPoint(u[i], v[j]);
                 (first ? cand.t2 : cand.t1) = f;
@@ -307,7 +327,7 @@ size_t finishLists(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, std
         QEL_Interval U1 = c.U1, V1 = c.V1, U2 = c.U2, V2 = c.V2;
         e.d = QEL_DistUtils::evalMaxDist(s1, s2, c.uv1, c.uv2, U1, V1, U2, V2, &e.p1, &e.p2, &e.t1, &e.t2);
         // A failed refinement is no maximum.
-        if (isFinite(e.d) && e.d >= EPS)
+        if (isFinite(e.d) && !vanishes(e.d, e.p1))
             entries.push_back(e);
     }
     dropNear(entries, 10.0 * s1->getParameterSnapTolerances(), [](SurfacePair const& e) { return e.t1; });
@@ -335,18 +355,13 @@ size_t twoNetMaxima(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
     clearLists(dists, points1, points2, uv1, uv2);
     if (!usableSurface(s1) || !usableSurface(s2))
         return 0;
-    MatrixOfQEL_2dPoint on2, on1;
-    QEL_MatrixOfDouble dist1, dist2;
-    closestNetPoints(net1, net2, on2, on1, dist1, dist2);
+    const TwoNets nets(net1, net2);
     std::vector<Candidate> candidates;
     for (int k = 0; k < 2; ++k) {
-        const bool first = k == 0;
-        MatrixOfQEL_3dPoint const& net = first ? net1 : net2;
-        MatrixOfQEL_2dPoint const& index = first ? on2 : on1;
-        QEL_ListOfDouble const& u = first ? u1 : u2;
-        QEL_ListOfDouble const& v = first ? v1 : v2;
-        QEL_ListOfDouble const& ou = first ? u2 : u1;
-        QEL_ListOfDouble const& ov = first ? v2 : v1;
+        const NetPass p = passOf(nets, k == 0, s1, s2, u1, v1, u2, v2, net1, net2);
+        const bool first = p.first;
+        MatrixOfQEL_2dPoint const& index = p.index;
+        QEL_ListOfDouble const &u = p.u, &v = p.v, &ou = p.ou, &ov = p.ov;
         Ring ring(index.columnCount(), index.rowCount());
         auto add = [&](size_t a, size_t b) {
             if (!inNet(u, v, a, b))
@@ -368,7 +383,7 @@ size_t twoNetMaxima(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
                 ring.uv(i, j) = QEL_2dPoint::Unset;
                 if (!QEL_DistUtils::atBorder(ou, ov, at)) {
                     QEL_3dPoint foot;
-                    footInWindows(first ? s2 : s1, net(i, j), QEL_DistUtils::getParameter(ou, ov, at),
+                    footInWindows(p.other, p.net(i, j), QEL_DistUtils::getParameter(ou, ov, at),
                                   QEL_DistUtils::getRange(ou, at[0], 1), QEL_DistUtils::getRange(ov, at[1], 1), foot,
                                   ring.uv(i, j), ring.d(i, j), nullptr);
                 }

@@ -150,6 +150,8 @@ TEST(MaxDistFastCurves, ListsTheThreeMaximaOfAChebyshevWave)
             EXPECT_NEAR(on1[k].Dist(on2[k]), dists[k], 1e-12);
             EXPECT_NEAR(on2[k][1], 0.0, 1e-12);
         }
+        // The wave against itself: nothing.
+        EXPECT_EQ(DU::evalMaxDistsFast(c1, c1, false, p1, p1, x1, x1, dists, &on1, &on2, &t1, &t2), 0u);
         // The single estimate: h.
         EXPECT_NEAR(DU::evalMaxDistFast(c1, c2, c.flag, p1, p2, x1, x2, nullptr, nullptr, nullptr, nullptr), h, 1e-9);
     }

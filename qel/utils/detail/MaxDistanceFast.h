@@ -4,7 +4,9 @@
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/foundation/PointNets.h"
 #include "qel/math/Interval.h"
+#include "qel/utils/detail/FootSearch.h"
 
+#include <cmath>
 #include <cstddef>
 
 // The mutual projections behind the fast maximum distances, and the parameter windows of their
@@ -35,6 +37,17 @@ inline QEL_Interval windowOf(double t, QEL_Interval const& w)
     const double b = w.getBarycentricCoordinateOf(t);
     return QEL_Interval(w.getValueAtBarycentricCoordinate(b - 0.05 < 0.0 ? 0.0 : b - 0.05),
                         w.getValueAtBarycentricCoordinate(b + 0.05 > 1.0 ? 1.0 : b + 0.05));
+}
+
+// A refined distance that is rounding noise at the size of its point's coordinates (identical
+// objects meet at a few units in the last place, above DBL_EPSILON once coordinates exceed 1).
+template <class P>
+bool vanishes(double d, P const& p)
+{
+    double size = 1.0;
+    for (size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
+        size = std::fmax(size, std::fabs(p[c]));
+    return !(d >= 8.0 * EPS * size);
 }
 
 } // namespace dist
