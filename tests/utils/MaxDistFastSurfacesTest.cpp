@@ -91,8 +91,8 @@ TEST(MaxDistFastSurfaces, OverhangingNetCountsOnlyTheOverlap)
         QEL_Surface3d_ptr const& s2 = swapped ? wide : narrow;
         QEL_ListOfDouble u1, v1, u2, v2;
         MatrixOfQEL_3dPoint net1, net2;
-        netOf(s1, u1, v1, net1, 30);
-        netOf(s2, u2, v2, net2, 30);
+        netOf(s1, u1, v1, net1, 21);
+        netOf(s2, u2, v2, net2, 17);
         QEL_3dPoint p1, p2;
         EXPECT_NEAR(DU::evalMaxDistFast(s1, s2, u1, v1, u2, v2, net1, net2, &p1, &p2, nullptr, nullptr), h, 1e-12);
         EXPECT_NEAR(std::fabs(p1[2] - p2[2]), h, 1e-12);
@@ -101,6 +101,24 @@ TEST(MaxDistFastSurfaces, OverhangingNetCountsOnlyTheOverlap)
         for (size_t k = 0; k < dists.size(); ++k)
             EXPECT_NEAR(dists[k], h, 1e-12);
     }
+}
+
+// Planes side by side, a gap apart: every walk ends on the other net's border, so no point counts: the unset
+// value with unset outputs, without a refinement, and no maximum.
+TEST(MaxDistFastSurfaces, SideBySideNetsFindNothing)
+{
+    const QEL_Surface3d_ptr left = flat(0, 0, 1, 0, 1), right = flat(0.1, 1.2, 2, 0, 1);
+    QEL_ListOfDouble u1, v1, u2, v2, d;
+    MatrixOfQEL_3dPoint net1, net2;
+    netOf(left, u1, v1, net1, 9);
+    netOf(right, u2, v2, net2, 7);
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    EXPECT_EQ(DU::evalMaxDistFast(left, right, u1, v1, u2, v2, net1, net2, &p1, &p2, &uv1, &uv2), QEL_UNSET);
+    EXPECT_TRUE(p1 == QEL_3dPoint::Unset && p2 == QEL_3dPoint::Unset && uv1 == QEL_2dPoint::Unset &&
+                uv2 == QEL_2dPoint::Unset);
+    EXPECT_EQ(DU::evalMaxDistsFast(left, right, u1, v1, u2, v2, net1, net2, d, nullptr, nullptr, nullptr, nullptr),
+              0u);
 }
 
 // The lists: f(u) g(v) over the plane has two maxima of 1/9 at u = (3 -+ sqrt(3))/6, v = 1/sqrt(3)
