@@ -15,7 +15,7 @@ QEL_IMPLEMENT_LIST(QEL_CompositeCurve3d_ptr)
 
 namespace qel_detail {
 
-using Curve3dDeviation = DeviationMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint, 3>;
+using Curve3dDeviation = DeviationMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>;
 
 QEL_Curve3d_ptr Curve3dApproxTraits::adoptInput(CurvePtr const& curve)
 {
@@ -74,8 +74,8 @@ double Curve3dApproxTraits::maxDistFast(CurvePtr const& input, CurvePtr const& r
                                         PointList const& inputPoints, PointList const& resultPoints, Point* onInput,
                                         Point* onResult, double* parInput, double* parResult)
 {
-    return Curve3dDeviation::maxDist(input, result, true, params, params, inputPoints, resultPoints, onInput, onResult,
-                                     parInput, parResult);
+    return Curve3dDeviation::maxDistFast(input, result, params, inputPoints, resultPoints, onInput, onResult, parInput,
+                                         parResult);
 }
 
 double Curve3dApproxTraits::maxDistFastSeparate(CurvePtr const& input, CurvePtr const& result,
@@ -84,8 +84,8 @@ double Curve3dApproxTraits::maxDistFastSeparate(CurvePtr const& input, CurvePtr 
                                                 PointList const& resultPoints, Point* onInput, Point* onResult,
                                                 double* parInput, double* parResult)
 {
-    return Curve3dDeviation::maxDist(input, result, false, inputParams, resultParams, inputPoints, resultPoints,
-                                     onInput, onResult, parInput, parResult);
+    return Curve3dDeviation::maxDistFastSeparate(input, result, inputParams, resultParams, inputPoints, resultPoints,
+                                                 onInput, onResult, parInput, parResult);
 }
 
 double Curve3dApproxTraits::maxDist(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& inputParams,
@@ -93,8 +93,8 @@ double Curve3dApproxTraits::maxDist(CurvePtr const& input, CurvePtr const& resul
                                     PointList const& resultPoints, Point* onInput, Point* onResult, double* parInput,
                                     double* parResult)
 {
-    return Curve3dDeviation::maxDist(input, result, false, inputParams, resultParams, inputPoints, resultPoints,
-                                     onInput, onResult, parInput, parResult);
+    return Curve3dDeviation::maxDist(input, result, inputParams, resultParams, inputPoints, resultPoints, onInput,
+                                     onResult, parInput, parResult);
 }
 
 size_t Curve3dApproxTraits::localMaxima(CurvePtr const& input, CurvePtr const& curve,

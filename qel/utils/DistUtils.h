@@ -517,6 +517,118 @@ public:
                               QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
     static double evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
                               QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    // Fast maximum distances of two curves (or surfaces) that run alongside each other, from the
+    // mutual projection of their sample polygons (nets): a sample counts only where its nearest
+    // point on the other polygon (net) lies off its ends (border), so overhanging ends are
+    // ignored. The best sample is refined once by the local form of evalMaxDist (a two-list pair
+    // of curves that is already stationary is not); the list forms refine every discrete local
+    // maximum, drop distances below DBL_EPSILON and merge entries within ten snap tolerances.
+    // opposite: the second curve runs against the first. The two-list forms take each curve's
+    // own samples, the common-parameter forms both curves (surfaces) at one list (grid) of
+    // parameters and skip the direction of a point list (net) that does not match it. The
+    // global forms take the common parameters of equal knot vectors of two NURBS curves (of
+    // different ones for surfaces) and fall back to separate samples when that finds nothing.
+    // Results: the distance; -1 with origin points and unset parameters when no sample of a
+    // two-list pair of curves counts; the unset value with unset outputs for invalid geometry
+    // or when no sample counts in the other forms. The list forms return the number of entries:
+    // curves in the order of their second parameter (descending with opposite in the two-list
+    // form), surfaces in the order found; the sampled forms empty the lists first, the global
+    // forms leave them as they were for invalid geometry.
+    static double evalMaxDistFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                  ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points1,
+                                  ListOfQEL_2dPoint const& points2, QEL_2dPoint* point1, QEL_2dPoint* point2,
+                                  double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                  QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                  ListOfQEL_3dPoint const& points1, ListOfQEL_3dPoint const& points2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points1,
+                                  ListOfQEL_3dPoint const& points2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                                  double* t1, double* t2);
+    static double evalMaxDistFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                  ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points1,
+                                  ListOfQEL_2dPoint const& points2, QEL_2dPoint* point1, QEL_2dPoint* point2,
+                                  double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDistFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                                  QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                                  MatrixOfQEL_3dPoint const& net2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                                  QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDistFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                  MatrixOfQEL_3dPoint const& net1, MatrixOfQEL_3dPoint const& net2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static size_t evalMaxDistsFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                   ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                   QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& samples1,
+                                   ListOfQEL_2dPoint const& samples2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2, QEL_ListOfDouble* t1,
+                                   QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                   ListOfQEL_3dPoint const& samples1, ListOfQEL_3dPoint const& samples2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2,
+                                   QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& samples1,
+                                   ListOfQEL_3dPoint const& samples2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2, QEL_ListOfDouble* t1,
+                                   QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                   ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                   QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& samples1,
+                                   ListOfQEL_2dPoint const& samples2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2, QEL_ListOfDouble* t1,
+                                   QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   ListOfQEL_2dPoint* uv1, ListOfQEL_2dPoint* uv2);
+    static size_t evalMaxDistsFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                   QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                                   QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                                   MatrixOfQEL_3dPoint const& net2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2, ListOfQEL_2dPoint* uv1,
+                                   ListOfQEL_2dPoint* uv2);
+    static size_t evalMaxDistsFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                   QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                   MatrixOfQEL_3dPoint const& net1, MatrixOfQEL_3dPoint const& net2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   ListOfQEL_2dPoint* uv1, ListOfQEL_2dPoint* uv2);
+
     // Point on trimmed faces and face sets on one surface: the surface foot, moved onto the loop
     // that excludes it when it lies outside the trimmed region. loop is the loop of the foot (0
     // the outer loop, k an inner loop), (size_t)-3 inside the face, (size_t)-2 on failure; face
