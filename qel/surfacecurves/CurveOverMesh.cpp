@@ -336,6 +336,8 @@ bool QEL_CurveOverMesh::evaluate3d(double t, double* out, std::size_t depth, QEL
             return false;
         const bool parallel = isParallelProjection();
         d1 = tangentPart(v, m_mesh->getNormalAt(location), parallel, parallel && !m_boundaryPlaneUsage);
+        if (!std::isfinite(d1.x) || !std::isfinite(d1.y) || !std::isfinite(d1.z))
+            return false;
     }
     out[0] = p.x;
     out[1] = p.y;

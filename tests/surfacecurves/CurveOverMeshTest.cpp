@@ -25,7 +25,7 @@ QEL_Curve3d_ptr line(QEL_3dPoint const& a, QEL_3dPoint const& b, QEL_Interval co
 }
 
 // The unit square z = 0 as n x n cells, moved by shift; every vertex lifted to z = slope x.
-QEL_MeshAdapter_ptr square(std::size_t n = 10, QEL_3dVector const& shift = QEL_3dVector(0, 0, 0),
+QEL_MeshAdapter_ptr square(std::size_t n = 7, QEL_3dVector const& shift = QEL_3dVector(0, 0, 0),
                            double slope = 0.0)
 {
     QEL_TestArrayMesh* mesh = QEL_TestArrayMesh::grid(n, n, 1.0 / static_cast<double>(n), true);
@@ -297,8 +297,8 @@ TEST(CurveOverMesh, GetCurvesCutsACurveIntoPiecesOverAbuttingMeshes)
     ListOfQEL_Geometry3d_ptr base;
     base.Append(QEL_Geometry3d_ptr(curve->clone()));
     base.Append(QEL_Geometry3d_ptr());
-    base.Append(QEL_Geometry3d_ptr(square(6)));
-    base.Append(QEL_Geometry3d_ptr(square(6, QEL_3dVector(1, 0, 0))));
+    base.Append(QEL_Geometry3d_ptr(square(5)));
+    base.Append(QEL_Geometry3d_ptr(square(5, QEL_3dVector(1, 0, 0))));
     for (QEL_3dVector const& direction : {QEL_3dVector::Unset, QEL_3dVector(0, 0, 1)}) {
         const ListOfQEL_CurveOverMesh_ptr pieces =
             QEL_CurveOverMesh::getCurves(curve, base, false, direction, 0.5, false, true);
