@@ -150,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::vector<double> before = snapshot(*c);
         const double t = in.byte() % 3 == 0 ? in.number() : c->getDomain().getValueAtBarycentricCoordinate(
                                                                  (in.byte() % 65) / 64.0);
-        switch (in.byte() % 10) {
+        const int op = in.byte() % 10;
+        switch (op) {
         case 0:
         case 1:
         case 2: {

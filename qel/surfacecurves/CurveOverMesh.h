@@ -120,6 +120,11 @@ private:
     // v reduced by its component along the projection (normal n or the direction).
     QEL_3dVector tangentPart(QEL_3dVector const& v, QEL_3dVector const& n, bool useDirection,
                              bool directionPlane) const;
+    // Runs the base curve's edit and the samples' update on a copy first: a base curve that
+    // refuses, or samples that no longer ascend (parameters beyond the doubles' precision), leave
+    // this curve as it was. Then the same base edit here and the copy's samples taken.
+    template <class BaseEdit, class SampleEdit>
+    bool applyEdit(BaseEdit const& baseEdit, SampleEdit const& sampleEdit);
     void removeSample(std::size_t i);
     void insertSample(std::size_t i, double t, QEL_MeshAdapterParameter const& location, QEL_3dPoint const& point,
                       bool located, std::size_t boundary);

@@ -5,6 +5,41 @@
 #include "qel/surfacecurves/CurveOverMesh.h"
 #include "qel/utils/ConstructionUtils.h"
 
+namespace {
+
+bool ascending(QEL_ListOfDouble const& t)
+{
+    if (t.size() < 2)
+        return false;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!std::isfinite(t[i]) || (i > 0 && t[i] < t[i - 1]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+template <class BaseEdit, class SampleEdit>
+bool QEL_CurveOverMesh::applyEdit(BaseEdit const& baseEdit, SampleEdit const& sampleEdit)
+{
+    if (!isValid())
+        return false;
+    QEL_CurveOverMesh trial(*this, false);
+    if (trial.m_base.IsNull() || !baseEdit(*trial.m_base) || !sampleEdit(trial) || !ascending(trial.m_t) ||
+        trial.m_t.size() != trial.m_points.size())
+        return false;
+    if (!baseEdit(*m_base))
+        return false;
+    m_t = trial.m_t;
+    m_locations = trial.m_locations;
+    m_points = trial.m_points;
+    m_located = trial.m_located;
+    m_boundaryIndex = trial.m_boundaryIndex;
+    m_boundaryNormals = trial.m_boundaryNormals;
+    m_boundaries = trial.m_boundaries;
+    return true;
+}
+
 void QEL_CurveOverMesh::removeSample(std::size_t i)
 {
     m_t.RemovePosition(i);
@@ -39,27 +74,28 @@ void QEL_CurveOverMesh::endSample(double t, QEL_MeshAdapterParameter& location, 
 
 bool QEL_CurveOverMesh::trim(QEL_Interval const& range)
 {
-    if (!isValid() || !m_base->trim(range))
-        return false;
-    const QEL_Interval domain = m_base->getDomain();
-    QEL_MeshAdapterParameter location;
-    QEL_3dPoint point;
-    bool located = false;
-    if (domain.getMin() > m_t.Start()) {
-        endSample(domain.getMin(), location, point, located);
-        while (m_t.size() > 0 && m_t.Start() < domain.getMin())
-            removeSample(0);
-        if (m_t.size() == 0 || m_t.Start() > domain.getMin())
-            insertSample(0, domain.getMin(), location, point, located, NO_BOUNDARY);
-    }
-    if (domain.getMax() < m_t.End()) {
-        endSample(domain.getMax(), location, point, located);
-        while (m_t.size() > 0 && m_t.End() > domain.getMax())
-            removeSample(m_t.size() - 1);
-        if (m_t.size() == 0 || m_t.End() < domain.getMax())
-            insertSample(m_t.size(), domain.getMax(), location, point, located, NO_BOUNDARY);
-    }
-    return true;
+    return applyEdit([&](QEL_Curve3d& base) { return base.trim(range); },
+                     [](QEL_CurveOverMesh& c) {
+                         const QEL_Interval domain = c.m_base->getDomain();
+                         QEL_MeshAdapterParameter location;
+                         QEL_3dPoint point;
+                         bool located = false;
+                         if (domain.getMin() > c.m_t.Start()) {
+                             c.endSample(domain.getMin(), location, point, located);
+                             while (c.m_t.size() > 0 && c.m_t.Start() < domain.getMin())
+                                 c.removeSample(0);
+                             if (c.m_t.size() == 0 || c.m_t.Start() > domain.getMin())
+                                 c.insertSample(0, domain.getMin(), location, point, located, NO_BOUNDARY);
+                         }
+                         if (domain.getMax() < c.m_t.End()) {
+                             c.endSample(domain.getMax(), location, point, located);
+                             while (c.m_t.size() > 0 && c.m_t.End() > domain.getMax())
+                                 c.removeSample(c.m_t.size() - 1);
+                             if (c.m_t.size() == 0 || c.m_t.End() < domain.getMax())
+                                 c.insertSample(c.m_t.size(), domain.getMax(), location, point, located, NO_BOUNDARY);
+                         }
+                         return true;
+                     });
 }
 
 bool QEL_CurveOverMesh::extend(QEL_Interval const& range)
@@ -90,88 +126,108 @@ bool QEL_CurveOverMesh::extend(QEL_Interval const& range)
 
 bool QEL_CurveOverMesh::revert()
 {
-    if (!isValid())
-        return false;
-    const QEL_Interval before = m_base->getDomain();
-    if (!m_base->revert())
-        return false;
-    const QEL_Interval after = m_base->getDomain();
-    const std::size_t n = m_t.size();
-    for (std::size_t i = 0; i < n / 2; ++i) {
-        const std::size_t j = n - 1 - i;
-        std::swap(m_t[i], m_t[j]);
-        std::swap(m_locations[i], m_locations[j]);
-        std::swap(m_points[i], m_points[j]);
-        std::swap(m_located[i], m_located[j]);
-        std::swap(m_boundaryIndex[i], m_boundaryIndex[j]);
-    }
-    // t goes to -t when the base negates its domain, to a + b - t when it keeps it.
-    for (std::size_t i = 0; i < n; ++i)
-        m_t[i] = after.getMax() - (m_t[i] - before.getMin());
-    return true;
+    const QEL_Interval before = isValid() ? m_base->getDomain() : QEL_Interval();
+    return applyEdit([](QEL_Curve3d& base) { return base.revert(); },
+                     [&](QEL_CurveOverMesh& c) {
+                         const QEL_Interval after = c.m_base->getDomain();
+                         const std::size_t n = c.m_t.size();
+                         for (std::size_t i = 0; i < n / 2; ++i) {
+                             const std::size_t j = n - 1 - i;
+                             std::swap(c.m_t[i], c.m_t[j]);
+                             std::swap(c.m_locations[i], c.m_locations[j]);
+                             std::swap(c.m_points[i], c.m_points[j]);
+                             std::swap(c.m_located[i], c.m_located[j]);
+                             std::swap(c.m_boundaryIndex[i], c.m_boundaryIndex[j]);
+                         }
+                         // t goes to -t when the base negates its domain, to a + b - t when it
+                         // keeps it.
+                         const bool atStart = c.m_t.Start() == before.getMax();
+                         const bool atEnd = c.m_t.End() == before.getMin();
+                         for (std::size_t i = 0; i < n; ++i)
+                             c.m_t[i] = after.getMax() - (c.m_t[i] - before.getMin());
+                         if (atStart)
+                             c.m_t.Start() = after.getMin();
+                         if (atEnd)
+                             c.m_t.End() = after.getMax();
+                         return true;
+                     });
 }
 
 bool QEL_CurveOverMesh::setDomain(QEL_Interval const& domain)
 {
-    if (!isValid())
-        return false;
-    const QEL_Interval before = m_base->getDomain();
-    if (!m_base->setDomain(domain))
-        return false;
-    const QEL_Interval after = m_base->getDomain();
-    for (std::size_t i = 0; i < m_t.size(); ++i)
-        m_t[i] = after.getValueAtBarycentricCoordinate(before.getBarycentricCoordinateOf(m_t[i]));
-    m_t.Start() = after.getMin();
-    m_t.End() = after.getMax();
-    return true;
+    const QEL_Interval before = isValid() ? m_base->getDomain() : QEL_Interval();
+    return applyEdit([&](QEL_Curve3d& base) { return base.setDomain(domain); },
+                     [&](QEL_CurveOverMesh& c) {
+                         const QEL_Interval after = c.m_base->getDomain();
+                         const bool atStart = c.m_t.Start() == before.getMin();
+                         const bool atEnd = c.m_t.End() == before.getMax();
+                         for (std::size_t i = 0; i < c.m_t.size(); ++i)
+                             c.m_t[i] = after.getValueAtBarycentricCoordinate(
+                                 before.getBarycentricCoordinateOf(c.m_t[i]));
+                         // The ends exactly, whatever the rounding of the map.
+                         if (atStart)
+                             c.m_t.Start() = after.getMin();
+                         if (atEnd)
+                             c.m_t.End() = after.getMax();
+                         return true;
+                     });
 }
 
 bool QEL_CurveOverMesh::smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                                QEL_ListOfDouble* newBreaks)
 {
-    if (!isValid())
-        return false;
-    QEL_ListOfDouble oldLocal;
-    QEL_ListOfDouble newLocal;
-    QEL_ListOfDouble* from = oldBreaks ? oldBreaks : &oldLocal;
-    QEL_ListOfDouble* to = newBreaks ? newBreaks : &newLocal;
-    if (!m_base->smoothParameterization(keepWeights, from, to))
-        return false;
-    QEL_ConstructionUtils::applyC0ParameterMapping(*from, *to, m_t, m_t);
-    return true;
+    QEL_ListOfDouble from;
+    QEL_ListOfDouble to;
+    const bool done = applyEdit(
+        [&](QEL_Curve3d& base) {
+            from.RemoveAll(true);
+            to.RemoveAll(true);
+            return base.smoothParameterization(keepWeights, &from, &to);
+        },
+        [&](QEL_CurveOverMesh& c) {
+            QEL_ConstructionUtils::applyC0ParameterMapping(from, to, c.m_t, c.m_t);
+            return true;
+        });
+    if (done && oldBreaks)
+        *oldBreaks = from;
+    if (done && newBreaks)
+        *newBreaks = to;
+    return done;
 }
 
 bool QEL_CurveOverMesh::shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance)
 {
-    if (!isValid() || !m_base->shiftSeam(t, noInsertion, relativeTolerance, tolerance))
-        return false;
-    const QEL_Interval domain = m_base->getDomain();
-    const double period = domain.getLength();
-    if (!std::isfinite(period) || !(period > 0.0))
-        return true;
-    const std::size_t n = m_t.size();
-    // Whole periods first, by floor division, so the rotations below stay within one turn.
-    const double turns = std::floor((m_t.Start() - domain.getMin()) / period);
-    if (std::isfinite(turns) && turns != 0.0)
-        for (std::size_t i = 0; i < n; ++i)
-            m_t[i] -= turns * period;
-    for (std::size_t k = 0; k < n && m_t.Start() < domain.getMin(); ++k) {
-        const double u = m_t.Start() + period;
-        const QEL_MeshAdapterParameter location = m_locations.Start();
-        const QEL_3dPoint point = m_points.Start();
-        const bool located = m_located.Start();
-        const std::size_t boundary = m_boundaryIndex.Start();
-        removeSample(0);
-        insertSample(m_t.size(), u, location, point, located, boundary);
-    }
-    for (std::size_t k = 0; k < n && m_t.End() > domain.getMax(); ++k) {
-        const double u = m_t.End() - period;
-        const QEL_MeshAdapterParameter location = m_locations.End();
-        const QEL_3dPoint point = m_points.End();
-        const bool located = m_located.End();
-        const std::size_t boundary = m_boundaryIndex.End();
-        removeSample(m_t.size() - 1);
-        insertSample(0, u, location, point, located, boundary);
-    }
-    return true;
+    return applyEdit(
+        [&](QEL_Curve3d& base) { return base.shiftSeam(t, noInsertion, relativeTolerance, tolerance); },
+        [](QEL_CurveOverMesh& c) {
+            const QEL_Interval domain = c.m_base->getDomain();
+            const double period = domain.getLength();
+            if (!std::isfinite(period) || !(period > 0.0))
+                return true;
+            const std::size_t n = c.m_t.size();
+            // Whole periods first, by floor division, so the rotations below stay within one turn.
+            const double turns = std::floor((c.m_t.Start() - domain.getMin()) / period);
+            if (std::isfinite(turns) && turns != 0.0)
+                for (std::size_t i = 0; i < n; ++i)
+                    c.m_t[i] -= turns * period;
+            for (std::size_t k = 0; k < n && c.m_t.Start() < domain.getMin(); ++k) {
+                const double u = c.m_t.Start() + period;
+                const QEL_MeshAdapterParameter location = c.m_locations.Start();
+                const QEL_3dPoint point = c.m_points.Start();
+                const bool located = c.m_located.Start();
+                const std::size_t boundary = c.m_boundaryIndex.Start();
+                c.removeSample(0);
+                c.insertSample(c.m_t.size(), u, location, point, located, boundary);
+            }
+            for (std::size_t k = 0; k < n && c.m_t.End() > domain.getMax(); ++k) {
+                const double u = c.m_t.End() - period;
+                const QEL_MeshAdapterParameter location = c.m_locations.End();
+                const QEL_3dPoint point = c.m_points.End();
+                const bool located = c.m_located.End();
+                const std::size_t boundary = c.m_boundaryIndex.End();
+                c.removeSample(c.m_t.size() - 1);
+                c.insertSample(0, u, location, point, located, boundary);
+            }
+            return true;
+        });
 }
