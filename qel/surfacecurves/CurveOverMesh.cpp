@@ -8,6 +8,7 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/detail/ProjectionMarch.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 
@@ -365,34 +366,22 @@ ListOfQEL_CurveOverMesh_ptr QEL_CurveOverMesh::getCurves(QEL_Curve3d_ptr const& 
                                                          bool nurbsSampling, bool boundaryPlaneUsage)
 {
     ListOfQEL_CurveOverMesh_ptr result(10);
-    if (curve.IsNull() || !curve->isValid())
-        return result;
-    const QEL_Interval domain = curve->getDomain();
-    if (!domain.isIncreasing())
+    if (curve.IsNull())
         return result;
     for (std::size_t e = 0; e < projectionBase.size(); ++e) {
         QEL_Geometry3d_ptr const& element = projectionBase[e];
         if (element.IsNull() || !element->IsAKindOf(QEL_MeshAdapter::ClassName()))
             continue;
         const QEL_MeshAdapter_ptr mesh(element);
-        double p = domain.getMin();
-        // Every piece spans at least a hundredth of what is left, so the bound is generous.
-        for (int round = 0; round < 1000 && p < domain.getMax(); ++round) {
-            QEL_Curve3d_ptr piece(curve->clone());
-            if (piece.IsNull() || !piece->trim(QEL_Interval(p, domain.getMax())))
-                break;
+        qel_detail::marchPieces(curve, [&](QEL_Curve3d_ptr const& piece, bool) {
             QEL_CurveOverMesh_ptr made;
             made.Create(new QEL_CurveOverMesh(piece, mesh, extensionPermission, projectionDirection, maxDistance,
                                               nurbsSampling, boundaryPlaneUsage));
             if (made.IsNull() || !made->isValid())
-                break;
-            const double end = made->getDomain().getMax();
+                return std::nan("");
             result.Append(made);
-            // A piece that does not advance the march would be made again and again.
-            if (!(end > p))
-                break;
-            p = end;
-        }
+            return made->getDomain().getMax();
+        });
     }
     return result;
 }
