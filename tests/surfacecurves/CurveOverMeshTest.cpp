@@ -10,6 +10,8 @@
 #include "qel/math/Transformation3d.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/utils/DistUtils.h"
+#include "qel/utils/detail/DistUtilsAccess.h"
 #include "support/ArrayMeshAdapter.h"
 
 namespace {
@@ -320,4 +322,90 @@ TEST(CurveOverMesh, GetCurvesCutsACurveIntoPiecesOverAbuttingMeshes)
                                            true)
                   .size(),
               0u);
+}
+
+TEST(CurveOverMesh, BeyondTheBorderTheBoundaryPlaneOrTheTangentPlaneHoldsThePoint)
+{
+    // A roof z = 0.3 |x - 0.5|: its border loop has the regression plane z = const, while the
+    // tangent plane at the border x = 0 has the normal (0.3, 0, 1). C lies beyond that border and
+    // its foot is the border point P = (0, 0.5, 0.15).
+    const QEL_3dPoint C(-0.3, 0.5, 0.4), P(0, 0.5, 0.15);
+    const QEL_3dVector d = C - P;
+    QEL_3dVector n(0.3, 0, 1);
+    n.normalize();
+    const QEL_3dPoint inTangentPlane = P + d - (d * n) * n;
+    const QEL_3dPoint inBoundaryPlane(C.x, C.y, P.z);
+    const struct {
+        std::size_t n, m;
+        bool boundaryPlanes;
+        QEL_3dPoint expected;
+    } cases[] = {
+        {8, 8, true, inTangentPlane},
+        {8, 8, false, inBoundaryPlane},
+        // 100 x 2 cells: 204 border vertices, too many for a regression plane.
+        {100, 2, false, inTangentPlane},
+    };
+    for (auto const& k : cases) {
+        QEL_TestArrayMesh* roof = QEL_TestArrayMesh::grid(k.n, k.m, 1.0, true);
+        for (std::size_t v = 0; v < roof->getVertexCount(); ++v) {
+            const QEL_3dPoint q = roof->getVertex(v);
+            const double x = q.x / static_cast<double>(k.n), y = q.y / static_cast<double>(k.m);
+            roof->setVertex(v, QEL_3dPoint(x, y, 0.3 * std::fabs(x - 0.5)));
+        }
+        QEL_MeshAdapter_ptr mesh;
+        mesh.Create(roof);
+        const QEL_Curve3d_ptr base = line(C - QEL_3dVector(0.2, 0, 0), C + QEL_3dVector(0.6, 0, 0));
+        const QEL_CurveOverMesh_ptr c = over(base, mesh, true, QEL_3dVector::Unset, 1.0, k.boundaryPlanes);
+        ASSERT_TRUE(c->isValid());
+        // C is at t = 0.25, between samples: a fresh walk from the nearest sample.
+        QEL_3dPoint foot;
+        bool located = true;
+        std::size_t boundary = 99;
+        ASSERT_TRUE(c->getMeshParameter(0.25, foot, located, boundary).isValid());
+        EXPECT_FALSE(located);
+        expectNear(foot, P, 1e-9);
+        EXPECT_EQ(boundary, k.boundaryPlanes ? std::size_t(99) : std::size_t(0));
+        expectNear(c->getPointAt(0.25), k.expected, 1e-9);
+    }
+}
+
+TEST(CurveOverMesh, OnlyTheFirstStretchOverTheMeshIsKept)
+{
+    // Two unit squares side by side with a gap: [0, 1] x [0, 1] and [2, 3] x [0, 1].
+    std::vector<QEL_3dPoint> vertices;
+    std::vector<QEL_MeshAdapter::MeshFace> faces;
+    for (double x0 : {0.0, 2.0}) {
+        const QEL_TestArrayMesh* part = QEL_TestArrayMesh::grid(5, 5, 0.2, true);
+        const std::size_t offset = vertices.size();
+        for (std::size_t v = 0; v < part->getVertexCount(); ++v)
+            vertices.push_back(part->getVertex(v) + QEL_3dVector(x0, 0, 0));
+        for (std::size_t f = 0; f < part->getFaceCount(); ++f) {
+            const QEL_MeshAdapter::MeshFace face = part->getFace(f);
+            faces.emplace_back(face[0] + offset, face[1] + offset, face[2] + offset);
+        }
+        delete part;
+    }
+    QEL_MeshAdapter_ptr mesh;
+    mesh.Create(new QEL_TestArrayMesh(vertices, faces));
+    // x = -0.5 + 4 t: over the first square for t in [0.125, 0.375].
+    const QEL_Curve3d_ptr base = line(QEL_3dPoint(-0.5, 0.5, 0.1), QEL_3dPoint(3.5, 0.5, 0.1));
+    const QEL_CurveOverMesh_ptr c = over(base, mesh, false);
+    ASSERT_TRUE(c->isValid());
+    EXPECT_NE(c->getBaseCurve().DataPtr(), base.DataPtr());
+    EXPECT_EQ(base->getDomain(), QEL_Interval(0, 1));
+    EXPECT_NEAR(c->getDomain().getMin(), 0.125, 1e-3);
+    EXPECT_NEAR(c->getDomain().getMax(), 0.375, 1e-3);
+    EXPECT_EQ(c->getBaseCurve()->getDomain(), c->getDomain());
+    // The search ranges of the distance utilities follow the base curve.
+    QEL_Interval range;
+    qel_detail::DistUtilsAccess::g1Range(QEL_Curve3d_ptr(c), 0.2, range, nullptr);
+    EXPECT_EQ(range, c->getBaseCurve()->getDomain());
+    // The march goes on to the second square.
+    ListOfQEL_Geometry3d_ptr targets;
+    targets.Append(QEL_Geometry3d_ptr(mesh));
+    const ListOfQEL_CurveOverMesh_ptr pieces =
+        QEL_CurveOverMesh::getCurves(base, targets, false, QEL_3dVector::Unset, 0.5, false, true);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_NEAR(pieces[1]->getDomain().getMin(), 0.625, 1e-3);
+    EXPECT_NEAR(pieces[1]->getDomain().getMax(), 0.875, 1e-3);
 }
