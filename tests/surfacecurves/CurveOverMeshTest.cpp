@@ -181,8 +181,10 @@ TEST(CurveOverMesh, SampleParametersAnswerWithTheStoredSample)
 TEST(CurveOverMesh, BadInputGivesAnInvalidCurveAndRefusals)
 {
     const QEL_MeshAdapter_ptr mesh = square(4);
+    QEL_CurveOverMesh_ptr empty;
+    empty.Create(new QEL_CurveOverMesh());
     const QEL_CurveOverMesh_ptr cases[] = {
-        QEL_CurveOverMesh_ptr(new QEL_CurveOverMesh()),
+        empty,
         over(QEL_Curve3d_ptr(), mesh, true),
         over(across(), QEL_MeshAdapter_ptr(), true),
         // Far above the mesh and beyond every max distance.
