@@ -344,11 +344,11 @@ TEST(CurveOverMesh, BeyondTheBorderTheBoundaryPlaneOrTheTangentPlaneHoldsThePoin
     } cases[] = {
         {8, 8, true, inTangentPlane},
         {8, 8, false, inBoundaryPlane},
-        // 100 x 2 cells: 204 border vertices, too many for a regression plane.
-        {100, 2, false, inTangentPlane},
+        // 100 x 1 cells: 202 border vertices, too many for a regression plane.
+        {100, 1, false, inTangentPlane},
     };
     for (auto const& k : cases) {
-        QEL_TestArrayMesh* roof = QEL_TestArrayMesh::grid(k.n, k.m, 1.0, true);
+        QEL_TestArrayMesh* roof = QEL_TestArrayMesh::grid(k.n, k.m, 1.0, false);
         for (std::size_t v = 0; v < roof->getVertexCount(); ++v) {
             const QEL_3dPoint q = roof->getVertex(v);
             const double x = q.x / static_cast<double>(k.n), y = q.y / static_cast<double>(k.m);
