@@ -13,6 +13,7 @@ class QEL_BoundingBox2d;
 class QEL_BoundingBox3d;
 class QEL_CurveOverSurface3d_ptr;
 class QEL_Line3d;
+class QEL_SurfaceTopologyAdapter_ptr;
 class QEL_Transformation3d;
 
 // The image of a space curve (the base curve) projected onto a surface, orthogonally (each point
@@ -134,6 +135,15 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
                                                       QEL_3dVector const& projectionDirection,
                                                       bool const* enlarge, double enlargeDistance,
                                                       double maxDistance, bool nurbsSampling);
+
+    // The same onto one face set, walking from face to face across shared borders (neighborLight:
+    // the geometric neighbour search). Pieces come in the order they are made.
+    static ListOfQEL_CurveOverSurface3d_ptr getCurves(QEL_Curve3d_ptr const& curve,
+                                                      QEL_SurfaceTopologyAdapter_ptr const& adapter,
+                                                      bool neighborLight, bool extensionPermission, bool skipLoops,
+                                                      bool skipHoles, QEL_3dVector const& projectionDirection,
+                                                      bool const* enlarge, double enlargeDistance,
+                                                      double maxDistance);
 
     // The prepared samples: base-curve parameters, (u, v) and feet.
     QEL_ListOfDouble const& getSampleParameters() const { return m_t; }

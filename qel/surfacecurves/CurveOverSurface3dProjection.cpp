@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 
 #include "qel/geometry/Geometry3d.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
@@ -21,10 +22,15 @@ ListOfQEL_CurveOverSurface3d_ptr QEL_CurveOverSurface3d::getCurves(
         if (element.IsNull())
             continue;
         ProjectionFace face;
-        if (element->IsAKindOf(QEL_Surface3d::ClassName()))
+        if (element->IsAKindOf(QEL_Surface3d::ClassName())) {
             face.surface = QEL_Surface3d_ptr(element);
-        else if (!ProjectionServices::readFace(element, skipLoops, skipHoles, face))
+        } else if (!ProjectionServices::readFace(element, skipLoops, skipHoles, face)) {
+            const std::unique_ptr<qel_detail::ProjectionTopology> faceSet = ProjectionServices::readTopology(element);
+            if (faceSet)
+                qel_detail::projectOntoFaceSet(curve, *faceSet, false, extensionPermission, skipLoops, skipHoles,
+                                               projectionDirection, enlarge, enlargeDistance, maxDistance, result);
             continue;
+        }
         if (face.surface.IsNull())
             continue;
         qel_detail::marchPieces(curve, [&](QEL_Curve3d_ptr const& piece, bool atStart) {
@@ -45,5 +51,19 @@ ListOfQEL_CurveOverSurface3d_ptr QEL_CurveOverSurface3d::getCurves(
             return made->getDomain().getMax();
         });
     }
+    return result;
+}
+
+
+ListOfQEL_CurveOverSurface3d_ptr QEL_CurveOverSurface3d::getCurves(
+    QEL_Curve3d_ptr const& curve, QEL_SurfaceTopologyAdapter_ptr const& adapter, bool neighborLight,
+    bool extensionPermission, bool skipLoops, bool skipHoles, QEL_3dVector const& projectionDirection,
+    bool const* enlarge, double enlargeDistance, double maxDistance)
+{
+    ListOfQEL_CurveOverSurface3d_ptr result(10);
+    const std::unique_ptr<qel_detail::ProjectionTopology> faceSet = qel_detail::readAdapter(adapter);
+    if (faceSet)
+        qel_detail::projectOntoFaceSet(curve, *faceSet, neighborLight, extensionPermission, skipLoops, skipHoles,
+                                       projectionDirection, enlarge, enlargeDistance, maxDistance, result);
     return result;
 }

@@ -77,6 +77,45 @@ bool crossingsStandIn(QEL_CurveOverSurface3d_ptr const&, ProjectionLoop const& l
     return true;
 }
 
+// Strips [k, k + 1] x [0, 1] side by side; the neighbour across x = k + 1 is the next strip at the
+// same point, continuity 1, and none at the outer borders. Optional holes per face.
+class StripRow : public qel_detail::ProjectionTopology {
+public:
+    explicit StripRow(std::size_t n) : m_holes(n) {}
+    std::vector<std::vector<ProjectionLoop>> m_holes;
+
+    std::size_t getFaceCount() const override { return m_holes.size(); }
+    bool getBoundingBox(std::size_t face, QEL_BoundingBox3d& box) const override
+    {
+        box.reset();
+        box.expandBy(QEL_3dPoint(static_cast<double>(face), 0, 0));
+        box.expandBy(QEL_3dPoint(static_cast<double>(face) + 1, 1, 0));
+        return face < m_holes.size();
+    }
+    std::size_t getSubFaceCount(std::size_t) const override { return 1; }
+    bool readSubFace(std::size_t face, std::size_t, bool, bool skipHoles, ProjectionFace& target) const override
+    {
+        target.surface = strip(static_cast<double>(face), static_cast<double>(face) + 1);
+        if (!skipHoles)
+            target.holes = m_holes[face];
+        return true;
+    }
+    void getNeighbor(std::size_t face, QEL_2dPoint const& uv, QEL_2dVector const& d, bool, Neighbor& nb) const override
+    {
+        nb = Neighbor();
+        nb.face = face;
+        nb.uv = uv;
+        const double x = uv.x - static_cast<double>(face);
+        if (x > 1 - 1e-9 && d.x > 0 && face + 1 < m_holes.size()) {
+            nb.face = face + 1;
+            nb.continuity = 1;
+        } else if (x < 1e-9 && d.x < 0 && face > 0) {
+            nb.face = face - 1;
+            nb.continuity = 1;
+        }
+    }
+};
+
 struct CurveProjection : ::testing::Test {
     CurveProjection() { over_surface_test::install(); }
     ~CurveProjection() override
@@ -84,6 +123,7 @@ struct CurveProjection : ::testing::Test {
         over_surface_test::uninstall();
         ProjectionServices::readFace = &ProjectionServices::defaultReadFace;
         ProjectionServices::loopCrossings = &ProjectionServices::defaultLoopCrossings;
+        ProjectionServices::readTopology = &ProjectionServices::defaultReadTopology;
         faces().clear();
     }
 };
@@ -159,4 +199,42 @@ TEST_F(CurveProjection, AFaceWithAHoleGivesThePiecesBeforeAndAfterIt)
     // Without the stand-in faces are skipped.
     ProjectionServices::readFace = &ProjectionServices::defaultReadFace;
     expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
+}
+
+TEST_F(CurveProjection, AFaceSetIsWalkedAcrossItsNeighbours)
+{
+    for (QEL_3dVector const& d : {QEL_3dVector::Unset, QEL_3dVector(0, 0, 1)})
+        for (double maxDistance : {0.5, QEL_UNSET}) {
+            ListOfQEL_CurveOverSurface3d_ptr pieces;
+            qel_detail::projectOntoFaceSet(across(), StripRow(2), false, false, false, false, d, nullptr, QEL_UNSET,
+                                           maxDistance, pieces);
+            expectPieces(pieces, {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+        }
+    // A hole in the first strip: the pieces before and after it, then the second strip. The part
+    // over the hole is offered to the same face once more and ends there.
+    ProjectionServices::loopCrossings = &crossingsStandIn;
+    StripRow holed(2);
+    ProjectionLoop hole;
+    ASSERT_TRUE(qel_detail::makeProjectionLoop(square(0.4, 0.6), hole));
+    holed.m_holes[0].push_back(hole);
+    ListOfQEL_CurveOverSurface3d_ptr pieces;
+    qel_detail::projectOntoFaceSet(across(), holed, false, false, false, false, QEL_3dVector::Unset, nullptr,
+                                   QEL_UNSET, 0.5, pieces);
+    expectPieces(pieces, {QEL_Interval(1.0 / 6, 0.3), QEL_Interval(1.1 / 3, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+
+    // Through the list: an element that reads as a face set.
+    static StripRow const* row = nullptr;
+    StripRow plain(2);
+    row = &plain;
+    ProjectionServices::readTopology = [](QEL_Geometry3d_ptr const& e) {
+        std::unique_ptr<qel_detail::ProjectionTopology> t;
+        if (e.IsValid() && e->IsAKindOf("QEL_MeshAdapter"))
+            t.reset(new StripRow(*row));
+        return t;
+    };
+    ListOfQEL_Geometry3d_ptr base;
+    QEL_Geometry3d_ptr element;
+    element.Create(QEL_TestArrayMesh::cube());
+    base.Append(element);
+    expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
 }

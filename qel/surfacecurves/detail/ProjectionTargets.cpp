@@ -71,47 +71,75 @@ bool ProjectionServices::defaultLoopCrossings(QEL_CurveOverSurface3d_ptr const&,
     return false;
 }
 
+// Not built yet: face sets with their neighbourhood (QEL_SurfaceTopologyAdapter: getFaceCount, the
+// box of a face, getSurface, getFaceEntity, getNeighbor and getNeighborLight, and QEL_MultiFace
+// entities). Until they exist neither an element nor an adapter reads as a face set and the
+// face-set projections are empty.
+std::unique_ptr<ProjectionTopology> ProjectionServices::defaultReadTopology(QEL_Geometry3d_ptr const&)
+{
+    return nullptr;
+}
+
+std::unique_ptr<ProjectionTopology> readAdapter(QEL_SurfaceTopologyAdapter_ptr const&) { return nullptr; }
+
 ProjectionServices::FaceRead ProjectionServices::readFace = &ProjectionServices::defaultReadFace;
+ProjectionServices::TopologyRead ProjectionServices::readTopology = &ProjectionServices::defaultReadTopology;
 ProjectionServices::LoopCrossings ProjectionServices::loopCrossings = &ProjectionServices::defaultLoopCrossings;
 
-void cutAtHoles(QEL_CurveOverSurface3d_ptr const& curve, std::vector<ProjectionLoop> const& holes,
-                ListOfQEL_CurveOverSurface3d_ptr& pieces)
+HoleSplit splitAtHoles(QEL_CurveOverSurface3d_ptr const& curve, std::vector<ProjectionLoop> const& holes)
 {
-    if (curve.IsNull() || !curve->isValid())
-        return;
+    HoleSplit result;
+    if (curve.IsNull() || !curve->isValid()) {
+        result.ok = false;
+        return result;
+    }
+    if (holes.empty())
+        return result;
     const QEL_Interval domain = curve->getDomain();
     const double c0 = domain.getMin(), c1 = domain.getMax();
-    if (holes.empty()) {
-        pieces.Append(curve);
-        return;
-    }
     QEL_2dPoint uv0, uv1;
     QEL_BoundingBox2d box;
     if (!curve->evalPointAt(c0, uv0, QEL_LIMIT_FROM_BELOW) || !curve->evalPointAt(c1, uv1, QEL_LIMIT_FROM_BELOW) ||
-        !curve->getBoundingBox(box))
-        return;
-    bool startIn = false, endIn = false;
+        !curve->getBoundingBox(box)) {
+        result.ok = false;
+        return result;
+    }
     QEL_ListOfDouble split;
     for (ProjectionLoop const& hole : holes) {
-        startIn = startIn || inHole(hole, uv0);
-        endIn = endIn || inHole(hole, uv1);
-        if (meets(box, hole.box) && !ProjectionServices::loopCrossings(curve, hole, split))
-            return;
+        result.startIn = result.startIn || inHole(hole, uv0);
+        result.endIn = result.endIn || inHole(hole, uv1);
+        if (meets(box, hole.box) && !ProjectionServices::loopCrossings(curve, hole, split)) {
+            result.ok = false;
+            return result;
+        }
     }
-    std::vector<double>& s = split.Vector();
-    s.erase(std::remove_if(s.begin(), s.end(), [&](double t) { return !(t >= c0 && t <= c1); }), s.end());
+    std::vector<double>& s = result.split;
+    for (std::size_t i = 0; i < split.size(); ++i)
+        if (split[i] >= c0 && split[i] <= c1)
+            s.push_back(split[i]);
     std::sort(s.begin(), s.end());
-    if (s.empty()) {
-        if (!startIn && !endIn)
-            pieces.Append(curve);
-        return;
-    }
-    if (!startIn)
+    if (s.empty())
+        return result;
+    if (!result.startIn)
         s.insert(s.begin(), c0);
-    if (!endIn)
+    if (!result.endIn)
         s.push_back(c1);
     if (s.size() % 2 == 1)
         s.pop_back();
+    return result;
+}
+
+void piecesOf(QEL_CurveOverSurface3d_ptr const& curve, HoleSplit const& split,
+              ListOfQEL_CurveOverSurface3d_ptr& pieces)
+{
+    if (!split.ok)
+        return;
+    std::vector<double> const& s = split.split;
+    if (s.empty()) {
+        if (!split.startIn && !split.endIn)
+            pieces.Append(curve);
+        return;
+    }
     for (std::size_t k = 0; k + 1 < s.size(); k += 2) {
         if (!(s[k + 1] > s[k]))
             continue;
@@ -119,6 +147,12 @@ void cutAtHoles(QEL_CurveOverSurface3d_ptr const& curve, std::vector<ProjectionL
         if (piece.IsValid() && piece->trim(QEL_Interval(s[k], s[k + 1])) && piece->isValid())
             pieces.Append(piece);
     }
+}
+
+void cutAtHoles(QEL_CurveOverSurface3d_ptr const& curve, std::vector<ProjectionLoop> const& holes,
+                ListOfQEL_CurveOverSurface3d_ptr& pieces)
+{
+    piecesOf(curve, splitAtHoles(curve, holes), pieces);
 }
 
 } // namespace qel_detail
