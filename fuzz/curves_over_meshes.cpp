@@ -1,5 +1,5 @@
 // Curves over meshes: construction from arbitrary base curves, meshes and settings, evaluation
-// at arbitrary parameters, edits, and the march over a list of meshes. Every call returns;
+// at arbitrary parameters, edits, and the marches over lists of meshes and of surfaces. Every call returns;
 // evaluations of a valid curve inside its domain are finite; refused edits change nothing; the
 // pieces of the march are valid and lie inside the curve's domain.
 
@@ -7,6 +7,8 @@
 #include "qel/geometry/Geometry3d.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/CurveOverMesh.h"
 #include "support/ArrayMeshAdapter.cpp"
 
@@ -123,6 +125,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QEL_3dVector v = direction(in);
     const double maxDistance = in.byte() % 3 == 0 ? in.number() : 0.05 + coordinate(in) * coordinate(in);
     const bool planes = in.byte() % 2 == 0;
+
+    if (in.byte() % 8 == 0) {
+        // Surfaces and meshes as the targets of a projection onto a list.
+        ListOfQEL_Geometry3d_ptr list;
+        for (int k = in.smallInt(0, 3); k > 0; --k) {
+            if (in.byte() % 3 == 0) {
+                list.Append(QEL_Geometry3d_ptr(mesh(in)));
+                continue;
+            }
+            const double x0 = coordinate(in), x1 = x0 + 0.25 + std::fabs(coordinate(in));
+            QEL_Geometry3d_ptr plane;
+            plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(x0, 0, 0), QEL_3dPoint(x1, 0, 0), QEL_3dPoint(x1, 1, 0),
+                                                QEL_3dPoint(x0, 1, coordinate(in)), QEL_Interval(0, 1),
+                                                QEL_Interval(0, 1)));
+            list.Append(plane);
+        }
+        const bool flags[2] = {in.byte() % 2 == 0, in.byte() % 2 == 0};
+        const bool enlarging = in.byte() % 2 == 0;
+        const QEL_Interval domain = base.IsValid() ? base->getDomain() : QEL_Interval();
+        const ListOfQEL_CurveOverSurface3d_ptr pieces = QEL_CurveOverSurface3d::getCurves(
+            base, list, extension, in.byte() % 2 == 0, in.byte() % 2 == 0, v, enlarging ? flags : nullptr,
+            in.number(), maxDistance, in.byte() % 2 == 0);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            FUZZ_CHECK(pieces[i].IsValid() && pieces[i]->isValid());
+            // Enlarging may grow a piece's base curve beyond the input's ends.
+            const QEL_Interval d = pieces[i]->getDomain();
+            FUZZ_CHECK(enlarging || (d.getMin() >= domain.getMin() && d.getMax() <= domain.getMax()));
+        }
+        return 0;
+    }
 
     if (in.byte() % 4 == 0) {
         ListOfQEL_Geometry3d_ptr list;
