@@ -411,3 +411,35 @@ TEST(CurveOverMesh, OnlyTheFirstStretchOverTheMeshIsKept)
     EXPECT_NEAR(pieces[1]->getDomain().getMin(), 0.625, 1e-3);
     EXPECT_NEAR(pieces[1]->getDomain().getMax(), 0.875, 1e-3);
 }
+
+TEST(CurveOverMesh, ASeamShiftRotatesTheSamplesWithoutProjectingAgain)
+{
+    // A closed square loop at height 0.1 over the mesh, degree 1, clamped, parameter 0..4. The
+    // samples at the old seam meet as two of equal parameter.
+    ListOfQEL_3dPoint corners;
+    for (QEL_3dPoint const& p : {QEL_3dPoint(0.2, 0.2, 0.1), QEL_3dPoint(0.8, 0.2, 0.1), QEL_3dPoint(0.8, 0.8, 0.1),
+                                 QEL_3dPoint(0.2, 0.8, 0.1), QEL_3dPoint(0.2, 0.2, 0.1)})
+        corners.Append(p);
+    QEL_Curve3d_ptr loop;
+    loop.Create(new QEL_NurbsCurve3d(QEL_KnotVector(1, 5, QEL_Interval(0, 4), true), &corners, nullptr));
+    ASSERT_TRUE(loop->isValid());
+    const QEL_CurveOverMesh_ptr c = over(loop, square(), false);
+    ASSERT_TRUE(c->isValid());
+    ASSERT_TRUE(c->isSeamShiftable(1e-9));
+    const std::size_t n = c->getSampleParameters().size();
+    ASSERT_TRUE(c->shiftSeam(1.5, false, 0.0, 0.0));
+    EXPECT_EQ(c->getSampleParameters().size(), n);
+    const QEL_Interval d = c->getDomain();
+    QEL_ListOfDouble const& t = c->getSampleParameters();
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        EXPECT_TRUE(d.contains(t[i], 1e-12));
+        if (i > 0) {
+            EXPECT_LE(t[i - 1], t[i]);
+        }
+    }
+    for (double u : {0.1, 0.37, 0.62, 0.93}) {
+        const double at = d.getValueAtBarycentricCoordinate(u);
+        const QEL_3dPoint b = c->getBaseCurve()->getPointAt(at);
+        expectNear(c->getPointAt(at), QEL_3dPoint(b.x, b.y, 0), 1e-9);
+    }
+}
