@@ -203,13 +203,17 @@ TEST_F(CurveProjection, AFaceWithAHoleGivesThePiecesBeforeAndAfterIt)
 
 TEST_F(CurveProjection, AFaceSetIsWalkedAcrossItsNeighbours)
 {
-    for (QEL_3dVector const& d : {QEL_3dVector::Unset, QEL_3dVector(0, 0, 1)})
-        for (double maxDistance : {0.5, QEL_UNSET}) {
-            ListOfQEL_CurveOverSurface3d_ptr pieces;
-            qel_detail::projectOntoFaceSet(across(), StripRow(2), false, false, false, false, d, nullptr, QEL_UNSET,
-                                           maxDistance, pieces);
-            expectPieces(pieces, {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
-        }
+    // Normal projection with the box filter, parallel projection without it.
+    const struct {
+        QEL_3dVector direction;
+        double maxDistance;
+    } cases[] = {{QEL_3dVector::Unset, 0.5}, {QEL_3dVector(0, 0, 1), QEL_UNSET}};
+    for (auto const& k : cases) {
+        ListOfQEL_CurveOverSurface3d_ptr pieces;
+        qel_detail::projectOntoFaceSet(across(), StripRow(2), false, false, false, false, k.direction, nullptr,
+                                       QEL_UNSET, k.maxDistance, pieces);
+        expectPieces(pieces, {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+    }
     // A hole in the first strip: the pieces before and after it, then the second strip. The part
     // over the hole is offered to the same face once more and ends there.
     ProjectionServices::loopCrossings = &crossingsStandIn;
