@@ -133,6 +133,7 @@
 #include "qel/surfaces/TubularSurface.h"
 #include "qel/surfacecurves/CurveOnStrip.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveOverMesh.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/CurveSetStrip.h"
 #include "qel/surfacecurves/CylinderStrip.h"

@@ -7,10 +7,13 @@
 #include "qel/math/Interval.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 
+class ListOfQEL_CurveOverSurface3d_ptr;
+class ListOfQEL_Geometry3d_ptr;
 class QEL_BoundingBox2d;
 class QEL_BoundingBox3d;
 class QEL_CurveOverSurface3d_ptr;
 class QEL_Line3d;
+class QEL_SurfaceTopologyAdapter_ptr;
 class QEL_Transformation3d;
 
 // The image of a space curve (the base curve) projected onto a surface, orthogonally (each point
@@ -121,6 +124,26 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     void setCurvePositionUsage(bool use) { m_usePosition = use; }
     bool reduceSeamContinuity(int continuity);
     QEL_Geometry_ptr cloneSmart() const;
+
+    // Cuts curve into the pieces that project onto the surfaces and faces of projectionBase (other
+    // kinds are skipped), element after element, each march going on from the end of the previous
+    // piece; pieces of a face are cut at its holes. enlarge (null or two flags) reaches only the
+    // pieces at the start and the end of curve's domain.
+    static ListOfQEL_CurveOverSurface3d_ptr getCurves(QEL_Curve3d_ptr const& curve,
+                                                      ListOfQEL_Geometry3d_ptr const& projectionBase,
+                                                      bool extensionPermission, bool skipLoops, bool skipHoles,
+                                                      QEL_3dVector const& projectionDirection,
+                                                      bool const* enlarge, double enlargeDistance,
+                                                      double maxDistance, bool nurbsSampling);
+
+    // The same onto one face set, walking from face to face across shared borders (neighborLight:
+    // the geometric neighbour search). Pieces come in the order they are made.
+    static ListOfQEL_CurveOverSurface3d_ptr getCurves(QEL_Curve3d_ptr const& curve,
+                                                      QEL_SurfaceTopologyAdapter_ptr const& adapter,
+                                                      bool neighborLight, bool extensionPermission, bool skipLoops,
+                                                      bool skipHoles, QEL_3dVector const& projectionDirection,
+                                                      bool const* enlarge, double enlargeDistance,
+                                                      double maxDistance);
 
     // The prepared samples: base-curve parameters, (u, v) and feet.
     QEL_ListOfDouble const& getSampleParameters() const { return m_t; }

@@ -1,5 +1,6 @@
 #include "qel/surfaces/SurfaceOverMesh.h"
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "qel/math/Line.h"
 #include "qel/math/Unset.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveOverMesh.h"
 #include "qel/surfaces/detail/SurfaceOverServices.h"
 #include "qel/utils/ConstructionUtils.h"
 
@@ -446,12 +448,18 @@ bool QEL_SurfaceOverMesh::createIsoCurve(QEL_ParamDirection dir, double t, QEL_C
 {
     if (!isValid() || (dir != QEL_PARAM_U && dir != QEL_PARAM_V))
         return false;
-    if (!isOffset()) {
-        // Not built yet: QEL_CurveOverMesh(iso, mesh, extensionPermission, direction, largest double,
-        // false, true) over the original's iso curve; until then no iso curve is made.
-        return false;
-    }
     QEL_Curve3d_ptr result;
+    if (!isOffset()) {
+        QEL_Curve3d_ptr iso;
+        if (!m_original->createIsoCurve(dir, t, iso) || iso.IsNull())
+            return false;
+        result.Create(new QEL_CurveOverMesh(iso, m_mesh, getExtensionPermission(), getDirection(), DBL_MAX, false,
+                                            true));
+        if (result.IsNull() || !result->isValid())
+            return false;
+        curve = result;
+        return true;
+    }
     result.Create(new QEL_CurveOnSurface3d(dir, t, m_original));
     if (result.IsNull() || !result->isValid())
         return false;

@@ -16,6 +16,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveOverMesh.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
@@ -89,10 +90,6 @@ void limitRange(QEL_Interval& range, QEL_Interval const* limit)
     limit->ropeValue(range[0]);
     limit->ropeValue(range[1]);
 }
-
-// Not built yet: curves over meshes ("QEL_CurveOverMesh") take the G1 range of their base curve.
-// Until that kind exists no curve is of it; a curve that names it keeps its own domain.
-bool unwrapCurveOverMesh(QEL_Curve3d const&, double, QEL_Interval&) { return false; }
 
 } // namespace
 
@@ -250,12 +247,14 @@ void QEL_DistUtils::getG1Range(QEL_Curve3d_ptr const& curve, double t, QEL_Inter
     const QEL_CurveOnSurface3d_ptr onSurface(curve);
     const QEL_CurveOverSurface3d_ptr overSurface(curve);
     const QEL_OffsetCurve3d_ptr offset(curve);
+    const QEL_CurveOverMesh_ptr overMesh(curve);
     if (onSurface.IsValid()) {
         // The parameter curve alone: creases of the surface are no breaks of the search.
         getG1Range(onSurface->getParameterCurve(), t, range, nullptr);
     } else if (overSurface.IsValid() && overSurface->getBaseCurve().IsValid()) {
         getG1Range(overSurface->getBaseCurve(), t, range, nullptr);
-    } else if (unwrapCurveOverMesh(*curve, t, range)) {
+    } else if (overMesh.IsValid() && overMesh->getBaseCurve().IsValid()) {
+        getG1Range(overMesh->getBaseCurve(), t, range, nullptr);
     } else if (offset.IsValid() && offset->getCurve().IsValid()) {
         getG1Range(offset->getCurve(), t, range, nullptr);
     } else {

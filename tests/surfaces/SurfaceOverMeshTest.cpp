@@ -204,8 +204,13 @@ TEST(SurfaceOverMesh, NodesAndTheNearestNodeLookup)
     EXPECT_FALSE(s->transform(QEL_Transformation3d(QEL_3dVector(1, 0, 0))));
     QEL_NurbsSurface3d_ptr nurbs;
     EXPECT_FALSE(s->createNurbsSurface(nurbs));
+    // The iso curve is the original's iso curve carried onto the mesh: the surface's own points.
     QEL_Curve3d_ptr iso;
-    EXPECT_FALSE(s->createIsoCurve(QEL_PARAM_U, 0.5, iso));
+    ASSERT_TRUE(s->createIsoCurve(QEL_PARAM_U, 0.5, iso));
+    EXPECT_TRUE(iso->IsAKindOf("QEL_CurveOverMesh"));
+    for (double t : {0.1, 0.45, 0.9})
+        EXPECT_LT(iso->getPointAt(t).Dist(s->getPointAt(0.5, t)), 1e-9);
+    EXPECT_FALSE(s->createIsoCurve(QEL_PARAM_U, 1.5, iso));
 }
 
 // Mesh feet that are never found, for as long as it lives.

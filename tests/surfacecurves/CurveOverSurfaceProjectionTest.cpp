@@ -1,0 +1,244 @@
+#include "qel/surfacecurves/CurveOverSurface3d.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "qel/geometry/Geometry3d.h"
+#include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/detail/ProjectionTargets.h"
+#include "support/ArrayMeshAdapter.h"
+#include "surfacecurves/CurveOverSurfaceStandIns.h"
+
+namespace {
+
+using qel_detail::ProjectionFace;
+using qel_detail::ProjectionLoop;
+using qel_detail::ProjectionServices;
+
+// The plane z = 0 with u = x, v = y over [x0, x1] x [0, 1].
+QEL_Surface3d_ptr strip(double x0, double x1)
+{
+    QEL_Surface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_3dPoint(x0, 0, 0), QEL_3dPoint(x1, 0, 0), QEL_3dPoint(x1, 1, 0),
+                                    QEL_3dPoint(x0, 1, 0), QEL_Interval(x0, x1), QEL_Interval(0, 1)));
+    return s;
+}
+
+// At height 0.2 along y = 0.5 from x = -0.5 to x = 2.5 on [0, 1]: x = -0.5 + 3 t.
+QEL_Curve3d_ptr across()
+{
+    QEL_Curve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_3dPoint(-0.5, 0.5, 0.2), QEL_3dPoint(2.5, 0.5, 0.2), QEL_Interval(0, 1)));
+    return c;
+}
+
+// The square [a, b]^2 of the parameter plane, clockwise as holes run.
+QEL_Curve2d_ptr square(double a, double b)
+{
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble t;
+    const QEL_2dPoint corners[] = {{a, a}, {a, b}, {b, b}, {b, a}, {a, a}};
+    for (std::size_t k = 0; k < 5; ++k) {
+        points.Append(corners[k]);
+        t.Append(static_cast<double>(k));
+    }
+    QEL_Curve2d_ptr c;
+    c.Create(new QEL_PolylineCurve2d(points, t));
+    return c;
+}
+
+// Faces stand in as their elements: each element object reads as the face recorded for it.
+std::map<void const*, ProjectionFace>& faces()
+{
+    static std::map<void const*, ProjectionFace> f;
+    return f;
+}
+
+bool readStandIn(QEL_Geometry3d_ptr const& element, bool, bool skipHoles, ProjectionFace& face)
+{
+    const auto found = faces().find(element.DataPtr());
+    if (found == faces().end())
+        return false;
+    face = found->second;
+    if (skipHoles)
+        face.holes.clear();
+    return true;
+}
+
+// The crossings of the line x = -0.5 + 3 t with the hole's vertical sides, where y = 0.5 meets them.
+bool crossingsStandIn(QEL_CurveOverSurface3d_ptr const&, ProjectionLoop const& loop, QEL_ListOfDouble& t)
+{
+    for (double x : {loop.box.getMinCorner().x, loop.box.getMaxCorner().x})
+        t.Append((x + 0.5) / 3.0);
+    return true;
+}
+
+// Strips [k, k + 1] x [0, 1] side by side; the neighbour across x = k + 1 is the next strip at the
+// same point, continuity 1, and none at the outer borders. Optional holes per face.
+class StripRow : public qel_detail::ProjectionTopology {
+public:
+    explicit StripRow(std::size_t n) : m_holes(n) {}
+    std::vector<std::vector<ProjectionLoop>> m_holes;
+
+    std::size_t getFaceCount() const override { return m_holes.size(); }
+    bool getBoundingBox(std::size_t face, QEL_BoundingBox3d& box) const override
+    {
+        box.reset();
+        box.expandBy(QEL_3dPoint(static_cast<double>(face), 0, 0));
+        box.expandBy(QEL_3dPoint(static_cast<double>(face) + 1, 1, 0));
+        return face < m_holes.size();
+    }
+    std::size_t getSubFaceCount(std::size_t) const override { return 1; }
+    bool readSubFace(std::size_t face, std::size_t, bool, bool skipHoles, ProjectionFace& target) const override
+    {
+        target.surface = strip(static_cast<double>(face), static_cast<double>(face) + 1);
+        if (!skipHoles)
+            target.holes = m_holes[face];
+        return true;
+    }
+    void getNeighbor(std::size_t face, QEL_2dPoint const& uv, QEL_2dVector const& d, bool, Neighbor& nb) const override
+    {
+        nb = Neighbor();
+        nb.face = face;
+        nb.uv = uv;
+        const double x = uv.x - static_cast<double>(face);
+        if (x > 1 - 1e-9 && d.x > 0 && face + 1 < m_holes.size()) {
+            nb.face = face + 1;
+            nb.continuity = 1;
+        } else if (x < 1e-9 && d.x < 0 && face > 0) {
+            nb.face = face - 1;
+            nb.continuity = 1;
+        }
+    }
+};
+
+struct CurveProjection : ::testing::Test {
+    CurveProjection() { over_surface_test::install(); }
+    ~CurveProjection() override
+    {
+        over_surface_test::uninstall();
+        ProjectionServices::readFace = &ProjectionServices::defaultReadFace;
+        ProjectionServices::loopCrossings = &ProjectionServices::defaultLoopCrossings;
+        ProjectionServices::readTopology = &ProjectionServices::defaultReadTopology;
+        faces().clear();
+    }
+};
+
+ListOfQEL_CurveOverSurface3d_ptr project(ListOfQEL_Geometry3d_ptr const& base, QEL_3dVector const& direction,
+                                         bool skipHoles = false, bool const* enlarge = nullptr)
+{
+    return QEL_CurveOverSurface3d::getCurves(across(), base, false, false, skipHoles, direction, enlarge, QEL_UNSET,
+                                             0.5, false);
+}
+
+void expectPieces(ListOfQEL_CurveOverSurface3d_ptr const& pieces, std::vector<QEL_Interval> const& domains)
+{
+    ASSERT_EQ(pieces.size(), domains.size());
+    for (std::size_t k = 0; k < domains.size(); ++k) {
+        ASSERT_TRUE(pieces[k]->isValid());
+        EXPECT_NEAR(pieces[k]->getDomain().getMin(), domains[k].getMin(), 1e-6);
+        EXPECT_NEAR(pieces[k]->getDomain().getMax(), domains[k].getMax(), 1e-6);
+        const double t = pieces[k]->getDomain().getMid();
+        const QEL_3dPoint p = pieces[k]->getPointAt(t);
+        EXPECT_NEAR(p.Dist(QEL_3dPoint(-0.5 + 3 * t, 0.5, 0)), 0.0, 1e-9);
+    }
+}
+
+} // namespace
+
+TEST_F(CurveProjection, TwoAbuttingPlanesGiveTwoConsecutivePieces)
+{
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(QEL_Geometry3d_ptr(strip(0, 1)));
+    base.Append(QEL_Geometry3d_ptr());
+    QEL_Geometry3d_ptr mesh;
+    mesh.Create(QEL_TestArrayMesh::unitSquareTriangles());
+    base.Append(mesh);
+    base.Append(QEL_Geometry3d_ptr(strip(1, 2)));
+    for (QEL_3dVector const& d : {QEL_3dVector::Unset, QEL_3dVector(0, 0, 1)})
+        expectPieces(project(base, d), {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+    EXPECT_EQ(QEL_CurveOverSurface3d::getCurves(QEL_Curve3d_ptr(), base, false, false, false, QEL_3dVector::Unset,
+                                                nullptr, QEL_UNSET, 0.5, false)
+                  .size(),
+              0u);
+    EXPECT_EQ(project(ListOfQEL_Geometry3d_ptr(), QEL_3dVector::Unset).size(), 0u);
+}
+
+TEST_F(CurveProjection, AFaceWithAHoleGivesThePiecesBeforeAndAfterIt)
+{
+    ProjectionServices::readFace = &readStandIn;
+    ProjectionFace face;
+    face.surface = strip(0, 1);
+    ProjectionLoop hole;
+    ASSERT_TRUE(qel_detail::makeProjectionLoop(square(0.4, 0.6), hole));
+    face.holes.push_back(hole);
+    // Any geometry object stands for the face.
+    QEL_Geometry3d_ptr element;
+    element.Create(QEL_TestArrayMesh::cube());
+    faces()[element.DataPtr()] = face;
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(element);
+    base.Append(QEL_Geometry3d_ptr(strip(1, 2)));
+
+    // Without the crossings the piece over the hole cannot be cut: that face gives nothing.
+    expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
+    ProjectionServices::loopCrossings = &crossingsStandIn;
+    expectPieces(project(base, QEL_3dVector::Unset),
+                 {QEL_Interval(1.0 / 6, 0.3), QEL_Interval(1.1 / 3, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+    // Holes skipped: the face is whole again.
+    expectPieces(project(base, QEL_3dVector::Unset, true), {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+
+    // A hole that holds the whole projection drops it.
+    ASSERT_TRUE(qel_detail::makeProjectionLoop(square(-1, 1.5), faces()[element.DataPtr()].holes[0]));
+    expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
+
+    // Without the stand-in faces are skipped.
+    ProjectionServices::readFace = &ProjectionServices::defaultReadFace;
+    expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
+}
+
+TEST_F(CurveProjection, AFaceSetIsWalkedAcrossItsNeighbours)
+{
+    // Normal projection with the box filter, parallel projection without it.
+    const struct {
+        QEL_3dVector direction;
+        double maxDistance;
+    } cases[] = {{QEL_3dVector::Unset, 0.5}, {QEL_3dVector(0, 0, 1), QEL_UNSET}};
+    for (auto const& k : cases) {
+        ListOfQEL_CurveOverSurface3d_ptr pieces;
+        qel_detail::projectOntoFaceSet(across(), StripRow(2), false, false, false, false, k.direction, nullptr,
+                                       QEL_UNSET, k.maxDistance, pieces);
+        expectPieces(pieces, {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+    }
+    // A hole in the first strip: the pieces before and after it, then the second strip. The part
+    // over the hole is offered to the same face once more and ends there.
+    ProjectionServices::loopCrossings = &crossingsStandIn;
+    StripRow holed(2);
+    ProjectionLoop hole;
+    ASSERT_TRUE(qel_detail::makeProjectionLoop(square(0.4, 0.6), hole));
+    holed.m_holes[0].push_back(hole);
+    ListOfQEL_CurveOverSurface3d_ptr pieces;
+    qel_detail::projectOntoFaceSet(across(), holed, false, false, false, false, QEL_3dVector::Unset, nullptr,
+                                   QEL_UNSET, 0.5, pieces);
+    expectPieces(pieces, {QEL_Interval(1.0 / 6, 0.3), QEL_Interval(1.1 / 3, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+
+    // Through the list: an element that reads as a face set.
+    static StripRow const* row = nullptr;
+    StripRow plain(2);
+    row = &plain;
+    ProjectionServices::readTopology = [](QEL_Geometry3d_ptr const& e) {
+        std::unique_ptr<qel_detail::ProjectionTopology> t;
+        if (e.IsValid() && e->IsAKindOf("QEL_MeshAdapter"))
+            t.reset(new StripRow(*row));
+        return t;
+    };
+    ListOfQEL_Geometry3d_ptr base;
+    QEL_Geometry3d_ptr element;
+    element.Create(QEL_TestArrayMesh::cube());
+    base.Append(element);
+    expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+}
