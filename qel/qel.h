@@ -147,6 +147,7 @@
 #include "qel/mesh/MeshItems.h"
 #include "qel/mesh/NativeMeshAdapter.h"
 #include "qel/mesh/SurfaceTesselationUtils.h"
+#include "qel/operators/Curve2dApproxOperator.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/analysis/AnalysisResult.h"
