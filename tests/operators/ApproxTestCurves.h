@@ -8,6 +8,7 @@
 #include "support/TestCurves.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve1d.h"
+#include "qel/math/2dPoint.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/DistUtils.h"
 
@@ -78,6 +79,7 @@ inline QEL_Curve3d_ptr polynomial(std::vector<std::array<double, 3>> const& a, S
 }
 
 inline double gap(QEL_3dPoint const& a, QEL_3dPoint const& b) { return (a - b).Length(); }
+inline double gap(QEL_2dPoint const& a, QEL_2dPoint const& b) { return (a - b).Length(); }
 
 // The largest distance between the two curves at n + 1 equally spaced parameters of the domain.
 inline double pointwiseGap(QEL_Curve3d_ptr const& a, QEL_Curve3d_ptr const& b, QEL_Interval const& domain,
