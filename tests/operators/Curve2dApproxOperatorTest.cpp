@@ -9,31 +9,14 @@
 #include "qel/operators/Curve2dApproxOperator.h"
 
 using approx_test::knots;
+using approx_test::planar;
 
 namespace {
-
-QEL_NurbsCurve2d_ptr planar(QEL_KnotVector const& kv, std::vector<QEL_2dPoint> const& points,
-                            QEL_ListOfDouble const* weights = nullptr)
-{
-    ListOfQEL_2dPoint pts(points.size());
-    for (auto const& p : points)
-        pts.Append(p);
-    QEL_NurbsCurve2d_ptr c;
-    c.Create(new QEL_NurbsCurve2d(kv, &pts, weights));
-    return c;
-}
 
 // A planar cubic of two spans on [0, 1].
 QEL_NurbsCurve2d_ptr cubic()
 {
     return planar(knots(3, {0, 0.4, 1}, {3, 1, 3}), {{0, 0}, {1, 2}, {2, -1}, {3, 1}, {4, 0}});
-}
-
-// The exact quarter of the unit circle, (1, 0) to (0, 1), as a rational quadratic.
-QEL_NurbsCurve2d_ptr quarterCircle()
-{
-    const QEL_ListOfDouble w = approx_test::list({1.0, std::sqrt(0.5), 1.0});
-    return planar(knots(2, {0, 1}, {2, 2}), {{1, 0}, {1, 1}, {0, 1}}, &w);
 }
 
 } // namespace
@@ -93,7 +76,7 @@ TEST(Curve2dApproxOperator, CurveOnCurveOverAMatchingNurbsIsFitted)
     // The quarter circle seen through the identity: the carrier's knot vector is the target's
     // degree-raised, yet in the plane no segment is taken over, so the rational arc is fitted by
     // a polynomial cubic that stays close to the unit circle.
-    const QEL_NurbsCurve2d_ptr circle = quarterCircle();
+    const QEL_NurbsCurve2d_ptr circle = approx_test::quarterCircle(QEL_2dPoint(0, 0), 1.0);
     QEL_Curve2d_ptr onCurve;
     onCurve.Create(new QEL_CurveOnCurve2d(approx_test::line1d(0, 1, 0, 1), QEL_Curve2d_ptr(circle)));
     QEL_Curve2dApproxOperator op;

@@ -10,6 +10,7 @@
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 
 using approx_test::knots;
+using approx_test::planar;
 
 namespace {
 
@@ -20,24 +21,6 @@ QEL_Surface3d_ptr plane(double a, double b)
     s.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(a, 0, 0), QEL_3dPoint(a, b, 0),
                                     QEL_3dPoint(0, b, 0), QEL_Interval(0, 1), QEL_Interval(0, 1)));
     return s;
-}
-
-QEL_NurbsCurve2d_ptr planar(QEL_KnotVector const& kv, std::vector<QEL_2dPoint> const& points,
-                            QEL_ListOfDouble const* weights = nullptr)
-{
-    ListOfQEL_2dPoint pts(points.size());
-    for (auto const& p : points)
-        pts.Append(p);
-    QEL_NurbsCurve2d_ptr c;
-    c.Create(new QEL_NurbsCurve2d(kv, &pts, weights));
-    return c;
-}
-
-// A quarter circle of radius 0.4 about (0.5, 0.5) in the parameter plane.
-QEL_NurbsCurve2d_ptr arc()
-{
-    const QEL_ListOfDouble w = approx_test::list({1.0, std::sqrt(0.5), 1.0});
-    return planar(knots(2, {0, 1}, {2, 2}), {{0.9, 0.5}, {0.9, 0.9}, {0.5, 0.9}}, &w);
 }
 
 QEL_CurveOnSurface3d_ptr onPlane(QEL_Curve2d_ptr const& curve, double a = 2.0, double b = 3.0)
@@ -51,7 +34,7 @@ QEL_CurveOnSurface3d_ptr onPlane(QEL_Curve2d_ptr const& curve, double a = 2.0, d
 QEL_Curve2d_ptr wrappedArc()
 {
     QEL_Curve2d_ptr c;
-    c.Create(new QEL_CurveOnCurve2d(approx_test::line1d(0, 1, 0, 1), QEL_Curve2d_ptr(arc())));
+    c.Create(new QEL_CurveOnCurve2d(approx_test::line1d(0, 1, 0, 1), QEL_Curve2d_ptr(approx_test::quarterCircle(QEL_2dPoint(0.5, 0.5), 0.4))));
     return c;
 }
 
