@@ -150,6 +150,7 @@
 #include "qel/operators/Curve2dApproxOperator.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
+#include "qel/operators/CurveSmoothOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"

@@ -12,6 +12,18 @@
 
 namespace qel_detail {
 
+// A per-end flag of the curve operators: side -1 sets both ends, 0 or 1 that end; any other side
+// changes nothing.
+inline void setEndFlag(bool (&flags)[2], QEL_CurveSide side, bool value)
+{
+    if (side == QEL_CURVE_BOTH_ENDS) {
+        flags[0] = value;
+        flags[1] = value;
+    } else if (side == QEL_CURVE_START || side == QEL_CURVE_END) {
+        flags[side] = value;
+    }
+}
+
 // The curve approximation operator of one dimension, written once: settings, results and the
 // run (CurveApproxRun.h) over the traits T, which name the dimension's types and the few calls
 // that differ between the planar and the space kinds:
@@ -101,15 +113,7 @@ private:
     struct Run;
     struct Segment;
 
-    static void setFlag(bool (&flags)[2], QEL_CurveSide side, bool value)
-    {
-        if (side == QEL_CURVE_BOTH_ENDS) {
-            flags[0] = value;
-            flags[1] = value;
-        } else if (side == QEL_CURVE_START || side == QEL_CURVE_END) {
-            flags[side] = value;
-        }
-    }
+    static void setFlag(bool (&flags)[2], QEL_CurveSide side, bool value) { setEndFlag(flags, side, value); }
     void clearDeviationCache();
 
     // Run steps (CurveApproxRun.h).
