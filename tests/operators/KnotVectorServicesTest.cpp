@@ -38,6 +38,20 @@ void expectValues(QEL_ListOfDouble const& got, std::vector<double> const& want)
         EXPECT_NEAR(got[i], want[i], 1e-12) << i;
 }
 
+// The cubic x(t) = t with its control points at the Greville abscissae: arc length is the
+// parameter and the curvature vanishes.
+QEL_NurbsCurve3d_ptr straight(QEL_KnotVector const& kv)
+{
+    std::vector<QEL_3dPoint> pts;
+    for (size_t i = 0; i < kv.getControlPointCount(); ++i) {
+        double x = 0.0;
+        for (size_t k = 0; k < 3; ++k)
+            x += kv.getKnotValue(i + k) / 3.0;
+        pts.push_back(QEL_3dPoint(x, 0, 0));
+    }
+    return nurbs(kv, pts);
+}
+
 } // namespace
 
 // Worked by hand: the values 0, 1, ..., 10 brought to 3, 5 and 4 segments, and 0, 4, 5 to 5.
@@ -240,19 +254,20 @@ TEST(KnotVectorServices, SkipSegmentsRemovesShortSmoothSegmentsOnly)
 {
     // A straight cubic line with a tiny segment: the smooth knot at 0.01 costs nothing.
     QEL_KnotVector kv = knots(3, {0, 0.01, 0.5, 1}, {3, 1, 1, 3});
-    // Control points at the Greville abscissae: x(t) = t, so arc length is the parameter.
-    std::vector<QEL_3dPoint> pts;
-    for (size_t i = 0; i < kv.getControlPointCount(); ++i) {
-        double x = 0.0;
-        for (size_t k = 0; k < 3; ++k)
-            x += kv.getKnotValue(i + k) / 3.0;
-        pts.push_back(QEL_3dPoint(x, 0, 0));
-    }
-    const QEL_NurbsCurve3d_ptr line = nurbs(kv, pts);
+    const QEL_NurbsCurve3d_ptr line = straight(kv);
     QEL_KnotVector edited(kv);
     EXPECT_EQ(QEL_Curve3dApproxOperator::skipSegments(line, 0.0, 0.05, false, edited), 1u);
     EXPECT_EQ(edited.getKnotValueMultiplicity(0.01), 0u);
     EXPECT_EQ(edited.getKnotValueMultiplicity(0.5), 1u);
+
+    // Three short segments in a row: after two removals the last knot's shorter side has grown
+    // past the minimum length, so it stays.
+    const QEL_KnotVector row = knots(3, {0, 0.01, 0.02, 0.03, 0.5, 1}, {3, 1, 1, 1, 1, 3});
+    edited = row;
+    EXPECT_EQ(QEL_Curve3dApproxOperator::skipSegments(straight(row), 0.0, 0.015, false, edited), 2u);
+    EXPECT_EQ(edited.getKnotValueMultiplicity(0.01), 0u);
+    EXPECT_EQ(edited.getKnotValueMultiplicity(0.02), 0u);
+    EXPECT_EQ(edited.getKnotValueMultiplicity(0.03), 1u);
 
     // A full knot (a corner) is kept with keepFullKnots, and costs its angle otherwise.
     QEL_KnotVector corner = knots(1, {0, 0.02, 1}, {1, 1, 1});
@@ -265,4 +280,87 @@ TEST(KnotVectorServices, SkipSegmentsRemovesShortSmoothSegmentsOnly)
     EXPECT_EQ(QEL_Curve3dApproxOperator::skipSegments(polygon, 0.0, 0.05, false, edited), 0u);
     EXPECT_EQ(QEL_Curve3dApproxOperator::skipSegments(polygon, 1.6, 0.05, false, edited), 1u);
     EXPECT_EQ(edited.getSpanCount(), 1u);
+}
+
+namespace {
+
+// The subdivision rule step by step: the step grows by the least enlargement that takes one part
+// away from some segment until at most `add` values arise; the parts of every segment.
+std::vector<size_t> stepwiseParts(std::vector<double> const& widths, size_t add)
+{
+    double widest = 0.0;
+    for (double w : widths)
+        widest = std::max(widest, w);
+    double step = widest / (static_cast<double>(add) + 1.0);
+    auto ratio = [&](double w) {
+        const double rho = w / step;
+        return std::fabs(rho - std::round(rho)) <= 1e-9 * rho ? std::round(rho) : rho;
+    };
+    for (;;) {
+        size_t total = 0;
+        double enlarge = 0.0;
+        for (double w : widths) {
+            const double rho = ratio(w);
+            if (rho < 2.0)
+                continue;
+            total += static_cast<size_t>(std::floor(rho)) - 1;
+            const double f = rho == std::floor(rho) ? rho / (rho - 1.0) : rho / std::floor(rho);
+            enlarge = enlarge == 0.0 ? f : std::min(enlarge, f);
+        }
+        if (total <= add)
+            break;
+        step *= enlarge;
+    }
+    std::vector<size_t> parts;
+    for (double w : widths)
+        parts.push_back(ratio(w) >= 2.0 ? static_cast<size_t>(std::floor(ratio(w))) : 1);
+    return parts;
+}
+
+} // namespace
+
+TEST(KnotVectorServices, SetSegmentsSubdivisionFollowsTheStepwiseRule)
+{
+    unsigned state = 12345u;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<double>((state >> 8) & 0xffff) / 65536.0;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const size_t m = 1 + static_cast<size_t>(next() * 12);
+        std::vector<double> widths;
+        std::vector<double> values = {0.0};
+        for (size_t k = 0; k < m; ++k) {
+            // Whole-number widths now and then, so that exact ratios occur.
+            const double w = round % 3 == 0 ? 1.0 + std::floor(next() * 6) : 0.05 + next() * 5.0;
+            widths.push_back(w);
+            values.push_back(values.back() + w);
+        }
+        const size_t add = 1 + static_cast<size_t>(next() * 40);
+        const std::vector<size_t> parts = stepwiseParts(widths, add);
+        // The values the subdivision alone gives, then halving of the widest segment.
+        std::vector<double> want = {0.0};
+        for (size_t k = 0; k < m; ++k) {
+            for (size_t t = 1; t <= parts[k]; ++t)
+                want.push_back(values[k] + static_cast<double>(t) * widths[k] / static_cast<double>(parts[k]));
+        }
+        while (want.size() - 1 < m + add) {
+            size_t widest = 0;
+            for (size_t i = 1; i + 1 < want.size(); ++i) {
+                if (want[i + 1] - want[i] > want[widest + 1] - want[widest])
+                    widest = i;
+            }
+            want.insert(want.begin() + static_cast<std::ptrdiff_t>(widest + 1),
+                        0.5 * (want[widest] + want[widest + 1]));
+        }
+        QEL_ListOfDouble got = list(values);
+        QEL_ListOfSizeType mult = ones(got.size());
+        ListOfQEL_ListOfDouble none;
+        size_t last = m;
+        QEL_Curve3dApproxOperator::setSegments(m + add, 0, last, got, mult, none);
+        EXPECT_EQ(last, m + add);
+        ASSERT_EQ(got.size(), want.size()) << round;
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-9 * values.back()) << round << " " << i;
+    }
 }

@@ -46,24 +46,60 @@ void removeAt(size_t i, QEL_ListOfDouble& values, QEL_ListOfSizeType& multiplici
         companions[c].RemovePosition(i);
 }
 
-// Cuts segment [values[i], values[i + 1]] into `parts` equal parts.
-void splitSegment(size_t i, size_t parts, QEL_ListOfDouble& values, QEL_ListOfSizeType& multiplicities,
-                  ListOfQEL_ListOfDouble& companions)
+// Keeps the entries flagged in keep, in one pass over every list.
+template <class L>
+void compactList(std::vector<bool> const& keep, L& list)
 {
-    const double a = values[i];
-    const double b = values[i + 1];
-    const double p = static_cast<double>(parts);
-    for (size_t t = parts - 1; t >= 1; --t) {
-        values.InsertAt(i + 1, a + static_cast<double>(t) * (b - a) / p);
-        multiplicities.InsertAt(i + 1, 1);
+    size_t out = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (keep[i])
+            list[out++] = list[i];
     }
-    for (size_t c = 0; c < companions.size(); ++c) {
-        QEL_ListOfDouble& list = companions[c];
-        const double ca = list[i];
-        const double cb = list[i + 1];
-        for (size_t t = parts - 1; t >= 1; --t)
-            list.InsertAt(i + 1, ca + static_cast<double>(t) / p * (cb - ca));
+    list.resize(out);
+}
+
+void compact(std::vector<bool> const& keep, QEL_ListOfDouble& values, QEL_ListOfSizeType& multiplicities,
+             ListOfQEL_ListOfDouble& companions)
+{
+    compactList(keep, values);
+    compactList(keep, multiplicities);
+    for (size_t c = 0; c < companions.size(); ++c)
+        compactList(keep, companions[c]);
+}
+
+// Cuts segment first + k into parts[k] equal parts, for every k at once; inserted companion
+// entries divide theirs in the same proportions. The number of values inserted.
+template <class L, class F>
+void splitList(size_t first, QEL_ListOfSizeType const& parts, L& list, F const& inner)
+{
+    L out(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        out.Append(list[i]);
+        const size_t k = i - first;
+        if (i < first || k >= parts.size())
+            continue;
+        for (size_t t = 1; t < parts[k]; ++t)
+            out.Append(inner(list[i], list[i + 1], t, parts[k]));
     }
+    list = out;
+}
+
+size_t splitSegments(size_t first, QEL_ListOfSizeType const& parts, QEL_ListOfDouble& values,
+                     QEL_ListOfSizeType& multiplicities, ListOfQEL_ListOfDouble& companions)
+{
+    size_t added = 0;
+    for (size_t k = 0; k < parts.size(); ++k)
+        added += parts[k] - 1;
+    if (added == 0)
+        return 0;
+    auto share = [](double a, double b, size_t t, size_t p) {
+        return a + static_cast<double>(t) * (b - a) / static_cast<double>(p);
+    };
+    splitList(first, parts, values, share);
+    for (size_t c = 0; c < companions.size(); ++c)
+        splitList(first, parts, companions[c], share);
+    splitList(first, parts, multiplicities, [](size_t, size_t, size_t, size_t) { return size_t(1); });
+    return added;
 }
 
 } // namespace
@@ -79,6 +115,34 @@ void subdivideProportionally(QEL_ListOfDouble const& widths, size_t add, QEL_Lis
     if (add == 0 || !(widest > 0.0) || !std::isfinite(widest))
         return;
     double step = widest / (static_cast<double>(add) + 1.0);
+    auto total = [&](double at) {
+        size_t sum = 0;
+        for (size_t k = 0; k < m; ++k) {
+            const double rho = snapRatio(widths[k] / at);
+            if (rho >= 2.0)
+                sum += static_cast<size_t>(std::floor(rho)) - 1;
+        }
+        return sum;
+    };
+    // The enlargements below visit every step at which a segment's part count changes, in
+    // ascending order, and stop at the first that gives at most add values. The count is
+    // monotone in the step, so bisection first brings the step near that point; the loop then
+    // takes the last few enlargements as they come.
+    if (total(step) > add) {
+        double lo = step;
+        double hi = 2.0 * widest;
+        for (int i = 0; i < 200 && hi > lo; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            if (!(mid > lo && mid < hi))
+                break;
+            if (total(mid) > add)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        // Backed off so that the loop meets the last changes on its own exact steps.
+        step = std::max(step, lo * (1.0 - 1e-6));
+    }
     for (;;) {
         size_t total = 0;
         double enlarge = 0.0;
@@ -126,6 +190,8 @@ void setSegments(size_t count, size_t first, size_t& last, QEL_ListOfDouble& val
             const size_t q = d / n;
             const size_t r = d % n;
             const size_t K = (n - 1) / 2;
+            std::vector<bool> keep(values.size(), true);
+            size_t dropped = 0;
             for (size_t i = l - 1; i > first; --i) {
                 const size_t j = i - first;
                 bool stays = false;
@@ -136,11 +202,11 @@ void setSegments(size_t count, size_t first, size_t& last, QEL_ListOfDouble& val
                     for (size_t k = 0; !stays && k <= K; ++k)
                         stays = (jn >= k && (jn - k) % d == 0) || (jn + k) % d == 0;
                 }
-                if (!stays) {
-                    removeAt(i, values, multiplicities, companions);
-                    --l;
-                }
+                keep[i] = stays;
+                dropped += stays ? 0 : 1;
             }
+            compact(keep, values, multiplicities, companions);
+            l -= dropped;
         }
     }
 
@@ -164,12 +230,7 @@ void setSegments(size_t count, size_t first, size_t& last, QEL_ListOfDouble& val
             widths.Append(values[i + 1] - values[i]);
         QEL_ListOfSizeType parts;
         subdivideProportionally(widths, n - (l - first), parts);
-        for (size_t k = widths.size(); k-- > 0;) {
-            if (parts[k] >= 2) {
-                splitSegment(first + k, parts[k], values, multiplicities, companions);
-                l += parts[k] - 1;
-            }
-        }
+        l += splitSegments(first, parts, values, multiplicities, companions);
     }
 
     // Halving of the widest segment.
@@ -179,8 +240,9 @@ void setSegments(size_t count, size_t first, size_t& last, QEL_ListOfDouble& val
             if (values[i + 1] - values[i] > values[widest + 1] - values[widest])
                 widest = i;
         }
-        splitSegment(widest, 2, values, multiplicities, companions);
-        ++l;
+        QEL_ListOfSizeType halves(1);
+        halves.Append(2);
+        l += splitSegments(widest, halves, values, multiplicities, companions);
     }
     last = l;
 }

@@ -4,9 +4,13 @@
 // counts on compressed knot lists, segments added to a NURBS curve, short segments dropped, and
 // knot vectors adapted to the link parameters of chained input.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <set>
+#include <tuple>
+#include <vector>
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/geometry/GeometryEnumerations.h"
@@ -113,10 +117,8 @@ size_t skipSegmentsOf(CurvePtr const& curve, double tolerance, double minLength,
             return 0;
     }
     const int p = static_cast<int>(knotVector.getDegree());
-    QEL_ListOfDouble jump(n);
-    QEL_ListOfDouble angle(n);
-    jump.resize(n, 0.0);
-    angle.resize(n, 0.0);
+    std::vector<double> jump(n, 0.0);
+    std::vector<double> angle(n, 0.0);
     for (size_t i = 1; i + 1 < n; ++i) {
         const int c = p - static_cast<int>(mult[i]);
         if (c <= 1) {
@@ -132,13 +134,19 @@ size_t skipSegmentsOf(CurvePtr const& curve, double tolerance, double minLength,
             angle[i] = std::isfinite(a) ? a : never;
         }
     }
-    QEL_ListOfDouble cost(n);
-    cost.resize(n, never);
+    // Alive values are linked; candidates are ordered by cost, then by the width of their two
+    // segments, then by index, so that each removal touches only its two neighbours.
+    std::vector<size_t> prev(n);
+    std::vector<size_t> next(n);
+    for (size_t i = 0; i < n; ++i) {
+        prev[i] = i == 0 ? 0 : i - 1;
+        next[i] = i + 1;
+    }
     auto costOf = [&](size_t i) {
-        if (i == 0 || i + 1 >= s.size())
+        if (i == 0 || i + 1 >= n)
             return never;
-        const double left = s[i] - s[i - 1];
-        const double right = s[i + 1] - s[i];
+        const double left = s[i] - s[prev[i]];
+        const double right = s[next[i]] - s[i];
         const double shortSide = std::min(left, right);
         const double longSide = std::max(left, right);
         if (!(shortSide < minLength) || (keepFullKnots && static_cast<int>(mult[i]) >= p))
@@ -148,33 +156,67 @@ size_t skipSegmentsOf(CurvePtr const& curve, double tolerance, double minLength,
         const double c = longSide * longSide * 0.5 * jump[i] + longSide * angle[i];
         return std::isfinite(c) ? c : never;
     };
+    using Key = std::tuple<double, double, size_t>;
+    std::set<Key> queue;
+    std::vector<Key> keys(n);
+    std::vector<bool> refused(n, false);
+    std::vector<bool> gone(n, false);
+    const bool clamped = knotVector.isClampedKnotVector(QEL_CURVE_BOTH_ENDS) && values.size() == all.size();
+    auto enqueue = [&](size_t i) {
+        const double c = costOf(i);
+        keys[i] = Key(c, s[next[i]] - s[prev[i]], i);
+        if (c < never)
+            queue.insert(keys[i]);
+    };
     for (size_t i = 1; i + 1 < n; ++i)
-        cost[i] = costOf(i);
+        enqueue(i);
     const double threshold = tolerance > 0.0 ? tolerance : s[n - 1];
+    size_t alive = n;
     size_t removed = 0;
-    while (values.size() > 2) {
-        size_t best = 0;
-        for (size_t i = 1; i + 1 < values.size(); ++i) {
-            if (best == 0 || cost[i] < cost[best] ||
-                (cost[i] == cost[best] && s[i + 1] - s[i - 1] < s[best + 1] - s[best - 1]))
-                best = i;
-        }
-        if (best == 0 || !(cost[best] <= threshold) || cost[best] >= never)
+    while (alive > 2 && !queue.empty()) {
+        const Key top = *queue.begin();
+        if (!(std::get<0>(top) <= threshold))
             break;
-        // Only a real removal counts; a refused value stays and is not tried again.
-        if (knotVector.removeKnot(values[best])) {
-            values.RemovePosition(best);
-            mult.RemovePosition(best);
-            s.RemovePosition(best);
-            jump.RemovePosition(best);
-            angle.RemovePosition(best);
-            cost.RemovePosition(best);
-            ++removed;
-            cost[best - 1] = costOf(best - 1);
-            if (best < values.size())
-                cost[best] = costOf(best);
+        const size_t i = std::get<2>(top);
+        queue.erase(queue.begin());
+        // Only a real removal counts; a refused value stays and is not tried again. Inner values
+        // of a knot vector clamped at both ends always go: they are dropped together at the end.
+        if (!clamped && !knotVector.removeKnot(values[i])) {
+            refused[i] = true;
+            continue;
+        }
+        gone[i] = true;
+        ++removed;
+        --alive;
+        const size_t a = prev[i];
+        const size_t b = next[i];
+        next[a] = b;
+        prev[b] = a;
+        for (size_t k : {a, b}) {
+            if (k == 0 || k + 1 >= n)
+                continue;
+            if (refused[k])
+                continue;
+            queue.erase(keys[k]);
+            enqueue(k);
+        }
+    }
+    if (clamped && removed > 0) {
+        QEL_ListOfDouble keptValues(n - removed);
+        QEL_ListOfSizeType keptMult(n - removed);
+        for (size_t i = 0; i < n; ++i) {
+            if (!gone[i]) {
+                keptValues.Append(values[i]);
+                keptMult.Append(mult[i]);
+            }
+        }
+        QEL_KnotVector rebuilt(knotVector.getDegree(), keptValues, keptMult);
+        if (rebuilt.isValid(true)) {
+            knotVector = rebuilt;
         } else {
-            cost[best] = never;
+            removed = 0;
+            for (size_t i = 0; i < n; ++i)
+                removed += gone[i] && knotVector.removeKnot(values[i]) ? 1 : 0;
         }
     }
     return removed;
