@@ -218,3 +218,28 @@ TEST(CurveSmoothOperator, PlanarTwinKeepsItsEndsAndLines)
     QEL_NurbsCurve2d_ptr(op.getBlendResult())->getControlPoints(zero);
     EXPECT_EQ(zero, original);
 }
+
+TEST(CurveSmoothOperator, ClosedCurveKeepsNoEndConditions)
+{
+    // A clamped loop: the last control point on the first.
+    const QEL_NurbsCurve3d_ptr loop = nurbs(knots(3, {0, 0.25, 0.5, 0.75, 1}, {3, 1, 1, 1, 3}),
+                                            {{0, 0, 0}, {2, -1, 0}, {4, 1, 0}, {3, 4, 1}, {0, 3, 0}, {-1, 1, 0}, {0, 0, 0}});
+    ASSERT_GE(loop->getSeamContinuity(1.490116119385e-8), 0);
+    QEL_Curve3dSmoothOperator conditioned;
+    conditioned.setInitialCurve(QEL_Curve3d_ptr(loop));
+    conditioned.setSmoothingWeights(QEL_ApproxUtils::Weight(0.5, 0.0, 0.0));
+    conditioned.setPreserveBorder(QEL_CURVE_BOTH_ENDS, true);
+    conditioned.setPreserveBorderTangent(QEL_CURVE_START, true);
+    conditioned.setKeepControlPoints(true);
+    conditioned.setBorderInfluence(0.5);
+    QEL_Curve3dSmoothOperator free;
+    free.setInitialCurve(QEL_Curve3d_ptr(loop));
+    free.setSmoothingWeights(QEL_ApproxUtils::Weight(0.5, 0.0, 0.0));
+    const ListOfQEL_3dPoint a = controlPoints(run(conditioned));
+    const ListOfQEL_3dPoint b = controlPoints(run(free));
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(a.size(), 7u);
+    // Still closed, and smoothed.
+    EXPECT_LT(gap(a[0], a[6]), 1e-9);
+    EXPECT_GT(gap(a[3], QEL_3dPoint(3, 4, 1)), 1e-3);
+}

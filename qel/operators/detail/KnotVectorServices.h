@@ -62,7 +62,8 @@ bool addSegmentsTo(size_t count, NurbsPtr const& curve)
         for (size_t t = p - 1; ok && t >= 1; --t) {
             double value = a + static_cast<double>(t) * (b - a) / static_cast<double>(p);
             ok = curve->insertKnot(value, 1, KNOT_SERVICE_INSERT_TOL, false);
-            if (ok)
+            // A value snapped onto a knot adds no span and is not recorded.
+            if (ok && value > spans[k] && value < spans[k + 1])
                 spans.InsertAt(k + 1, value);
         }
     }
