@@ -1,7 +1,7 @@
 // The knot-vector services of the approximation operators on lists, knot vectors and curves from
 // the fuzzer's bytes. setSegments: inside its contract `last` - `first` becomes the count, values
-// outside the range stay as they were and the companion lists stay aligned; outside it nothing
-// changes. adaptKnotVector and skipSegments keep a valid knot vector valid and leave an invalid
+// outside the range stay as they were and the companion lists stay aligned; outside it (an empty
+// range among others) nothing changes. adaptKnotVector and skipSegments keep a valid knot vector valid and leave an invalid
 // one alone; skipSegments counts exactly the values it removed; addSegments that succeeds adds
 // exactly its count of spans and keeps the curve's shape.
 #include "FuzzInput.h"
@@ -58,7 +58,7 @@ void fuzzSetSegments(FuzzInput& in)
     const size_t lastIn = in.byte() % 8 == 0 ? in.index(n + 2) : first + in.index(n - std::min(first, n - 1));
     const size_t count = in.index(48);
 
-    bool contract = first <= lastIn && lastIn < n;
+    bool contract = first < lastIn && lastIn < n;
     for (size_t c = 0; c < companions.size(); ++c)
         contract = contract && companions[c].size() == n;
     for (size_t i = first; contract && i <= lastIn; ++i)

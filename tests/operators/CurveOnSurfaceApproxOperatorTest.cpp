@@ -92,6 +92,8 @@ TEST(CurveOnSurfaceApproxOperator, ParameterCurveOnTheTargetIsShared)
     const QEL_CurveOnSurface3d_ptr result = op.getResult();
     ASSERT_TRUE(result.IsValid());
     EXPECT_EQ(result->getParameterCurve().DataPtr(), g.DataPtr());
+    // Inside the domain the result lies on the input's own surface, not on a copy.
+    EXPECT_EQ(result->getSurface().DataPtr(), input->getSurface().DataPtr());
     QEL_2dPoint onResult2, onInput2;
     EXPECT_EQ(op.get2dResultDeviation(&onResult2, &onInput2, &tr, &ti), 0.0);
     EXPECT_EQ(tr, 0.5);

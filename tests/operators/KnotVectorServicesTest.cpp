@@ -132,6 +132,8 @@ TEST(KnotVectorServices, SetSegmentsOutsideItsContractChangesNothing)
     };
     const std::vector<Case> cases = {
         {3, 1, 5, 2}, // first after last
+        {4, 4, 5, 2}, // an empty range at the end of the list
+        {2, 2, 5, 3}, // an empty range inside it
         {0, 5, 5, 2}, // last past the list
         {0, 4, 4, 2}, // a companion of another length
         {0, 4, 5, 0}, // count 0

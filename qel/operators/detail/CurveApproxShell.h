@@ -73,8 +73,8 @@ public:
     // Knot-vector services (KnotVectorServices.h).
     // Exactly segmentCount segments between values[first] and values[last] of a compressed knot
     // list; last follows, multiplicities and every companion list stay aligned (inserted entries
-    // interpolated in proportion). Count 0, or a range or lists outside the contract, change
-    // nothing.
+    // interpolated in proportion). Count 0, an empty range, or a range or lists outside the
+    // contract, change nothing.
     static void setSegments(size_t segmentCount, size_t first, size_t& last, QEL_ListOfDouble& values,
                             QEL_ListOfSizeType& multiplicities, ListOfQEL_ListOfDouble& companions);
     // Inserts count single knots into the caller's curve, spread in proportion over its spans;

@@ -24,7 +24,8 @@ double snapRatio(double rho)
 bool validRange(size_t first, size_t last, QEL_ListOfDouble const& values, QEL_ListOfSizeType const& multiplicities,
                 ListOfQEL_ListOfDouble const& companions)
 {
-    if (first > last || last >= values.size() || multiplicities.size() != values.size())
+    // An empty range has no segment to cut.
+    if (first >= last || last >= values.size() || multiplicities.size() != values.size())
         return false;
     for (size_t c = 0; c < companions.size(); ++c) {
         if (companions[c].size() != values.size())

@@ -27,7 +27,7 @@ constexpr double KNOT_SERVICE_INSERT_TOL = 1.1920928955078125e-7;
 void subdivideProportionally(QEL_ListOfDouble const& widths, size_t add, QEL_ListOfSizeType& parts);
 
 // Exactly `count` segments between values[first] and values[last]; last moves with the values
-// removed or inserted. Outside the contract (first > last, last past the lists, lists of
+// removed or inserted. Outside the contract (first >= last, last past the lists, lists of
 // different lengths, values not finite and ascending in the range) nothing changes.
 void setSegments(size_t count, size_t first, size_t& last, QEL_ListOfDouble& values,
                  QEL_ListOfSizeType& multiplicities, ListOfQEL_ListOfDouble& companions);
