@@ -68,6 +68,15 @@ void compact(std::vector<bool> const& keep, QEL_ListOfDouble& values, QEL_ListOf
         compactList(keep, companions[c]);
 }
 
+// a + t (b - a) / p, kept between a and b also where b - a overflows.
+double partOf(double a, double b, size_t t, size_t p)
+{
+    const double d = b - a;
+    const double s = static_cast<double>(t) / static_cast<double>(p);
+    const double v = std::isfinite(d) ? a + static_cast<double>(t) * d / static_cast<double>(p) : a * (1.0 - s) + b * s;
+    return std::min(std::max(v, std::min(a, b)), std::max(a, b));
+}
+
 // Cuts segment first + k into parts[k] equal parts, for every k at once; inserted companion
 // entries divide theirs in the same proportions. The number of values inserted.
 template <class L, class F>
@@ -93,10 +102,11 @@ size_t splitSegments(size_t first, QEL_ListOfSizeType const& parts, QEL_ListOfDo
         added += parts[k] - 1;
     if (added == 0)
         return 0;
-    auto share = [](double a, double b, size_t t, size_t p) {
-        return a + static_cast<double>(t) * (b - a) / static_cast<double>(p);
-    };
+    auto share = [](double a, double b, size_t t, size_t p) { return partOf(a, b, t, p); };
     splitList(first, parts, values, share);
+    // Rounding where a segment's width overflows must not turn the values back.
+    for (size_t i = first + 1; i <= first + parts.size() + added; ++i)
+        values[i] = std::max(values[i], values[i - 1]);
     for (size_t c = 0; c < companions.size(); ++c)
         splitList(first, parts, companions[c], share);
     splitList(first, parts, multiplicities, [](size_t, size_t, size_t, size_t) { return size_t(1); });
