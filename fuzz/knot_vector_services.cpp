@@ -25,12 +25,17 @@ std::vector<double> knotBits(QEL_KnotVector const& kv)
     return bits;
 }
 
+// Distinct knot values within the domain (a cyclic knot vector's others follow a removal).
 size_t distinctCount(QEL_KnotVector const& kv)
 {
     QEL_ListOfDouble values;
     QEL_ListOfSizeType mult;
     kv.getCompressedKnotVector(values, mult);
-    return values.size();
+    const QEL_Interval d = kv.getDomain();
+    size_t count = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+        count += values[i] >= d[0] && values[i] <= d[1] ? 1 : 0;
+    return count;
 }
 
 void fuzzSetSegments(FuzzInput& in)
