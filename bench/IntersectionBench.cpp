@@ -337,3 +337,58 @@ void BM_IntersectionSurfaceSurfaceLocal(benchmark::State& state)
 BENCHMARK(BM_IntersectionSurfaceSurfaceLocal)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// Two 400-point polylines crossing about ten times: a sine wave and a slanted zigzag, beside the
+// textbook test of every segment pair.
+struct PolylinePair {
+    ListOfQEL_2dPoint P, Q;
+};
+
+PolylinePair const& polylinePair()
+{
+    static const PolylinePair pair = [] {
+        PolylinePair p;
+        for (int k = 0; k < 400; ++k) {
+            const double x = 10.0 * k / 399.0;
+            p.P.Append(QEL_2dPoint(x, std::sin(3.0 * x)));
+            p.Q.Append(QEL_2dPoint(x, 0.1 * x - 0.5 + 0.01 * ((k % 2) ? 1 : -1)));
+        }
+        return p;
+    }();
+    return pair;
+}
+
+void BM_IntersectionPolylineCrossings(benchmark::State& state)
+{
+    const PolylinePair& p = polylinePair();
+    ListOfQEL_2dPoint points;
+    for (auto _ : state)
+        QEL_DistUtils::intersectionPoints(p.P, p.Q, points, nullptr, nullptr);
+    state.counters["crossings"] = double(points.size());
+}
+BENCHMARK(BM_IntersectionPolylineCrossings)->Unit(benchmark::kMicrosecond);
+
+void BM_IntersectionPolylineSegmentPairs(benchmark::State& state)
+{
+    const PolylinePair& p = polylinePair();
+    size_t crossings = 0;
+    for (auto _ : state) {
+        crossings = 0;
+        for (size_t i = 0; i + 1 < p.P.size(); ++i)
+            for (size_t j = 0; j + 1 < p.Q.size(); ++j) {
+                const QEL_2dVector r = p.P[i + 1] - p.P[i], s = p.Q[j + 1] - p.Q[j], w = p.Q[j] - p.P[i];
+                const double c = r.x * s.y - r.y * s.x;
+                if (c == 0.0)
+                    continue;
+                const double t = (w.x * s.y - w.y * s.x) / c, u = (w.x * r.y - w.y * r.x) / c;
+                crossings += t > 0.0 && t <= 1.0 && u > 0.0 && u <= 1.0;
+            }
+        benchmark::DoNotOptimize(crossings);
+    }
+    state.counters["crossings"] = double(crossings);
+}
+BENCHMARK(BM_IntersectionPolylineSegmentPairs)->Unit(benchmark::kMicrosecond);
+
+} // namespace

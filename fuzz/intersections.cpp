@@ -4,6 +4,7 @@
 // two points at the same parameters; triangle weights and quad parameters of a hit lie in [0, 1].
 #include "FuzzInput.h"
 #include "support/ArrayMeshAdapter.cpp"
+#include "utils/FaceStandIns.h"
 #include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/BoundingBox.h"
@@ -14,6 +15,7 @@
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
@@ -231,7 +233,10 @@ void extensionForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& i
     FUZZ_CHECK(sameBits(s->getDomain(QEL_PARAM_U), du) && sameBits(s->getDomain(QEL_PARAM_V), dv));
     if (hit) {
         FUZZ_CHECK(finite(p));
-        if (moderate(p) && scale < 1e4)
+        // The solve's tolerance grows with the derivatives at its start: far out on an extension
+        // it says nothing about the distance, so only moderate parameters are checked.
+        const bool near = std::fabs(uv.x) + std::fabs(uv.y) + std::fabs(start.x) + std::fabs(start.y) < 1e3;
+        if (moderate(p) && scale < 1e4 && near)
             FUZZ_CHECK(probe.getDistanceTo(p) <= 1e-3 * (1.0 + scale));
     }
     if (DU::intersectionPointOnExtension(probe, s, p, &uv))
@@ -320,6 +325,94 @@ void meshForms(QEL_Line3d const& line, FuzzInput& in)
     DU::intersectionPoints(line, mesh, points, nullptr, in.byte() % 2 == 0);
 }
 
+
+// Lines and circles against faces trimmed by rectangles on a plane: a true result lies inside the
+// trims, within their tolerance.
+template <class Probe>
+void faceForms(Probe const& probe, FuzzInput& in)
+{
+    face_test::StandInFaces faces;
+    faces.trivial = in.byte() % 8 == 0;
+    const size_t n = in.index(3);
+    for (size_t f = 0; f < n; ++f) {
+        const double u0 = (in.byte() % 16) / 4.0, v0 = (in.byte() % 16) / 4.0;
+        const double u1 = u0 + (in.byte() % 8 + 1) / 8.0, v1 = v0 + (in.byte() % 8 + 1) / 8.0;
+        faces.faces.push_back({face_test::Rect{u0, u1, v0, v1}});
+    }
+    QEL_3dPoint p;
+    QEL_2dPoint uv;
+    auto inside = [&faces](QEL_2dPoint const& at) {
+        if (faces.trivial || faces.faces.empty())
+            return true;
+        for (auto const& f : faces.faces)
+            if (f[0].inside(at, -1e-4))
+                return true;
+        return false;
+    };
+    if (qel_detail::faceHit(probe, &faces, p, &uv)) {
+        FUZZ_CHECK(finite(p));
+        FUZZ_CHECK(inside(uv));
+    }
+    ListOfQEL_3dPoint points;
+    ListOfQEL_2dPoint uvs;
+    if (qel_detail::faceHits(probe, &faces, points, &uvs)) {
+        FUZZ_CHECK(points.size() == uvs.size());
+        for (size_t k = 0; k < uvs.size(); ++k)
+            FUZZ_CHECK(inside(uvs[k]));
+    }
+}
+
+
+// Planar polylines against each other, and planes and 2D lines against polylines and curves.
+void planarForms(FuzzInput& in, QEL_Surface3d_ptr const& s)
+{
+    ListOfQEL_2dPoint P, Q;
+    const size_t n = in.index(8), m = in.index(8);
+    for (size_t k = 0; k < n; ++k)
+        P.Append(QEL_2dPoint(value(in), value(in)));
+    if (in.byte() % 4 == 0 && n > 1)
+        P.Append(P[0]);
+    for (size_t k = 0; k < m; ++k)
+        Q.Append(QEL_2dPoint(value(in), value(in)));
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble posP, posQ;
+    const bool any = DU::intersectionPoints(P, Q, points, &posP, &posQ);
+    FUZZ_CHECK(any == (points.size() > 0) && points.size() == posP.size() && points.size() == posQ.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+        FUZZ_CHECK(!(posP[k] < 0.0) && !(posP[k] > double(P.size() - 1)));
+        FUZZ_CHECK(!(posQ[k] < 0.0) && !(posQ[k] > double(Q.size() - 1)));
+    }
+    QEL_2dPoint first;
+    double p = 0, q = 0;
+    FUZZ_CHECK(DU::intersectionPoint(P, Q, first, &p, &q) == any);
+
+    const QEL_Plane plane(point3(in), QEL_3dVector(value(in), value(in), value(in)), QEL_3dVector(value(in), value(in), value(in)));
+    const QEL_Curve3d_ptr c = curve(in);
+    QEL_3dPoint x;
+    double t = 0;
+    if (DU::intersectionPoint(plane, c, x, &t))
+        FUZZ_CHECK(finite(x) && c->getDomain().contains(t));
+    ListOfQEL_3dPoint crossings;
+    QEL_ListOfDouble ts;
+    if (DU::intersectionPoints(plane, c, crossings, &ts))
+        FUZZ_CHECK(crossings.size() == ts.size());
+    const bool outside = c->isOutsideEvaluable();
+    QEL_Interval range(value(in), value(in));
+    DU::intersectionPointOnExtension(plane, c, value(in), range, x, &t);
+    DU::intersectionPointOnExtension(plane, c, x, &t);
+    FUZZ_CHECK(c->isOutsideEvaluable() == outside);
+
+    // A line in the parameter plane of the surface against an iso curve on it.
+    const QEL_Line2d line(QEL_2dPoint(value(in), value(in)), QEL_2dVector(value(in), value(in)));
+    QEL_Curve3d_ptr iso;
+    if (s->createIsoCurve(QEL_PARAM_U, s->getDomain(QEL_PARAM_U).getValueAtBarycentricCoordinate(0.5), iso)) {
+        const QEL_SurfaceCurve_ptr onSurface(iso);
+        QEL_2dPoint uv;
+        if (onSurface.IsValid() && DU::intersectionPoint(line, onSurface, uv, &t))
+            FUZZ_CHECK(std::isfinite(uv.x) && std::isfinite(uv.y));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -343,5 +436,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     extensionForms(pr.circle, s, in, scale);
     pairForms(s, in, scale);
     meshForms(pr.line, in);
+    faceForms(pr.line, in);
+    faceForms(pr.circle, in);
+    planarForms(in, s);
     return 0;
 }

@@ -5,8 +5,13 @@
 // inside the rail's domain with one profile and flag each; frames and their derivative blocks
 // are finite or the frame is not regular; copies frame exactly like their source; lookups of
 // base surfaces name a base surface or none; blending builds what it can without failing.
+// Evaluation at arbitrary parameters and depths gives finite values or false, and an invalid
+// surface or a failed evaluation leaves the output untouched; conversions and queries survive
+// every state; refused domain, trim, extend and reversal edits change nothing.
 #include "FuzzInput.h"
 #include "qel/curves/Ellipse3d.h"
+#include "qel/math/BoundingBox.h"
+#include "qel/math/Transformation3d.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
@@ -14,8 +19,11 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfaces/ProfileSurface.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/DistUtilsAccess.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -171,6 +179,9 @@ struct Snapshot {
     std::vector<const void*> profiles;
     std::vector<bool> flags;
     std::size_t referenceIndex;
+    QEL_Interval uDomain;
+    std::vector<QEL_Interval> profileDomains;
+    std::vector<QEL_3dPoint> profileStarts;
 
     explicit Snapshot(QEL_ProfileSurface const& s)
         : rail(s.getRailCurve().DataPtr()),
@@ -178,19 +189,34 @@ struct Snapshot {
           transition(s.getTransition()),
           fixed(Audit::fixed(s)),
           reference(Audit::referenceVector(s)),
-          referenceIndex(Audit::reference(s))
+          referenceIndex(Audit::reference(s)),
+          uDomain(s.getDomain(QEL_PARAM_U))
     {
         for (std::size_t i = 0; i < Audit::stations(s).size(); ++i) {
             stations.push_back(Audit::stations(s)[i]);
-            profiles.push_back(Audit::profiles(s)[i].DataPtr());
+            QEL_NurbsCurve3d_ptr const& p = Audit::profiles(s)[i];
+            profiles.push_back(p.DataPtr());
             flags.push_back(Audit::flags(s)[i]);
+            QEL_3dPoint start = QEL_3dPoint::Unset;
+            if (p.IsValid() && p->getControlPointCount() > 0)
+                p->getControlPoint(0, start);
+            profileDomains.push_back(p.IsValid() ? p->getDomain() : QEL_Interval());
+            profileStarts.push_back(start);
         }
     }
+    static bool same(QEL_Interval const& a, QEL_Interval const& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     bool operator==(Snapshot const& o) const
     {
         return rail == o.rail && mode == o.mode && transition == o.transition && fixed == o.fixed &&
                std::memcmp(&reference, &o.reference, sizeof reference) == 0 && stations == o.stations &&
-               profiles == o.profiles && flags == o.flags && referenceIndex == o.referenceIndex;
+               profiles == o.profiles && flags == o.flags && referenceIndex == o.referenceIndex &&
+               same(uDomain, o.uDomain) && profileDomains.size() == o.profileDomains.size() &&
+               std::equal(profileDomains.begin(), profileDomains.end(), o.profileDomains.begin(), same) &&
+               profileStarts.size() == o.profileStarts.size() &&
+               std::equal(profileStarts.begin(), profileStarts.end(), o.profileStarts.begin(),
+                          [](QEL_3dPoint const& a, QEL_3dPoint const& b) {
+                              return std::memcmp(&a, &b, sizeof a) == 0;
+                          });
     }
 };
 
@@ -272,10 +298,144 @@ void checkFrames(FuzzInput& in, QEL_ProfileSurface const& s)
     }
 }
 
+QEL_ParamDirection direction(FuzzInput& in)
+{
+    switch (in.byte() % 4) {
+    case 0: return QEL_PARAM_U;
+    case 1: return QEL_PARAM_V;
+    case 2: return QEL_PARAM_BOTH;
+    default: return static_cast<QEL_ParamDirection>(in.smallInt(-3, 5));
+    }
+}
+
+double parameterIn(FuzzInput& in, QEL_Interval const& domain)
+{
+    if (domain.isValid() && in.byte() % 4)
+        return domain.getValueAtBarycentricCoordinate((in.byte() % 33) / 32.0);
+    return in.byte() % 5 ? value(in) : QEL_UNSET;
+}
+
+QEL_Interval interval(FuzzInput& in, QEL_Interval const& domain)
+{
+    return QEL_Interval(parameterIn(in, domain), parameterIn(in, domain));
+}
+
+void evaluateAndConvert(FuzzInput& in, QEL_ProfileSurface const& s)
+{
+    const double u = parameterIn(in, s.getDomain(QEL_PARAM_U));
+    const double v = parameterIn(in, s.getDomain(QEL_PARAM_V));
+    const std::size_t depth = in.index(5);
+    const QEL_LimitSide side = in.byte() % 2 ? BELOW : QEL_LIMIT_FROM_ABOVE;
+    std::vector<double> out(3 * (depth + 1) * (depth + 2) / 2, 7.25);
+    const bool valid = s.isValid();
+    const bool evaluated = s.evaluate3d(u, v, out.data(), depth, side, BELOW);
+    FUZZ_CHECK(valid || !evaluated);
+    for (double x : out)
+        FUZZ_CHECK(evaluated ? finite(x) : x == 7.25);
+
+    const QEL_NurbsCurve3d_ptr profile = s.getProfile(in.byte() % 4 ? u : QEL_UNSET, side);
+    if (profile.IsValid())
+        FUZZ_CHECK(profile->getControlPointCount() > 0);
+    ListOfQEL_NurbsCurve3d_ptr curves;
+    QEL_ListOfDouble stations;
+    s.getProfiles(curves, stations);
+    FUZZ_CHECK(curves.size() == stations.size());
+
+    QEL_NurbsSurface3d_ptr nurbsForm;
+    if (s.createNurbsSurface(nurbsForm)) {
+        FUZZ_CHECK(valid && s.isParallelMode());
+        FUZZ_CHECK(nurbsForm.IsValid() && nurbsForm->isValid());
+    }
+    QEL_Curve3d_ptr iso;
+    const QEL_ParamDirection dir = direction(in);
+    FUZZ_CHECK(s.createIsoCurve(dir, dir == QEL_PARAM_U ? u : v, iso) == iso.IsValid());
+    s.getFitKnotVector(direction(in));
+    QEL_ListOfDouble weights;
+    s.getControlWeights(direction(in), weights);
+    s.isRational(direction(in));
+    QEL_BoundingBox3d box;
+    const bool boxed = s.getBoundingBox(box);
+    FUZZ_CHECK(s.getRailCurve().IsValid() || !boxed);
+    s.isClosed(direction(in), value(in));
+    s.getSeamContinuity(direction(in), value(in));
+    s.getContinuityAt(direction(in), u);
+    QEL_ListOfDouble breaks;
+    s.getInnerDiscontinuities(direction(in), breaks, in.smallInt(-1, 3), in.byte() % 2, in.byte() % 2);
+    s.getParameterSnapTolerance(direction(in));
+
+    // Batch nets and G1 ranges read the surface through its profiles.
+    QEL_ProfileSurface_ptr held;
+    held.Create(new QEL_ProfileSurface(s));
+    QEL_ListOfDouble us;
+    QEL_ListOfDouble vs;
+    for (std::size_t k = in.index(4); k > 0; --k)
+        us.Append(parameterIn(in, s.getDomain(QEL_PARAM_U)));
+    for (std::size_t k = in.index(4); k > 0; --k)
+        vs.Append(parameterIn(in, s.getDomain(QEL_PARAM_V)));
+    MatrixOfQEL_3dPoint net;
+    QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr(held), us, vs, net);
+    if (us.size() > 0 && vs.size() > 0)
+        FUZZ_CHECK(net.rowCount() == us.size() && net.columnCount() == vs.size());
+    QEL_Interval uRange, vRange;
+    qel_detail::DistUtilsAccess::g1Range(QEL_Surface3d_ptr(held), QEL_2dPoint(u, v), uRange, vRange);
+}
+
+void edit(FuzzInput& in, QEL_ProfileSurface& s)
+{
+    const Snapshot before(s);
+    const QEL_ParamDirection dir = direction(in);
+    switch (in.byte() % 9) {
+    case 0: {
+        const QEL_Interval d = interval(in, s.getDomain(dir == QEL_PARAM_V ? QEL_PARAM_V : QEL_PARAM_U));
+        if (!s.setDomain(dir, d))
+            FUZZ_CHECK(Snapshot(s) == before);
+        break;
+    }
+    case 1:
+    case 2: {
+        const QEL_Interval d = interval(in, s.getRailCurve().IsValid() ? s.getRailCurve()->getDomain() : QEL_Interval());
+        const bool done = in.byte() % 2 ? s.trim(dir, d) : s.extend(dir, d);
+        if (!done)
+            FUZZ_CHECK(Snapshot(s) == before);
+        else
+            FUZZ_CHECK(dir == QEL_PARAM_U && s.getDomain(QEL_PARAM_U) == d);
+        break;
+    }
+    case 3:
+        if (!s.revert(dir))
+            FUZZ_CHECK(Snapshot(s) == before);
+        break;
+    case 4: {
+        const QEL_3dVector shift = vector(in);
+        if (in.byte() % 2)
+            s.transform(QEL_Transformation3d(shift));
+        else
+            s.transform(QEL_Transformation3d(point(in), value(in)));
+        break;
+    }
+    case 5: {
+        QEL_ListOfDouble from, to;
+        s.smoothParameterization(dir, in.byte() % 2, in.byte() % 2 ? &from : nullptr, in.byte() % 2 ? &to : nullptr);
+        break;
+    }
+    case 6: s.setParameterSnapTolerance(dir, value(in)); break;
+    case 7:
+        if (in.byte() % 2)
+            s.removeArtificialWeights();
+        else
+            s.removeArtificialDiscontinuities(dir);
+        break;
+    default:
+        FUZZ_CHECK(!s.swapUV());
+        FUZZ_CHECK(Snapshot(s) == before);
+        break;
+    }
+}
+
 void step(FuzzInput& in, QEL_ProfileSurface& s, Rail& r)
 {
     const Snapshot before(s);
-    switch (in.byte() % 14) {
+    switch (in.byte() % 16) {
     case 0: {
         Rail next = rail(in);
         const bool ignored = !next.curve.IsValid() || !next.curve->isValid();
@@ -358,6 +518,12 @@ void step(FuzzInput& in, QEL_ProfileSurface& s, Rail& r)
         s.setScalingDimension(in.smallInt(-1, 3));
         FUZZ_CHECK(Snapshot(s) == before);
         break;
+    case 14:
+        edit(in, s);
+        break;
+    case 15:
+        evaluateAndConvert(in, s);
+        break;
     default: {
         QEL_ProfileSurface copy;
         copy = s;
@@ -383,6 +549,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             checkFrames(in, s);
         if (in.byte() % 4 == 0)
             Audit::blend(s);
+        if (in.byte() % 2 == 0)
+            evaluateAndConvert(in, s);
     }
     return 0;
 }

@@ -4,7 +4,10 @@
 #include "FuzzInput.h"
 #include "qel/fitting/AlignUtils.h"
 #include "qel/math/Plane.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 
 #include <cmath>
 
@@ -137,7 +140,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                                                        static_cast<double>(n)));
     }
     for (int s = 0; s < 4; ++s) {
-        switch (in.byte() % 3) {
+        switch (in.byte() % 4) {
+        case 2: {
+            // A side of a NURBS surface on the net's knot vectors (a moved copy of the net) as a
+            // surface-curve strip: the exact routes that copy the neighbour's rows.
+            MatrixOfQEL_3dPoint other(net);
+            for (size_t i = 0; i < rows; ++i)
+                for (size_t j = 0; j < columns; ++j)
+                    other(i, j) = other(i, j) + QEL_3dVector(0, 0, (in.byte() % 8) / 4.0);
+            QEL_Surface3d_ptr neighbour;
+            neighbour.Create(new QEL_NurbsSurface3d(kv[0], kv[1], &other, in.byte() % 2 ? &weights : nullptr));
+            QEL_CurveOnSurface3d_ptr border;
+            border.Create(new QEL_CurveOnSurface3d(static_cast<QEL_SurfaceSide>(in.smallInt(0, 3)), neighbour));
+            if (in.byte() % 4 == 0)
+                border->revert();
+            auto* strip = new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(border));
+            strip->setCrossDerivativeDepth(in.smallInt(-1, 4));
+            strips[s].Create(strip);
+            const QEL_Interval domain = strip->getDomain();
+            const size_t n = fit[s % 2].size();
+            const bool backwards = in.byte() % 2;
+            for (size_t i = 0; i < n; ++i) {
+                const double b = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+                stripPar[s].Append(domain.isValid() ? domain.getValueAtBarycentricCoordinate(backwards ? 1.0 - b : b)
+                                                    : in.number());
+            }
+            break;
+        }
         case 0:
             planeStore[s] = QEL_Plane(QEL_3dPoint::Origin + vector(in), vector(in));
             planes[s] = &planeStore[s];

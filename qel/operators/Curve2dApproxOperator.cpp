@@ -9,8 +9,6 @@
 
 namespace qel_detail {
 
-using Curve2dDeviation = DeviationMeasures<QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint, 2>;
-
 bool Curve2dApproxTraits::isLinear(CurvePtr const& curve, NurbsPtr const& nurbs)
 {
     return curve->IsAKindOf("QEL_PolylineCurve2d") || (nurbs.IsValid() && nurbs->getDegree() == 1);
@@ -23,7 +21,7 @@ bool Curve2dApproxTraits::onCarrier(CurvePtr const& curve)
 
 QEL_NurbsCurve2d_ptr Curve2dApproxTraits::baseNurbs(CurvePtr const& curve) { return NurbsPtr(curve); }
 
-template struct CurveApproxMeasures<QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint, 2>;
+template struct CurveApproxMeasures<QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint>;
 template class CurveApproxShell<Curve2dApproxTraits>;
 
 } // namespace qel_detail

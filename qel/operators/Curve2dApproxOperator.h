@@ -12,7 +12,7 @@ class QEL_NurbsCurve2d;
 class QEL_NurbsCurve2d_ptr;
 
 namespace qel_detail {
-struct Curve2dApproxTraits : CurveApproxMeasures<QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint, 2> {
+struct Curve2dApproxTraits : CurveApproxMeasures<QEL_Curve2d_ptr, QEL_2dPoint, ListOfQEL_2dPoint> {
     using Curve = QEL_Curve2d;
     using CurvePtr = QEL_Curve2d_ptr;
     using Nurbs = QEL_NurbsCurve2d;

@@ -1,5 +1,7 @@
 #include "qel/operators/Curve3dApproxOperator.h"
 
+#include "qel/surfacecurves/CurveOnStrip.h"
+
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
@@ -12,8 +14,6 @@
 QEL_IMPLEMENT_LIST(QEL_CompositeCurve3d_ptr)
 
 namespace qel_detail {
-
-using Curve3dDeviation = DeviationMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint, 3>;
 
 QEL_Curve3d_ptr Curve3dApproxTraits::adoptInput(CurvePtr const& curve)
 {
@@ -29,24 +29,32 @@ bool Curve3dApproxTraits::isLinear(CurvePtr const& curve, NurbsPtr const& nurbs)
 
 bool Curve3dApproxTraits::onCarrier(CurvePtr const& curve)
 {
-    // Not built yet: QEL_CurveOnStrip (a curve on a strip, carrier getStrip) joins the curves on
-    // curves here and in descend once it exists.
-    return curve.IsValid() && curve->IsAKindOf("QEL_CurveOnCurve3d");
+    return curve.IsValid() && (curve->IsAKindOf("QEL_CurveOnCurve3d") || curve->IsAKindOf("QEL_CurveOnStrip"));
 }
 
 bool Curve3dApproxTraits::descend(CurvePtr& curve, QEL_Interval& range, bool& reversed)
 {
+    // A curve on a curve or on a strip: its parameter curve g and the curve g maps into.
+    QEL_Curve1d_ptr g;
+    CurvePtr carrier;
     const QEL_CurveOnCurve3d_ptr onCurve(curve);
-    if (onCurve.IsNull() || onCurve->getParameterCurve().IsNull() || onCurve->getCurve().IsNull())
+    const QEL_CurveOnStrip_ptr onStrip(curve);
+    if (onCurve.IsValid()) {
+        g = onCurve->getParameterCurve();
+        carrier = onCurve->getCurve();
+    } else if (onStrip.IsValid()) {
+        g = onStrip->getParameterCurve();
+        carrier = CurvePtr(onStrip->getStrip());
+    }
+    if (g.IsNull() || carrier.IsNull())
         return false;
-    QEL_Curve1d_ptr const& g = onCurve->getParameterCurve();
     QEL_Interval mapped(g->getPointAt(range[0], QEL_LIMIT_FROM_BELOW), g->getPointAt(range[1], QEL_LIMIT_FROM_BELOW));
     if (mapped[1] < mapped[0]) {
         mapped.swapLimits();
         reversed = !reversed;
     }
     range = mapped;
-    curve = onCurve->getCurve();
+    curve = carrier;
     return true;
 }
 
@@ -60,7 +68,7 @@ QEL_NurbsCurve3d_ptr Curve3dApproxTraits::baseNurbs(CurvePtr const& curve)
     return NurbsPtr();
 }
 
-template struct CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint, 3>;
+template struct CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>;
 template class CurveApproxShell<Curve3dApproxTraits>;
 
 } // namespace qel_detail

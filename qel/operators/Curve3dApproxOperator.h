@@ -13,7 +13,7 @@ class QEL_NurbsCurve3d;
 class QEL_NurbsCurve3d_ptr;
 
 namespace qel_detail {
-struct Curve3dApproxTraits : CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint, 3> {
+struct Curve3dApproxTraits : CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint> {
     using Curve = QEL_Curve3d;
     using CurvePtr = QEL_Curve3d_ptr;
     using Nurbs = QEL_NurbsCurve3d;

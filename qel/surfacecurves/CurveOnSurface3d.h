@@ -78,6 +78,13 @@ class QEL_CurveOnSurface3d : public QEL_SurfaceCurve {
     // domain. When a needed surface extension fails the parameter curve stays as it was (an
     // extension of the surface already made stays) and the result is false.
     bool extend(QEL_Interval const& range) override;
+    // A closed curve whose parameter curve moves its own seam, or that runs once across a domain
+    // direction (monotonic in it) of a surface that can move its seam there.
+    bool isSeamShiftable(double tol) const override;
+    // Makes the curve start and end at its former point at t: through the parameter curve's own
+    // seam shift, else by moving the surface's seam and rebuilding the parameter curve in the new
+    // domain. Every step is tried on copies first; a refusal changes neither curve nor surface.
+    bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double closeTolerance) override;
 
     // Surface-curve interface.
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
@@ -103,6 +110,15 @@ class QEL_CurveOnSurface3d : public QEL_SurfaceCurve {
     // parameter curve of either side is turned into NURBS first; when this curve's own is turned
     // into NURBS it keeps that form even if the join then fails.
     virtual bool append(QEL_CurveOnSurface3d_ptr const& other, bool atStart, double tol);
+    // The rational weights w0 at the start and w1 at the end of an exact iso-parameter curve,
+    // set on the generating curve of a revolution, helix or sum surface (that surface changes in
+    // place) or on a trimmed copy of a NURBS surface that becomes this curve's own. False when
+    // the weights already are in place (within 1e-12) or nothing rational can carry them.
+    virtual bool setLimitWeights(double w0, double w1, double* extra);
+    // On a surface of revolution: a parallel takes the surface's NURBS form as its own surface
+    // (the arc's ends mapped to the rational parameters), a meridian has the surface's profile
+    // replaced by its NURBS form in place. Nothing otherwise or when the conversion fails.
+    virtual void convertToNurbs();
 
     // The parameter curve itself, not a copy.
     QEL_Curve2d_ptr const& getParameterCurve() const { return m_curve; }

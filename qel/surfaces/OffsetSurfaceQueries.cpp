@@ -2,6 +2,7 @@
 
 #include "qel/curves/detail/AngleSweep.h"
 #include "qel/geometry/Surface3dPoint.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfaces/HelixSurface.h"
@@ -9,6 +10,7 @@
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/surfaces/SumSurface.h"
 #include "qel/surfaces/TubularSurface.h"
+#include "qel/topology/MultiFace.h"
 #include "qel/utils/ConstructionUtils.h"
 
 namespace {
@@ -118,13 +120,28 @@ bool QEL_OffsetSurface::getPrincipalCurvatureRanges(QEL_Geometry3d_ptr const& ge
 {
     if (!ranges || geometry.IsNull() || !geometry->isValid())
         return false;
-    // Not built yet: faces and face sets (their surface and the box of their loops) wait for the
-    // topology; until then they are refused like every other kind that is not a surface.
-    const QEL_Surface3d_ptr surface(geometry);
+    // A face or face set gives its surface and the box of its outer loops: parameters inside the
+    // box but outside the trimmed region are sampled too.
+    QEL_Surface3d_ptr surface;
+    QEL_BoundingBox2d box;
+    if (geometry->IsAKindOf(QEL_Surface3d::ClassName())) {
+        surface = QEL_Surface3d_ptr(geometry);
+        box = surface->getDomain();
+    } else if (geometry->IsAKindOf(QEL_Face::ClassName())) {
+        const QEL_Face_ptr face(geometry);
+        surface = face->getSurface();
+        if (!face->getBoundingBox(box))
+            return false;
+    } else if (geometry->IsAKindOf(QEL_MultiFace::ClassName())) {
+        const QEL_MultiFace_ptr faces(geometry);
+        surface = faces->getSurface();
+        if (!faces->getBoundingBox(box))
+            return false;
+    }
     if (surface.IsNull())
         return false;
-    const QEL_Interval uRange = surface->getDomain(QEL_PARAM_U);
-    const QEL_Interval vRange = surface->getDomain(QEL_PARAM_V);
+    const QEL_Interval uRange = box.getDomain(0);
+    const QEL_Interval vRange = box.getDomain(1);
     QEL_ListOfDouble us, vs;
     QEL_ConstructionUtils::getDiscretePar(QEL_PARAM_U, surface, us, &uRange, 30, 3, 0);
     QEL_ConstructionUtils::getDiscretePar(QEL_PARAM_V, surface, vs, &vRange, 30, 3, 0);

@@ -17,6 +17,7 @@
 #include "qel/surfaces/RevolutionSurface.h"
 
 class QEL_KnotVector;
+class ListOfQEL_KnotVector;
 class QEL_Transformation3d;
 
 namespace qel_detail {
@@ -156,6 +157,16 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     // The frame at u from the given side; not regular where the rail cannot be evaluated.
     QEL_CoordinateSystem3d getFrame(double u, QEL_LimitSide side) const;
 
+    // Profiles and conversion.
+
+    // The profile curve at rail parameter t in global coordinates; t unset asks for the single
+    // profile. Empty where there is none.
+    QEL_NurbsCurve3d_ptr getProfile(double t, QEL_LimitSide side) const;
+    void getProfiles(ListOfQEL_NurbsCurve3d_ptr& curves, QEL_ListOfDouble& stations) const;
+    bool isRational(QEL_ParamDirection dir) const;
+    // The weights to fit with in the direction; the list is left as it is where none can be given.
+    void getControlWeights(QEL_ParamDirection dir, QEL_ListOfDouble& weights) const;
+
 private:
     friend struct qel_detail::ProfileSurfaceAudit;
 
@@ -190,6 +201,37 @@ private:
     void prepareTargetSurfaces();
     // The parameter of the target curve where the plane through C with normal Z cuts it.
     bool intersectTargetCurve(QEL_3dPoint const& origin, QEL_3dVector const& normal, double& t) const;
+
+    // The placement of the local profile at u in the rotate and slide modes, with the target
+    // parameters of the solution and the touch parameters.
+    bool evalTransformationCurve(double u, QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                 double* targetParameter, QEL_2dPoint* touchParameters, bool approximate) const;
+    bool evalTransformationSurface(double u, QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                   std::size_t* targetIndex, QEL_2dPoint* targetParameters,
+                                   QEL_2dPoint* touchParameters, bool approximate, bool keepStart) const;
+    // The placement of the first local profile at u (modes 4 to 7); false where it cannot be found.
+    bool getTouchPlacement(double u, QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo) const;
+
+    // Evaluation of the three families of modes into out.
+    bool evaluateParallel(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
+                          QEL_LimitSide sideV) const;
+    bool evaluateFramed(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
+                        QEL_LimitSide sideV) const;
+    bool evaluateTouching(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
+                          QEL_LimitSide sideV) const;
+
+    // Conversion.
+    // The rail-direction knot vector that the corners of the target curve impose.
+    QEL_KnotVector getCurveKnotVector(int seamContinuity) const;
+    // The rail parameter opposite the target point; false where it cannot be found.
+    bool findRailParameter(QEL_3dPoint const& target, double& r) const;
+    // The merge of the knot vectors at the seam continuity; false where it cannot be made.
+    static bool mergeKnotVectors(ListOfQEL_KnotVector const& knots, int seamContinuity, QEL_KnotVector& merged);
+    // The weights of the rail approximated on the knot vector; false where they cannot be made.
+    bool approximateRailWeights(QEL_KnotVector const& knots, bool trimmed, QEL_ListOfDouble& weights) const;
+    bool isTrimmed() const;
+    // The fit knot vector of the rail trimmed to the u domain and clamped, when trimmed.
+    QEL_KnotVector trimmedToDomain(QEL_KnotVector const& knots) const;
 
     // Frames and profiles.
     void updateFrames() const;

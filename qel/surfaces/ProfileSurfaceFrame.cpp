@@ -5,6 +5,9 @@
 #include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/surfaces/ProfileSurface.h"
+
+#include "qel/math/Plane.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/surfaces/detail/FrameJet.h"
 
 using qel_detail::ScalarJet;
@@ -68,14 +71,12 @@ unsigned short QEL_ProfileSurface::getAddDerivDepth() const
 
 bool QEL_ProfileSurface::intersectTargetCurve(QEL_3dPoint const& origin, QEL_3dVector const& normal, double& t) const
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(plane, curve, sample parameters, sample
-    // points, hit, &t), the plane through origin with the normal against the target curve, seeded
-    // with the target samples. Until it exists no cut is found and the curve-mode frame is the
-    // unit frame at the rail point.
-    (void)origin;
-    (void)normal;
+    // The plane through origin with the normal against the target curve, seeded with its samples.
     t = QEL_UNSET;
-    return false;
+    const QEL_Plane plane(origin, normal);
+    QEL_3dPoint hit;
+    return QEL_DistUtils::intersectionPoint(plane, m_targetCurve, m_targetCurveSampleParameters,
+                                            m_targetCurveSamplePoints, hit, &t);
 }
 
 void QEL_ProfileSurface::evalFrame(double u, double const* railData, std::size_t depth,

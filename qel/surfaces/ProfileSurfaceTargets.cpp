@@ -37,3 +37,42 @@ void QEL_ProfileSurface::prepareTargetSurfaces()
     m_targetSurfaceParameters.RemoveAll(false);
     m_transformationData.RemoveAll(false);
 }
+
+bool QEL_ProfileSurface::evalTransformationCurve(double u, QEL_CoordinateSystem3d const& frame,
+                                                 QEL_Transformation3d& trafo, double* targetParameter,
+                                                 QEL_2dPoint* touchParameters, bool approximate) const
+{
+    // Not built yet: the placement of the profile towards the target curve (rotation about the
+    // frame axis or slide across it until the touch profile meets the curve). Until it exists no
+    // placement is found and the rotate- and slide-curve modes do not evaluate.
+    (void)u;
+    (void)frame;
+    (void)trafo;
+    (void)approximate;
+    if (targetParameter)
+        *targetParameter = QEL_UNSET;
+    if (touchParameters)
+        *touchParameters = QEL_2dPoint::Unset;
+    return false;
+}
+
+bool QEL_ProfileSurface::evalTransformationSurface(double u, QEL_CoordinateSystem3d const& frame,
+                                                   QEL_Transformation3d& trafo, std::size_t* targetIndex,
+                                                   QEL_2dPoint* targetParameters, QEL_2dPoint* touchParameters,
+                                                   bool approximate, bool keepStart) const
+{
+    // Not built yet: the placement of the profile towards the target surfaces. Until it exists no
+    // placement is found and the rotate- and slide-surface modes do not evaluate.
+    (void)u;
+    (void)frame;
+    (void)trafo;
+    (void)approximate;
+    (void)keepStart;
+    if (targetIndex)
+        *targetIndex = static_cast<std::size_t>(-2);
+    if (targetParameters)
+        *targetParameters = QEL_2dPoint::Unset;
+    if (touchParameters)
+        *touchParameters = QEL_2dPoint::Unset;
+    return false;
+}

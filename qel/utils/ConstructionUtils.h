@@ -243,8 +243,8 @@ public:
     // empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
     // untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
     // continues the end spans outside the domain; other kinds are evaluated point by point.
-    // Not built yet: the face and face-set forms answer as for invalid geometry until those kinds
-    // exist (ConstructionUtilsSampling.cpp).
+    // A face or face set that is not trivial is sampled over its outer loops' box when no range
+    // is given; no sample is tested against the loops.
     static const size_t MinSize;
     static const size_t MinDivide;
     static const size_t MaxSize;

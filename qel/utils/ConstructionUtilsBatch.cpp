@@ -10,6 +10,7 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfaces/ProfileSurface.h"
 #include "qel/nurbs/detail/KnotSearch.h"
 #include "qel/nurbs/detail/NurbsCurveKernels.h"
 #include "qel/utils/detail/Sampling.h"
@@ -229,6 +230,36 @@ void sumNet(QEL_NurbsSurfaceBase const& core, size_t p, size_t q, QEL_ListOfSize
     }
 }
 
+// One profile curve per u value, summed over the v basis of the profiles' shared knot vector;
+// a row whose profile is missing or on other knots goes point by point.
+void profileNet(QEL_ProfileSurface const& surface, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                QEL_KnotVector const& knots, QEL_ListOfSizeType const& indices, QEL_MatrixOfDouble const& basis,
+                MatrixOfQEL_3dPoint& net)
+{
+    const size_t nu = u.size();
+    const size_t nv = v.size();
+    net.resize(nu, nv);
+    const bool shared = knots.getControlPointCount() > 0;
+    ListOfQEL_3dPoint row(nv);
+    row.resize(nv);
+    for (size_t i = 0; i < nu; ++i) {
+        const QEL_NurbsCurve3d_ptr profile =
+            shared ? surface.getProfile(u[i], QEL_LIMIT_FROM_BELOW) : QEL_NurbsCurve3d_ptr();
+        if (profile.IsValid() && profile->isValid() && profile->getKnotVector() == knots) {
+            QEL_NurbsCurveBase const& core = profile->base();
+            if (core.isRational())
+                sumPolygon<3, 4>(core, indices, basis, row, QEL_3dPoint::Unset);
+            else
+                sumPolygon<3, 3>(core, indices, basis, row, QEL_3dPoint::Unset);
+            for (size_t j = 0; j < nv; ++j)
+                net(i, j) = row[j];
+            continue;
+        }
+        for (size_t j = 0; j < nv; ++j)
+            net(i, j) = surface.getPointAt(u[i], v[j], QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+    }
+}
+
 } // namespace
 
 void QEL_ConstructionUtils::evalPolygon(QEL_Curve1d_ptr const& curve, QEL_ListOfDouble const& parameters,
@@ -293,8 +324,16 @@ void QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOf
     const size_t nu = u.size();
     const size_t nv = v.size();
     const QEL_NurbsSurface3d_ptr nurbs(surface);
-    // Not built yet: a "QEL_ProfileSurface" evaluates one profile curve per u value over a shared
-    // v basis once profile surfaces exist; until then every other kind goes point by point.
+    if (surface->IsAKindOf("QEL_ProfileSurface")) {
+        auto const& profiled = static_cast<QEL_ProfileSurface const&>(*surface);
+        const QEL_KnotVector knots = profiled.getFitKnotVector(QEL_PARAM_V);
+        QEL_ListOfSizeType indices(0);
+        QEL_MatrixOfDouble basis;
+        if (knots.getControlPointCount() > 0)
+            evaluateBasis(knots, v, indices, basis);
+        profileNet(profiled, u, v, knots, indices, basis, net);
+        return;
+    }
     if (nurbs.IsNull()) {
         net.resize(nu, nv);
         for (size_t i = 0; i < nu; ++i)

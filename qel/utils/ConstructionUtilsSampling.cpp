@@ -8,7 +8,9 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/topology/MultiFace.h"
 #include "qel/utils/detail/Sampling.h"
 
 // The sampling service: base samples from knots, vertices or Greville abscissae, cut to the
@@ -624,22 +626,49 @@ void QEL_ConstructionUtils::getDiscretization(QEL_Surface3d_ptr const& surface, 
     net = points;
 }
 
-void QEL_ConstructionUtils::getDiscretization(QEL_Face_ptr const&, QEL_ListOfDouble&, QEL_ListOfDouble&,
-                                              MatrixOfQEL_3dPoint&, QEL_Interval const*, QEL_Interval const*, size_t,
-                                              size_t, size_t, size_t, size_t, size_t)
+namespace {
+
+// A trimmed face or face set samples its surface over the box of its outer loops unless it is
+// trivial or a range is given; the net covers the whole rectangle.
+template <class Faces>
+void sampleFaces(Faces const& faces, QEL_ListOfDouble& u, QEL_ListOfDouble& v, MatrixOfQEL_3dPoint& net,
+                 QEL_Interval const* uRange, QEL_Interval const* vRange, size_t nMinU, size_t nMinV, size_t nPerSpanU,
+                 size_t nPerSpanV, size_t nMaxU, size_t nMaxV)
 {
-    // Not built yet: a face samples its surface over its outer loop's box (or the given ranges)
-    // once faces exist. Until then no pointer can hold one, and the outputs stay as for an
-    // invalid face.
+    if (!faces.isValid())
+        return;
+    if (uRange == nullptr && vRange == nullptr && !faces.isTrivial(0.0)) {
+        QEL_BoundingBox2d box;
+        if (!faces.getBoundingBox(box))
+            return;
+        const QEL_Interval uBox = box.getDomain(0), vBox = box.getDomain(1);
+        QEL_ConstructionUtils::getDiscretization(faces.getSurface(), u, v, net, &uBox, &vBox, nMinU, nMinV, nPerSpanU,
+                                                 nPerSpanV, nMaxU, nMaxV);
+        return;
+    }
+    QEL_ConstructionUtils::getDiscretization(faces.getSurface(), u, v, net, uRange, vRange, nMinU, nMinV, nPerSpanU,
+                                             nPerSpanV, nMaxU, nMaxV);
 }
 
-void QEL_ConstructionUtils::getDiscretization(QEL_MultiFace_ptr const&, QEL_ListOfDouble&, QEL_ListOfDouble&,
-                                              MatrixOfQEL_3dPoint&, QEL_Interval const*, QEL_Interval const*, size_t,
-                                              size_t, size_t, size_t, size_t, size_t)
+} // namespace
+
+void QEL_ConstructionUtils::getDiscretization(QEL_Face_ptr const& face, QEL_ListOfDouble& u, QEL_ListOfDouble& v,
+                                              MatrixOfQEL_3dPoint& net, QEL_Interval const* uRange,
+                                              QEL_Interval const* vRange, size_t nMinU, size_t nMinV,
+                                              size_t nPerSpanU, size_t nPerSpanV, size_t nMaxU, size_t nMaxV)
 {
-    // Not built yet: a face set samples its common surface over the union of its outer loops'
-    // boxes (or the given ranges) once face sets exist. Until then no pointer can hold one, and
-    // the outputs stay as for an invalid face set.
+    if (!face.IsNull())
+        sampleFaces(*face, u, v, net, uRange, vRange, nMinU, nMinV, nPerSpanU, nPerSpanV, nMaxU, nMaxV);
+}
+
+void QEL_ConstructionUtils::getDiscretization(QEL_MultiFace_ptr const& faces, QEL_ListOfDouble& u,
+                                              QEL_ListOfDouble& v, MatrixOfQEL_3dPoint& net,
+                                              QEL_Interval const* uRange, QEL_Interval const* vRange, size_t nMinU,
+                                              size_t nMinV, size_t nPerSpanU, size_t nPerSpanV, size_t nMaxU,
+                                              size_t nMaxV)
+{
+    if (!faces.IsNull())
+        sampleFaces(*faces, u, v, net, uRange, vRange, nMinU, nMinV, nPerSpanU, nPerSpanV, nMaxU, nMaxV);
 }
 
 void QEL_ConstructionUtils::getDiscretization(QEL_Geometry3d_ptr const& geometry, QEL_ListOfDouble& u,
@@ -655,6 +684,11 @@ void QEL_ConstructionUtils::getDiscretization(QEL_Geometry3d_ptr const& geometry
                           nMaxU, nMaxV);
         return;
     }
-    // Not built yet: "QEL_Face" and "QEL_MultiFace" go to the face and face-set forms once faces
-    // exist; until then every other kind leaves the outputs untouched.
+    if (geometry->IsAKindOf(QEL_Face::ClassName())) {
+        getDiscretization(QEL_Face_ptr(geometry), u, v, net, uRange, vRange, nMinU, nMinV, nPerSpanU, nPerSpanV,
+                          nMaxU, nMaxV);
+    } else if (geometry->IsAKindOf(QEL_MultiFace::ClassName())) {
+        getDiscretization(QEL_MultiFace_ptr(geometry), u, v, net, uRange, vRange, nMinU, nMinV, nPerSpanU,
+                          nPerSpanV, nMaxU, nMaxV);
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/MatrixOfNumbers.h"
 #include "qel/foundation/PointNets.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/math/2dPoint.h"
@@ -19,6 +20,7 @@ class QEL_Curve2d_ptr;
 class QEL_Curve3d_ptr;
 class QEL_Geometry_ptr;
 class QEL_Face_ptr;
+class QEL_Line2d;
 class QEL_Line3d;
 class ListOfQEL_MeshAdapterParameter;
 class QEL_MeshAdapterParameter;
@@ -248,6 +250,89 @@ public:
                                    QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                                    MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs);
 
+    // A cone against a 3D polyline or curve: the plane forms with the signed distance along the
+    // cone's normal, the segment-cone crossing and the tangent plane at the foot; no all-points
+    // forms.
+    static bool intersectionPoint(QEL_Cone const& cone, ListOfQEL_3dPoint const& polyline, QEL_3dPoint& point,
+                                  double* index);
+    static bool intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                  QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, double start,
+                                  QEL_Interval& range, QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point,
+                                             double* t);
+    static bool intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve,
+                                             QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points,
+                                             QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Cone const& cone, QEL_Curve3d_ptr const& curve, double start,
+                                             QEL_Interval& range, QEL_3dPoint& point, double* t);
+
+    // Crossings of two planar polylines P (outer) and Q (inner) in scan order, with their
+    // fractional positions on both: the first one, or all of them (lists cleared first). A crossing
+    // at a shared vertex belongs to the segment that ends there; collinear overlaps answer the
+    // middle of the overlap. Without one: the unset point and positions.
+    static bool intersectionPoint(ListOfQEL_2dPoint const& P, ListOfQEL_2dPoint const& Q, QEL_2dPoint& point,
+                                  double* posP, double* posQ);
+    static bool intersectionPoints(ListOfQEL_2dPoint const& P, ListOfQEL_2dPoint const& Q, ListOfQEL_2dPoint& points,
+                                   QEL_ListOfDouble* posP, QEL_ListOfDouble* posQ);
+
+    // A plane against a 3D polyline or curve, and a 2D line against a 2D polyline or curve or the
+    // parameter curve of a surface curve (point and parameter then in its surface's parameter
+    // plane). Candidates are the vertices within 0.001 of the target and the sign changes of the
+    // signed distance; the one-point polyline form answers the candidate nearest the target's
+    // origin (unset point and index without one); curve forms refine candidates by Newton steps on
+    // the signed distance and keep every converged one in the all-points forms. The extension
+    // forms may answer a parameter beyond the curve's domain.
+    static bool intersectionPoint(QEL_Plane const& plane, ListOfQEL_3dPoint const& polyline, QEL_3dPoint& point,
+                                  double* index);
+    static bool intersectionPoints(QEL_Plane const& plane, ListOfQEL_3dPoint const& polyline,
+                                   ListOfQEL_3dPoint& points, QEL_ListOfDouble* indices);
+    static bool intersectionPoint(QEL_Line2d const& line, ListOfQEL_2dPoint const& polyline, QEL_2dPoint& point,
+                                  double* index);
+    static bool intersectionPoints(QEL_Line2d const& line, ListOfQEL_2dPoint const& polyline,
+                                   ListOfQEL_2dPoint& points, QEL_ListOfDouble* indices);
+    static bool intersectionPoint(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                  ListOfQEL_3dPoint const& points, QEL_3dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                  QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                             ListOfQEL_3dPoint const& points, QEL_3dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                             QEL_3dPoint& point, double* t);
+    static bool intersectionPoints(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, ListOfQEL_3dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoints(QEL_Plane const& plane, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_3dPoint const& samples, ListOfQEL_3dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                  ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, double start, QEL_Interval& range,
+                                  QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                             ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, double start, QEL_Interval& range,
+                                             QEL_2dPoint& point, double* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_2dPoint const& samples, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                  ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPoint(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, double start, QEL_Interval& range,
+                                  QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                             ListOfQEL_2dPoint const& points, QEL_2dPoint& point, double* t);
+    static bool intersectionPointOnExtension(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, double start, QEL_Interval& range,
+                                             QEL_2dPoint& point, double* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
+    static bool intersectionPoints(QEL_Line2d const& line, QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_2dPoint const& samples, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
+
     // Line or circle against a trimmed face or a face set on one surface: solutions on the
     // surface whose parameters are inside the trims (within 1e-5). The single-point global form
     // samples the loops' parameter box; a trivial target is its bare surface.
@@ -432,6 +517,118 @@ public:
                               QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
     static double evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
                               QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    // Fast maximum distances of two curves (or surfaces) that run alongside each other, from the
+    // mutual projection of their sample polygons (nets): a sample counts only where its nearest
+    // point on the other polygon (net) lies off its ends (border), so overhanging ends are
+    // ignored. The best sample is refined once by the local form of evalMaxDist (a two-list pair
+    // of curves that is already stationary is not); the list forms refine every discrete local
+    // maximum, drop distances below DBL_EPSILON and merge entries within ten snap tolerances.
+    // opposite: the second curve runs against the first. The two-list forms take each curve's
+    // own samples, the common-parameter forms both curves (surfaces) at one list (grid) of
+    // parameters and skip the direction of a point list (net) that does not match it. The
+    // global forms take the common parameters of equal knot vectors of two NURBS curves (of
+    // different ones for surfaces) and fall back to separate samples when that finds nothing.
+    // Results: the distance; -1 with origin points and unset parameters when no sample of a
+    // two-list pair of curves counts; the unset value with unset outputs for invalid geometry
+    // or when no sample counts in the other forms. The list forms return the number of entries:
+    // curves in the order of their second parameter (descending with opposite in the two-list
+    // form), surfaces in the order found; the sampled forms empty the lists first, the global
+    // forms leave them as they were for invalid geometry.
+    static double evalMaxDistFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                  ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points1,
+                                  ListOfQEL_2dPoint const& points2, QEL_2dPoint* point1, QEL_2dPoint* point2,
+                                  double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                  QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                  ListOfQEL_3dPoint const& points1, ListOfQEL_3dPoint const& points2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& points1,
+                                  ListOfQEL_3dPoint const& points2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                                  double* t1, double* t2);
+    static double evalMaxDistFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                  QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                  ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                                  QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                  QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& points1,
+                                  ListOfQEL_2dPoint const& points2, QEL_2dPoint* point1, QEL_2dPoint* point2,
+                                  double* t1, double* t2);
+    static double evalMaxDistFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDistFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                                  QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                                  MatrixOfQEL_3dPoint const& net2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                                  QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDistFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                  MatrixOfQEL_3dPoint const& net1, MatrixOfQEL_3dPoint const& net2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static size_t evalMaxDistsFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                   ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                   QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& samples1,
+                                   ListOfQEL_2dPoint const& samples2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2, QEL_ListOfDouble* t1,
+                                   QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                   ListOfQEL_3dPoint const& samples1, ListOfQEL_3dPoint const& samples2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2,
+                                   QEL_ListOfDouble const& parameters, ListOfQEL_3dPoint const& samples1,
+                                   ListOfQEL_3dPoint const& samples2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2, QEL_ListOfDouble* t1,
+                                   QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, bool opposite,
+                                   QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                                   ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                                   QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                                   QEL_ListOfDouble const& parameters, ListOfQEL_2dPoint const& samples1,
+                                   ListOfQEL_2dPoint const& samples2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2, QEL_ListOfDouble* t1,
+                                   QEL_ListOfDouble* t2);
+    static size_t evalMaxDistsFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   ListOfQEL_2dPoint* uv1, ListOfQEL_2dPoint* uv2);
+    static size_t evalMaxDistsFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                   QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                                   QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                                   MatrixOfQEL_3dPoint const& net2, QEL_ListOfDouble& dists,
+                                   ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2, ListOfQEL_2dPoint* uv1,
+                                   ListOfQEL_2dPoint* uv2);
+    static size_t evalMaxDistsFast(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                   QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
+                                   MatrixOfQEL_3dPoint const& net1, MatrixOfQEL_3dPoint const& net2,
+                                   QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                                   ListOfQEL_2dPoint* uv1, ListOfQEL_2dPoint* uv2);
+
     // Point on trimmed faces and face sets on one surface: the surface foot, moved onto the loop
     // that excludes it when it lies outside the trimmed region. loop is the loop of the foot (0
     // the outer loop, k an inner loop), (size_t)-3 inside the face, (size_t)-2 on failure; face
@@ -523,6 +720,55 @@ public:
     static void closestPointOnExtension(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, double start,
                                         QEL_Interval& range, QEL_3dPoint& foot, double* t, double* dist);
 
+    // Exact boxes and coordinate extrema. A box is the union of the sample box and the refined
+    // extremes of every coordinate (samples: MinSize, and three per span for curves and surfaces);
+    // every sample whose coordinates are finite lies in it. A face counts its outer loop and its
+    // surface inside the trim only (inner loops add nothing; on a NURBS plane the loop box alone).
+    // Invalid geometry leaves the box empty.
+    static void evalBoundingBox(QEL_Curve1d_ptr const& curve, QEL_Interval& box);
+    static void evalBoundingBox(QEL_Curve2d_ptr const& curve, QEL_BoundingBox2d& box);
+    static void evalBoundingBox(QEL_Curve3d_ptr const& curve, QEL_BoundingBox3d& box);
+    static void evalBoundingBox(QEL_Surface3d_ptr const& surface, QEL_BoundingBox3d& box);
+    static void evalBoundingBox(QEL_Face_ptr const& face, QEL_BoundingBox3d& box);
+    static void evalBoundingBox(QEL_MultiFace_ptr const& faces, QEL_BoundingBox3d& box);
+    // The stationary point of coordinate c nearest to the start in Newton's sense (a minimum or a
+    // maximum alike), at most 30 steps inside the range; returns that coordinate. Failure (invalid
+    // geometry, a start that is not a number, a coordinate the points do not have): the unset
+    // value and unset parameters. A start outside the domain is clamped; a failed evaluation ends
+    // the search at the last good point.
+    static double findExtremum(QEL_Curve1d_ptr const& curve, double start, QEL_Interval& range, double tolerance,
+                               int c, double* t);
+    static double findExtremum(QEL_Curve2d_ptr const& curve, double start, QEL_Interval& range, double tolerance,
+                               int c, double* t);
+    static double findExtremum(QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range, double tolerance,
+                               int c, double* t);
+    static double findExtremum(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start, QEL_Interval& uRange,
+                               QEL_Interval& vRange, double tolerance, int c, QEL_2dPoint* uv);
+
+    // The largest (smallest) curvature of a space curve: global, sampled (the best sample refined)
+    // and local (damped Newton from start). Failure (invalid curve, sample lists of unequal sizes,
+    // a start that is not a number): the unset value, unset point and parameter; a sampled form
+    // without any curvature returns the unset value and writes nothing.
+    static double evalMaxCurvature(QEL_Curve3d_ptr const& curve, QEL_3dPoint* point, double* t);
+    static double evalMaxCurvature(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_3dPoint const& points, QEL_3dPoint* point, double* t);
+    static double evalMaxCurvature(QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                   QEL_3dPoint* point, double* t);
+    static double evalMinCurvature(QEL_Curve3d_ptr const& curve, QEL_3dPoint* point, double* t);
+    static double evalMinCurvature(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& parameters,
+                                   ListOfQEL_3dPoint const& points, QEL_3dPoint* point, double* t);
+    static double evalMinCurvature(QEL_Curve3d_ptr const& curve, double start, QEL_Interval& range,
+                                   QEL_3dPoint* point, double* t);
+
+    // Whether every sample of each curve lies within tolerance of the other curve, samples whose
+    // nearest place lies beyond the other curve's ends aside. False for invalid curves, fewer than
+    // two points, parameter and point lists of different lengths, or a tolerance that is negative
+    // or not a number.
+    static bool areAdjacent(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, bool opposite,
+                            double tolerance, QEL_ListOfDouble const& parameters1,
+                            QEL_ListOfDouble const& parameters2, ListOfQEL_3dPoint const& points1,
+                            ListOfQEL_3dPoint const& points2);
+
 private:
     QEL_DistUtils() = delete;
 
@@ -562,6 +808,17 @@ private:
     // The box given by its corners 4i + 2j + k (i, j, k choosing the low or high side of x, y, z).
     static bool intersectionBoxCorners(QEL_Line3d const& line, QEL_3dPoint const* corners);
     static bool intersectionBoxCorners(QEL_Circle3d const& circle, QEL_3dPoint const* corners);
+
+    // The net points (those the mask keeps) with the smallest and largest value of each
+    // coordinate: idx[0][m][c] their rows, idx[1][m][c] their columns, ext[0] (ext[1]) the values.
+    // Coordinates that are not finite take no part; a coordinate without any keeps the unset
+    // value. False when no point took part or the mask has another shape than the net.
+    static bool findDiscreteExtrema(MatrixOfQEL_3dPoint const& net, size_t idx[2][2][3], QEL_3dPoint ext[2],
+                                    QEL_MatrixOfBool const* mask);
+    // Refines the extremes of the net indices idx on the surface sampled at u and v; a refined
+    // value replaces ext only when finite; params receive where (left as they were where not refined).
+    static void findExtrema(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const uv[2], size_t const idx[2][2][3],
+                            QEL_3dPoint ext[2], QEL_2dPoint params[2][3], QEL_3dVector const& tolerances);
 
     friend struct qel_detail::DistUtilsAccess;
 };

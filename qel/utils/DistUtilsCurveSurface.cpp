@@ -131,7 +131,8 @@ bool localSolve(QEL_Curve3d_ptr const& curvePtr, QEL_Surface3d_ptr const& surfac
         *tOut = jet.t;
     if (uvOut)
         *uvOut = jet.uv;
-    return !failed && (curveDone || surfaceDone) && jet.P.Dist(jet.Q) <= epsS + epsC &&
+    return !failed && (curveDone || surfaceDone) && std::isfinite(epsS + epsC) &&
+           jet.P.Dist(jet.Q) <= epsS + epsC &&
            qel_detail::dist::isFinitePoint(point);
 }
 

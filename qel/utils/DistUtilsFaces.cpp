@@ -1,18 +1,11 @@
 #include "qel/utils/DistUtils.h"
 
+#include "qel/math/BoundingBox.h"
+#include "qel/utils/detail/FaceBox.h"
 #include "qel/utils/detail/FaceFoot.h"
+#include "qel/utils/detail/FaceReaders.h"
 
 #include <memory>
-
-namespace qel_detail {
-
-// Not built yet: faces and face sets (QEL_Face, QEL_MultiFace with their loops as surface curves,
-// and QEL_FaceUtils::getExcludingLoopIndex). A reader over each is all the face forms need; until
-// they exist no face can be read and every face form gives the failure outputs.
-std::unique_ptr<FaceReader> readFace(QEL_Face_ptr const&) { return nullptr; }
-std::unique_ptr<FaceReader> readFaceSet(QEL_MultiFace_ptr const&) { return nullptr; }
-
-} // namespace qel_detail
 
 namespace {
 
@@ -83,4 +76,18 @@ void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_MultiFace_ptr con
     const auto reader = readFaceSet(faces);
     write(reader ? qel_detail::closestFacePoint(point, *reader, start, uRange, vRange) : FaceFoot(), foot, uv, dist,
           face, loop);
+}
+
+void QEL_DistUtils::evalBoundingBox(QEL_Face_ptr const& face, QEL_BoundingBox3d& box)
+{
+    box.reset();
+    if (const auto reader = readFace(face))
+        qel_detail::evalFaceBox(*reader, box);
+}
+
+void QEL_DistUtils::evalBoundingBox(QEL_MultiFace_ptr const& faces, QEL_BoundingBox3d& box)
+{
+    box.reset();
+    if (const auto reader = readFaceSet(faces))
+        qel_detail::evalFaceBox(*reader, box);
 }

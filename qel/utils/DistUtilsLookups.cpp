@@ -21,6 +21,7 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfaces/HelixSurface.h"
 #include "qel/surfaces/OffsetSurface.h"
+#include "qel/surfaces/ProfileSurface.h"
 #include "qel/surfaces/RevolutionSurface.h"
 #include "qel/surfaces/SumSurface.h"
 #include "qel/surfaces/TubularSurface.h"
@@ -277,10 +278,6 @@ void QEL_DistUtils::getG1Range(QEL_SurfaceCurve_ptr const& curve, double t, QEL_
 
 namespace {
 
-// Not built yet: profile surfaces ("QEL_ProfileSurface") take their ranges from the geometry
-// they are built on; until their evaluation exists they keep their whole domain.
-bool unwrapProfileSurface(QEL_Surface3d const&, QEL_2dPoint const&, QEL_Interval&, QEL_Interval&) { return false; }
-
 // The range of one NURBS direction between its nearest breaks around t.
 void nurbsSurfaceRange(QEL_Surface3d const& surface, QEL_ParamDirection dir, double t, QEL_Interval& range)
 {
@@ -302,8 +299,20 @@ void QEL_DistUtils::getG1Range(QEL_Surface3d_ptr const& surface, QEL_2dPoint con
     if (surface.IsNull())
         return;
     QEL_Surface3d const& s = *surface;
-    if (unwrapProfileSurface(s, uv, uRange, vRange))
+    // A profile surface has its rail's ranges in u, limited to its u domain, and those of its
+    // profile at u in v.
+    if (s.IsAKindOf("QEL_ProfileSurface")) {
+        auto const& profiled = static_cast<QEL_ProfileSurface const&>(s);
+        const QEL_Interval uDomain = s.getDomain(QEL_PARAM_U);
+        uRange = uDomain;
+        if (profiled.getRailCurve().IsValid())
+            getG1Range(profiled.getRailCurve(), uv[0], uRange, &uDomain);
+        const QEL_NurbsCurve3d_ptr profile = profiled.getProfile(uv[0], QEL_LIMIT_FROM_BELOW);
+        vRange = s.getDomain(QEL_PARAM_V);
+        if (profile.IsValid())
+            getG1Range(QEL_Curve3d_ptr(profile), uv[1], vRange, nullptr);
         return;
+    }
     // Surfaces over surfaces and meshes have their original's parameterisation and breaks.
     if (s.IsAKindOf("QEL_SurfaceOverSurface3d") || s.IsAKindOf("QEL_SurfaceOverMesh")) {
         getG1Range(static_cast<qel_detail::SurfaceOver const&>(s).getOriginalSurface(), uv, uRange, vRange);

@@ -7,6 +7,7 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/FaceFoot.h"
+#include "qel/utils/detail/FaceReaders.h"
 #include "qel/utils/detail/HitTests.h"
 #include "qel/utils/detail/ProbeSolvers.h"
 

@@ -67,7 +67,8 @@ bool finish(QEL_3dPoint const& S, QEL_3dPoint const& foot, Jet const& jet, bool 
     point = midpoint(foot, S);
     if (uv)
         *uv = QEL_2dPoint(jet.u, jet.v);
-    return ok && isFinitePoint(point) && S.Dist(foot) <= 2.0 * eps3;
+    // A tolerance that is not finite (derivatives that overflowed at the start) proves nothing.
+    return ok && std::isfinite(eps3) && isFinitePoint(point) && S.Dist(foot) <= 2.0 * eps3;
 }
 
 QEL_3dVector across(QEL_3dVector const& x, QEL_3dVector const& d) { return x - (x * d) * d; }

@@ -179,5 +179,6 @@ bool QEL_DistUtils::intersectionPoint(QEL_Surface3d_ptr const& first, QEL_Surfac
         *a = A;
     if (b)
         *b = B;
-    return !failed && (done1 || done2) && d <= eps1 + eps2 && qel_detail::dist::isFinitePoint(point);
+    return !failed && (done1 || done2) && std::isfinite(eps1 + eps2) && d <= eps1 + eps2 &&
+           qel_detail::dist::isFinitePoint(point);
 }

@@ -5,6 +5,7 @@
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "qel/utils/detail/Measures.h"
 
 // Cumulative measures at parameter lists, parameter growth and the monotonicity test.
@@ -20,12 +21,13 @@ namespace m = qel_detail::measures;
 // The surface parameters at the parameters of a curve on a surface; false for every other curve.
 bool surfaceParametersOf(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params, ListOfQEL_2dPoint& uv)
 {
-    const QEL_SurfaceCurve_ptr surfaceCurve(curve);
-    if (surfaceCurve.IsNull()) {
-        // Not built yet: a "QEL_SurfaceCurveStrip" gives its getSurfaceCurve's surface parameters
-        // once surface-curve strips exist. Until then its growth is the parameter distance.
+    QEL_SurfaceCurve_ptr surfaceCurve(curve);
+    // A surface-curve strip grows as the curve it is made of.
+    const QEL_SurfaceCurveStrip_ptr strip(curve);
+    if (strip.IsValid() && strip->isValid())
+        surfaceCurve = strip->getSurfaceCurve();
+    if (surfaceCurve.IsNull())
         return false;
-    }
     uv.resize(params.size());
     for (size_t i = 0; i < params.size(); ++i)
         uv[i] = surfaceCurve->getSurfaceParameterAt(params[i], QEL_LIMIT_FROM_BELOW);

@@ -1,7 +1,11 @@
 #include "qel/utils/SurfaceUtils.h"
 
+#include "qel/curves/PolylineCurve2d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/geometry/Surface3d.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/topology/Face.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
 namespace {
@@ -27,6 +31,51 @@ void lift(ListOfQEL_3dPoint& out, ListOfQEL_2dPoint const& uv, QEL_Surface3d con
 bool usable(QEL_Surface3d_ptr const& s)
 {
     return s.IsValid() && s->isValid();
+}
+
+// The isoline of the face's surface when it can meet the face; false (nothing to cut) otherwise.
+bool faceIsoline(ListOfQEL_2dPoint& uv, QEL_Face_ptr const& face, QEL_ParamDirection dir, double value,
+                 std::size_t count)
+{
+    if (face.IsNull() || !usable(face->getSurface()) || (dir != QEL_PARAM_U && dir != QEL_PARAM_V) ||
+        !QEL_SurfaceUtils::preCheckIsolineActive(dir, value, face))
+        return false;
+    isoline(uv, *face->getSurface(), dir, value, count);
+    return true;
+}
+
+// The pieces of the parameter points inside the face: the whole line on a trivial face.
+void cutToFace(ListOfQEL_PolylineCurve2d_ptr& pieces, ListOfQEL_2dPoint const& uv, QEL_Face_ptr const& face)
+{
+    QEL_PolylineCurve2d_ptr line;
+    line.Create(new QEL_PolylineCurve2d(uv));
+    if (!face->isTrivial(0.0)) {
+        ListOfQEL_PolylineCurve2d_ptr cut;
+        if (QEL_SurfaceUtils::extractActiveArea(cut, line, face, 0.01)) {
+            for (std::size_t i = 0; i < cut.size(); ++i)
+                pieces.Append(cut[i]);
+        }
+        return;
+    }
+    if (line->getVertexCount() >= 2)
+        pieces.Append(line);
+}
+
+void appendLifted(ListOfQEL_PolylineCurve3d_ptr& out, ListOfQEL_PolylineCurve2d_ptr const& pieces,
+                  QEL_Surface3d const& s)
+{
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        ListOfQEL_2dPoint uv;
+        if (pieces[i].IsNull() || !pieces[i]->getVertices(uv))
+            continue;
+        ListOfQEL_3dPoint points;
+        lift(points, uv, s);
+        if (points.size() < 2)
+            continue;
+        QEL_PolylineCurve3d_ptr piece;
+        piece.Create(new QEL_PolylineCurve3d(points));
+        out.Append(piece);
+    }
 }
 
 // The start of span `span` of a NURBS surface in dir; false (nothing to sample) or no value.
@@ -71,10 +120,30 @@ bool getEdgePoints(ListOfQEL_3dPoint& points, QEL_Surface3d_ptr const& surface, 
     return true;
 }
 
-bool getEdgePoints(ListOfQEL_3dPoint&, QEL_Face_ptr const&, std::size_t, std::size_t, std::size_t)
+bool getEdgePoints(ListOfQEL_3dPoint& points, QEL_Face_ptr const& face, std::size_t loop, std::size_t trim,
+                   std::size_t count)
 {
-    // Not built yet: faces (QEL_Face, its loops and trims); no loop can be read.
-    return false;
+    if (face.IsNull() || loop >= face->getLoopCount() || count < 2)
+        return false;
+    const QEL_FaceLoop_ptr l = face->getLoop(loop);
+    if (l.IsNull() || trim >= l->getTrimCount())
+        return false;
+    const QEL_FaceTrim_ptr t = l->getFaceTrim(trim);
+    const QEL_Curve2d_ptr curve = t.IsNull() ? QEL_Curve2d_ptr() : t->getTrimCurve(true);
+    QEL_Surface3d_ptr const& surface = face->getSurface();
+    if (surface.IsNull() || curve.IsNull())
+        return true;
+    const QEL_Interval domain = curve->getDomain();
+    ListOfQEL_2dPoint uv(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        QEL_2dPoint p;
+        const double x = domain.getValueAtBarycentricCoordinate(static_cast<double>(i) / static_cast<double>(count - 1));
+        if (!curve->evalPointAt(x, p))
+            p = QEL_2dPoint::Unset;
+        uv.Append(p);
+    }
+    lift(points, uv, *surface);
+    return true;
 }
 
 bool getIsolinePoints(ListOfQEL_2dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
@@ -96,21 +165,32 @@ bool getIsolinePoints(ListOfQEL_3dPoint& points, QEL_Surface3d_ptr const& surfac
     return true;
 }
 
-bool getIsolinePoints(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_Face_ptr const&, QEL_ParamDirection, double,
-                      std::size_t count)
+bool getIsolinePoints(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_Face_ptr const& face, QEL_ParamDirection dir,
+                      double value, std::size_t count)
 {
     if (count < 2)
         return false;
     pieces.RemoveAll(true);
-    // Not built yet: faces; a face without surface gives no piece.
-    return false;
+    ListOfQEL_2dPoint uv(count);
+    if (!faceIsoline(uv, face, dir, value, count))
+        return false;
+    cutToFace(pieces, uv, face);
+    return pieces.size() > 0;
 }
 
-bool getIsolinePoints(ListOfQEL_PolylineCurve3d_ptr&, QEL_Face_ptr const&, QEL_ParamDirection, double,
-                      std::size_t count)
+bool getIsolinePoints(ListOfQEL_PolylineCurve3d_ptr& pieces, QEL_Face_ptr const& face, QEL_ParamDirection dir,
+                      double value, std::size_t count)
 {
-    // Not built yet: faces; as for a face without surface the list stays and the count decides.
-    return count >= 2;
+    if (count < 2)
+        return false;
+    ListOfQEL_2dPoint uv(count);
+    if (!faceIsoline(uv, face, dir, value, count))
+        return true;
+    pieces.RemoveAll(true);
+    ListOfQEL_PolylineCurve2d_ptr flat;
+    cutToFace(flat, uv, face);
+    appendLifted(pieces, flat, *face->getSurface());
+    return true;
 }
 
 bool getSpanPoints(ListOfQEL_2dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
@@ -140,10 +220,29 @@ bool getSpanPoints(ListOfQEL_3dPoint& points, QEL_Surface3d_ptr const& surface, 
     return true;
 }
 
-bool getSpanPoints(ListOfQEL_PolylineCurve3d_ptr&, QEL_Face_ptr const&, std::size_t)
+bool getSpanPoints(ListOfQEL_PolylineCurve3d_ptr& pieces, QEL_Face_ptr const& face, std::size_t count)
 {
-    // Not built yet: faces; no face has a NURBS surface to read.
-    return false;
+    if (count < 2 || face.IsNull() || !face->getSurface().IsAKindOf("QEL_NurbsSurface3d"))
+        return false;
+    pieces.RemoveAll(true);
+    QEL_Surface3d_ptr const& surface = face->getSurface();
+    const QEL_NurbsSurface3d& nurbs = *static_cast<QEL_NurbsSurface3d*>(surface.DataPtr());
+    const std::size_t spans[2] = {nurbs.getSpanCount(QEL_PARAM_U), nurbs.getSpanCount(QEL_PARAM_V)};
+    if (spans[0] + spans[1] < 3)
+        return false;
+    for (int d = 0; d < 2; ++d) {
+        const QEL_ParamDirection dir = d == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+        for (std::size_t span = 1; span < spans[d]; ++span) {
+            ListOfQEL_2dPoint uv(count);
+            if (!getSpanPoints(uv, surface, dir, span, count) || uv.size() < 2 ||
+                !preCheckLineActive(uv[0], uv[uv.size() - 1], face))
+                continue;
+            ListOfQEL_PolylineCurve2d_ptr flat;
+            cutToFace(flat, uv, face);
+            appendLifted(pieces, flat, *surface);
+        }
+    }
+    return true;
 }
 
 QEL_3dVector getNormalAt(QEL_NurbsSurface3d_ptr const& surface, std::size_t i, std::size_t j)
@@ -159,15 +258,34 @@ QEL_3dVector getNormalAt(QEL_NurbsSurface3d_ptr const& surface, std::size_t i, s
     return surface->getNormalAt(uv[0], uv[1], QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
 }
 
-bool preCheckIsolineActive(QEL_ParamDirection, double, QEL_Face_ptr const&)
+bool preCheckIsolineActive(QEL_ParamDirection dir, double value, QEL_Face_ptr const& face)
 {
-    // Not built yet: faces; a face whose box cannot be had lets every isoline through.
-    return true;
+    QEL_BoundingBox2d box;
+    if (face.IsNull() || face->getLoopCount() == 0 || !face->getBoundingBox(box) || (dir != QEL_PARAM_U && dir != QEL_PARAM_V))
+        return true;
+    const int d = dir == QEL_PARAM_U ? 0 : 1;
+    return box.getMinCorner()[d] <= value && value <= box.getMaxCorner()[d];
 }
 
-bool preCheckLineActive(QEL_2dPoint const&, QEL_2dPoint const&, QEL_Face_ptr const&)
+bool preCheckLineActive(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face)
 {
-    // Not built yet: faces; without a box no line is cut.
+    QEL_BoundingBox2d box;
+    if (face.IsNull() || face->getLoopCount() == 0 || !face->getBoundingBox(box))
+        return false;
+    QEL_BoundingBox2d line;
+    line.expandBy(a);
+    line.expandBy(b);
+    if (!box.includes(line, false))
+        return false;
+    if (face->getLoopCount() == 1)
+        return true;
+    for (std::size_t k = 1; k < face->getLoopCount(); ++k) {
+        QEL_BoundingBox2d hole;
+        const QEL_FaceLoop_ptr loop = face->getLoop(k);
+        // A line's box has no area: a touching overlap counts (isIntersecting would refuse it).
+        if (!loop.IsNull() && loop->getBoundingBox(hole) && hole.intersect(line))
+            return true;
+    }
     return false;
 }
 

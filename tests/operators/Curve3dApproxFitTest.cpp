@@ -4,6 +4,8 @@
 
 #include "ApproxTestCurves.h"
 #include "qel/curves/CurveOnCurve3d.h"
+#include "qel/surfacecurves/CurveOnStrip.h"
+#include "qel/surfacecurves/CurveSetStrip.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 
 using approx_test::gap;
@@ -78,8 +80,8 @@ TEST(Curve3dApproxFit, ArcLengthMethodCutsTheInputAtRelativeArcLength)
     EXPECT_LT(gap(result->getPointAt(1.0), QEL_3dPoint(1, 0, 0)), 1e-12);
 }
 
-// A curve on a NURBS carrier through a straight parameter curve: the segment is the carrier's
-// piece, forwards and backwards, without fitting.
+// A curve on a NURBS carrier, or on a strip made from it, through a straight parameter curve: the
+// segment is the carrier's piece, forwards and backwards, without fitting.
 TEST(Curve3dApproxFit, CurveOnCurveReproducesTheCarrierPiece)
 {
     const QEL_NurbsCurve3d_ptr carrier = nurbs(knots(3, {0, 0.3, 0.6, 1}, {3, 1, 1, 3}),
@@ -88,20 +90,29 @@ TEST(Curve3dApproxFit, CurveOnCurveReproducesTheCarrierPiece)
         double g0;
         double g1;
     };
+    QEL_Strip_ptr strip;
+    strip.Create(new QEL_CurveSetStrip(QEL_Curve3d_ptr(carrier)));
     for (Case c : {Case{0.2, 0.8}, Case{0.8, 0.2}}) {
-        QEL_Curve3d_ptr input;
-        input.Create(new QEL_CurveOnCurve3d(approx_test::line1d(0, 1, c.g0, c.g1), QEL_Curve3d_ptr(carrier)));
-        QEL_KnotVector target(carrier->getKnotVector());
-        ASSERT_TRUE(target.trimDomain(QEL_Interval(0.2, 0.8), 1e-9));
-        if (c.g0 > c.g1) {
-            ASSERT_TRUE(target.revertKnotVector());
-        }
-        ASSERT_TRUE(target.setDomain(QEL_Interval(0, 1)));
-        const QEL_Curve3d_ptr result = fitted(input, target);
-        ASSERT_TRUE(result.IsValid());
-        for (int i = 0; i <= 20; ++i) {
-            const double t = i / 20.0;
-            EXPECT_LT(gap(result->getPointAt(t), carrier->getPointAt(c.g0 + t * (c.g1 - c.g0))), 1e-12) << t;
+        for (bool onStrip : {false, true}) {
+            // The carrier itself, or a strip made from it.
+            QEL_Curve3d_ptr input;
+            if (onStrip)
+                input.Create(new QEL_CurveOnStrip(approx_test::line1d(0, 1, c.g0, c.g1), strip));
+            else
+                input.Create(new QEL_CurveOnCurve3d(approx_test::line1d(0, 1, c.g0, c.g1), QEL_Curve3d_ptr(carrier)));
+            QEL_KnotVector target(carrier->getKnotVector());
+            ASSERT_TRUE(target.trimDomain(QEL_Interval(0.2, 0.8), 1e-9));
+            if (c.g0 > c.g1) {
+                ASSERT_TRUE(target.revertKnotVector());
+            }
+            ASSERT_TRUE(target.setDomain(QEL_Interval(0, 1)));
+            const QEL_Curve3d_ptr result = fitted(input, target);
+            ASSERT_TRUE(result.IsValid());
+            for (int i = 0; i <= 20; ++i) {
+                const double t = i / 20.0;
+                EXPECT_LT(gap(result->getPointAt(t), carrier->getPointAt(c.g0 + t * (c.g1 - c.g0))), 1e-12)
+                    << t << " " << onStrip;
+            }
         }
     }
 }

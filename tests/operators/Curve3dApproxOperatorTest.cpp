@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -244,10 +246,12 @@ TEST(Curve3dApproxOperator, InputCacheIsEmptiedByTheInputSettersOnly)
     const QEL_Curve3d_ptr carrier = approx_test::arc(1.0, 2.0, QEL_Interval(0, 1), &raw);
     QEL_Curve3d_ptr input;
     input.Create(new QEL_CurveOnCurve3d(approx_test::line1d(0, 1, 0, 1), carrier));
+    // Point evaluations only: the refinement of the deviation evaluates derivatives at every run.
     auto runCount = [&](QEL_Curve3dApproxOperator& op) {
         raw->clearLog();
         EXPECT_TRUE(op.run());
-        return raw->evaluations.size();
+        return static_cast<size_t>(std::count_if(raw->evaluations.begin(), raw->evaluations.end(),
+                                                 [](auto const& e) { return e.depth == 0; }));
     };
     auto fitting = [&](size_t count) {
         QEL_Curve3dApproxOperator plain;

@@ -55,6 +55,12 @@ TEST_F(StandIns, TheInsideTestUsesTheTightBoxOfCurvedParameterCurves)
     // The control polygon reaches v = 1.4, the parabola itself only 0.7.
     const QEL_NurbsCurve2d_ptr arch = bezier2({{0, 0}, {0.5, 1.4}, {1, 0}});
     QEL_BoundingBox2d box;
+    // The default service finds the exact apex.
+    EXPECT_TRUE(QEL_CurveOnSurface3d::isInside(arch, bilinear(), box));
+    EXPECT_NEAR(box.getMaxCorner()[1], 0.7, 1e-9);
+    EXPECT_TRUE(on(arch, bilinear())->isValid());
+    // A service without a box leaves the control box, which leaves the surface.
+    Services::evalBoundingBox = [](QEL_Curve2d_ptr const&, QEL_BoundingBox2d&) { return false; };
     EXPECT_FALSE(QEL_CurveOnSurface3d::isInside(arch, bilinear(), box));
     EXPECT_NEAR(box.getMaxCorner()[1], 1.4, 1e-15);
     EXPECT_FALSE(on(arch, bilinear())->isValid());

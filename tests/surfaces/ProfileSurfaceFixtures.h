@@ -75,6 +75,10 @@ struct ProfileSurfaceAudit {
     {
         return s.getSurfacePoint(t, p, depth);
     }
+    static QEL_KnotVector curveKnotVector(QEL_ProfileSurface const& s, int seamContinuity)
+    {
+        return s.getCurveKnotVector(seamContinuity);
+    }
     static QEL_Curve3d_ptr reparameterize(QEL_ListOfDouble const& merged, QEL_ListOfSizeType const& multiplicities,
                                           std::size_t degree, QEL_ListOfDouble const& values, bool periodic,
                                           QEL_NurbsCurve3d_ptr const& profile)

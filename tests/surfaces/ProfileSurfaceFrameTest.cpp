@@ -142,6 +142,13 @@ TEST(ProfileSurfaceFrame, FixedDirectionIsNormalisedOnlyInTouchModes)
     expectVectorNear(s.getFrame(0.4, BELOW).Axis(2), QEL_3dVector::ZAxis, 1e-15);
 }
 
+// A cubic beside spaceRail, bent another way.
+QEL_Curve3d_ptr targetBesideTheRail()
+{
+    return QEL_Curve3d_ptr(nurbsCurve(3, {0, 0, 0, 1, 1, 1},
+                                      {{-0.5, 0.6, 0.7}, {1.0, 0.9, 0.9}, {1.7, 1.8, 0.2}, {3.0, 2.1, 1.4}}));
+}
+
 TEST(ProfileSurfaceFrame, BlocksAreTheDerivativesOfTheAxes)
 {
     const QEL_Surface3d_ptr sheet(wavySheet(6));
@@ -162,6 +169,11 @@ TEST(ProfileSurfaceFrame, BlocksAreTheDerivativesOfTheAxes)
              s.setRailCurve(railOnSheet(sheet));
              s.setNormalMode(listOfSurfaces({sheet}), QEL_3dVector(0.2, 0.1, 2.0));
          }},
+        // x towards the point where the plane normal to the rail (or to the fixed direction) cuts
+        // a target curve beside it.
+        {"curve", [](QEL_ProfileSurface& s) { s.setCurveMode(targetBesideTheRail(), QEL_3dVector::Zero); }},
+        {"curve, fixed direction",
+         [](QEL_ProfileSurface& s) { s.setCurveMode(targetBesideTheRail(), QEL_3dVector(1, 0.4, 0.1)); }},
     };
     const double h = 1e-4;
     for (Case const& c : cases) {

@@ -380,22 +380,12 @@ TEST(MeasureCumulative, StripsAsTheirCurves)
     expectValues(out, {0, 2.02, 5.05}, 1e-12);
 }
 
-// A curve that answers to the name of the surface-curve strips.
-class NamedSurfaceCurve : public QEL_TestCurve3d {
-public:
-    const char* name = "QEL_SurfaceCurveStrip";
-    bool IsAKindOf(const char* kind) const override
-    {
-        return std::string(kind) == name || QEL_TestCurve3d::IsAKindOf(kind);
-    }
-};
-
 // Parameter growth falls back to the parameter distance for both directions and for curves
-// that do not lie on a surface; so far also for the surface-curve strips.
+// that do not lie on a surface (surface-curve strips grow as their curves: their own tests).
 TEST(MeasureCumulative, ParameterGrowthOffSurfacesIsTheParameterDistance)
 {
     const QEL_ListOfDouble t = doubles({0.5, 0.25, 1.0});
-    for (QEL_Curve3d_ptr const& c : {QEL_Curve3d_ptr(straight(3)), adopt<QEL_Curve3d_ptr>(new NamedSurfaceCurve)})
+    for (QEL_Curve3d_ptr const& c : {QEL_Curve3d_ptr(straight(3))})
         for (QEL_ParamDirection dir : {QEL_PARAM_BOTH, QEL_PARAM_U, QEL_PARAM_V, static_cast<QEL_ParamDirection>(7)}) {
             QEL_ListOfDouble out;
             MU::evalParGrowth(dir, c, t, out);

@@ -6,6 +6,7 @@
 #include "qel/foundation/PointNets.h"
 #include "qel/math/3dPoint.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include <cstddef>
@@ -167,6 +168,24 @@ enum class StripSurface { Germ, Surface, Base };
 // taken as it is. used receives the parameter of the point taken.
 bool evalStripPoint(QEL_Strip const& strip, StripSurface which, double t, double shift, std::size_t depth,
                     QEL_Surface3dPoint& point, double* used);
+
+// The NURBS surface whose side a surface-curve strip runs along, as the exact routes of order k
+// read it: its first k + 1 rows from that side (parameterised as the net's row), its degree
+// across, its end span factors there, whether its cross sense is the net's reversed and whether
+// the net's row is a single non-rational Bezier span. The rows run with the net's row; where the
+// strip runs against it (decreasing strip parameters), alongSign is -1: the along parts of the
+// germ's images then point against the rows.
+struct NeighbourSurface {
+    QEL_NurbsCurve3d_ptr rows[SurfaceAlignment::MAX_ROWS];
+    std::size_t degree = 0;
+    double factors[4] = {0.0, 0.0, 0.0, 0.0};
+    bool reversed = false;
+    double alongSign = 1.0;
+    bool bezier = false;
+};
+// Whether the strip of the side lies on such a surface with the net's knot vector along the side
+// (and formula and exact depths allow order k); fills the data then.
+bool neighbourSurface(SurfaceAlignment const& frame, int side, std::size_t k, NeighbourSurface& out);
 
 // The strip step of the orders 2 to 4.
 void alignToStripAboveG1(SurfaceAlignment& frame, int side);

@@ -8,7 +8,7 @@ namespace qel_detail {
 
 // The deviation measures of the curve approximation traits, once for both dimensions; defined in
 // CurveApproxMeasuresImpl.h over DeviationMeasures and instantiated by each dimension's source.
-template <class CurvePtr, class Point, class PointList, std::size_t D>
+template <class CurvePtr, class Point, class PointList>
 struct CurveApproxMeasures {
     static double maxDistFast(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& params,
                               PointList const& inputPoints, PointList const& resultPoints, Point* onInput,

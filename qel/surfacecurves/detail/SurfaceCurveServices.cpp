@@ -12,10 +12,10 @@ SurfaceCurveServices::EvalBoundingBox2d SurfaceCurveServices::evalBoundingBox =
     &SurfaceCurveServices::defaultEvalBoundingBox;
 SurfaceCurveServices::ClosestPoint2d SurfaceCurveServices::closestPoint = &SurfaceCurveServices::defaultClosestPoint;
 
-bool SurfaceCurveServices::defaultEvalBoundingBox(QEL_Curve2d_ptr const&, QEL_BoundingBox2d&)
+bool SurfaceCurveServices::defaultEvalBoundingBox(QEL_Curve2d_ptr const& curve, QEL_BoundingBox2d& box)
 {
-    // Not built yet: QEL_DistUtils::evalBoundingBox(curve, box).
-    return false;
+    QEL_DistUtils::evalBoundingBox(curve, box);
+    return !box.isEmpty();
 }
 
 void SurfaceCurveServices::defaultClosestPoint(QEL_2dPoint const& p, QEL_Curve2d_ptr const& curve, QEL_2dPoint& closest,

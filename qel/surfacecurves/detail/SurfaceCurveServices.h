@@ -9,9 +9,8 @@ class QEL_Curve2d_ptr;
 namespace qel_detail {
 
 // The distance and intersection searches the surface curves call, in one place, with the
-// signatures of their owner. The closest point forwards to the distance utilities. Not built
-// yet: their tight boxes (QEL_DistUtils::evalBoundingBox) are still to come; until they land that
-// entry fails as its owner documents for a box it cannot make (false), and then it forwards.
+// signatures of their owner. Both forward to the distance utilities (the tight box is false when
+// the curve gives none).
 // Tests may put a closed-form stand-in in place of an entry and must put the default back.
 struct SurfaceCurveServices {
     // A tight box of the curve's points (tighter than its control box); false when none.

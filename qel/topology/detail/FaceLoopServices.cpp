@@ -117,8 +117,7 @@ void clearHits(ListOfQEL_2dPoint& hits, QEL_ListOfDouble* ta, QEL_ListOfDouble* 
 bool FaceLoopServices::intersectPolylines(ListOfQEL_2dPoint const& a, ListOfQEL_2dPoint const& b,
                                           ListOfQEL_2dPoint& hits, QEL_ListOfDouble* ta, QEL_ListOfDouble* tb) const
 {
-    // Not built yet: QEL_DistUtils::intersectionPoints(a, b, hits, ta, tb) for point lists.
-    clearHits(hits, ta, tb);
+    QEL_DistUtils::intersectionPoints(a, b, hits, ta, tb);
     return a.size() > 1 && b.size() > 1;
 }
 

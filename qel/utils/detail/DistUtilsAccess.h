@@ -29,6 +29,16 @@ struct DistUtilsAccess {
         QEL_DistUtils::getG1Range(surface, uv, uRange, vRange);
     }
     static double stepRatio() { return QEL_DistUtils::StepRatio; }
+    static bool discreteExtrema(MatrixOfQEL_3dPoint const& net, size_t idx[2][2][3], QEL_3dPoint ext[2],
+                                QEL_MatrixOfBool const* mask)
+    {
+        return QEL_DistUtils::findDiscreteExtrema(net, idx, ext, mask);
+    }
+    static void extrema(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const uv[2], size_t const idx[2][2][3],
+                        QEL_3dPoint ext[2], QEL_2dPoint params[2][3], QEL_3dVector const& tolerances)
+    {
+        QEL_DistUtils::findExtrema(surface, uv, idx, ext, params, tolerances);
+    }
     template <class... A>
     static auto tolerance(A const&... a)
     {

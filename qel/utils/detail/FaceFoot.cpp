@@ -1,4 +1,5 @@
 #include "qel/utils/detail/FaceFoot.h"
+#include "qel/utils/detail/FootSearch.h"
 
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/BoundingBox.h"
@@ -101,11 +102,17 @@ FaceFoot sampledForm(QEL_3dPoint const& point, FaceReader const& faces, QEL_List
     return ontoExcludingLoop(point, faces, surfaceSampled(point, surface, u, v, net, nullptr));
 }
 
+// A point that is not finite has no foot.
+bool readable(QEL_3dPoint const& point, FaceReader const& faces)
+{
+    return faces.isValid() && dist::isFinitePoint(point);
+}
+
 } // namespace
 
 FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces)
 {
-    if (!faces.isValid())
+    if (!readable(point, faces))
         return FaceFoot();
     const QEL_Surface3d_ptr surface = faces.getSurface();
     if (surface.IsNull())
@@ -129,7 +136,7 @@ FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces)
 FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces, QEL_ListOfDouble const& u,
                           QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
 {
-    if (!faces.isValid())
+    if (!readable(point, faces))
         return FaceFoot();
     return sampledForm(point, faces, u, v, net);
 }
@@ -137,7 +144,7 @@ FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces, QEL
 FaceFoot closestFacePoint(QEL_3dPoint const& point, FaceReader const& faces, QEL_2dPoint const& start,
                           QEL_Interval& uRange, QEL_Interval& vRange)
 {
-    if (!faces.isValid())
+    if (!readable(point, faces))
         return FaceFoot();
     const QEL_Surface3d_ptr surface = faces.getSurface();
     FaceFoot f;

@@ -8,21 +8,18 @@
 #include "qel/math/Unset.h"
 
 #include <cstddef>
-#include <memory>
 
 class QEL_BoundingBox2d;
 class QEL_Circle3d;
 class QEL_Line3d;
-class QEL_Face_ptr;
-class QEL_MultiFace_ptr;
 class QEL_Surface3d_ptr;
 class QEL_SurfaceCurve_ptr;
 
 namespace qel_detail {
 
 // Everything the face searches read of a trimmed face or of a face set on one surface, in one
-// place; a single face reads as a set of one face. Not built yet: the readers over QEL_Face and
-// QEL_MultiFace (DistUtilsFaces.cpp); tests read their own stand-ins through it.
+// place; a single face reads as a set of one face. The readers over QEL_Face and QEL_MultiFace
+// are in FaceReaders.h; tests read their own stand-ins through it.
 class FaceReader {
 public:
     virtual ~FaceReader() = default;
@@ -42,10 +39,6 @@ public:
     // that loop within tolerance.
     virtual size_t getExcludingLoopIndex(size_t face, QEL_2dPoint const& uv, bool& onLoop, double tolerance) const = 0;
 };
-
-// The reader of a face, and of a face set; empty when the geometry cannot be read.
-std::unique_ptr<FaceReader> readFace(QEL_Face_ptr const& face);
-std::unique_ptr<FaceReader> readFaceSet(QEL_MultiFace_ptr const& faces);
 
 // A foot on a face or face set with the face and loop that hold it.
 struct FaceFoot {

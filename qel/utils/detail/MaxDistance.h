@@ -239,13 +239,43 @@ double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inte
     return writePair(result, out1, out2, outT1, outT2);
 }
 
+// Whether moving either point of the pair along its curve, either way, does not lengthen the
+// vector between them to first order (one-sided derivatives, so a kink can hold it).
+template <class C1, class C2, class P>
+bool stationaryCurvePair(C1 const& c1, C2 const& c2, MaxPair<P, double, double> const& cand)
+{
+    using V = decltype(P() - P());
+    const V v = cand.p2 - cand.p1;
+    P q;
+    V a, b, c, d;
+    return c1->evalDeriv1At(cand.t1, q, a, QEL_LIMIT_FROM_BELOW) &&
+           c1->evalDeriv1At(cand.t1, q, b, QEL_LIMIT_FROM_ABOVE) &&
+           c2->evalDeriv1At(cand.t2, q, c, QEL_LIMIT_FROM_BELOW) &&
+           c2->evalDeriv1At(cand.t2, q, d, QEL_LIMIT_FROM_ABOVE) && a * v <= EPS && b * v >= -EPS && c * v >= -EPS &&
+           d * v <= EPS;
+}
+
+// A sampled candidate: final when stationary, else refined by the local search within its
+// ranges; the candidate stands when the search fails.
+template <class C1, class C2, class P>
+double refineCurvePair(C1 const& c1, C2 const& c2, MaxPair<P, double, double> const& cand, QEL_Interval R1,
+                       QEL_Interval R2, P* out1, P* out2, double* outT1, double* outT2)
+{
+    if (stationaryCurvePair(c1, c2, cand))
+        return writePair(cand, out1, out2, outT1, outT2);
+    MaxPair<P, double, double> local;
+    local.d = QEL_DistUtils::evalMaxDist(c1, c2, cand.t1, cand.t2, R1, R2, &local.p1, &local.p2, &local.t1, &local.t2);
+    if (!isFinite(local.d))
+        return writePair(cand, out1, out2, outT1, outT2);
+    return writePair(local, out1, out2, outT1, outT2);
+}
+
 // The sampled form: every sample of one curve against the other's polygon, projected exactly
 // only when its polygon distance beats the best exact distance so far.
 template <class C1, class C2, class P, class Points>
 double sampledCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2,
                         Points const& pts1, Points const& pts2, P* out1, P* out2, double* outT1, double* outT2)
 {
-    using V = decltype(P() - P());
     const size_t n1 = par1.size(), n2 = par2.size();
     if (!usableCurve(c1) || !usableCurve(c2) || n1 == 0 || n2 == 0 || pts1.size() != n1 || pts2.size() != n2)
         return failPair(out1, out2, outT1, outT2);
@@ -296,24 +326,7 @@ double sampledCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1
         scan(false, j);
     if (best < 0.0)
         return failPair(out1, out2, outT1, outT2);
-    // Final when moving either point along its curve, either way, does not lengthen v.
-    const V v = cand.p2 - cand.p1;
-    P q;
-    V a, b, c, d;
-    if (c1->evalDeriv1At(cand.t1, q, a, QEL_LIMIT_FROM_BELOW) && c1->evalDeriv1At(cand.t1, q, b, QEL_LIMIT_FROM_ABOVE) &&
-        c2->evalDeriv1At(cand.t2, q, c, QEL_LIMIT_FROM_BELOW) && c2->evalDeriv1At(cand.t2, q, d, QEL_LIMIT_FROM_ABOVE) &&
-        a * v <= EPS && b * v >= -EPS && c * v >= -EPS && d * v <= EPS)
-        return writePair(cand, out1, out2, outT1, outT2);
-    P l1, l2;
-    double lt1 = QEL_UNSET, lt2 = QEL_UNSET;
-    const double local = QEL_DistUtils::evalMaxDist(c1, c2, cand.t1, cand.t2, candR1, candR2, &l1, &l2, &lt1, &lt2);
-    if (!isFinite(local))
-        return writePair(cand, out1, out2, outT1, outT2);
-    writeIf(out1, l1);
-    writeIf(out2, l2);
-    writeIf(outT1, lt1);
-    writeIf(outT2, lt2);
-    return local;
+    return refineCurvePair(c1, c2, cand, candR1, candR2, out1, out2, outT1, outT2);
 }
 
 template <class C1, class C2, class P>

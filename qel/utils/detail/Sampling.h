@@ -17,6 +17,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 
 // The curve kinds the sampling service and the batch evaluation treat by dimension: the NURBS
 // curve of the dimension, the point type and its list, and the composite kinds whose segments
@@ -126,9 +127,10 @@ struct SampledCurve<QEL_Curve3d_ptr> {
                 form = surfaceCurve->getNurbsCurve(false);
             return form.IsValid();
         }
-        // Not built yet: a "QEL_SurfaceCurveStrip" whose isNurbsLike holds gives
-        // getNurbsCurve(false) once that kind exists; until then it is not sampled so.
-        return false;
+        const QEL_SurfaceCurveStrip_ptr strip(curve);
+        if (strip.IsValid() && strip->isNurbsLike())
+            form = strip->getNurbsCurve(false);
+        return form.IsValid();
     }
 };
 
