@@ -11,6 +11,7 @@
 #include "qel/operators/Curve2dApproxOperator.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -179,8 +180,12 @@ void fuzzAdd(FuzzInput& in)
         const QEL_3dPoint a = curve->getPointAt(t);
         const QEL_3dPoint b = copy.getPointAt(t);
         const double scale = 1.0 + std::fabs(b[0]) + std::fabs(b[1]) + std::fabs(b[2]);
+        // Coordinate by coordinate: a length of huge coordinates would overflow.
+        double gap = 0.0;
+        for (int k = 0; k < 3; ++k)
+            gap = std::max(gap, std::fabs(a[k] - b[k]));
         if (std::isfinite(scale))
-            FUZZ_CHECK((a - b).Length() <= 1e-6 * scale);
+            FUZZ_CHECK(gap <= 1e-6 * scale);
     }
 
     // The planar twin refuses what the space one refuses.

@@ -21,7 +21,7 @@ using qel_detail::dist::isFinite;
 
 constexpr int kMaxSteps = 30;
 // Two signed distances cross only when their product is below this.
-constexpr double kCrossing = -DBL_EPSILON;
+[[maybe_unused]] constexpr double kCrossing = -DBL_EPSILON;
 
 // The targets: a plane in space, a line in the plane, a cone. Each gives a signed distance, the
 // crossing on a segment between two signed distances of opposite sign, the origin that ranks
