@@ -8,14 +8,12 @@
 #include "qel/operators/detail/CurveApproxDeviation.h"
 #include "qel/operators/detail/CurveApproxRefinements.h"
 #include "qel/operators/detail/CurveApproxRun.h"
-#include "qel/operators/detail/DeviationMeasures.h"
+#include "qel/operators/detail/CurveApproxMeasuresImpl.h"
 #include "qel/surfacecurves/Strip.h"
 
 QEL_IMPLEMENT_LIST(QEL_CompositeCurve3d_ptr)
 
 namespace qel_detail {
-
-using Curve3dDeviation = DeviationMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>;
 
 QEL_Curve3d_ptr Curve3dApproxTraits::adoptInput(CurvePtr const& curve)
 {
@@ -70,43 +68,7 @@ QEL_NurbsCurve3d_ptr Curve3dApproxTraits::baseNurbs(CurvePtr const& curve)
     return NurbsPtr();
 }
 
-double Curve3dApproxTraits::maxDistFast(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& params,
-                                        PointList const& inputPoints, PointList const& resultPoints, Point* onInput,
-                                        Point* onResult, double* parInput, double* parResult)
-{
-    return Curve3dDeviation::maxDistFast(input, result, params, inputPoints, resultPoints, onInput, onResult, parInput,
-                                         parResult);
-}
-
-double Curve3dApproxTraits::maxDistFastSeparate(CurvePtr const& input, CurvePtr const& result,
-                                                QEL_ListOfDouble const& inputParams,
-                                                QEL_ListOfDouble const& resultParams, PointList const& inputPoints,
-                                                PointList const& resultPoints, Point* onInput, Point* onResult,
-                                                double* parInput, double* parResult)
-{
-    return Curve3dDeviation::maxDistFastSeparate(input, result, inputParams, resultParams, inputPoints, resultPoints,
-                                                 onInput, onResult, parInput, parResult);
-}
-
-double Curve3dApproxTraits::maxDist(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& inputParams,
-                                    QEL_ListOfDouble const& resultParams, PointList const& inputPoints,
-                                    PointList const& resultPoints, Point* onInput, Point* onResult, double* parInput,
-                                    double* parResult)
-{
-    return Curve3dDeviation::maxDist(input, result, inputParams, resultParams, inputPoints, resultPoints, onInput,
-                                     onResult, parInput, parResult);
-}
-
-size_t Curve3dApproxTraits::localMaxima(CurvePtr const& input, CurvePtr const& curve,
-                                        QEL_ListOfDouble const& inputParams, QEL_ListOfDouble const& curveParams,
-                                        PointList const& inputPoints, PointList const& curvePoints,
-                                        QEL_ListOfDouble& dists, PointList* onInput, PointList* onCurve,
-                                        QEL_ListOfDouble* inputParamsOut, QEL_ListOfDouble* curveParamsOut)
-{
-    return Curve3dDeviation::localMaxima(input, curve, inputParams, curveParams, inputPoints, curvePoints, dists,
-                                         onInput, onCurve, inputParamsOut, curveParamsOut);
-}
-
+template struct CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>;
 template class CurveApproxShell<Curve3dApproxTraits>;
 
 } // namespace qel_detail

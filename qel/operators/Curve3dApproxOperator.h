@@ -5,6 +5,7 @@
 #include "qel/curves/CompositeCurve.h"
 #include "qel/geometry/Curve3d.h"
 #include "qel/math/3dPoint.h"
+#include "qel/operators/detail/CurveApproxMeasures.h"
 #include "qel/operators/detail/CurveApproxShell.h"
 
 class QEL_Curve3dApproxOperator;
@@ -12,7 +13,7 @@ class QEL_NurbsCurve3d;
 class QEL_NurbsCurve3d_ptr;
 
 namespace qel_detail {
-struct Curve3dApproxTraits {
+struct Curve3dApproxTraits : CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint> {
     using Curve = QEL_Curve3d;
     using CurvePtr = QEL_Curve3d_ptr;
     using Nurbs = QEL_NurbsCurve3d;
@@ -23,6 +24,7 @@ struct Curve3dApproxTraits {
     using VectorList = ListOfQEL_3dVector;
     using PointLists = ListOfListOfQEL_3dPoint;
     static constexpr std::size_t dimension = 3;
+    static constexpr bool exactSegments = true;
 
     // A strip that is a NURBS curve in another form becomes that curve.
     static CurvePtr adoptInput(CurvePtr const& curve);
@@ -35,22 +37,6 @@ struct Curve3dApproxTraits {
     static bool descend(CurvePtr& curve, QEL_Interval& range, bool& reversed);
     // The NURBS curve itself, or the NURBS form of a strip that has one.
     static NurbsPtr baseNurbs(CurvePtr const& curve);
-
-    static double maxDistFast(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& params,
-                              PointList const& inputPoints, PointList const& resultPoints, Point* onInput,
-                              Point* onResult, double* parInput, double* parResult);
-    static double maxDistFastSeparate(CurvePtr const& input, CurvePtr const& result,
-                                      QEL_ListOfDouble const& inputParams, QEL_ListOfDouble const& resultParams,
-                                      PointList const& inputPoints, PointList const& resultPoints, Point* onInput,
-                                      Point* onResult, double* parInput, double* parResult);
-    static double maxDist(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& inputParams,
-                          QEL_ListOfDouble const& resultParams, PointList const& inputPoints,
-                          PointList const& resultPoints, Point* onInput, Point* onResult, double* parInput,
-                          double* parResult);
-    static size_t localMaxima(CurvePtr const& input, CurvePtr const& curve, QEL_ListOfDouble const& inputParams,
-                              QEL_ListOfDouble const& curveParams, PointList const& inputPoints,
-                              PointList const& curvePoints, QEL_ListOfDouble& dists, PointList* onInput,
-                              PointList* onCurve, QEL_ListOfDouble* inputParamsOut, QEL_ListOfDouble* curveParamsOut);
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveApproxShell<qel_detail::Curve3dApproxTraits>;

@@ -8,6 +8,8 @@
 #include "support/TestCurves.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve1d.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/math/2dPoint.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/DistUtils.h"
 
@@ -30,15 +32,36 @@ inline QEL_KnotVector knots(std::size_t degree, std::vector<double> const& value
     return QEL_KnotVector(degree, list(values), m);
 }
 
+// A NURBS curve of either dimension from a knot vector and its control points.
+template <class Nurbs, class Ptr, class List, class Point>
+Ptr makeNurbs(QEL_KnotVector const& kv, std::vector<Point> const& points, QEL_ListOfDouble const* weights)
+{
+    List pts(points.size());
+    for (auto const& p : points)
+        pts.Append(p);
+    Ptr c;
+    c.Create(new Nurbs(kv, &pts, weights));
+    return c;
+}
+
 inline QEL_NurbsCurve3d_ptr nurbs(QEL_KnotVector const& kv, std::vector<QEL_3dPoint> const& points,
                                   QEL_ListOfDouble const* weights = nullptr)
 {
-    ListOfQEL_3dPoint pts(points.size());
-    for (auto const& p : points)
-        pts.Append(p);
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(kv, &pts, weights));
-    return c;
+    return makeNurbs<QEL_NurbsCurve3d, QEL_NurbsCurve3d_ptr, ListOfQEL_3dPoint>(kv, points, weights);
+}
+
+inline QEL_NurbsCurve2d_ptr planar(QEL_KnotVector const& kv, std::vector<QEL_2dPoint> const& points,
+                                   QEL_ListOfDouble const* weights = nullptr)
+{
+    return makeNurbs<QEL_NurbsCurve2d, QEL_NurbsCurve2d_ptr, ListOfQEL_2dPoint>(kv, points, weights);
+}
+
+// The exact quarter circle of radius r about c, from c + (r, 0) to c + (0, r), rational quadratic.
+inline QEL_NurbsCurve2d_ptr quarterCircle(QEL_2dPoint const& c, double r)
+{
+    const QEL_ListOfDouble w = list({1.0, std::sqrt(0.5), 1.0});
+    return planar(knots(2, {0, 1}, {2, 2}),
+                  {{c[0] + r, c[1]}, {c[0] + r, c[1] + r}, {c[0], c[1] + r}}, &w);
 }
 
 inline QEL_Curve1d_ptr line1d(double a, double b, double va, double vb)
@@ -78,6 +101,7 @@ inline QEL_Curve3d_ptr polynomial(std::vector<std::array<double, 3>> const& a, S
 }
 
 inline double gap(QEL_3dPoint const& a, QEL_3dPoint const& b) { return (a - b).Length(); }
+inline double gap(QEL_2dPoint const& a, QEL_2dPoint const& b) { return (a - b).Length(); }
 
 // The largest distance between the two curves at n + 1 equally spaced parameters of the domain.
 inline double pointwiseGap(QEL_Curve3d_ptr const& a, QEL_Curve3d_ptr const& b, QEL_Interval const& domain,

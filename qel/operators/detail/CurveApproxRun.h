@@ -11,6 +11,7 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/operators/detail/CurveApproxShell.h"
+#include "qel/operators/detail/KnotVectorServices.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/MeasureUtils.h"
 
@@ -151,6 +152,36 @@ double CurveApproxShell<T>::getResultDeviation(Point* onResult, Point* onInput, 
     if (parameterOnInput)
         *parameterOnInput = m_parameterOnInput;
     return m_maxDeviation;
+}
+
+template <class T>
+void CurveApproxShell<T>::setSegments(size_t segmentCount, size_t first, size_t& last, QEL_ListOfDouble& values,
+                                      QEL_ListOfSizeType& multiplicities, ListOfQEL_ListOfDouble& companions)
+{
+    qel_detail::setSegments(segmentCount, first, last, values, multiplicities, companions);
+}
+
+template <class T>
+bool CurveApproxShell<T>::addSegments(size_t count, NurbsPtr curve)
+{
+    return addSegmentsTo(count, curve);
+}
+
+template <class T>
+size_t CurveApproxShell<T>::skipSegments(CurvePtr const& curve, double tolerance, double minLength,
+                                         bool keepFullKnots, QEL_KnotVector& knotVector)
+{
+    return skipSegmentsOf<CurvePtr, Vector>(curve, tolerance, minLength, keepFullKnots, knotVector);
+}
+
+template <class T>
+void CurveApproxShell<T>::adaptKnotVector(QEL_KnotVector& knotVector, size_t degree, size_t segmentCount,
+                                          size_t maxSegmentCount, QEL_ListOfDouble& linkParameters,
+                                          bool exactLinks, bool g1Linkage, bool splitAtLinks, bool forceSplitting,
+                                          bool avoidMultipleKnots, QEL_ListOfDouble& linkKnots)
+{
+    qel_detail::adaptKnotVector(knotVector, degree, segmentCount, maxSegmentCount, linkParameters, exactLinks,
+                                g1Linkage, splitAtLinks, forceSplitting, avoidMultipleKnots, linkKnots);
 }
 
 template <class T>
@@ -367,7 +398,7 @@ bool CurveApproxShell<T>::fitSegment(Run& run, size_t i, PointList& points) cons
         seg.weightList = &seg.weights;
     }
 
-    if (!m_force && !run.weighted && T::onCarrier(m_input) && exactSegment(run, i, points))
+    if (T::exactSegments && !m_force && !run.weighted && T::onCarrier(m_input) && exactSegment(run, i, points))
         return true;
 
     QEL_ListOfDouble interpolation;

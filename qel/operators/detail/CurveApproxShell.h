@@ -12,13 +12,25 @@
 
 namespace qel_detail {
 
+// A per-end flag of the curve operators: side -1 sets both ends, 0 or 1 that end; any other side
+// changes nothing.
+inline void setEndFlag(bool (&flags)[2], QEL_CurveSide side, bool value)
+{
+    if (side == QEL_CURVE_BOTH_ENDS) {
+        flags[0] = value;
+        flags[1] = value;
+    } else if (side == QEL_CURVE_START || side == QEL_CURVE_END) {
+        flags[side] = value;
+    }
+}
+
 // The curve approximation operator of one dimension, written once: settings, results and the
 // run (CurveApproxRun.h) over the traits T, which name the dimension's types and the few calls
 // that differ between the planar and the space kinds:
 //   Curve, CurvePtr, Nurbs, NurbsPtr, Point, Vector, PointList, VectorList, PointLists,
 //   dimension, adoptInput, isLinear, descend (one step from a curve on a curve to its carrier),
-//   baseNurbs, angle, and the deviation measures maxDistFast, maxDistFastSeparate, maxDist and
-//   localMaxima.
+//   baseNurbs, exactSegments (whether segments over a NURBS carrier are taken over), and the
+//   deviation measures maxDistFast, maxDistFastSeparate, maxDist and localMaxima.
 template <class T>
 class CurveApproxShell : public QEL_GeoBaseOperator {
 public:
@@ -58,6 +70,31 @@ public:
     void setCompensation(bool compensation) { m_compensation = compensation; }
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
 
+    // Knot-vector services (KnotVectorServices.h).
+    // Exactly segmentCount segments between values[first] and values[last] of a compressed knot
+    // list; last follows, multiplicities and every companion list stay aligned (inserted entries
+    // interpolated in proportion). Count 0, an empty range, or a range or lists outside the
+    // contract, change nothing.
+    static void setSegments(size_t segmentCount, size_t first, size_t& last, QEL_ListOfDouble& values,
+                            QEL_ListOfSizeType& multiplicities, ListOfQEL_ListOfDouble& companions);
+    // Inserts count single knots into the caller's curve, spread in proportion over its spans;
+    // false for an empty or invalid curve, and at the first refused insertion (knots inserted
+    // before it stay).
+    static bool addSegments(size_t count, NurbsPtr curve);
+    // Removes knots of knotVector that bound a segment shorter than minLength on the curve and
+    // whose removal costs at most the tolerance (the total arc length when it is not positive);
+    // the number of values removed.
+    static size_t skipSegments(CurvePtr const& curve, double tolerance, double minLength, bool keepFullKnots,
+                               QEL_KnotVector& knotVector);
+    // Sets the degree (0: kept), snaps link parameters near knots onto them (rewriting their
+    // entries) or inserts them, sets link and other multiplicities, and applies the segment counts
+    // (0: not set). linkKnots receives the knot values that carry a link. An invalid knot vector or
+    // a refused step leaves the knot vector as it was.
+    static void adaptKnotVector(QEL_KnotVector& knotVector, size_t degree, size_t segmentCount,
+                                size_t maxSegmentCount, QEL_ListOfDouble& linkParameters, bool exactLinks,
+                                bool g1Linkage, bool splitAtLinks, bool forceSplitting, bool avoidMultipleKnots,
+                                QEL_ListOfDouble& linkKnots);
+
     // The result (shared), or an empty pointer.
     CurvePtr getResult() { return m_result; }
     // The maximum deviation of the last run that measured it; the non-null outputs get the
@@ -68,20 +105,15 @@ public:
 protected:
     // The run; the concrete class's run calls it.
     bool runApproximation();
+    CurvePtr const& inputCurve() const { return m_input; }
+    QEL_Interval const& inputRange() const { return m_range; }
+    bool deviationEvaluation() const { return m_deviationEvaluation; }
 
 private:
     struct Run;
     struct Segment;
 
-    static void setFlag(bool (&flags)[2], QEL_CurveSide side, bool value)
-    {
-        if (side == QEL_CURVE_BOTH_ENDS) {
-            flags[0] = value;
-            flags[1] = value;
-        } else if (side == QEL_CURVE_START || side == QEL_CURVE_END) {
-            flags[side] = value;
-        }
-    }
+    static void setFlag(bool (&flags)[2], QEL_CurveSide side, bool value) { setEndFlag(flags, side, value); }
     void clearDeviationCache();
 
     // Run steps (CurveApproxRun.h).
