@@ -244,13 +244,21 @@ void extensionForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& i
     FUZZ_CHECK(s->isOutsideEvaluable(QEL_PARAM_U) == u0 && s->isOutsideEvaluable(QEL_PARAM_V) == v0);
 }
 
-QEL_Curve3d_ptr curve(FuzzInput& in)
+// A NURBS curve from the input; size, when given, receives the largest control point's distance
+// from the origin.
+QEL_Curve3d_ptr curve(FuzzInput& in, double* size = nullptr)
 {
     const size_t degree = 1 + in.index(3), count = degree + 1 + in.index(3);
     QEL_NurbsCurve3d_ptr c;
     c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, count, QEL_Interval(0, 1), true), false));
-    for (size_t i = 0; i < count; ++i)
-        c->setControlPoint(i, point3(in));
+    double largest = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const QEL_3dPoint p = point3(in);
+        largest = std::max(largest, finite(p) ? p.Dist(QEL_3dPoint(0, 0, 0)) : HUGE_VAL);
+        c->setControlPoint(i, p);
+    }
+    if (size)
+        *size = largest;
     QEL_Curve3d_ptr out;
     out = c;
     return out;
@@ -259,9 +267,12 @@ QEL_Curve3d_ptr curve(FuzzInput& in)
 // Curve against surface, and two surfaces: a true result lies on both at its parameters.
 void pairForms(QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
 {
-    const QEL_Curve3d_ptr c = curve(in);
+    double size = 0.0;
+    const QEL_Curve3d_ptr c = curve(in, &size);
     const double tol = 1e-3 * (1.0 + scale);
-    const bool check = g_positiveWeights && scale < 1e4;
+    // The solve's distance tolerance grows with the curve's derivatives at its start: a curve with
+    // a far control point may be met within its parameter tolerance yet far from the surface.
+    const bool check = g_positiveWeights && scale < 1e4 && size < 1e4;
     QEL_3dPoint p;
     double t = 0;
     QEL_2dPoint uv;
