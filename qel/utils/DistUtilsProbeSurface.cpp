@@ -249,8 +249,6 @@ namespace {
 
 using qel_detail::probe::CircleProbe;
 using qel_detail::probe::LineProbe;
-using qel_detail::probe::circleLocal;
-using qel_detail::probe::lineLocal;
 using qel_detail::probe::localFromIndex;
 using qel_detail::probe::netMatches;
 using qel_detail::probe::sample;
@@ -356,70 +354,39 @@ bool globalAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surfa
 
 } // namespace
 
-bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_3dPoint& point,
-                                      QEL_2dPoint* uv)
-{
-    return globalOne<LineProbe>(line, surface, point, uv);
-}
+// The five forms of each probe, written once.
+#define QEL_PROBE_SURFACE_FORMS(Probe)                                                                             \
+    bool QEL_DistUtils::intersectionPoint(Probe::Type const& probe, QEL_Surface3d_ptr const& surface,             \
+                                          QEL_3dPoint& point, QEL_2dPoint* uv)                                    \
+    {                                                                                                             \
+        return globalOne<Probe>(probe, surface, point, uv);                                                       \
+    }                                                                                                             \
+    bool QEL_DistUtils::intersectionPoint(Probe::Type const& probe, QEL_Surface3d_ptr const& surface,             \
+                                          QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,                   \
+                                          MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv)    \
+    {                                                                                                             \
+        return sampledOne<Probe>(probe, surface, u, v, net, point, uv);                                           \
+    }                                                                                                             \
+    bool QEL_DistUtils::intersectionPoint(Probe::Type const& probe, QEL_Surface3d_ptr const& surface,             \
+                                          QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,   \
+                                          QEL_3dPoint& point, QEL_2dPoint* uv)                                    \
+    {                                                                                                             \
+        return Probe::local(probe, surface, start, uRange, vRange, point, uv);                                    \
+    }                                                                                                             \
+    bool QEL_DistUtils::intersectionPoints(Probe::Type const& probe, QEL_Surface3d_ptr const& surface,            \
+                                           ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs)                     \
+    {                                                                                                             \
+        return globalAll<Probe>(probe, surface, points, uvs);                                                     \
+    }                                                                                                             \
+    bool QEL_DistUtils::intersectionPoints(Probe::Type const& probe, QEL_Surface3d_ptr const& surface,            \
+                                           QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,                  \
+                                           MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,             \
+                                           ListOfQEL_2dPoint* uvs)                                                \
+    {                                                                                                             \
+        return sampledAll<Probe>(probe, surface, u, v, net, points, uvs);                                         \
+    }
 
-bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
-                                      QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
-                                      MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv)
-{
-    return sampledOne<LineProbe>(line, surface, u, v, net, point, uv);
-}
+QEL_PROBE_SURFACE_FORMS(LineProbe)
+QEL_PROBE_SURFACE_FORMS(CircleProbe)
 
-bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
-                                      QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
-                                      QEL_3dPoint& point, QEL_2dPoint* uv)
-{
-    return lineLocal(line, surface, start, uRange, vRange, point, uv);
-}
-
-bool QEL_DistUtils::intersectionPoints(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
-                                       ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs)
-{
-    return globalAll<LineProbe>(line, surface, points, uvs);
-}
-
-bool QEL_DistUtils::intersectionPoints(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface,
-                                       QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
-                                       MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,
-                                       ListOfQEL_2dPoint* uvs)
-{
-    return sampledAll<LineProbe>(line, surface, u, v, net, points, uvs);
-}
-
-bool QEL_DistUtils::intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
-                                      QEL_3dPoint& point, QEL_2dPoint* uv)
-{
-    return globalOne<CircleProbe>(circle, surface, point, uv);
-}
-
-bool QEL_DistUtils::intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
-                                      QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
-                                      MatrixOfQEL_3dPoint const& net, QEL_3dPoint& point, QEL_2dPoint* uv)
-{
-    return sampledOne<CircleProbe>(circle, surface, u, v, net, point, uv);
-}
-
-bool QEL_DistUtils::intersectionPoint(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
-                                      QEL_2dPoint const& start, QEL_Interval& uRange, QEL_Interval& vRange,
-                                      QEL_3dPoint& point, QEL_2dPoint* uv)
-{
-    return circleLocal(circle, surface, start, uRange, vRange, point, uv);
-}
-
-bool QEL_DistUtils::intersectionPoints(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
-                                       ListOfQEL_3dPoint& points, ListOfQEL_2dPoint* uvs)
-{
-    return globalAll<CircleProbe>(circle, surface, points, uvs);
-}
-
-bool QEL_DistUtils::intersectionPoints(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface,
-                                       QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
-                                       MatrixOfQEL_3dPoint const& net, ListOfQEL_3dPoint& points,
-                                       ListOfQEL_2dPoint* uvs)
-{
-    return sampledAll<CircleProbe>(circle, surface, u, v, net, points, uvs);
-}
+#undef QEL_PROBE_SURFACE_FORMS
