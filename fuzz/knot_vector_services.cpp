@@ -179,7 +179,13 @@ void fuzzAdd(FuzzInput& in)
         const double t = d[0] + (d[1] - d[0]) * i / 8.0;
         const QEL_3dPoint a = curve->getPointAt(t);
         const QEL_3dPoint b = copy.getPointAt(t);
-        const double scale = 1.0 + std::fabs(b[0]) + std::fabs(b[1]) + std::fabs(b[2]);
+        // Insertion rounds relative to the control points, whose size the point may not show.
+        double scale = 1.0;
+        for (size_t j = 0; j < copy.getKnotVector().getControlPointCount(); ++j) {
+            QEL_3dPoint cp;
+            copy.getControlPoint(j, cp);
+            scale += std::fabs(cp[0]) + std::fabs(cp[1]) + std::fabs(cp[2]);
+        }
         // Coordinate by coordinate: a length of huge coordinates would overflow.
         double gap = 0.0;
         for (int k = 0; k < 3; ++k)
