@@ -129,13 +129,15 @@ bool QEL_CurveOnSurface3d::shiftSeam(double t, bool noInsertion, double relative
     // The first kind: the parameter curve is closed in the domain. A shift that lands elsewhere
     // than the former point (the curve may take a nearby knot instead) is no shift to t.
     const QEL_Curve2d_ptr own(m_curve->clone());
-    if (own.IsValid() && own->shiftSeam(t, noInsertion, relativeTolerance, closeTolerance)) {
-        const QEL_2dPoint start = own->getPointAt(own->getDomain().getMin(), QEL_LIMIT_FROM_BELOW);
-        const QEL_3dPoint there = finite(start) ? m_surface->getPointAt(start[0], start[1]) : QEL_3dPoint::Unset;
-        if (noInsertion || (finite(there) && there.Dist(former) <= meet)) {
-            m_curve = own;
+    if (own.IsValid() && own->shiftSeam(t, noInsertion, relativeTolerance, closeTolerance) && own->isValid()) {
+        // Judged on this curve with the shifted parameter curve in place, as callers will see it.
+        const QEL_Curve2d_ptr previous = m_curve;
+        m_curve = own;
+        const QEL_3dPoint there = isValid() ? getPointAt(getDomain().getMin(), QEL_LIMIT_FROM_BELOW)
+                                            : QEL_3dPoint::Unset;
+        if (finite(there) && (noInsertion || there.Dist(former) <= meet))
             return true;
-        }
+        m_curve = previous;
         if (!noInsertion)
             return false;
     }
