@@ -15,9 +15,10 @@ namespace qel_detail {
 // one place. The library's own answers are those of library(); tests hand the algorithms below
 // other services.
 //
-// Not built yet: the planar curve intersections (QEL_DistUtils::intersectionPoints for point
-// lists and for sampled curves, the local intersectionPoint of two curves). Until they exist
-// these find nothing, so no trim reports bit 16 and no loop bit 32.
+// Not built yet: the intersections of two planar curves (QEL_DistUtils::intersectionPoints for
+// sampled curves, the local intersectionPoint of two curves). Until they exist only the crossings
+// of straight pieces (polylines) are found, so curved trims report no bit 16 and loops of them no
+// bit 32.
 class FaceLoopServices {
 public:
     virtual ~FaceLoopServices() = default;
