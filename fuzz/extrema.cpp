@@ -26,6 +26,8 @@ namespace {
 using DU = QEL_DistUtils;
 
 bool usable(double x) { return std::isfinite(x) && x != QEL_UNSET; }
+// The negated unset value is the upper corner of an empty box: no box can be said to hold it.
+bool boxable(double x) { return usable(x) && x != QEL_UNSET_NEGATIVE; }
 
 // A null pointer, an empty curve or a 1D NURBS curve from the input.
 QEL_Curve1d_ptr decodeCurve1d(FuzzInput& in)
@@ -80,7 +82,7 @@ template <class P>
 bool finitePoint(P const& p)
 {
     for (size_t c = 0; c < dimensionOf<P>(); ++c)
-        if (!usable(coordinateOf(p, c)))
+        if (!boxable(coordinateOf(p, c)))
             return false;
     return true;
 }
