@@ -369,6 +369,9 @@ IntersectionClass intersection(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_p
                 v = pair.second;
             }
         }
+        // A Newton step may end a rounding beyond a domain end: the crossing stays on both curves.
+        A->getDomain().ropeValue(u);
+        B->getDomain().ropeValue(v);
         const QEL_2dPoint x = A->getPointAt(u, QEL_LIMIT_FROM_BELOW);
         // A crossing is one only where both curves can be evaluated.
         if (!usable(x) || !usable(B->getPointAt(v, QEL_LIMIT_FROM_BELOW)))
