@@ -122,7 +122,7 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
     jet.v = start.y;
     const bool started = jet.eval2(surface, ru, rv);
     const QEL_2dVector tol = surface.getParameterSnapTolerances();
-    const double eps3 = lengthTolerance(tol, jet);
+    double eps3 = lengthTolerance(tol, jet);
     bool converged = false;
     if (!started)
         return finish(jet.S, jet.S, jet, false, eps3, point, uv);
@@ -165,6 +165,9 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
             converged = false;
             break;
         }
+        // The tolerance follows the derivatives where the solve is: one taken far out on an
+        // extension, where they are large, would accept a point well off the line.
+        eps3 = lengthTolerance(tol, jet);
         converged = before.S.Dist(jet.S) <= eps3 || (std::fabs(u - before.u) <= tol.x && std::fabs(v - before.v) <= tol.y);
     }
     QEL_3dPoint foot;
@@ -187,7 +190,7 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     jet.v = start.y;
     const bool started = jet.eval1(surface, ru, rv);
     const QEL_2dVector tol = surface.getParameterSnapTolerances();
-    const double eps3 = lengthTolerance(tol, jet);
+    double eps3 = lengthTolerance(tol, jet);
     bool converged = false, solvable = started;
     for (int step = 0; step < kMaxSteps && !converged && solvable; ++step) {
         const QEL_3dVector &Su = jet.Su, &Sv = jet.Sv;
@@ -227,6 +230,7 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
             solvable = false;
             break;
         }
+        eps3 = lengthTolerance(tol, jet);
         converged = before.S.Dist(jet.S) <= eps3 || (std::fabs(du) <= tol.x && std::fabs(dv) <= tol.y);
     }
     QEL_3dPoint foot;

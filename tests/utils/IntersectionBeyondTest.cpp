@@ -113,6 +113,37 @@ TEST(IntersectionExtension, InsideTheDomainItIsTheOrdinaryForm)
     EXPECT_NEAR(std::fabs(point.x - 1.5), 0.2, 1e-6);
 }
 
+// A steep cubic sheet z = 1000 u^3, met beyond its domain: the solve starts where the derivatives
+// are many times larger than at the hit, and must still end within the parameter tolerance there
+// (a tolerance taken from the start's derivatives stopped it early, well off the line).
+TEST(IntersectionExtension, AStartFarOutDoesNotLoosenTheHit)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 2; ++j)
+            s->setControlPoint(i, j, QEL_3dPoint(i / 3.0, j, i == 3 ? 1000.0 : 0.0));
+    QEL_Surface3d_ptr sheet;
+    sheet = s;
+    const double tol = sheet->getParameterSnapTolerances().x;
+    for (double height : {1728.0, 3375.0}) {
+        const double u = std::cbrt(height / 1000.0);
+        const QEL_Line3d line(QEL_3dPoint(0, 0.5, height), QEL_3dVector(1, 0, 0));
+        for (double from : {4.0, 8.0}) {
+            QEL_Interval ru(0, 1), rv(0, 1);
+            QEL_3dPoint point;
+            QEL_2dPoint uv;
+            ASSERT_TRUE(QEL_DistUtils::intersectionPointOnExtension(line, sheet, QEL_2dPoint(from, 0.5), ru, rv,
+                                                                    point, &uv))
+                << height << " from " << from;
+            EXPECT_NEAR(uv.x, u, tol) << height << " from " << from;
+            EXPECT_NEAR(uv.y, 0.5, tol) << height << " from " << from;
+            EXPECT_LE(line.getDistanceTo(point), tol * 3000.0 * u * u) << height << " from " << from;
+        }
+    }
+}
+
 QEL_NurbsCurve3d_ptr bezier(std::vector<QEL_3dPoint> const& points)
 {
     QEL_NurbsCurve3d_ptr c;
