@@ -218,6 +218,24 @@ void discreteForms(Probe const& probe, FuzzInput& in)
 }
 
 
+// The length a solve may leave between surface and probe: its parameter tolerances times the
+// derivatives at the hit, which far out on an extension, or near a pole of a rational one beyond
+// its domain, are large. Sets the outside-evaluation flags back as they were.
+double hitTolerance(QEL_Surface3d_ptr const& s, QEL_2dPoint const& uv)
+{
+    const bool u0 = s->isOutsideEvaluable(QEL_PARAM_U), v0 = s->isOutsideEvaluable(QEL_PARAM_V);
+    s->enableOutsideEvaluation(QEL_PARAM_U, true);
+    s->enableOutsideEvaluation(QEL_PARAM_V, true);
+    QEL_3dPoint S;
+    QEL_3dVector Su, Sv;
+    const bool ok = s->evalDeriv1At(uv.x, uv.y, S, Su, Sv, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+    s->enableOutsideEvaluation(QEL_PARAM_U, u0);
+    s->enableOutsideEvaluation(QEL_PARAM_V, v0);
+    const QEL_2dVector tol = s->getParameterSnapTolerances();
+    const double t = tol.x * Su.Length() + tol.y * Sv.Length();
+    return ok && std::isfinite(t) ? t : HUGE_VAL;
+}
+
 // The extension forms: outside-evaluation flags and the domain end as they began.
 template <class Probe>
 void extensionForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& in, double scale)
@@ -233,11 +251,11 @@ void extensionForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& i
     FUZZ_CHECK(sameBits(s->getDomain(QEL_PARAM_U), du) && sameBits(s->getDomain(QEL_PARAM_V), dv));
     if (hit) {
         FUZZ_CHECK(finite(p));
-        // The solve's tolerance grows with the derivatives at its start: far out on an extension
-        // it says nothing about the distance, so only moderate parameters are checked.
+        // Only moderate parameters are checked: far out the derivatives, and with them the
+        // tolerance, say nothing about the distance.
         const bool near = std::fabs(uv.x) + std::fabs(uv.y) + std::fabs(start.x) + std::fabs(start.y) < 1e3;
         if (moderate(p) && scale < 1e4 && near)
-            FUZZ_CHECK(probe.getDistanceTo(p) <= 1e-3 * (1.0 + scale));
+            FUZZ_CHECK(probe.getDistanceTo(p) <= 1e-3 * (1.0 + scale) + hitTolerance(s, uv));
     }
     if (DU::intersectionPointOnExtension(probe, s, p, &uv))
         FUZZ_CHECK(finite(p));
