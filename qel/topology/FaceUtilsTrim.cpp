@@ -163,6 +163,30 @@ bool QEL_FaceUtils::updateOuterRegion(QEL_Face_ptr const& face, QEL_Curve2d_ptr 
         if (registry->currentLoopOf(*registry->m_events[i]) == outerCounter)
             outer.Append(i);
     const int outerCount = registry->m_loopEventCounts[outerCounter];
+    // A copy of the face bounded by the curves (outline: their tessellation, made here when
+    // empty), with the crossings of the piece between A and B with its holes.
+    auto appendRegion = [&](ListOfQEL_Curve2d_ptr const& curves, QEL_PolylineCurve2d_ptr outline, bool reverse,
+                            std::size_t iA, std::size_t iB) {
+        QEL_Face_ptr copyFace = copyOf(face);
+        faces.Append(copyFace);
+        if (!copyFace->setOuterLoop(curves, false))
+            return false;
+        QEL_LoopIntersectionRegistry_ptr registryCopy = copyOf(registry);
+        registries.Append(registryCopy);
+        registryCopy->keepRange(iA + 1, iB - 1);
+        if (outline.IsNull()) {
+            outline.Create(new QEL_PolylineCurve2d(10));
+            const QEL_FaceLoop_ptr newOuter = copyFace->getOuterLoop();
+            if (newOuter.IsNull() || !tesselateLoop(newOuter, outline, &P))
+                return false;
+        }
+        removeExternalLoops(copyFace, outline, registryCopy);
+        if (reverse)
+            registryCopy->reverse();
+        // The piece is the last trim of the outer loop.
+        registryCopy->setCutPosition(0, curves.size() - 1);
+        return true;
+    };
     for (std::size_t p = 0; p < outer.size(); p += 2) {
         if (p + 1 >= outer.size())
             return false;
@@ -207,9 +231,32 @@ bool QEL_FaceUtils::updateOuterRegion(QEL_Face_ptr const& face, QEL_Curve2d_ptr 
             const QEL_FaceTrim_ptr trimA = outerLoop.IsNull() ? QEL_FaceTrim_ptr() : outerLoop->getFaceTrim(A.m_trimIndex);
             if (trimA.IsNull())
                 return false;
+            std::size_t otherTrim = A.m_trimIndex;
             double otherParam;
             if (A.m_trimIndex == B.m_trimIndex) {
-                otherParam = (A.m_trimParameter + B.m_trimParameter) * 0.5;
+                // A position that turns the sector round: the midpoint lies on the way from A
+                // to B only when B follows A on their trim; else another trim, or the part of
+                // the trim outside A and B on a loop of one trim.
+                const double sA = trimA->isReverted() ? -A.m_trimParameter : A.m_trimParameter;
+                const double sB = trimA->isReverted() ? -B.m_trimParameter : B.m_trimParameter;
+                const std::size_t n = outerLoop->getTrimCount();
+                if (forward == (sA < sB)) {
+                    otherParam = (A.m_trimParameter + B.m_trimParameter) * 0.5;
+                } else if (n > 1) {
+                    otherTrim = (A.m_trimIndex + 1) % n;
+                    const QEL_FaceTrim_ptr next = outerLoop->getFaceTrim(otherTrim);
+                    if (next.IsNull())
+                        return false;
+                    otherParam = next->getTrimDomain().getMid();
+                } else {
+                    QEL_Interval domain = trimA->getTrimDomain();
+                    if (trimA->isReverted())
+                        domain.revert();
+                    const double lo = sA < sB ? sA : sB, hi = sA < sB ? sB : sA;
+                    const double v =
+                        hi < domain.getMax() ? (hi + domain.getMax()) * 0.5 : (domain.getMin() + lo) * 0.5;
+                    otherParam = trimA->isReverted() ? -v : v;
+                }
             } else {
                 QEL_Interval domain = trimA->getTrimDomain();
                 if (trimA->isReverted())
@@ -221,41 +268,17 @@ bool QEL_FaceUtils::updateOuterRegion(QEL_Face_ptr const& face, QEL_Curve2d_ptr 
             ListOfQEL_Curve2d_ptr other(10);
             bool otherForward = true;
             if (!computeLoopSector(face, 0, A.m_trimIndex, A.m_trimParameter, B.m_trimIndex, B.m_trimParameter,
-                                   other, true, otherForward, A.m_trimIndex, otherParam) ||
+                                   other, true, otherForward, otherTrim, otherParam) ||
                 other.size() == 0)
                 return false;
             other.Append(piece);
-            QEL_Face_ptr copyFace = copyOf(face);
-            faces.Append(copyFace);
-            if (!copyFace->setOuterLoop(other, false))
-                return false;
-            QEL_LoopIntersectionRegistry_ptr registryCopy = copyOf(registry);
-            registries.Append(registryCopy);
-            registryCopy->keepRange(iA + 1, iB - 1);
-            QEL_PolylineCurve2d_ptr outline;
-            outline.Create(new QEL_PolylineCurve2d(10));
-            const QEL_FaceLoop_ptr newOuter = copyFace->getOuterLoop();
-            if (newOuter.IsNull() || !tesselateLoop(newOuter, outline, &P))
-                return false;
-            removeExternalLoops(copyFace, outline, registryCopy);
-            if (!forward)
-                registryCopy->reverse();
-            registryCopy->setCutPosition(0, other.size() - 1);
-            return true;
+            QEL_PolylineCurve2d_ptr none;
+            return appendRegion(other, none, !forward, iA, iB);
         }
 
         // The pick lies outside: the cut-off region is a face of its own.
-        QEL_Face_ptr copyFace = copyOf(face);
-        faces.Append(copyFace);
-        if (!copyFace->setOuterLoop(boundary, false))
+        if (!appendRegion(boundary, polyline, forward, iA, iB))
             return false;
-        QEL_LoopIntersectionRegistry_ptr registryCopy = copyOf(registry);
-        registries.Append(registryCopy);
-        registryCopy->keepRange(iA + 1, iB - 1);
-        removeExternalLoops(copyFace, polyline, registryCopy);
-        registryCopy->setCutPosition(0, boundary.size() - 1);
-        if (forward)
-            registryCopy->reverse();
     }
     return true;
 }
