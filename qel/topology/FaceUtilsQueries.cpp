@@ -26,7 +26,8 @@ bool QEL_FaceUtils::getExcludingLoopIndex(QEL_Face_ptr const& face, ListOfQEL_2d
     if (face.IsNull() || !face->isValid() || face->getSurface().IsNull() || !face->getSurface()->isValid() ||
         points.size() == 0)
         return false;
-    const double t = QEL_SimpleFunctions::validateTolerance(tolerance, false, 1e-5, 1.490116119385e-8, 0.01);
+    const double t = QEL_SimpleFunctions::validateTolerance(std::isnan(tolerance) ? 1e-5 : tolerance, false, 1e-5,
+                                                            1.490116119385e-8, 0.01);
     const QEL_Interval du = face->getSurface()->getDomain(QEL_PARAM_U);
     const QEL_Interval dv = face->getSurface()->getDomain(QEL_PARAM_V);
     const QEL_Interval U(du.getMin() - t, du.getMax() + t), V(dv.getMin() - t, dv.getMax() + t);
