@@ -6,6 +6,7 @@
 #include "qel/math/Line.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Transformation2d.h"
+#include "qel/topology/detail/ExcludingLoop.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/PolylineUtils.h"
 
@@ -57,30 +58,10 @@ bool QEL_FaceUtils::getExcludingLoopIndex(QEL_Face_ptr const& face, ListOfQEL_2d
         }
         return made[loop] > 0 ? &polylines[loop] : nullptr;
     };
-    // The winding test of point k against loop L: true when it decided the point.
     auto test = [&](std::size_t k, std::size_t L) {
-        QEL_PolylineCurve2d_ptr const* polyline = L < loops ? polylineOf(L) : nullptr;
-        if (polyline == nullptr) {
-            indices[k] = UNDECIDED;
-            return true;
-        }
-        int vertex = 0;
-        const int w = QEL_PolylineUtils::computeWindingNumber(*polyline, points[k], vertex, t);
-        if (w == QEL_PolylineUtils::NO_RESULT) {
-            indices[k] = UNDECIDED;
-            return true;
-        }
-        if (w == QEL_PolylineUtils::ON_POLYGON) {
-            indices[k] = L;
-            onLoop[k] = true;
-            return true;
-        }
-        // Outside the outer loop, or inside a hole.
-        if ((L == 0) == (w == 0)) {
-            indices[k] = L;
-            return true;
-        }
-        return false;
+        bool flag = false;
+        if (qel_detail::decideByLoop(polylineOf(L), L, points[k], t, indices[k], flag))
+            onLoop[k] = flag;
     };
     for (std::size_t k = 0; k < n; ++k)
         if (indices[k] == PENDING)
