@@ -7,42 +7,12 @@
 
 namespace {
 
-// A side that counts how often it is tessellated.
-class CountedSide : public QEL_PolylineCurve2d {
-public:
-    CountedSide(QEL_2dPoint const& a, QEL_2dPoint const& b, long* count)
-        : QEL_PolylineCurve2d(a, b, QEL_Interval(0.0, 1.0)), m_count(count)
-    {
-    }
-    QEL_Geometry_ptr clone() const override
-    {
-        QEL_Geometry_ptr c;
-        c.Create(new CountedSide(*this));
-        return c;
-    }
-    bool tesselate(QEL_CurveTesselationParameter const& settings, QEL_PolylineCurve2d& polyline,
-                   QEL_Interval const* range) const override
-    {
-        ++*m_count;
-        return QEL_PolylineCurve2d::tesselate(settings, polyline, range);
-    }
-
-private:
-    long* m_count;
-};
-
 ListOfQEL_Curve2d_ptr rectangle(double x0, double y0, double x1, double y1, bool clockwise, long* count)
 {
     std::vector<QEL_2dPoint> c = {QEL_2dPoint(x0, y0), QEL_2dPoint(x1, y0), QEL_2dPoint(x1, y1), QEL_2dPoint(x0, y1)};
     if (clockwise)
         c = {c[0], c[3], c[2], c[1]};
-    ListOfQEL_Curve2d_ptr curves;
-    for (std::size_t i = 0; i < 4; ++i) {
-        QEL_Curve2d_ptr side;
-        side.Create(new CountedSide(c[i], c[(i + 1) % 4], count));
-        curves.Append(side);
-    }
-    return curves;
+    return qel_test::countingLoop(c, count);
 }
 
 // The unit square with ten holes in two rows of five.

@@ -8,6 +8,7 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/topology/FaceUtils.h"
 
+using qel_test::countingLoop;
 using qel_test::face;
 using qel_test::hole;
 using qel_test::plane;
@@ -16,54 +17,16 @@ using qel_test::square;
 
 namespace {
 
-// A segment that counts the tessellations of every copy made of it.
-class CountingSegment : public QEL_PolylineCurve2d {
-public:
-    CountingSegment(QEL_2dPoint const& a, QEL_2dPoint const& b, int* count)
-        : QEL_PolylineCurve2d(a, b, QEL_Interval(0.0, 1.0)), m_count(count)
-    {
-    }
-    QEL_Geometry_ptr clone() const override
-    {
-        QEL_Geometry_ptr c;
-        c.Create(new CountingSegment(*this));
-        return c;
-    }
-    bool tesselate(QEL_CurveTesselationParameter const& settings, QEL_PolylineCurve2d& polyline,
-                   QEL_Interval const* range) const override
-    {
-        ++*m_count;
-        return QEL_PolylineCurve2d::tesselate(settings, polyline, range);
-    }
-
-private:
-    int* m_count;
-};
-
-ListOfQEL_Curve2d_ptr countingLoop(std::initializer_list<QEL_2dPoint> corners, int* count)
-{
-    std::vector<QEL_2dPoint> c(corners);
-    ListOfQEL_Curve2d_ptr curves;
-    for (std::size_t i = 0; i + 1 < c.size(); ++i) {
-        QEL_Curve2d_ptr s;
-        s.Create(new CountingSegment(c[i], c[i + 1], count));
-        curves.Append(s);
-    }
-    return curves;
-}
-
 // The unit square with holes 1 = [0.1, 0.3]^2 and 2 = [0.6, 0.8]^2.
-QEL_Face_ptr holedFace(int* outerCount = nullptr, int* holeCount = nullptr)
+QEL_Face_ptr holedFace(long* outerCount = nullptr, long* holeCount = nullptr)
 {
-    static int spare = 0;
+    static long spare = 0;
     QEL_Face_ptr f = face();
-    EXPECT_TRUE(f->setOuterLoop(countingLoop({QEL_2dPoint(0, 0), QEL_2dPoint(1, 0), QEL_2dPoint(1, 1),
-                                              QEL_2dPoint(0, 1), QEL_2dPoint(0, 0)},
+    EXPECT_TRUE(f->setOuterLoop(countingLoop({QEL_2dPoint(0, 0), QEL_2dPoint(1, 0), QEL_2dPoint(1, 1), QEL_2dPoint(0, 1)},
                                              outerCount ? outerCount : &spare),
                                 false));
     EXPECT_TRUE(f->addLoop(hole(0.1, 0.1, 0.3, 0.3)));
-    EXPECT_TRUE(f->addLoop(countingLoop({QEL_2dPoint(0.6, 0.6), QEL_2dPoint(0.6, 0.8), QEL_2dPoint(0.8, 0.8),
-                                         QEL_2dPoint(0.8, 0.6), QEL_2dPoint(0.6, 0.6)},
+    EXPECT_TRUE(f->addLoop(countingLoop({QEL_2dPoint(0.6, 0.6), QEL_2dPoint(0.6, 0.8), QEL_2dPoint(0.8, 0.8), QEL_2dPoint(0.8, 0.6)},
                                         holeCount ? holeCount : &spare)));
     EXPECT_TRUE(f->isValid());
     return f;
@@ -111,7 +74,7 @@ TEST(FaceLoopQueries, PointsGetTheLoopThatExcludesThem)
 
 TEST(FaceLoopQueries, TheGridAgreesWithSinglePointsAndTessellatesEachLoopOnce)
 {
-    int outer = 0, inner = 0;
+    long outer = 0, inner = 0;
     const QEL_Face_ptr f = holedFace(&outer, &inner);
     QEL_ListOfDouble us, vs;
     for (int i = 0; i <= 20; ++i)
