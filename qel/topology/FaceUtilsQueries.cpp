@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "qel/math/BoundingBox.h"
 #include "qel/math/Line.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Transformation2d.h"
@@ -45,6 +46,10 @@ bool QEL_FaceUtils::getExcludingLoopIndex(QEL_Face_ptr const& face, ListOfQEL_2d
     const std::size_t loops = face->getLoopCount();
     std::vector<int> made(loops, 0);
     std::vector<QEL_PolylineCurve2d_ptr> polylines(loops);
+    // Each polyline's box widened by twice the tolerance, when it is a box of three or more finite
+    // vertices: a point outside it is outside the loop, with no winding test needed.
+    std::vector<QEL_BoundingBox2d> boxes(loops);
+    std::vector<char> boxed(loops, 0);
     auto polylineOf = [&](std::size_t loop) -> QEL_PolylineCurve2d_ptr const* {
         if (made[loop] == 0) {
             made[loop] = -1;
@@ -54,13 +59,31 @@ bool QEL_FaceUtils::getExcludingLoopIndex(QEL_Face_ptr const& face, ListOfQEL_2d
             if (!l.IsNull() && tesselateLoop(l, polyline, nullptr)) {
                 polylines[loop] = polyline;
                 made[loop] = 1;
+                bool finite = polyline->getVertexCount() >= 3;
+                for (std::size_t i = 0; finite && i < polyline->getVertexCount(); ++i) {
+                    const QEL_2dPoint v = (*polyline)[i];
+                    finite = std::isfinite(v.x) && std::isfinite(v.y);
+                    boxes[loop].expandBy(v);
+                }
+                if (finite) {
+                    const QEL_2dVector margin(2.0 * t, 2.0 * t);
+                    boxes[loop] = QEL_BoundingBox2d(boxes[loop].getMinCorner() - margin,
+                                                    boxes[loop].getMaxCorner() + margin);
+                    boxed[loop] = 1;
+                }
             }
         }
         return made[loop] > 0 ? &polylines[loop] : nullptr;
     };
     auto test = [&](std::size_t k, std::size_t L) {
+        QEL_PolylineCurve2d_ptr const* polyline = polylineOf(L);
+        if (polyline != nullptr && boxed[L] && !boxes[L].contains(points[k], false)) {
+            if (L == 0)
+                indices[k] = 0;
+            return;
+        }
         bool flag = false;
-        if (qel_detail::decideByLoop(polylineOf(L), L, points[k], t, indices[k], flag))
+        if (qel_detail::decideByLoop(polyline, L, points[k], t, indices[k], flag))
             onLoop[k] = flag;
     };
     for (std::size_t k = 0; k < n; ++k)
