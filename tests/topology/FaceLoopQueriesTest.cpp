@@ -99,6 +99,16 @@ TEST(FaceLoopQueries, TheGridAgreesWithSinglePointsAndTessellatesEachLoopOnce)
             EXPECT_EQ(active(i, j), indices(i, j) == ON_FACE);
         }
     }
+    // Loops whose trims keep tessellation caches are read from them.
+    const QEL_CurveTesselationParameter parameter;
+    for (std::size_t k = 0; k < f->getLoopCount(); ++k)
+        for (std::size_t i = 0; i < f->getLoop(k)->getTrimCount(); ++i)
+            ASSERT_TRUE(f->getLoop(k)->getFaceTrim(i)->buildTesselationCache(parameter));
+    outer = inner = 0;
+    QEL_MatrixOfSizeType cached;
+    ASSERT_TRUE(QEL_FaceUtils::getExcludingLoopIndex(f, us, vs, cached, flags, 1e-5));
+    EXPECT_EQ(outer + inner, 0);
+    EXPECT_TRUE(cached == indices);
     // Points outside the domain need no loop; points outside the outer loop no hole.
     outer = inner = 0;
     bool onLoop = true;

@@ -400,3 +400,40 @@ TEST(LoopIntersectionRecords, TheNextEntryIsTheNearestAlongTheLoop)
     EXPECT_EQ(Access::findNextEntry(f, registryOn(f, {{0, 0.5}, {0, 0.2}}), 1, true), 0u);
     EXPECT_EQ(Access::findNextEntry(f, registryOn(f, {}), 0, true), QEL_FaceUtils::ON_FACE);
 }
+
+TEST(FaceTrimming, ClosedCurvesAcrossHolesMakeOuterLoopsAndIslands)
+{
+    // With the pick outside, the square [0.2, 0.6]^2 becomes the outer loop less the hole it crosses.
+    const QEL_Face_ptr f = squareFace();
+    ASSERT_TRUE(f->addLoop(hole(0.5, 0.3, 0.8, 0.5)));
+    const QEL_Curve2d_ptr box = polyline({QEL_2dPoint(0.2, 0.2), QEL_2dPoint(0.6, 0.2), QEL_2dPoint(0.6, 0.6),
+                                          QEL_2dPoint(0.2, 0.6), QEL_2dPoint(0.2, 0.2)});
+    ListOfQEL_Face_ptr result;
+    ASSERT_TRUE(QEL_FaceUtils::addTrim(f, box, QEL_2dPoint(0.9, 0.9), result, true, 0.0));
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_TRUE(result[0]->isValid());
+    EXPECT_EQ(result[0]->getLoopCount(), 1u);
+    EXPECT_NEAR(faceArea(result[0]), 0.16 - 0.1 * 0.2, 1e-7);
+
+    // A band across both arms of a U-shaped hole closes a ring round [0.3, 0.7] x [0.3, 0.6]:
+    // that island becomes a face of its own.
+    const QEL_Face_ptr g = squareFace();
+    ASSERT_TRUE(g->addLoop(chain({QEL_2dPoint(0.2, 0.2), QEL_2dPoint(0.2, 0.7), QEL_2dPoint(0.3, 0.7),
+                                  QEL_2dPoint(0.3, 0.3), QEL_2dPoint(0.7, 0.3), QEL_2dPoint(0.7, 0.7),
+                                  QEL_2dPoint(0.8, 0.7), QEL_2dPoint(0.8, 0.2), QEL_2dPoint(0.2, 0.2)})));
+    ASSERT_TRUE(g->isValid());
+    const QEL_Curve2d_ptr band = polyline({QEL_2dPoint(0.1, 0.6), QEL_2dPoint(0.9, 0.6), QEL_2dPoint(0.9, 0.8),
+                                           QEL_2dPoint(0.1, 0.8), QEL_2dPoint(0.1, 0.6)});
+    ASSERT_TRUE(QEL_FaceUtils::addTrim(g, band, QEL_2dPoint(0.5, 0.75), result, true, 0.0));
+    ASSERT_EQ(result.size(), 2u);
+    double areas[2] = {faceArea(result[0]), faceArea(result[1])};
+    if (areas[0] < areas[1])
+        std::swap(areas[0], areas[1]);
+    EXPECT_NEAR(areas[0], 1.0 - 0.4, 1e-7);
+    EXPECT_NEAR(areas[1], 0.4 * 0.3, 1e-7);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_TRUE(result[k]->isValid());
+        EXPECT_FALSE(active(result[k], 0.5, 0.75));
+        EXPECT_FALSE(active(result[k], 0.25, 0.4));
+    }
+}
