@@ -437,3 +437,27 @@ TEST(FaceTrimming, ClosedCurvesAcrossHolesMakeOuterLoopsAndIslands)
         EXPECT_FALSE(active(result[k], 0.25, 0.4));
     }
 }
+
+TEST(FaceTrimming, ACurvedCutEndsWhereItCrossesTheLoop)
+{
+    // The quadratic (0.25, -0.25), (0.75, 0.5), (0.25, 1.25): y = -0.25 + 1.5 t, x = 0.25 + t - t^2,
+    // so it crosses the square's bottom and top at t = 1/6 and 5/6, x = 0.25 + 5/36.
+    const QEL_Curve2d_ptr arc = qel_test::nurbs(2, {QEL_2dPoint(0.25, -0.25), QEL_2dPoint(0.75, 0.5),
+                                                    QEL_2dPoint(0.25, 1.25)});
+    const QEL_Face_ptr f = squareFace();
+    ListOfQEL_Face_ptr result;
+    ASSERT_TRUE(QEL_FaceUtils::addTrim(f, arc, QEL_2dPoint(0.9, 0.5), result, true, 0.0));
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_TRUE(result[0]->isValid());
+    const QEL_FaceLoop_ptr outer = result[0]->getOuterLoop();
+    const QEL_FaceTrim_ptr piece = outer->getFaceTrim(outer->getTrimCount() - 1);
+    const double x = 0.25 + 5.0 / 36.0;
+    const QEL_2dPoint ends[2] = {piece->getPointAtStart(), piece->getPointAtEnd()};
+    EXPECT_NEAR(std::fmin(ends[0].Dist(QEL_2dPoint(x, 0)), ends[0].Dist(QEL_2dPoint(x, 1))), 0.0, 1e-7);
+    EXPECT_NEAR(std::fmin(ends[1].Dist(QEL_2dPoint(x, 0)), ends[1].Dist(QEL_2dPoint(x, 1))), 0.0, 1e-7);
+    EXPECT_GT(ends[0].Dist(ends[1]), 0.9);
+    // At v = 0.5 the curve passes u = 0.5.
+    EXPECT_TRUE(active(result[0], 0.45, 0.5));
+    EXPECT_FALSE(active(result[0], 0.55, 0.5));
+    EXPECT_TRUE(active(result[0], 0.05, 0.05));
+}
