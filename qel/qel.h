@@ -145,6 +145,7 @@
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceLoop.h"
 #include "qel/topology/FaceTrim.h"
+#include "qel/topology/FaceUtils.h"
 #include "qel/topology/MultiFace.h"
 #include "qel/mesh/Mesh.h"
 #include "qel/mesh/MeshHandles.h"

@@ -6,6 +6,8 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/topology/Face.h"
+#include "qel/topology/FaceUtils.h"
+#include "qel/utils/detail/ActiveArea.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
 namespace {
@@ -289,24 +291,36 @@ bool preCheckLineActive(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr
     return false;
 }
 
-bool checkEdgeIntersection(QEL_2dPoint const&, QEL_2dPoint const&, QEL_Face_ptr const&, double tolerance,
-                           QEL_2dPoint&)
+bool checkEdgeIntersection(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face, double tolerance,
+                           QEL_2dPoint& x)
 {
-    if (!(tolerance >= 1e-5))
+    if (!(tolerance >= 1e-5) || face.IsNull() || face->getSurface().IsNull())
         return false;
-    // Not built yet: QEL_FaceUtils::isActiveParameter(face, x, false, 1e-5) and the face's surface;
-    // with them this is qel_detail::findBorderCrossing. No crossing is found.
-    return false;
+    QEL_Surface3d_ptr const& surface = face->getSurface();
+    auto active = [&face](QEL_2dPoint const& p) {
+        return QEL_FaceUtils::isActiveParameter(face, p, false, 1e-5) ? 1 : 0;
+    };
+    auto lift = [&surface](QEL_2dPoint const& p, QEL_3dPoint& q) { return surface->evalPointAt(p.x, p.y, q); };
+    return qel_detail::findBorderCrossing(a, b, tolerance, active, lift, x);
 }
 
-bool extractActiveArea(ListOfQEL_PolylineCurve2d_ptr&, QEL_PolylineCurve2d_ptr const& polyline, QEL_Face_ptr const&,
-                       double tolerance)
+bool extractActiveArea(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_PolylineCurve2d_ptr const& polyline,
+                       QEL_Face_ptr const& face, double tolerance)
 {
-    if (!(tolerance >= 1e-5) || polyline.IsNull())
+    ListOfQEL_2dPoint vertices;
+    QEL_ListOfBool flags;
+    if (!(tolerance >= 1e-5) || polyline.IsNull() || !polyline->getVertices(vertices) ||
+        !QEL_FaceUtils::isActiveParameter(face, vertices, flags, false, 1e-5))
         return false;
-    // Not built yet: QEL_FaceUtils::isActiveParameter for the vertex list; with it the pieces are
-    // qel_detail::collectActiveRuns over checkEdgeIntersection. The activity cannot be evaluated.
-    return false;
+    pieces.RemoveAll(true);
+    std::vector<bool> active(flags.size());
+    for (std::size_t k = 0; k < flags.size(); ++k)
+        active[k] = flags[k];
+    auto crossing = [&face, tolerance](QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_2dPoint& x) {
+        return checkEdgeIntersection(a, b, face, tolerance, x);
+    };
+    qel_detail::collectActiveRuns(vertices, active, crossing, pieces);
+    return true;
 }
 
 bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool, double)

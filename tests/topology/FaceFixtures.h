@@ -1,6 +1,9 @@
 #pragma once
 
 #include "LoopFixtures.h"
+#include <vector>
+
+#include "qel/geometry/CurveTesselationParameter.h"
 #include "qel/topology/Face.h"
 
 namespace qel_test {
@@ -51,6 +54,42 @@ inline ListOfQEL_Curve2d_ptr stubbornHole(double x0, double y0, double x1, doubl
         QEL_Curve2d_ptr segment;
         segment.Create(new StubbornSegment(c[i], c[(i + 1) % 4], refuse));
         curves.Append(segment);
+    }
+    return curves;
+}
+
+// A segment that counts how often it, or a copy of it, is tessellated.
+class CountingSegment : public QEL_PolylineCurve2d {
+public:
+    CountingSegment(QEL_2dPoint const& a, QEL_2dPoint const& b, long* count)
+        : QEL_PolylineCurve2d(a, b, QEL_Interval(0.0, 1.0)), m_count(count)
+    {
+    }
+    QEL_Geometry_ptr clone() const override
+    {
+        QEL_Geometry_ptr c;
+        c.Create(new CountingSegment(*this));
+        return c;
+    }
+    bool tesselate(QEL_CurveTesselationParameter const& settings, QEL_PolylineCurve2d& polyline,
+                   QEL_Interval const* range) const override
+    {
+        ++*m_count;
+        return QEL_PolylineCurve2d::tesselate(settings, polyline, range);
+    }
+
+private:
+    long* m_count;
+};
+
+// The closed polygon through the corners, of counting segments.
+inline ListOfQEL_Curve2d_ptr countingLoop(std::vector<QEL_2dPoint> const& corners, long* count)
+{
+    ListOfQEL_Curve2d_ptr curves;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        QEL_Curve2d_ptr s;
+        s.Create(new CountingSegment(corners[i], corners[(i + 1) % corners.size()], count));
+        curves.Append(s);
     }
     return curves;
 }

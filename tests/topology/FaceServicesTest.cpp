@@ -236,8 +236,16 @@ TEST(FaceServices, IsolinesOfATrivialFaceRunOverTheWholeDomain)
     EXPECT_FALSE(QEL_SurfaceUtils::getIsolinePoints(flat, face, QEL_PARAM_U, 2.0, 1));
     // One span each way: no inner span boundary to cut.
     EXPECT_FALSE(QEL_SurfaceUtils::getSpanPoints(lifted, face, 5));
-    // A trimmed face's pieces wait for the activity test of its loops; the 3D form accepts the count.
-    EXPECT_FALSE(QEL_SurfaceUtils::getIsolinePoints(flat, holedFace(), QEL_PARAM_U, 2.0, 5));
+    // A trimmed face: the isoline u = 2 runs in two pieces, v in [0.5, 1.5] and [2.5, 3.5], each
+    // ending within the border tolerance of 0.01 past the loops.
+    ASSERT_TRUE(QEL_SurfaceUtils::getIsolinePoints(flat, holedFace(), QEL_PARAM_U, 2.0, 5));
+    ASSERT_EQ(flat.size(), 2u);
+    const double ends[2][2] = {{0.5, 1.5}, {2.5, 3.5}};
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(flat[k]->getPointAtStart()[1], ends[k][0], 0.01);
+        EXPECT_NEAR(flat[k]->getPointAtEnd()[1], ends[k][1], 0.01);
+        EXPECT_EQ(flat[k]->getPointAtStart()[0], 2.0);
+    }
     EXPECT_TRUE(QEL_SurfaceUtils::getIsolinePoints(lifted, holedFace(), QEL_PARAM_U, 2.0, 5));
-    EXPECT_EQ(lifted.size(), 0u);
+    EXPECT_EQ(lifted.size(), 2u);
 }

@@ -9,6 +9,8 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/SelectionUtils.h"
 #include "qel/utils/SurfaceUtils.h"
+#include "qel/topology/Face.h"
+#include "qel/curves/PolylineCurve2d.h"
 #include "qel/utils/detail/ActiveArea.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
@@ -224,6 +226,51 @@ TEST(ActiveArea, PiecesAroundAHole)
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[2]->getVertexCount(), 2u);
     EXPECT_EQ(pieces[2]->getPointAtStart(), QEL_2dPoint(3, 0));
+}
+
+TEST(ActiveArea, APolylineIsCutToTheActiveAreaOfAFace)
+{
+    // The flat face over [0, 10] x [-5, 5] with the square hole [3.5, 6.5] x [-1.5, 1.5].
+    QEL_Surface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, -5, 0), QEL_3dPoint(10, -5, 0), QEL_3dPoint(10, 5, 0),
+                                        QEL_3dPoint(0, 5, 0), QEL_Interval(0, 10), QEL_Interval(-5, 5)));
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(plane));
+    const QEL_2dPoint c[] = {QEL_2dPoint(3.5, -1.5), QEL_2dPoint(3.5, 1.5), QEL_2dPoint(6.5, 1.5),
+                             QEL_2dPoint(6.5, -1.5)};
+    ListOfQEL_Curve2d_ptr hole;
+    for (int i = 0; i < 4; ++i) {
+        QEL_Curve2d_ptr segment;
+        segment.Create(new QEL_PolylineCurve2d(c[i], c[(i + 1) % 4], QEL_Interval(0, 1)));
+        hole.Append(segment);
+    }
+    ASSERT_TRUE(face->addLoop(hole));
+    ASSERT_TRUE(face->isValid());
+
+    QEL_2dPoint x;
+    ASSERT_TRUE(QEL_SurfaceUtils::checkEdgeIntersection(QEL_2dPoint(2, 0), QEL_2dPoint(4, 0), face, 0.01, x));
+    EXPECT_GE(x.x, 3.5 - 1e-5);
+    EXPECT_LE(x.x, 3.5 + 0.01);
+    EXPECT_FALSE(QEL_SurfaceUtils::checkEdgeIntersection(QEL_2dPoint(2, 0), QEL_2dPoint(3, 0), face, 0.01, x));
+    EXPECT_FALSE(QEL_SurfaceUtils::checkEdgeIntersection(QEL_2dPoint(2, 0), QEL_2dPoint(4, 0), QEL_Face_ptr(), 0.01, x));
+
+    ListOfQEL_2dPoint vertices;
+    for (double v : {0.0, 2.0, 4.0, 6.0, 8.0, 10.0})
+        vertices.Append(QEL_2dPoint(v, 0));
+    QEL_PolylineCurve2d_ptr line;
+    line.Create(new QEL_PolylineCurve2d(vertices));
+    ListOfQEL_PolylineCurve2d_ptr pieces;
+    ASSERT_TRUE(QEL_SurfaceUtils::extractActiveArea(pieces, line, face, 0.01));
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0]->getPointAtStart(), QEL_2dPoint(0, 0));
+    EXPECT_NEAR(pieces[0]->getPointAtEnd().x, 3.5, 0.01);
+    EXPECT_NEAR(pieces[1]->getPointAtStart().x, 6.5, 0.01);
+    EXPECT_EQ(pieces[1]->getPointAtEnd(), QEL_2dPoint(10, 0));
+    // Refusals leave the pieces alone.
+    EXPECT_FALSE(QEL_SurfaceUtils::extractActiveArea(pieces, line, face, 1e-6));
+    EXPECT_FALSE(QEL_SurfaceUtils::extractActiveArea(pieces, line, QEL_Face_ptr(), 0.01));
+    EXPECT_FALSE(QEL_SurfaceUtils::extractActiveArea(pieces, QEL_PolylineCurve2d_ptr(), face, 0.01));
+    EXPECT_EQ(pieces.size(), 2u);
 }
 
 TEST(SurfaceUtils, NormalBelowAControlPoint)

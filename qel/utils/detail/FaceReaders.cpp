@@ -5,6 +5,7 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/topology/MultiFace.h"
+#include "qel/topology/detail/ExcludingLoop.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/PolylineUtils.h"
 
@@ -53,21 +54,11 @@ public:
         const size_t n = getLoopCount(face);
         if (n == 0)
             return FaceFoot::NO_INDEX;
+        // The decision is the face utilities' own, on polygons kept across queries.
         for (size_t k = 0; k < n; ++k) {
-            ListOfQEL_2dPoint const* polygon = polygonOf(face, k);
-            if (polygon == nullptr)
-                return FaceFoot::NO_INDEX;
-            int index = 0;
-            const int winding = QEL_PolylineUtils::computeWindingNumber(*polygon, uv, index, tolerance);
-            if (winding == QEL_PolylineUtils::NO_RESULT)
-                return FaceFoot::NO_INDEX;
-            if (winding == QEL_PolylineUtils::ON_POLYGON) {
-                onLoop = true;
-                return k;
-            }
-            // Outside the outer loop, or inside a hole.
-            if ((k == 0) == (winding == 0))
-                return k;
+            size_t index = FaceFoot::NO_INDEX;
+            if (decideByLoop(polygonOf(face, k), k, uv, tolerance, index, onLoop))
+                return index;
         }
         return FaceFoot::INSIDE;
     }
