@@ -165,7 +165,7 @@ TEST(MaxDistAsymCurveSurface, ClosedForms)
 }
 
 // The arch rises over the plane z = 0 of [0, 2] x [0, 1] until x = 1.15; the object ends at
-// x = 1, as a face or as a bare surface. The first step from the flank overshoots the border. Once the foot reaches that border the wall standing
+// x = 1, as a face, a face set or a bare surface. The first step from the flank overshoots the border. Once the foot reaches that border the wall standing
 // there is met by the arch at t = 0.5, the search ends there.
 TEST(MaxDistAsymCurveSurface, BorderFootEndsOnTheRibbon)
 {
@@ -175,7 +175,10 @@ TEST(MaxDistAsymCurveSurface, BorderFootEndsOnTheRibbon)
     QEL_Surface3d_ptr half;
     half.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0),
                                        QEL_3dPoint(0, 1, 0), QEL_Interval(0, 1), QEL_Interval(0, 1)));
-    for (QEL_Geometry3d_ptr const& object : {trimmed(wide, 0, 0, 0.5, 1), geo(half)}) {
+    const QEL_Geometry3d_ptr face = trimmed(wide, 0, 0, 0.5, 1);
+    QEL_MultiFace_ptr set;
+    set.Create(new QEL_MultiFace(*QEL_Face_ptr(face), true));
+    for (QEL_Geometry3d_ptr const& object : {face, QEL_Geometry3d_ptr(set), geo(half)}) {
         QEL_Interval R(0, 1), U(0, 1), V(0, 1);
         QEL_3dPoint p, q;
         double t = 0;
