@@ -143,19 +143,13 @@ void objectPair(FuzzInput& in)
     } else if (form == 1) {
         QEL_ListOfDouble u1, v1, u2, v2;
         MatrixOfQEL_3dPoint n1, n2;
-        if (ok) {
-            QEL_ConstructionUtils::getDiscretization(g1, u1, v1, n1, nullptr, nullptr, 2 + in.index(12),
-                                                     2 + in.index(12), 0, 0, 0, 0);
-            QEL_ConstructionUtils::getDiscretization(g2, u2, v2, n2, nullptr, nullptr, 2 + in.index(12),
-                                                     2 + in.index(12), 0, 0, 0, 0);
-            const uint8_t spoil = in.byte() % 8;
-            if (spoil == 0 && u1.size() > 0)
-                u1.RemoveEnd();
-            else if (spoil == 1 && n2.rowCount() > 0 && n2.columnCount() > 0)
-                n2(in.index(n2.rowCount()), in.index(n2.columnCount()))[2] = in.number();
-        }
+        surfaceSamples(in, g1, u1, v1, n1);
+        surfaceSamples(in, g2, u2, v2, n2);
+        const bool usable = ok && u1.size() > 0 && v1.size() > 0 && n1.rowCount() == u1.size() &&
+                            n1.columnCount() == v1.size() && u2.size() > 0 && v2.size() > 0 &&
+                            n2.rowCount() == u2.size() && n2.columnCount() == v2.size();
         const double d = DU::evalMaxDistAsym(g1, g2, u1, v1, u2, v2, n1, n2, &p1, &p2, &uv1, &uv2);
-        if (!ok || isUnset(uv1) || n1.rowCount() != u1.size())
+        if (!usable || isUnset(uv1))
             checkFailed(d, p1, p2, uv1, uv2);
         else
             checkFound(d, p1, p2);

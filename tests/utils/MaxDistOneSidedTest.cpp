@@ -165,30 +165,39 @@ TEST(MaxDistAsymCurveSurface, ClosedForms)
 }
 
 // The arch rises over the plane z = 0 of [0, 2] x [0, 1] until x = 1.15; the object ends at
-// x = 1, as a face, a face set or a bare surface. The first step from the flank overshoots the border. Once the foot reaches that border the wall standing
-// there is met by the arch at t = 0.5, the search ends there.
-TEST(MaxDistAsymCurveSurface, BorderFootEndsOnTheRibbon)
+// x = 1, as a face (0), a face set (1) or a bare surface (2). The first step from the flank
+// overshoots that border; the wall standing there is met by the arch at t = 0.5, and the search
+// ends there.
+class MaxDistAsymRibbon : public ::testing::TestWithParam<int> {
+};
+
+TEST_P(MaxDistAsymRibbon, BorderFootEndsOnTheRibbon)
 {
     QEL_Surface3d_ptr wide;
     wide.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), QEL_3dPoint(2, 1, 0),
                                        QEL_3dPoint(0, 1, 0), QEL_Interval(0, 1), QEL_Interval(0, 1)));
-    QEL_Surface3d_ptr half;
-    half.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0),
-                                       QEL_3dPoint(0, 1, 0), QEL_Interval(0, 1), QEL_Interval(0, 1)));
-    const QEL_Geometry3d_ptr face = trimmed(wide, 0, 0, 0.5, 1);
-    QEL_MultiFace_ptr set;
-    set.Create(new QEL_MultiFace(*QEL_Face_ptr(face), true));
-    for (QEL_Geometry3d_ptr const& object : {face, QEL_Geometry3d_ptr(set), geo(half)}) {
-        QEL_Interval R(0, 1), U(0, 1), V(0, 1);
-        QEL_3dPoint p, q;
-        double t = 0;
-        QEL_2dPoint uv;
-        const double d = DU::evalMaxDistAsym(arch(), object, 0.45, QEL_2dPoint(0.45, 0.5), R, U, V, &p, &q, &t, &uv);
-        EXPECT_NEAR(d, archHeight(0.5), 1e-7);
-        EXPECT_NEAR(t, 0.5, 1e-7);
-        EXPECT_NEAR(q.Dist(QEL_3dPoint(1, 0.5, 0)), 0.0, 1e-7);
+    QEL_Geometry3d_ptr object = trimmed(wide, 0, 0, 0.5, 1);
+    if (GetParam() == 1) {
+        QEL_MultiFace_ptr set;
+        set.Create(new QEL_MultiFace(*QEL_Face_ptr(object), true));
+        object = QEL_Geometry3d_ptr(set);
+    } else if (GetParam() == 2) {
+        QEL_Surface3d_ptr half;
+        half.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0),
+                                           QEL_3dPoint(0, 1, 0), QEL_Interval(0, 1), QEL_Interval(0, 1)));
+        object = geo(half);
     }
+    QEL_Interval R(0, 1), U(0, 1), V(0, 1);
+    QEL_3dPoint p, q;
+    double t = 0;
+    QEL_2dPoint uv;
+    const double d = DU::evalMaxDistAsym(arch(), object, 0.45, QEL_2dPoint(0.45, 0.5), R, U, V, &p, &q, &t, &uv);
+    EXPECT_NEAR(d, archHeight(0.5), 1e-7);
+    EXPECT_NEAR(t, 0.5, 1e-7);
+    EXPECT_NEAR(q.Dist(QEL_3dPoint(1, 0.5, 0)), 0.0, 1e-7);
 }
+
+INSTANTIATE_TEST_SUITE_P(FaceSetSurface, MaxDistAsymRibbon, ::testing::Values(0, 1, 2));
 
 TEST(MaxDistAsymCurveSurface, RangesAndFailures)
 {
@@ -270,6 +279,9 @@ TEST(MaxDistAsymSurfaces, FeetOnTheSecondObjectRespectItsTrims)
     ASSERT_NE(d, QEL_UNSET);
     EXPECT_LT(d, a - 1e-3);
     EXPECT_NEAR(d, p1.Dist(p2), 1e-12);
+    // The foot lies on the ring, the hole's loop included.
+    const bool inHole = p2[0] > 0.2 + 1e-9 && p2[0] < 0.8 - 1e-9 && p2[1] > 0.2 + 1e-9 && p2[1] < 0.8 - 1e-9;
+    EXPECT_FALSE(inHole) << p2[0] << " " << p2[1];
 }
 
 TEST(MaxDistAsymSurfaces, LocalRangesAndFailures)
