@@ -199,6 +199,27 @@ TEST_P(MaxDistAsymRibbon, BorderFootEndsOnTheRibbon)
 
 INSTANTIATE_TEST_SUITE_P(FaceSetSurface, MaxDistAsymRibbon, ::testing::Values(0, 1, 2));
 
+// The same face, the arch searched over [0.52, 0.7] only, from beyond the border: the wall's
+// crossing at t = 0.5 lies outside the range, so the first step stands, its foot on the loop.
+TEST(MaxDistAsymCurveSurface, RibbonCrossingsOutsideTheCurveRangeAreIgnored)
+{
+    QEL_Surface3d_ptr wide;
+    wide.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), QEL_3dPoint(2, 1, 0),
+                                       QEL_3dPoint(0, 1, 0), QEL_Interval(0, 1), QEL_Interval(0, 1)));
+    QEL_Interval R(0.52, 0.7), U(0, 1), V(0, 1);
+    QEL_3dPoint p, q;
+    double t = 0;
+    QEL_2dPoint uv;
+    const QEL_Geometry3d_ptr face = trimmed(wide, 0, 0, 0.5, 1);
+    const double d = DU::evalMaxDistAsym(arch(), face, 0.55, QEL_2dPoint(0.55, 0.5), R, U, V, &p, &q, &t, &uv);
+    EXPECT_GT(t, 0.55);
+    EXPECT_LE(t, 0.7);
+    EXPECT_NEAR(q.Dist(QEL_3dPoint(1, 0.5, 0)), 0.0, 1e-9);
+    EXPECT_NEAR(d, arch()->getPointAt(t).Dist(QEL_3dPoint(1, 0.5, 0)), 1e-9);
+    // Farther than the start's distance to the bare plane under it.
+    EXPECT_GT(d, archHeight(0.55));
+}
+
 TEST(MaxDistAsymCurveSurface, RangesAndFailures)
 {
     const QEL_Curve3d_ptr line = segment3(QEL_3dPoint(0.2, 0.5, 0.3), QEL_3dPoint(0.8, 0.5, 0.3));
