@@ -70,8 +70,10 @@ void curveSamples(FuzzInput& in, Ptr const& curve, QEL_ListOfDouble& par, Points
         pts[in.index(pts.size())][0] = in.number();
 }
 
-inline void surfaceSamples(FuzzInput& in, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& u,
-                           QEL_ListOfDouble& v, MatrixOfQEL_3dPoint& net)
+// Of a surface, or of any object the sampling takes (a face, a face set).
+template <class Ptr>
+void surfaceSamples(FuzzInput& in, Ptr const& surface, QEL_ListOfDouble& u, QEL_ListOfDouble& v,
+                    MatrixOfQEL_3dPoint& net)
 {
     if (!valid(surface))
         return;

@@ -19,6 +19,7 @@ class QEL_Curve1d_ptr;
 class QEL_Curve2d_ptr;
 class QEL_Curve3d_ptr;
 class QEL_Geometry_ptr;
+class QEL_Geometry3d_ptr;
 class QEL_Face_ptr;
 class QEL_Line2d;
 class QEL_Line3d;
@@ -628,6 +629,35 @@ public:
                                    MatrixOfQEL_3dPoint const& net1, MatrixOfQEL_3dPoint const& net2,
                                    QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
                                    ListOfQEL_2dPoint* uv1, ListOfQEL_2dPoint* uv2);
+
+    // One-sided maximum distances: the largest distance from a point of the first object to its
+    // foot on the second (a curve, or a surface, face or face set: the geometry's kind decides),
+    // searching the first object's parameters only, so that the second's trims hold. The curve
+    // forms are local only; the surface-like pairs have the sampled form (it refines the sample
+    // whose foot lies farthest, off the second net's border, within 18 degrees of its normal and
+    // inside both trims) and the global one (MinSize samples per direction). A local search ends
+    // where its start was farther and then returns the start. The start foot is taken on the
+    // second object's bare surface. Failure (invalid geometry, an object of another kind, a start
+    // that is not finite, in the sampled form no accepted sample or samples that the trims cannot
+    // place): the unset value, unset outputs, ranges as passed in.
+    static double evalMaxDistAsym(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, double start1,
+                                  double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_3dPoint* point1,
+                                  QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMaxDistAsym(QEL_Curve3d_ptr const& curve, QEL_Geometry3d_ptr const& object, double start,
+                                  QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
+                                  QEL_Interval& vRange, QEL_3dPoint* point1, QEL_3dPoint* point2, double* t,
+                                  QEL_2dPoint* uv);
+    static double evalMaxDistAsym(QEL_Geometry3d_ptr const& object1, QEL_Geometry3d_ptr const& object2,
+                                  QEL_2dPoint const& start1, QEL_2dPoint const& start2, QEL_Interval& uRange1,
+                                  QEL_Interval& vRange1, QEL_Interval& uRange2, QEL_Interval& vRange2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDistAsym(QEL_Geometry3d_ptr const& object1, QEL_Geometry3d_ptr const& object2,
+                                  QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                                  QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                                  MatrixOfQEL_3dPoint const& net2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                                  QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMaxDistAsym(QEL_Geometry3d_ptr const& object1, QEL_Geometry3d_ptr const& object2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
 
     // Point on trimmed faces and face sets on one surface: the surface foot, moved onto the loop
     // that excludes it when it lies outside the trimmed region. loop is the loop of the foot (0

@@ -315,13 +315,8 @@ double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     // One-sided: the searched curve point counts at its distance from the surface.
     const CurveSurfacePair raw = pairOf<CurveSurfacePair>(P, Q, s, QEL_2dPoint(pu, pv));
     const CurveSurfacePair I = footOfFirst<CurveSurfacePair>(P, s, surface, raw.t2, U, V);
-    const CurveSurfacePair result = chooseResult(I, I, raw, A, B);
-    if (result.d < 0.0)
-        return failPair(curvePoint, surfacePoint, t, uv);
-    range = R;
-    uRange = U;
-    vRange = V;
-    return writePair(result, curvePoint, surfacePoint, t, uv);
+    return finishSearch(chooseResult(I, I, raw, A, B), {&range, &uRange, &vRange}, {R, U, V}, curvePoint, surfacePoint,
+                        t, uv);
 }
 
 double QEL_DistUtils::evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,

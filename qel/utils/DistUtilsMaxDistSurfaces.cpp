@@ -268,14 +268,8 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     const SurfacePair raw = pairOf<SurfacePair>(s1.P, s2.P, s1.uv, s2.uv);
     const SurfacePair I = footOfFirst<SurfacePair>(s1.P, s1.uv, surface2, s2.uv, s2.U, s2.V);
     const SurfacePair J = footOfSecond<SurfacePair>(s2.P, s2.uv, surface1, s1.uv, s1.U, s1.V);
-    const SurfacePair result = chooseResult(I, J, raw, A, B);
-    if (result.d < 0.0)
-        return failPair(point1, point2, uv1, uv2);
-    uRange1 = s1.U;
-    vRange1 = s1.V;
-    uRange2 = s2.U;
-    vRange2 = s2.V;
-    return writePair(result, point1, point2, uv1, uv2);
+    return finishSearch(chooseResult(I, J, raw, A, B), {&uRange1, &vRange1, &uRange2, &vRange2},
+                        {s1.U, s1.V, s2.U, s2.V}, point1, point2, uv1, uv2);
 }
 
 double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,

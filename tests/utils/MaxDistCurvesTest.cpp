@@ -22,13 +22,6 @@ using surface_curve_test::segment2;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-QEL_Curve3d_ptr segment3(QEL_3dPoint const& a, QEL_3dPoint const& b, QEL_Interval const& domain = QEL_Interval(0, 1))
-{
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(a, b, domain));
-    return QEL_Curve3d_ptr(c);
-}
-
 QEL_Curve3d_ptr cubicA()
 {
     return QEL_Curve3d_ptr(clamped3d(3, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 1, 0), QEL_3dPoint(2, -1, 0),

@@ -9,6 +9,24 @@
 
 namespace dist_test {
 
+inline QEL_Curve3d_ptr segment3(QEL_3dPoint const& a, QEL_3dPoint const& b,
+                                QEL_Interval const& domain = QEL_Interval(0, 1))
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(a, b, domain));
+    return QEL_Curve3d_ptr(c);
+}
+
+// x = 2t, y = 0.5, z = t - t^3 (Bernstein coefficients 0, 1/3, 2/3, 0): highest at t = 1/sqrt(3)
+// with z = 2 / (3 sqrt(3)).
+inline QEL_Curve3d_ptr arch()
+{
+    return QEL_Curve3d_ptr(clamped3d(3, {QEL_3dPoint(0, 0.5, 0), QEL_3dPoint(2.0 / 3, 0.5, 1.0 / 3),
+                                         QEL_3dPoint(4.0 / 3, 0.5, 2.0 / 3), QEL_3dPoint(2, 0.5, 0)}));
+}
+const double ARCH_TOP = 2.0 / (3.0 * std::sqrt(3.0));
+const double ARCH_T = 1.0 / std::sqrt(3.0);
+
 // The largest value of g over [a, b]: samples, the best refined by a golden section (g smooth
 // near its maximum).
 inline double bruteMaximum(std::function<double(double)> const& g, double a, double b, int n = 40)

@@ -82,6 +82,19 @@ double failPair(P* p1, P* p2, T1* t1, T2* t2)
     return writePair(none, p1, p2, t1, t2);
 }
 
+// What a local search hands back: the failure outputs when its result has no distance, else the
+// result, with the ranges it searched (found) written to the caller's (out).
+template <class P, class T1, class T2, size_t N>
+double finishSearch(MaxPair<P, T1, T2> const& result, QEL_Interval* const (&out)[N], QEL_Interval const (&found)[N],
+                    P* p1, P* p2, T1* t1, T2* t2)
+{
+    if (result.d < 0.0)
+        return failPair(p1, p2, t1, t2);
+    for (size_t k = 0; k < N; ++k)
+        *out[k] = found[k];
+    return writePair(result, p1, p2, t1, t2);
+}
+
 // The pair of two given points at their distance (d < 0 when that overflows).
 template <class Pair>
 Pair pairOf(decltype(Pair::p1) const& p1, decltype(Pair::p2) const& p2, decltype(Pair::t1) const& t1,
@@ -231,12 +244,7 @@ double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inte
     }
     const Pair raw = pairOf<Pair>(P1, P2, t1, t2);
     const Pair I = footOfFirst<Pair>(P1, t1, c2, t2, R2), J = footOfSecond<Pair>(P2, t2, c1, t1, R1);
-    const Pair result = chooseResult(I, J, raw, A, B);
-    if (result.d < 0.0)
-        return failPair(out1, out2, outT1, outT2);
-    range1 = R1;
-    range2 = R2;
-    return writePair(result, out1, out2, outT1, outT2);
+    return finishSearch(chooseResult(I, J, raw, A, B), {&range1, &range2}, {R1, R2}, out1, out2, outT1, outT2);
 }
 
 // Whether moving either point of the pair along its curve, either way, does not lengthen the
