@@ -2,7 +2,6 @@
 
 #include "qel/fitting/detail/SurfaceAlignment.h"
 
-#include "qel/fitting/detail/AlignCoefficients.h"
 #include "qel/geometry/Curve2dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Interval.h"
