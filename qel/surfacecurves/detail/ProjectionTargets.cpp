@@ -17,10 +17,7 @@ constexpr int NO_POLYGON = 2147483646;
 
 bool inHole(ProjectionLoop const& hole, QEL_2dPoint const& uv)
 {
-    if (!hole.box.contains(uv, 0.0))
-        return false;
-    const int w = CurveOverSurfaceServices::windingNumber(hole.polygon, uv, 1e-5);
-    return w != 0 && w != ON_POLYGON && w != NO_POLYGON;
+    return hole.box.contains(uv, 0.0) && windsAround(loopWinding(hole.polygon, uv));
 }
 
 // Whether the curve's box reaches into the hole's box. A curve at constant u or v has a box of
@@ -41,6 +38,13 @@ bool meets(QEL_BoundingBox2d const& curve, QEL_BoundingBox2d const& hole)
 }
 
 } // namespace
+
+int loopWinding(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv)
+{
+    return CurveOverSurfaceServices::windingNumber(polygon, uv, 1e-5);
+}
+
+bool windsAround(int winding) { return winding != 0 && winding != ON_POLYGON && winding != NO_POLYGON; }
 
 bool makeProjectionLoop(QEL_Curve2d_ptr const& curve, ProjectionLoop& loop)
 {
@@ -82,6 +86,7 @@ bool readFaceLoops(QEL_Surface3d_ptr const& surface, bool trivialOuter, std::siz
                 return false;
             read.outerCurve = outer.curve;
             read.outerPolygon = outer.polygon;
+            read.outer = outer;
         }
         for (std::size_t j = 1; !skipHoles && j < loopCount; ++j) {
             read.holes.emplace_back();

@@ -39,7 +39,14 @@ struct ProjectionFace {
     QEL_Curve2d_ptr outerCurve;
     QEL_PolylineCurve2d_ptr outerPolygon;
     std::vector<ProjectionLoop> holes;
+    // The outer loop's samples with its box (empty while the outer loop is trivial or skipped).
+    ProjectionLoop outer;
 };
+
+// The winding number of the polygon around uv (tolerance 1e-5), and whether it is one that puts
+// uv inside: not 0 and not one of the results for a point on the polygon or no polygon.
+int loopWinding(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv);
+bool windsAround(int winding);
 
 // The loop samples of a 2D loop curve; false when it cannot be sampled.
 bool makeProjectionLoop(QEL_Curve2d_ptr const& curve, ProjectionLoop& loop);
