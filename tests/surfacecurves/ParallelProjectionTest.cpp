@@ -11,6 +11,7 @@
 #include "qel/surfacecurves/detail/ParallelProjection.h"
 #include "qel/topology/Face.h"
 #include "support/ArrayMeshAdapter.h"
+#include "support/PointLists.h"
 #include "topology/FaceFixtures.h"
 
 namespace {
@@ -188,6 +189,40 @@ TEST(ParallelProjection, AChainRunsOnAcrossTheNeighbours)
     EXPECT_NEAR(all.x0, 0.0, 1e-7);
     EXPECT_NEAR(all.x1, 2.5, 1e-7);
     // One chain: each piece begins where the one before it ends.
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
+        EXPECT_LT(pieces[k]->getNodePoints().End().Dist(pieces[k + 1]->getNodePoints().Start()), 1e-3);
+}
+
+// A closed curve gives one chain that closes on itself: the circle of radius 0.3 about (0.5, 0.5)
+// at z = 1 falls onto the plane z = 0 as the circle there.
+TEST(ParallelProjection, AClosedCurveGivesAClosedChain)
+{
+    const double r = 0.3, w = std::sqrt(0.5);
+    const double c[9][3] = {{r, 0, 1}, {r, r, w}, {0, r, 1}, {-r, r, w}, {-r, 0, 1},
+                            {-r, -r, w}, {0, -r, 1}, {r, -r, w}, {r, 0, 1}};
+    ListOfQEL_3dPoint points;
+    QEL_ListOfDouble weights;
+    for (auto const& q : c) {
+        points.Append(QEL_3dPoint(0.5 + q[0], 0.5 + q[1], 1));
+        weights.Append(q[2]);
+    }
+    QEL_Curve3d_ptr circle;
+    circle.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, qel_test::doubles({0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1})),
+                                       &points, &weights));
+    ASSERT_TRUE(circle->isValid());
+    ASSERT_TRUE(circle->isClosed(1e-9));
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(QEL_Geometry3d_ptr(plane(0, 1)));
+    const auto pieces = asVector(QEL_SurfaceIntersectionCurve::getCurves(circle, base, false, false, QEL_3dVector(0, 0, 1)));
+    ASSERT_FALSE(pieces.empty());
+    for (auto const& piece : pieces) {
+        ListOfQEL_3dPoint const& p = piece->getNodePoints();
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            EXPECT_NEAR(p[i].z, 0.0, 1e-7);
+            EXPECT_NEAR(std::hypot(p[i].x - 0.5, p[i].y - 0.5), r, 1e-7);
+        }
+    }
+    EXPECT_LT(pieces.front()->getNodePoints().Start().Dist(pieces.back()->getNodePoints().End()), 1e-3);
     for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
         EXPECT_LT(pieces[k]->getNodePoints().End().Dist(pieces[k + 1]->getNodePoints().Start()), 1e-3);
 }

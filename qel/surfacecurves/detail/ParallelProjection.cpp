@@ -23,7 +23,7 @@ constexpr double TINY = 1.490116119385e-08;
 constexpr std::size_t NET = 30;
 // Search boxes per call; every box searched either shrinks or is dropped, so this only guards
 // against covered boxes that keep removing slivers.
-constexpr std::size_t MAX_BOXES = 2000;
+constexpr std::size_t MAX_BOXES = 200;
 
 // The plane coordinates of a point seen along d, about the reference point.
 struct View {
@@ -358,7 +358,6 @@ void projectAlongOntoFaceSet(QEL_Curve3d_ptr const& curve, ProjectionTopology co
                 std::vector<QEL_BoundingBox2d> kept;
                 std::vector<QEL_BoundingBox2d> boxes = pending;
                 boxes.insert(boxes.begin(), B);
-                bool shrunk = false;
                 for (std::size_t i = boxes.size(); i-- > 0;) {
                     QEL_BoundingBox2d W(boxes[i]);
                     if (!W.intersect(covered)) {
@@ -366,14 +365,12 @@ void projectAlongOntoFaceSet(QEL_Curve3d_ptr const& curve, ProjectionTopology co
                             kept.insert(kept.begin(), boxes[i]);
                         continue;
                     }
-                    shrunk = shrunk || i == 0;
                     subtract(boxes[i], W, parts);
                 }
                 pending = kept;
                 for (QEL_BoundingBox2d const& part : parts)
                     if (part.getMaxCorner().y - part.getMinCorner().y > 0.015)
                         pending.push_back(part);
-                (void)shrunk;
             }
         }
         if (pending.empty())
