@@ -173,19 +173,37 @@ Net sampleNet(QEL_Surface3d_ptr const& surface, QEL_Interval const& u, QEL_Inter
     return net;
 }
 
-// The nearest pair of samples of the two nets; false when either is empty.
+// The nearest pair of samples of the two nets; false when either is empty. b is scanned in x
+// order outward from each point of a, as long as the x gap alone does not exceed the best.
 bool nearestPair(Net const& a, Net const& b, std::size_t& ia, std::size_t& ib)
 {
+    std::vector<std::size_t> order(b.points.size());
+    for (std::size_t j = 0; j < order.size(); ++j)
+        order[j] = j;
+    std::sort(order.begin(), order.end(),
+              [&b](std::size_t i, std::size_t j) { return b.points[i].x < b.points[j].x; });
     double best = DBL_MAX;
-    for (std::size_t i = 0; i < a.points.size(); ++i)
-        for (std::size_t j = 0; j < b.points.size(); ++j) {
-            const double d = (a.points[i] - b.points[j]).LengthSqr();
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        QEL_3dPoint const& p = a.points[i];
+        const auto first = std::lower_bound(order.begin(), order.end(), p.x,
+                                            [&b](std::size_t j, double x) { return b.points[j].x < x; });
+        auto visit = [&](std::size_t j) {
+            const double dx = b.points[j].x - p.x;
+            if (!(dx * dx < best))
+                return false;
+            const double d = (p - b.points[j]).LengthSqr();
             if (d < best) {
                 best = d;
                 ia = i;
                 ib = j;
             }
+            return true;
+        };
+        for (auto it = first; it != order.end() && visit(*it); ++it) {
         }
+        for (auto it = first; it != order.begin() && visit(*(it - 1)); --it) {
+        }
+    }
     return best < DBL_MAX;
 }
 
