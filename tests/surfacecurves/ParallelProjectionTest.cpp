@@ -10,6 +10,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/detail/ParallelProjection.h"
 #include "qel/topology/Face.h"
+#include "qel/topology/MultiFace.h"
 #include "support/ArrayMeshAdapter.h"
 #include "support/PointLists.h"
 #include "topology/FaceFixtures.h"
@@ -152,26 +153,32 @@ TEST(ParallelProjection, TheLoopsOfAFaceCutItsTrace)
     face.Create(new QEL_Face(plane(0, 1)));
     ASSERT_TRUE(face->addLoop(qel_test::hole(0.4, 0.2, 0.6, 0.8)));
     ASSERT_TRUE(face->isValid());
-    ListOfQEL_Geometry3d_ptr base;
-    base.Append(QEL_Geometry3d_ptr(face));
+    // A face set entity of that one face cuts alike.
+    QEL_MultiFace_ptr faces;
+    faces.Create(new QEL_MultiFace(*face, false));
+    ASSERT_TRUE(faces->isValid());
     struct Case {
         bool skipLoops, skipHoles;
         std::vector<std::pair<double, double>> spans;
     } const cases[] = {{false, false, {{0.0, 0.4}, {0.6, 1.0}}}, {false, true, {{0.0, 1.0}}}, {true, false, {{0.0, 1.0}}}};
-    for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.skipLoops << c.skipHoles);
-        auto pieces = asVector(
-            QEL_SurfaceIntersectionCurve::getCurves(line(), base, c.skipLoops, c.skipHoles, QEL_3dVector(0, 0, 1)));
-        ASSERT_EQ(pieces.size(), c.spans.size());
-        std::vector<std::pair<double, double>> spans;
-        for (auto const& p : pieces) {
-            const Cover x = expectOnShadow({p}, 0.0);
-            spans.emplace_back(x.x0, x.x1);
-        }
-        std::sort(spans.begin(), spans.end());
-        for (std::size_t k = 0; k < spans.size(); ++k) {
-            EXPECT_NEAR(spans[k].first, c.spans[k].first, 1e-6);
-            EXPECT_NEAR(spans[k].second, c.spans[k].second, 1e-6);
+    for (QEL_Geometry3d_ptr const& element : {QEL_Geometry3d_ptr(face), QEL_Geometry3d_ptr(faces)}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(testing::Message() << element->IsA() << c.skipLoops << c.skipHoles);
+            ListOfQEL_Geometry3d_ptr base;
+            base.Append(element);
+            auto pieces = asVector(
+                QEL_SurfaceIntersectionCurve::getCurves(line(), base, c.skipLoops, c.skipHoles, QEL_3dVector(0, 0, 1)));
+            ASSERT_EQ(pieces.size(), c.spans.size());
+            std::vector<std::pair<double, double>> spans;
+            for (auto const& p : pieces) {
+                const Cover x = expectOnShadow({p}, 0.0);
+                spans.emplace_back(x.x0, x.x1);
+            }
+            std::sort(spans.begin(), spans.end());
+            for (std::size_t k = 0; k < spans.size(); ++k) {
+                EXPECT_NEAR(spans[k].first, c.spans[k].first, 1e-6);
+                EXPECT_NEAR(spans[k].second, c.spans[k].second, 1e-6);
+            }
         }
     }
 }
