@@ -249,10 +249,12 @@ TEST_F(CurveProjection, ATrimmedFaceKeepsOnlyWhatItsLoopsBound)
                                                        QEL_UNSET, 0.5, false),
                      c.pieces);
     }
-    // With the crossings the real hole's loop cuts the piece on the face.
+    // With the crossings the real hole's loop cuts the piece on the face, also along a direction
+    // (whose piece must evaluate at its end on the outer loop).
     ProjectionServices::loopCrossings = &crossingsStandIn;
-    expectPieces(project(trimmedFaceThenStrip(across), QEL_3dVector::Unset),
-                 {QEL_Interval(1.0 / 6, 0.2), QEL_Interval(0.7 / 3, 1.0 / 3), next});
+    for (QEL_3dVector const& d : {QEL_3dVector::Unset, QEL_3dVector(0, 0, -1)})
+        expectPieces(project(trimmedFaceThenStrip(across), d),
+                     {QEL_Interval(1.0 / 6, 0.2), QEL_Interval(0.7 / 3, 1.0 / 3), next});
 
     // A face that is not valid is skipped.
     QEL_Face_ptr broken;
