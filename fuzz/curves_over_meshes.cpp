@@ -1,18 +1,24 @@
 // Curves over meshes: construction from arbitrary base curves, meshes and settings, evaluation
-// at arbitrary parameters, edits, and the marches over lists of meshes and of surfaces. Every call returns;
-// evaluations of a valid curve inside its domain are finite; refused edits change nothing; the
-// pieces of the march are valid and lie inside the curve's domain.
+// at arbitrary parameters, edits, and the marches over lists of meshes and of surfaces and faces,
+// and the projection along a direction by intersections. Every call returns; evaluations of a
+// valid curve inside its domain are finite; refused edits change nothing; the pieces of the march
+// are valid and lie inside the curve's domain; the intersection pieces are valid curves on a
+// face's surface whose swept-curve parameters lie in the curve's domain.
 
 #include "FuzzInput.h"
+#include "qel/curves/PolylineCurve2d.h"
 #include "qel/geometry/Geometry3d.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/CurveOverMesh.h"
+#include "qel/surfacecurves/SurfaceIntersectionCurve.h"
+#include "qel/topology/Face.h"
 #include "support/ArrayMeshAdapter.cpp"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +120,21 @@ bool same(std::vector<double> const& a, std::vector<double> const& b)
     return true;
 }
 
+// The square [a, b]^2 of the parameter plane as a loop, counter-clockwise or clockwise.
+ListOfQEL_Curve2d_ptr squareLoop(double a, double b, bool clockwise)
+{
+    QEL_2dPoint c[4] = {{a, a}, {b, a}, {b, b}, {a, b}};
+    if (clockwise)
+        std::swap(c[1], c[3]);
+    ListOfQEL_Curve2d_ptr loop;
+    for (int k = 0; k < 4; ++k) {
+        QEL_Curve2d_ptr side;
+        side.Create(new QEL_PolylineCurve2d(c[k], c[(k + 1) % 4], QEL_Interval(0, 1)));
+        loop.Append(side);
+    }
+    return loop;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -139,7 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(x0, 0, 0), QEL_3dPoint(x1, 0, 0), QEL_3dPoint(x1, 1, 0),
                                                 QEL_3dPoint(x0, 1, coordinate(in)), QEL_Interval(0, 1),
                                                 QEL_Interval(0, 1)));
-            list.Append(plane);
+            const int loops = in.byte() % 4;
+            if (loops == 0) {
+                list.Append(plane);
+                continue;
+            }
+            // A face on the plane, trimmed inside, holed, or both (its loops may be refused).
+            QEL_Face_ptr face;
+            face.Create(new QEL_Face(QEL_Surface3d_ptr(plane)));
+            const double a = (in.byte() % 32) / 64.0, b = 1.0 - (in.byte() % 32) / 64.0;
+            if (loops & 1)
+                face->setOuterLoop(squareLoop(a, b, false), false);
+            if (loops & 2)
+                face->addLoop(squareLoop(0.25 + a / 4, 0.75 - a / 4, true));
+            list.Append(QEL_Geometry3d_ptr(face));
         }
         const bool flags[2] = {in.byte() % 2 == 0, in.byte() % 2 == 0};
         const bool enlarging = in.byte() % 2 == 0;
@@ -152,6 +186,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // Enlarging may grow a piece's base curve beyond the input's ends.
             const QEL_Interval d = pieces[i]->getDomain();
             FUZZ_CHECK(enlarging || (d.getMin() >= domain.getMin() && d.getMax() <= domain.getMax()));
+        }
+        if (in.byte() % 2 == 0) {
+            const ListOfQEL_SurfaceIntersectionCurve_ptr along =
+                QEL_SurfaceIntersectionCurve::getCurves(base, list, in.byte() % 2 == 0, in.byte() % 2 == 0, v);
+            for (std::size_t i = 0; i < along.size(); ++i) {
+                FUZZ_CHECK(along[i].IsValid() && along[i]->isValid() && along[i]->getSurfaceIndex() == 0);
+                ListOfQEL_2dPoint const& ts = along[i]->getNodeSurfaceParameters(1);
+                const double slack = 1e-6 * (1.0 + domain.getLength());
+                for (std::size_t k = 0; k < ts.size(); ++k)
+                    FUZZ_CHECK(ts[k].x >= domain.getMin() - slack && ts[k].x <= domain.getMax() + slack);
+            }
+            if (base.IsValid())
+                FUZZ_CHECK(base->getDomain() == domain || !(domain == domain));
         }
         return 0;
     }

@@ -294,16 +294,22 @@ void SurfaceAlignment::spanFactors(int side, std::size_t count, double* out) con
     QEL_AlignUtils::getEndSpanFactors(sideEnd(side), &m_args.knotVectors[crossDirection(side)], count, out);
 }
 
-void SurfaceAlignment::coefficients(int side, Place& place) const
+void SurfaceAlignment::crossCoefficients(std::size_t degree, double const* f, double const* w, std::size_t k,
+                                         double (*c)[4])
 {
     using Coefficients = void (*)(std::size_t, double const*, double const*, double*);
     static const Coefficients table[4] = {QEL_AlignUtils::getG1Coefficients, QEL_AlignUtils::getG2Coefficients,
                                           QEL_AlignUtils::getG3Coefficients, QEL_AlignUtils::getG4Coefficients};
+    for (std::size_t r = 0; r < k && r < 4; ++r)
+        table[r](degree, f, w, c[r]);
+}
+
+void SurfaceAlignment::coefficients(int side, Place& place) const
+{
     const std::size_t k = static_cast<std::size_t>(m_order);
     double f[4];
     spanFactors(side, k, f);
-    for (std::size_t r = 0; r < k; ++r)
-        table[r](crossDegree(side), f, place.w, place.c[r]);
+    crossCoefficients(crossDegree(side), f, place.w, k, place.c);
     place.valid = true;
     for (std::size_t r = 0; r < k; ++r)
         for (std::size_t i = 0; i <= r; ++i)

@@ -2,7 +2,6 @@
 
 #include "qel/fitting/detail/SurfaceAlignment.h"
 
-#include "qel/fitting/detail/AlignCoefficients.h"
 #include "qel/geometry/Curve2dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Interval.h"
@@ -243,54 +242,6 @@ bool tangentPlaneTargets(Frame const& frame, int side, QEL_Strip const& strip, L
     return true;
 }
 
-// Row 1 copied control point by control point from the neighbour surface's first cross
-// derivative, turned and scaled by the cross law, with the law's along part added: no sampling
-// and no fit.
-void copyNeighbourRow(Frame& frame, int side, qel_detail::NeighbourSurface const& N, QEL_2dVector const* g)
-{
-    QEL_NurbsCurve3d const& Q0 = *N.rows[0];
-    QEL_NurbsCurve3d const& Q1 = *N.rows[1];
-    QEL_ListOfDouble const& t = frame.fitParameters(side);
-    const QEL_Interval F(t.Start(), t.End());
-    QEL_KnotVector const& along = frame.alongKnots(side);
-    const QEL_Interval domain = Q0.getDomain();
-    const double l = domain.getLength();
-    const double pA = static_cast<double>(along.getDegree());
-    ListOfQEL_3dPoint& row1 = frame.row(1, side);
-    const std::size_t n = row1.size();
-    for (std::size_t j = 0; j < n; ++j) {
-        const Frame::Place place = frame.controlPlace(side, j);
-        QEL_3dPoint q0, q1;
-        if (!place.valid || !Q0.getControlPoint(j, q0) || !Q1.getControlPoint(j, q1))
-            continue;
-        const double w[2] = {Q0.getControlWeight(j), Q1.getControlWeight(j)};
-        double cN = QEL_UNSET;
-        QEL_AlignUtils::getG1Coefficients(N.degree, N.factors, w, &cN);
-        const double b = F.getBarycentricCoordinateOf(along.getGrevilleAbscissa(j));
-        QEL_2dVector law = g[0] + (g[1] - g[0]) * b;
-        if (N.reversed)
-            law[0] = -law[0];
-        law[1] *= N.alongSign;
-        QEL_3dVector V = (law[0] * cN) * (q1 - q0);
-        if (N.bezier) {
-            const double jd = static_cast<double>(j);
-            QEL_3dPoint next, previous;
-            if (j + 1 < n && Q0.getControlPoint(j + 1, next))
-                V += ((pA - jd) / l * g[0][1] * N.alongSign) * (next - q0);
-            if (j > 0 && Q0.getControlPoint(j - 1, previous))
-                V += (jd / l * g[1][1] * N.alongSign) * (q0 - previous);
-        } else {
-            const QEL_Curve3dPoint c = Q0.getCurvePointAt(domain.getValueAtBarycentricCoordinate(b), 1);
-            if (c.getDerivativeDepth() < 1)
-                continue;
-            V += law[1] * c.Derivative(1);
-        }
-        const QEL_3dPoint p = place.rowPointFor(1, V);
-        if (qel_detail::isFinitePoint(p))
-            row1[j] = p;
-    }
-}
-
 void alignToStrip(Frame& frame, int side)
 {
     QEL_Strip const& strip = *frame.strip(side);
@@ -298,7 +249,8 @@ void alignToStrip(Frame& frame, int side)
     if (qel_detail::neighbourSurface(frame, side, 1, neighbour)) {
         QEL_2dVector g[2];
         if (crossLaw(frame, side, strip, g)) {
-            copyNeighbourRow(frame, side, neighbour, g);
+            const QEL_2dVector rates[2][4] = {{g[0]}, {g[1]}};
+            qel_detail::copyNeighbourRow(frame, side, neighbour, rates);
             return;
         }
     }

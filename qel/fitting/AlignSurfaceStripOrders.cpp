@@ -1,8 +1,5 @@
 #include "qel/fitting/detail/SurfaceAlignment.h"
 
-#include "qel/fitting/detail/AlignCoefficients.h"
-#include "qel/math/Unset.h"
-
 #include "qel/geometry/Curve2dPoint.h"
 #include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
@@ -13,7 +10,8 @@
 
 // The strip step of the orders 2 to 4: row k of a strip side from the strip's germ along laws
 // of the end images (formula depth k or more), or from the current cross curves carried onto the
-// strip's surface, its cross curves or along the projection direction; the targets are fitted.
+// strip's surface, its cross curves or along the projection direction; the targets are fitted. A
+// strip on the border of a NURBS surface with the row's knots takes that surface's rows instead.
 
 namespace {
 
@@ -147,89 +145,6 @@ bool carriedTargets(Frame const& frame, int side, QEL_Strip const& strip, ListOf
     return true;
 }
 
-// Row 2 copied control point by control point from the neighbour surface's first two cross
-// derivatives through the chain rule with the two linear laws: no sampling and no fit.
-void copyNeighbourRow2(Frame& frame, int side, qel_detail::NeighbourSurface const& N, QEL_Curve2dPoint const* ends)
-{
-    QEL_NurbsCurve3d const* Q[3] = {N.rows[0].DataPtr(), N.rows[1].DataPtr(), N.rows[2].DataPtr()};
-    QEL_ListOfDouble const& t = frame.fitParameters(side);
-    const QEL_Interval F(t.Start(), t.End());
-    QEL_KnotVector const& along = frame.alongKnots(side);
-    const QEL_Interval domain = Q[0]->getDomain();
-    const double len = domain.getLength();
-    const double pa = static_cast<double>(along.getDegree());
-    QEL_2dVector e1[2] = {ends[0].Derivative(1), ends[1].Derivative(1)};
-    QEL_2dVector e2[2] = {ends[0].Derivative(2), ends[1].Derivative(2)};
-    for (int e = 0; e < 2; ++e) {
-        e1[e][1] *= N.alongSign;
-        e2[e][1] *= N.alongSign;
-    }
-    ListOfQEL_3dPoint& row2 = frame.row(2, side);
-    const std::size_t n = row2.size();
-    // Control point i of row k, or nothing outside the row.
-    auto cp = [&](std::size_t k, std::ptrdiff_t i, QEL_3dPoint& p) {
-        return i >= 0 && static_cast<std::size_t>(i) < n && Q[k]->getControlPoint(static_cast<std::size_t>(i), p);
-    };
-    for (std::size_t j = 0; j < n; ++j) {
-        const Frame::Place place = frame.controlPlace(side, j);
-        QEL_3dPoint q[3];
-        if (!place.valid || !cp(0, j, q[0]) || !cp(1, j, q[1]) || !cp(2, j, q[2]))
-            continue;
-        const double w[3] = {Q[0]->getControlWeight(j), Q[1]->getControlWeight(j), Q[2]->getControlWeight(j)};
-        double k1 = QEL_UNSET, k2[2] = {QEL_UNSET, QEL_UNSET};
-        QEL_AlignUtils::getG1Coefficients(N.degree, N.factors, w, &k1);
-        QEL_AlignUtils::getG2Coefficients(N.degree, N.factors, w, k2);
-        const QEL_3dVector E1 = k1 * (q[1] - q[0]);
-        const QEL_3dVector E2 = k2[0] * (q[1] - q[0]) + k2[1] * (q[2] - q[0]);
-        const double c = F.getBarycentricCoordinateOf(along.getGrevilleAbscissa(j));
-        const QEL_2dVector first = (1.0 - c) * e1[0] + c * e1[1];
-        const QEL_2dVector second = (1.0 - c) * e2[0] + c * e2[1];
-        const double a = N.reversed ? -first[0] : first[0];
-        const double g = N.reversed ? -second[0] : second[0];
-        QEL_3dVector X = g * E1 + (a * a) * E2;
-        if (N.bezier) {
-            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(j);
-            const double jd = static_cast<double>(j);
-            const double b0 = e1[0][1], b1 = e1[1][1], h0 = e2[0][1], h1 = e2[1][1];
-            // The degree-pa control points of the linear along laws times the rows' along
-            // derivatives; terms reaching outside the row have a zero factor.
-            auto firstDifference = [&](std::size_t k, double s0, double s1) {
-                QEL_3dVector d = QEL_3dVector::Zero;
-                QEL_3dPoint x, y;
-                if (cp(k, i + 1, x) && cp(k, i, y))
-                    d += ((pa - jd) / len * s0) * (x - y);
-                if (cp(k, i, x) && cp(k, i - 1, y))
-                    d += (jd / len * s1) * (x - y);
-                return d;
-            };
-            const QEL_3dVector T0 = firstDifference(0, b0, b1);
-            const QEL_3dVector T1 = firstDifference(1, b0, b1);
-            const QEL_3dVector U = firstDifference(0, h0, h1);
-            QEL_3dVector V = QEL_3dVector::Zero;
-            QEL_3dPoint x, y, z;
-            if (cp(0, i + 2, x) && cp(0, i + 1, y) && cp(0, i, z))
-                V += ((pa - jd - 1.0) * (pa - jd) / (len * len) * b0 * b0) * ((x - y) - (y - z));
-            if (cp(0, i + 1, x) && cp(0, i, y) && cp(0, i - 1, z))
-                V += (2.0 * (pa - jd) * jd / (len * len) * b0 * b1) * ((x - y) - (y - z));
-            if (cp(0, i, x) && cp(0, i - 1, y) && cp(0, i - 2, z))
-                V += ((jd - 1.0) * jd / (len * len) * b1 * b1) * ((x - y) - (y - z));
-            X += (2.0 * a * k1) * (T1 - T0) + U + V;
-        } else {
-            const double t2 = domain.getValueAtBarycentricCoordinate(c);
-            const QEL_Curve3dPoint CA = Q[0]->getCurvePointAt(t2, 2);
-            const QEL_Curve3dPoint CB = Q[1]->getCurvePointAt(t2, 1);
-            if (CA.getDerivativeDepth() < 2 || CB.getDerivativeDepth() < 1)
-                continue;
-            const double b = first[1];
-            X += second[1] * CA.Derivative(1) + (2.0 * a * b * k1) * (CB.Derivative(1) - CA.Derivative(1)) +
-                 (b * b) * CA.Derivative(2);
-        }
-        const QEL_3dPoint p = place.rowPointFor(2, X);
-        if (qel_detail::isFinitePoint(p))
-            row2[j] = p;
-    }
-}
-
 } // namespace
 
 namespace qel_detail {
@@ -262,7 +177,7 @@ bool lawTargets(SurfaceAlignment const& frame, int side, QEL_Strip const& strip,
 void alignToStripAboveG1(SurfaceAlignment& frame, int side)
 {
     // A strip on the border of a NURBS surface with the row's knot vector hands over that
-    // surface's rows for order 2; orders 3 and 4 still sample such a strip and fit.
+    // surface's rows.
     QEL_Strip const& strip = *frame.strip(side);
     ListOfQEL_3dPoint targets(frame.stripParameters(side).size());
     bool ok = false;
@@ -271,8 +186,12 @@ void alignToStripAboveG1(SurfaceAlignment& frame, int side)
         if (!endImages(frame, side, strip, ends))
             return;
         NeighbourSurface neighbour;
-        if (frame.order() == 2 && neighbourSurface(frame, side, 2, neighbour)) {
-            copyNeighbourRow2(frame, side, neighbour, ends);
+        if (neighbourSurface(frame, side, static_cast<std::size_t>(frame.order()), neighbour)) {
+            QEL_2dVector rates[2][4];
+            for (int e = 0; e < 2; ++e)
+                for (int s = 0; s < frame.order(); ++s)
+                    rates[e][s] = ends[e].Derivative(static_cast<std::size_t>(s) + 1);
+            copyNeighbourRow(frame, side, neighbour, rates);
             return;
         }
         ok = lawTargets(frame, side, strip, ends, targets);

@@ -291,12 +291,25 @@ bool QEL_CurveOverSurface3d::footPoint(QEL_3dPoint const& p, QEL_2dPoint const& 
     if (!isSet(start) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
         p == QEL_3dPoint::Unset)
         return false;
-    if (isParallelProjection())
-        CurveOverSurfaceServices::lineHit(QEL_Line3d(p, m_direction), m_surface, start, &m_uRange, &m_vRange, false,
-                                          foot, uv);
-    else
+    if (isParallelProjection()) {
+        const QEL_Line3d line(p, m_direction);
+        if (CurveOverSurfaceServices::lineHit(line, m_surface, start, &m_uRange, &m_vRange, false, foot, uv))
+            return isSet(uv);
+        // A domain end refined onto a loop may lie a rounding beyond the loop's box: the hit is
+        // searched once more in the box grown by ten snap tolerances, within the surface's domain.
+        QEL_Interval ranges[2] = {m_uRange, m_vRange};
+        for (int k = 0; k < 2; ++k) {
+            const QEL_ParamDirection dir = k == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+            const QEL_Interval domain = m_surface->getDomain(dir);
+            const double grow = 10.0 * m_surface->getParameterSnapTolerance(dir);
+            ranges[k] = QEL_Interval(std::fmax(domain.getMin(), ranges[k].getMin() - grow),
+                                     std::fmin(domain.getMax(), ranges[k].getMax() + grow));
+        }
+        CurveOverSurfaceServices::lineHit(line, m_surface, start, &ranges[0], &ranges[1], false, foot, uv);
+    } else {
         CurveOverSurfaceServices::surfaceFoot(p, m_surface, start, &m_uRange, &m_vRange, false, foot, uv, nullptr,
                                               nullptr);
+    }
     return isSet(uv);
 }
 

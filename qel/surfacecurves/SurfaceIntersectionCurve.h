@@ -7,8 +7,11 @@
 #include "qel/math/3dPoint.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 
+class ListOfQEL_Geometry3d_ptr;
+class ListOfQEL_SurfaceIntersectionCurve_ptr;
 class QEL_BoundingBox2d;
 class QEL_BoundingBox3d;
+class QEL_SurfaceTopologyAdapter_ptr;
 class QEL_Transformation3d;
 
 // The curve along which two surfaces meet. It is traced once, when it is built: from one point
@@ -95,6 +98,22 @@ class QEL_SurfaceIntersectionCurve : public QEL_SurfaceCurve {
     void setSurfaceIndex(int index);
     bool isReversed() const { return m_reversed; }
     QEL_Geometry_ptr cloneSmart() const;
+
+    // The projection of curve along the direction (either sense) onto the surfaces and faces of
+    // projectionBase by intersections with the curve swept along it: traced pieces on the faces,
+    // cut to their loops (none with skipLoops, outer loops only with skipHoles) and chained across
+    // neighbours; curve intersection pieces whose surface 0 is a face's surface and surface 1 the
+    // swept curve (t, s) -> curve(t) + s d. The pieces of adapters in the list come first, those
+    // of the loose elements last; empty for an unset or too short direction.
+    static ListOfQEL_SurfaceIntersectionCurve_ptr getCurves(QEL_Curve3d_ptr const& curve,
+                                                            ListOfQEL_Geometry3d_ptr const& projectionBase,
+                                                            bool skipLoops, bool skipHoles,
+                                                            QEL_3dVector const& projectionDirection);
+    // The same onto one face set.
+    static ListOfQEL_SurfaceIntersectionCurve_ptr getCurves(QEL_Curve3d_ptr const& curve,
+                                                            QEL_SurfaceTopologyAdapter_ptr const& adapter,
+                                                            bool neighborLight, bool skipLoops, bool skipHoles,
+                                                            QEL_3dVector const& projectionDirection);
 
     // The nodes.
     QEL_ListOfDouble const& getNodeParameters() const { return m_parameters; }

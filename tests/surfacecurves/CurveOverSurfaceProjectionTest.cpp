@@ -10,8 +10,10 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/detail/ProjectionTargets.h"
+#include "qel/topology/Face.h"
 #include "support/ArrayMeshAdapter.h"
 #include "surfacecurves/CurveOverSurfaceStandIns.h"
+#include "topology/FaceFixtures.h"
 
 namespace {
 
@@ -196,9 +198,70 @@ TEST_F(CurveProjection, AFaceWithAHoleGivesThePiecesBeforeAndAfterIt)
     ASSERT_TRUE(qel_detail::makeProjectionLoop(square(-1, 1.5), faces()[element.DataPtr()].holes[0]));
     expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
 
-    // Without the stand-in faces are skipped.
+    // Read for what it is, a mesh is no face and is skipped.
     ProjectionServices::readFace = &ProjectionServices::defaultReadFace;
     expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
+}
+
+namespace {
+
+// The face on strip(0, 1) trimmed to x <= 0.5, optionally with a hole; then strip(1, 2).
+ListOfQEL_Geometry3d_ptr trimmedFaceThenStrip(double const* holeBox)
+{
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(strip(0, 1)));
+    EXPECT_TRUE(face->setOuterLoop(qel_test::square(0, 0, 0.5, 1), false));
+    if (holeBox) {
+        EXPECT_TRUE(face->addLoop(qel_test::hole(holeBox[0], holeBox[1], holeBox[2], holeBox[3])));
+    }
+    EXPECT_TRUE(face->isValid());
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(QEL_Geometry3d_ptr(face));
+    base.Append(QEL_Geometry3d_ptr(strip(1, 2)));
+    return base;
+}
+
+} // namespace
+
+TEST_F(CurveProjection, ATrimmedFaceKeepsOnlyWhatItsLoopsBound)
+{
+    // x = -0.5 + 3 t: the loop side x = 0.5 is t = 1/3, the hole's sides x = 0.1, 0.2 are t = 0.2, 0.7/3.
+    const double apart[] = {0.1, 0.05, 0.2, 0.15}, across[] = {0.1, 0.4, 0.2, 0.6};
+    const QEL_Interval onFace(1.0 / 6, 1.0 / 3), next(0.5, 5.0 / 6);
+    struct Case {
+        double const* hole;
+        bool skipLoops, skipHoles;
+        std::vector<QEL_Interval> pieces;
+    } const cases[] = {
+        // The part over x in (0.5, 1] is trimmed away and goes to no face.
+        {nullptr, false, false, {onFace, next}},
+        {apart, false, false, {onFace, next}},
+        // Holes skipped, the outer loop still bounds; loops skipped, the whole strip takes it.
+        {across, false, true, {onFace, next}},
+        {across, true, false, {QEL_Interval(1.0 / 6, 0.5), next}},
+        // A hole across the projection cannot be cut without the crossings: the face gives none.
+        {across, false, false, {next}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.hole == across) << c.skipLoops << c.skipHoles);
+        expectPieces(QEL_CurveOverSurface3d::getCurves(::across(), trimmedFaceThenStrip(c.hole), false,
+                                                       c.skipLoops, c.skipHoles, QEL_3dVector::Unset, nullptr,
+                                                       QEL_UNSET, 0.5, false),
+                     c.pieces);
+    }
+    // With the crossings the real hole's loop cuts the piece on the face, also along a direction
+    // (whose piece must evaluate at its end on the outer loop).
+    ProjectionServices::loopCrossings = &crossingsStandIn;
+    for (QEL_3dVector const& d : {QEL_3dVector::Unset, QEL_3dVector(0, 0, -1)})
+        expectPieces(project(trimmedFaceThenStrip(across), d),
+                     {QEL_Interval(1.0 / 6, 0.2), QEL_Interval(0.7 / 3, 1.0 / 3), next});
+
+    // A face that is not valid is skipped.
+    QEL_Face_ptr broken;
+    broken.Create(new QEL_Face(QEL_Surface3d_ptr()));
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(QEL_Geometry3d_ptr(broken));
+    EXPECT_EQ(project(base, QEL_3dVector::Unset).size(), 0u);
 }
 
 TEST_F(CurveProjection, AFaceSetIsWalkedAcrossItsNeighbours)

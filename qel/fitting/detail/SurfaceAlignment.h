@@ -13,6 +13,7 @@
 #include <memory>
 
 class QEL_Curve2dPoint;
+class QEL_2dVector;
 class QEL_Plane;
 class QEL_Strip;
 class QEL_Strip_ptr;
@@ -94,6 +95,11 @@ public:
     };
 
     SurfaceAlignment(int order, Arguments const& args);
+
+    // c[r][i - 1] for r < k: the coefficients of the cross derivatives 1 to k at an end of a
+    // direction of the degree, with end span factors f and the weights w of its first rows.
+    static void crossCoefficients(std::size_t degree, double const* f, double const* w, std::size_t k,
+                                  double (*c)[4]);
 
     // Checks the arguments, counts the rows of each side and takes the working copies. False for
     // arguments that do not fit together; nothing is changed then.
@@ -186,6 +192,12 @@ struct NeighbourSurface {
 // Whether the strip of the side lies on such a surface with the net's knot vector along the side
 // (and formula and exact depths allow order k); fills the data then.
 bool neighbourSurface(SurfaceAlignment const& frame, int side, std::size_t k, NeighbourSurface& out);
+
+// Row k (the frame's order) of the side copied control point by control point from the
+// neighbour's rows: the chain rule of order k of the neighbour along the laws that interpolate
+// the end rates linearly (rates[e][s]: the (cross, along) rates of derivative s + 1 at end e, in
+// the germ's senses). No sampling and no fit.
+void copyNeighbourRow(SurfaceAlignment& frame, int side, NeighbourSurface const& N, QEL_2dVector const (*rates)[4]);
 
 // The strip step of the orders 2 to 4.
 void alignToStripAboveG1(SurfaceAlignment& frame, int side);

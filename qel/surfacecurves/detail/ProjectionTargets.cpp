@@ -1,9 +1,11 @@
 #include "qel/surfacecurves/detail/ProjectionTargets.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/detail/CurveOverSurfaceServices.h"
+#include "qel/topology/Face.h"
 #include "qel/utils/ConstructionUtils.h"
 
 namespace qel_detail {
@@ -15,10 +17,7 @@ constexpr int NO_POLYGON = 2147483646;
 
 bool inHole(ProjectionLoop const& hole, QEL_2dPoint const& uv)
 {
-    if (!hole.box.contains(uv, 0.0))
-        return false;
-    const int w = CurveOverSurfaceServices::windingNumber(hole.polygon, uv, 1e-5);
-    return w != 0 && w != ON_POLYGON && w != NO_POLYGON;
+    return hole.box.contains(uv, 0.0) && windsAround(loopWinding(hole.polygon, uv));
 }
 
 // Whether the curve's box reaches into the hole's box. A curve at constant u or v has a box of
@@ -40,6 +39,13 @@ bool meets(QEL_BoundingBox2d const& curve, QEL_BoundingBox2d const& hole)
 
 } // namespace
 
+int loopWinding(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv)
+{
+    return CurveOverSurfaceServices::windingNumber(polygon, uv, 1e-5);
+}
+
+bool windsAround(int winding) { return winding != 0 && winding != ON_POLYGON && winding != NO_POLYGON; }
+
 bool makeProjectionLoop(QEL_Curve2d_ptr const& curve, ProjectionLoop& loop)
 {
     if (curve.IsNull() || !curve->isValid())
@@ -57,10 +63,54 @@ bool makeProjectionLoop(QEL_Curve2d_ptr const& curve, ProjectionLoop& loop)
     return loop.polygon.IsValid() && loop.box.isValid();
 }
 
-// Not built yet: faces (QEL_Face: getSurface, hasTrivialOuterLoop, getOuterLoop, getLoopCount,
-// getLoop, and QEL_FaceLoop::createCurve of their loops). Until they exist no element reads as a
-// face, so the projections skip faces.
-bool ProjectionServices::defaultReadFace(QEL_Geometry3d_ptr const&, bool, bool, ProjectionFace&) { return false; }
+bool readFaceLoops(QEL_Surface3d_ptr const& surface, bool trivialOuter, std::size_t loopCount,
+                   std::function<QEL_FaceLoop_ptr(std::size_t)> const& loopAt, bool skipLoops, bool skipHoles,
+                   ProjectionFace& face)
+{
+    face = ProjectionFace();
+    if (surface.IsNull() || !surface->isValid())
+        return false;
+    ProjectionFace read;
+    read.surface = surface;
+    if (!skipLoops) {
+        // A loop that cannot be read loses the face: without it the projection could reach
+        // what the face trims away.
+        const auto prepare = [&](std::size_t j, ProjectionLoop& loop) {
+            QEL_FaceLoop_ptr const l = loopAt(j);
+            QEL_Curve2d_ptr curve;
+            return l.IsValid() && l->createCurve(curve) && makeProjectionLoop(curve, loop);
+        };
+        if (!trivialOuter) {
+            ProjectionLoop outer;
+            if (!prepare(0, outer))
+                return false;
+            read.outerCurve = outer.curve;
+            read.outerPolygon = outer.polygon;
+            read.outer = outer;
+        }
+        for (std::size_t j = 1; !skipHoles && j < loopCount; ++j) {
+            read.holes.emplace_back();
+            if (!prepare(j, read.holes.back()))
+                return false;
+        }
+    }
+    face = read;
+    return true;
+}
+
+bool ProjectionServices::defaultReadFace(QEL_Geometry3d_ptr const& element, bool skipLoops, bool skipHoles,
+                                         ProjectionFace& face)
+{
+    face = ProjectionFace();
+    QEL_Face_ptr const f(element);
+    if (f.IsNull())
+        return false;
+    // A face that is not valid is still a face, one that nothing projects onto.
+    if (f->isValid())
+        readFaceLoops(f->getSurface(), f->hasTrivialOuterLoop(0.0), f->getLoopCount(),
+                      [&f](std::size_t j) { return f->getLoop(j); }, skipLoops, skipHoles, face);
+    return true;
+}
 
 // Not built yet: the crossings of a surface curve with a 2D curve (QEL_DistUtils::intersectionPoints
 // with the curve's and the loop's samples). Until they exist a piece whose box meets a hole's box

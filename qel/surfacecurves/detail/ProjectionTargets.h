@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 class ListOfQEL_CurveOverSurface3d_ptr;
 class QEL_CurveOverSurface3d_ptr;
+class QEL_FaceLoop_ptr;
 class QEL_Curve3d_ptr;
 class QEL_SurfaceCurve_ptr;
 class QEL_SurfaceTopologyAdapter_ptr;
@@ -37,10 +39,24 @@ struct ProjectionFace {
     QEL_Curve2d_ptr outerCurve;
     QEL_PolylineCurve2d_ptr outerPolygon;
     std::vector<ProjectionLoop> holes;
+    // The outer loop's samples with its box (empty while the outer loop is trivial or skipped).
+    ProjectionLoop outer;
 };
+
+// The winding number of the polygon around uv (tolerance 1e-5), and whether it is one that puts
+// uv inside: not 0 and not one of the results for a point on the polygon or no polygon.
+int loopWinding(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv);
+bool windsAround(int winding);
 
 // The loop samples of a 2D loop curve; false when it cannot be sampled.
 bool makeProjectionLoop(QEL_Curve2d_ptr const& curve, ProjectionLoop& loop);
+
+// The projection target of a face or sub-face with the loops asked for: the outer loop unless
+// trivial, the holes (loops 1 on) unless skipped. False, with an empty target, when the surface
+// or a loop cannot be read.
+bool readFaceLoops(QEL_Surface3d_ptr const& surface, bool trivialOuter, std::size_t loopCount,
+                   std::function<QEL_FaceLoop_ptr(std::size_t)> const& loopAt, bool skipLoops, bool skipHoles,
+                   ProjectionFace& face);
 
 // A face set as its projection reads it: the faces' boxes, their sub-faces (the faces of a face
 // set entity; a plain surface is one sub-face without loops) and the neighbour across a border.
