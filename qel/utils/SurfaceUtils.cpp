@@ -5,6 +5,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/topology/Face.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
@@ -309,13 +310,24 @@ bool extractActiveArea(ListOfQEL_PolylineCurve2d_ptr&, QEL_PolylineCurve2d_ptr c
     return false;
 }
 
-bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool, double)
+bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool preserveBorder, double weight)
 {
     if (surface.IsNull())
         return false;
-    // Not built yet: QEL_SurfaceApproxOperator (input, own knot vectors, smoothing weight,
-    // forced approximation, preserved border, run, getResult); the surface stays.
-    return false;
+    QEL_SurfaceApproxOperator op;
+    op.setInputSurface(QEL_Surface3d_ptr(surface));
+    op.setKnotVector(QEL_PARAM_U, surface->getKnotVector(QEL_PARAM_U));
+    op.setKnotVector(QEL_PARAM_V, surface->getKnotVector(QEL_PARAM_V));
+    op.setSmoothingWeights(QEL_PARAM_BOTH, QEL_ApproxUtils::Weight(weight, 0.0, 0.0));
+    op.setForceApproximation(true);
+    op.setPreserveBorder(QEL_SIDE_NONE, preserveBorder);
+    if (!op.run())
+        return false;
+    const QEL_NurbsSurface3d_ptr result(op.getResult());
+    if (result.IsNull())
+        return false;
+    surface = result;
+    return true;
 }
 
 QEL_Surface3d_ptr surfaceFromCurves(ListOfQEL_Curve3d_ptr&)
