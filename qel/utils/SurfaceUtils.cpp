@@ -6,6 +6,7 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceApproxOperator.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/topology/Face.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
@@ -325,6 +326,11 @@ bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool preserveBorder, double 
         return false;
     const QEL_NurbsSurface3d_ptr result(op.getResult());
     if (result.IsNull())
+        return false;
+    // The fit only weighs the border samples more: the boundary rows are put back exactly.
+    const std::size_t rows[2] = {1, 1};
+    if (preserveBorder && result.DataPtr() != surface.DataPtr() &&
+        !QEL_ConstructionUtils::restoreSurface(surface, result, rows, rows))
         return false;
     surface = result;
     return true;
