@@ -91,6 +91,15 @@ bool sameNet(MatrixOfQEL_3dPoint const& a, MatrixOfQEL_3dPoint const& b)
     return true;
 }
 
+bool sameKnots(QEL_KnotVector const& a, QEL_KnotVector const& b)
+{
+    QEL_ListOfDouble ka, kb;
+    a.getKnotValues(ka);
+    b.getKnotValues(kb);
+    return a.getDegree() == b.getDegree() && a.getControlPointCount() == b.getControlPointCount() &&
+           sameElementBits(ka, kb);
+}
+
 void checkResult(QEL_Surface3d_ptr const& result)
 {
     const QEL_NurbsSurface3d_ptr nurbs(result);
@@ -186,8 +195,8 @@ void fuzzSpans(FuzzInput& in)
         MatrixOfQEL_3dPoint a, b;
         s->getControlPoints(a);
         copy.getControlPoints(b);
-        FUZZ_CHECK(sameNet(a, b) && s->getKnotVector(QEL_PARAM_U) == copy.getKnotVector(QEL_PARAM_U) &&
-                   s->getKnotVector(QEL_PARAM_V) == copy.getKnotVector(QEL_PARAM_V));
+        FUZZ_CHECK(sameNet(a, b) && sameKnots(s->getKnotVector(QEL_PARAM_U), copy.getKnotVector(QEL_PARAM_U)) &&
+                   sameKnots(s->getKnotVector(QEL_PARAM_V), copy.getKnotVector(QEL_PARAM_V)));
     } else if (count > 0) {
         FUZZ_CHECK(s->getSpanCount(dir) == spans + count);
     }

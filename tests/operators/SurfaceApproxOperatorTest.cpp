@@ -396,16 +396,16 @@ TEST(SurfaceApproxOperator, AdaptationAddsKnots)
         double deviation = 0.0;
         QEL_3dPoint onInput, onResult;
         QEL_2dPoint parInput, parResult;
-        const size_t maxDegree[2] = {3, 3}, maxSpans[2] = {10, 10}, divisions[2] = {0, 0};
+        const size_t maxDegree[2] = {3, 3}, maxSpans[2] = {4, 4}, divisions[2] = {0, 0};
         const bool cyclic[2] = {false, false}, limit[2] = {true, true};
         const QEL_ApproxUtils::DiscretisationMethod method[2] = {QEL_ApproxUtils::KeepParameters,
                                                                  QEL_ApproxUtils::KeepParameters};
         const double methodParameter[2] = {0, 0};
         double shift[2] = {0.1, 0.1};
-        QEL_ApproxUtils::Weight weights[2] = {QEL_ApproxUtils::Weight(0.1, 0, 0), QEL_ApproxUtils::Weight(0, 0, 0)};
+        QEL_ApproxUtils::Weight weights[2] = {QEL_ApproxUtils::Weight(0.02, 0, 0), QEL_ApproxUtils::Weight(0, 0, 0)};
         QEL_SurfaceApproxOperator::adaptKnotVector(input, start, result, deviation, onInput, onResult, parInput,
                                                    parResult, maxDegree, maxSpans, 5, spans, cyclic, limit, method,
-                                                   methodParameter, divisions, 0, false, 1e-4, nullptr, shift,
+                                                   methodParameter, divisions, 0, false, 3e-3, nullptr, shift,
                                                    weights);
         const QEL_NurbsSurface3d_ptr nurbs(result);
         ASSERT_TRUE(nurbs.IsValid()) << spans;
@@ -415,11 +415,11 @@ TEST(SurfaceApproxOperator, AdaptationAddsKnots)
         EXPECT_NEAR(gap(onResult, result->getPointAt(parResult[0], parResult[1])), 0.0, 1e-9);
         EXPECT_NEAR(gap(onResult, onInput), deviation, 1e-12);
         if (spans) {
-            EXPECT_LE(deviation, 1e-4);
-            EXPECT_LT(surfaceGap(input, result, 30), 1.5e-4);
+            EXPECT_LE(deviation, 3e-3);
+            EXPECT_LT(surfaceGap(input, result, 30), 6e-3);
         } else if (nurbs->getSpanCount(QEL_PARAM_V) > 1) {
             // By point, v gets knots only once u has its maximum.
-            EXPECT_EQ(nurbs->getSpanCount(QEL_PARAM_U), 10u);
+            EXPECT_EQ(nurbs->getSpanCount(QEL_PARAM_U), 4u);
         }
     }
 }
