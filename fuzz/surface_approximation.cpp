@@ -3,13 +3,14 @@
 // crash; a held result is a valid NURBS surface with finite control points; run answers whether a
 // result is held, and a run that keeps the earlier result object keeps its deviation; the input
 // is never edited; smoothing keeps the initial surface's knot vectors, and blend(0) is the initial
-// surface.
+// surface; the surface utility's smoothing keeps knot vectors and, when asked, boundary rows.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
+#include "qel/utils/SurfaceUtils.h"
 
 #include <cmath>
 
@@ -100,12 +101,13 @@ bool sameKnots(QEL_KnotVector const& a, QEL_KnotVector const& b)
            sameElementBits(ka, kb);
 }
 
-void checkResult(QEL_Surface3d_ptr const& result)
+// A result of finite inputs is finite; the short cut hands back an input as it is.
+void checkResult(QEL_Surface3d_ptr const& result, bool finiteInputs)
 {
     const QEL_NurbsSurface3d_ptr nurbs(result);
     FUZZ_CHECK(nurbs.IsValid());
     FUZZ_CHECK(nurbs->isValid());
-    FUZZ_CHECK(finiteNet(*nurbs));
+    FUZZ_CHECK(!finiteInputs || finiteNet(*nurbs));
 }
 
 void configure(FuzzInput& in, bool wild, QEL_SurfaceApproxOperator& op, QEL_NurbsSurface3d_ptr const& input)
@@ -168,7 +170,7 @@ void fuzzApproximation(FuzzInput& in)
         if (!ran)
             FUZZ_CHECK(earlier.IsNull());
         if (ran)
-            checkResult(op.getResult());
+            checkResult(op.getResult(), finiteNet(*input));
         QEL_3dPoint p1;
         const double d1 = op.getResultDeviation(&p1, nullptr, nullptr, nullptr);
         // The earlier result object kept: its deviation too.
@@ -211,8 +213,12 @@ void fuzzSmoothing(FuzzInput& in)
     initial->getControlPoints(before);
     QEL_SurfaceSmoothOperator op;
     op.setInitialSurface(in.byte() % 16 == 0 ? QEL_Surface3d_ptr() : QEL_Surface3d_ptr(initial));
-    if (in.byte() % 3 == 0)
-        op.setInputSurface(QEL_Surface3d_ptr(surface(in, wild, in.byte() % 2 ? ku : smallKnots(in, wild), kv)));
+    bool finite = finiteNet(*initial);
+    if (in.byte() % 3 == 0) {
+        const QEL_NurbsSurface3d_ptr edited = surface(in, wild, in.byte() % 2 ? ku : smallKnots(in, wild), kv);
+        finite = finite && finiteNet(*edited);
+        op.setInputSurface(QEL_Surface3d_ptr(edited));
+    }
     for (size_t k = in.index(6); k > 0; --k) {
         switch (in.byte() % 6) {
         case 0: {
@@ -233,7 +239,7 @@ void fuzzSmoothing(FuzzInput& in)
     const bool ran = op.run();
     FUZZ_CHECK(ran == op.getResult().IsValid());
     if (ran) {
-        checkResult(op.getResult());
+        checkResult(op.getResult(), finite);
         const QEL_NurbsSurface3d_ptr result(op.getResult());
         FUZZ_CHECK(result->getControlPointCount(QEL_PARAM_U) == ku.getControlPointCount());
         FUZZ_CHECK(result->getControlPointCount(QEL_PARAM_V) == kv.getControlPointCount());
@@ -242,12 +248,31 @@ void fuzzSmoothing(FuzzInput& in)
     initial->getControlPoints(after);
     FUZZ_CHECK(sameNet(after, before));
 
+    // The surface utility's smoothing: knot vectors kept, the boundary rows too when asked.
+    QEL_NurbsSurface3d_ptr smoothed = initial;
+    const bool border = in.byte() % 2 == 0;
+    if (QEL_SurfaceUtils::smoothSurface(smoothed, border, draw(in, wild))) {
+        FUZZ_CHECK(smoothed.IsValid() && smoothed->isValid());
+        FUZZ_CHECK(sameKnots(smoothed->getKnotVector(QEL_PARAM_U), ku) &&
+                   sameKnots(smoothed->getKnotVector(QEL_PARAM_V), kv));
+        MatrixOfQEL_3dPoint s;
+        smoothed->getControlPoints(s);
+        FUZZ_CHECK(s.rowCount() == before.rowCount() && s.columnCount() == before.columnCount());
+        const bool restored = border && smoothed->isRational() == initial->isRational();
+        for (size_t i = 0; restored && i < s.rowCount(); ++i)
+            for (size_t j = 0; j < s.columnCount(); ++j)
+                if (i == 0 || j == 0 || i + 1 == s.rowCount() || j + 1 == s.columnCount())
+                    FUZZ_CHECK(sameBits(s(i, j), before(i, j)));
+    }
+    initial->getControlPoints(after);
+    FUZZ_CHECK(sameNet(after, before));
+
     const double factor = in.byte() % 2 ? 0.0 : draw(in, wild);
     const bool blended = op.blend(factor);
     FUZZ_CHECK(blended == op.getBlendResult().IsValid());
     if (blended) {
         FUZZ_CHECK(ran);
-        checkResult(op.getBlendResult());
+        checkResult(op.getBlendResult(), finite);
         if (factor == 0.0 && !initial->isRational()) {
             MatrixOfQEL_3dPoint b;
             QEL_NurbsSurface3d_ptr(op.getBlendResult())->getControlPoints(b);

@@ -252,7 +252,7 @@ void QEL_SurfaceApproxOperator::rowWise(Run const& run, int fitted)
             QEL_KnotVector const& rowKnots = curve->getKnotVector();
             result.Create(fitted == 0 ? new QEL_NurbsSurface3d(fixedKnots, rowKnots, run.weighted)
                                       : new QEL_NurbsSurface3d(rowKnots, fixedKnots, run.weighted));
-            if (!result->isValid() && result->getControlPointCount() == 0)
+            if (result->getControlPointCount(fixedDir) != rows)
                 return;
         }
         if (!result->setRowCurve(side, r, curve))

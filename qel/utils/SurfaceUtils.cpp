@@ -327,9 +327,10 @@ bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool preserveBorder, double 
     const QEL_NurbsSurface3d_ptr result(op.getResult());
     if (result.IsNull())
         return false;
-    // The fit only weighs the border samples more: the boundary rows are put back exactly.
+    // The fit only weighs the border samples more: the boundary rows are put back exactly (not
+    // into the non-rational fit of a rational surface, which keeps its fitted border).
     const std::size_t rows[2] = {1, 1};
-    if (preserveBorder && result.DataPtr() != surface.DataPtr() &&
+    if (preserveBorder && result.DataPtr() != surface.DataPtr() && result->isRational() == surface->isRational() &&
         !QEL_ConstructionUtils::restoreSurface(surface, result, rows, rows))
         return false;
     surface = result;
