@@ -423,3 +423,62 @@ TEST(SurfaceApproxOperator, AdaptationAddsKnots)
         }
     }
 }
+
+TEST(SurfaceApproxOperator, DeviationSamplesOfTheInputAreCachedPerSegmentLayout)
+{
+    qel_test::TestSurface* raw = nullptr;
+    const QEL_Surface3d_ptr input = polynomialSurface(bicubicTerms(), &raw);
+    size_t evaluations[2] = {0, 0};
+    double deviations[2] = {0, 0};
+    for (int emptied = 0; emptied < 2; ++emptied) {
+        QEL_SurfaceApproxOperator op;
+        op.setInputSurface(input);
+        op.setDeviationEvaluation(true);
+        op.setKnotVector(QEL_PARAM_U, uniform(2, 2));
+        op.setKnotVector(QEL_PARAM_V, uniform(2, 2));
+        ASSERT_TRUE(op.run());
+        // Another knot vector with the same single segment per direction.
+        op.setKnotVector(QEL_PARAM_U, uniform(2, 3));
+        if (emptied)
+            op.setInputSurface(input);
+        raw->clearLog();
+        ASSERT_TRUE(op.run());
+        evaluations[emptied] = raw->evaluations.size();
+        deviations[emptied] = op.getResultDeviation(nullptr, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(deviations[0], deviations[1]);
+    EXPECT_GT(deviations[0], 1e-6);
+    // The cached run saves at least the input's deviation net (30 x 30 samples).
+    EXPECT_LE(evaluations[0] + 900, evaluations[1]);
+}
+
+TEST(SurfaceApproxOperator, CyclicFitOfACylinderClosesSmoothly)
+{
+    const QEL_Surface3d_ptr cylinder = polynomialSurface({});
+    auto* raw = dynamic_cast<qel_test::TestSurface*>(cylinder.DataPtr());
+    raw->partial = [](size_t a, size_t b, double u, double v, double* out) {
+        const double w = 2.0 * M_PI;
+        const double s = std::pow(w, static_cast<double>(a));
+        out[0] = b == 0 ? s * qel_test::cosDerivative(a, w * u) : 0.0;
+        out[1] = b == 0 ? s * qel_test::sinDerivative(a, w * u) : 0.0;
+        out[2] = a == 0 ? (b == 0 ? v : (b == 1 ? 1.0 : 0.0)) : 0.0;
+    };
+    // A periodic cubic knot vector of eight spans over [0, 1].
+    QEL_KnotVector periodic(3, 11, QEL_Interval::Unit, false);
+    ASSERT_TRUE(periodic.setDomain(QEL_Interval::Unit));
+    ASSERT_GE(periodic.getSupportedSeamContinuity(), 2);
+    QEL_SurfaceApproxOperator op;
+    op.setInputSurface(cylinder);
+    op.setKnotVector(QEL_PARAM_U, periodic);
+    op.setKnotVector(QEL_PARAM_V, uniform(1, 1));
+    op.setCyclic(QEL_PARAM_U, true);
+    ASSERT_TRUE(op.run());
+    const QEL_NurbsSurface3d_ptr result(op.getResult());
+    EXPECT_GE(result->getSeamContinuity(QEL_PARAM_U, 1.490116119385e-8), 2);
+    // Points stay near the unit circle (a cubic with eight spans).
+    for (int k = 0; k <= 40; ++k) {
+        const QEL_3dPoint p = result->getPointAt(k / 40.0, 0.3);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 1.0, 2e-3) << k;
+        EXPECT_NEAR(p[2], 0.3, 1e-12);
+    }
+}
