@@ -54,6 +54,19 @@ inline std::vector<Monomial> bicubicTerms()
             {{0, 0, -0.5}, 1, 3},    {{0, 0, 0.7}, 2, 0},    {{0, 0, 0.3}, 3, 3}};
 }
 
+// The unit cylinder x = cos 2 pi u, y = sin 2 pi u, z = v, closed in u.
+inline QEL_Surface3d_ptr cylinderSurface()
+{
+    auto* s = new qel_test::TestSurface([](std::size_t a, std::size_t b, double u, double v, double* out) {
+        const double w = 2.0 * M_PI;
+        const double f = std::pow(w, static_cast<double>(a));
+        out[0] = b == 0 ? f * qel_test::cosDerivative(a, w * u) : 0.0;
+        out[1] = b == 0 ? f * qel_test::sinDerivative(a, w * u) : 0.0;
+        out[2] = a == 0 ? (b == 0 ? v : (b == 1 ? 1.0 : 0.0)) : 0.0;
+    });
+    return qel_test::adopt<QEL_Surface3d_ptr>(s);
+}
+
 // A NURBS surface from knot vectors and a row-major list of control points (u index outer).
 inline QEL_NurbsSurface3d_ptr surface(QEL_KnotVector const& ku, QEL_KnotVector const& kv,
                                       std::vector<QEL_3dPoint> const& points,

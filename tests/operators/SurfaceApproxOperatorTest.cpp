@@ -138,15 +138,7 @@ TEST(SurfaceApproxOperator, SubRangeIsApproximatedOnTheMovedTarget)
 TEST(SurfaceApproxOperator, ClosedTwoPointResultIsDropped)
 {
     // A cylinder in u: two control points in u coincide at its seam.
-    const QEL_Surface3d_ptr cylinder = polynomialSurface({});
-    auto* raw = dynamic_cast<qel_test::TestSurface*>(cylinder.DataPtr());
-    raw->partial = [](size_t a, size_t b, double u, double v, double* out) {
-        const double w = 2.0 * M_PI;
-        const double s = std::pow(w, static_cast<double>(a));
-        out[0] = b == 0 ? s * qel_test::cosDerivative(a, w * u) : 0.0;
-        out[1] = b == 0 ? s * qel_test::sinDerivative(a, w * u) : 0.0;
-        out[2] = a == 0 ? (b == 0 ? v : (b == 1 ? 1.0 : 0.0)) : 0.0;
-    };
+    const QEL_Surface3d_ptr cylinder = approx_test::cylinderSurface();
     QEL_SurfaceApproxOperator op;
     op.setInputSurface(cylinder);
     op.setKnotVector(QEL_PARAM_U, uniform(1, 1));
@@ -454,15 +446,7 @@ TEST(SurfaceApproxOperator, DeviationSamplesOfTheInputAreCachedPerSegmentLayout)
 
 TEST(SurfaceApproxOperator, CyclicFitOfACylinderClosesSmoothly)
 {
-    const QEL_Surface3d_ptr cylinder = polynomialSurface({});
-    auto* raw = dynamic_cast<qel_test::TestSurface*>(cylinder.DataPtr());
-    raw->partial = [](size_t a, size_t b, double u, double v, double* out) {
-        const double w = 2.0 * M_PI;
-        const double s = std::pow(w, static_cast<double>(a));
-        out[0] = b == 0 ? s * qel_test::cosDerivative(a, w * u) : 0.0;
-        out[1] = b == 0 ? s * qel_test::sinDerivative(a, w * u) : 0.0;
-        out[2] = a == 0 ? (b == 0 ? v : (b == 1 ? 1.0 : 0.0)) : 0.0;
-    };
+    const QEL_Surface3d_ptr cylinder = approx_test::cylinderSurface();
     // A periodic cubic knot vector of eight spans over [0, 1].
     QEL_KnotVector periodic(3, 11, QEL_Interval::Unit, false);
     ASSERT_TRUE(periodic.setDomain(QEL_Interval::Unit));
