@@ -542,12 +542,11 @@ bool QEL_SurfaceApproxOperator::crossTangents(Run const& run, Pair& pair) const
         j.ok = s.evalDeriv2At(u, v, j.p, j.su, j.sv, j.suu, j.suv, j.svv, side(0, u), side(1, v));
         return j;
     };
-    // The input's derivative rescaled to the fit's length there; the fit's own where the input's
-    // vanishes.
+    // The input's derivative rescaled to the fit's length there (as it is where it vanishes).
     auto scaled = [](QEL_3dVector const& input, QEL_3dVector const& own) {
         const double l = input.Length();
         if (!(l > 0.0) || !std::isfinite(l))
-            return own;
+            return input;
         return (own.Length() / l) * input;
     };
     QEL_Surface3d const& input = *m_input;

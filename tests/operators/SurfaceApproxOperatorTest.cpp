@@ -466,3 +466,40 @@ TEST(SurfaceApproxOperator, CyclicFitOfACylinderClosesSmoothly)
         EXPECT_NEAR(p[2], 0.3, 1e-12);
     }
 }
+
+TEST(SurfaceApproxOperator, BorderTangentsPullTheCrossDerivative)
+{
+    // z = sin(3u) cos(2v): its u derivative at u = 0 is (1, 0, 3 cos 2v). The conditions are weighed
+    // with the samples, so they pull the direction towards it without matching it.
+    const QEL_Surface3d_ptr input = polynomialSurface({});
+    auto* raw = dynamic_cast<qel_test::TestSurface*>(input.DataPtr());
+    raw->partial = [](size_t a, size_t b, double u, double v, double* out) {
+        out[0] = a == 0 && b == 0 ? u : (a == 1 && b == 0 ? 1.0 : 0.0);
+        out[1] = a == 0 && b == 0 ? v : (a == 0 && b == 1 ? 1.0 : 0.0);
+        out[2] = std::pow(3.0, static_cast<double>(a)) * qel_test::sinDerivative(a, 3.0 * u) *
+                 std::pow(2.0, static_cast<double>(b)) * qel_test::cosDerivative(b, 2.0 * v);
+    };
+    auto angleAtSide3 = [&](QEL_KnotVector const& ku, bool tangent) {
+        QEL_SurfaceApproxOperator op;
+        op.setInputSurface(input);
+        op.setKnotVector(QEL_PARAM_U, ku);
+        op.setKnotVector(QEL_PARAM_V, uniform(3, 2));
+        op.setPreserveBorderTangent(QEL_SIDE_U_MIN, tangent);
+        EXPECT_TRUE(op.run());
+        const QEL_Surface3d_ptr r = op.getResult();
+        double worst = 0.0;
+        for (int k = 0; k <= 10; ++k) {
+            const double v = k / 10.0;
+            QEL_3dPoint p;
+            QEL_3dVector su, sv;
+            r->evalDeriv1At(0.0, v, p, su, sv, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW);
+            const QEL_3dVector truth(1.0, 0.0, 3.0 * std::cos(2.0 * v));
+            worst = std::fmax(worst, CrossProduct(su, truth).Length() / (su.Length() * truth.Length()));
+        }
+        return worst;
+    };
+    const double free = angleAtSide3(uniform(3, 1), false), held = angleAtSide3(uniform(3, 1), true);
+    EXPECT_LT(held, 0.75 * free);
+    // A degree-1 target in u takes no tangents.
+    EXPECT_EQ(angleAtSide3(uniform(1, 3), true), angleAtSide3(uniform(1, 3), false));
+}
