@@ -391,9 +391,13 @@ void QEL_SurfaceApproxOperator::iterate(Run const& run, Pair& pair) const
         for (size_t r = 0; r < nr; ++r)
             for (size_t c = 0; c < nc; ++c) {
                 QEL_Interval ru = pair.domain[0], rv = pair.domain[1];
-                QEL_2dPoint at(pair.params[0][r], pair.params[1][c]);
-                QEL_DistUtils::closestPoint(pair.grid(r, c), fitSurface, at, ru, rv, feet(r, c), &at, nullptr,
+                const QEL_2dPoint start(pair.params[0][r], pair.params[1][c]);
+                QEL_2dPoint at = QEL_2dPoint::Unset;
+                QEL_DistUtils::closestPoint(pair.grid(r, c), fitSurface, start, ru, rv, feet(r, c), &at, nullptr,
                                             nullptr);
+                // A projection that fails ends the passes.
+                if (!std::isfinite(at[0]) || !std::isfinite(at[1]) || isUnset(at[0]) || isUnset(at[1]))
+                    return;
                 uv(r, c) = at;
             }
         if (!surfaceApproxFinite(feet))
