@@ -173,8 +173,9 @@ void fuzzApproximation(FuzzInput& in)
             checkResult(op.getResult(), finiteNet(*input));
         QEL_3dPoint p1;
         const double d1 = op.getResultDeviation(&p1, nullptr, nullptr, nullptr);
-        // The earlier result object kept: its deviation too.
-        if (earlier.IsValid() && op.getResult().DataPtr() == earlier.DataPtr())
+        // The earlier result object kept: its deviation too (a short cut that hands back the input
+        // again is a new result).
+        if (earlier.IsValid() && op.getResult().DataPtr() == earlier.DataPtr() && earlier.DataPtr() != input.DataPtr())
             FUZZ_CHECK(sameBits(d0, d1) && sameBits(p0, p1));
         FUZZ_CHECK(!(d1 < 0.0));
     }
