@@ -6,8 +6,8 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceApproxOperator.h"
-#include "qel/utils/ConstructionUtils.h"
 #include "qel/topology/Face.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
 namespace {
