@@ -158,6 +158,8 @@
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/SurfaceApproxOperator.h"
+#include "qel/operators/SurfaceSmoothOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"
 #include "qel/analysis/AnalysisResultElement.h"

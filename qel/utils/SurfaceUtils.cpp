@@ -5,8 +5,10 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceUtils.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/ActiveArea.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
 
@@ -323,13 +325,30 @@ bool extractActiveArea(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_PolylineCurve2
     return true;
 }
 
-bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool, double)
+bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool preserveBorder, double weight)
 {
     if (surface.IsNull())
         return false;
-    // Not built yet: QEL_SurfaceApproxOperator (input, own knot vectors, smoothing weight,
-    // forced approximation, preserved border, run, getResult); the surface stays.
-    return false;
+    QEL_SurfaceApproxOperator op;
+    op.setInputSurface(QEL_Surface3d_ptr(surface));
+    op.setKnotVector(QEL_PARAM_U, surface->getKnotVector(QEL_PARAM_U));
+    op.setKnotVector(QEL_PARAM_V, surface->getKnotVector(QEL_PARAM_V));
+    op.setSmoothingWeights(QEL_PARAM_BOTH, QEL_ApproxUtils::Weight(weight, 0.0, 0.0));
+    op.setForceApproximation(true);
+    op.setPreserveBorder(QEL_SIDE_NONE, preserveBorder);
+    if (!op.run())
+        return false;
+    const QEL_NurbsSurface3d_ptr result(op.getResult());
+    if (result.IsNull())
+        return false;
+    // The fit only weighs the border samples more: the boundary rows are put back exactly (not
+    // into the non-rational fit of a rational surface, which keeps its fitted border).
+    const std::size_t rows[2] = {1, 1};
+    if (preserveBorder && result.DataPtr() != surface.DataPtr() && result->isRational() == surface->isRational() &&
+        !QEL_ConstructionUtils::restoreSurface(surface, result, rows, rows))
+        return false;
+    surface = result;
+    return true;
 }
 
 QEL_Surface3d_ptr surfaceFromCurves(ListOfQEL_Curve3d_ptr&)
