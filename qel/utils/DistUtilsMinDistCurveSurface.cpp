@@ -122,6 +122,37 @@ CurveFacePair curveFaceGlobal(QEL_Curve3d_ptr const& curve, FaceReader const* fa
     return curveFaceSampled(curve, faces, parameters, u, v, points, net);
 }
 
+// The step of the parameters that are not held: Newton on the second-order system without the
+// held ones where it is positive definite, else the first-order step; the held ones stay. False
+// when every parameter is held or neither system can be solved.
+bool reducedStep(const double (&H)[3][3], const double (&M)[3][3], double const* r, bool const* held, double* step)
+{
+    int free[3], n = 0;
+    for (int k = 0; k < 3; ++k) {
+        step[k] = 0.0;
+        if (!held[k])
+            free[n++] = k;
+    }
+    for (const double(*A)[3] : {H, M}) {
+        if (n == 1) {
+            const double a = A[free[0]][free[0]];
+            if (a > EPS) {
+                step[free[0]] = r[free[0]] / a;
+                return true;
+            }
+        } else if (n == 2) {
+            const int i = free[0], j = free[1];
+            const double a = A[i][i], b = A[i][j], c = A[j][j], det = a * c - b * b;
+            if (a > EPS && det > EPS) {
+                step[i] = (c * r[i] - b * r[j]) / det;
+                step[j] = (a * r[j] - b * r[i]) / det;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
@@ -218,13 +249,12 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
             const bool newton = solve<3>(H, r, n);
             for (int k = 0; k < 3; ++k)
                 step[k] = newton ? newtonOrDamped(n[k], g[k]) : g[k];
-            // A curve parameter held at a range end that the step pushes outward stays there;
-            // the surface point then takes its own step towards the held curve point.
-            if (heldAtEnd(tc, tc - step[2], T)) {
-                step[2] = 0.0;
-                if (!ownSurfaceStep(H[0][0], H[0][1], H[1][1], uu, uv_, vv, r[0], r[1], step[0], step[1]))
-                    last = true;
-            }
+            // Parameters held at a range end that the step pushes outward stay there; the others
+            // take the step of the system without them.
+            const bool held[3] = {heldAtEnd(w[0], w[0] + step[0], U), heldAtEnd(w[1], w[1] + step[1], V),
+                                  heldAtEnd(tc, tc - step[2], T)};
+            if ((held[0] || held[1] || held[2]) && !reducedStep(H, M, r, held, step))
+                last = true;
         } else {
             const bool surf = G > EPS, curv = cc > EPS;
             const double share = surf && curv ? 0.5 : 1.0;
