@@ -837,7 +837,7 @@ public:
     // The nearest pair of samples of the geometry (a face or a surface; only samples inside its
     // trims) and the face's surface (only feet inside its trims), resampled around the best pair
     // until every range is no longer than its tolerance (u then v), at most 60 passes; a pair
-    // within 1e-5 ends the search. counts (u then v) below 5 count as 5, above 64 as 64. True
+    // within 1e-5 ends the search. counts (u then v) below 5 count as 5, above 32 as 32. True
     // also when no pair was found (then nothing is written); false, with nothing written, for
     // null counts or tolerances and invalid geometry.
     static bool findClosestPointPairRough(QEL_Geometry3d_ptr const& geometry, QEL_Face_ptr const& face,

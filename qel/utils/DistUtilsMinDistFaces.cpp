@@ -18,7 +18,7 @@ namespace {
 using SurfacePair = MaxPair<QEL_3dPoint, QEL_2dPoint, QEL_2dPoint>;
 
 constexpr double LOOP_TOLERANCE = 1e-5;
-constexpr size_t MIN_COUNT = 5, MAX_COUNT = 64;
+constexpr size_t MIN_COUNT = 5, MAX_COUNT = 32;
 constexpr int MAX_PASSES = 60;
 
 // A face or a surface as the first object of the face forms: its surface, its parameter box and
