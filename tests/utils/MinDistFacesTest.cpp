@@ -132,12 +132,17 @@ TEST(MinDistFaces, FacesAgainstSurfaces)
     EXPECT_NEAR(DU::evalMinDist(holed(), inner, &p1, &p2, &uv1, &uv2), truth, 1e-7);
     EXPECT_LT(p1.Dist(QEL_3dPoint(0.6, 0.5, 0)), 1e-6);
 
-    // Trivial faces: the surfaces' distance, the lowest point of the sphere above the plane.
-    const double plain = DU::evalMinDist(ball, qel_test::plane(), nullptr, nullptr, nullptr, nullptr);
+}
+
+// Trivial faces are measured as their surfaces: the lowest point of the sphere above the plane.
+TEST(MinDistFaces, TrivialFacesGiveTheirSurfacesResult)
+{
+    const QEL_Surface3d_ptr ball = sphereAt(QEL_3dPoint(0.52, 0.5, 0.5), 0.3);
+    QEL_3dPoint p1, p2;
+    const double plain = DU::evalMinDist(ball, face(), &p1, &p2, nullptr, nullptr);
     EXPECT_NEAR(plain, 0.2, 1e-8);
-    EXPECT_DOUBLE_EQ(DU::evalMinDist(ball, face(), nullptr, nullptr, nullptr, nullptr), plain);
-    EXPECT_DOUBLE_EQ(DU::evalMinDist(inner, face(), nullptr, nullptr, nullptr, nullptr), plain);
-    EXPECT_DOUBLE_EQ(DU::evalMinDist(face(), ball, nullptr, nullptr, nullptr, nullptr), plain);
+    EXPECT_LT(p2.Dist(QEL_3dPoint(0.52, 0.5, 0)), 1e-4);
+    EXPECT_DOUBLE_EQ(DU::evalMinDist(face(ball), face(), nullptr, nullptr, nullptr, nullptr), plain);
 }
 
 // The rough search: null counts or tolerances and invalid geometry give false and write

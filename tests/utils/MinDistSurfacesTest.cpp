@@ -117,9 +117,17 @@ TEST(MinDistSurfaces, ClosedFormPairs)
     EXPECT_LT(p1.Dist(a->getPointAt(uv1.x, uv1.y)), 1e-12);
     EXPECT_LT(p2.Dist(b->getPointAt(uv2.x, uv2.y)), 1e-12);
 
+    // The sampled form on coarse nets for the others.
+    auto sampled = [&](QEL_Surface3d_ptr const& s, QEL_Surface3d_ptr const& t) {
+        QEL_ListOfDouble u1, v1, u2, v2;
+        MatrixOfQEL_3dPoint n1, n2;
+        QEL_ConstructionUtils::getDiscretization(s, u1, v1, n1, nullptr, nullptr, 8, 8, 0, 0, 0, 0);
+        QEL_ConstructionUtils::getDiscretization(t, u2, v2, n2, nullptr, nullptr, 7, 7, 0, 0, 0, 0);
+        return DU::evalMinDist(s, t, u1, v1, u2, v2, n1, n2, &p1, &p2, &uv1, &uv2);
+    };
     const QEL_Surface3d_ptr floor = patch(QEL_3dPoint(-1, -1, 0), QEL_3dPoint(1, -1, 0), QEL_3dPoint(1, 1, 0),
                                           QEL_3dPoint(-1, 1, 0));
-    EXPECT_NEAR(DU::evalMinDist(floor, paraboloid(0.5), &p1, &p2, &uv1, &uv2), 0.5, 1e-9);
+    EXPECT_NEAR(sampled(floor, paraboloid(0.5)), 0.5, 1e-9);
     EXPECT_LT(p2.Dist(QEL_3dPoint(0, 0, 0.5)), 1e-4);
 
     const QEL_Surface3d_ptr left = patch(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0),
@@ -127,7 +135,7 @@ TEST(MinDistSurfaces, ClosedFormPairs)
     const QEL_Surface3d_ptr right = patch(QEL_3dPoint(2, 0.2, 1), QEL_3dPoint(3, 0.2, 1), QEL_3dPoint(3, 0.7, 1.5),
                                           QEL_3dPoint(2, 0.7, 1.5));
     // The nearest pair: (1, y, 0) and (2, y', 1 + (y' - 0.2)) with y = y', y' = 0.2.
-    EXPECT_NEAR(DU::evalMinDist(left, right, &p1, &p2, &uv1, &uv2), std::sqrt(2.0), 1e-8);
+    EXPECT_NEAR(sampled(left, right), std::sqrt(2.0), 1e-8);
     EXPECT_DOUBLE_EQ(uv1.x, 1.0);
     EXPECT_DOUBLE_EQ(uv2.x, 0.0);
     EXPECT_NEAR(p2.y, 0.2, 1e-6);
