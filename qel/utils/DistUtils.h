@@ -750,6 +750,132 @@ public:
     static void closestPointOnExtension(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, double start,
                                         QEL_Interval& range, QEL_3dPoint& foot, double* t, double* dist);
 
+    // Minimum distances: the closest pair of points of two curves (a surface curve through its
+    // parameter-plane trace against a planar curve of that plane), of a curve and a surface, face
+    // or face set, and of two surfaces, faces or a face and a surface. Global forms sample (at
+    // least MinSize per curve or surface direction; a trimmed face over its loops' box), sampled
+    // forms refine the nearest sample pair by the local form, local forms run a damped Newton
+    // search from the starts inside the ranges (in and out; a range that does not hold its start
+    // is first replaced by the G1 range around it), at most 30 passes, and on the border of a
+    // surface's ranges go on along that border. A foot outside a face's trims gives way to the
+    // nearest pair on the loop that cuts it off: loop the index of the loop holding the face's
+    // point (0 the outer loop), (size_t)-3 inside the face, (size_t)-2 on failure; face its face
+    // in a set. Failure (invalid or null geometry, empty or unequal sample lists, starts that are
+    // not finite): the unset value, unset points and parameters, ranges as passed in.
+    static double evalMinDist(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, QEL_2dPoint* point1,
+                              QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                              QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                              ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                              QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, double start1,
+                              double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_2dPoint* point1,
+                              QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2,
+                              QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                              ListOfQEL_3dPoint const& points1, ListOfQEL_3dPoint const& points2,
+                              QEL_3dPoint* point1, QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, double start1,
+                              double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                              QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                              QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                              ListOfQEL_2dPoint const& points1, ListOfQEL_2dPoint const& points2,
+                              QEL_2dPoint* point1, QEL_2dPoint* point2, double* t1, double* t2);
+    static double evalMinDist(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2, double start1,
+                              double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_2dPoint* point1,
+                              QEL_2dPoint* point2, double* t1, double* t2);
+    // Every local minimum the samples show, refined and freed of duplicates: the entries found
+    // from the first curve's samples, then those from the second's (a minimum both show once);
+    // returns their number. The lists are emptied first.
+    static size_t evalMinDists(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, QEL_ListOfDouble& dists,
+                               ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2, QEL_ListOfDouble* t1,
+                               QEL_ListOfDouble* t2);
+    static size_t evalMinDists(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                               QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                               ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
+                               QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                               QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMinDists(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2, QEL_ListOfDouble& dists,
+                               ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2, QEL_ListOfDouble* t1,
+                               QEL_ListOfDouble* t2);
+    static size_t evalMinDists(QEL_Curve3d_ptr const& curve1, QEL_Curve3d_ptr const& curve2,
+                               QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                               ListOfQEL_3dPoint const& samples1, ListOfQEL_3dPoint const& samples2,
+                               QEL_ListOfDouble& dists, ListOfQEL_3dPoint* points1, ListOfQEL_3dPoint* points2,
+                               QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMinDists(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                               QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                               QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static size_t evalMinDists(QEL_SurfaceCurve_ptr const& curve1, QEL_Curve2d_ptr const& curve2,
+                               QEL_ListOfDouble const& parameters1, QEL_ListOfDouble const& parameters2,
+                               ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
+                               QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
+                               QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                              QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                              QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                              QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                              MatrixOfQEL_3dPoint const& net, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint,
+                              double* t, QEL_2dPoint* uv);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double start,
+                              QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
+                              QEL_Interval& vRange, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t,
+                              QEL_2dPoint* uv);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Face_ptr const& face, QEL_3dPoint* curvePoint,
+                              QEL_3dPoint* facePoint, double* t, QEL_2dPoint* uv, size_t* loop);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Face_ptr const& face,
+                              QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                              QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                              MatrixOfQEL_3dPoint const& net, QEL_3dPoint* curvePoint, QEL_3dPoint* facePoint,
+                              double* t, QEL_2dPoint* uv, size_t* loop);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_MultiFace_ptr const& faces,
+                              QEL_3dPoint* curvePoint, QEL_3dPoint* facePoint, double* t, QEL_2dPoint* uv,
+                              size_t* face, size_t* loop);
+    static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_MultiFace_ptr const& faces,
+                              QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                              QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                              MatrixOfQEL_3dPoint const& net, QEL_3dPoint* curvePoint, QEL_3dPoint* facePoint,
+                              double* t, QEL_2dPoint* uv, size_t* face, size_t* loop);
+    static double evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                              QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                              QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                              QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                              MatrixOfQEL_3dPoint const& net2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                              QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                              QEL_2dPoint const& start1, QEL_2dPoint const& start2, QEL_Interval& uRange1,
+                              QEL_Interval& vRange1, QEL_Interval& uRange2, QEL_Interval& vRange2,
+                              QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    // Faces against faces and surfaces (point1 and uv1 on the first argument); a trivial face is
+    // measured as its surface; geometry is a face or a surface.
+    static double evalMinDist(QEL_Face_ptr const& face1, QEL_Face_ptr const& face2, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMinDist(QEL_Face_ptr const& face, QEL_Surface3d_ptr const& surface, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMinDist(QEL_Surface3d_ptr const& surface, QEL_Face_ptr const& face, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    static double evalMinDist(QEL_Geometry3d_ptr const& geometry, QEL_Face_ptr const& face, QEL_3dPoint* point1,
+                              QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2);
+    // The nearest pair of samples of the geometry (a face or a surface; only samples inside its
+    // trims) and the face's surface (only feet inside its trims), resampled around the best pair
+    // until every range is no longer than its tolerance (u then v), at most 60 passes; a pair
+    // within 1e-5 ends the search. counts (u then v) below 5 count as 5, above 32 as 32. True
+    // also when no pair was found (then nothing is written); false, with nothing written, for
+    // null counts or tolerances and invalid geometry.
+    static bool findClosestPointPairRough(QEL_Geometry3d_ptr const& geometry, QEL_Face_ptr const& face,
+                                          QEL_Interval const& uRange1, QEL_Interval const& vRange1,
+                                          QEL_Interval const& uRange2, QEL_Interval const& vRange2,
+                                          QEL_3dPoint& point1, QEL_3dPoint& point2, QEL_2dPoint* uv1,
+                                          QEL_2dPoint* uv2, double* dist, size_t const* counts,
+                                          double const* tolerances1, double const* tolerances2);
+
     // Exact boxes and coordinate extrema. A box is the union of the sample box and the refined
     // extremes of every coordinate (samples: MinSize, and three per span for curves and surfaces);
     // every sample whose coordinates are finite lies in it. A face counts its outer loop and its

@@ -2,7 +2,6 @@
 
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
-#include "qel/math/Unset.h"
 #include "qel/utils/DistUtils.h"
 
 namespace qel_detail {
@@ -51,20 +50,11 @@ bool IntersectionCurveServices::defaultLineSurfaceHit(QEL_Line3d const& line, QE
     return QEL_DistUtils::intersectionPoint(line, surface, start, uRange, vRange, point, uv);
 }
 
-double IntersectionCurveServices::defaultSurfacesMinDist(QEL_Surface3d_ptr const&, QEL_Surface3d_ptr const&,
+double IntersectionCurveServices::defaultSurfacesMinDist(QEL_Surface3d_ptr const& a, QEL_Surface3d_ptr const& b,
                                                          QEL_3dPoint* pointA, QEL_3dPoint* pointB, QEL_2dPoint* uvA,
                                                          QEL_2dPoint* uvB)
 {
-    // Not built yet: QEL_DistUtils::evalMinDist(surface, surface, pointA, pointB, uvA, uvB).
-    if (pointA)
-        *pointA = QEL_3dPoint::Unset;
-    if (pointB)
-        *pointB = QEL_3dPoint::Unset;
-    if (uvA)
-        *uvA = QEL_2dPoint::Unset;
-    if (uvB)
-        *uvB = QEL_2dPoint::Unset;
-    return QEL_UNSET;
+    return QEL_DistUtils::evalMinDist(a, b, pointA, pointB, uvA, uvB);
 }
 
 } // namespace qel_detail

@@ -11,11 +11,9 @@ class QEL_Surface3d_ptr;
 namespace qel_detail {
 
 // The corrections and searches that surface intersection curves and offset surface curves make,
-// in one place, with the signatures of their owners: the intersections of QEL_DistUtils. Not
-// built yet: the minimum distance of two surfaces (QEL_DistUtils::evalMinDist); until it lands
-// that entry fails as its owner documents (the unset value, unset outputs), so a trace without a
-// given start finds none. Tests may put a stand-in in place of an entry and must put the default
-// back.
+// in one place, with the signatures of their owners: the intersections and the minimum distance
+// of two surfaces of QEL_DistUtils. Tests may put a stand-in in place of an entry and must put
+// the default back.
 struct IntersectionCurveServices {
     // Corrects the pair of starts onto the intersection of a and b within the four ranges (a
     // range pair not holding its start is replaced first); point is the midpoint of the pair.

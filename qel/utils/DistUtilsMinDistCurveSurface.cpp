@@ -1,0 +1,339 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/geometry/Curve3d.h"
+#include "qel/math/BoundingBox.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/utils/detail/FaceReaders.h"
+#include "qel/utils/detail/MinDistance.h"
+
+#include <cfloat>
+#include <vector>
+
+using namespace qel_detail::dist;
+using qel_detail::FaceFoot;
+using qel_detail::FaceReader;
+
+namespace {
+
+// The tolerance of the loop tests in the parameter plane.
+constexpr double LOOP_TOLERANCE = 1e-5;
+
+// A curve and a surface (face) point with their parameters, the distance, and the face and loop
+// of the surface point.
+struct CurveFacePair {
+    QEL_3dPoint pc = QEL_3dPoint::Unset, ps = QEL_3dPoint::Unset;
+    double t = QEL_UNSET;
+    QEL_2dPoint uv = QEL_2dPoint::Unset;
+    double d = QEL_UNSET;
+    size_t face = FaceFoot::NO_INDEX, loop = FaceFoot::NO_INDEX;
+};
+
+double write(CurveFacePair const& r, QEL_3dPoint* pc, QEL_3dPoint* ps, double* t, QEL_2dPoint* uv, size_t* face,
+             size_t* loop)
+{
+    writeIf(pc, r.pc);
+    writeIf(ps, r.ps);
+    writeIf(t, r.t);
+    writeIf(uv, r.uv);
+    writeIf(face, r.face);
+    writeIf(loop, r.loop);
+    return r.d;
+}
+
+bool usableSurfaceOf(FaceReader const* faces)
+{
+    return faces != nullptr && faces->isValid() && usableSurface(faces->getSurface());
+}
+
+// The surface result moved onto the loop that cuts it off: the first face whose loop test holds
+// the surface point (inside, on a loop, or undecided) keeps it; otherwise the nearest pair of the
+// curve and the excluding loops of all faces, the earlier face on ties.
+CurveFacePair ontoExcludingLoop(QEL_Curve3d_ptr const& curve, FaceReader const& faces, CurveFacePair r)
+{
+    const size_t count = faces.getFaceCount();
+    std::vector<size_t> excluding(count, FaceFoot::NO_INDEX);
+    for (size_t f = 0; f < count; ++f) {
+        bool onLoop = false;
+        const size_t k = faces.getExcludingLoopIndex(f, r.uv, onLoop, LOOP_TOLERANCE);
+        const size_t n = faces.getLoopCount(f);
+        if (k >= n || onLoop) {
+            r.face = f;
+            r.loop = k < n ? k : FaceFoot::INSIDE;
+            return r;
+        }
+        excluding[f] = k;
+    }
+    CurveFacePair best;
+    double bestDist = DBL_MAX;
+    for (size_t f = 0; f < count; ++f) {
+        const QEL_SurfaceCurve_ptr loop = faces.getLoopCurve(f, excluding[f]);
+        if (loop.IsNull())
+            continue;
+        CurveFacePair c;
+        double tl = QEL_UNSET;
+        c.d = QEL_DistUtils::evalMinDist(curve, QEL_Curve3d_ptr(loop), &c.pc, &c.ps, &c.t, &tl);
+        if (!isFinite(c.d) || !isFinite(tl) || !(c.d < bestDist))
+            continue;
+        c.uv = loop->getSurfaceParameterAt(tl, QEL_LIMIT_FROM_BELOW);
+        c.face = f;
+        c.loop = excluding[f];
+        best = c;
+        bestDist = c.d;
+    }
+    return best;
+}
+
+CurveFacePair curveFaceSampled(QEL_Curve3d_ptr const& curve, FaceReader const* faces,
+                               QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                               QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                               MatrixOfQEL_3dPoint const& net)
+{
+    CurveFacePair r;
+    if (!usableCurve(curve) || !usableSurfaceOf(faces))
+        return r;
+    r.d = QEL_DistUtils::evalMinDist(curve, faces->getSurface(), parameters, u, v, points, net, &r.pc, &r.ps, &r.t,
+                                     &r.uv);
+    if (!isFinite(r.d))
+        return CurveFacePair();
+    if (!faces->isTrivial())
+        return ontoExcludingLoop(curve, *faces, r);
+    // A trivial face holds its point on the outer loop where the search ends on a sample border.
+    const bool border = r.uv[0] == u[0] || r.uv[0] == u[u.size() - 1] || r.uv[1] == v[0] || r.uv[1] == v[v.size() - 1];
+    r.face = 0;
+    r.loop = border ? 0 : FaceFoot::INSIDE;
+    return r;
+}
+
+// A trimmed face samples its surface over the box of its loops only.
+CurveFacePair curveFaceGlobal(QEL_Curve3d_ptr const& curve, FaceReader const* faces)
+{
+    if (!usableCurve(curve) || !usableSurfaceOf(faces))
+        return CurveFacePair();
+    QEL_ListOfDouble parameters, u, v;
+    ListOfQEL_3dPoint points;
+    MatrixOfQEL_3dPoint net;
+    const size_t n = QEL_ConstructionUtils::MinSize;
+    QEL_ConstructionUtils::getDiscretization(curve, parameters, points, nullptr, n, 0, 0);
+    QEL_BoundingBox2d box;
+    const bool boxed = !faces->isTrivial() && faces->getBoundingBox(box) && !box.isEmpty();
+    const QEL_Interval U = boxed ? box.getDomain(0) : QEL_Interval(), V = boxed ? box.getDomain(1) : QEL_Interval();
+    QEL_ConstructionUtils::getDiscretization(faces->getSurface(), u, v, net, boxed ? &U : nullptr,
+                                             boxed ? &V : nullptr, n, n, 0, 0, 0, 0);
+    return curveFaceSampled(curve, faces, parameters, u, v, points, net);
+}
+
+// The step of the parameters that are not held: Newton on the second-order system without the
+// held ones where it is positive definite, else the first-order step; the held ones stay. False
+// when every parameter is held or neither system can be solved.
+bool reducedStep(const double (&H)[3][3], const double (&M)[3][3], double const* r, bool const* held, double* step)
+{
+    int free[3], n = 0;
+    for (int k = 0; k < 3; ++k) {
+        step[k] = 0.0;
+        if (!held[k])
+            free[n++] = k;
+    }
+    for (const double(*A)[3] : {H, M}) {
+        if (n == 1) {
+            const double a = A[free[0]][free[0]];
+            if (a > EPS) {
+                step[free[0]] = r[free[0]] / a;
+                return true;
+            }
+        } else if (n == 2) {
+            const int i = free[0], j = free[1];
+            const double a = A[i][i], b = A[i][j], c = A[j][j], det = a * c - b * b;
+            if (a > EPS && det > EPS) {
+                step[i] = (c * r[i] - b * r[j]) / det;
+                step[j] = (a * r[j] - b * r[i]) / det;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                  QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv)
+{
+    if (!usableCurve(curve) || !usableSurface(surface))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    QEL_ListOfDouble parameters, u, v;
+    ListOfQEL_3dPoint points;
+    MatrixOfQEL_3dPoint net;
+    const size_t n = QEL_ConstructionUtils::MinSize;
+    QEL_ConstructionUtils::getDiscretization(curve, parameters, points, nullptr, n, 0, 0);
+    QEL_ConstructionUtils::getDiscretization(surface, u, v, net, nullptr, nullptr, n, n, 0, 0, 0, 0);
+    return evalMinDist(curve, surface, parameters, u, v, points, net, curvePoint, surfacePoint, t, uv);
+}
+
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
+                                  QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                                  MatrixOfQEL_3dPoint const& net, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint,
+                                  double* t, QEL_2dPoint* uv)
+{
+    if (!usableCurve(curve) || !usableSurface(surface) || !matchingSamples(parameters, points) ||
+        !matchingNet(u, v, net))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    // Curve samples against the net first, then net points against the curve polygon.
+    double best = points[0].Dist(net(0, 0)) + 1.0, ic = 0.0;
+    QEL_2dPoint inet(0.0, 0.0);
+    for (size_t k = 0; k < points.size(); ++k) {
+        QEL_3dPoint foot;
+        QEL_2dPoint x = QEL_2dPoint::Unset;
+        double d = QEL_UNSET;
+        closestPoint(points[k], net, foot, &x, &d);
+        if (isFinite(d) && isFinitePoint(x) && d < best) {
+            best = d;
+            ic = double(k);
+            inet = x;
+        }
+    }
+    for (size_t i = 0; i < net.rowCount(); ++i)
+        for (size_t j = 0; j < net.columnCount(); ++j) {
+            QEL_3dPoint foot;
+            double x = QEL_UNSET, d = QEL_UNSET;
+            closestPoint(net(i, j), points, foot, &x, &d);
+            if (isFinite(d) && d < best) {
+                best = d;
+                ic = x;
+                inet = QEL_2dPoint(double(i), double(j));
+            }
+        }
+    QEL_Interval T = getRange(parameters, ic, 1), U = getRange(u, inet[0], 1), V = getRange(v, inet[1], 1);
+    return evalMinDist(curve, surface, getParameter(parameters, ic), getParameter(u, v, inet), T, U, V, curvePoint,
+                       surfacePoint, t, uv);
+}
+
+// The three-parameter search: (u, v) move by s0, s1 and t by -s2 of the step that solves the
+// first- or second-order system; where that is singular, each side by its own step (halved
+// when both move).
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double start,
+                                  QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
+                                  QEL_Interval& vRange, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t,
+                                  QEL_2dPoint* uv)
+{
+    QEL_Interval T = range, U = uRange, V = vRange;
+    double tc = start;
+    QEL_2dPoint w = startUV;
+    if (!usableCurve(curve) || !usableSurface(surface) || !searchRange(curve, tc, T) || !searchRanges(surface, w, U, V))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    QEL_3dPoint Pc;
+    QEL_3dVector Dc, Ec;
+    SurfaceState S;
+    if (!evalCurve(curve, tc, T, Pc, Dc, Ec) || !evalSurface(surface, w, U, V, S))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    const double tolC = curve->getParameterSnapTolerance();
+    const QEL_2dVector tolS = surface->getParameterSnapTolerances();
+    const double thrC = Dc.Length() * tolC * 0.5, thrS = surfaceThreshold(*surface, S);
+    const double sr = qel_detail::DistUtilsAccess::stepRatio();
+    for (int count = 0; count < MAX_STEPS;) {
+        const QEL_3dVector d = Pc - S.P;
+        const double r[3] = {d * S.Su, d * S.Sv, d * Dc};
+        const double uu = S.Su * S.Su, uv_ = S.Su * S.Sv, vv = S.Sv * S.Sv, uc = S.Su * Dc, vc = S.Sv * Dc,
+                     cc = Dc * Dc;
+        const double M[3][3] = {{uu, uv_, uc}, {uv_, vv, vc}, {uc, vc, cc}};
+        const double G = uu * vv - uv_ * uv_;
+        double step[3] = {0.0, 0.0, 0.0}, g[3];
+        bool last = false;
+        if (solve<3>(M, r, g)) {
+            for (double& x : g)
+                x *= sr;
+            const double H[3][3] = {{uu - d * S.Suu, uv_ - d * S.Suv, uc},
+                                    {uv_ - d * S.Suv, vv - d * S.Svv, vc},
+                                    {uc, vc, cc + d * Ec}};
+            double n[3];
+            const bool newton = solve<3>(H, r, n);
+            for (int k = 0; k < 3; ++k)
+                step[k] = newton ? newtonOrDamped(n[k], g[k]) : g[k];
+            // Parameters held at a range end that the step pushes outward stay there; the others
+            // take the step of the system without them.
+            const bool held[3] = {heldAtEnd(w[0], w[0] + step[0], U), heldAtEnd(w[1], w[1] + step[1], V),
+                                  heldAtEnd(tc, tc - step[2], T)};
+            if ((held[0] || held[1] || held[2]) && !reducedStep(H, M, r, held, step))
+                last = true;
+        } else {
+            const bool surf = G > EPS, curv = cc > EPS;
+            const double share = surf && curv ? 0.5 : 1.0;
+            if (surf) {
+                step[0] = share * (vv * r[0] - uv_ * r[1]) / G;
+                step[1] = share * (uu * r[1] - uv_ * r[0]) / G;
+            }
+            if (curv)
+                step[2] = share * r[2] / cc;
+            last = !surf && !curv;
+        }
+        QEL_2dPoint nw(w[0] + step[0], w[1] + step[1]);
+        double nt = tc - step[2];
+        if (!isFinite(nw[0]) || !isFinite(nw[1]) || !isFinite(nt))
+            break;
+        U.ropeValue(nw[0]);
+        V.ropeValue(nw[1]);
+        T.ropeValue(nt);
+        QEL_3dPoint nPc;
+        QEL_3dVector nDc, nEc;
+        SurfaceState nS;
+        if (!evalCurve(curve, nt, T, nPc, nDc, nEc) || !evalSurface(surface, nw, U, V, nS))
+            break;
+        const double mC = nPc.Dist(Pc), mS = nS.P.Dist(S.P);
+        const double dt = std::fabs(nt - tc), du = std::fabs(nw[0] - w[0]), dv = std::fabs(nw[1] - w[1]);
+        ++count;
+        tc = nt;
+        w = nw;
+        Pc = nPc;
+        Dc = nDc;
+        Ec = nEc;
+        S = nS;
+        if (last || (mC <= thrC && mS <= thrS) || (dt <= tolC && du <= tolS[0] && dv <= tolS[1]))
+            break;
+    }
+    const double dist = Pc.Dist(S.P);
+    if (!isFinite(dist))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    range = T;
+    uRange = U;
+    vRange = V;
+    writeIf(curvePoint, Pc);
+    writeIf(surfacePoint, S.P);
+    writeIf(t, tc);
+    writeIf(uv, w);
+    return dist;
+}
+
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Face_ptr const& face, QEL_3dPoint* curvePoint,
+                                  QEL_3dPoint* facePoint, double* t, QEL_2dPoint* uv, size_t* loop)
+{
+    return write(curveFaceGlobal(curve, qel_detail::readFace(face).get()), curvePoint, facePoint, t, uv, nullptr,
+                 loop);
+}
+
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Face_ptr const& face,
+                                  QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                                  MatrixOfQEL_3dPoint const& net, QEL_3dPoint* curvePoint, QEL_3dPoint* facePoint,
+                                  double* t, QEL_2dPoint* uv, size_t* loop)
+{
+    return write(curveFaceSampled(curve, qel_detail::readFace(face).get(), parameters, u, v, points, net), curvePoint,
+                 facePoint, t, uv, nullptr, loop);
+}
+
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_MultiFace_ptr const& faces,
+                                  QEL_3dPoint* curvePoint, QEL_3dPoint* facePoint, double* t, QEL_2dPoint* uv,
+                                  size_t* face, size_t* loop)
+{
+    return write(curveFaceGlobal(curve, qel_detail::readFaceSet(faces).get()), curvePoint, facePoint, t, uv, face,
+                 loop);
+}
+
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_MultiFace_ptr const& faces,
+                                  QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
+                                  QEL_ListOfDouble const& v, ListOfQEL_3dPoint const& points,
+                                  MatrixOfQEL_3dPoint const& net, QEL_3dPoint* curvePoint, QEL_3dPoint* facePoint,
+                                  double* t, QEL_2dPoint* uv, size_t* face, size_t* loop)
+{
+    return write(curveFaceSampled(curve, qel_detail::readFaceSet(faces).get(), parameters, u, v, points, net),
+                 curvePoint, facePoint, t, uv, face, loop);
+}

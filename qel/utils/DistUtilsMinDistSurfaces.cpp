@@ -1,0 +1,252 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/utils/detail/MinDistance.h"
+
+using namespace qel_detail::dist;
+
+namespace {
+
+using SurfacePair = MaxPair<QEL_3dPoint, QEL_2dPoint, QEL_2dPoint>;
+
+// Where a surface's point lies in its search ranges: on a u border (u at an end, v inside), a v
+// border, a corner, or inside.
+struct BorderState {
+    bool u = false, v = false;
+    bool border() const { return u != v; }
+    bool corner() const { return u && v; }
+};
+
+BorderState borderState(QEL_2dPoint const& uv, QEL_Interval const& U, QEL_Interval const& V)
+{
+    BorderState s;
+    s.u = qel_detail::DistUtilsAccess::curveSide(uv[0], U) != QEL_CURVE_BOTH_ENDS;
+    s.v = qel_detail::DistUtilsAccess::curveSide(uv[1], V) != QEL_CURVE_BOTH_ENDS;
+    return s;
+}
+
+// The border a surface's point lies on as a curve of the surface with its free parameter and
+// the range of that parameter (one of the surface's ranges, so that the curve searches change it).
+struct Border {
+    QEL_Curve3d_ptr curve;
+    int free = 0;
+    QEL_Interval* range = nullptr;
+    double at(QEL_2dPoint const& uv) const { return uv[free]; }
+};
+
+Border borderOf(QEL_Surface3d_ptr const& surface, BorderState const& s, QEL_2dPoint const& uv, QEL_Interval& U,
+                QEL_Interval& V)
+{
+    Border b;
+    b.free = s.u ? 1 : 0;
+    b.range = s.u ? &V : &U;
+    b.curve.Create(new QEL_CurveOnSurface3d(s.u ? QEL_PARAM_U : QEL_PARAM_V, s.u ? uv[0] : uv[1], surface));
+    return b;
+}
+
+// A pair found along a border replaces the result only when strictly nearer.
+void adopt(SurfacePair& r, double d, QEL_3dPoint const& p1, QEL_3dPoint const& p2, QEL_2dPoint const& uv1,
+           QEL_2dPoint const& uv2)
+{
+    if (!isFinite(d) || !(d < r.d))
+        return;
+    r.d = d;
+    r.p1 = p1;
+    r.p2 = p2;
+    r.t1 = uv1;
+    r.t2 = uv2;
+}
+
+// The result on the border of the ranges goes on along that border: curve against surface,
+// curve against curve, or a corner point against the other's border curve.
+void refineOnBorders(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, SurfacePair& r, QEL_Interval& U1,
+                     QEL_Interval& V1, QEL_Interval& U2, QEL_Interval& V2)
+{
+    const BorderState b1 = borderState(r.t1, U1, V1), b2 = borderState(r.t2, U2, V2);
+    if (!b1.border() && !b2.border())
+        return;
+    QEL_3dPoint p, q;
+    double t = QEL_UNSET, s = QEL_UNSET, d = QEL_UNSET;
+    QEL_2dPoint uv = QEL_2dPoint::Unset;
+    QEL_2dPoint uv1 = r.t1, uv2 = r.t2;
+    if (b1.border() && b2.border()) {
+        const Border c1 = borderOf(s1, b1, r.t1, U1, V1), c2 = borderOf(s2, b2, r.t2, U2, V2);
+        d = QEL_DistUtils::evalMinDist(c1.curve, c2.curve, c1.at(r.t1), c2.at(r.t2), *c1.range, *c2.range, &p, &q,
+                                       &t, &s);
+        uv1[c1.free] = t;
+        uv2[c2.free] = s;
+        adopt(r, d, p, q, uv1, uv2);
+    } else if (b1.border() && !b2.corner()) {
+        const Border c1 = borderOf(s1, b1, r.t1, U1, V1);
+        d = QEL_DistUtils::evalMinDist(c1.curve, s2, c1.at(r.t1), r.t2, *c1.range, U2, V2, &p, &q, &t, &uv);
+        uv1[c1.free] = t;
+        adopt(r, d, p, q, uv1, uv);
+    } else if (b2.border() && !b1.corner()) {
+        const Border c2 = borderOf(s2, b2, r.t2, U2, V2);
+        d = QEL_DistUtils::evalMinDist(c2.curve, s1, c2.at(r.t2), r.t1, *c2.range, U1, V1, &q, &p, &t, &uv);
+        uv2[c2.free] = t;
+        adopt(r, d, p, q, uv, uv2);
+    } else if (b1.border()) {
+        const Border c1 = borderOf(s1, b1, r.t1, U1, V1);
+        QEL_DistUtils::closestPoint(r.p2, c1.curve, c1.at(r.t1), *c1.range, p, &t, &d, nullptr);
+        uv1[c1.free] = t;
+        adopt(r, d, p, r.p2, uv1, uv2);
+    } else {
+        const Border c2 = borderOf(s2, b2, r.t2, U2, V2);
+        QEL_DistUtils::closestPoint(r.p1, c2.curve, c2.at(r.t2), *c2.range, q, &t, &d, nullptr);
+        uv2[c2.free] = t;
+        adopt(r, d, r.p1, q, uv1, uv2);
+    }
+}
+
+} // namespace
+
+double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
+{
+    if (!usableSurface(surface1) || !usableSurface(surface2))
+        return failPair(point1, point2, uv1, uv2);
+    QEL_ListOfDouble u1, v1, u2, v2;
+    MatrixOfQEL_3dPoint net1, net2;
+    const size_t n = QEL_ConstructionUtils::MinSize;
+    QEL_ConstructionUtils::getDiscretization(surface1, u1, v1, net1, nullptr, nullptr, n, n, 0, 0, 0, 0);
+    QEL_ConstructionUtils::getDiscretization(surface2, u2, v2, net2, nullptr, nullptr, n, n, 0, 0, 0, 0);
+    return evalMinDist(surface1, surface2, u1, v1, u2, v2, net1, net2, point1, point2, uv1, uv2);
+}
+
+double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_ListOfDouble const& u1, QEL_ListOfDouble const& v1, QEL_ListOfDouble const& u2,
+                                  QEL_ListOfDouble const& v2, MatrixOfQEL_3dPoint const& net1,
+                                  MatrixOfQEL_3dPoint const& net2, QEL_3dPoint* point1, QEL_3dPoint* point2,
+                                  QEL_2dPoint* uv1, QEL_2dPoint* uv2)
+{
+    if (!usableSurface(surface1) || !usableSurface(surface2) || !matchingNet(u1, v1, net1) ||
+        !matchingNet(u2, v2, net2))
+        return failPair(point1, point2, uv1, uv2);
+    double best = net1(0, 0).Dist(net2(0, 0)) + 1.0;
+    QEL_2dPoint index1(0.0, 0.0), index2(0.0, 0.0);
+    QEL_Interval R[4] = {getRange(u1, size_t(0), 1), getRange(v1, size_t(0), 1), getRange(u2, size_t(0), 1),
+                         getRange(v2, size_t(0), 1)};
+    // Every point of one net against the other net: the first net's points first, strictly
+    // nearer wins; the point's own ranges by its sample, the foot's by its fractional index.
+    for (int pass = 0; pass < 2; ++pass) {
+        MatrixOfQEL_3dPoint const& own = pass == 0 ? net1 : net2;
+        MatrixOfQEL_3dPoint const& other = pass == 0 ? net2 : net1;
+        QEL_ListOfDouble const& ou = pass == 0 ? u1 : u2;
+        QEL_ListOfDouble const& ov = pass == 0 ? v1 : v2;
+        QEL_ListOfDouble const& fu = pass == 0 ? u2 : u1;
+        QEL_ListOfDouble const& fv = pass == 0 ? v2 : v1;
+        const int o = pass == 0 ? 0 : 2, f = 2 - o;
+        for (size_t i = 0; i < own.rowCount(); ++i)
+            for (size_t j = 0; j < own.columnCount(); ++j) {
+                QEL_3dPoint foot;
+                QEL_2dPoint x = QEL_2dPoint::Unset;
+                double d = QEL_UNSET;
+                closestPoint(own(i, j), other, foot, &x, &d);
+                if (!isFinite(d) || !isFinitePoint(x) || !(d < best))
+                    continue;
+                best = d;
+                (pass == 0 ? index1 : index2) = QEL_2dPoint(double(i), double(j));
+                (pass == 0 ? index2 : index1) = x;
+                R[o] = getRange(ou, i, 1);
+                R[o + 1] = getRange(ov, j, 1);
+                R[f] = getRange(fu, x[0], 1);
+                R[f + 1] = getRange(fv, x[1], 1);
+            }
+    }
+    return evalMinDist(surface1, surface2, getParameter(u1, v1, index1), getParameter(u2, v2, index2), R[0], R[1],
+                       R[2], R[3], point1, point2, uv1, uv2);
+}
+
+// The four-parameter search: the Newton step of half the squared distance, each surface's own
+// damped step where it is singular; the projections of the start points stand in when nearer,
+// and a result on the border of the ranges goes on along it.
+double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_2dPoint const& start1, QEL_2dPoint const& start2, QEL_Interval& uRange1,
+                                  QEL_Interval& vRange1, QEL_Interval& uRange2, QEL_Interval& vRange2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
+{
+    QEL_Interval U1 = uRange1, V1 = vRange1, U2 = uRange2, V2 = vRange2;
+    QEL_2dPoint a = start1, b = start2;
+    SurfaceState S1, S2;
+    if (!usableSurface(surface1) || !usableSurface(surface2) || !searchRanges(surface1, a, U1, V1) ||
+        !searchRanges(surface2, b, U2, V2) || !evalSurface(surface1, a, U1, V1, S1) ||
+        !evalSurface(surface2, b, U2, V2, S2))
+        return failPair(point1, point2, uv1, uv2);
+    const double tau1 = surfaceThreshold(*surface1, S1), tau2 = surfaceThreshold(*surface2, S2);
+    const QEL_2dVector tol1 = surface1->getParameterSnapTolerances(), tol2 = surface2->getParameterSnapTolerances();
+    SurfacePair A, B;
+    A.p1 = S1.P;
+    A.t1 = a;
+    footOn(surface2, S1.P, b, U2, V2, A.p2, A.t2, A.d);
+    B.p2 = S2.P;
+    B.t2 = b;
+    footOn(surface1, S2.P, a, U1, V1, B.p1, B.t1, B.d);
+
+    const double sr = qel_detail::DistUtilsAccess::stepRatio();
+    for (int count = 0; count < MAX_STEPS;) {
+        const QEL_3dVector d = S2.P - S1.P;
+        const double a11 = S1.Su * S1.Su, a12 = S1.Su * S1.Sv, a22 = S1.Sv * S1.Sv;
+        const double b11 = S2.Su * S2.Su, b12 = S2.Su * S2.Sv, b22 = S2.Sv * S2.Sv;
+        const double h11 = a11 - d * S1.Suu, h12 = a12 - d * S1.Suv, h22 = a22 - d * S1.Svv;
+        const double g11 = b11 + d * S2.Suu, g12 = b12 + d * S2.Suv, g22 = b22 + d * S2.Svv;
+        const double c11 = S1.Su * S2.Su, c12 = S1.Su * S2.Sv, c21 = S1.Sv * S2.Su, c22 = S1.Sv * S2.Sv;
+        const bool hOk = h11 * h22 - h12 * h12 > EPS, gOk = g11 * g22 - g12 * g12 > EPS;
+        const double k11 = hOk ? h11 : a11, k12 = hOk ? h12 : a12, k22 = hOk ? h22 : a22;
+        const double l11 = gOk ? g11 : b11, l12 = gOk ? g12 : b12, l22 = gOk ? g22 : b22;
+        const double M[4][4] = {{k11, k12, -c11, -c12}, {k12, k22, -c21, -c22}, {-c11, -c21, l11, l12},
+                                {-c12, -c22, l12, l22}};
+        const double r[4] = {d * S1.Su, d * S1.Sv, -(d * S2.Su), -(d * S2.Sv)};
+        double s[4] = {0.0, 0.0, 0.0, 0.0};
+        bool last = false;
+        if (!solve<4>(M, r, s)) {
+            double du = 0.0, dv = 0.0;
+            if (ownSurfaceStep(h11, h12, h22, a11, a12, a22, r[0], r[1], du, dv)) {
+                s[0] = sr * du;
+                s[1] = sr * dv;
+            } else {
+                last = true;
+            }
+            if (ownSurfaceStep(g11, g12, g22, b11, b12, b22, r[2], r[3], du, dv)) {
+                s[2] = sr * du;
+                s[3] = sr * dv;
+            } else {
+                last = true;
+            }
+        }
+        QEL_2dPoint na(a[0] + s[0], a[1] + s[1]), nb(b[0] + s[2], b[1] + s[3]);
+        if (!isFinitePoint(na) || !isFinitePoint(nb))
+            break;
+        U1.ropeValue(na[0]);
+        V1.ropeValue(na[1]);
+        U2.ropeValue(nb[0]);
+        V2.ropeValue(nb[1]);
+        SurfaceState N1, N2;
+        if (!evalSurface(surface1, na, U1, V1, N1) || !evalSurface(surface2, nb, U2, V2, N2))
+            break;
+        const double move1 = N1.P.Dist(S1.P), move2 = N2.P.Dist(S2.P);
+        const bool moved = std::fabs(na[0] - a[0]) > tol1[0] || std::fabs(na[1] - a[1]) > tol1[1] ||
+                           std::fabs(nb[0] - b[0]) > tol2[0] || std::fabs(nb[1] - b[1]) > tol2[1];
+        ++count;
+        a = na;
+        b = nb;
+        S1 = N1;
+        S2 = N2;
+        if (last || !(move1 > tau1 || move2 > tau2) || !moved)
+            break;
+    }
+    SurfacePair result = pairOf<SurfacePair>(S1.P, S2.P, a, b);
+    if (result.d < 0.0)
+        return failPair(point1, point2, uv1, uv2);
+    // The start projections stand in when nearer, the first on ties.
+    if (A.d >= 0.0 && result.d > A.d && (B.d < 0.0 || A.d <= B.d))
+        result = A;
+    else if (B.d >= 0.0 && result.d > B.d && (A.d < 0.0 || B.d <= A.d))
+        result = B;
+    refineOnBorders(surface1, surface2, result, U1, V1, U2, V2);
+    uRange1 = U1;
+    vRange1 = V1;
+    uRange2 = U2;
+    vRange2 = V2;
+    return writePair(result, point1, point2, uv1, uv2);
+}

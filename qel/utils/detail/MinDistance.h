@@ -1,0 +1,402 @@
+#pragma once
+
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/TransformationUtils.h"
+#include "qel/utils/detail/MaxDistance.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
+
+// The minimum distances: the small linear solves and the step choice of the Newton searches,
+// and the curve pair (local, sampled, global and the lists of local minima) written once for
+// planar, space and surface-curve pairs over each kind's evaluators. The pair records, ranges
+// and writers are those of the maximum distances.
+namespace qel_detail {
+namespace dist {
+
+// x = m^-1 r for a symmetric or general N x N system; false when the inversion refuses it.
+template <int N>
+bool solve(const double (&m)[N][N], double const* r, double* x)
+{
+    double inv[N][N];
+    if (!QEL_TransformationUtils::evalInverse(m, inv))
+        return false;
+    QEL_TransformationUtils::evalProduct(inv, r, x);
+    return true;
+}
+
+// The Newton component only where it points the way of the damped first-order one and is
+// strictly shorter.
+inline double newtonOrDamped(double n, double g) { return n * g > EPS && std::fabs(g) > std::fabs(n) ? n : g; }
+
+// One second-order evaluation of a surface at uv, the limit sides from the ranges.
+struct SurfaceState {
+    QEL_2dPoint uv;
+    QEL_3dPoint P;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+};
+
+inline bool evalSurface(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interval const& U,
+                        QEL_Interval const& V, SurfaceState& s)
+{
+    s.uv = uv;
+    return surface->evalDeriv2At(uv[0], uv[1], s.P, s.Su, s.Sv, s.Suu, s.Suv, s.Svv,
+                                 DistUtilsAccess::limitSide(uv[0], U), DistUtilsAccess::limitSide(uv[1], V)) &&
+           isFinitePoint(s.P) && isFinitePoint(s.Su) && isFinitePoint(s.Sv) && isFinitePoint(s.Suu) &&
+           isFinitePoint(s.Suv) && isFinitePoint(s.Svv);
+}
+
+// The movement threshold of a surface point: a quarter of its snap tolerances along the
+// derivatives.
+inline double surfaceThreshold(QEL_Surface3d const& surface, SurfaceState const& s)
+{
+    const QEL_2dVector tol = surface.getParameterSnapTolerances();
+    return 0.25 * (tol[0] * s.Su.Length() + tol[1] * s.Sv.Length());
+}
+
+// Whether t sits on an end of its range and the step to next would leave it there.
+inline bool heldAtEnd(double t, double next, QEL_Interval const& range)
+{
+    return (t == range.getMin() && next < t) || (t == range.getMax() && next > t);
+}
+
+// The step of one parameter alone towards the other object's point: Newton on the second-order
+// term h where it is positive, else the first-order step on the first-order term a; last when
+// neither can be taken.
+inline double ownCurveStep(double r, double a, double h, bool& last)
+{
+    if (h > EPS)
+        return r / h;
+    if (a > EPS)
+        return r / a;
+    last = true;
+    return 0.0;
+}
+
+// The 2 x 2 step of one surface towards the other's point: the second-order block when regular,
+// else the first-order one; false when both are singular.
+inline bool ownSurfaceStep(double h11, double h12, double h22, double a11, double a12, double a22, double r0, double r1,
+             double& du, double& dv)
+{
+    double detH = h11 * h22 - h12 * h12;
+    if (!(detH > EPS)) {
+        h11 = a11;
+        h12 = a12;
+        h22 = a22;
+        detH = a11 * a22 - a12 * a12;
+        if (!(detH > EPS))
+            return false;
+    }
+    du = (h22 * r0 - h12 * r1) / detH;
+    dv = (h11 * r1 - h12 * r0) / detH;
+    return true;
+}
+
+template <class P>
+using CurvePair = MaxPair<P, double, double>;
+
+// The local search for the nearest pair of two curves from (t1, t2): the Newton step where it
+// agrees with the damped first-order step, each curve's own half step where the tangents are
+// parallel.
+template <class C1, class C2, class P>
+double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval& range1,
+                         QEL_Interval& range2, P* out1, P* out2, double* outT1, double* outT2)
+{
+    using V = decltype(P() - P());
+    QEL_Interval R1 = range1, R2 = range2;
+    if (!usableCurve(c1) || !usableCurve(c2) || !searchRange(c1, t1, R1) || !searchRange(c2, t2, R2))
+        return failPair(out1, out2, outT1, outT2);
+    P P1, P2;
+    V D1, D2, E1, E2;
+    if (!evalCurve(c1, t1, R1, P1, D1, E1) || !evalCurve(c2, t2, R2, P2, D2, E2))
+        return failPair(out1, out2, outT1, outT2);
+    const double tol1 = c1->getParameterSnapTolerance(), tol2 = c2->getParameterSnapTolerance();
+    const double thr1 = D1.Length() * tol1 * 0.5, thr2 = D2.Length() * tol2 * 0.5;
+    const double sr = DistUtilsAccess::stepRatio();
+    for (int count = 0; count < MAX_STEPS;) {
+        const V d = P2 - P1;
+        const double r[2] = {d * D1, d * D2};
+        const double m11 = D1 * D1, m12 = D1 * D2, m22 = D2 * D2;
+        const double M[2][2] = {{m11, m12}, {m12, m22}};
+        double n1 = t1, n2 = t2, g[2];
+        bool last = false;
+        if (solve<2>(M, r, g)) {
+            double s[2] = {sr * g[0], sr * g[1]}, n[2];
+            const double H[2][2] = {{m11 - d * E1, m12}, {m12, m22 + d * E2}};
+            if (solve<2>(H, r, n)) {
+                s[0] = newtonOrDamped(n[0], s[0]);
+                s[1] = newtonOrDamped(n[1], s[1]);
+            }
+            n1 = t1 + s[0];
+            n2 = t2 - s[1];
+            // A parameter held at a range end that the step pushes outward stays there; the
+            // other then takes its own step towards the held point.
+            const bool held1 = heldAtEnd(t1, n1, R1), held2 = heldAtEnd(t2, n2, R2);
+            if (held1 && held2) {
+                n1 = t1;
+                n2 = t2;
+                last = true;
+            } else if (held1) {
+                n1 = t1;
+                n2 = t2 - ownCurveStep(r[1], m22, m22 + d * E2, last);
+            } else if (held2) {
+                n2 = t2;
+                n1 = t1 + ownCurveStep(r[0], m11, m11 - d * E1, last);
+            }
+        } else if (m11 > EPS && m22 > EPS) {
+            n1 = t1 + 0.5 * r[0] / m11;
+            n2 = t2 - 0.5 * r[1] / m22;
+        } else if (m11 > EPS) {
+            n1 = t1 + r[0] / m11;
+        } else if (m22 > EPS) {
+            n2 = t2 - r[1] / m22;
+        } else {
+            last = true;
+        }
+        if (!isFinite(n1) || !isFinite(n2))
+            break;
+        R1.ropeValue(n1);
+        R2.ropeValue(n2);
+        P nP1, nP2;
+        V nD1, nD2, nE1, nE2;
+        if (!evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2))
+            break;
+        const double m1 = std::sqrt(distSq(nP1, P1)), m2 = std::sqrt(distSq(nP2, P2));
+        const double dt1 = std::fabs(n1 - t1), dt2 = std::fabs(n2 - t2);
+        ++count;
+        t1 = n1;
+        t2 = n2;
+        P1 = nP1;
+        P2 = nP2;
+        D1 = nD1;
+        D2 = nD2;
+        E1 = nE1;
+        E2 = nE2;
+        if (last || (m1 <= thr1 && m2 <= thr2) || (dt1 <= tol1 && dt2 <= tol2))
+            break;
+    }
+    const CurvePair<P> result = pairOf<CurvePair<P>>(P1, P2, t1, t2);
+    if (result.d < 0.0)
+        return failPair(out1, out2, outT1, outT2);
+    range1 = R1;
+    range2 = R2;
+    return writePair(result, out1, out2, outT1, outT2);
+}
+
+// Sample lists of one curve that the sampled forms accept.
+template <class Points>
+bool matchingSamples(QEL_ListOfDouble const& parameters, Points const& points)
+{
+    return parameters.size() > 0 && points.size() == parameters.size();
+}
+
+// The nearest sample pair, a sample of one curve against the other's polygon: the fractional
+// indices on both and their distance; the first curve's samples first, strictly closer wins.
+struct SamplePair {
+    double i1 = 0.0, i2 = 0.0, d = 0.0;
+};
+
+template <class Points>
+SamplePair nearestSamplePair(Points const& pts1, Points const& pts2)
+{
+    SamplePair best;
+    best.d = std::sqrt(distSq(pts1[0], pts2[0])) + 1.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        Points const& own = pass == 0 ? pts1 : pts2;
+        Points const& other = pass == 0 ? pts2 : pts1;
+        for (size_t k = 0; k < own.size(); ++k) {
+            typename std::decay<decltype(own[0])>::type foot;
+            double x = QEL_UNSET, d = QEL_UNSET;
+            QEL_DistUtils::closestPoint(own[k], other, foot, &x, &d);
+            if (isFinite(d) && d < best.d) {
+                best.d = d;
+                best.i1 = pass == 0 ? double(k) : x;
+                best.i2 = pass == 0 ? x : double(k);
+            }
+        }
+    }
+    return best;
+}
+
+template <class C1, class C2, class P, class Points>
+double sampledMinCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2,
+                           Points const& pts1, Points const& pts2, P* out1, P* out2, double* outT1, double* outT2)
+{
+    if (!usableCurve(c1) || !usableCurve(c2) || !matchingSamples(par1, pts1) || !matchingSamples(par2, pts2))
+        return failPair(out1, out2, outT1, outT2);
+    const SamplePair s = nearestSamplePair(pts1, pts2);
+    QEL_Interval R1 = QEL_DistUtils::getRange(par1, s.i1, 1), R2 = QEL_DistUtils::getRange(par2, s.i2, 1);
+    return QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, s.i1),
+                                      QEL_DistUtils::getParameter(par2, s.i2), R1, R2, out1, out2, outT1, outT2);
+}
+
+template <class C1, class C2, class P>
+double globalMinCurvePair(C1 const& c1, C2 const& c2, P* out1, P* out2, double* outT1, double* outT2)
+{
+    if (!usableCurve(c1) || !usableCurve(c2))
+        return failPair(out1, out2, outT1, outT2);
+    QEL_ListOfDouble par1, par2;
+    typename SampledCurve<C2>::Points pts1, pts2;
+    QEL_ConstructionUtils::getDiscretization(c1, par1, pts1, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
+    QEL_ConstructionUtils::getDiscretization(c2, par2, pts2, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
+    return QEL_DistUtils::evalMinDist(c1, c2, par1, par2, pts1, pts2, out1, out2, outT1, outT2);
+}
+
+// The lists of local minima.
+
+template <class L>
+void emptyIf(L* list)
+{
+    if (list)
+        list->RemoveAll(true);
+}
+
+template <class Points>
+void emptyLists(QEL_ListOfDouble& dists, Points* points1, Points* points2, QEL_ListOfDouble* t1, QEL_ListOfDouble* t2)
+{
+    dists.RemoveAll(true);
+    emptyIf(points1);
+    emptyIf(points2);
+    emptyIf(t1);
+    emptyIf(t2);
+}
+
+// One candidate per local minimum of the sampled distance along the scanned curve: a strictly
+// descending run that follows an ascent (or starts the scan) ends in one candidate at its lowest
+// sample; equal distances change nothing.
+template <class Points>
+void scanMinima(Points const& own, Points const& other, bool first, std::vector<SamplePair>& candidates)
+{
+    double prev = DBL_MAX;
+    bool open = true;
+    for (size_t k = 0; k < own.size(); ++k) {
+        typename std::decay<decltype(own[0])>::type foot;
+        double x = QEL_UNSET, d = QEL_UNSET;
+        QEL_DistUtils::closestPoint(own[k], other, foot, &x, &d);
+        if (!isFinite(d))
+            continue;
+        SamplePair c;
+        c.i1 = first ? double(k) : x;
+        c.i2 = first ? x : double(k);
+        c.d = d;
+        if (d < prev) {
+            if (open)
+                candidates.push_back(c);
+            else
+                candidates.back() = c;
+            open = false;
+        } else if (d > prev) {
+            open = true;
+        }
+        prev = d;
+    }
+}
+
+// A minimum both scans show (indices within 2 samples on both curves) keeps the candidate of
+// the smaller sampled distance, the first curve's on ties; each of the first curve's candidates
+// absorbs at most one of the second's.
+inline void mergeScans(std::vector<SamplePair>& c, size_t m)
+{
+    size_t i = 0;
+    while (i < m) {
+        bool removedI = false;
+        for (size_t k = m; k < c.size(); ++k) {
+            if (std::fabs(c[i].i1 - c[k].i1) < 2.0 && std::fabs(c[i].i2 - c[k].i2) < 2.0) {
+                if (c[i].d > c[k].d) {
+                    c.erase(c.begin() + static_cast<std::ptrdiff_t>(i));
+                    --m;
+                    removedI = true;
+                } else {
+                    c.erase(c.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+                break;
+            }
+        }
+        if (!removedI)
+            ++i;
+    }
+}
+
+// Refined entries whose parameters agree within the snap tolerances keep the smaller distance,
+// the earlier on ties.
+template <class P>
+void removeDuplicates(std::vector<CurvePair<P>>& e, double tol1, double tol2)
+{
+    size_t i = 0;
+    while (i + 1 < e.size()) {
+        bool restart = false;
+        for (size_t j = i + 1; j < e.size();) {
+            if (std::fabs(e[i].t1 - e[j].t1) < tol1 && std::fabs(e[i].t2 - e[j].t2) < tol2) {
+                if (e[i].d > e[j].d) {
+                    e.erase(e.begin() + static_cast<std::ptrdiff_t>(i));
+                    restart = true;
+                    break;
+                }
+                e.erase(e.begin() + static_cast<std::ptrdiff_t>(j));
+                continue;
+            }
+            ++j;
+        }
+        if (!restart)
+            ++i;
+    }
+}
+
+template <class C1, class C2, class Points>
+size_t sampledMinCurveList(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2,
+                           Points const& pts1, Points const& pts2, QEL_ListOfDouble& dists, Points* points1,
+                           Points* points2, QEL_ListOfDouble* t1, QEL_ListOfDouble* t2)
+{
+    using P = typename std::decay<decltype(pts1[0])>::type;
+    emptyLists(dists, points1, points2, t1, t2);
+    if (!usableCurve(c1) || !usableCurve(c2) || !matchingSamples(par1, pts1) || !matchingSamples(par2, pts2))
+        return 0;
+    std::vector<SamplePair> candidates;
+    scanMinima(pts1, pts2, true, candidates);
+    const size_t m = candidates.size();
+    scanMinima(pts2, pts1, false, candidates);
+    mergeScans(candidates, m);
+    std::vector<CurvePair<P>> entries;
+    for (SamplePair const& c : candidates) {
+        QEL_Interval R1 = QEL_DistUtils::getRange(par1, c.i1, 1), R2 = QEL_DistUtils::getRange(par2, c.i2, 1);
+        CurvePair<P> e;
+        e.d = QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, c.i1),
+                                         QEL_DistUtils::getParameter(par2, c.i2), R1, R2, &e.p1, &e.p2, &e.t1, &e.t2);
+        // A candidate whose search cannot evaluate its curves gives no entry.
+        if (isFinite(e.d))
+            entries.push_back(e);
+    }
+    removeDuplicates(entries, c1->getParameterSnapTolerance(), c2->getParameterSnapTolerance());
+    for (CurvePair<P> const& e : entries) {
+        dists.Append(e.d);
+        if (points1)
+            points1->Append(e.p1);
+        if (points2)
+            points2->Append(e.p2);
+        if (t1)
+            t1->Append(e.t1);
+        if (t2)
+            t2->Append(e.t2);
+    }
+    return dists.size();
+}
+
+template <class C1, class C2, class Points>
+size_t globalMinCurveList(C1 const& c1, C2 const& c2, QEL_ListOfDouble& dists, Points* points1, Points* points2,
+                          QEL_ListOfDouble* t1, QEL_ListOfDouble* t2)
+{
+    emptyLists(dists, points1, points2, t1, t2);
+    if (!usableCurve(c1) || !usableCurve(c2))
+        return 0;
+    QEL_ListOfDouble par1, par2;
+    Points pts1, pts2;
+    QEL_ConstructionUtils::getDiscretization(c1, par1, pts1, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
+    QEL_ConstructionUtils::getDiscretization(c2, par2, pts2, nullptr, QEL_ConstructionUtils::MinSize, 0, 0);
+    return QEL_DistUtils::evalMinDists(c1, c2, par1, par2, pts1, pts2, dists, points1, points2, t1, t2);
+}
+
+} // namespace dist
+} // namespace qel_detail
