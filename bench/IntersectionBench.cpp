@@ -5,6 +5,7 @@
 #include "qel/math/Interval.h"
 #include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
@@ -390,5 +391,92 @@ void BM_IntersectionPolylineSegmentPairs(benchmark::State& state)
     state.counters["crossings"] = double(crossings);
 }
 BENCHMARK(BM_IntersectionPolylineSegmentPairs)->Unit(benchmark::kMicrosecond);
+
+// Two cubic NURBS curves crossing at 40 starts along them: the local curve-pair solver beside a
+// textbook Newton iteration on A(s) - B(r) = 0 with the same stop (a step within the snap
+// tolerance). "steps" is the Newton iterations summed over the starts, "found" the solves that
+// succeeded.
+struct CubicPair {
+    QEL_Curve2d_ptr A, B;
+    std::vector<std::pair<double, double>> starts;
+};
+
+QEL_Curve2d_ptr cubic(std::vector<QEL_2dPoint> const& points)
+{
+    QEL_NurbsCurve2d_ptr c;
+    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, points.size(), QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < points.size(); ++i)
+        c->setControlPoint(i, points[i]);
+    return QEL_Curve2d_ptr(c);
+}
+
+CubicPair const& cubicPair()
+{
+    static const CubicPair pair = [] {
+        CubicPair p;
+        p.A = cubic({{0, 0}, {1, 2}, {2, -1}, {3, 1}, {4, 0.5}});
+        p.B = cubic({{0, 1.5}, {1, -1}, {2, 2}, {3, -0.5}, {4, 0}});
+        // Starts around the middle crossing, up to a tenth of the domain away.
+        for (int k = 0; k < 40; ++k) {
+            const double d = 0.1 * (k - 20) / 20.0;
+            p.starts.push_back({0.5 + d, 0.5 - 0.5 * d});
+        }
+        return p;
+    }();
+    return pair;
+}
+
+void BM_IntersectionCurvePairLocal(benchmark::State& state)
+{
+    const CubicPair& p = cubicPair();
+    size_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (auto const& st : p.starts) {
+            QEL_Interval ra(0, 1), rb(0, 1);
+            QEL_2dPoint point;
+            double ta = 0, tb = 0;
+            found += QEL_DistUtils::intersectionPoint(p.A, p.B, st.first, st.second, ra, rb, point, &ta, &tb);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_IntersectionCurvePairLocal)->Unit(benchmark::kMicrosecond);
+
+void BM_IntersectionCurvePairNewton(benchmark::State& state)
+{
+    const CubicPair& p = cubicPair();
+    const double snap = p.A->getParameterSnapTolerance();
+    size_t found = 0, steps = 0;
+    for (auto _ : state) {
+        found = steps = 0;
+        for (auto const& st : p.starts) {
+            double s = st.first, r = st.second;
+            for (int k = 0; k < 30; ++k) {
+                QEL_2dPoint a, b;
+                QEL_2dVector da, db;
+                p.A->evalDeriv1At(s, a, da);
+                p.B->evalDeriv1At(r, b, db);
+                const QEL_2dVector w = b - a;
+                const double c = da.x * db.y - da.y * db.x;
+                if (c == 0.0)
+                    break;
+                const double ds = (w.x * db.y - w.y * db.x) / c, dr = (w.x * da.y - w.y * da.x) / c;
+                s = std::min(1.0, std::max(0.0, s + ds));
+                r = std::min(1.0, std::max(0.0, r + dr));
+                ++steps;
+                if (std::fabs(ds) <= snap && std::fabs(dr) <= snap) {
+                    ++found;
+                    break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+    state.counters["steps"] = double(steps);
+}
+BENCHMARK(BM_IntersectionCurvePairNewton)->Unit(benchmark::kMicrosecond);
 
 } // namespace

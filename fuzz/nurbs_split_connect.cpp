@@ -74,10 +74,14 @@ QEL_NurbsSurface3d_ptr makeSurface(FuzzInput& in, bool tame)
     return s;
 }
 
+// Past the domain's end (a piece through the seam of a closed curve) the curve's point one period
+// back.
 template <class Ptr>
 double gap(Ptr const& piece, Ptr const& curve, double t)
 {
-    return piece->getPointAt(t, QEL_LIMIT_FROM_BELOW).Dist(curve->getPointAt(t, QEL_LIMIT_FROM_BELOW));
+    const QEL_Interval d = curve->getDomain();
+    const double s = t > d[1] ? t - (d[1] - d[0]) : t;
+    return piece->getPointAt(t, QEL_LIMIT_FROM_BELOW).Dist(curve->getPointAt(s, QEL_LIMIT_FROM_BELOW));
 }
 
 // Every piece agrees with the curve at its samples; checked on tame geometry only (uniform knots
@@ -120,8 +124,17 @@ void boundary(FuzzInput& in, QEL_NurbsCurve2d_ptr const& curve, bool tame)
     pieces.Append(curve);
     QEL_NurbsCurveUtils::splitAtBoundary(curve, box, pieces);
     FUZZ_CHECK(same(curveState(curve->base()), before));
-    for (size_t i = 0; i < pieces.size(); ++i)
-        FUZZ_CHECK(pieces[i].DataPtr() == curve.DataPtr() || curve->getDomain().contains(pieces[i]->getDomain()));
+    // A piece runs past the domain's end only through the seam of a closed curve, by less than
+    // one period.
+    const QEL_Interval domain = curve->getDomain();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].DataPtr() == curve.DataPtr())
+            continue;
+        const QEL_Interval d = pieces[i]->getDomain();
+        FUZZ_CHECK(domain.contains(d[0], false));
+        FUZZ_CHECK(domain.contains(d[1], false) ||
+                   (curve->isClosed(1.490116119385e-8) && d[1] - domain[1] <= d[0] - domain[0]));
+    }
     checkPieces(pieces, curve, tame);
 }
 

@@ -2,11 +2,14 @@
 // (where every test is exact) the winding number and the classes of segment pairs are checked
 // against exact integer arithmetic; on any coordinates the failure codes, the output sizes and
 // that found points lie on both inputs (curves: within their refinement's tolerances); the plane
-// crossings agree among their forms.
+// crossings agree among their forms; a true local crossing of two curves lies within their length
+// tolerances of both, the all-points lists stay parallel, and the extension forms leave the curves'
+// outside evaluation as they found it.
 #include "FuzzInput.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/IntersectionUtils.h"
 #include "qel/utils/PolylineUtils.h"
 
@@ -224,9 +227,94 @@ QEL_NurbsCurve2d_ptr anyCurve(FuzzInput& in)
     return curve;
 }
 
-void checkCurves(FuzzInput& in)
+bool usableCurve(QEL_Curve2d_ptr const& c) { return c.IsValid() && c->isValid(); }
+
+// The local solve's length tolerance at its start: the snap tolerance times the speed there.
+double startTolerance(QEL_Curve2d_ptr const& c, double start, QEL_Interval const& range)
 {
-    const QEL_NurbsCurve2d_ptr a = anyCurve(in), b = anyCurve(in);
+    QEL_2dPoint p;
+    QEL_2dVector d1, d2;
+    c->evalDeriv2At(start, p, d1, d2, start == range[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW);
+    return c->getParameterSnapTolerance() * d1.Length();
+}
+
+QEL_2dPoint pointOn(QEL_Curve2d_ptr const& c, double t, QEL_Interval const& range)
+{
+    QEL_2dPoint p;
+    QEL_2dVector d1, d2;
+    c->evalDeriv2At(t, p, d1, d2, t == range[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW);
+    return p;
+}
+
+double parameterIn(FuzzInput& in, QEL_Curve2d_ptr const& c)
+{
+    if (in.byte() % 8 == 0)
+        return in.number();
+    const QEL_Interval d = c->getDomain();
+    return d.getValueAtBarycentricCoordinate(in.byte() / 200.0 - 0.1);
+}
+
+void checkCurvePairs(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, FuzzInput& in)
+{
+    using DU = QEL_DistUtils;
+    const bool usable = usableCurve(A) && usableCurve(B);
+    ListOfQEL_2dPoint points;
+    points.Append(QEL_2dPoint(9, 9));
+    QEL_ListOfDouble tA, tB;
+    const bool any = DU::intersectionPoints(A, B, points, &tA, &tB);
+    if (!usable) {
+        // The global form leaves its lists as given, the sampled one empties them.
+        FUZZ_CHECK(!any && points.size() == 1 && tA.size() == 0);
+        QEL_ListOfDouble params;
+        ListOfQEL_2dPoint samples;
+        FUZZ_CHECK(!DU::intersectionPoints(A, B, params, params, samples, samples, points, &tA, &tB));
+        FUZZ_CHECK(points.size() == 0);
+        QEL_2dPoint point(7, 7);
+        double a = 7, b = 7;
+        QEL_Interval ra(0, 1), rb(0, 1);
+        FUZZ_CHECK(!DU::intersectionPoint(A, B, 0.5, 0.5, ra, rb, point, &a, &b));
+        FUZZ_CHECK(!DU::intersectionPointOnExtension(A, B, point, &a, &b));
+        FUZZ_CHECK(point == QEL_2dPoint(7, 7) && a == 7 && b == 7);
+        return;
+    }
+    FUZZ_CHECK(any == (points.size() > 0) && points.size() == tA.size() && points.size() == tB.size());
+    for (std::size_t k = 0; k < points.size(); ++k)
+        FUZZ_CHECK(A->getDomain().contains(tA[k], false) && B->getDomain().contains(tB[k], false));
+
+    // The local form from starts of the input's choosing.
+    const double startA = parameterIn(in, A), startB = parameterIn(in, B);
+    QEL_Interval rangeA = in.byte() % 4 == 0 ? QEL_Interval(in.number(), in.number()) : A->getDomain();
+    QEL_Interval rangeB = B->getDomain();
+    QEL_2dPoint point;
+    double a = QEL_UNSET, b = QEL_UNSET;
+    if (DU::intersectionPoint(A, B, startA, startB, rangeA, rangeB, point, &a, &b)) {
+        // Inside the ranges, unless the solve went back to a start that the repaired range misses.
+        FUZZ_CHECK(rangeA.contains(a, false) || a == startA);
+        FUZZ_CHECK(rangeB.contains(b, false) || b == startB);
+        const double tol = startTolerance(A, startA, rangeA) + startTolerance(B, startB, rangeB);
+        const QEL_2dPoint pa = pointOn(A, a, rangeA), pb = pointOn(B, b, rangeB);
+        FUZZ_CHECK(pa.Dist(pb) <= tol * (1 + 1e-9) + 1e-300);
+        FUZZ_CHECK(point.Dist(QEL_2dPoint(0.5 * (pa[0] + pb[0]), 0.5 * (pa[1] + pb[1]))) <= 1e-9 * (1 + pa.Dist(QEL_2dPoint())));
+    }
+
+    // Extension forms, with outside evaluation on or off beforehand: as it was afterwards, and
+    // the domains unchanged.
+    if (in.byte() % 2 == 0)
+        A->enableOutsideEvaluation(true);
+    const bool outsideA = A->isOutsideEvaluable(), outsideB = B->isOutsideEvaluable();
+    const QEL_Interval domA = A->getDomain(), domB = B->getDomain();
+    DU::intersectionPointOnExtension(A, B, point, &a, &b);
+    QEL_Interval ra = A->getDomain(), rb = B->getDomain();
+    if (DU::intersectionPointOnExtension(A, B, parameterIn(in, A) + (in.byte() - 128) / 64.0, parameterIn(in, B), ra, rb, point, &a,
+                                         &b))
+        FUZZ_CHECK(std::isfinite(a) && std::isfinite(b));
+    FUZZ_CHECK(A->isOutsideEvaluable() == outsideA && B->isOutsideEvaluable() == outsideB);
+    FUZZ_CHECK(sameBits(A->getDomain(), domA) && sameBits(B->getDomain(), domB));
+    A->enableOutsideEvaluation(false);
+}
+
+void checkUtilityCurves(QEL_NurbsCurve2d_ptr const& a, QEL_NurbsCurve2d_ptr const& b)
+{
     ListOfQEL_2dPoint points;
     points.Append(QEL_2dPoint(9, 9));
     QEL_ListOfDouble u, v;
@@ -243,13 +331,21 @@ void checkCurves(FuzzInput& in)
     for (std::size_t i = 0; i < points.size(); ++i) {
         const QEL_2dPoint pa = a->getPointAt(u[i]), pb = b->getPointAt(v[i]);
         // The refinement stops at a point within 1e-7 or at a parameter step below 1e-7, which
-        // moves the points by up to the speeds times the step.
+        // moves the points by up to the speeds times the step. A speed that overflows (a huge
+        // control point) bounds nothing.
         const double speeds = a->getSpeedAt(u[i]) + b->getSpeedAt(v[i]);
-        FUZZ_CHECK(pa.Dist(pb) <= 1e-6 * (1.0 + std::fabs(pa[0]) + std::fabs(pa[1]) + speeds));
+        if (std::isfinite(speeds))
+            FUZZ_CHECK(pa.Dist(pb) <= 1e-6 * (1.0 + std::fabs(pa[0]) + std::fabs(pa[1]) + speeds));
         FUZZ_CHECK(a->getDomain().contains(u[i], 1e-9) && b->getDomain().contains(v[i], 1e-9));
     }
 }
 
+void checkCurves(FuzzInput& in)
+{
+    const QEL_NurbsCurve2d_ptr a = anyCurve(in), b = anyCurve(in);
+    checkUtilityCurves(a, b);
+    checkCurvePairs(QEL_Curve2d_ptr(a), QEL_Curve2d_ptr(b), in);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

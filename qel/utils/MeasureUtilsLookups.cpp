@@ -3,11 +3,42 @@
 #include "qel/geometry/Curve2d.h"
 #include "qel/geometry/Curve3d.h"
 #include "qel/math/Interval.h"
+#include "qel/math/Line.h"
 #include "qel/math/Unset.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"
 #include "qel/utils/detail/MeasureLookup.h"
 
 namespace m = qel_detail::measures;
+
+bool qel_detail::measures::parGrowthCrossing(QEL_ParamDirection dir, QEL_Curve3d_ptr const& curve,
+                                             QEL_Interval const& range, double relative, double& t)
+{
+    if (dir != QEL_PARAM_U && dir != QEL_PARAM_V)
+        return false;
+    QEL_SurfaceCurve_ptr onSurface(curve);
+    if (onSurface.IsNull()) {
+        const QEL_SurfaceCurveStrip_ptr strip(curve);
+        if (strip.IsNull())
+            return false;
+        onSurface = strip->getSurfaceCurve();
+    }
+    if (onSurface.IsNull())
+        return false;
+    const QEL_2dPoint a = onSurface->getSurfaceParameterAt(range[0], QEL_LIMIT_FROM_BELOW);
+    const QEL_2dPoint b = onSurface->getSurfaceParameterAt(range[1], QEL_LIMIT_FROM_BELOW);
+    QEL_2dPoint origin = QEL_2dPoint::Origin;
+    origin[dir] = (1.0 - relative) * a[dir] + relative * b[dir];
+    const QEL_Line2d iso(origin, dir == QEL_PARAM_U ? QEL_2dVector::YAxis : QEL_2dVector::XAxis);
+    QEL_2dPoint point;
+    double found = QEL_UNSET;
+    if (!QEL_DistUtils::intersectionPoint(iso, onSurface, point, &found))
+        return false;
+    t = found;
+    return true;
+}
 
 template <class CurvePtr>
 double QEL_MeasureUtils::getParamOfQuantityImpl(Quantity quantity, double weight, CurvePtr const& curve,

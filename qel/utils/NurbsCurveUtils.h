@@ -65,8 +65,6 @@ bool splitAtLinks(ListOfQEL_NurbsCurve3d_ptr& pieces, QEL_NurbsCurve3d_ptr const
 // box holds its control box, nothing when its control box misses the box's interior (touching
 // gives nothing), else the pieces between the crossings of the box sides whose middle lies in
 // the box, a piece through the seam of a closed curve joined into one.
-// Not built yet: 2D curve intersections; until they exist a curve that crosses a side of the
-// box gives an empty list (NurbsCurveUtilsSplit.cpp).
 void splitAtBoundary(QEL_NurbsCurve2d_ptr const& curve, QEL_BoundingBox2d const& box,
                      ListOfQEL_NurbsCurve2d_ptr& pieces);
 

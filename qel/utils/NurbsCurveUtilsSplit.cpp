@@ -8,6 +8,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/DistUtils.h"
 
 #include <limits>
 #include <new>
@@ -62,12 +63,26 @@ bool splitLinks(List& pieces, NurbsPtr const& curve, bool knotsOnly, bool geomet
 
 // The curve's parameters where it crosses the box side from a to b, added to cuts; false when
 // they cannot be found.
-bool sideCrossings(QEL_NurbsCurve2d_ptr const&, QEL_ListOfDouble const&, ListOfQEL_2dPoint const&,
-                   QEL_2dPoint const&, QEL_2dPoint const&, QEL_ListOfDouble&)
+bool sideCrossings(QEL_NurbsCurve2d_ptr const& curve, QEL_ListOfDouble const& samples,
+                   ListOfQEL_2dPoint const& points, QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_ListOfDouble& cuts)
 {
-    // Not built yet: 2D curve intersections. The side becomes a two-vertex polyline curve over
-    // [0, 1] intersected with the curve from its samples; until then no crossing is found.
-    return false;
+    ListOfQEL_2dPoint corners;
+    corners.Append(a);
+    corners.Append(b);
+    QEL_ListOfDouble ends;
+    ends.Append(0.0);
+    ends.Append(1.0);
+    QEL_PolylineCurve2d_ptr side;
+    side.Create(new (std::nothrow) QEL_PolylineCurve2d(corners, ends));
+    if (side.IsNull() || !side->isValid())
+        return false;
+    ListOfQEL_2dPoint hits;
+    QEL_ListOfDouble found;
+    QEL_DistUtils::intersectionPoints(QEL_Curve2d_ptr(curve), QEL_Curve2d_ptr(side), samples, ends, points, corners,
+                                      hits, &found, nullptr);
+    for (size_t k = 0; k < found.size(); ++k)
+        cuts.Append(found[k]);
+    return true;
 }
 
 } // namespace

@@ -1,5 +1,11 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/fitting/detail/FittingParameters.h"
+#include "qel/curves/CompositeCurve.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 
 #include <gtest/gtest.h>
 
@@ -290,3 +296,71 @@ TEST(ApproxRelativePar, RelativeValues)
 }
 
 }  // namespace
+
+namespace {
+
+QEL_SurfaceCurve_ptr traceOnUnitSquare(std::vector<QEL_2dPoint> const& controls, QEL_Interval const& domain)
+{
+    static QEL_Surface3d_ptr square;
+    if (square.IsNull())
+        square.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(3, 0, 0), QEL_3dPoint(3, 2, 1),
+                                             QEL_3dPoint(0, 2, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)));
+    QEL_NurbsCurve2d_ptr trace;
+    trace.Create(new QEL_NurbsCurve2d(QEL_KnotVector(controls.size() - 1, controls.size(), domain, true), false));
+    for (size_t i = 0; i < controls.size(); ++i)
+        trace->setControlPoint(i, controls[i]);
+    QEL_SurfaceCurve_ptr c;
+    c.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(trace), square, QEL_2dVector::Unset, false));
+    return c;
+}
+
+} // namespace
+
+TEST(FittingParametersOnSurfaces, ConstantLinesFollowTheTrace)
+{
+    // The trace ((t + t^2) / 2, t): the line u = c meets it where t^2 + t = 2c, the line v = c at
+    // t = c. (Each search starts from the previous answer, so the trace must not run along a line
+    // there.)
+    const QEL_Curve3d_ptr curve(traceOnUnitSquare({{0, 0}, {0.25, 0.5}, {1, 1}}, QEL_Interval(0, 1)));
+    auto root = [](double c) { return (std::sqrt(1 + 8 * c) - 1) / 2; };
+    const QEL_ListOfDouble targets = listOf({0, 0.25, 0.49, 0.81, 1});
+    QEL_ListOfDouble out;
+    QEL_ApproxUtils::getFittingPar(QEL_ApproxUtils::ConstantULines, 0, curve, QEL_Interval(0, 1), targets,
+                                   QEL_Interval(0, 1), out);
+    ASSERT_EQ(out.size(), targets.size());
+    for (size_t i = 0; i < targets.size(); ++i)
+        EXPECT_NEAR(out[i], root(targets[i]), 1e-6) << i;
+    QEL_ApproxUtils::getFittingPar(QEL_ApproxUtils::ConstantVLines, 0, curve, QEL_Interval(0, 1), targets,
+                                   QEL_Interval(0, 1), out);
+    for (size_t i = 0; i < targets.size(); ++i)
+        EXPECT_NEAR(out[i], targets[i], 1e-6) << i;
+
+    // A chain of the bent trace halved on [0, 1] and a straight one on [1, 2]: each segment
+    // answers on its own line, the root on the first, the identity on the second.
+    ListOfQEL_Curve3d_ptr segments;
+    segments.Append(QEL_Curve3d_ptr(traceOnUnitSquare({{0, 0}, {0.125, 0.25}, {0.5, 0.5}}, QEL_Interval(0, 1))));
+    segments.Append(QEL_Curve3d_ptr(traceOnUnitSquare({{0.5, 0.5}, {1, 1}}, QEL_Interval(1, 2))));
+    QEL_CompositeCurve3d_ptr chain;
+    chain.Create(new QEL_CompositeCurve3d(segments, false, 1e-9));
+    ASSERT_EQ(chain->getSegmentCount(), 2u);
+    const QEL_ListOfDouble spread = listOf({0, 0.48, 1.5, 2});
+    QEL_ApproxUtils::getFittingPar(QEL_ApproxUtils::ConstantULines, 0, QEL_Curve3d_ptr(chain), QEL_Interval(0, 2),
+                                   spread, QEL_Interval(0, 2), out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_NEAR(out[1], root(0.48), 1e-6);
+    EXPECT_NEAR(out[2], 1.5, 1e-6);
+
+    // A chain with a segment off every surface keeps the targets.
+    ListOfQEL_Curve3d_ptr mixed;
+    mixed.Append(segments[0]);
+    QEL_NurbsCurve3d_ptr plain;
+    plain.Create(new QEL_NurbsCurve3d(QEL_KnotVector(1, 2, QEL_Interval(1, 2), true), false));
+    plain->setControlPoint(0, curve->getPointAt(1.0, QEL_LIMIT_FROM_BELOW));
+    plain->setControlPoint(1, QEL_3dPoint(5, 5, 5));
+    mixed.Append(QEL_Curve3d_ptr(plain));
+    QEL_CompositeCurve3d_ptr offSurface;
+    offSurface.Create(new QEL_CompositeCurve3d(mixed, false, 1e9));
+    QEL_ApproxUtils::getFittingPar(QEL_ApproxUtils::ConstantULines, 0, QEL_Curve3d_ptr(offSurface), QEL_Interval(0, 2),
+                                   spread, QEL_Interval(0, 2), out);
+    EXPECT_EQ(out, spread);
+}

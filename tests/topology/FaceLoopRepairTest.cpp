@@ -214,7 +214,8 @@ TEST(FaceLoopRepair, ShakyTrimsAreCutBackOrRemovedAsSpikes)
     const Made reverted = make(list({segment(A, m), segment(tip, m), segment(m, tip), segment(m, B), segment(B, C),
                                      segment(C, D), segment(D, A)}),
                                wide(), 1e-6, false);
-    ASSERT_EQ(reverted->getState(), 0);
+    // The spike's two trims run over each other: a crossing away from their junction.
+    ASSERT_EQ(reverted->getState(), 32);
     ASSERT_TRUE(reverted->trim(1)->isReverted());
     EXPECT_EQ(reverted->removeShakyTrimCurves(1e-4, true), 2u);
     EXPECT_EQ(reverted->getTrimCount(), 5u);

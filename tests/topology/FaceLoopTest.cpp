@@ -63,12 +63,13 @@ TEST(FaceLoop, OrderingRevertsTrimsUntilTheChainConnects)
          "first edge backwards"},
         {list({segment(B, A), segment(C, B), segment(C, D), segment(D, A)}), 0, {true, true, false, false},
          "first two backwards"},
-        // Bottom, top, right, left: the first junction fails and nothing stays reverted.
-        {list({segment(A, B), segment(D, C), segment(B, C), segment(D, A)}), 8, {false, false, false, false},
+        // Bottom, top, right, left: the first junction fails and nothing stays reverted; trims 0
+        // and 2 meet at B without being neighbours, a crossing.
+        {list({segment(A, B), segment(D, C), segment(B, C), segment(D, A)}), 8 | 32, {false, false, false, false},
          "bottom top right left"},
         // The failing junction is the third: the revert made at the second stays (the closing
-        // junction D to A is open too).
-        {list({segment(A, B), segment(C, B), segment(D, A), segment(C, D)}), 24, {false, true, false, false},
+        // junction D to A is open too); trims 0 and 2 meet at A, a crossing.
+        {list({segment(A, B), segment(C, B), segment(D, A), segment(C, D)}), 8 | 16 | 32, {false, true, false, false},
          "late failure"},
     };
     for (Case const& c : cases) {
@@ -256,11 +257,10 @@ TEST(FaceLoop, SynchronizeRotatesToTheOtherLoopsStart)
     EXPECT_FALSE(make(OUTER, chain({A, B, QEL_2dPoint(0.5, 0.5), A}))->synchronize(other.keep));
 }
 
-TEST(FaceLoop, CrossingTrimsNeedThePlanarIntersections)
+TEST(FaceLoop, CrossingTrimsSetBit32)
 {
     const Made figure = make(OUTER, chain({A, B, D, C, A}));
-    EXPECT_EQ(figure->getState() & 32, 0);
-    GTEST_SKIP() << "bit 32 waits for the planar curve intersections";
+    EXPECT_EQ(figure->getState() & 32, 32);
 }
 
 // The crossing test itself, with brute-force intersections.
@@ -287,7 +287,26 @@ TEST(LoopCrossings, OnlyCrossingsAwayFromJunctionsCount)
         for (std::size_t k = 0; k < m->getTrimCount(); ++k)
             trims.Append(m->trim(k));
         EXPECT_EQ(qel_detail::trimsCross(trims, m->getGapTolerance(), brute), c.crosses) << c.name;
-        EXPECT_FALSE(qel_detail::trimsCross(trims, 1e-6, qel_detail::FaceLoopServices::library()));
+        EXPECT_EQ(qel_detail::trimsCross(trims, m->getGapTolerance(), qel_detail::FaceLoopServices::library()), c.crosses)
+            << c.name;
+    }
+}
+
+// Crossings of curved trims need the refinement of the curve pair: the brute-force polyline hits
+// stay off the curves.
+TEST(LoopCrossings, CurvedTrimsAreRefinedOntoBothCurves)
+{
+    // A quadratic top trim dipping to y = -0.1 crosses the bottom; dipping to 0.6 it does not.
+    for (double control : {-1.2, 0.2}) {
+        const Made m = make(OUTER, list({segment(A, B), segment(B, C), nurbs(2, {C, QEL_2dPoint(0.5, control), D}),
+                                         segment(D, A)}),
+                            plane(QEL_Interval(-1.0, 2.0), QEL_Interval(-1.0, 2.0)), 1e-6, true);
+        ListOfQEL_FaceTrim_ptr trims;
+        for (std::size_t k = 0; k < m->getTrimCount(); ++k)
+            trims.Append(m->trim(k));
+        EXPECT_EQ(qel_detail::trimsCross(trims, m->getGapTolerance(), qel_detail::FaceLoopServices::library()),
+                  control < 0.0)
+            << control;
     }
 }
 

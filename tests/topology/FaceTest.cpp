@@ -125,7 +125,7 @@ TEST(Face, InnerLoopsAreTestedForContainment)
     }
 }
 
-TEST(Face, CrossingLoopsNeedThePlanarIntersections)
+TEST(Face, CrossingLoopsSetBit4)
 {
     QEL_Face_ptr f = face();
     ListOfListOfQEL_Curve2d_ptr holes;
@@ -134,8 +134,8 @@ TEST(Face, CrossingLoopsNeedThePlanarIntersections)
     holes.Append(ListOfQEL_Curve2d_ptr());
     ASSERT_TRUE(f->addLoops(holes));
     EXPECT_EQ(f->getLoopCount(), 3u);
-    // The library's planar intersections find nothing yet.
-    EXPECT_EQ(f->getState(), 0);
+    // The two holes cross.
+    EXPECT_EQ(f->getState(), 4);
     int state = -1;
     qel_test::BruteForceServices crossing;
     ListOfQEL_FaceLoop_ptr loops;

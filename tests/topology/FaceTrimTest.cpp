@@ -269,7 +269,7 @@ TEST(FaceTrim, TesselationCacheFollowsTheOrientation)
     EXPECT_EQ(trim->getTesselationCacheParameter(), nullptr);
 }
 
-TEST(FaceTrim, SelfIntersectionNeedsThePlanarIntersections)
+TEST(FaceTrim, SelfIntersectionSetsBit16)
 {
     // The bowtie and the two polygons that the half-turn split used to miss, inside the domain.
     const QEL_Curve2d_ptr crossing[] = {
@@ -277,14 +277,10 @@ TEST(FaceTrim, SelfIntersectionNeedsThePlanarIntersections)
         polyline({{0.0, 0.0}, {0.2, 0.0}, {0.1, 0.1}, {0.1, -0.1}}),
         polyline({{0.0, 0.6}, {1.0, 0.6}, {0.0, 0.3}, {0.0, 0.0}, {0.5, 0.0}, {0.5, 1.0}}),
     };
-    bool found = true;
     for (QEL_Curve2d_ptr const& c : crossing) {
         const Trim trim = make(c, plane(QEL_Interval(-1.0, 2.0), QEL_Interval(-1.0, 2.0)));
-        EXPECT_EQ(trim->getState() & ~16, 0);
-        found = found && trim->getState() == 16;
+        EXPECT_EQ(trim->getState(), 16);
     }
-    if (!found)
-        GTEST_SKIP() << "bit 16 waits for the planar curve intersections";
 }
 
 // The self-intersection algorithm itself, with brute-force intersections.
@@ -325,8 +321,6 @@ TEST(TrimSelfIntersection, CrossingsOfPolylinesAndCurves)
     struct Case {
         QEL_Curve2d_ptr curve;
         bool crosses;
-        // Made of straight pieces: the polyline crossings alone decide.
-        bool straight;
         const char* name;
     };
     QEL_Curve2d_ptr circle;
@@ -337,25 +331,22 @@ TEST(TrimSelfIntersection, CrossingsOfPolylinesAndCurves)
         circle = c;
     }
     const Case cases[] = {
-        {polyline({{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}), true, true, "bowtie"},
-        {polyline({{0, 0}, {2, 0}, {1, 1}, {1, -1}}), true, true, "hook"},
-        {polyline({{0, 0}, {10, 0}, {0, -3}, {0, -6}, {5, -6}, {5, 5}}), true, true, "spiral"},
-        {polyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), false, true, "closed square"},
-        {nurbs(1, {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}), true, true, "degree-1 bowtie"},
+        {polyline({{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}), true, "bowtie"},
+        {polyline({{0, 0}, {2, 0}, {1, 1}, {1, -1}}), true, "hook"},
+        {polyline({{0, 0}, {10, 0}, {0, -3}, {0, -6}, {5, -6}, {5, 5}}), true, "spiral"},
+        {polyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), false, "closed square"},
+        {nurbs(1, {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}), true, "degree-1 bowtie"},
         // The closing point between the first and last pieces is no crossing.
-        {circle, false, false, "closed circle"},
+        {circle, false, "closed circle"},
         // A quadratic figure eight: its control polygon crosses, and so does the curve.
-        {nurbs(2, {{0, 0}, {1, 1}, {2, 0}, {2, 1}, {1, 0}, {0, 1}, {0, 0}}), true, false, "figure eight"},
+        {nurbs(2, {{0, 0}, {1, 1}, {2, 0}, {2, 1}, {1, 0}, {0, 1}, {0, 0}}), true, "figure eight"},
         // A cubic whose control polygon crosses while the curve does not: x' = 9 (1 - 2t)^2.
-        {nurbs(3, {{0, 0}, {3, 1}, {0, 1}, {3, 0}}), false, false, "polygon only"},
+        {nurbs(3, {{0, 0}, {3, 1}, {0, 1}, {3, 0}}), false, "polygon only"},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(denseSelfCrossing(c.curve), c.crosses) << c.name;
         EXPECT_EQ(qel_detail::intersectsItself(c.curve, brute), c.crosses) << c.name;
-        // The library's own services find the crossings of straight pieces; curves wait for the
-        // intersections of curve pairs.
-        EXPECT_EQ(qel_detail::intersectsItself(c.curve, qel_detail::FaceLoopServices::library()),
-                  c.crosses && c.straight)
+        EXPECT_EQ(qel_detail::intersectsItself(c.curve, qel_detail::FaceLoopServices::library()), c.crosses)
             << c.name;
     }
     EXPECT_FALSE(qel_detail::intersectsItself(QEL_Curve2d_ptr(), brute));

@@ -7,6 +7,8 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "support/PointLists.h"
 #include "support/TestCurves.h"
@@ -207,6 +209,39 @@ TEST(MeasureLookup, RelativeListsKeepOrderAndMatchSingleLookups)
 
     MU::getParamsOfRelParGrowth(QEL_PARAM_V, line, doubles({0, 0.4, 1, 1.5}), out, nullptr);
     EXPECT_EQ(out, doubles({0, 0.4, 1, 1.5}));
+}
+
+TEST(MeasureLookup, ParameterGrowthOnASurfaceCurve)
+{
+    // The trace (t^2, t) on the unit square: u grows by the fraction rho at t = sqrt(rho), v at
+    // t = rho.
+    QEL_NurbsCurve2d_ptr trace;
+    trace.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), false));
+    trace->setControlPoint(0, QEL_2dPoint(0, 0));
+    trace->setControlPoint(1, QEL_2dPoint(0, 0.5));
+    trace->setControlPoint(2, QEL_2dPoint(1, 1));
+    QEL_Surface3d_ptr square;
+    square.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(3, 0, 0), QEL_3dPoint(3, 2, 1),
+                                         QEL_3dPoint(0, 2, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)));
+    QEL_SurfaceCurve_ptr onSquare;
+    onSquare.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(trace), square, QEL_2dVector::Unset, false));
+    const QEL_Curve3d_ptr curve(onSquare);
+    for (double rho : {0.09, 0.5, 0.81}) {
+        EXPECT_NEAR(MU::getParamOfRelParGrowth(QEL_PARAM_U, curve, rho, nullptr), std::sqrt(rho), 1e-6) << rho;
+        EXPECT_NEAR(MU::getParamOfRelParGrowth(QEL_PARAM_V, curve, rho, nullptr), rho, 1e-6) << rho;
+        // No direction stays proportional.
+        EXPECT_DOUBLE_EQ(MU::getParamOfRelParGrowth(QEL_PARAM_BOTH, curve, rho, nullptr), rho);
+    }
+    // Over [0.5, 1] u grows from 0.25 to 1: a third of the way at u = 0.5.
+    const QEL_Interval upper(0.5, 1);
+    QEL_ListOfDouble out;
+    MU::getParamsOfRelParGrowth(QEL_PARAM_U, curve, doubles({0, 1.0 / 3.0, 1}), out, &upper);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], 0.5);
+    EXPECT_NEAR(out[1], std::sqrt(0.5), 1e-6);
+    EXPECT_EQ(out[2], 1.0);
+    // An iso line the trace never reaches (u = 2): proportional.
+    EXPECT_DOUBLE_EQ(MU::getParamOfRelParGrowth(QEL_PARAM_U, curve, 2.0, nullptr), 2.0);
 }
 
 TEST(MeasureLookup, RelativeQuantities)

@@ -184,3 +184,40 @@ TEST(SplitAtBoundary, InsideTouchingAndDisjointBoxes)
     NCU::splitAtBoundary(QEL_NurbsCurve2d_ptr(), box, pieces);
     EXPECT_EQ(pieces.size(), 0u);
 }
+
+TEST(SplitAtBoundary, CrossingCurvesArePiecedAtTheSides)
+{
+    const QEL_BoundingBox2d box(QEL_2dPoint(0, 0), QEL_2dPoint(2, 2));
+    ListOfQEL_NurbsCurve2d_ptr pieces;
+    auto expectEnds = [&](QEL_NurbsCurve2d_ptr const& piece, QEL_2dPoint const& from, QEL_2dPoint const& to) {
+        const QEL_Interval d = piece->getDomain();
+        EXPECT_LT(piece->getPointAt(d[0], QEL_LIMIT_FROM_ABOVE).Dist(from), 1e-5);
+        EXPECT_LT(piece->getPointAt(d[1], QEL_LIMIT_FROM_BELOW).Dist(to), 1e-5);
+    };
+
+    // Straight through the left and right sides.
+    NCU::splitAtBoundary(clamped2(1, {{-1, 1}, {3, 1}}), box, pieces);
+    ASSERT_EQ(pieces.size(), 1u);
+    expectEnds(pieces[0], QEL_2dPoint(0, 1), QEL_2dPoint(2, 1));
+    EXPECT_NEAR(pieces[0]->getDomain()[0], 0.25, 1e-6);
+
+    // y = 3 - 13t + 13t^2 enters through the top, leaves through the bottom and comes back: the
+    // roots of 13t^2 - 13t + 1 (top) and 13t^2 - 13t + 3 (bottom) bound the two pieces.
+    NCU::splitAtBoundary(clamped2(2, {{0.5, 3}, {1, -3.5}, {1.5, 3}}), box, pieces);
+    ASSERT_EQ(pieces.size(), 2u);
+    const double top = (13 - std::sqrt(117.0)) / 26, bottom = (13 - std::sqrt(13.0)) / 26;
+    EXPECT_NEAR(pieces[0]->getDomain()[0], top, 1e-6);
+    EXPECT_NEAR(pieces[0]->getDomain()[1], bottom, 1e-6);
+    EXPECT_NEAR(pieces[1]->getDomain()[0], 1 - bottom, 1e-6);
+    EXPECT_NEAR(pieces[1]->getDomain()[1], 1 - top, 1e-6);
+    expectEnds(pieces[0], QEL_2dPoint(0.5 + top, 2), QEL_2dPoint(0.5 + bottom, 0));
+
+    // A closed circle about (2, 1) starting inside the box: its inside half runs through the seam
+    // and comes out whole, from (2, 1.5) to (2, 0.5).
+    QEL_NurbsCurve2d_ptr circle;
+    circle.Create(new QEL_NurbsCurve2d());
+    ASSERT_TRUE(circle->createArc(QEL_2dPoint(2, 1), 0.5, 3.141592653589793, 3 * 3.141592653589793, false, 1e-9));
+    NCU::splitAtBoundary(circle, box, pieces);
+    ASSERT_EQ(pieces.size(), 1u);
+    expectEnds(pieces[0], QEL_2dPoint(2, 1.5), QEL_2dPoint(2, 0.5));
+}

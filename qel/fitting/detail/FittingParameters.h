@@ -74,7 +74,10 @@ bool traceLineParameters(size_t k, const std::vector<Piece>& pieces, Locate loca
         origin[k] = (1.0 - c) * f.start[k] + c * f.end[k];
         const QEL_Line2d line(origin, direction);
         QEL_Interval search = pieces[s].domain;
-        if (!pieces[s].intersect(line, out[i - 1], search, scratch, &out[i]))
+        // The previous answer may lie on the previous piece: start from the near end of this one.
+        double start = out[i - 1];
+        search.ropeValue(start);
+        if (!pieces[s].intersect(line, start, search, scratch, &out[i]))
             return false;
     }
     return true;

@@ -103,15 +103,6 @@ bool finitePolygon(ListOfQEL_2dPoint const& polygon)
     return true;
 }
 
-void clearHits(ListOfQEL_2dPoint& hits, QEL_ListOfDouble* ta, QEL_ListOfDouble* tb)
-{
-    hits.RemoveAll(false);
-    if (ta != nullptr)
-        ta->RemoveAll(false);
-    if (tb != nullptr)
-        tb->RemoveAll(false);
-}
-
 } // namespace
 
 bool FaceLoopServices::intersectPolylines(ListOfQEL_2dPoint const& a, ListOfQEL_2dPoint const& b,
@@ -121,20 +112,18 @@ bool FaceLoopServices::intersectPolylines(ListOfQEL_2dPoint const& a, ListOfQEL_
     return a.size() > 1 && b.size() > 1;
 }
 
-bool FaceLoopServices::intersectLocally(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, double, double,
-                                        QEL_Interval&, QEL_Interval&, QEL_2dPoint&) const
+bool FaceLoopServices::intersectLocally(QEL_Curve2d_ptr const& a, QEL_Curve2d_ptr const& b, double ta, double tb,
+                                        QEL_Interval& rangeA, QEL_Interval& rangeB, QEL_2dPoint& point) const
 {
-    // Not built yet: QEL_DistUtils::intersectionPoint(a, b, ta, tb, rangeA, rangeB, point, ...).
-    return false;
+    return QEL_DistUtils::intersectionPoint(a, b, ta, tb, rangeA, rangeB, point, nullptr, nullptr);
 }
 
-bool FaceLoopServices::intersectSampled(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, QEL_ListOfDouble const&,
-                                        QEL_ListOfDouble const&, ListOfQEL_2dPoint const&, ListOfQEL_2dPoint const&,
-                                        ListOfQEL_2dPoint& hits, QEL_ListOfDouble* ta, QEL_ListOfDouble* tb) const
+bool FaceLoopServices::intersectSampled(QEL_Curve2d_ptr const& a, QEL_Curve2d_ptr const& b, QEL_ListOfDouble const& pa,
+                                        QEL_ListOfDouble const& pb, ListOfQEL_2dPoint const& a2,
+                                        ListOfQEL_2dPoint const& b2, ListOfQEL_2dPoint& hits, QEL_ListOfDouble* ta,
+                                        QEL_ListOfDouble* tb) const
 {
-    // Not built yet: QEL_DistUtils::intersectionPoints(a, b, parameters, points, hits, ta, tb).
-    clearHits(hits, ta, tb);
-    return false;
+    return QEL_DistUtils::intersectionPoints(a, b, pa, pb, a2, b2, hits, ta, tb);
 }
 
 double FaceLoopServices::maxDistance(QEL_Curve3d_ptr const& a, QEL_Curve3d_ptr const& b) const

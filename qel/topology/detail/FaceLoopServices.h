@@ -14,11 +14,6 @@ namespace qel_detail {
 // What trims and loops ask of the planar curve intersections and of the curve distances, in
 // one place. The library's own answers are those of library(); tests hand the algorithms below
 // other services.
-//
-// Not built yet: the intersections of two planar curves (QEL_DistUtils::intersectionPoints for
-// sampled curves, the local intersectionPoint of two curves). Until they exist only the crossings
-// of straight pieces (polylines) are found, so curved trims report no bit 16 and loops of them no
-// bit 32.
 class FaceLoopServices {
 public:
     virtual ~FaceLoopServices() = default;

@@ -157,15 +157,12 @@ private:
     bool m_polygon = false;
 };
 
-// Not built yet: the crossing of a curve on a surface with the iso line of its surface parameter
-// dir at the fraction relative of the parameter's growth over range (the surface curve's surface
-// parameters at the range ends, the line through them by QEL_DistUtils::intersectionPoint) once
-// surface curves and the line intersection exist. Until then no curve is of these kinds and
-// there is no crossing: the callers take the parameter proportional to the fraction.
-inline bool parGrowthCrossing(QEL_ParamDirection, QEL_Curve3d_ptr const&, QEL_Interval const&, double, double&)
-{
-    return false;
-}
+// The parameter where a curve on a surface (or a surface-curve strip's curve) crosses the iso
+// line of its surface parameter dir at the fraction relative of that parameter's growth over
+// range; false for other curves, dir -1 or no crossing, where the callers take the parameter
+// proportional to the fraction.
+bool parGrowthCrossing(QEL_ParamDirection dir, QEL_Curve3d_ptr const& curve, QEL_Interval const& range,
+                       double relative, double& t);
 
 } // namespace measures
 } // namespace qel_detail
