@@ -79,6 +79,9 @@ bool crossingsStandIn(QEL_CurveOverSurface3d_ptr const&, ProjectionLoop const& l
     return true;
 }
 
+// Crossings that cannot be computed.
+bool failingCrossings(QEL_CurveOverSurface3d_ptr const&, ProjectionLoop const&, QEL_ListOfDouble&) { return false; }
+
 // Strips [k, k + 1] x [0, 1] side by side; the neighbour across x = k + 1 is the next strip at the
 // same point, continuity 1, and none at the outer borders. Optional holes per face.
 class StripRow : public qel_detail::ProjectionTopology {
@@ -186,11 +189,14 @@ TEST_F(CurveProjection, AFaceWithAHoleGivesThePiecesBeforeAndAfterIt)
     base.Append(element);
     base.Append(QEL_Geometry3d_ptr(strip(1, 2)));
 
-    // Without the crossings the piece over the hole cannot be cut: that face gives nothing.
-    expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
-    ProjectionServices::loopCrossings = &crossingsStandIn;
+    // The hole's sides x = 0.4, 0.6 cut the piece at t = 0.3 and 1.1 / 3.
     expectPieces(project(base, QEL_3dVector::Unset),
                  {QEL_Interval(1.0 / 6, 0.3), QEL_Interval(1.1 / 3, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+    // Where the crossings cannot be computed the piece over the hole cannot be cut: that face
+    // gives nothing.
+    ProjectionServices::loopCrossings = &failingCrossings;
+    expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(0.5, 5.0 / 6)});
+    ProjectionServices::loopCrossings = &crossingsStandIn;
     // Holes skipped: the face is whole again.
     expectPieces(project(base, QEL_3dVector::Unset, true), {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
 
@@ -239,8 +245,8 @@ TEST_F(CurveProjection, ATrimmedFaceKeepsOnlyWhatItsLoopsBound)
         // Holes skipped, the outer loop still bounds; loops skipped, the whole strip takes it.
         {across, false, true, {onFace, next}},
         {across, true, false, {QEL_Interval(1.0 / 6, 0.5), next}},
-        // A hole across the projection cannot be cut without the crossings: the face gives none.
-        {across, false, false, {next}},
+        // The hole across the projection cuts the piece on the face.
+        {across, false, false, {QEL_Interval(1.0 / 6, 0.2), QEL_Interval(0.7 / 3, 1.0 / 3), next}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.hole == across) << c.skipLoops << c.skipHoles);
@@ -249,12 +255,14 @@ TEST_F(CurveProjection, ATrimmedFaceKeepsOnlyWhatItsLoopsBound)
                                                        QEL_UNSET, 0.5, false),
                      c.pieces);
     }
-    // With the crossings the real hole's loop cuts the piece on the face, also along a direction
-    // (whose piece must evaluate at its end on the outer loop).
-    ProjectionServices::loopCrossings = &crossingsStandIn;
+    // Also along a direction (whose piece must evaluate at its end on the outer loop).
     for (QEL_3dVector const& d : {QEL_3dVector::Unset, QEL_3dVector(0, 0, -1)})
         expectPieces(project(trimmedFaceThenStrip(across), d),
                      {QEL_Interval(1.0 / 6, 0.2), QEL_Interval(0.7 / 3, 1.0 / 3), next});
+    // A hole across the projection cannot be cut without its crossings: the face gives none.
+    ProjectionServices::loopCrossings = &failingCrossings;
+    expectPieces(project(trimmedFaceThenStrip(across), QEL_3dVector::Unset), {next});
+    ProjectionServices::loopCrossings = &ProjectionServices::defaultLoopCrossings;
 
     // A face that is not valid is skipped.
     QEL_Face_ptr broken;

@@ -5,8 +5,10 @@
 
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/detail/CurveOverSurfaceServices.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/topology/Face.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/DistUtils.h"
 
 namespace qel_detail {
 
@@ -112,13 +114,21 @@ bool ProjectionServices::defaultReadFace(QEL_Geometry3d_ptr const& element, bool
     return true;
 }
 
-// Not built yet: the crossings of a surface curve with a 2D curve (QEL_DistUtils::intersectionPoints
-// with the curve's and the loop's samples). Until they exist a piece whose box meets a hole's box
-// cannot be cut and gives no piece.
-bool ProjectionServices::defaultLoopCrossings(QEL_CurveOverSurface3d_ptr const&, ProjectionLoop const&,
-                                              QEL_ListOfDouble&)
+// The crossings of the curve's parameter curve with the loop, found in space on the surface.
+bool ProjectionServices::defaultLoopCrossings(QEL_CurveOverSurface3d_ptr const& curve, ProjectionLoop const& loop,
+                                              QEL_ListOfDouble& parameters)
 {
-    return false;
+    const QEL_SurfaceCurve_ptr onSurface(curve);
+    if (onSurface.IsNull() || !onSurface->isValid() || loop.curve.IsNull() || !loop.curve->isValid())
+        return false;
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble t;
+    // Between two valid curves false means no crossing.
+    if (!QEL_DistUtils::intersectionPoints(onSurface, loop.curve, points, &t, nullptr))
+        return true;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        parameters.Append(t[i]);
+    return true;
 }
 
 // Not built yet: face sets with their neighbourhood (QEL_SurfaceTopologyAdapter: getFaceCount, the
