@@ -131,6 +131,10 @@ public:
     // stretch of p + 2 knots that holds a copy and at both ends; the other knots are taken as they
     // are. A refusal changes nothing.
     bool spliceKnots(size_t index, size_t copies, double t);
+    // Inserts `count` values in one pass: ascending, each strictly inside the domain and on no
+    // stored knot, no value more than p times. The control-point count grows by count. A refusal
+    // changes nothing.
+    bool mergeKnots(const double* values, size_t count);
 
     // Greville abscissae and pieces.
     double getGrevilleAbscissa(size_t i) const;

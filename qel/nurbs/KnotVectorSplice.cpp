@@ -54,3 +54,49 @@ bool QEL_KnotVector::spliceKnots(size_t index, size_t copies, double t)
     m_count += copies;
     return true;
 }
+
+bool QEL_KnotVector::mergeKnots(const double* values, size_t count)
+{
+    if (!isUsable() || (count > 0 && !values))
+        return false;
+    if (count == 0)
+        return true;
+    const size_t p = m_degree;
+    const size_t total = getKnotCount();
+    if (count > SIZE_MAX / 32 - total)
+        return false;
+    const double* k = m_knots;
+    const double lo = k[p - 1];
+    const double hi = k[m_count - 1];
+    // Ascending, strictly inside the domain, at most p equal ones and none on a knot: then every
+    // stretch of p + 2 knots keeps two different values and both ends stay as they are.
+    size_t run = 0;
+    size_t j = p - 1;
+    for (size_t i = 0; i < count; ++i) {
+        const double v = values[i];
+        if (!(lo < v && v < hi) || (i > 0 && !(values[i - 1] <= v)))
+            return false;
+        run = i > 0 && values[i - 1] == v ? run + 1 : 1;
+        while (k[j] < v)
+            ++j;
+        if (run > p || k[j] == v)
+            return false;
+    }
+    // The end checks of spliceKnots, on the knots that end up at p and p from the top.
+    if (!(std::min(k[p], values[0]) > k[0]) || !(k[total - 1] > std::max(k[m_count - 2], values[count - 1])))
+        return false;
+    if (!reserveKnots(total + count))
+        return false;
+    // From the top down, in place: the slot written is never below the knot still to be read.
+    double* out = m_knots;
+    size_t from = total;
+    size_t to = total + count;
+    for (size_t i = count; i-- > 0;) {
+        const double v = values[i];
+        while (out[from - 1] > v)
+            out[--to] = out[--from];
+        out[--to] = v;
+    }
+    m_count += count;
+    return true;
+}

@@ -501,3 +501,75 @@ TEST(KnotRefinement, KnotSpliceChecksAsSetKnotValuesDoes)
     EXPECT_GT(accepted, 50u);
     EXPECT_GT(refused, 50u);
 }
+
+TEST(KnotRefinement, ListsAtTheEdgeOfTheOnePassMergeEqualRunByRun)
+{
+    // The list goes in at once only when no run snaps, meets a knot or another run, or asks for
+    // more than p copies: lists on either side of each of those lines, against run by run.
+    std::mt19937_64 rng(67);
+    const QEL_NurbsCurveBase curves[] = {randomCurve(rng, 3, 8, true, true), randomCurve(rng, 2, 7, false, false),
+                                         periodicCurve(rng, 3, 8, false)};
+    for (QEL_NurbsCurveBase const& original : curves) {
+        const size_t p = original.getDegree();
+        const double knot = original.getKnotValue(p + 1);
+        const double a = (original.getKnotValue(p) + knot) / 2.0, b = (knot + original.getKnotValue(p + 2)) / 2.0;
+        const QEL_Interval domain = original.getDomain();
+        const std::vector<std::vector<double>> lists = {
+            {b, a, (a + knot) / 2.0},
+            {a, knot + 0.9e-7, b},
+            {a, knot + 1.1e-7, b},
+            {a, b, a + 5e-8},
+            {a, b, a},
+            {a, a, a, b},
+            {b, a, a, a, a},
+            {a, knot, b},
+            {domain[0], a, b},
+            {a, b, domain[1]},
+            {a, NaN, b},
+            {a, domain[1] + 0.5},
+        };
+        for (size_t i = 0; i < lists.size(); ++i)
+            for (double tol : {0.0, 1e-7})
+                for (bool additive : {false, true}) {
+                    const std::string what = "list " + std::to_string(i) + (tol > 0.0 ? " tol 1e-7" : " tol 0") +
+                                             (additive ? " additive" : "");
+                    QEL_NurbsCurveBase x(original), y(original);
+                    QEL_ListOfDouble lx = listOf(lists[i]), ly = listOf(lists[i]);
+                    const bool okX = x.insertKnots(lx, tol, additive);
+                    ASSERT_EQ(okX, insertRunByRun(y, ly, tol, additive)) << what;
+                    EXPECT_TRUE(sameList(lx, ly)) << what;
+                    if (okX) {
+                        EXPECT_TRUE(sameRefinement(x, y)) << what;
+                        expectSameShape(original, x, rng);
+                    } else {
+                        EXPECT_TRUE(identical(x, original)) << what;
+                    }
+                }
+    }
+}
+
+TEST(KnotRefinement, KnotMergeTakesOnlyWhatKeepsTheVectorValid)
+{
+    const QEL_KnotVector kv(3, 8, QEL_Interval(0.0, 1.0), true);
+    const double knot = kv.getKnotValue(4);
+    const std::vector<std::vector<double>> refused = {
+        {0.3, 0.1}, {0.1, knot}, {0.1, 0.1, 0.1, 0.1}, {0.0, 0.5}, {0.5, 1.0}, {-0.5, 0.5}, {0.5, NaN}, {NaN},
+    };
+    for (size_t i = 0; i < refused.size(); ++i) {
+        QEL_KnotVector merged(kv);
+        EXPECT_FALSE(merged.mergeKnots(refused[i].data(), refused[i].size())) << "list " << i;
+        EXPECT_TRUE(merged == kv) << "list " << i;
+    }
+    QEL_KnotVector none(kv);
+    EXPECT_FALSE(none.mergeKnots(nullptr, 1));
+    EXPECT_TRUE(none.mergeKnots(nullptr, 0));
+    EXPECT_TRUE(none == kv);
+    // Accepted: the same knots as one splice after another.
+    const std::vector<double> values = {0.01, 0.1, 0.1, 0.1, knot - 1e-12, knot + 1e-12, 0.99};
+    QEL_KnotVector merged(kv), spliced(kv);
+    ASSERT_TRUE(merged.mergeKnots(values.data(), values.size()));
+    for (double v : values)
+        ASSERT_TRUE(spliced.spliceKnots(spliced.getNextKnotIndex(v, true), 1, v));
+    EXPECT_TRUE(merged == spliced);
+    EXPECT_TRUE(merged.isValid(false));
+}

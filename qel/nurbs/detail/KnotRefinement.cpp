@@ -4,7 +4,9 @@
 #include "qel/nurbs/detail/KnotInsertionSteps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qel_detail {
 
@@ -213,8 +215,63 @@ void KnotListRefinement::record(double t)
 
 void KnotListRefinement::take(double t) { record(t); }
 
+bool KnotListRefinement::planAtOnce(QEL_KnotVector& plan)
+{
+    const size_t size = m_values.size();
+    if (m_start != 0 || size < 2)
+        return false;
+    const KnotLookup lookup(plan);
+    const size_t p = lookup.p;
+    double const* K = lookup.K;
+    // Strictly inside the domain (no NaN to sort), and the runs counted.
+    size_t runs = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const double v = m_values[i];
+        if (!(K[p - 1] < v && v < K[lookup.n - 1]) || v == QEL_UNSET || v == QEL_UNSET_NEGATIVE)
+            return false;
+        if (i == 0 || v != m_values[i - 1])
+            ++runs;
+        else if (std::memcmp(&v, &m_values[i - 1], sizeof v) != 0)
+            return false; // 0 and -0: the run is written back with its first entry
+    }
+    std::vector<double> sorted(m_values);
+    std::sort(sorted.begin(), sorted.end());
+    const double L = lookup.domain().getLength();
+    // The wrap tests of a single insertion grow with the value: the extremes decide for all.
+    if (sorted.back() - L > K[0] || sorted.front() + L < K[lookup.count - 1])
+        return false;
+    // No value within the snap distance of its neighbours, knots or values, in the final order:
+    // those are the nearest span ends any of the single insertions could have seen. Equal values
+    // must form one run of at most p.
+    const double snap = std::max(m_tol, std::numeric_limits<double>::min());
+    size_t j = p - 1;
+    size_t groups = 0;
+    for (size_t i = 0; i < size;) {
+        const double v = sorted[i];
+        size_t end = i + 1;
+        while (end < size && sorted[end] == v)
+            ++end;
+        if (end - i > p)
+            return false;
+        while (K[j] <= v)
+            ++j;
+        const double below = i > 0 ? std::max(sorted[i - 1], K[j - 1]) : K[j - 1];
+        const double above = end < size ? std::min(sorted[end], K[j]) : K[j];
+        if (!(std::fabs(v - below) > snap && std::fabs(above - v) > snap))
+            return false;
+        ++groups;
+        i = end;
+    }
+    if (groups != runs || !plan.mergeKnots(sorted.data(), size))
+        return false;
+    m_start = m_end = size;
+    return true;
+}
+
 KnotListRefinement::Outcome KnotListRefinement::plan(QEL_KnotVector& plan)
 {
+    if (planAtOnce(plan))
+        return DONE;
     while (m_start < m_values.size()) {
         double t = m_values[m_start];
         const RunPlan road = planRun(plan, t, m_end - m_start, m_tol, m_additive);
