@@ -1,15 +1,28 @@
 #include "qel/nurbs/KnotVector.h"
 
+#include "qel/math/Unset.h"
 #include "qel/nurbs/detail/DoubleBlock.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 // Knots inserted where they belong without rebuilding the list: a single insertion costs the
 // move of the knots above it, and a refinement can splice its knots one run after another.
 
 using qel_detail::growDoubleBlock;
+
+namespace {
+
+// A step isValid accepts: zero or at least the smallest normal double.
+bool isFairStep(double a, double b)
+{
+    const double step = b - a;
+    return step == 0.0 || step >= std::numeric_limits<double>::min();
+}
+
+} // namespace
 
 bool QEL_KnotVector::reserveKnots(size_t capacity)
 {
@@ -49,6 +62,10 @@ bool QEL_KnotVector::spliceKnots(size_t index, size_t copies, double t)
     }
     if (!reserveKnots(size))
         return false;
+    // Inside the range, with steps of zero or a normal size to both neighbours, t keeps a valid
+    // vector valid.
+    m_validKept = m_validKept && index > 0 && index < count && t != QEL_UNSET && t != QEL_UNSET_NEGATIVE &&
+                  isFairStep(k[index - 1], t) && isFairStep(t, k[index]);
     std::memmove(m_knots + index + copies, m_knots + index, (count - index) * sizeof(double));
     std::fill(m_knots + index, m_knots + index + copies, t);
     m_count += copies;
@@ -85,6 +102,9 @@ bool QEL_KnotVector::mergeKnots(const double* values, size_t count)
     // The end checks of spliceKnots, on the knots that end up at p and p from the top.
     if (!(std::min(k[p], values[0]) > k[0]) || !(k[total - 1] > std::max(k[m_count - 2], values[count - 1])))
         return false;
+    bool fair = true;
+    for (size_t i = 0; i < count; ++i)
+        fair = fair && values[i] != QEL_UNSET && values[i] != QEL_UNSET_NEGATIVE;
     if (!reserveKnots(total + count))
         return false;
     // From the top down, in place: the slot written is never below the knot still to be read.
@@ -95,8 +115,10 @@ bool QEL_KnotVector::mergeKnots(const double* values, size_t count)
         const double v = values[i];
         while (out[from - 1] > v)
             out[--to] = out[--from];
+        fair = fair && isFairStep(v, out[to]) && isFairStep(out[from - 1], v);
         out[--to] = v;
     }
+    m_validKept = m_validKept && fair;
     m_count += count;
     return true;
 }
