@@ -573,3 +573,126 @@ TEST(KnotRefinement, KnotMergeTakesOnlyWhatKeepsTheVectorValid)
     EXPECT_TRUE(merged == spliced);
     EXPECT_TRUE(merged.isValid(false));
 }
+
+TEST(KnotRefinement, RememberedValidityFollowsEveryChange)
+{
+    // The remembered check must answer as isValid(true) after each kind of change, also after
+    // splices and merges that leave a step below the smallest normal double.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const QEL_KnotVector start(3, 8, QEL_Interval(0.0, 1.0), true);
+    const double knot = start.getKnotValue(4);
+    std::vector<std::function<bool(QEL_KnotVector&)>> changes = {
+        [&](QEL_KnotVector& k) { return k.spliceKnots(4, 1, knot); },
+        [&](QEL_KnotVector& k) { return k.spliceKnots(3, 1, tiny); },
+        [&](QEL_KnotVector& k) { const double v[] = {tiny, 0.1}; return k.mergeKnots(v, 2); },
+        [&](QEL_KnotVector& k) { const double v[] = {0.1, 0.3}; return k.mergeKnots(v, 2); },
+        [&](QEL_KnotVector& k) { k.editKnots()[4] = NaN; return true; },
+        [&](QEL_KnotVector& k) { return k.setKnotValue(3, tiny); },
+        [&](QEL_KnotVector& k) { k = QEL_KnotVector(); return true; },
+        [&](QEL_KnotVector& k) { return k.removeKnots(2, QEL_CURVE_START); },
+    };
+    size_t invalid = 0;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        QEL_KnotVector k(start);
+        ASSERT_TRUE(k.isValidKept());
+        changes[i](k);
+        invalid += k.isValid(true) ? 0 : 1;
+        EXPECT_EQ(k.isValidKept(), k.isValid(true)) << "change " << i;
+        QEL_KnotVector copy(k), swapped;
+        swapped.swap(copy);
+        EXPECT_EQ(swapped.isValidKept(), k.isValid(true)) << "change " << i;
+    }
+    EXPECT_GE(invalid, 4u);
+}
+
+TEST(KnotRefinement, BezierNetAndPatchesWithoutTheSurfaceChanging)
+{
+    std::mt19937_64 rng(71);
+    const QEL_KnotVector ku(3, 7, QEL_Interval(0.0, 1.0), true);
+    const QEL_KnotVector kv(2, 6, QEL_Interval(-1.0, 2.0), false);
+    for (bool clamped : {true, false}) {
+        QEL_NurbsSurface3d s(ku, clamped ? QEL_KnotVector(2, 6, QEL_Interval(-1.0, 2.0), true) : kv, true);
+        for (size_t i = 0; i < 7; ++i)
+            for (size_t j = 0; j < 6; ++j) {
+                const std::vector<double> x = randomValues(rng, 4, 0.5, 2.0);
+                s.setControlPoint(i, j, QEL_3dPoint(x[0], x[1], x[2]));
+                s.setControlWeight(i, j, x[3]);
+            }
+        const QEL_NurbsSurface3d before(s);
+        QEL_KnotVector knots[2];
+        double* net = s.base().getPiecewiseBezierNet(knots);
+        if (clamped) {
+            // The same knots and points as the conversion in place.
+            ASSERT_NE(net, nullptr);
+            QEL_NurbsSurface3d converted(s);
+            ASSERT_TRUE(converted.base().convertToPiecewiseBezierSurface());
+            EXPECT_TRUE(knots[0] == converted.base().getKnotVector(QEL_PARAM_U));
+            EXPECT_TRUE(knots[1] == converted.base().getKnotVector(QEL_PARAM_V));
+            const size_t doubles = knots[0].getControlPointCount() * knots[1].getControlPointCount() * 4;
+            EXPECT_EQ(std::memcmp(net, converted.base().getCP(0, 0), doubles * sizeof(double)), 0);
+        } else {
+            EXPECT_EQ(net, nullptr);
+        }
+        std::free(net);
+        // Patches either way, each on the surface over its span.
+        MatrixOfQEL_NurbsSurface3d_ptr patches;
+        ASSERT_TRUE(s.getBezierPatches(patches));
+        QEL_ListOfDouble bu, bv;
+        ASSERT_TRUE(s.base().getSpanVector(QEL_PARAM_U, bu));
+        ASSERT_TRUE(s.base().getSpanVector(QEL_PARAM_V, bv));
+        ASSERT_EQ(patches.rowCount(), bu.size() - 1);
+        ASSERT_EQ(patches.columnCount(), bv.size() - 1);
+        for (size_t i = 0; i + 1 < bu.size(); ++i)
+            for (size_t j = 0; j + 1 < bv.size(); ++j) {
+                const double u = 0.3 * bu[i] + 0.7 * bu[i + 1], v = 0.6 * bv[j] + 0.4 * bv[j + 1];
+                double a[3], b[3];
+                ASSERT_TRUE(s.evaluate3d(u, v, a, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+                ASSERT_TRUE(patches(i, j)->evaluate3d(u, v, b, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(a[c], b[c], 1e-12) << clamped << " " << i << " " << j;
+            }
+        // Neither call touched the surface.
+        for (size_t i = 0; i < 7; ++i)
+            for (size_t j = 0; j < 6; ++j)
+                EXPECT_EQ(std::memcmp(s.base().getCP(i, j), before.base().getCP(i, j), 4 * sizeof(double)), 0);
+    }
+}
+
+TEST(KnotRefinement, PatchFromRowsOrNothing)
+{
+    const QEL_KnotVector ku(2, QEL_Interval(0.0, 1.0)), kv(3, QEL_Interval(2.0, 3.0));
+    std::vector<double> rows(3 * 5 * 4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = 0.5 + static_cast<double>(i % 7);
+    QEL_NurbsSurfaceBase original(3, QEL_KnotVector(1, QEL_Interval(0.0, 1.0)), QEL_KnotVector(1, QEL_Interval(0.0, 1.0)),
+                                  false);
+    auto unchanged = [&](QEL_NurbsSurfaceBase const& s) {
+        return s.getKnotVector(QEL_PARAM_U) == original.getKnotVector(QEL_PARAM_U) &&
+               s.getKnotVector(QEL_PARAM_V) == original.getKnotVector(QEL_PARAM_V) && !s.isRational() &&
+               s.getControlPointCount(QEL_PARAM_U) == 2;
+    };
+    QEL_NurbsSurfaceBase s(original);
+    EXPECT_FALSE(s.setPatch(ku, kv, true, nullptr, 20));
+    EXPECT_FALSE(s.setPatch(ku, kv, true, rows.data(), 15));
+    EXPECT_FALSE(s.setPatch(QEL_KnotVector(), kv, true, rows.data(), 20));
+    EXPECT_TRUE(unchanged(s));
+    bool succeeded = false;
+    for (long allowed = 0; allowed < 6 && !succeeded; ++allowed) {
+        QEL_NurbsSurfaceBase t(original);
+        {
+            qel_detail::AllocationFailureScope scope(allowed);
+            succeeded = t.setPatch(ku, kv, true, rows.data(), 20);
+        }
+        if (!succeeded) {
+            EXPECT_TRUE(unchanged(t)) << allowed;
+            continue;
+        }
+        // Rows 20 doubles apart, of 4 points of 4 doubles.
+        EXPECT_TRUE(t.isRational());
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                EXPECT_EQ(std::memcmp(t.getCP(i, j), rows.data() + i * 20 + j * 4, 4 * sizeof(double)), 0);
+        EXPECT_TRUE(t.isValid());
+    }
+    EXPECT_TRUE(succeeded);
+}
