@@ -423,22 +423,11 @@ TEST(KnotRefinement, PiecewiseBezierSurfaceEqualsDirectionBySpan)
     }
 }
 
-TEST(KnotRefinement, BezierPatchesLieOnTheSurface)
+namespace {
+
+// The Bezier patches of s, each against s at nine points of its span.
+void expectPatchesOnSurface(QEL_NurbsSurface3d const& s)
 {
-    std::mt19937_64 rng(29);
-    const QEL_KnotVector ku(3, 10, QEL_Interval(0.0, 1.0), true);
-    QEL_ListOfDouble stored;
-    for (double k : {0.0, 0.0, 0.0, 0.2, 0.2, 0.45, 0.6, 0.6, 0.6, 0.6, 0.8, 1.0, 1.0, 1.0})
-        stored.Append(k);
-    const QEL_KnotVector kv(3, stored);
-    ASSERT_TRUE(kv.isValid(false));
-    QEL_NurbsSurface3d s(ku, kv, true);
-    for (size_t i = 0; i < ku.getControlPointCount(); ++i)
-        for (size_t j = 0; j < kv.getControlPointCount(); ++j) {
-            const std::vector<double> x = randomValues(rng, 3, -1.0, 1.0);
-            s.setControlPoint(i, j, QEL_3dPoint(x[0], x[1], x[2]));
-            s.setControlWeight(i, j, 0.5 + x[0] * x[0]);
-        }
     MatrixOfQEL_NurbsSurface3d_ptr patches;
     ASSERT_TRUE(s.getBezierPatches(patches));
     QEL_ListOfDouble breaksU, breaksV;
@@ -459,6 +448,27 @@ TEST(KnotRefinement, BezierPatchesLieOnTheSurface)
                     EXPECT_NEAR(a[c], b[c], 1e-12) << i << " " << j << " " << k;
             }
         }
+}
+
+} // namespace
+
+TEST(KnotRefinement, BezierPatchesLieOnTheSurface)
+{
+    std::mt19937_64 rng(29);
+    const QEL_KnotVector ku(3, 10, QEL_Interval(0.0, 1.0), true);
+    QEL_ListOfDouble stored;
+    for (double k : {0.0, 0.0, 0.0, 0.2, 0.2, 0.45, 0.6, 0.6, 0.6, 0.6, 0.8, 1.0, 1.0, 1.0})
+        stored.Append(k);
+    const QEL_KnotVector kv(3, stored);
+    ASSERT_TRUE(kv.isValid(false));
+    QEL_NurbsSurface3d s(ku, kv, true);
+    for (size_t i = 0; i < ku.getControlPointCount(); ++i)
+        for (size_t j = 0; j < kv.getControlPointCount(); ++j) {
+            const std::vector<double> x = randomValues(rng, 3, -1.0, 1.0);
+            s.setControlPoint(i, j, QEL_3dPoint(x[0], x[1], x[2]));
+            s.setControlWeight(i, j, 0.5 + x[0] * x[0]);
+        }
+    expectPatchesOnSurface(s);
 }
 
 TEST(KnotRefinement, KnotSpliceChecksAsSetKnotValuesDoes)
@@ -635,22 +645,7 @@ TEST(KnotRefinement, BezierNetAndPatchesWithoutTheSurfaceChanging)
         }
         std::free(net);
         // Patches either way, each on the surface over its span.
-        MatrixOfQEL_NurbsSurface3d_ptr patches;
-        ASSERT_TRUE(s.getBezierPatches(patches));
-        QEL_ListOfDouble bu, bv;
-        ASSERT_TRUE(s.base().getSpanVector(QEL_PARAM_U, bu));
-        ASSERT_TRUE(s.base().getSpanVector(QEL_PARAM_V, bv));
-        ASSERT_EQ(patches.rowCount(), bu.size() - 1);
-        ASSERT_EQ(patches.columnCount(), bv.size() - 1);
-        for (size_t i = 0; i + 1 < bu.size(); ++i)
-            for (size_t j = 0; j + 1 < bv.size(); ++j) {
-                const double u = 0.3 * bu[i] + 0.7 * bu[i + 1], v = 0.6 * bv[j] + 0.4 * bv[j + 1];
-                double a[3], b[3];
-                ASSERT_TRUE(s.evaluate3d(u, v, a, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
-                ASSERT_TRUE(patches(i, j)->evaluate3d(u, v, b, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
-                for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(a[c], b[c], 1e-12) << clamped << " " << i << " " << j;
-            }
+        expectPatchesOnSurface(s);
         // Neither call touched the surface.
         for (size_t i = 0; i < 7; ++i)
             for (size_t j = 0; j < 6; ++j)
