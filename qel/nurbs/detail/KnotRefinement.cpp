@@ -12,6 +12,21 @@ namespace qel_detail {
 
 namespace {
 
+// lower = alpha * lower + beta * upper on n doubles, two at a time with both loads ahead of the
+// stores, so that the compiler can keep the pair in one vector register.
+void blend(double* lower, double const* upper, size_t n, double alpha, double beta)
+{
+    size_t c = 0;
+    for (; c + 1 < n; c += 2) {
+        const double a0 = lower[c], a1 = lower[c + 1];
+        const double b0 = upper[c], b1 = upper[c + 1];
+        lower[c] = alpha * a0 + beta * b0;
+        lower[c + 1] = alpha * a1 + beta * b1;
+    }
+    if (c < n)
+        lower[c] = alpha * lower[c] + beta * upper[c];
+}
+
 // The refinement on points made of `lines` blocks of S doubles: point i's block of line r lies at
 // r * from + i * S in the input and at r * to + i * S in the output. The knot arithmetic is done
 // once per point, the blocks follow it.
@@ -22,8 +37,7 @@ void refineLines(size_t p, size_t S, size_t lines, size_t from, size_t to, const
     auto Q = [out, S](size_t i) { return out + i * S; };
     auto copy = [&](double* a, size_t aStep, double const* b, size_t bStep) {
         for (size_t r = 0; r < lines; ++r, a += aStep, b += bStep)
-            for (size_t c = 0; c < S; ++c)
-                a[c] = b[c];
+            std::memcpy(a, b, S * sizeof(double));
     };
     if (added == 0) {
         copy(out, to, points, from);
@@ -64,8 +78,7 @@ void refineLines(size_t p, size_t S, size_t lines, size_t from, size_t to, const
             alpha /= v(k + l) - u(i - p + l);
             const double beta = 1.0 - alpha;
             for (size_t r = 0; r < lines; ++r)
-                for (size_t c = 0; c < S; ++c)
-                    lower[r * to + c] = alpha * lower[r * to + c] + beta * upper[r * to + c];
+                blend(lower + r * to, upper + r * to, S, alpha, beta);
         }
     }
 }
