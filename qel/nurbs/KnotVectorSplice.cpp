@@ -60,12 +60,13 @@ bool QEL_KnotVector::spliceKnots(size_t index, size_t copies, double t)
             if (!(at(j + p + 1) > at(j)))
                 return false;
     }
+    // Inside the range, with steps of zero or a normal size to both neighbours, t keeps a valid
+    // vector valid. Decided before the storage may move.
+    const bool kept = m_validKept && index > 0 && index < count && t != QEL_UNSET && t != QEL_UNSET_NEGATIVE &&
+                      isFairStep(k[index - 1], t) && isFairStep(t, k[index]);
     if (!reserveKnots(size))
         return false;
-    // Inside the range, with steps of zero or a normal size to both neighbours, t keeps a valid
-    // vector valid.
-    m_validKept = m_validKept && index > 0 && index < count && t != QEL_UNSET && t != QEL_UNSET_NEGATIVE &&
-                  isFairStep(k[index - 1], t) && isFairStep(t, k[index]);
+    m_validKept = kept;
     std::memmove(m_knots + index + copies, m_knots + index, (count - index) * sizeof(double));
     std::fill(m_knots + index, m_knots + index + copies, t);
     m_count += copies;
