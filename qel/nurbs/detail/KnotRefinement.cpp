@@ -36,8 +36,15 @@ void refineLines(size_t p, size_t S, size_t lines, size_t from, size_t to, const
     auto P = [points, S](size_t i) { return points + i * S; };
     auto Q = [out, S](size_t i) { return out + i * S; };
     auto copy = [&](double* a, size_t aStep, double const* b, size_t bStep) {
-        for (size_t r = 0; r < lines; ++r, a += aStep, b += bStep)
-            std::memcpy(a, b, S * sizeof(double));
+        // A call pays for itself only on long blocks (whole rows of a net).
+        for (size_t r = 0; r < lines; ++r, a += aStep, b += bStep) {
+            if (S >= 16) {
+                std::memcpy(a, b, S * sizeof(double));
+                continue;
+            }
+            for (size_t c = 0; c < S; ++c)
+                a[c] = b[c];
+        }
     };
     if (added == 0) {
         copy(out, to, points, from);
