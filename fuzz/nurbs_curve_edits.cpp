@@ -242,6 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         }
         qel_detail::disarmAllocationFailure();
+        // What the knots remember of their check follows every edit, kept or refused.
+        QEL_KnotVector knots(curve.getKnotVector());
+        FUZZ_CHECK(knots.getKnotCount() != curve.getKnotCount() || knots.isValidKept() == knots.isValid(true));
         if (!ok) {
             FUZZ_CHECK(identical(curve, before) || !before.isValid());
             continue;

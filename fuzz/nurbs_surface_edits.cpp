@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -327,6 +328,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(ok == done || (armed && !ok) || !before.isValid());
             if (ok && done)
                 checkSameRefinement(surface, defined, before.getControlPointCount());
+            // The net made aside is the one the conversion made in place.
+            QEL_KnotVector knots[2];
+            double* net = before.getPiecewiseBezierNet(knots);
+            if (net) {
+                FUZZ_CHECK(ok || armed);
+                if (ok) {
+                    FUZZ_CHECK(knots[0] == surface.getKnotVector(QEL_PARAM_U) &&
+                               knots[1] == surface.getKnotVector(QEL_PARAM_V));
+                    FUZZ_CHECK(std::memcmp(net, surface.getCP(0, 0),
+                                           surface.getControlPointCount() * surface.getStride() * sizeof(double)) == 0);
+                }
+            }
+            std::free(net);
             break;
         }
         case 5: ok = surface.convertToClamped(dir, static_cast<QEL_CurveSide>(in.smallInt(-1, 1))); break;
@@ -387,6 +401,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default: ok = surface.shiftSeam(dir, in.smallInt(-6, 6), in.number()); keepsShape = false; break;
         }
         qel_detail::disarmAllocationFailure();
+        for (QEL_ParamDirection d : DIRS) {
+            QEL_KnotVector knots(surface.getKnotVector(d));
+            FUZZ_CHECK(knots.getKnotCount() != surface.getKnotCount(d) || knots.isValidKept() == knots.isValid(true));
+        }
         if (!ok) {
             FUZZ_CHECK(identical(surface, before) || !before.isValid());
             continue;

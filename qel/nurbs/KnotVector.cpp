@@ -18,7 +18,8 @@ using qel_detail::growDoubleBlock;
 // Lifetime.
 
 QEL_KnotVector::QEL_KnotVector()
-    : m_degree(0), m_count(0), m_knotCapacity(0), m_knots(nullptr), m_tempCapacity(0), m_temp(nullptr)
+    : m_degree(0), m_count(0), m_knotCapacity(0), m_knots(nullptr), m_validKept(false), m_tempCapacity(0),
+      m_temp(nullptr)
 {
 }
 
@@ -95,6 +96,7 @@ QEL_KnotVector& QEL_KnotVector::operator=(const QEL_KnotVector& other)
         return *this;
     m_degree = other.m_degree;
     m_count = other.m_count;
+    m_validKept = false;
     const size_t knotCount = other.getKnotCount();
     if (knotCount == 0) {
         // Keeping our old knots would make the copy usable where the source is not.
@@ -105,6 +107,7 @@ QEL_KnotVector& QEL_KnotVector::operator=(const QEL_KnotVector& other)
     }
     if (allocateKnotCapacity(knotCount)) {
         std::memcpy(m_knots, other.m_knots, knotCount * sizeof(double));
+        m_validKept = other.m_validKept;
     } else {
         std::free(m_knots);
         m_knots = nullptr;
@@ -115,6 +118,7 @@ QEL_KnotVector& QEL_KnotVector::operator=(const QEL_KnotVector& other)
 
 void QEL_KnotVector::initFromKnots(size_t degree, std::vector<double> const& knots)
 {
+    m_validKept = false;
     m_degree = degree;
     m_count = knots.size() + 1 > degree ? knots.size() + 1 - degree : 0;
     if (!init())
@@ -124,6 +128,7 @@ void QEL_KnotVector::initFromKnots(size_t degree, std::vector<double> const& kno
 
 bool QEL_KnotVector::init()
 {
+    m_validKept = false;
     if (m_degree < 1 || m_degree > MAX_DEGREE || m_count < m_degree + 1 || m_count > SIZE_MAX / 16)
         return false;
     const size_t knotCount = m_count + m_degree - 1;
@@ -138,6 +143,7 @@ bool QEL_KnotVector::init()
 
 void QEL_KnotVector::clear()
 {
+    m_validKept = false;
     std::free(m_knots);
     m_knots = nullptr;
     m_knotCapacity = 0;
@@ -156,6 +162,20 @@ void QEL_KnotVector::swapContents(QEL_KnotVector& other)
     std::swap(m_count, other.m_count);
     std::swap(m_knotCapacity, other.m_knotCapacity);
     std::swap(m_knots, other.m_knots);
+    std::swap(m_validKept, other.m_validKept);
+}
+
+bool QEL_KnotVector::isValidKept()
+{
+    if (!m_validKept)
+        m_validKept = isValid(true);
+    return m_validKept;
+}
+
+double* QEL_KnotVector::editKnots()
+{
+    m_validKept = false;
+    return m_knots;
 }
 
 // Read-only queries.

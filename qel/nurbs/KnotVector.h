@@ -131,6 +131,15 @@ public:
     // stretch of p + 2 knots that holds a copy and at both ends; the other knots are taken as they
     // are. A refusal changes nothing.
     bool spliceKnots(size_t index, size_t copies, double t);
+    // Inserts `count` values in one pass: ascending, each strictly inside the domain and on no
+    // stored knot, no value more than p times. The control-point count grows by count. A refusal
+    // changes nothing.
+    bool mergeKnots(const double* values, size_t count);
+    // isValid(true), remembered until the knots change (splices and merges that keep the vector
+    // valid keep it): a run of insertions checks the whole vector once.
+    bool isValidKept();
+    // Write access to the stored knots, for edits that keep their own order; forgets isValidKept.
+    double* editKnots();
 
     // Greville abscissae and pieces.
     double getGrevilleAbscissa(size_t i) const;
@@ -173,6 +182,8 @@ private:
     size_t m_count;
     size_t m_knotCapacity;
     double* m_knots;
+    // The last isValidKept found the knots valid and nothing has changed them since.
+    bool m_validKept;
     mutable size_t m_tempCapacity;
     mutable double* m_temp;
 };

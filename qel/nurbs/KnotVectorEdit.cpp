@@ -20,6 +20,7 @@ constexpr double DEFAULT_KNOT_SNAP_TOLERANCE = 1.1920928955078125e-7;
 
 bool QEL_KnotVector::changeCharacteristics(size_t degree, size_t count)
 {
+    m_validKept = false;
     if (degree < 1 || degree > MAX_DEGREE || count <= degree || count > SIZE_MAX / 16)
         return false;
     // Grow first, so that running out of memory leaves everything as it was.
@@ -51,6 +52,7 @@ bool QEL_KnotVector::acceptsKnots(const double* knots, size_t size) const
 
 bool QEL_KnotVector::setKnotValues(QEL_ListOfDouble const& knots)
 {
+    m_validKept = false;
     if (!acceptsKnots(knots.Vector().data(), knots.size()))
         return false;
     if (!knots.Vector().empty())
@@ -61,6 +63,7 @@ bool QEL_KnotVector::setKnotValues(QEL_ListOfDouble const& knots)
 bool QEL_KnotVector::replaceKnots(size_t degree, std::vector<double> const& knots, bool check, bool cycle,
                                   int seamContinuity)
 {
+    m_validKept = false;
     if (knots.size() + 1 <= degree)
         return false;
     QEL_KnotVector work(*this);
@@ -81,6 +84,7 @@ bool QEL_KnotVector::replaceKnots(size_t degree, std::vector<double> const& knot
 
 bool QEL_KnotVector::setKnotValue(size_t index, double value)
 {
+    m_validKept = false;
     const size_t count = getKnotCount();
     if (index >= count || std::isnan(value))
         return false;
@@ -96,6 +100,7 @@ bool QEL_KnotVector::setKnotValue(size_t index, double value)
 
 bool QEL_KnotVector::clampKnotVector(QEL_CurveSide side)
 {
+    m_validKept = false;
     if (!isUsable())
         return false;
     const int which = static_cast<int>(side);
@@ -119,6 +124,7 @@ bool QEL_KnotVector::clampKnotVector(QEL_CurveSide side)
 
 bool QEL_KnotVector::cycleKnotVector(int seamContinuity)
 {
+    m_validKept = false;
     if (!isUsable())
         return false;
     const size_t p = m_degree;
@@ -169,6 +175,7 @@ int QEL_KnotVector::getSupportedSeamContinuity() const
 
 bool QEL_KnotVector::makeUniform(QEL_Interval domain)
 {
+    m_validKept = false;
     if (!isUsable() || !domain.isValid() || !setDomain(domain))
         return false;
     const size_t p = m_degree;
@@ -187,6 +194,7 @@ bool QEL_KnotVector::makeUniform(QEL_Interval domain)
 
 bool QEL_KnotVector::makeClampedUniform(QEL_Interval domain)
 {
+    m_validKept = false;
     if (!isUsable() || !domain.isValid() || !setDomain(domain) || !clampKnotVector(QEL_CURVE_BOTH_ENDS))
         return false;
     const size_t p = m_degree;
@@ -202,6 +210,7 @@ bool QEL_KnotVector::makeClampedUniform(QEL_Interval domain)
 
 bool QEL_KnotVector::insertKnot(double t, size_t multiplicity)
 {
+    m_validKept = false;
     if (!isValid(false) || multiplicity > m_degree + 1)
         return false;
     const size_t next = getNextKnotIndex(t, false);
@@ -217,6 +226,7 @@ bool QEL_KnotVector::insertKnot(double t, size_t multiplicity)
 
 bool QEL_KnotVector::removeKnot(double t)
 {
+    m_validKept = false;
     if (!isValid(false))
         return false;
     const size_t next = getNextKnotIndex(t, false);
@@ -232,6 +242,7 @@ bool QEL_KnotVector::removeKnot(double t)
 
 bool QEL_KnotVector::removeKnot(size_t index)
 {
+    m_validKept = false;
     if (!isValid(false) || index >= getKnotCount())
         return false;
     const int seam = getSupportedSeamContinuity();
@@ -242,6 +253,7 @@ bool QEL_KnotVector::removeKnot(size_t index)
 
 bool QEL_KnotVector::removeKnots(size_t count, QEL_CurveSide side)
 {
+    m_validKept = false;
     const size_t knotCount = getKnotCount();
     if (knotCount == 0 || static_cast<int>(side) == -1 || count == 0 || knotCount < count + 2 * m_degree)
         return false;
@@ -255,6 +267,7 @@ bool QEL_KnotVector::removeKnots(size_t count, QEL_CurveSide side)
 
 size_t QEL_KnotVector::removeTinySpans(double tol)
 {
+    m_validKept = false;
     if (!isClampedKnotVector(QEL_CURVE_BOTH_ENDS))
         return 0;
     std::vector<double> values;
@@ -290,6 +303,7 @@ size_t QEL_KnotVector::removeTinySpans(double tol)
 
 bool QEL_KnotVector::setKnotValueMultiplicity(double t, size_t multiplicity)
 {
+    m_validKept = false;
     if (!isValid(false) || multiplicity > m_degree + 1)
         return false;
     const size_t current = getKnotValueMultiplicity(t);
@@ -311,6 +325,7 @@ bool QEL_KnotVector::setKnotValueMultiplicity(double t, size_t multiplicity)
 
 bool QEL_KnotVector::setInnerContinuity(int continuity)
 {
+    m_validKept = false;
     if (!isUsable() || continuity < 0 || continuity >= static_cast<int>(m_degree))
         return false;
     const size_t allowed = m_degree - static_cast<size_t>(continuity);
@@ -329,6 +344,7 @@ bool QEL_KnotVector::setInnerContinuity(int continuity)
 
 bool QEL_KnotVector::raiseDegree(size_t degree)
 {
+    m_validKept = false;
     if (!isValid(false) || degree <= m_degree || degree > MAX_DEGREE)
         return false;
     const double start = m_knots[m_degree - 1];
@@ -353,6 +369,7 @@ bool QEL_KnotVector::raiseDegree(size_t degree)
 
 bool QEL_KnotVector::reduceDegree(size_t degree, bool keepKnots)
 {
+    m_validKept = false;
     if (!isValid(false) || degree == 0 || degree >= m_degree)
         return false;
     const size_t drop = m_degree - degree;
@@ -381,6 +398,7 @@ bool QEL_KnotVector::reduceDegree(size_t degree, bool keepKnots)
 
 bool QEL_KnotVector::revertKnotVector()
 {
+    m_validKept = false;
     const size_t count = getKnotCount();
     if (count < 2)
         return false;
@@ -392,6 +410,7 @@ bool QEL_KnotVector::revertKnotVector()
 
 bool QEL_KnotVector::setDomain(QEL_Interval const& domain)
 {
+    m_validKept = false;
     if (!domain.isValid())
         return false;
     return setDomain(domain.getMin(), domain.getMax());
@@ -399,6 +418,7 @@ bool QEL_KnotVector::setDomain(QEL_Interval const& domain)
 
 bool QEL_KnotVector::setDomain(double a, double b)
 {
+    m_validKept = false;
     // Infinite bounds, or bounds whose distance overflows, would turn the knots into NaN.
     if (!isUsable() || a == QEL_UNSET || b == QEL_UNSET || !(a < b) || !std::isfinite(b - a))
         return false;
@@ -422,6 +442,7 @@ bool QEL_KnotVector::setDomain(double a, double b)
 
 bool QEL_KnotVector::trimDomain(QEL_Interval const& range, double tol)
 {
+    m_validKept = false;
     const double snap = QEL_SimpleFunctions::validateTolerance(tol, true, DEFAULT_KNOT_SNAP_TOLERANCE,
                                                                2.220446049250313e-16, 0.01);
     if (!isValid(false) || !range.isValid() || range.isCollapsed() || range.isDecreasing())

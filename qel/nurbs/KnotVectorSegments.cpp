@@ -94,6 +94,7 @@ double QEL_KnotVector::getKnotOfGrevilleAbscissa(double g, double* localParamete
 
 size_t QEL_KnotVector::insertGrevilleAbscissa(double g, double tol, double ratio)
 {
+    m_validKept = false;
     if (!isValid(false) || std::isnan(ratio))
         return NO_INDEX;
     const double gap = QEL_SimpleFunctions::validateTolerance(tol, true, 1e-4, 1e-6, 0.1);

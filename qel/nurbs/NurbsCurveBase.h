@@ -325,7 +325,7 @@ private:
 
     // Knot insertion and refinement.
     // What every insertion needs first: points of the right stride and knots that pass isValid(true).
-    bool isInsertable() const;
+    bool isInsertable();
     // Room for the points, with half again as much to spare when the block must grow.
     bool reserveControlPoints(size_t doubles);
     // Takes the points of source (this curve or another of its dimension and degree) on the knots

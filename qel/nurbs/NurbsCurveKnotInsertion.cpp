@@ -19,10 +19,10 @@ constexpr double SEAM_TOLERANCE = 1.490116119385e-8;
 
 } // namespace
 
-bool QEL_NurbsCurveBase::isInsertable() const
+bool QEL_NurbsCurveBase::isInsertable()
 {
     return m_dimension >= 1 && hasPointStorage() && m_stride == m_dimension + (m_rational ? 1 : 0) &&
-           m_knots.isValid(true);
+           m_knots.isValidKept();
 }
 
 bool QEL_NurbsCurveBase::reserveControlPoints(size_t doubles)
@@ -173,7 +173,7 @@ bool QEL_NurbsCurveBase::replaceControlPoints(size_t first, size_t last, size_t 
         (K[knotIndex - 1] != t || m_knots.getKnotMultiplicity(knotIndex - 1) + d > p))
         return false;
     // Room first, then the knots: either failing leaves the curve as it was.
-    if (!reserveControlPoints((n + d) * S) || !spliceKnots(knotIndex, d, t, knotsValid || m_knots.isValid(true)))
+    if (!reserveControlPoints((n + d) * S) || !spliceKnots(knotIndex, d, t, knotsValid || m_knots.isValidKept()))
         return false;
     const size_t tail = n - std::min(n, last + 1);
     std::memmove(m_cp + (last + 1 + d) * S, m_cp + (last + 1) * S, tail * S * sizeof(double));
@@ -267,7 +267,7 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
     if (c > 0) {
         const size_t cc = static_cast<size_t>(c);
         const size_t q = n - cc - 1;
-        double* Kw = const_cast<double*>(m_knots.getKnot(0));
+        double* Kw = m_knots.editKnots();
         if (wrapStart) {
             std::memmove(m_cp, m_cp + q * S, (cc + 1) * S * sizeof(double));
             for (size_t i = p - 1; i-- > 0;)

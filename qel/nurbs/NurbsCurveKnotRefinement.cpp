@@ -67,7 +67,7 @@ bool QEL_NurbsCurveBase::insertKnots(QEL_ListOfDouble& values, double tolerance,
         if (!work.insertKnot(t, runs.runLength(), tolerance, additive) || !plan.reserveKnots(bound))
             return false;
         plan = work.m_knots;
-        valid = plan.isValid(true);
+        valid = plan.isValidKept();
         runs.take(t);
     }
     QEL_NurbsCurveBase& target = source == this ? *this : work;

@@ -221,6 +221,38 @@ bool QEL_NurbsSurfaceBase::setKnotVectors(QEL_KnotVector const& ku, QEL_KnotVect
     return true;
 }
 
+bool QEL_NurbsSurfaceBase::setPatch(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational,
+                                    double const* rows, size_t rowStride)
+{
+    const size_t countU = knotsU.getControlPointCount();
+    const size_t countV = knotsV.getControlPointCount();
+    const size_t stride = m_dimension + (rational ? 1 : 0);
+    const size_t size = netDoubles(countU, countV, stride);
+    if (!rows || size == 0 || rowStride < countV * stride)
+        return false;
+    // The copies carry what their sources remember of their check.
+    QEL_KnotVector ku(knotsU);
+    QEL_KnotVector kv(knotsV);
+    double* net = qel_detail::newDoubleBlock(size);
+    if (!net || !isSizedKnotVector(ku, knotsU.getDegree(), countU) ||
+        !isSizedKnotVector(kv, knotsV.getDegree(), countV) || !ku.isValidKept() || !kv.isValidKept()) {
+        std::free(net);
+        return false;
+    }
+    const size_t row = countV * stride;
+    for (size_t i = 0; i < countU; ++i)
+        std::memcpy(net + i * row, rows + i * rowStride, row * sizeof(double));
+    std::free(m_net);
+    m_net = net;
+    m_capacity = size;
+    m_stride = stride;
+    m_rational = rational;
+    m_knots[0].swap(ku);
+    m_knots[1].swap(kv);
+    touch();
+    return true;
+}
+
 // Direction curves.
 
 bool QEL_NurbsSurfaceBase::getDirectionCurve(QEL_ParamDirection dir, QEL_NurbsCurveBase& curve) const

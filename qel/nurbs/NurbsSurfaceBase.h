@@ -184,6 +184,15 @@ public:
     bool convertToBezierSpan(QEL_ParamDirection dir, size_t span);
     bool convertToBezierPatch(size_t spanU, size_t spanV);
     bool convertToPiecewiseBezierSurface();
+    // The net of the piecewise Bezier form of a surface clamped at all four ends whose knot vectors
+    // pass isValid(false), in a fresh block the caller frees with std::free; knots receive its knot
+    // vectors. This surface stays as it is. Null for other surfaces or without memory.
+    double* getPiecewiseBezierNet(QEL_KnotVector (&knots)[2]) const;
+    // Becomes the surface on two knot vectors whose net is read row by row along u from rows,
+    // rowStride doubles from one row to the next. All storage is made aside first: a refusal (a null
+    // block, a short row stride, knot vectors that fail isValid(true), no memory) changes nothing.
+    bool setPatch(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational, double const* rows,
+                  size_t rowStride);
     bool convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side);
     bool removeArtificialDiscontinuities(QEL_ParamDirection dir);
     // The number of rows removed, 0 when the surface did not change.
@@ -276,6 +285,9 @@ private:
     double* refinedNet(size_t d, QEL_KnotVector const& knots, double const* net, size_t countU, size_t countV) const;
     // Takes the net (the surface then owns it) and the knots of the directions given (swapped in).
     void takeRefinement(double* net, QEL_KnotVector* knotsU, QEL_KnotVector* knotsV);
+    // The piecewise Bezier net of a surface clamped at all four ends: false for other surfaces or
+    // without memory; net null when no knot is to be added (added then both 0).
+    bool bezierNet(QEL_KnotVector (&refined)[2], size_t (&added)[2], double*& net) const;
 
     // Moebius reparameterisation of direction o by factor q with common weight factor s.
     bool applyMoebius(size_t o, double s, double q);

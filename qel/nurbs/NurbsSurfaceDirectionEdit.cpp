@@ -1,10 +1,12 @@
 #include "qel/nurbs/NurbsSurfaceBase.h"
 
 #include "qel/nurbs/NurbsCurveBase.h"
+#include "qel/nurbs/detail/DoubleBlock.h"
 #include "qel/nurbs/detail/KnotInsertionSteps.h"
 #include "qel/nurbs/detail/KnotRefinement.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <utility>
 
@@ -150,35 +152,71 @@ bool QEL_NurbsSurfaceBase::convertToBezierPatch(size_t spanU, size_t spanV)
     return editBothDirections(u, v);
 }
 
+bool QEL_NurbsSurfaceBase::bezierNet(QEL_KnotVector (&refined)[2], size_t (&added)[2], double*& net) const
+{
+    net = nullptr;
+    added[0] = added[1] = 0;
+    // Clamped at all four ends, only inner knots are raised: one refinement of the net per direction.
+    if (!hasNetStorage() || !m_knots[0].isValid(false) || !m_knots[1].isValid(false) ||
+        !m_knots[0].isClampedKnotVector(QEL_CURVE_BOTH_ENDS) || !m_knots[1].isClampedKnotVector(QEL_CURVE_BOTH_ENDS) ||
+        !qel_detail::piecewiseBezierKnots(m_knots[0], refined[0], added[0]) ||
+        !qel_detail::piecewiseBezierKnots(m_knots[1], refined[1], added[1]))
+        return false;
+    // As the direction edits do it: the direction of the lower degree first, u on equal ones.
+    const size_t first = m_knots[0].getDegree() > m_knots[1].getDegree() ? 1 : 0;
+    size_t counts[2] = {m_knots[0].getControlPointCount(), m_knots[1].getControlPointCount()};
+    for (size_t d : {first, 1 - first}) {
+        if (added[d] == 0)
+            continue;
+        double* next = refinedNet(d, refined[d], net ? net : m_net, counts[0], counts[1]);
+        std::free(net);
+        net = next;
+        if (!net)
+            return false;
+        counts[d] += added[d];
+    }
+    return true;
+}
+
+double* QEL_NurbsSurfaceBase::getPiecewiseBezierNet(QEL_KnotVector (&knots)[2]) const
+{
+    QEL_KnotVector refined[2];
+    size_t added[2];
+    double* net = nullptr;
+    if (!bezierNet(refined, added, net))
+        return nullptr;
+    for (size_t d = 0; d < 2; ++d) {
+        if (added[d] == 0)
+            refined[d] = m_knots[d];
+        if (refined[d].getKnotCount() != m_knots[d].getKnotCount() + added[d]) {
+            std::free(net);
+            return nullptr;
+        }
+    }
+    if (!net) {
+        // Already in Bezier form: a copy of the net.
+        net = qel_detail::newDoubleBlock(netSize());
+        if (!net)
+            return nullptr;
+        std::memcpy(net, m_net, netSize() * sizeof(double));
+    }
+    knots[0].swap(refined[0]);
+    knots[1].swap(refined[1]);
+    return net;
+}
+
 bool QEL_NurbsSurfaceBase::convertToPiecewiseBezierSurface()
 {
-    // Clamped at all four ends, only inner knots are raised: one refinement of the net per direction.
-    if (hasNetStorage() && m_knots[0].isValid(false) && m_knots[1].isValid(false) &&
-        m_knots[0].isClampedKnotVector(QEL_CURVE_BOTH_ENDS) && m_knots[1].isClampedKnotVector(QEL_CURVE_BOTH_ENDS)) {
-        QEL_KnotVector refined[2];
-        size_t added[2] = {0, 0};
-        if (!qel_detail::piecewiseBezierKnots(m_knots[0], refined[0], added[0]) ||
-            !qel_detail::piecewiseBezierKnots(m_knots[1], refined[1], added[1]))
-            return false;
-        if (added[0] + added[1] == 0)
-            return true;
-        // As the direction edits do it: the direction of the lower degree first, u on equal ones.
-        const size_t first = m_knots[0].getDegree() > m_knots[1].getDegree() ? 1 : 0;
-        size_t counts[2] = {m_knots[0].getControlPointCount(), m_knots[1].getControlPointCount()};
-        double* net = nullptr;
-        for (size_t d : {first, 1 - first}) {
-            if (added[d] == 0)
-                continue;
-            double* next = refinedNet(d, refined[d], net ? net : m_net, counts[0], counts[1]);
-            std::free(net);
-            net = next;
-            if (!net)
-                return false;
-            counts[d] += added[d];
-        }
-        takeRefinement(net, added[0] ? &refined[0] : nullptr, added[1] ? &refined[1] : nullptr);
+    QEL_KnotVector refined[2];
+    size_t added[2];
+    double* net = nullptr;
+    if (bezierNet(refined, added, net)) {
+        if (net)
+            takeRefinement(net, added[0] ? &refined[0] : nullptr, added[1] ? &refined[1] : nullptr);
         return true;
     }
+    if (added[0] + added[1] > 0 && !net)
+        return false;
     auto convert = [](QEL_ParamDirection dir) {
         return [dir](QEL_NurbsSurfaceBase& s) {
             return s.editDirection(dir, [](QEL_NurbsCurveBase& c) { return c.convertToPiecewiseBezierCurve(); });

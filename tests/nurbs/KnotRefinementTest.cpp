@@ -423,22 +423,11 @@ TEST(KnotRefinement, PiecewiseBezierSurfaceEqualsDirectionBySpan)
     }
 }
 
-TEST(KnotRefinement, BezierPatchesLieOnTheSurface)
+namespace {
+
+// The Bezier patches of s, each against s at nine points of its span.
+void expectPatchesOnSurface(QEL_NurbsSurface3d const& s)
 {
-    std::mt19937_64 rng(29);
-    const QEL_KnotVector ku(3, 10, QEL_Interval(0.0, 1.0), true);
-    QEL_ListOfDouble stored;
-    for (double k : {0.0, 0.0, 0.0, 0.2, 0.2, 0.45, 0.6, 0.6, 0.6, 0.6, 0.8, 1.0, 1.0, 1.0})
-        stored.Append(k);
-    const QEL_KnotVector kv(3, stored);
-    ASSERT_TRUE(kv.isValid(false));
-    QEL_NurbsSurface3d s(ku, kv, true);
-    for (size_t i = 0; i < ku.getControlPointCount(); ++i)
-        for (size_t j = 0; j < kv.getControlPointCount(); ++j) {
-            const std::vector<double> x = randomValues(rng, 3, -1.0, 1.0);
-            s.setControlPoint(i, j, QEL_3dPoint(x[0], x[1], x[2]));
-            s.setControlWeight(i, j, 0.5 + x[0] * x[0]);
-        }
     MatrixOfQEL_NurbsSurface3d_ptr patches;
     ASSERT_TRUE(s.getBezierPatches(patches));
     QEL_ListOfDouble breaksU, breaksV;
@@ -459,6 +448,27 @@ TEST(KnotRefinement, BezierPatchesLieOnTheSurface)
                     EXPECT_NEAR(a[c], b[c], 1e-12) << i << " " << j << " " << k;
             }
         }
+}
+
+} // namespace
+
+TEST(KnotRefinement, BezierPatchesLieOnTheSurface)
+{
+    std::mt19937_64 rng(29);
+    const QEL_KnotVector ku(3, 10, QEL_Interval(0.0, 1.0), true);
+    QEL_ListOfDouble stored;
+    for (double k : {0.0, 0.0, 0.0, 0.2, 0.2, 0.45, 0.6, 0.6, 0.6, 0.6, 0.8, 1.0, 1.0, 1.0})
+        stored.Append(k);
+    const QEL_KnotVector kv(3, stored);
+    ASSERT_TRUE(kv.isValid(false));
+    QEL_NurbsSurface3d s(ku, kv, true);
+    for (size_t i = 0; i < ku.getControlPointCount(); ++i)
+        for (size_t j = 0; j < kv.getControlPointCount(); ++j) {
+            const std::vector<double> x = randomValues(rng, 3, -1.0, 1.0);
+            s.setControlPoint(i, j, QEL_3dPoint(x[0], x[1], x[2]));
+            s.setControlWeight(i, j, 0.5 + x[0] * x[0]);
+        }
+    expectPatchesOnSurface(s);
 }
 
 TEST(KnotRefinement, KnotSpliceChecksAsSetKnotValuesDoes)
@@ -500,4 +510,184 @@ TEST(KnotRefinement, KnotSpliceChecksAsSetKnotValuesDoes)
     }
     EXPECT_GT(accepted, 50u);
     EXPECT_GT(refused, 50u);
+}
+
+TEST(KnotRefinement, ListsAtTheEdgeOfTheOnePassMergeEqualRunByRun)
+{
+    // The list goes in at once only when no run snaps, meets a knot or another run, or asks for
+    // more than p copies: lists on either side of each of those lines, against run by run.
+    std::mt19937_64 rng(67);
+    const QEL_NurbsCurveBase curves[] = {randomCurve(rng, 3, 8, true, true), randomCurve(rng, 2, 7, false, false),
+                                         periodicCurve(rng, 3, 8, false)};
+    for (QEL_NurbsCurveBase const& original : curves) {
+        const size_t p = original.getDegree();
+        const double knot = original.getKnotValue(p + 1);
+        const double a = (original.getKnotValue(p) + knot) / 2.0, b = (knot + original.getKnotValue(p + 2)) / 2.0;
+        const QEL_Interval domain = original.getDomain();
+        const std::vector<std::vector<double>> lists = {
+            {b, a, (a + knot) / 2.0},
+            {a, knot + 0.9e-7, b},
+            {a, knot + 1.1e-7, b},
+            {a, b, a + 5e-8},
+            {a, b, a},
+            {a, a, a, b},
+            {b, a, a, a, a},
+            {a, knot, b},
+            {domain[0], a, b},
+            {a, b, domain[1]},
+            {a, NaN, b},
+            {a, domain[1] + 0.5},
+        };
+        for (size_t i = 0; i < lists.size(); ++i)
+            for (double tol : {0.0, 1e-7})
+                for (bool additive : {false, true}) {
+                    const std::string what = "list " + std::to_string(i) + (tol > 0.0 ? " tol 1e-7" : " tol 0") +
+                                             (additive ? " additive" : "");
+                    QEL_NurbsCurveBase x(original), y(original);
+                    QEL_ListOfDouble lx = listOf(lists[i]), ly = listOf(lists[i]);
+                    const bool okX = x.insertKnots(lx, tol, additive);
+                    ASSERT_EQ(okX, insertRunByRun(y, ly, tol, additive)) << what;
+                    EXPECT_TRUE(sameList(lx, ly)) << what;
+                    if (okX) {
+                        EXPECT_TRUE(sameRefinement(x, y)) << what;
+                        expectSameShape(original, x, rng);
+                    } else {
+                        EXPECT_TRUE(identical(x, original)) << what;
+                    }
+                }
+    }
+}
+
+TEST(KnotRefinement, KnotMergeTakesOnlyWhatKeepsTheVectorValid)
+{
+    const QEL_KnotVector kv(3, 8, QEL_Interval(0.0, 1.0), true);
+    const double knot = kv.getKnotValue(4);
+    const std::vector<std::vector<double>> refused = {
+        {0.3, 0.1}, {0.1, knot}, {0.1, 0.1, 0.1, 0.1}, {0.0, 0.5}, {0.5, 1.0}, {-0.5, 0.5}, {0.5, NaN}, {NaN},
+    };
+    for (size_t i = 0; i < refused.size(); ++i) {
+        QEL_KnotVector merged(kv);
+        EXPECT_FALSE(merged.mergeKnots(refused[i].data(), refused[i].size())) << "list " << i;
+        EXPECT_TRUE(merged == kv) << "list " << i;
+    }
+    QEL_KnotVector none(kv);
+    EXPECT_FALSE(none.mergeKnots(nullptr, 1));
+    EXPECT_TRUE(none.mergeKnots(nullptr, 0));
+    EXPECT_TRUE(none == kv);
+    // Accepted: the same knots as one splice after another.
+    const std::vector<double> values = {0.01, 0.1, 0.1, 0.1, knot - 1e-12, knot + 1e-12, 0.99};
+    QEL_KnotVector merged(kv), spliced(kv);
+    ASSERT_TRUE(merged.mergeKnots(values.data(), values.size()));
+    for (double v : values)
+        ASSERT_TRUE(spliced.spliceKnots(spliced.getNextKnotIndex(v, true), 1, v));
+    EXPECT_TRUE(merged == spliced);
+    EXPECT_TRUE(merged.isValid(false));
+}
+
+TEST(KnotRefinement, RememberedValidityFollowsEveryChange)
+{
+    // The remembered check must answer as isValid(true) after each kind of change, also after
+    // splices and merges that leave a step below the smallest normal double.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const QEL_KnotVector start(3, 8, QEL_Interval(0.0, 1.0), true);
+    const double knot = start.getKnotValue(4);
+    std::vector<std::function<bool(QEL_KnotVector&)>> changes = {
+        [&](QEL_KnotVector& k) { return k.spliceKnots(4, 1, knot); },
+        [&](QEL_KnotVector& k) { return k.spliceKnots(3, 1, tiny); },
+        [&](QEL_KnotVector& k) { const double v[] = {tiny, 0.1}; return k.mergeKnots(v, 2); },
+        [&](QEL_KnotVector& k) { const double v[] = {0.1, 0.3}; return k.mergeKnots(v, 2); },
+        [&](QEL_KnotVector& k) { k.editKnots()[4] = NaN; return true; },
+        [&](QEL_KnotVector& k) { return k.setKnotValue(3, tiny); },
+        [&](QEL_KnotVector& k) { k = QEL_KnotVector(); return true; },
+        [&](QEL_KnotVector& k) { return k.removeKnots(2, QEL_CURVE_START); },
+    };
+    size_t invalid = 0;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        QEL_KnotVector k(start);
+        ASSERT_TRUE(k.isValidKept());
+        changes[i](k);
+        invalid += k.isValid(true) ? 0 : 1;
+        EXPECT_EQ(k.isValidKept(), k.isValid(true)) << "change " << i;
+        QEL_KnotVector copy(k), swapped;
+        swapped.swap(copy);
+        EXPECT_EQ(swapped.isValidKept(), k.isValid(true)) << "change " << i;
+    }
+    EXPECT_GE(invalid, 4u);
+}
+
+TEST(KnotRefinement, BezierNetAndPatchesWithoutTheSurfaceChanging)
+{
+    std::mt19937_64 rng(71);
+    const QEL_KnotVector ku(3, 7, QEL_Interval(0.0, 1.0), true);
+    const QEL_KnotVector kv(2, 6, QEL_Interval(-1.0, 2.0), false);
+    for (bool clamped : {true, false}) {
+        QEL_NurbsSurface3d s(ku, clamped ? QEL_KnotVector(2, 6, QEL_Interval(-1.0, 2.0), true) : kv, true);
+        for (size_t i = 0; i < 7; ++i)
+            for (size_t j = 0; j < 6; ++j) {
+                const std::vector<double> x = randomValues(rng, 4, 0.5, 2.0);
+                s.setControlPoint(i, j, QEL_3dPoint(x[0], x[1], x[2]));
+                s.setControlWeight(i, j, x[3]);
+            }
+        const QEL_NurbsSurface3d before(s);
+        QEL_KnotVector knots[2];
+        double* net = s.base().getPiecewiseBezierNet(knots);
+        if (clamped) {
+            // The same knots and points as the conversion in place.
+            ASSERT_NE(net, nullptr);
+            QEL_NurbsSurface3d converted(s);
+            ASSERT_TRUE(converted.base().convertToPiecewiseBezierSurface());
+            EXPECT_TRUE(knots[0] == converted.base().getKnotVector(QEL_PARAM_U));
+            EXPECT_TRUE(knots[1] == converted.base().getKnotVector(QEL_PARAM_V));
+            const size_t doubles = knots[0].getControlPointCount() * knots[1].getControlPointCount() * 4;
+            EXPECT_EQ(std::memcmp(net, converted.base().getCP(0, 0), doubles * sizeof(double)), 0);
+        } else {
+            EXPECT_EQ(net, nullptr);
+        }
+        std::free(net);
+        // Patches either way, each on the surface over its span.
+        expectPatchesOnSurface(s);
+        // Neither call touched the surface.
+        for (size_t i = 0; i < 7; ++i)
+            for (size_t j = 0; j < 6; ++j)
+                EXPECT_EQ(std::memcmp(s.base().getCP(i, j), before.base().getCP(i, j), 4 * sizeof(double)), 0);
+    }
+}
+
+TEST(KnotRefinement, PatchFromRowsOrNothing)
+{
+    const QEL_KnotVector ku(2, QEL_Interval(0.0, 1.0)), kv(3, QEL_Interval(2.0, 3.0));
+    std::vector<double> rows(3 * 5 * 4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = 0.5 + static_cast<double>(i % 7);
+    QEL_NurbsSurfaceBase original(3, QEL_KnotVector(1, QEL_Interval(0.0, 1.0)), QEL_KnotVector(1, QEL_Interval(0.0, 1.0)),
+                                  false);
+    auto unchanged = [&](QEL_NurbsSurfaceBase const& s) {
+        return s.getKnotVector(QEL_PARAM_U) == original.getKnotVector(QEL_PARAM_U) &&
+               s.getKnotVector(QEL_PARAM_V) == original.getKnotVector(QEL_PARAM_V) && !s.isRational() &&
+               s.getControlPointCount(QEL_PARAM_U) == 2;
+    };
+    QEL_NurbsSurfaceBase s(original);
+    EXPECT_FALSE(s.setPatch(ku, kv, true, nullptr, 20));
+    EXPECT_FALSE(s.setPatch(ku, kv, true, rows.data(), 15));
+    EXPECT_FALSE(s.setPatch(QEL_KnotVector(), kv, true, rows.data(), 20));
+    EXPECT_TRUE(unchanged(s));
+    bool succeeded = false;
+    for (long allowed = 0; allowed < 6 && !succeeded; ++allowed) {
+        QEL_NurbsSurfaceBase t(original);
+        {
+            qel_detail::AllocationFailureScope scope(allowed);
+            succeeded = t.setPatch(ku, kv, true, rows.data(), 20);
+        }
+        if (!succeeded) {
+            EXPECT_TRUE(unchanged(t)) << allowed;
+            continue;
+        }
+        // Rows 20 doubles apart, of 4 points of 4 doubles.
+        EXPECT_TRUE(t.isRational());
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                EXPECT_EQ(std::memcmp(t.getCP(i, j), rows.data() + i * 20 + j * 4, 4 * sizeof(double)), 0);
+        EXPECT_TRUE(t.isValid());
+    }
+    EXPECT_TRUE(succeeded);
 }

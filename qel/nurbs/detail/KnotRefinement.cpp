@@ -4,11 +4,28 @@
 #include "qel/nurbs/detail/KnotInsertionSteps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace qel_detail {
 
 namespace {
+
+// lower = alpha * lower + beta * upper on n doubles, two at a time with both loads ahead of the
+// stores, so that the compiler can keep the pair in one vector register.
+void blend(double* lower, double const* upper, size_t n, double alpha, double beta)
+{
+    size_t c = 0;
+    for (; c + 1 < n; c += 2) {
+        const double a0 = lower[c], a1 = lower[c + 1];
+        const double b0 = upper[c], b1 = upper[c + 1];
+        lower[c] = alpha * a0 + beta * b0;
+        lower[c + 1] = alpha * a1 + beta * b1;
+    }
+    if (c < n)
+        lower[c] = alpha * lower[c] + beta * upper[c];
+}
 
 // The refinement on points made of `lines` blocks of S doubles: point i's block of line r lies at
 // r * from + i * S in the input and at r * to + i * S in the output. The knot arithmetic is done
@@ -19,9 +36,15 @@ void refineLines(size_t p, size_t S, size_t lines, size_t from, size_t to, const
     auto P = [points, S](size_t i) { return points + i * S; };
     auto Q = [out, S](size_t i) { return out + i * S; };
     auto copy = [&](double* a, size_t aStep, double const* b, size_t bStep) {
-        for (size_t r = 0; r < lines; ++r, a += aStep, b += bStep)
+        // A call pays for itself only on long blocks (whole rows of a net).
+        for (size_t r = 0; r < lines; ++r, a += aStep, b += bStep) {
+            if (S >= 16) {
+                std::memcpy(a, b, S * sizeof(double));
+                continue;
+            }
             for (size_t c = 0; c < S; ++c)
                 a[c] = b[c];
+        }
     };
     if (added == 0) {
         copy(out, to, points, from);
@@ -62,8 +85,7 @@ void refineLines(size_t p, size_t S, size_t lines, size_t from, size_t to, const
             alpha /= v(k + l) - u(i - p + l);
             const double beta = 1.0 - alpha;
             for (size_t r = 0; r < lines; ++r)
-                for (size_t c = 0; c < S; ++c)
-                    lower[r * to + c] = alpha * lower[r * to + c] + beta * upper[r * to + c];
+                blend(lower + r * to, upper + r * to, S, alpha, beta);
         }
     }
 }
@@ -213,8 +235,63 @@ void KnotListRefinement::record(double t)
 
 void KnotListRefinement::take(double t) { record(t); }
 
+bool KnotListRefinement::planAtOnce(QEL_KnotVector& plan)
+{
+    const size_t size = m_values.size();
+    if (m_start != 0 || size < 2)
+        return false;
+    const KnotLookup lookup(plan);
+    const size_t p = lookup.p;
+    double const* K = lookup.K;
+    // Strictly inside the domain (no NaN to sort), and the runs counted.
+    size_t runs = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const double v = m_values[i];
+        if (!(K[p - 1] < v && v < K[lookup.n - 1]) || v == QEL_UNSET || v == QEL_UNSET_NEGATIVE)
+            return false;
+        if (i == 0 || v != m_values[i - 1])
+            ++runs;
+        else if (std::memcmp(&v, &m_values[i - 1], sizeof v) != 0)
+            return false; // 0 and -0: the run is written back with its first entry
+    }
+    std::vector<double> sorted(m_values);
+    std::sort(sorted.begin(), sorted.end());
+    const double L = lookup.domain().getLength();
+    // The wrap tests of a single insertion grow with the value: the extremes decide for all.
+    if (sorted.back() - L > K[0] || sorted.front() + L < K[lookup.count - 1])
+        return false;
+    // No value within the snap distance of its neighbours, knots or values, in the final order:
+    // those are the nearest span ends any of the single insertions could have seen. Equal values
+    // must form one run of at most p.
+    const double snap = std::max(m_tol, std::numeric_limits<double>::min());
+    size_t j = p - 1;
+    size_t groups = 0;
+    for (size_t i = 0; i < size;) {
+        const double v = sorted[i];
+        size_t end = i + 1;
+        while (end < size && sorted[end] == v)
+            ++end;
+        if (end - i > p)
+            return false;
+        while (K[j] <= v)
+            ++j;
+        const double below = i > 0 ? std::max(sorted[i - 1], K[j - 1]) : K[j - 1];
+        const double above = end < size ? std::min(sorted[end], K[j]) : K[j];
+        if (!(std::fabs(v - below) > snap && std::fabs(above - v) > snap))
+            return false;
+        ++groups;
+        i = end;
+    }
+    if (groups != runs || !plan.mergeKnots(sorted.data(), size))
+        return false;
+    m_start = m_end = size;
+    return true;
+}
+
 KnotListRefinement::Outcome KnotListRefinement::plan(QEL_KnotVector& plan)
 {
+    if (planAtOnce(plan))
+        return DONE;
     while (m_start < m_values.size()) {
         double t = m_values[m_start];
         const RunPlan road = planRun(plan, t, m_end - m_start, m_tol, m_additive);

@@ -51,6 +51,9 @@ public:
     std::vector<double>& used() { return m_used; }
 
 private:
+    // The whole list at once when no run snaps, meets a knot or another run, asks for more than p
+    // copies or needs the points: sorted and merged into the knots, with nothing else to decide.
+    bool planAtOnce(QEL_KnotVector& plan);
     void findRunEnd();
     void record(double t);
 

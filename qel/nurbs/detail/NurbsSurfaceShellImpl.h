@@ -3,7 +3,9 @@
 // The bodies of the NURBS surface shells, included by the source of each dimension, which
 // instantiates them for its traits.
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -282,60 +284,66 @@ inline size_t firstRowOfSpan(QEL_KnotVector const& knots, double a)
 }
 } // namespace nurbs_shell
 
-// The patches are read from a piecewise Bezier copy; each span's first row is found from the
-// copy's knots, since a knot of multiplicity above the degree shifts every later patch.
+// The patches are read from the piecewise Bezier net, made straight from this net when the
+// surface is clamped at all four ends and from a converted copy otherwise; each span's first row
+// is found from the refined knots, since a knot of multiplicity above the degree shifts every
+// later patch.
 template <class T>
 bool NurbsSurfaceShell<T>::getBezierPatches(SelfMatrix& patches) const
 {
     if (!this->isValid())
         return false;
-    Self copy(static_cast<Self const&>(*this));
-    QEL_NurbsSurfaceBase& bezier = copy.base();
-    if (!bezier.convertToPiecewiseBezierSurface())
-        return false;
-    QEL_ListOfDouble breaksU(10);
-    QEL_ListOfDouble breaksV(10);
-    if (!bezier.getSpanVector(QEL_PARAM_U, breaksU) || !bezier.getSpanVector(QEL_PARAM_V, breaksV) ||
-        breaksU.size() < 2 || breaksV.size() < 2)
-        return false;
-    const size_t nU = breaksU.size() - 1;
-    const size_t nV = breaksV.size() - 1;
-    const size_t pU = bezier.getDegree(QEL_PARAM_U);
-    const size_t pV = bezier.getDegree(QEL_PARAM_V);
-    const bool rational = bezier.isRational();
-    const size_t rowDoubles = (pV + 1) * bezier.getStride();
-    const size_t countU = bezier.getControlPointCount(QEL_PARAM_U);
-    const size_t countV = bezier.getControlPointCount(QEL_PARAM_V);
-    std::vector<size_t> firstV(nV);
-    for (size_t j = 0; j < nV; ++j) {
-        firstV[j] = nurbs_shell::firstRowOfSpan(bezier.getKnotVector(QEL_PARAM_V), breaksV[j]);
-        if (firstV[j] + pV >= countV)
+    QEL_KnotVector knots[2];
+    double* refined = m_core.getPiecewiseBezierNet(knots);
+    std::unique_ptr<double, decltype(&std::free)> owner(refined, &std::free);
+    Self copy;
+    if (!refined) {
+        copy = static_cast<Self const&>(*this);
+        if (!copy.base().convertToPiecewiseBezierSurface())
             return false;
+        knots[0] = copy.base().getKnotVector(QEL_PARAM_U);
+        knots[1] = copy.base().getKnotVector(QEL_PARAM_V);
     }
-    double const* net = static_cast<QEL_NurbsSurfaceBase const&>(bezier).getCP(0, 0);
-    if (!net)
+    QEL_NurbsSurfaceBase const& bezier = refined ? m_core : static_cast<Self const&>(copy).base();
+    double const* net = refined ? refined : bezier.getCP(0, 0);
+    QEL_ListOfDouble breaks[2] = {QEL_ListOfDouble(10), QEL_ListOfDouble(10)};
+    if (!net || !knots[0].getSpanVector(breaks[0]) || !knots[1].getSpanVector(breaks[1]) || breaks[0].size() < 2 ||
+        breaks[1].size() < 2)
         return false;
-    patches.resize(nU, nV);
-    for (size_t i = 0; i < nU; ++i) {
-        const size_t firstU = nurbs_shell::firstRowOfSpan(bezier.getKnotVector(QEL_PARAM_U), breaksU[i]);
-        if (firstU + pU >= countU)
-            return false;
-        for (size_t j = 0; j < nV; ++j) {
-            SelfPtr& patch = patches(i, j);
-            patch.Create(new (std::nothrow) Self(pU, pV, pU + 1, pV + 1, rational));
-            if (patch.IsNull())
+    const size_t nU = breaks[0].size() - 1;
+    const size_t nV = breaks[1].size() - 1;
+    const bool rational = bezier.isRational();
+    const size_t S = bezier.getStride();
+    const size_t countU = knots[0].getControlPointCount();
+    const size_t countV = knots[1].getControlPointCount();
+    // One knot vector per span and direction, shared by the patches of that span.
+    std::vector<QEL_KnotVector> spanKnots[2];
+    std::vector<size_t> firstRows[2];
+    const size_t counts[2] = {countU, countV};
+    for (size_t d = 0; d < 2; ++d) {
+        const size_t p = knots[d].getDegree();
+        const size_t spans = breaks[d].size() - 1;
+        spanKnots[d].reserve(spans);
+        firstRows[d].resize(spans);
+        for (size_t j = 0; j < spans; ++j) {
+            firstRows[d][j] = nurbs_shell::firstRowOfSpan(knots[d], breaks[d][j]);
+            spanKnots[d].emplace_back(p, QEL_Interval(breaks[d][j], breaks[d][j + 1]));
+            // Checked once here, the patches' copies remember it.
+            if (firstRows[d][j] + p >= counts[d] || spanKnots[d][j].getControlPointCount() != p + 1 ||
+                !spanKnots[d][j].isValidKept())
                 return false;
-            if (!patch->makeClampedUniform(QEL_PARAM_U, QEL_Interval(breaksU[i], breaksU[i + 1])) ||
-                !patch->makeClampedUniform(QEL_PARAM_V, QEL_Interval(breaksV[j], breaksV[j + 1])))
-                return false;
-            double* to = patch->base().getCP(0, 0);
-            if (!to)
-                return false;
-            for (size_t a = 0; a <= pU; ++a)
-                std::memcpy(to + a * rowDoubles, net + ((firstU + a) * countV + firstV[j]) * bezier.getStride(),
-                            rowDoubles * sizeof(double));
         }
     }
+    patches.resize(nU, nV);
+    for (size_t i = 0; i < nU; ++i)
+        for (size_t j = 0; j < nV; ++j) {
+            SelfPtr& patch = patches(i, j);
+            patch.Create(new (std::nothrow) Self());
+            if (patch.IsNull() ||
+                !patch->base().setPatch(spanKnots[0][i], spanKnots[1][j], rational,
+                                        net + (firstRows[0][i] * countV + firstRows[1][j]) * S, countV * S))
+                return false;
+        }
     return true;
 }
 
