@@ -10,6 +10,7 @@
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 
@@ -95,16 +96,7 @@ QEL_Geometry_ptr CompositeCurveShell<T>::clone() const
 template <class T>
 bool CompositeCurveShell<T>::getBoundingBox(Box& box) const
 {
-    box.reset();
-    if (!isValid())
-        return false;
-    for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        Box piece;
-        if (!m_segments[i]->getBoundingBox(piece))
-            return false;
-        box.expandBy(piece);
-    }
-    return true;
+    return unionOfBoxes(box);
 }
 
 template <class T>
@@ -170,7 +162,7 @@ typename CompositeCurveShell<T>::NurbsPtr CompositeCurveShell<T>::getNurbsCurve(
     if (m_segments.size() == 1)
         return m_segments[0]->getNurbsCurve(copy);
     NurbsPtr result;
-    if (!createNurbsCurve(result))
+    if (!createNurbsCurve(result) && !T::LEADING_NURBS_FORM)
         result.Clear();
     return result;
 }
@@ -391,8 +383,16 @@ bool CompositeCurve3dTraits::absorbOther(QEL_Curve3d_ptr const& neighbour, QEL_C
     return false;
 }
 
+QEL_Surface3d* CompositeCurve3dTraits::sharedGeometry(QEL_Curve3d const& curve)
+{
+    if (!curve.IsAKindOf(QEL_SurfaceCurve::ClassName()))
+        return nullptr;
+    return static_cast<QEL_SurfaceCurve const&>(curve).getSurface().DataPtr();
+}
+
 template class CompositeCurveShell<CompositeCurve2dTraits>;
 template class CompositeCurveShell<CompositeCurve3dTraits>;
+template class CompositeCurveShell<CompositeSurfaceCurveTraits>;
 
 } // namespace qel_detail
 

@@ -22,6 +22,7 @@ class QEL_PolylineCurve2d;
 class QEL_PolylineCurve2d_ptr;
 class QEL_PolylineCurve3d;
 class QEL_PolylineCurve3d_ptr;
+class QEL_Surface3d;
 class QEL_Transformation2d;
 class QEL_Transformation3d;
 
@@ -106,8 +107,8 @@ public:
     // [start of the first segment, end of the last one]; unset for an empty chain or one whose
     // end segments are missing.
     QEL_Interval getDomain() const override;
-    // Maps the chain's parameter affinely onto an increasing finite interval; false when a
-    // segment refuses its new domain (the segments before it keep theirs).
+    // Maps the chain's parameter affinely onto an increasing finite interval; false, every
+    // domain put back, when a segment refuses its new domain.
     bool setDomain(QEL_Interval const& domain) override;
     // Piecewise linear change of parameter from the old breakpoints to the new ones, segments
     // split where a breakpoint falls inside one; done on clones, so a refusal changes nothing.
@@ -121,10 +122,11 @@ public:
     // One NURBS curve joining the segments' NURBS forms; false for an invalid chain, a segment
     // without NURBS form or a join that is refused (result then holds the pieces joined so far).
     bool createNurbsCurve(NurbsPtr& result) const override;
-    // Empty for an invalid chain; a single segment's own form; else createNurbsCurve's result.
+    // Empty for an invalid chain; a single segment's own form; else createNurbsCurve's result
+    // (with LEADING_NURBS_FORM also when that was refused).
     NurbsPtr getNurbsCurve(bool copy) const override;
-    // Editing. The segments are edited in place: apart from reparameterize and the refusals
-    // noted, an edit refused half way leaves the segments changed so far as they are.
+    // Editing. The segments are edited in place. A refused setDomain, revert or trim leaves the
+    // chain as it was; the other edits refused half way leave the segments changed so far.
     // Reverses the segment order and every segment: [a, b] becomes [-b, -a].
     bool revert() override;
     // Every segment smooths its own parameter, then each is scaled to start where its
@@ -134,8 +136,8 @@ public:
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     // Keeps the part over the range, snapping its ends to junctions within the segments' snap
-    // tolerances; never extends. Segments outside the range are dropped before the end segments
-    // are trimmed.
+    // tolerances; never extends. The end segments' trims are tried on clones before anything
+    // changes.
     bool trim(QEL_Interval const& range) override;
     // Extends the end segments to cover a range that contains the domain.
     bool extend(QEL_Interval const& range) override;
@@ -177,6 +179,23 @@ public:
 protected:
     // The owning segment's core evaluator; false, out untouched, without an owner.
     bool evaluateSegment(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const;
+    CurveList const& segments() const { return m_segments; }
+    // The box reset, then the segments' boxes of the kind merged in order; false for an invalid
+    // chain or at the first segment without a box.
+    template <class B>
+    bool unionOfBoxes(B& box) const
+    {
+        box.reset();
+        if (!isValid())
+            return false;
+        for (std::size_t i = 0; i < m_segments.size(); ++i) {
+            B piece;
+            if (!m_segments[i]->getBoundingBox(piece))
+                return false;
+            box.expandBy(piece);
+        }
+        return true;
+    }
 
 private:
     bool holds(CurvePtr const& curve) const;
@@ -227,6 +246,9 @@ struct CompositeCurve2dTraits {
     }
     // The planar kinds merge NURBS and polyline curves only.
     static bool absorbOther(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, bool, double) { return false; }
+    // Planar segments share nothing that their transform moves.
+    static QEL_Curve2d* sharedGeometry(QEL_Curve2d const&) { return nullptr; }
+    static constexpr bool LEADING_NURBS_FORM = false;
 };
 
 struct CompositeCurve3dTraits {
@@ -249,6 +271,10 @@ struct CompositeCurve3dTraits {
     }
     static bool absorbOther(QEL_Curve3d_ptr const& neighbour, QEL_Curve3d_ptr const& curve, bool atStart,
                             double gap);
+    // The surface that a surface curve's transform moves with it, which other segments may
+    // hold too; null for other curves.
+    static QEL_Surface3d* sharedGeometry(QEL_Curve3d const& curve);
+    static constexpr bool LEADING_NURBS_FORM = false;
 };
 
 } // namespace qel_detail

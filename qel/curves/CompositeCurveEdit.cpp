@@ -10,6 +10,7 @@
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/math/Unset.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
 
 namespace qel_detail {
 
@@ -53,8 +54,24 @@ template <class T>
 bool CompositeCurveShell<T>::transform(Trafo const& trafo)
 {
     bool answer = isValid();
-    for (std::size_t i = 0; i < m_segments.size() && answer; ++i)
+    // Segments on one surface object each move it: before a later one moves it again, it goes
+    // back, so it is moved once in all.
+    std::vector<void const*> moved;
+    Trafo inverse;
+    bool inverted = false;
+    for (std::size_t i = 0; i < m_segments.size() && answer; ++i) {
+        auto* shared = T::sharedGeometry(*m_segments[i]);
+        if (shared && std::find(moved.begin(), moved.end(), shared) != moved.end()) {
+            inverted = inverted || trafo.getReverseTrafo(inverse);
+            if (!inverted || !shared->transform(inverse)) {
+                answer = false;
+                break;
+            }
+        } else if (shared) {
+            moved.push_back(shared);
+        }
         answer = m_segments[i]->transform(trafo);
+    }
     double ones[T::DIM], image[T::DIM];
     std::fill(ones, ones + T::DIM, 1.0);
     trafo.applyTrafo(ones, image);
@@ -75,7 +92,16 @@ bool CompositeCurveShell<T>::setDomain(QEL_Interval const& domain)
     const QEL_Interval current = getDomain();
     if (domain == current)
         return true;
-    return mapDomains(m_segments, 0, m_segments.size() - 1, current, domain);
+    const std::size_t n = m_segments.size();
+    std::vector<QEL_Interval> kept(n);
+    for (std::size_t i = 0; i < n; ++i)
+        kept[i] = m_segments[i]->getDomain();
+    if (mapDomains(m_segments, 0, n - 1, current, domain))
+        return true;
+    for (std::size_t i = 0; i < n; ++i)
+        if (m_segments[i]->getDomain() != kept[i])
+            m_segments[i]->setDomain(kept[i]);
+    return false;
 }
 
 template <class T>
@@ -206,12 +232,15 @@ bool CompositeCurveShell<T>::revert()
     if (!isValid())
         return false;
     const std::size_t n = m_segments.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!m_segments[i]->revert()) {
+            // Reversal is its own inverse: the segments reversed so far go back.
+            for (std::size_t k = 0; k < i; ++k)
+                m_segments[k]->revert();
+            return false;
+        }
     for (std::size_t i = 0; i < n / 2; ++i)
         std::swap(m_segments[i], m_segments[n - 1 - i]);
-    // The reversed order is consecutive again only once every segment is reversed.
-    for (std::size_t i = 0; i < n; ++i)
-        if (!m_segments[i]->revert())
-            return false;
     return true;
 }
 
@@ -257,22 +286,31 @@ bool CompositeCurveShell<T>::trim(QEL_Interval const& range)
     }
     if (i0 >= n || i1 >= n || i0 > i1)
         return false;
-    while (m_segments.size() > i1 + 1)
-        m_segments.RemoveEnd();
-    for (std::size_t k = 0; k < i0; ++k)
-        m_segments.RemovePosition(0);
-    const bool single = m_segments.size() == 1;
-    CurvePtr const first = m_segments.Start();
+    const bool single = i0 == i1;
+    CurvePtr const first = m_segments[i0];
+    CurvePtr const last = m_segments[i1];
+    const bool trimLast = !single && !endAtJunction;
+    const QEL_Interval lastPiece(last->getDomain()[0], hi);
+    // The end segments are trimmed before any segment leaves the chain, the last one first on
+    // a clone: a refusal then changes nothing.
+    if (trimLast) {
+        const CurvePtr probe(last->clone());
+        if (probe.IsNull() || !probe->trim(lastPiece))
+            return false;
+    }
     if (!startAtJunction || (single && !endAtJunction)) {
         const QEL_Interval own = first->getDomain();
         const QEL_Interval piece(startAtJunction ? own[0] : lo, single && !endAtJunction ? hi : own[1]);
         if (!first->trim(piece))
             return false;
     }
-    if (single || endAtJunction)
-        return true;
-    CurvePtr const last = m_segments.End();
-    return last->trim(QEL_Interval(last->getDomain()[0], hi));
+    if (trimLast && !last->trim(lastPiece))
+        return false;
+    while (m_segments.size() > i1 + 1)
+        m_segments.RemoveEnd();
+    for (std::size_t k = 0; k < i0; ++k)
+        m_segments.RemovePosition(0);
+    return true;
 }
 
 template <class T>
@@ -406,6 +444,7 @@ bool CompositeCurveShell<T>::shiftSeam(double t, bool atKnot, double relativeTol
 
 QEL_COMPOSITE_EDITS(CompositeCurve2dTraits)
 QEL_COMPOSITE_EDITS(CompositeCurve3dTraits)
+QEL_COMPOSITE_EDITS(CompositeSurfaceCurveTraits)
 #undef QEL_COMPOSITE_EDITS
 
 } // namespace qel_detail
