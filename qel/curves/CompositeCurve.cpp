@@ -10,6 +10,7 @@
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CompositeStrip.h"
 #include "qel/surfacecurves/CompositeSurfaceCurve.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
@@ -38,10 +39,21 @@ CompositeCurveShell<T>::CompositeCurveShell(CurvePtr const& curve) : CompositeCu
 template <class T>
 CompositeCurveShell<T>::CompositeCurveShell(CurveList const& curves, bool merge, double gap) : CompositeCurveShell()
 {
+    appendAll(curves, merge, gap);
+}
+
+template <class T>
+void CompositeCurveShell<T>::appendAll(CurveList const& curves, bool merge, double gap)
+{
     m_gapTolerance = gap;
     for (std::size_t i = 0; i < curves.size(); ++i)
         if (!append(curves[i], merge, false, gap))
             break;
+}
+
+template <class T>
+void CompositeCurveShell<T>::segmentMoved(QEL_Interval const&, QEL_Interval const&)
+{
 }
 
 template <class T>
@@ -231,18 +243,8 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
 {
     if (curve.IsNull() || !curve->isValid() || holds(curve))
         return false;
-    if (curve->IsAKindOf(Self::ClassName())) {
-        auto const& chain = static_cast<CompositeCurveShell const&>(*static_cast<Self const*>(curve.DataPtr()));
-        if (m_segments.size() == 0 || chain.m_gapTolerance > m_gapTolerance)
-            m_gapTolerance = chain.m_gapTolerance;
-        // A copy of the list: the segments' order is read while this chain grows.
-        const CurveList pieces(chain.m_segments);
-        const std::size_t n = pieces.size();
-        for (std::size_t k = 0; k < n; ++k)
-            if (!append(pieces[atStart ? n - 1 - k : k], merge, atStart, gap))
-                return false;
-        return true;
-    }
+    if (curve->IsAKindOf(Self::ClassName()))
+        return appendSegmentsOf(curve, merge, atStart, gap);
     if (m_segments.size() == 0) {
         m_segments.Append(curve);
         return true;
@@ -270,6 +272,21 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
         m_segments.Prepend(curve);
     else
         m_segments.Append(curve);
+    return true;
+}
+
+template <class T>
+bool CompositeCurveShell<T>::appendSegmentsOf(CurvePtr const& curve, bool merge, bool atStart, double gap)
+{
+    auto const& chain = static_cast<CompositeCurveShell const&>(*static_cast<Self const*>(curve.DataPtr()));
+    if (m_segments.size() == 0 || chain.m_gapTolerance > m_gapTolerance)
+        m_gapTolerance = chain.m_gapTolerance;
+    // A copy of the list: the segments' order is read while this chain grows.
+    const CurveList pieces(chain.m_segments);
+    const std::size_t n = pieces.size();
+    for (std::size_t k = 0; k < n; ++k)
+        if (!append(pieces[atStart ? n - 1 - k : k], merge, atStart, gap))
+            return false;
     return true;
 }
 
@@ -393,6 +410,7 @@ QEL_Surface3d* CompositeCurve3dTraits::sharedGeometry(QEL_Curve3d const& curve)
 template class CompositeCurveShell<CompositeCurve2dTraits>;
 template class CompositeCurveShell<CompositeCurve3dTraits>;
 template class CompositeCurveShell<CompositeSurfaceCurveTraits>;
+template class CompositeCurveShell<CompositeStripTraits>;
 
 } // namespace qel_detail
 

@@ -180,6 +180,17 @@ protected:
     // The owning segment's core evaluator; false, out untouched, without an owner.
     bool evaluateSegment(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const;
     CurveList const& segments() const { return m_segments; }
+    CurveList& editSegments() { return m_segments; }
+    void setGapTolerance(double gap) { m_gapTolerance = gap; }
+    // The list constructor's appends, through the most derived append.
+    void appendAll(CurveList const& curves, bool merge, double gap);
+    // The chain itself or one of its segments.
+    bool holds(CurvePtr const& curve) const;
+    // Appends every segment of another chain of this kind in order (from its end, atStart), up
+    // to the first refusal; the larger gap tolerance (the other's, for an empty chain) is kept.
+    bool appendSegmentsOf(CurvePtr const& chain, bool merge, bool atStart, double gap);
+    // A seam shift moved a segment from one piece of the domain to another.
+    virtual void segmentMoved(QEL_Interval const& from, QEL_Interval const& to);
     // The box reset, then the segments' boxes of the kind merged in order; false for an invalid
     // chain or at the first segment without a box.
     template <class B>
@@ -198,7 +209,6 @@ protected:
     }
 
 private:
-    bool holds(CurvePtr const& curve) const;
     // A valid chain whose every segment answers the query (or takes the edit) true, asked in
     // order up to the first false.
     template <class Member>

@@ -10,6 +10,7 @@
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/math/Unset.h"
+#include "qel/surfacecurves/CompositeStrip.h"
 #include "qel/surfacecurves/CompositeSurfaceCurve.h"
 
 namespace qel_detail {
@@ -423,8 +424,10 @@ bool CompositeCurveShell<T>::shiftSeam(double t, bool atKnot, double relativeTol
     CurveList reordered(n);
     for (std::size_t i = seam; i < n; ++i)
         reordered.Append(m_segments[i]);
-    for (std::size_t i = 0; i < seam; ++i)
+    for (std::size_t i = 0; i < seam; ++i) {
         reordered.Append(m_segments[i]);
+        segmentMoved(kept[i], m_segments[i]->getDomain());
+    }
     m_segments = reordered;
     return true;
 }
@@ -445,6 +448,7 @@ bool CompositeCurveShell<T>::shiftSeam(double t, bool atKnot, double relativeTol
 QEL_COMPOSITE_EDITS(CompositeCurve2dTraits)
 QEL_COMPOSITE_EDITS(CompositeCurve3dTraits)
 QEL_COMPOSITE_EDITS(CompositeSurfaceCurveTraits)
+QEL_COMPOSITE_EDITS(CompositeStripTraits)
 #undef QEL_COMPOSITE_EDITS
 
 } // namespace qel_detail

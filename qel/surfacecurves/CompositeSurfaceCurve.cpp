@@ -3,6 +3,7 @@
 #include "qel/math/BoundingBox.h"
 
 QEL_IMPLEMENT_CLASS(QEL_CompositeSurfaceCurve)
+QEL_IMPLEMENT_LIST(QEL_CompositeSurfaceCurve_ptr)
 
 QEL_CompositeSurfaceCurve::~QEL_CompositeSurfaceCurve() = default;
 

@@ -34,6 +34,11 @@ class QEL_CompositeSurfaceCurve
 
     using Shell::Shell;
     QEL_CompositeSurfaceCurve() = default;
+    // Every curve appended in order at the end with the gap, up to the first refusal.
+    QEL_CompositeSurfaceCurve(ListOfQEL_SurfaceCurve_ptr const& curves, bool merge, double gap)
+    {
+        appendAll(curves, merge, gap);
+    }
     QEL_CompositeSurfaceCurve(const QEL_CompositeSurfaceCurve& other) = default;
     QEL_CompositeSurfaceCurve& operator=(const QEL_CompositeSurfaceCurve& other) = default;
     ~QEL_CompositeSurfaceCurve() override;
