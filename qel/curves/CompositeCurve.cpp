@@ -364,7 +364,23 @@ std::size_t CompositeCurveShell<T>::getSegmentIndexForParameter(double t, QEL_Li
         return 0;
     if (std::fabs(t - b) <= last)
         return n - 1;
-    for (std::size_t j = 1; j < n; ++j) {
+    // The junction starts ascend. The first one above t ends the scan, and no junction farther
+    // below t than the largest snap tolerance can answer: both found by bisection, the scan
+    // between them asks the junctions in order as a full scan would.
+    const double snap = getParameterSnapTolerance();
+    const auto firstStartAbove = [&](double value, std::size_t lo, std::size_t hi) {
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (m_segments[mid]->getDomain()[0] > value)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const std::size_t above = firstStartAbove(t, 1, n);
+    const std::size_t from = firstStartAbove(t - snap, 1, above);
+    for (std::size_t j = from; j < n && j <= above; ++j) {
         const double s = m_segments[j]->getDomain()[0];
         if (side == QEL_LIMIT_FROM_BELOW) {
             if (std::fabs(s - t) < m_segments[j - 1]->getParameterSnapTolerance())

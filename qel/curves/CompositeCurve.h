@@ -173,7 +173,8 @@ public:
     double getGapTolerance() const { return m_gapTolerance; }
     // The segment owning t from the side: at a junction within a segment's snap tolerance, the
     // earlier one from below (0) and the later from above (1); NO_INDEX for an invalid chain or
-    // a t outside the domain widened by the end segments' snap tolerances.
+    // a t outside the domain widened by the end segments' snap tolerances. Besides the validity
+    // test, a bisection: the junctions asked are those near t.
     std::size_t getSegmentIndexForParameter(double t, QEL_LimitSide side) const;
 
 protected:

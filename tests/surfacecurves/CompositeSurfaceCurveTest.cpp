@@ -88,6 +88,64 @@ TEST(CompositeSurfaceCurve, SegmentLookupFollowsTheSnapRulesAtJunctionsAndEnds)
     EXPECT_EQ(c->getContinuityAt(4.0), QEL_KnotVector::INVALID_CONTINUITY);
 }
 
+// The lookup rules as a scan over every junction, for comparison with the chain's search.
+std::size_t scannedIndex(QEL_CompositeSurfaceCurve_ptr const& c, double t, QEL_LimitSide side)
+{
+    if (!c->isValid())
+        return NONE;
+    const std::size_t n = c->getSegmentCount();
+    std::vector<double> start(n), snap(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        start[i] = c->getSegment(i)->getDomain()[0];
+        snap[i] = c->getSegment(i)->getParameterSnapTolerance();
+    }
+    const QEL_Interval d = c->getDomain();
+    if (!(t >= d[0] - snap[0] && t <= d[1] + snap[n - 1]))
+        return NONE;
+    if (n == 1 || std::fabs(d[0] - t) <= snap[0])
+        return 0;
+    if (std::fabs(d[1] - t) <= snap[n - 1])
+        return n - 1;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dist = std::fabs(start[i] - t);
+        if (side == QEL_LIMIT_FROM_BELOW && snap[i - 1] > dist)
+            return i - 1;
+        if (side == QEL_LIMIT_FROM_ABOVE && snap[i] > dist)
+            return i;
+        if (start[i] > t)
+            return i - 1;
+    }
+    return n - 1;
+}
+
+TEST(CompositeSurfaceCurve, SegmentSearchAnswersAsAScanOfEveryJunction)
+{
+    // Short and long segments; one snap tolerance wider than the segment after it, so that a
+    // junction before the nearest one can claim a parameter.
+    const QEL_NurbsSurface3d_ptr s = plane(0, 20);
+    const double ends[] = {0, 1, 1.001, 1.002, 2.5, 2.50001, 4, 7, 7.5, 10};
+    const double snaps[] = {1e-5, 0.01, 1e-6, 1e-5, 1e-3, 1e-7, 0.4, 1e-5, 1e-5};
+    std::vector<QEL_SurfaceCurve_ptr> pieces;
+    for (std::size_t i = 0; i + 1 < std::size(ends); ++i)
+        pieces.push_back(run(s, {ends[i], 0}, {ends[i + 1], 0}, {ends[i], ends[i + 1]}));
+    const QEL_CompositeSurfaceCurve_ptr c = chainOf(pieces);
+    ASSERT_EQ(c->getSegmentCount(), pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieces[i]->setParameterSnapTolerance(snaps[i]);
+    std::vector<double> ts = {-1, -1e-5, -2e-5, 10.5, std::nan("")};
+    for (double e : ends)
+        for (double off : {0.0, 1e-8, -1e-8, 5e-7, -5e-7, 5e-6, -5e-6, 2e-3, -2e-3, 0.05, -0.05, 0.3, -0.3})
+            ts.push_back(e + off);
+    for (int k = 0; k <= 1000; ++k)
+        ts.push_back(-0.5 + 11.0 * k / 1000);
+    for (double t : ts)
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE})
+            EXPECT_EQ(c->getSegmentIndexForParameter(t, side), scannedIndex(c, t, side)) << t << " side " << side;
+    // The wide tolerance of the segment on [4, 7] claims 4.3 from above but not from below.
+    EXPECT_EQ(c->getSegmentIndexForParameter(4.3, QEL_LIMIT_FROM_ABOVE), 6u);
+    EXPECT_EQ(c->getSegmentIndexForParameter(7.3, QEL_LIMIT_FROM_BELOW), 6u);
+}
+
 TEST(CompositeSurfaceCurve, EvaluationIsTheOwningSegmentsInSpaceAndInTheParameterPlane)
 {
     const QEL_NurbsSurface3d_ptr s = bilinear();
