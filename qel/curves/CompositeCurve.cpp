@@ -259,12 +259,7 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
                                     : neighbour->getPointAtEnd().Dist(curve->getPointAtStart());
     if (!(gap >= distance))
         return false;
-    const QEL_Interval own = curve->getDomain();
-    const double length = own[1] - own[0];
-    const QEL_Interval next = neighbour->getDomain();
-    const QEL_Interval moved =
-        atStart ? QEL_Interval(next[0] - length, next[0]) : QEL_Interval(next[1], next[1] + length);
-    if (moved != own && !curve->setDomain(moved))
+    if (!moveNextTo(curve, neighbour, atStart))
         return false;
     if (gap > m_gapTolerance)
         m_gapTolerance = gap;
@@ -273,6 +268,26 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
     else
         m_segments.Append(curve);
     return true;
+}
+
+template <class T>
+bool CompositeCurveShell<T>::moveNextTo(CurvePtr const& curve, CurvePtr const& neighbour, bool atStart)
+{
+    const QEL_Interval own = curve->getDomain();
+    const double length = own[1] - own[0];
+    const QEL_Interval next = neighbour->getDomain();
+    const QEL_Interval moved =
+        atStart ? QEL_Interval(next[0] - length, next[0]) : QEL_Interval(next[1], next[1] + length);
+    if (moved == own)
+        return true;
+    if (!curve->setDomain(moved))
+        return false;
+    // A domain the curve rounds away from the neighbour (far out) would not join.
+    const QEL_Interval taken = curve->getDomain();
+    if (std::fabs(atStart ? taken[1] - next[0] : taken[0] - next[1]) < JUNCTION_TOLERANCE)
+        return true;
+    curve->setDomain(own);
+    return false;
 }
 
 template <class T>

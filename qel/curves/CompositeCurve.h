@@ -75,6 +75,7 @@ public:
     QEL_Geometry_ptr clone() const override;
     // The union of the segments' boxes; false for an invalid chain or a segment without a box
     // (the box then holds the segments before it).
+    using Interface::getBoundingBox;
     bool getBoundingBox(Box& box) const override;
     // Every segment transformed in order up to the first refusal (those before it stay
     // transformed); the gap tolerance is scaled by the largest magnitude of the linear part
@@ -139,12 +140,13 @@ public:
     // tolerances; never extends. The end segments' trims are tried on clones before anything
     // changes.
     bool trim(QEL_Interval const& range) override;
-    // Extends the end segments to cover a range that contains the domain.
+    // Extends the end segments to cover a range that contains the domain; the last one is tried
+    // on a clone first, so a refusal changes nothing.
     bool extend(QEL_Interval const& range) override;
     // A closed chain starts at t: cut there (or at the nearest knot of the owning segment, see
     // the flag and the relative tolerance), the segments before the seam moved behind the end
-    // with the speed kept across the old seam. False when a cut or a move is refused; the
-    // segment order and domains are then as they were.
+    // with the speed kept across the old seam. False, the chain as it was, when a cut or a move
+    // is refused.
     bool shiftSeam(double t, bool atKnot, double relativeTolerance, double tolerance) override;
     // Empty for an invalid chain; a single segment's own; else the segments' fit knot vectors
     // joined in chain order.
@@ -187,6 +189,9 @@ protected:
     void appendAll(CurveList const& curves, bool merge, double gap);
     // The chain itself or one of its segments.
     bool holds(CurvePtr const& curve) const;
+    // Gives the curve the domain of its length next to the neighbour's start (atStart) or end;
+    // false, its domain as it was, when it cannot take one that meets the neighbour's.
+    bool moveNextTo(CurvePtr const& curve, CurvePtr const& neighbour, bool atStart);
     // Appends every segment of another chain of this kind in order (from its end, atStart), up
     // to the first refusal; the larger gap tolerance (the other's, for an empty chain) is kept.
     bool appendSegmentsOf(CurvePtr const& chain, bool merge, bool atStart, double gap);
@@ -230,8 +235,9 @@ private:
     void followPredecessors(std::size_t index);
     // Whether segments j - 1 and j agree up to the order where they meet.
     bool isContinuousAt(std::size_t j, int continuity, bool geometric) const;
-    // The shiftSeam cut of segment j at t; the seam index or NO_INDEX.
-    std::size_t cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance);
+    // The shiftSeam cut of segment j at t; the seam index or NO_INDEX. A cut inserts the front
+    // piece (a clone) and leaves the segment's own trim to back for the caller.
+    std::size_t cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance, QEL_Interval& back);
 
     double m_gapTolerance;
     CurveList m_segments;

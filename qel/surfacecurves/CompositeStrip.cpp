@@ -306,10 +306,7 @@ bool QEL_CompositeStrip::append(QEL_Strip_ptr const& strip, bool merge, bool atS
                                                               static_cast<std::size_t>(d), QEL_LIMIT_FROM_BELOW);
     if (!(P.Position().Dist(Q.Position()) <= gap))
         return false;
-    const double length = ownDomain[1] - ownDomain[0];
-    const QEL_Interval moved =
-        atStart ? QEL_Interval(next[0] - length, next[0]) : QEL_Interval(next[1], next[1] + length);
-    if (moved != ownDomain && !strip->setDomain(moved))
+    if (!moveNextTo(strip, neighbour, atStart))
         return false;
 
     if (own < getMaxCrossDerivativeDepth())

@@ -283,6 +283,11 @@ TEST(CompositeSurfaceCurve, RefusedAppendsLeaveTheChainAsItWas)
     // An equal surface, another object, is the same surface.
     EXPECT_TRUE(c->append(onEqualCopy, false, false, 1e-9));
     EXPECT_EQ(onEqualCopy->getDomain(), QEL_Interval(1, 2));
+
+    // The list constructor stops at the first refusal, here a segment on another surface.
+    const QEL_CompositeSurfaceCurve_ptr listed =
+        chainOf({run(s, {0, 0}, {1, 0}, {0, 1}), run(plane(0, 4), {1, 0}, {2, 0}, {0, 1}), run(s, {2, 0}, {3, 0}, {0, 1})});
+    EXPECT_EQ(listed->getSegmentCount(), 1u);
 }
 
 TEST(CompositeSurfaceCurve, MergingCurvesOnTheSurfaceKeepsTheSegmentCount)
