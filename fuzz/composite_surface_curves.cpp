@@ -1,8 +1,8 @@
 // Chains of surface curves on a bilinear patch and chains of strips (surface-curve, curve-set and
 // cylinder strips), built and edited with arguments from the fuzzer's bytes. Every accepted edit
-// leaves domains that follow one another and, for strips, one flag per segment; the edits that
-// are all or nothing leave, when refused, the same segment objects with the same domains and
-// flags; the lookup and the queries answer within their ranges.
+// of a chain whose domains follow one another leaves them so; strips keep one flag per segment;
+// the edits that are all or nothing leave, when refused, the same segment objects with the same
+// domains and flags; the lookup and the queries answer within their ranges.
 #include "FuzzInput.h"
 #include "FuzzSurfaceCurves.h"
 #include "qel/foundation/ListOfNumbers.h"
@@ -241,6 +241,8 @@ void runSurfaceCurves(FuzzInput& in, QEL_Surface3d_ptr const& s)
         lookUp(*chain, in);
         checkSurfaceCurveQueries(*chain, parameterIn(in, chain->getDomain(), 8), QEL_LIMIT_FROM_BELOW);
         const Snapshot<QEL_CompositeSurfaceCurve> before(*chain);
+        // A refused edit that is not all or nothing may leave segments that no longer meet.
+        const bool wasConsecutive = consecutive(*chain, 0.0);
         bool allOrNothing = true;
         bool done = false;
         const unsigned which = in.byte() % 12;
@@ -276,7 +278,7 @@ void runSurfaceCurves(FuzzInput& in, QEL_Surface3d_ptr const& s)
                                                                   domainAt(in, grid(in, 0.25)));
             done = chain->append(piece, in.byte() % 4 == 0, atStart, gapOf(in));
         }
-        if (done)
+        if (done && wasConsecutive)
             FUZZ_CHECK(consecutive(*chain, 0.0));
         else if (allOrNothing)
             FUZZ_CHECK(Snapshot<QEL_CompositeSurfaceCurve>(*chain).sameAs(before));
@@ -305,6 +307,7 @@ void runStrips(FuzzInput& in, QEL_Surface3d_ptr const& s)
     for (int k = 0; k < steps && !in.empty(); ++k) {
         lookUp(*chain, in);
         const Snapshot<QEL_CompositeStrip> before(*chain);
+        const bool wasConsecutive = consecutive(*chain, 1.0);
         bool allOrNothing = true;
         bool done = false;
         const unsigned which = in.byte() % 12;
@@ -329,7 +332,7 @@ void runStrips(FuzzInput& in, QEL_Surface3d_ptr const& s)
         }
         if (done) {
             FUZZ_CHECK(chain->isValid());
-            FUZZ_CHECK(consecutive(*chain, 1.0));
+            FUZZ_CHECK(consecutive(*chain, 1.0) || !wasConsecutive);
         } else if (allOrNothing) {
             FUZZ_CHECK(Snapshot<QEL_CompositeStrip>(*chain).sameAs(before));
         }

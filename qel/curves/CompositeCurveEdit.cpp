@@ -64,6 +64,16 @@ bool consecutiveDomains(List const& segments, double tolerance)
 template <class T>
 bool CompositeCurveShell<T>::transform(Trafo const& trafo)
 {
+    // A map that is not finite would leave the segments half moved and broken: refused first.
+    for (std::size_t k = 0; k <= T::DIM; ++k) {
+        double unit[T::DIM] = {}, image[T::DIM];
+        if (k < T::DIM)
+            unit[k] = 1.0;
+        trafo.applyTrafo(T::DIM, unit, image);
+        for (std::size_t c = 0; c < T::DIM; ++c)
+            if (!std::isfinite(image[c]))
+                return false;
+    }
     bool answer = isValid();
     // Segments on one surface object each move it: before a later one moves it again, it goes
     // back, so it is moved once in all.
