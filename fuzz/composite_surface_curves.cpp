@@ -278,8 +278,8 @@ void runSurfaceCurves(FuzzInput& in, QEL_Surface3d_ptr const& s)
                                                                   domainAt(in, grid(in, 0.25)));
             done = chain->append(piece, in.byte() % 4 == 0, atStart, gapOf(in));
         }
-        if (done && wasConsecutive)
-            FUZZ_CHECK(consecutive(*chain, 0.0));
+        if (done)
+            FUZZ_CHECK(consecutive(*chain, 0.0) || !wasConsecutive);
         else if (allOrNothing)
             FUZZ_CHECK(Snapshot<QEL_CompositeSurfaceCurve>(*chain).sameAs(before));
     }
