@@ -177,6 +177,27 @@ void lookUp(Chain const& chain, FuzzInput& in)
     FUZZ_CHECK(chain.getSeamContinuity(in.byte() / 1024.0) >= -1);
 }
 
+// Segments one after another from a point in the parameter plane, closed back onto it when
+// asked, each made by make(a, b, domain) and appended with the gap drawn.
+template <class Chain, class Make, class Gap>
+void build(Chain& chain, FuzzInput& in, Make const& make, Gap const& gap)
+{
+    const std::size_t n = 1 + in.index(5);
+    const QEL_2dPoint start = uvPoint(in);
+    const bool closed = in.byte() % 2 == 0;
+    QEL_2dPoint a = start;
+    double t = grid(in, 0.25);
+    for (std::size_t i = 0; i < n; ++i) {
+        const QEL_2dPoint b = closed && i + 1 == n ? start : uvPoint(in);
+        const QEL_Interval domain = domainAt(in, t);
+        const auto piece = make(a, b, domain);
+        const bool merge = in.byte() % 4 == 0;
+        chain.append(piece, merge, false, gap());
+        a = b;
+        t = domain[1];
+    }
+}
+
 // The edits the two chains share; whether the edit succeeded, and whether a refusal must
 // change nothing.
 template <class Chain>
@@ -191,6 +212,8 @@ bool sharedEdit(Chain& chain, FuzzInput& in, unsigned which, bool& allOrNothing)
         return chain.trim(QEL_Interval(std::min(a, b), std::max(a, b)));
     }
     case 1:
+        // End segments sharing what they extend (a surface) may refuse one after the other.
+        allOrNothing = false;
         return chain.extend(QEL_Interval(d[0] - in.byte() / 64.0, d[1] + (in.byte() % 2 ? in.byte() / 64.0 : 0.0)));
     case 2:
         return chain.setDomain(QEL_Interval(grid(in, 0.25), grid(in, 0.25)));
@@ -224,18 +247,9 @@ void runSurfaceCurves(FuzzInput& in, QEL_Surface3d_ptr const& s)
 {
     QEL_CompositeSurfaceCurve_ptr chain;
     chain.Create(new QEL_CompositeSurfaceCurve());
-    const std::size_t n = 1 + in.index(5);
-    const QEL_2dPoint start = uvPoint(in);
-    const bool closed = in.byte() % 2 == 0;
-    QEL_2dPoint a = start;
-    double t = grid(in, 0.25);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QEL_2dPoint b = closed && i + 1 == n ? start : uvPoint(in);
-        const QEL_Interval domain = domainAt(in, t);
-        chain->append(surfaceCurve(in, s, a, b, domain), in.byte() % 4 == 0, false, gapOf(in));
-        a = b;
-        t = domain[1];
-    }
+    build(*chain, in, [&](QEL_2dPoint p, QEL_2dPoint q, QEL_Interval const& domain) {
+        return surfaceCurve(in, s, p, q, domain);
+    }, [&] { return gapOf(in); });
     const int steps = 1 + in.smallInt(0, 7);
     for (int k = 0; k < steps && !in.empty(); ++k) {
         lookUp(*chain, in);
@@ -291,18 +305,9 @@ void runStrips(FuzzInput& in, QEL_Surface3d_ptr const& s)
     const QEL_Surface3d_ptr other = patch(in);
     QEL_CompositeStrip_ptr chain;
     chain.Create(new QEL_CompositeStrip(QEL_Strip_ptr()));
-    const std::size_t n = 1 + in.index(5);
-    const QEL_2dPoint start = uvPoint(in);
-    const bool closed = in.byte() % 2 == 0;
-    QEL_2dPoint a = start;
-    double t = grid(in, 0.25);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QEL_2dPoint b = closed && i + 1 == n ? start : uvPoint(in);
-        const QEL_Interval domain = domainAt(in, t);
-        chain->append(strip(in, s, other, a, b, domain), in.byte() % 4 == 0, false, in.byte() % 2 ? 10.0 : gapOf(in));
-        a = b;
-        t = domain[1];
-    }
+    build(*chain, in, [&](QEL_2dPoint p, QEL_2dPoint q, QEL_Interval const& domain) {
+        return strip(in, s, other, p, q, domain);
+    }, [&] { return in.byte() % 2 ? 10.0 : gapOf(in); });
     const int steps = 1 + in.smallInt(0, 7);
     for (int k = 0; k < steps && !in.empty(); ++k) {
         lookUp(*chain, in);

@@ -141,7 +141,8 @@ public:
     // changes.
     bool trim(QEL_Interval const& range) override;
     // Extends the end segments to cover a range that contains the domain; the last one is tried
-    // on a clone first, so a refusal changes nothing.
+    // on a clone first. The first stays extended when the last refuses after all, as segments
+    // that share what they extend (a surface) may.
     bool extend(QEL_Interval const& range) override;
     // A closed chain starts at t: cut there (or at the nearest knot of the owning segment, see
     // the flag and the relative tolerance), the segments before the seam moved behind the end
