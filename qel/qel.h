@@ -131,6 +131,8 @@
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/surfaces/TriangleSurface.h"
 #include "qel/surfaces/TubularSurface.h"
+#include "qel/surfacecurves/CompositeStrip.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
 #include "qel/surfacecurves/CurveOnStrip.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/CurveOverMesh.h"

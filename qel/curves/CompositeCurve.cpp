@@ -10,6 +10,8 @@
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CompositeStrip.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 
@@ -37,10 +39,21 @@ CompositeCurveShell<T>::CompositeCurveShell(CurvePtr const& curve) : CompositeCu
 template <class T>
 CompositeCurveShell<T>::CompositeCurveShell(CurveList const& curves, bool merge, double gap) : CompositeCurveShell()
 {
+    appendAll(curves, merge, gap);
+}
+
+template <class T>
+void CompositeCurveShell<T>::appendAll(CurveList const& curves, bool merge, double gap)
+{
     m_gapTolerance = gap;
     for (std::size_t i = 0; i < curves.size(); ++i)
         if (!append(curves[i], merge, false, gap))
             break;
+}
+
+template <class T>
+void CompositeCurveShell<T>::segmentMoved(QEL_Interval const&, QEL_Interval const&)
+{
 }
 
 template <class T>
@@ -95,16 +108,7 @@ QEL_Geometry_ptr CompositeCurveShell<T>::clone() const
 template <class T>
 bool CompositeCurveShell<T>::getBoundingBox(Box& box) const
 {
-    box.reset();
-    if (!isValid())
-        return false;
-    for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        Box piece;
-        if (!m_segments[i]->getBoundingBox(piece))
-            return false;
-        box.expandBy(piece);
-    }
-    return true;
+    return unionOfBoxes(box);
 }
 
 template <class T>
@@ -170,7 +174,7 @@ typename CompositeCurveShell<T>::NurbsPtr CompositeCurveShell<T>::getNurbsCurve(
     if (m_segments.size() == 1)
         return m_segments[0]->getNurbsCurve(copy);
     NurbsPtr result;
-    if (!createNurbsCurve(result))
+    if (!createNurbsCurve(result) && !T::LEADING_NURBS_FORM)
         result.Clear();
     return result;
 }
@@ -239,18 +243,8 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
 {
     if (curve.IsNull() || !curve->isValid() || holds(curve))
         return false;
-    if (curve->IsAKindOf(Self::ClassName())) {
-        auto const& chain = static_cast<CompositeCurveShell const&>(*static_cast<Self const*>(curve.DataPtr()));
-        if (m_segments.size() == 0 || chain.m_gapTolerance > m_gapTolerance)
-            m_gapTolerance = chain.m_gapTolerance;
-        // A copy of the list: the segments' order is read while this chain grows.
-        const CurveList pieces(chain.m_segments);
-        const std::size_t n = pieces.size();
-        for (std::size_t k = 0; k < n; ++k)
-            if (!append(pieces[atStart ? n - 1 - k : k], merge, atStart, gap))
-                return false;
-        return true;
-    }
+    if (curve->IsAKindOf(Self::ClassName()))
+        return appendSegmentsOf(curve, merge, atStart, gap);
     if (m_segments.size() == 0) {
         m_segments.Append(curve);
         return true;
@@ -265,12 +259,7 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
                                     : neighbour->getPointAtEnd().Dist(curve->getPointAtStart());
     if (!(gap >= distance))
         return false;
-    const QEL_Interval own = curve->getDomain();
-    const double length = own[1] - own[0];
-    const QEL_Interval next = neighbour->getDomain();
-    const QEL_Interval moved =
-        atStart ? QEL_Interval(next[0] - length, next[0]) : QEL_Interval(next[1], next[1] + length);
-    if (moved != own && !curve->setDomain(moved))
+    if (!moveNextTo(curve, neighbour, atStart))
         return false;
     if (gap > m_gapTolerance)
         m_gapTolerance = gap;
@@ -278,6 +267,41 @@ bool CompositeCurveShell<T>::append(CurvePtr const& curve, bool merge, bool atSt
         m_segments.Prepend(curve);
     else
         m_segments.Append(curve);
+    return true;
+}
+
+template <class T>
+bool CompositeCurveShell<T>::moveNextTo(CurvePtr const& curve, CurvePtr const& neighbour, bool atStart)
+{
+    const QEL_Interval own = curve->getDomain();
+    const double length = own[1] - own[0];
+    const QEL_Interval next = neighbour->getDomain();
+    const QEL_Interval moved =
+        atStart ? QEL_Interval(next[0] - length, next[0]) : QEL_Interval(next[1], next[1] + length);
+    if (moved == own)
+        return true;
+    if (!curve->setDomain(moved))
+        return false;
+    // A domain the curve rounds away from the neighbour (far out) would not join.
+    const QEL_Interval taken = curve->getDomain();
+    if (std::fabs(atStart ? taken[1] - next[0] : taken[0] - next[1]) < JUNCTION_TOLERANCE)
+        return true;
+    curve->setDomain(own);
+    return false;
+}
+
+template <class T>
+bool CompositeCurveShell<T>::appendSegmentsOf(CurvePtr const& curve, bool merge, bool atStart, double gap)
+{
+    auto const& chain = static_cast<CompositeCurveShell const&>(*static_cast<Self const*>(curve.DataPtr()));
+    if (m_segments.size() == 0 || chain.m_gapTolerance > m_gapTolerance)
+        m_gapTolerance = chain.m_gapTolerance;
+    // A copy of the list: the segments' order is read while this chain grows.
+    const CurveList pieces(chain.m_segments);
+    const std::size_t n = pieces.size();
+    for (std::size_t k = 0; k < n; ++k)
+        if (!append(pieces[atStart ? n - 1 - k : k], merge, atStart, gap))
+            return false;
     return true;
 }
 
@@ -355,7 +379,23 @@ std::size_t CompositeCurveShell<T>::getSegmentIndexForParameter(double t, QEL_Li
         return 0;
     if (std::fabs(t - b) <= last)
         return n - 1;
-    for (std::size_t j = 1; j < n; ++j) {
+    // The junction starts ascend. The first one above t ends the scan, and no junction farther
+    // below t than the largest snap tolerance can answer: both found by bisection, the scan
+    // between them asks the junctions in order as a full scan would.
+    const double snap = getParameterSnapTolerance();
+    const auto firstStartAbove = [&](double value, std::size_t lo, std::size_t hi) {
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (m_segments[mid]->getDomain()[0] > value)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    const std::size_t above = firstStartAbove(t, 1, n);
+    const std::size_t from = firstStartAbove(t - snap, 1, above);
+    for (std::size_t j = from; j < n && j <= above; ++j) {
         const double s = m_segments[j]->getDomain()[0];
         if (side == QEL_LIMIT_FROM_BELOW) {
             if (std::fabs(s - t) < m_segments[j - 1]->getParameterSnapTolerance())
@@ -391,8 +431,17 @@ bool CompositeCurve3dTraits::absorbOther(QEL_Curve3d_ptr const& neighbour, QEL_C
     return false;
 }
 
+QEL_Surface3d* CompositeCurve3dTraits::sharedGeometry(QEL_Curve3d const& curve)
+{
+    if (!curve.IsAKindOf(QEL_SurfaceCurve::ClassName()))
+        return nullptr;
+    return static_cast<QEL_SurfaceCurve const&>(curve).getSurface().DataPtr();
+}
+
 template class CompositeCurveShell<CompositeCurve2dTraits>;
 template class CompositeCurveShell<CompositeCurve3dTraits>;
+template class CompositeCurveShell<CompositeSurfaceCurveTraits>;
+template class CompositeCurveShell<CompositeStripTraits>;
 
 } // namespace qel_detail
 

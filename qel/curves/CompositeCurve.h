@@ -22,6 +22,7 @@ class QEL_PolylineCurve2d;
 class QEL_PolylineCurve2d_ptr;
 class QEL_PolylineCurve3d;
 class QEL_PolylineCurve3d_ptr;
+class QEL_Surface3d;
 class QEL_Transformation2d;
 class QEL_Transformation3d;
 
@@ -74,6 +75,7 @@ public:
     QEL_Geometry_ptr clone() const override;
     // The union of the segments' boxes; false for an invalid chain or a segment without a box
     // (the box then holds the segments before it).
+    using Interface::getBoundingBox;
     bool getBoundingBox(Box& box) const override;
     // Every segment transformed in order up to the first refusal (those before it stay
     // transformed); the gap tolerance is scaled by the largest magnitude of the linear part
@@ -106,8 +108,8 @@ public:
     // [start of the first segment, end of the last one]; unset for an empty chain or one whose
     // end segments are missing.
     QEL_Interval getDomain() const override;
-    // Maps the chain's parameter affinely onto an increasing finite interval; false when a
-    // segment refuses its new domain (the segments before it keep theirs).
+    // Maps the chain's parameter affinely onto an increasing finite interval; false, every
+    // domain put back, when a segment refuses its new domain.
     bool setDomain(QEL_Interval const& domain) override;
     // Piecewise linear change of parameter from the old breakpoints to the new ones, segments
     // split where a breakpoint falls inside one; done on clones, so a refusal changes nothing.
@@ -121,10 +123,11 @@ public:
     // One NURBS curve joining the segments' NURBS forms; false for an invalid chain, a segment
     // without NURBS form or a join that is refused (result then holds the pieces joined so far).
     bool createNurbsCurve(NurbsPtr& result) const override;
-    // Empty for an invalid chain; a single segment's own form; else createNurbsCurve's result.
+    // Empty for an invalid chain; a single segment's own form; else createNurbsCurve's result
+    // (with LEADING_NURBS_FORM also when that was refused).
     NurbsPtr getNurbsCurve(bool copy) const override;
-    // Editing. The segments are edited in place: apart from reparameterize and the refusals
-    // noted, an edit refused half way leaves the segments changed so far as they are.
+    // Editing. The segments are edited in place. A refused setDomain, revert or trim leaves the
+    // chain as it was; the other edits refused half way leave the segments changed so far.
     // Reverses the segment order and every segment: [a, b] becomes [-b, -a].
     bool revert() override;
     // Every segment smooths its own parameter, then each is scaled to start where its
@@ -134,15 +137,17 @@ public:
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     // Keeps the part over the range, snapping its ends to junctions within the segments' snap
-    // tolerances; never extends. Segments outside the range are dropped before the end segments
-    // are trimmed.
+    // tolerances; never extends. The end segments' trims are tried on clones before anything
+    // changes.
     bool trim(QEL_Interval const& range) override;
-    // Extends the end segments to cover a range that contains the domain.
+    // Extends the end segments to cover a range that contains the domain; the last one is tried
+    // on a clone first. The first stays extended when the last refuses after all, as segments
+    // that share what they extend (a surface) may.
     bool extend(QEL_Interval const& range) override;
     // A closed chain starts at t: cut there (or at the nearest knot of the owning segment, see
     // the flag and the relative tolerance), the segments before the seam moved behind the end
-    // with the speed kept across the old seam. False when a cut or a move is refused; the
-    // segment order and domains are then as they were.
+    // with the speed kept across the old seam. False, the chain as it was, when a cut or a move
+    // is refused.
     bool shiftSeam(double t, bool atKnot, double relativeTolerance, double tolerance) override;
     // Empty for an invalid chain; a single segment's own; else the segments' fit knot vectors
     // joined in chain order.
@@ -171,15 +176,46 @@ public:
     double getGapTolerance() const { return m_gapTolerance; }
     // The segment owning t from the side: at a junction within a segment's snap tolerance, the
     // earlier one from below (0) and the later from above (1); NO_INDEX for an invalid chain or
-    // a t outside the domain widened by the end segments' snap tolerances.
+    // a t outside the domain widened by the end segments' snap tolerances. Besides the validity
+    // test, a bisection: the junctions asked are those near t.
     std::size_t getSegmentIndexForParameter(double t, QEL_LimitSide side) const;
 
 protected:
     // The owning segment's core evaluator; false, out untouched, without an owner.
     bool evaluateSegment(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const;
+    CurveList const& segments() const { return m_segments; }
+    CurveList& editSegments() { return m_segments; }
+    void setGapTolerance(double gap) { m_gapTolerance = gap; }
+    // The list constructor's appends, through the most derived append.
+    void appendAll(CurveList const& curves, bool merge, double gap);
+    // The chain itself or one of its segments.
+    bool holds(CurvePtr const& curve) const;
+    // Gives the curve the domain of its length next to the neighbour's start (atStart) or end;
+    // false, its domain as it was, when it cannot take one that meets the neighbour's.
+    bool moveNextTo(CurvePtr const& curve, CurvePtr const& neighbour, bool atStart);
+    // Appends every segment of another chain of this kind in order (from its end, atStart), up
+    // to the first refusal; the larger gap tolerance (the other's, for an empty chain) is kept.
+    bool appendSegmentsOf(CurvePtr const& chain, bool merge, bool atStart, double gap);
+    // A seam shift moved a segment from one piece of the domain to another.
+    virtual void segmentMoved(QEL_Interval const& from, QEL_Interval const& to);
+    // The box reset, then the segments' boxes of the kind merged in order; false for an invalid
+    // chain or at the first segment without a box.
+    template <class B>
+    bool unionOfBoxes(B& box) const
+    {
+        box.reset();
+        if (!isValid())
+            return false;
+        for (std::size_t i = 0; i < m_segments.size(); ++i) {
+            B piece;
+            if (!m_segments[i]->getBoundingBox(piece))
+                return false;
+            box.expandBy(piece);
+        }
+        return true;
+    }
 
 private:
-    bool holds(CurvePtr const& curve) const;
     // A valid chain whose every segment answers the query (or takes the edit) true, asked in
     // order up to the first false.
     template <class Member>
@@ -200,8 +236,9 @@ private:
     void followPredecessors(std::size_t index);
     // Whether segments j - 1 and j agree up to the order where they meet.
     bool isContinuousAt(std::size_t j, int continuity, bool geometric) const;
-    // The shiftSeam cut of segment j at t; the seam index or NO_INDEX.
-    std::size_t cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance);
+    // The shiftSeam cut of segment j at t; the seam index or NO_INDEX. A cut inserts the front
+    // piece (a clone) and leaves the segment's own trim to back for the caller.
+    std::size_t cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance, QEL_Interval& back);
 
     double m_gapTolerance;
     CurveList m_segments;
@@ -227,6 +264,9 @@ struct CompositeCurve2dTraits {
     }
     // The planar kinds merge NURBS and polyline curves only.
     static bool absorbOther(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, bool, double) { return false; }
+    // Planar segments share nothing that their transform moves.
+    static QEL_Curve2d* sharedGeometry(QEL_Curve2d const&) { return nullptr; }
+    static constexpr bool LEADING_NURBS_FORM = false;
 };
 
 struct CompositeCurve3dTraits {
@@ -249,6 +289,10 @@ struct CompositeCurve3dTraits {
     }
     static bool absorbOther(QEL_Curve3d_ptr const& neighbour, QEL_Curve3d_ptr const& curve, bool atStart,
                             double gap);
+    // The surface that a surface curve's transform moves with it, which other segments may
+    // hold too; null for other curves.
+    static QEL_Surface3d* sharedGeometry(QEL_Curve3d const& curve);
+    static constexpr bool LEADING_NURBS_FORM = false;
 };
 
 } // namespace qel_detail

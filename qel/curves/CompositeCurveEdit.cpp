@@ -10,6 +10,8 @@
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/math/Unset.h"
+#include "qel/surfacecurves/CompositeStrip.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
 
 namespace qel_detail {
 
@@ -40,10 +42,20 @@ bool mapDomains(List& segments, std::size_t first, std::size_t last, QEL_Interva
         const double end =
             i == last ? target[1]
                       : target.getValueAtBarycentricCoordinate(source.getBarycentricCoordinateOf(own[1]));
-        if (!std::isfinite(end) || !segments[i]->setDomain(QEL_Interval(start, end)))
+        if (!std::isfinite(end) || !(end > start) || !segments[i]->setDomain(QEL_Interval(start, end)))
             return false;
         start = end;
     }
+    return true;
+}
+
+// Every junction of the list meets within the tolerance.
+template <class List>
+bool consecutiveDomains(List const& segments, double tolerance)
+{
+    for (std::size_t i = 1; i < segments.size(); ++i)
+        if (!(std::fabs(segments[i - 1]->getDomain()[1] - segments[i]->getDomain()[0]) < tolerance))
+            return false;
     return true;
 }
 
@@ -52,9 +64,35 @@ bool mapDomains(List& segments, std::size_t first, std::size_t last, QEL_Interva
 template <class T>
 bool CompositeCurveShell<T>::transform(Trafo const& trafo)
 {
+    // A map that is not finite would leave the segments half moved and broken: refused first.
+    for (std::size_t k = 0; k <= T::DIM; ++k) {
+        double unit[T::DIM] = {}, image[T::DIM];
+        if (k < T::DIM)
+            unit[k] = 1.0;
+        trafo.applyTrafo(T::DIM, unit, image);
+        for (std::size_t c = 0; c < T::DIM; ++c)
+            if (!std::isfinite(image[c]))
+                return false;
+    }
     bool answer = isValid();
-    for (std::size_t i = 0; i < m_segments.size() && answer; ++i)
+    // Segments on one surface object each move it: before a later one moves it again, it goes
+    // back, so it is moved once in all.
+    std::vector<void const*> moved;
+    Trafo inverse;
+    bool inverted = false;
+    for (std::size_t i = 0; i < m_segments.size() && answer; ++i) {
+        auto* shared = T::sharedGeometry(*m_segments[i]);
+        if (shared && std::find(moved.begin(), moved.end(), shared) != moved.end()) {
+            inverted = inverted || trafo.getReverseTrafo(inverse);
+            if (!inverted || !shared->transform(inverse)) {
+                answer = false;
+                break;
+            }
+        } else if (shared) {
+            moved.push_back(shared);
+        }
         answer = m_segments[i]->transform(trafo);
+    }
     double ones[T::DIM], image[T::DIM];
     std::fill(ones, ones + T::DIM, 1.0);
     trafo.applyTrafo(ones, image);
@@ -75,7 +113,29 @@ bool CompositeCurveShell<T>::setDomain(QEL_Interval const& domain)
     const QEL_Interval current = getDomain();
     if (domain == current)
         return true;
-    return mapDomains(m_segments, 0, m_segments.size() - 1, current, domain);
+    // Mapped on clones first: a segment far out may round its new domain apart or collapse
+    // it, and could not be given its old one back.
+    const std::size_t n = m_segments.size();
+    CurveList probes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const CurvePtr probe(m_segments[i]->clone());
+        if (probe.IsNull())
+            return false;
+        probes.Append(probe);
+    }
+    if (!mapDomains(probes, 0, n - 1, current, domain) || !consecutiveDomains(probes, JUNCTION_TOLERANCE))
+        return false;
+    std::vector<QEL_Interval> kept(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        kept[i] = m_segments[i]->getDomain();
+        if (!m_segments[i]->setDomain(probes[i]->getDomain())) {
+            // A segment that answers otherwise than its clone: the others go back.
+            for (std::size_t k = 0; k < i; ++k)
+                m_segments[k]->setDomain(kept[k]);
+            return false;
+        }
+    }
+    return true;
 }
 
 template <class T>
@@ -130,9 +190,8 @@ bool CompositeCurveShell<T>::reparameterize(QEL_ListOfDouble const& oldParameter
         return false;
     // Values so large that the mapped segments can no longer meet within the junction tolerance
     // would leave an invalid chain.
-    for (std::size_t i = 1; i < work.size(); ++i)
-        if (!(std::fabs(work[i - 1]->getDomain()[1] - work[i]->getDomain()[0]) < JUNCTION_TOLERANCE))
-            return false;
+    if (!consecutiveDomains(work, JUNCTION_TOLERANCE))
+        return false;
     m_segments = work;
     return true;
 }
@@ -206,12 +265,15 @@ bool CompositeCurveShell<T>::revert()
     if (!isValid())
         return false;
     const std::size_t n = m_segments.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!m_segments[i]->revert()) {
+            // Reversal is its own inverse: the segments reversed so far go back.
+            for (std::size_t k = 0; k < i; ++k)
+                m_segments[k]->revert();
+            return false;
+        }
     for (std::size_t i = 0; i < n / 2; ++i)
         std::swap(m_segments[i], m_segments[n - 1 - i]);
-    // The reversed order is consecutive again only once every segment is reversed.
-    for (std::size_t i = 0; i < n; ++i)
-        if (!m_segments[i]->revert())
-            return false;
     return true;
 }
 
@@ -257,22 +319,31 @@ bool CompositeCurveShell<T>::trim(QEL_Interval const& range)
     }
     if (i0 >= n || i1 >= n || i0 > i1)
         return false;
-    while (m_segments.size() > i1 + 1)
-        m_segments.RemoveEnd();
-    for (std::size_t k = 0; k < i0; ++k)
-        m_segments.RemovePosition(0);
-    const bool single = m_segments.size() == 1;
-    CurvePtr const first = m_segments.Start();
+    const bool single = i0 == i1;
+    CurvePtr const first = m_segments[i0];
+    CurvePtr const last = m_segments[i1];
+    const bool trimLast = !single && !endAtJunction;
+    const QEL_Interval lastPiece(last->getDomain()[0], hi);
+    // The end segments are trimmed before any segment leaves the chain, the last one first on
+    // a clone: a refusal then changes nothing.
+    if (trimLast) {
+        const CurvePtr probe(last->clone());
+        if (probe.IsNull() || !probe->trim(lastPiece))
+            return false;
+    }
     if (!startAtJunction || (single && !endAtJunction)) {
         const QEL_Interval own = first->getDomain();
         const QEL_Interval piece(startAtJunction ? own[0] : lo, single && !endAtJunction ? hi : own[1]);
         if (!first->trim(piece))
             return false;
     }
-    if (single || endAtJunction)
-        return true;
-    CurvePtr const last = m_segments.End();
-    return last->trim(QEL_Interval(last->getDomain()[0], hi));
+    if (trimLast && !last->trim(lastPiece))
+        return false;
+    while (m_segments.size() > i1 + 1)
+        m_segments.RemoveEnd();
+    for (std::size_t k = 0; k < i0; ++k)
+        m_segments.RemovePosition(0);
+    return true;
 }
 
 template <class T>
@@ -287,16 +358,22 @@ bool CompositeCurveShell<T>::extend(QEL_Interval const& range)
         return m_segments[0]->extend(range);
     CurvePtr const first = m_segments.Start();
     CurvePtr const last = m_segments.End();
+    const bool extendLast = range.getMax() > last->getDomain()[1];
+    const QEL_Interval lastRange(last->getDomain()[0], range.getMax());
+    if (extendLast) {
+        const CurvePtr probe(last->clone());
+        if (probe.IsNull() || !probe->extend(lastRange))
+            return false;
+    }
     if (first->getDomain()[0] > range.getMin() &&
         !first->extend(QEL_Interval(range.getMin(), first->getDomain()[1])))
         return false;
-    if (range.getMax() > last->getDomain()[1] && !last->extend(QEL_Interval(last->getDomain()[0], range.getMax())))
-        return false;
-    return true;
+    return !extendLast || last->extend(lastRange);
 }
 
 template <class T>
-std::size_t CompositeCurveShell<T>::cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance)
+std::size_t CompositeCurveShell<T>::cutForSeam(std::size_t j, double t, bool atKnot, double relativeTolerance,
+                                               QEL_Interval& back)
 {
     CurvePtr const segment = m_segments[j];
     const QEL_Interval own = segment->getDomain();
@@ -329,9 +406,11 @@ std::size_t CompositeCurveShell<T>::cutForSeam(std::size_t j, double t, bool atK
         return j;
     if (!(cut < own[1]))
         return j + 1;
-    // Both pieces first; only then does the chain change.
+    // Both pieces on clones first; the segment itself is trimmed once the seam has moved.
     const CurvePtr front(segment->clone());
-    if (front.IsNull() || !front->trim(QEL_Interval(own[0], cut)) || !segment->trim(QEL_Interval(cut, own[1])))
+    const CurvePtr probe(segment->clone());
+    back = QEL_Interval(cut, own[1]);
+    if (front.IsNull() || probe.IsNull() || !front->trim(QEL_Interval(own[0], cut)) || !probe->trim(back))
         return NO_INDEX;
     m_segments.InsertAt(j, front);
     return j + 1;
@@ -353,15 +432,17 @@ bool CompositeCurveShell<T>::shiftSeam(double t, bool atKnot, double relativeTol
     for (std::size_t i = 0; i < m_segments.size() && seam == NO_INDEX; ++i)
         if (m_segments[i]->getDomain()[1] == t)
             seam = i + 1;
+    QEL_Interval back;
     for (std::size_t j = 0; j < m_segments.size() && seam == NO_INDEX; ++j)
         if (m_segments[j]->getDomain().contains(t)) {
-            seam = cutForSeam(j, t, atKnot, relativeTolerance);
+            seam = cutForSeam(j, t, atKnot, relativeTolerance, back);
             if (seam == NO_INDEX)
                 return false;
         }
     const std::size_t n = m_segments.size();
     if (seam == NO_INDEX)
         return false;
+    // A cut always moves its front piece.
     if (seam == 0 || seam >= n)
         return true;
     CurvePtr const first = m_segments.Start();
@@ -370,23 +451,32 @@ bool CompositeCurveShell<T>::shiftSeam(double t, bool atKnot, double relativeTol
     const double ratio = speedRatio(first->getSpeedAt(firstDomain[0], QEL_LIMIT_FROM_ABOVE),
                                     last->getSpeedAt(last->getDomain()[1], QEL_LIMIT_FROM_BELOW));
     std::vector<QEL_Interval> kept(seam);
+    // Puts the moved segments back and drops the front piece of a cut: the order has not
+    // changed yet.
+    const auto undo = [&](std::size_t moved) {
+        for (std::size_t k = 0; k < moved; ++k)
+            m_segments[k]->setDomain(kept[k]);
+        if (back.isValid())
+            m_segments.RemovePosition(seam - 1);
+        return false;
+    };
     double start = last->getDomain()[1];
     for (std::size_t i = 0; i < seam; ++i) {
         kept[i] = m_segments[i]->getDomain();
         const double end = start + kept[i].getLength() * ratio;
-        if (!std::isfinite(end) || !m_segments[i]->setDomain(QEL_Interval(start, end))) {
-            // Put the moved segments back: the order has not changed yet.
-            for (std::size_t k = 0; k < i; ++k)
-                m_segments[k]->setDomain(kept[k]);
-            return false;
-        }
+        if (!std::isfinite(end) || !m_segments[i]->setDomain(QEL_Interval(start, end)))
+            return undo(i);
         start = end;
     }
+    if (back.isValid() && !m_segments[seam]->trim(back))
+        return undo(seam);
     CurveList reordered(n);
     for (std::size_t i = seam; i < n; ++i)
         reordered.Append(m_segments[i]);
-    for (std::size_t i = 0; i < seam; ++i)
+    for (std::size_t i = 0; i < seam; ++i) {
         reordered.Append(m_segments[i]);
+        segmentMoved(kept[i], m_segments[i]->getDomain());
+    }
     m_segments = reordered;
     return true;
 }
@@ -401,11 +491,13 @@ bool CompositeCurveShell<T>::shiftSeam(double t, bool atKnot, double relativeTol
     template bool CompositeCurveShell<Traits>::revert();                                                          \
     template bool CompositeCurveShell<Traits>::trim(QEL_Interval const&);                                         \
     template bool CompositeCurveShell<Traits>::extend(QEL_Interval const&);                                       \
-    template std::size_t CompositeCurveShell<Traits>::cutForSeam(std::size_t, double, bool, double);              \
+    template std::size_t CompositeCurveShell<Traits>::cutForSeam(std::size_t, double, bool, double, QEL_Interval&); \
     template bool CompositeCurveShell<Traits>::shiftSeam(double, bool, double, double);
 
 QEL_COMPOSITE_EDITS(CompositeCurve2dTraits)
 QEL_COMPOSITE_EDITS(CompositeCurve3dTraits)
+QEL_COMPOSITE_EDITS(CompositeSurfaceCurveTraits)
+QEL_COMPOSITE_EDITS(CompositeStripTraits)
 #undef QEL_COMPOSITE_EDITS
 
 } // namespace qel_detail

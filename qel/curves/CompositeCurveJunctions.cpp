@@ -9,6 +9,8 @@
 #include "qel/geometry/Geometry.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Unset.h"
+#include "qel/surfacecurves/CompositeStrip.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
 
 namespace qel_detail {
 
@@ -212,6 +214,8 @@ bool CompositeCurveShell<T>::isLinear(double distTol, double angleTol) const
 
 QEL_COMPOSITE_JUNCTIONS(CompositeCurve2dTraits)
 QEL_COMPOSITE_JUNCTIONS(CompositeCurve3dTraits)
+QEL_COMPOSITE_JUNCTIONS(CompositeSurfaceCurveTraits)
+QEL_COMPOSITE_JUNCTIONS(CompositeStripTraits)
 #undef QEL_COMPOSITE_JUNCTIONS
 
 } // namespace qel_detail

@@ -5,6 +5,7 @@
 #include "qel/utils/ConstructionUtils.h"
 
 QEL_IMPLEMENT_CLASS(QEL_Strip)
+QEL_IMPLEMENT_LIST(QEL_Strip_ptr)
 
 namespace {
 int clampMaxDepth(int maxDepth)

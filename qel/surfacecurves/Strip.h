@@ -133,3 +133,4 @@ private:
     mutable QEL_NurbsCurve2d_ptr m_crossFunction[4];
 };
 QEL_DECLARE_SMART_POINTER(QEL_Strip)
+QEL_DECLARE_LIST(QEL_Strip_ptr)

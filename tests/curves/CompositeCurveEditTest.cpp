@@ -111,11 +111,13 @@ TYPED_TEST(CompositeCurveEdits, TrimKeepsTheRangeAndSnapsToJunctions)
             EXPECT_NEAR(chain->getPointAt(t).Dist(K::point(t, 0)), 0.0, 1e-12) << t;
         }
     }
-    // A refused end trim keeps the segments dropped before it.
+    // A refused end trim leaves the chain as it was.
     auto chain = lineChain<K>({0, 1, 2});
     ASSERT_TRUE(chain->insertAt(2, polynomial<K>({coefficient<K>(0, 0), coefficient<K>(1, 0)}, 0, 1)));
     EXPECT_FALSE(chain->trim(QEL_Interval(1, 2.5)));
-    EXPECT_EQ(domainsOf<K>(chain), (std::vector<QEL_Interval>{{1, 2}, {2, 3}}));
+    EXPECT_EQ(domainsOf<K>(chain), (std::vector<QEL_Interval>{{0, 1}, {1, 2}, {2, 3}}));
+    EXPECT_FALSE(chain->trim(QEL_Interval(0.5, 2.5)));
+    EXPECT_EQ(domainsOf<K>(chain), (std::vector<QEL_Interval>{{0, 1}, {1, 2}, {2, 3}}));
     typename K::Chain empty;
     EXPECT_FALSE(empty.trim(QEL_Interval(0, 1)));
 }
@@ -172,11 +174,11 @@ TYPED_TEST(CompositeCurveEdits, SetDomainMapsEverySegmentAffinely)
     EXPECT_EQ(domainsOf<K>(chain), kept);
     EXPECT_TRUE(chain->setDomain(QEL_Interval(0, 6)));
 
-    // A segment that refuses its domain makes the answer false.
+    // A segment that refuses its domain makes the answer false and the others keep theirs.
     auto refusing = lineChain<K>({0, 1, 2});
     ASSERT_TRUE(refusing->insertAt(2, polynomial<K>({coefficient<K>(0, 0)}, 2, 3, new Stubborn<K>())));
     EXPECT_FALSE(refusing->setDomain(QEL_Interval(0, 6)));
-    EXPECT_EQ(refusing->getSegment(0)->getDomain(), QEL_Interval(0, 2));
+    EXPECT_EQ(domainsOf<K>(refusing), (std::vector<QEL_Interval>{{0, 1}, {1, 2}, {2, 3}}));
     typename K::Chain empty;
     EXPECT_FALSE(empty.setDomain(QEL_Interval(0, 1)));
 }

@@ -11,6 +11,10 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CompositeStrip.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "support/TestCurves.h"
 #include "support/TestSurfaces.h"
 
@@ -295,6 +299,63 @@ TEST(SamplingKinds, CompositeCurvesSampleASingleSegmentWhereTheRangeLies)
     CU::getDiscretePar(QEL_Curve3d_ptr(single), t, nullptr, CU::MinSize, 0, 0);
     CU::getDiscretePar(QEL_Curve3d_ptr(first), expected, nullptr, CU::MinSize, 0, 0);
     EXPECT_EQ(valuesOf(t), valuesOf(expected));
+}
+
+TEST(SamplingKinds, SurfaceCurveAndStripChainsSampleTheSegmentWhereTheRangeLies)
+{
+    // A wandering cubic then an iso line on a bilinear patch: the chain has no NURBS form, the
+    // iso line a linear one, sampled at its knots.
+    QEL_Surface3d_ptr patch;
+    patch.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 1), QEL_3dPoint(2, 2, -1),
+                                        QEL_3dPoint(0, 2, 3), QEL_Interval(0, 1), QEL_Interval(0, 1)));
+    ListOfQEL_2dPoint wander;
+    for (QEL_2dPoint p : {QEL_2dPoint(0.1, 0.2), QEL_2dPoint(0.6, 0.1), QEL_2dPoint(0.2, 0.7), QEL_2dPoint(0.5, 0.5)})
+        wander.Append(p);
+    QEL_Curve2d_ptr first, second;
+    first.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, QEL_Interval(0, 1)), &wander, nullptr));
+    second.Create(new QEL_NurbsCurve2d(QEL_2dPoint(0.5, 0.5), QEL_2dPoint(0.5, 0.9), QEL_Interval(0, 2)));
+    QEL_SurfaceCurve_ptr a, b;
+    a.Create(new QEL_CurveOnSurface3d(first, patch, QEL_2dVector::Unset, false));
+    b.Create(new QEL_CurveOnSurface3d(second, patch, QEL_2dVector::Unset, false));
+    ListOfQEL_SurfaceCurve_ptr list;
+    list.Append(a);
+    list.Append(b);
+    QEL_CompositeSurfaceCurve_ptr chain;
+    chain.Create(new QEL_CompositeSurfaceCurve(list, false, 1e-9));
+    ASSERT_EQ(chain->getSegmentCount(), 2u);
+    ASSERT_FALSE(chain->isNurbsLike());
+    ASSERT_TRUE(b->isNurbsLike());
+
+    QEL_Strip_ptr sa, sb;
+    sa.Create(new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(a->clone())));
+    sb.Create(new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(b->clone())));
+    ListOfQEL_Strip_ptr strips;
+    strips.Append(sa);
+    strips.Append(sb);
+    QEL_CompositeStrip_ptr strip;
+    strip.Create(new QEL_CompositeStrip(strips, false, 1e-9));
+    ASSERT_EQ(strip->getSegmentCount(), 2u);
+
+    const QEL_Interval inside(1.2, 2.5);
+    struct Case {
+        const char* name;
+        QEL_Curve3d_ptr chain, segment;
+    };
+    for (Case const& c : {Case{"surface curves", QEL_Curve3d_ptr(chain), QEL_Curve3d_ptr(b)},
+                          Case{"strips", QEL_Curve3d_ptr(strip), QEL_Curve3d_ptr(sb)}}) {
+        SCOPED_TRACE(c.name);
+        QEL_ListOfDouble t, expected;
+        ListOfQEL_3dPoint points, expectedPoints;
+        CU::getDiscretePar(c.chain, t, &inside, CU::MinSize, 0, 0);
+        CU::getDiscretePar(c.segment, expected, &inside, CU::MinSize, 0, 0);
+        EXPECT_EQ(valuesOf(t), valuesOf(expected));
+        CU::getDiscretization(c.chain, t, points, &inside, 0, CU::MinDivide, CU::MaxSize);
+        CU::getDiscretization(c.segment, expected, expectedPoints, &inside, 0, CU::MinDivide, CU::MaxSize);
+        EXPECT_EQ(valuesOf(t), valuesOf(expected));
+        ASSERT_EQ(points.size(), t.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            EXPECT_NEAR(points[i].Dist(c.chain->getPointAt(t[i])), 0.0, 1e-13) << t[i];
+    }
 }
 
 TEST(SamplingKinds, SurfacesOfDegreeOneUseTheirNetAndOthersTheBatch)

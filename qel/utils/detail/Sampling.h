@@ -16,6 +16,8 @@
 #include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CompositeStrip.h"
+#include "qel/surfacecurves/CompositeSurfaceCurve.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
 
@@ -106,12 +108,9 @@ struct SampledCurve<QEL_Curve3d_ptr> {
     static QEL_3dPoint unsetPoint() { return QEL_3dPoint::Unset; }
     static bool singleSegment(QEL_Curve3d_ptr const& curve, QEL_Interval const* range, QEL_Curve3d_ptr& segment)
     {
-        if (chainSegmentOf(QEL_CompositeCurve3d_ptr(curve), range, segment))
-            return true;
-        // Not built yet: "QEL_CompositeSurfaceCurve" and then "QEL_CompositeStrip" give their
-        // single segment the same way once those chains exist; until then they take the generic
-        // path like every other curve.
-        return false;
+        return chainSegmentOf(QEL_CompositeCurve3d_ptr(curve), range, segment) ||
+               chainSegmentOf(QEL_CompositeSurfaceCurve_ptr(curve), range, segment) ||
+               chainSegmentOf(QEL_CompositeStrip_ptr(curve), range, segment);
     }
     static bool polylineSamples(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters, Points* vertices)
     {
