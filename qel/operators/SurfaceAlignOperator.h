@@ -79,6 +79,7 @@ private:
     // Preparation (SurfaceAlignPreparation.cpp).
     void prepareTargets(Run& run);
     void prepareStripPiece(Run& run, int s) const;
+    void adaptKnots(Run& run, int s) const;
     void adaptDegrees(Run& run) const;
     // Correlation and kernels (SurfaceAlignCorrelation.cpp).
     void correlate(Run& run, int s);

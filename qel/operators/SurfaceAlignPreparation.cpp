@@ -80,6 +80,7 @@ void QEL_SurfaceAlignOperator::prepareStripPiece(Run& run, int s) const
     if (partial && unusable) {
         piece.setLimits(closestParameter(p0, curve), closestParameter(p1, curve));
         run.reversed[s] = piece.isDecreasing();
+        adaptKnots(run, s);
         return;
     }
     piece = strip->getDomain();
@@ -89,6 +90,7 @@ void QEL_SurfaceAlignOperator::prepareStripPiece(Run& run, int s) const
     if (!partial || unusable) {
         if (run.reversed[s])
             piece.swapLimits();
+        adaptKnots(run, s);
         return;
     }
     // The limits pick the piece: a kink, a strip end or the closest point, in this order.
@@ -117,6 +119,17 @@ void QEL_SurfaceAlignOperator::prepareStripPiece(Run& run, int s) const
         }
     }
     run.reversed[s] = piece.isDecreasing();
+    adaptKnots(run, s);
+}
+
+void QEL_SurfaceAlignOperator::adaptKnots(Run& run, int s) const
+{
+    if (!m_adapt[s] || !run.surface.IsValid())
+        return;
+    // Not built yet: refining the knot vector along a side to follow its strip waits for the
+    // curve approximation's knot vector adaptation and merge; until then the side's adaptation
+    // ends at once, as when its parameter mapping or merged knot vector cannot be built, and
+    // no strip copy is made.
 }
 
 void QEL_SurfaceAlignOperator::adaptDegrees(Run& run) const

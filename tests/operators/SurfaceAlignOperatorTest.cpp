@@ -40,7 +40,7 @@ struct Neighbour {
     QEL_NurbsSurface3d_ptr patch;
 
     explicit Neighbour(double shift = 0.0, std::vector<double> const& breaks = {0.0, 1.0}, double shear = 0.1,
-                       std::vector<double> const& neighbourBreaks = {})
+                       std::vector<double> const& neighbourBreaks = {}, double width = 3.0)
     {
         const QEL_KnotVector ku = clamped(3, breaks), kv = clamped(3, {0.0, 1.0});
         const QEL_KnotVector kn = neighbourBreaks.empty() ? ku : clamped(3, neighbourBreaks);
@@ -53,7 +53,7 @@ struct Neighbour {
                 other(i, j) = QEL_3dPoint(x + shear * y * y, y - 3.0 + shift, 0.2 * std::sin(x + y) + 0.05 * x * y);
             }
             for (size_t i = 0; i < nu; ++i) {
-                const double x = 3.0 * ku.getGrevilleAbscissa(i);
+                const double x = width * ku.getGrevilleAbscissa(i);
                 net(i, j) = QEL_3dPoint(x, 0.4 + 0.5 * y, 0.3 - 0.1 * x + 0.2 * y);
             }
         }
@@ -285,5 +285,66 @@ TEST(SurfaceAlignOperator, FarProjectionFallsBackToArcLength)
         double dist = 1.0;
         QEL_DistUtils::closestPoint(p, QEL_Curve3d_ptr(near.strip(false)), foot, nullptr, &dist, nullptr);
         EXPECT_LT(dist, 1e-3) << k;
+    }
+}
+
+// A side covering about half of its strip follows the piece between the projections of its corners when
+// partial (the strip is trimmed to it), the whole strip otherwise.
+TEST(SurfaceAlignOperator, PartialSideFollowsThePieceBetweenItsCorners)
+{
+    for (bool partial : {true, false}) {
+        const Neighbour n(0.0, {0.0, 1.0}, 0.0, {}, 1.5);
+        const QEL_NurbsSurface3d_ptr neighbour = copyOf(n.neighbour);
+        QEL_SurfaceAlignOperator op;
+        op.setInputSurface(QEL_Surface3d_ptr(n.patch));
+        op.setInputStrip(QEL_SIDE_V_MIN, n.strip(false));
+        op.setContinuity(QEL_SIDE_V_MIN, 0);
+        op.setPartial(QEL_SIDE_V_MIN, partial);
+        // The piece ends where the side's corners project onto the strip (the start is the
+        // strip's start by construction).
+        double share = 1.0;
+        if (partial) {
+            QEL_3dPoint foot;
+            QEL_DistUtils::closestPoint(n.patch->getPointAt(1.0, 0.0), QEL_Curve3d_ptr(n.strip(false)), foot, &share,
+                                        nullptr, nullptr);
+            ASSERT_GT(share, 0.4);
+            ASSERT_LT(share, 0.6);
+        }
+        ASSERT_TRUE(op.run());
+        for (int k = 0; k <= 10; ++k) {
+            const double u = k / 10.0;
+            EXPECT_LT(op.getResult()->getPointAt(u, 0.0).Dist(neighbour->getPointAt(share * u, 1.0)), 1e-9)
+                << partial << " " << u;
+        }
+        const QEL_Interval domain = op.getStrip(QEL_SIDE_V_MIN)->getDomain();
+        EXPECT_NEAR(domain.getMin(), 0.0, 1e-12) << partial;
+        EXPECT_NEAR(domain.getMax(), share, 1e-12) << partial;
+    }
+}
+
+// Stretching moves the projected ends onto the piece's ends; only the k values next to an end
+// follow it when 2k is below the count, all inner values otherwise.
+TEST(SurfaceAlignOperator, StretchCountPutsTheEndsOnThePiece)
+{
+    for (size_t stretch : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+        const Neighbour n(0.35, {0.0, 0.3, 0.6, 1.0}, 0.0, {0.0, 0.5, 1.0});
+        const QEL_NurbsSurface3d_ptr neighbour = copyOf(n.neighbour);
+        QEL_SurfaceAlignOperator op;
+        op.setInputSurface(QEL_Surface3d_ptr(n.patch));
+        op.setInputStrip(QEL_SIDE_V_MIN, n.strip(false));
+        op.setContinuity(QEL_SIDE_V_MIN, 0);
+        op.setParameterAdoption(QEL_SIDE_V_MIN, false);
+        op.setStretchCount(stretch);
+        ASSERT_TRUE(op.run());
+        // The corners land on the strip's ends; the side stays near the strip (a fit on other knots).
+        EXPECT_LT(op.getResult()->getPointAt(0.0, 0.0).Dist(neighbour->getPointAt(0.0, 1.0)), 1e-9) << stretch;
+        EXPECT_LT(op.getResult()->getPointAt(1.0, 0.0).Dist(neighbour->getPointAt(1.0, 1.0)), 1e-9) << stretch;
+        for (int k = 0; k <= 10; ++k) {
+            QEL_3dPoint foot;
+            double dist = 1.0;
+            QEL_DistUtils::closestPoint(op.getResult()->getPointAt(k / 10.0, 0.0), QEL_Curve3d_ptr(n.strip(false)),
+                                        foot, nullptr, &dist, nullptr);
+            EXPECT_LT(dist, 5e-3) << stretch << " " << k;
+        }
     }
 }
