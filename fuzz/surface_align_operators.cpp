@@ -3,6 +3,7 @@
 // earlier result; a run on a NURBS input always leaves a NURBS result; on tame data (ordinary
 // finite numbers only) the result's control points are finite.
 #include "FuzzInput.h"
+#include "FuzzSurfaceNets.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceAlignOperator.h"
@@ -98,19 +99,6 @@ void configure(FuzzInput& in, bool tame, QEL_SurfaceAlignOperator& op)
     }
     if (in.byte() % 4 == 0)
         op.setProjectionDirection(point(in, tame) - QEL_3dPoint(0, 0, 0));
-}
-
-bool finiteNet(QEL_NurbsSurface3d const& s)
-{
-    MatrixOfQEL_3dPoint net;
-    if (!s.getControlPoints(net))
-        return false;
-    for (size_t i = 0; i < net.rowCount(); ++i)
-        for (size_t j = 0; j < net.columnCount(); ++j)
-            for (int k = 0; k < 3; ++k)
-                if (!std::isfinite(net(i, j)[k]))
-                    return false;
-    return true;
 }
 
 } // namespace

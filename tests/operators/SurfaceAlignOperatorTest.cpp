@@ -61,6 +61,14 @@ struct Neighbour {
         patch.Create(new QEL_NurbsSurface3d(ku, kv, &net, nullptr));
     }
 
+    // The operator set to align the patch's side 0 to the neighbour with the continuity.
+    void aim(QEL_SurfaceAlignOperator& op, int continuity, bool reversed = false) const
+    {
+        op.setInputSurface(QEL_Surface3d_ptr(patch));
+        op.setInputStrip(QEL_SIDE_V_MIN, strip(reversed));
+        op.setContinuity(QEL_SIDE_V_MIN, continuity);
+    }
+
     QEL_Strip_ptr strip(bool reversed) const
     {
         QEL_NurbsCurve2d_ptr line;
@@ -234,9 +242,7 @@ TEST(SurfaceAlignOperator, StripSideMeetsTheNeighbourUpToTheContinuity)
                           Case{"G1", false, 1}, Case{"G0, strip against the side", true, 0}}) {
         const Neighbour n;
         QEL_SurfaceAlignOperator op;
-        op.setInputSurface(QEL_Surface3d_ptr(n.patch));
-        op.setInputStrip(QEL_SIDE_V_MIN, n.strip(c.reversed));
-        op.setContinuity(QEL_SIDE_V_MIN, c.continuity);
+        n.aim(op, c.continuity, c.reversed);
         op.setFormulaDepth(QEL_SIDE_V_MIN, c.continuity);
         ASSERT_TRUE(op.run()) << c.name;
         for (int order = 0; order <= c.continuity; ++order)
@@ -296,9 +302,7 @@ TEST(SurfaceAlignOperator, PartialSideFollowsThePieceBetweenItsCorners)
         const Neighbour n(0.0, {0.0, 1.0}, 0.0, {}, 1.5);
         const QEL_NurbsSurface3d_ptr neighbour = copyOf(n.neighbour);
         QEL_SurfaceAlignOperator op;
-        op.setInputSurface(QEL_Surface3d_ptr(n.patch));
-        op.setInputStrip(QEL_SIDE_V_MIN, n.strip(false));
-        op.setContinuity(QEL_SIDE_V_MIN, 0);
+        n.aim(op, 0);
         op.setPartial(QEL_SIDE_V_MIN, partial);
         // The piece ends where the side's corners project onto the strip (the start is the
         // strip's start by construction).
@@ -330,9 +334,7 @@ TEST(SurfaceAlignOperator, StretchCountPutsTheEndsOnThePiece)
         const Neighbour n(0.35, {0.0, 0.3, 0.6, 1.0}, 0.0, {0.0, 0.5, 1.0});
         const QEL_NurbsSurface3d_ptr neighbour = copyOf(n.neighbour);
         QEL_SurfaceAlignOperator op;
-        op.setInputSurface(QEL_Surface3d_ptr(n.patch));
-        op.setInputStrip(QEL_SIDE_V_MIN, n.strip(false));
-        op.setContinuity(QEL_SIDE_V_MIN, 0);
+        n.aim(op, 0);
         op.setParameterAdoption(QEL_SIDE_V_MIN, false);
         op.setStretchCount(stretch);
         ASSERT_TRUE(op.run());
