@@ -350,3 +350,26 @@ TEST(SurfaceAlignOperator, StretchCountPutsTheEndsOnThePiece)
         }
     }
 }
+
+// Limit points pick the piece of a partial side, and their order its direction.
+TEST(SurfaceAlignOperator, LimitsPickThePieceAndItsDirection)
+{
+    struct Case {
+        double from, to;
+    };
+    for (Case const& c : {Case{0.2, 0.7}, Case{0.7, 0.2}, Case{0.0, 0.6}}) {
+        const Neighbour n;
+        const QEL_NurbsSurface3d_ptr neighbour = copyOf(n.neighbour);
+        QEL_SurfaceAlignOperator op;
+        n.aim(op, 0);
+        op.setPartial(QEL_SIDE_V_MIN, true);
+        const QEL_3dPoint limits[2] = {neighbour->getPointAt(c.from, 1.0), neighbour->getPointAt(c.to, 1.0)};
+        op.setLimits(QEL_SIDE_V_MIN, limits);
+        ASSERT_TRUE(op.run());
+        for (int k = 0; k <= 10; ++k) {
+            const double u = k / 10.0;
+            const QEL_3dPoint expected = neighbour->getPointAt(c.from + (c.to - c.from) * u, 1.0);
+            EXPECT_LT(op.getResult()->getPointAt(u, 0.0).Dist(expected), 1e-6) << c.from << " " << u;
+        }
+    }
+}
