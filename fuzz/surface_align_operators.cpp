@@ -92,7 +92,7 @@ void configure(FuzzInput& in, bool tame, QEL_SurfaceAlignOperator& op)
     }
     if (in.byte() % 3 == 0)
         op.setBlendFactor(in.byte() % 2 ? 0.5 : value(in, tame));
-    op.setStretchCount(in.index(5));
+    op.setStretchCount(in.byte() % 8 == 0 ? static_cast<size_t>(-1) - in.index(3) : in.index(5));
     for (int d = 0; d < 2; ++d) {
         op.setAdaptDegree(static_cast<QEL_ParamDirection>(d), in.byte() % 3 == 0);
         op.setForceC1(static_cast<QEL_ParamDirection>(d), in.byte() % 4 == 0);

@@ -126,7 +126,7 @@ void QEL_SurfaceAlignOperator::stretchEnds(Run& run, int s) const
     if (k == 1) {
         S[0] = piece[0];
         S[n - 1] = piece[1];
-    } else if (k >= 2 && 2 * k < n) {
+    } else if (k >= 2 && k < (n + 1) / 2) { // 2k < n without overflow
         // Only the k values next to each end absorb its snapping, quadratically fading inwards.
         const auto fade = [&](size_t endIndex, size_t innerIndex, double target, bool fromEnd) {
             if (S[endIndex] == target)

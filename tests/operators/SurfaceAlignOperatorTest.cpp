@@ -327,10 +327,11 @@ TEST(SurfaceAlignOperator, PartialSideFollowsThePieceBetweenItsCorners)
 }
 
 // Stretching moves the projected ends onto the piece's ends; only the k values next to an end
-// follow it when 2k is below the count, all inner values otherwise.
+// follow it when 2k is below the count, all inner values otherwise (also for a count whose double
+// does not fit).
 TEST(SurfaceAlignOperator, StretchCountPutsTheEndsOnThePiece)
 {
-    for (size_t stretch : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+    for (size_t stretch : {size_t(0), size_t(1), size_t(2), size_t(3), static_cast<size_t>(-1)}) {
         const Neighbour n(0.35, {0.0, 0.3, 0.6, 1.0}, 0.0, {0.0, 0.5, 1.0});
         const QEL_NurbsSurface3d_ptr neighbour = copyOf(n.neighbour);
         QEL_SurfaceAlignOperator op;
