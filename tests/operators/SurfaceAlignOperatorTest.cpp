@@ -8,6 +8,7 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceAlignOperator.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "qel/utils/DistUtils.h"
@@ -373,4 +374,49 @@ TEST(SurfaceAlignOperator, LimitsPickThePieceAndItsDirection)
             EXPECT_LT(op.getResult()->getPointAt(u, 0.0).Dist(expected), 1e-6) << c.from << " " << u;
         }
     }
+}
+
+// A piece that starts at a right-angled kink of its strip gets a cross direction there and the
+// strip is trimmed to the piece.
+TEST(SurfaceAlignOperator, KinkAtThePieceStartGetsACrossDirection)
+{
+    // The polyline (0,0) (3,0) (3,3) (3,6) on the plane z = 0 (the germ of a bilinear patch),
+    // kinks at t = 1/3 and 2/3.
+    ListOfQEL_2dPoint corners;
+    for (QEL_2dPoint const& p : {QEL_2dPoint(0, 0), QEL_2dPoint(0.5, 0), QEL_2dPoint(0.5, 0.5), QEL_2dPoint(0.5, 1)})
+        corners.Append(p);
+    QEL_NurbsCurve2d_ptr polyline;
+    polyline.Create(new QEL_NurbsCurve2d(clamped(1, {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0}), &corners, nullptr));
+    MatrixOfQEL_3dPoint square(2, 2);
+    square(0, 0) = QEL_3dPoint(0, 0, 0);
+    square(1, 0) = QEL_3dPoint(6, 0, 0);
+    square(0, 1) = QEL_3dPoint(0, 6, 0);
+    square(1, 1) = QEL_3dPoint(6, 6, 0);
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(clamped(1, {0.0, 1.0}), clamped(1, {0.0, 1.0}), &square, nullptr));
+    QEL_CurveOnSurface3d_ptr curve;
+    curve.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(polyline), QEL_Surface3d_ptr(plane), QEL_2dVector::Unset, false));
+    QEL_Strip_ptr strip;
+    strip.Create(new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(curve)));
+    const QEL_NurbsSurface3d_ptr input = wavySurface(clamped(3, {0, 0.5, 1}), clamped(3, {0, 1}));
+    QEL_SurfaceAlignOperator op;
+    op.setInputSurface(QEL_Surface3d_ptr(input));
+    op.setInputStrip(QEL_SIDE_V_MIN, strip);
+    op.setContinuity(QEL_SIDE_V_MIN, 0);
+    op.setPartial(QEL_SIDE_V_MIN, true);
+    // Within 0.01 of the kink: the kink's parameter exactly.
+    const QEL_3dPoint limits[2] = {QEL_3dPoint(3.005, 0, 0), QEL_3dPoint(3, 6, 0)};
+    op.setLimits(QEL_SIDE_V_MIN, limits);
+    ASSERT_TRUE(op.run());
+    EXPECT_TRUE(strip->anyCrossDirection());
+    // (The strip may hold its own direction at the far end as well.)
+    bool atKink = false;
+    for (size_t i = 0; i < strip->getCrossDirectionParameters().size(); ++i)
+        atKink = atKink || std::fabs(strip->getCrossDirectionParameters()[i] - 1.0 / 3.0) < 1e-12;
+    EXPECT_TRUE(atKink);
+    EXPECT_NEAR(strip->getDomain().getMin(), 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(strip->getDomain().getMax(), 1.0, 1e-12);
+    // The side runs from the kink to the end, through the second kink's point.
+    EXPECT_LT(op.getResult()->getPointAt(0.0, 0.0).Dist(QEL_3dPoint(3, 0, 0)), 1e-9);
+    EXPECT_LT(op.getResult()->getPointAt(1.0, 0.0).Dist(QEL_3dPoint(3, 6, 0)), 1e-9);
 }
