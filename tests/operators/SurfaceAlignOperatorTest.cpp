@@ -324,6 +324,11 @@ TEST(SurfaceAlignOperator, PartialSideFollowsThePieceBetweenItsCorners)
         const QEL_Interval domain = op.getStrip(QEL_SIDE_V_MIN)->getDomain();
         EXPECT_NEAR(domain.getMin(), 0.0, 1e-12) << partial;
         EXPECT_NEAR(domain.getMax(), share, 1e-12) << partial;
+        // A second run starts from the trimmed strip and the worked surface and finds the same.
+        const QEL_Surface3d_ptr first = op.getResult();
+        ASSERT_TRUE(op.run());
+        EXPECT_NE(op.getResult().DataPtr(), first.DataPtr());
+        EXPECT_LT(surfaceGap(first, op.getResult()), 1e-9) << partial;
     }
 }
 
@@ -419,4 +424,25 @@ TEST(SurfaceAlignOperator, KinkAtThePieceStartGetsACrossDirection)
     // The side runs from the kink to the end, through the second kink's point.
     EXPECT_LT(op.getResult()->getPointAt(0.0, 0.0).Dist(QEL_3dPoint(3, 0, 0)), 1e-9);
     EXPECT_LT(op.getResult()->getPointAt(1.0, 0.0).Dist(QEL_3dPoint(3, 6, 0)), 1e-9);
+}
+
+// Every quantity correlation maps the side's ends onto the piece's ends, also against the side.
+TEST(SurfaceAlignOperator, QuantityCorrelationsMapEndsOntoThePiece)
+{
+    using QEL_ApproxUtils::DiscretisationMethod;
+    for (DiscretisationMethod type : {QEL_ApproxUtils::RelativeArcLength, QEL_ApproxUtils::RelativeFlexure,
+                                      QEL_ApproxUtils::ConstantULines, QEL_ApproxUtils::ArcLengthFlexureMixture})
+        for (bool reversed : {false, true}) {
+            const Neighbour n(0.35, {0.0, 0.3, 0.6, 1.0}, 0.0, {0.0, 0.5, 1.0});
+            const QEL_NurbsSurface3d_ptr neighbour = copyOf(n.neighbour);
+            QEL_SurfaceAlignOperator op;
+            n.aim(op, 0, reversed);
+            op.setParameterAdoption(QEL_SIDE_V_MIN, false);
+            op.setCorrelationType(QEL_SIDE_V_MIN, type, 0.5);
+            ASSERT_TRUE(op.run());
+            EXPECT_LT(op.getResult()->getPointAt(0.0, 0.0).Dist(neighbour->getPointAt(0.0, 1.0)), 1e-9)
+                << type << " " << reversed;
+            EXPECT_LT(op.getResult()->getPointAt(1.0, 0.0).Dist(neighbour->getPointAt(1.0, 1.0)), 1e-9)
+                << type << " " << reversed;
+        }
 }
