@@ -6,6 +6,7 @@
 // surface; the surface utility's smoothing keeps knot vectors and, when asked, boundary rows.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
+#include "FuzzSurfaceNets.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceApproxOperator.h"
@@ -65,19 +66,6 @@ QEL_ApproxUtils::Weight weight(FuzzInput& in, bool wild)
         return QEL_ApproxUtils::Weight(0.0, 0.0, 0.0);
     return QEL_ApproxUtils::Weight(std::fabs(draw(in, wild)), in.byte() % 4 ? 0.0 : std::fabs(draw(in, wild)),
                                    in.byte() % 4 ? 0.0 : std::fabs(draw(in, wild)));
-}
-
-bool finiteNet(QEL_NurbsSurface3d const& s)
-{
-    MatrixOfQEL_3dPoint net;
-    if (!s.getControlPoints(net))
-        return false;
-    for (size_t i = 0; i < net.rowCount(); ++i)
-        for (size_t j = 0; j < net.columnCount(); ++j)
-            for (int k = 0; k < 3; ++k)
-                if (!std::isfinite(net(i, j)[k]))
-                    return false;
-    return true;
 }
 
 // Bit for bit, so that NaN control points compare equal to themselves.
