@@ -10,6 +10,7 @@
 
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/operators/detail/CurveApproxSteps.h"
 #include "qel/operators/detail/CurveApproxShell.h"
 #include "qel/operators/detail/KnotVectorServices.h"
 #include "qel/utils/ConstructionUtils.h"
@@ -21,8 +22,6 @@ namespace qel_detail {
 constexpr double CURVE_APPROX_CLOSE_TOL = 1.490116119385e-8;
 // Angle below which two tangents count as one direction (half a degree).
 constexpr double CURVE_APPROX_TANGENT_ANGLE = 0.008726646259971648;
-// More fitting samples than this per segment are refused (a division count out of reach).
-constexpr size_t CURVE_APPROX_MAX_SAMPLES = 10000000;
 
 template <class P, size_t N>
 bool curveApproxFinite(P const& p)
@@ -417,32 +416,8 @@ bool CurveApproxShell<T>::fitSegment(Run& run, size_t i, PointList& points) cons
     QEL_ApproxUtils::getDiscretePar(seg.knots, seg.params, run.fitSeam, seg.bezier ? 0 : 2);
     if (seg.params.size() == 0)
         return false;
-    if (!seg.bezier && m_divisions > 0) {
-        const double length = seg.domain.getLength();
-        QEL_ListOfDouble& F = seg.params;
-        if (run.fitSeam >= 0)
-            F.Append(F.Start() + length);
-        const size_t steps = F.size() - 1;
-        if (steps > CURVE_APPROX_MAX_SAMPLES / (m_divisions + 1) || m_divisions >= CURVE_APPROX_MAX_SAMPLES)
-            return false;
-        QEL_ListOfDouble divided(steps * (m_divisions + 1) + 1);
-        for (size_t k = 0; k < steps; ++k) {
-            for (size_t d = 0; d <= m_divisions; ++d) {
-                const double f = static_cast<double>(d) / static_cast<double>(m_divisions + 1);
-                divided.Append(d == 0 ? F[k] : F[k] + f * (F[k + 1] - F[k]));
-            }
-        }
-        divided.Append(F.End());
-        F = divided;
-        if (run.fitSeam >= 0) {
-            F.RemoveEnd();
-            while (F.size() > 0 && F.End() > seg.domain[1]) {
-                const double moved = F.End() - length;
-                F.RemoveEnd();
-                F.Prepend(moved);
-            }
-        }
-    }
+    if (!seg.bezier && !divideSampleParameters(seg.params, m_divisions, run.fitSeam, seg.domain))
+        return false;
 
     // Interpolation parameters join the fitting parameters where they fall between two of them;
     // one that equals a fitting parameter holds that sample.
