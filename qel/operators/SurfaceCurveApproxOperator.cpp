@@ -7,12 +7,9 @@
 #include "qel/operators/detail/DeviationMeasures.h"
 #include "qel/operators/detail/SurfaceCurveApproxRun.h"
 #include "qel/utils/ConstructionUtils.h"
-#include "qel/utils/MeasureUtils.h"
 
 namespace {
 
-// Tolerance of the closedness and seam-continuity tests of results.
-constexpr double CLOSE_TOL = 1.490116119385e-8;
 // Angle below which two tangents count as one direction (half a degree).
 constexpr double TANGENT_ANGLE = 0.008726646259971648;
 
@@ -123,20 +120,11 @@ bool QEL_SurfaceCurveApproxOperator::run()
     run.weighted = m_weights.size() == run.count;
 
     bool exact = false;
-    if (run.inputNurbs.IsValid() && run.inputNurbs->isValid()) {
-        QEL_KnotVector own(run.inputNurbs->getKnotVector());
-        bool adapted = true;
-        if (own.getDomain() != run.range)
-            adapted = own.trimDomain(run.range, run.tol);
-        if (adapted && own.getDegree() < run.degree)
-            adapted = own.raiseDegree(run.degree);
-        if (adapted && own.getSupportedSeamContinuity() > run.seam)
-            adapted = own.cycleKnotVector(run.seam);
-        if (adapted)
-            exact = run.knots.isEqual(own, run.tol) || run.knots.includes(own, run.missing, run.tol);
-    } else {
+    if (run.inputNurbs.IsValid() && run.inputNurbs->isValid())
+        exact = qel_detail::targetCoversKnots(run.inputNurbs->getKnotVector(), run.knots, run.range, run.tol,
+                                              run.missing);
+    else
         run.inputNurbs = QEL_NurbsCurve2d_ptr();
-    }
     const bool plain = m_method == QEL_ApproxUtils::KeepParameters && !m_smoothing.anySmoothing() &&
                        !m_vanish2nd[0] && !m_vanish2nd[1];
     if (exact && (!m_force || plain)) {
@@ -159,23 +147,7 @@ bool QEL_SurfaceCurveApproxOperator::takeExact(Run const& run)
     }
     QEL_NurbsCurve2d_ptr copy;
     copy.Create(new QEL_NurbsCurve2d(*run.inputNurbs));
-    bool ok = true;
-    if (copy->getDomain() != run.range)
-        ok = copy->trim(run.range);
-    if (ok && copy->getDegree() < run.degree)
-        ok = copy->raiseDegree(run.degree);
-    for (int side = 0; ok && side < 2; ++side) {
-        const QEL_CurveSide end = static_cast<QEL_CurveSide>(side);
-        if (run.knots.isClampedKnotVector(end) && !copy->isClamped(end))
-            ok = copy->convertToClamped(end);
-    }
-    if (ok && copy->getSeamContinuity(CLOSE_TOL) > run.seam)
-        ok = copy->reduceSeamContinuity(run.seam);
-    if (ok && run.missing.size() > 0) {
-        QEL_ListOfDouble knots(run.missing);
-        ok = copy->insertKnots(knots, run.tol, true);
-    }
-    if (!ok || !copy->isValid() || !copy->getKnotVector().isEqual(run.knots, run.tol))
+    if (!qel_detail::adaptOntoTarget(copy, run.knots, run.range, run.missing, run.tol))
         return false;
     m_result.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(copy), run.surface, false, false));
     return true;
@@ -190,48 +162,10 @@ bool QEL_SurfaceCurveApproxOperator::closingCondition(Run const& run) const
     return end.Angle(start) < TANGENT_ANGLE;
 }
 
-// For the arc-length, flexure and mixed methods with several segments the input is cut where its
-// relative measure reaches the relative positions of the segment bounds.
 bool QEL_SurfaceCurveApproxOperator::segmentRanges(Run& run) const
 {
-    const size_t m = run.segments.size();
-    run.ranges.resize(m);
-    const bool measured = m_method == QEL_ApproxUtils::RelativeArcLength ||
-                          m_method == QEL_ApproxUtils::RelativeFlexure ||
-                          m_method == QEL_ApproxUtils::ArcLengthFlexureMixture;
-    if (!measured || m == 1) {
-        for (size_t i = 0; i < m; ++i)
-            run.ranges[i] = measured ? run.range : run.segments[i].getDomain();
-        return true;
-    }
-    QEL_ListOfDouble bounds(m + 1);
-    for (size_t i = 0; i < m; ++i)
-        bounds.Append(run.segments[i].getDomain()[0]);
-    bounds.Append(run.segments[m - 1].getDomain()[1]);
-    QEL_ListOfDouble relative;
-    QEL_ApproxUtils::getRelativePar(bounds, relative);
-    QEL_ListOfDouble params;
-    const QEL_Curve3d_ptr input(m_input);
-    const double arc = QEL_MeasureUtils::default_arc_length_tol;
-    const double flexure = QEL_MeasureUtils::default_flexure_tol;
-    if (m_method == QEL_ApproxUtils::RelativeArcLength)
-        QEL_MeasureUtils::getParamsOfRelArcLength(input, relative, params, &run.range, arc);
-    else if (m_method == QEL_ApproxUtils::RelativeFlexure)
-        QEL_MeasureUtils::getParamsOfRelFlexure(input, relative, params, &run.range, flexure);
-    else
-        QEL_MeasureUtils::getParamsOfRelMixture(m_methodParameter, input, relative, params, &run.range, arc,
-                                                flexure);
-    if (params.size() != m + 1)
-        return false;
-    params.Start() = run.range[0];
-    params.End() = run.range[1];
-    for (size_t i = 0; i < m; ++i) {
-        // A lookup that fails or does not advance leaves no segment to fit.
-        if (!std::isfinite(params[i + 1]) || isUnset(params[i + 1]) || !(params[i + 1] > params[i]))
-            return false;
-        run.ranges[i] = QEL_Interval(params[i], params[i + 1]);
-    }
-    return true;
+    return qel_detail::segmentRangesOf(QEL_Curve3d_ptr(m_input), m_method, m_methodParameter, run.segments,
+                                       run.range, run.ranges);
 }
 
 bool QEL_SurfaceCurveApproxOperator::fit(Run& run)
@@ -279,7 +213,7 @@ bool QEL_SurfaceCurveApproxOperator::fit(Run& run)
     if (!curve->isValid() || curve->getControlPointCount() != n)
         return false;
     // Two coincident control points make no curve.
-    if (n == 2 && curve->isClosed(CLOSE_TOL))
+    if (n == 2 && curve->isClosed(qel_detail::CURVE_APPROX_CLOSE_TOL))
         return false;
     QEL_CurveOnSurface3d_ptr result;
     result.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(curve), run.surface, true, false));

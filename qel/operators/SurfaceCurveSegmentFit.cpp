@@ -100,11 +100,7 @@ bool QEL_SurfaceCurveApproxOperator::fitSegment(Run const& run, size_t i, ListOf
         seg.borderTangentParams.Append(seg.domain[1]);
 
     if (run.weighted) {
-        size_t offset = 0;
-        for (size_t k = 0; k < i; ++k)
-            offset += run.segments[k].getControlPointCount() - 1;
-        for (size_t k = 0; k < ni; ++k)
-            seg.weights.Append(m_weights[offset + k]);
+        qel_detail::segmentWeights(m_weights, run.segments, i, seg.weights);
         seg.weightList = &seg.weights;
     }
 

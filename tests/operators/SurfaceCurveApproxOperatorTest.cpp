@@ -308,3 +308,90 @@ TEST(SurfaceCurveApproxOperator, DivisionsSplitEverySampleInterval)
     for (size_t k = 0; k < 4; ++k)
         EXPECT_NEAR(C[k], expected[k], 1e-15);
 }
+
+namespace {
+
+struct Search {
+    QEL_KnotVector knots;
+    QEL_CurveOnSurface3d_ptr result;
+    double deviation = 0.0;
+    QEL_3dPoint onInput, onResult;
+    double tInput = QEL_UNSET, tResult = QEL_UNSET;
+    QEL_ApproxUtils::Weight weights;
+};
+
+Search search(QEL_SurfaceCurve_ptr const& input, QEL_KnotVector const& start, size_t maxDegree, size_t maxSpans,
+              int history, double tolerance, QEL_ApproxUtils::Weight const& weights, bool spanWise = false)
+{
+    Search s;
+    s.knots = start;
+    s.weights = weights;
+    double shift = 0.1;
+    QEL_SurfaceCurveApproxOperator::adaptKnotVector(input, s.knots, s.result, s.deviation, s.onInput, s.onResult,
+                                                    s.tInput, s.tResult, maxDegree, maxSpans, history, spanWise,
+                                                    false, false, QEL_ApproxUtils::KeepParameters, 0.0, 0, 0, false,
+                                                    tolerance, 0.0, shift, s.weights);
+    return s;
+}
+
+QEL_SurfaceCurve_ptr arcInput()
+{
+    return on(through(QEL_Curve2d_ptr(approx_test::quarterCircle(QEL_2dPoint(0.1, 0.1), 0.7))), flat(2.0, 1.0));
+}
+
+} // namespace
+
+TEST(SurfaceCurveApproxAdaptation, ToleranceZeroRunsOnce)
+{
+    const QEL_KnotVector start(3, 5, QEL_Interval::Unit, true);
+    const Search s = search(arcInput(), start, 9, 20, 3, 0.0, QEL_ApproxUtils::Weight(0.02, 0.02, 0.0));
+    QEL_SurfaceCurveApproxOperator op;
+    op.setInputCurve(arcInput());
+    op.setKnotVector(start);
+    op.setSmoothingWeights(QEL_ApproxUtils::Weight(0.02, 0.02, 0.0));
+    op.setDeviationEvaluation(true);
+    ASSERT_TRUE(op.run());
+    EXPECT_TRUE(s.knots.isEqual(start, 0.0));
+    EXPECT_EQ(s.deviation, op.getResultDeviation(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(s.weights.w1, 0.02);
+    ASSERT_TRUE(s.result.IsValid());
+
+    // Without input nothing runs: the deviation reads the largest double, the outputs stay.
+    QEL_CurveOnSurface3d_ptr none;
+    Search empty = search(QEL_SurfaceCurve_ptr(), start, 9, 20, 3, 1e-6, QEL_ApproxUtils::Weight(0, 0, 0));
+    EXPECT_EQ(empty.deviation, 1.7976931348623157e308);
+    EXPECT_TRUE(empty.result.IsNull());
+    EXPECT_TRUE(empty.knots.isEqual(start, 0.0));
+}
+
+TEST(SurfaceCurveApproxAdaptation, RefinesUntilTheToleranceHolds)
+{
+    for (bool spanWise : {false, true}) {
+        const Search s = search(arcInput(), QEL_KnotVector(3, 4, QEL_Interval::Unit, true), 3, 40, 3, 1e-5,
+                                QEL_ApproxUtils::Weight(0, 0, 0), spanWise);
+        ASSERT_TRUE(s.result.IsValid()) << spanWise;
+        EXPECT_LE(s.deviation, 1e-5) << spanWise;
+        EXPECT_GT(s.knots.getSpanCount(), 1u) << spanWise;
+        // The result lies on the reported knot vector and is as close as reported (independent check).
+        EXPECT_TRUE(parameterNurbs(s.result)->getKnotVector().isEqual(s.knots, 0.0));
+        EXPECT_LT(approx_test::spaceGap(QEL_Curve3d_ptr(s.result), QEL_Curve3d_ptr(arcInput())), 1.5e-5);
+    }
+}
+
+TEST(SurfaceCurveApproxAdaptation, RelaxesSmoothingBeforeRaisingTheDegree)
+{
+    // No degree raise and no span beyond the start: only the weights can change, w3 never (open).
+    const QEL_KnotVector start(3, 5, QEL_Interval::Unit, true);
+    const Search s = search(arcInput(), start, 3, 0, 50, 1e-12, QEL_ApproxUtils::Weight(0.02, 0.02, 0.02));
+    EXPECT_EQ(s.weights.w1, 0.0);
+    EXPECT_EQ(s.weights.w2, 0.0);
+    EXPECT_EQ(s.weights.w3, 0.02);
+    EXPECT_EQ(s.knots.getSpanCount(), start.getSpanCount());
+
+    // Without spans to add the degree bound is the maximum degree capped at 32.
+    const Search raised = search(arcInput(), QEL_KnotVector(1, 2, QEL_Interval::Unit, true), 40, 0, 100, 1e-300,
+                                 QEL_ApproxUtils::Weight(0, 0, 0));
+    EXPECT_LE(raised.knots.getDegree(), 32u);
+    EXPECT_GT(raised.knots.getDegree(), 3u);
+    EXPECT_EQ(raised.knots.getSpanCount(), 1u);
+}
