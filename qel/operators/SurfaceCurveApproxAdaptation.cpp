@@ -86,7 +86,9 @@ void QEL_SurfaceCurveApproxOperator::adaptKnotVector(
     for (int pass = 0; pass < 100000; ++pass) {
         op.setKnotVector(W);
         op.setSmoothingWeights(weights);
-        if (!op.run())
+        const QEL_CurveOnSurface3d_ptr earlier = op.getResult();
+        // A run that keeps the earlier result made nothing on W: it ends the search like a failure.
+        if (!op.run() || (pass > 0 && op.getResult().DataPtr() == earlier.DataPtr()))
             return;
         if (refined && !history.empty()) {
             history.pop_front();
