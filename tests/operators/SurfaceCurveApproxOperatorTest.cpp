@@ -9,6 +9,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceCurveApproxOperator.h"
 #include "qel/operators/detail/CurveApproxSteps.h"
+#include "qel/operators/detail/KnotRefinementSteps.h"
 
 using approx_test::knots;
 using approx_test::list;
@@ -394,4 +395,37 @@ TEST(SurfaceCurveApproxAdaptation, RelaxesSmoothingBeforeRaisingTheDegree)
     EXPECT_LE(raised.knots.getDegree(), 32u);
     EXPECT_GT(raised.knots.getDegree(), 3u);
     EXPECT_EQ(raised.knots.getSpanCount(), 1u);
+}
+
+TEST(SurfaceCurveApproxAdaptation, KnotPlacementNearExistingKnots)
+{
+    // The range holds no Greville knot, so the parameter itself is placed; shift 0.1 on [0.5, 1]
+    // gives e = 0.05.
+    struct Case {
+        size_t innerMultiplicity;
+        size_t limit;
+        double par;
+        double knot;
+        size_t multiplicity;
+        bool isNew;
+    };
+    const Case cases[] = {
+        {1, 3, 0.52, 0.5, 2, false}, // closer than e/2 to a simple knot: it becomes double
+        {2, 2, 0.52, 0.55, 1, true}, // already at the limit: a new knot at ka + e
+        {1, 3, 0.54, 0.55, 1, true}, // closer than e: moved to ka + e
+        {1, 3, 0.75, 0.75, 1, true}, // far from both knots: stays
+        {1, 3, 0.97, 0.95, 1, true}, // next to the clamped end at the limit: a new knot at kb - e
+    };
+    for (Case const& c : cases) {
+        const QEL_KnotVector W = knots(3, {0, 0.5, 1}, {3, c.innerMultiplicity, 3});
+        const qel_detail::Candidate got = qel_detail::candidate(W, QEL_Interval(5, 6), c.par, 0.1, c.limit);
+        EXPECT_EQ(got.isNew, c.isNew) << c.par;
+        EXPECT_NEAR(got.knot, c.knot, 1e-15) << c.par;
+        if (!c.isNew) {
+            EXPECT_EQ(got.multiplicity, c.multiplicity) << c.par;
+        }
+        QEL_KnotVector applied(W);
+        ASSERT_TRUE(qel_detail::applyCandidate(applied, got)) << c.par;
+        EXPECT_EQ(applied.getKnotValueMultiplicity(c.knot), c.isNew ? 1u : c.multiplicity) << c.par;
+    }
 }
