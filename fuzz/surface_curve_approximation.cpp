@@ -13,6 +13,7 @@
 #include "qel/operators/SurfaceCurveApproxOperator.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -118,6 +119,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(target.setDomain(set.range.isValid() ? set.range : input->getDomain()));
         FUZZ_CHECK(uv->getKnotVector().isEqual(target, input->getParameterSnapTolerance()));
         FUZZ_CHECK(after.deviation >= 0.0);
+    }
+    // A short knot-vector search: its best result, when there is one, lies on the knot vector
+    // it reports and has finite control points.
+    if (in.byte() % 4 == 0) {
+        const QEL_SurfaceCurve_ptr input = inputCurve(in, wild);
+        QEL_KnotVector knots = knotsWithBreaks(in, wild);
+        QEL_CurveOnSurface3d_ptr result;
+        double deviation = 0.0, tInput = 0.0, tResult = 0.0;
+        QEL_3dPoint onInput, onResult;
+        double shift = wild ? in.number() : in.index(5) / 10.0;
+        QEL_ApproxUtils::Weight weights(in.index(3) / 100.0, in.index(3) / 100.0, in.index(3) / 100.0);
+        QEL_SurfaceCurveApproxOperator::adaptKnotVector(
+            input, knots, result, deviation, onInput, onResult, tInput, tResult, 1 + in.index(5), in.index(6),
+            in.smallInt(-1, 3), in.byte() % 2 == 0, in.byte() % 4 == 0, in.byte() % 2 == 0,
+            static_cast<QEL_ApproxUtils::DiscretisationMethod>(in.smallInt(0, 2)), draw(in, wild), in.index(2),
+            in.index(2), in.byte() % 8 == 0, wild ? in.number() : in.index(4) / 100.0, 0.0, shift, weights);
+        FUZZ_CHECK(deviation == DBL_MAX || deviation >= 0.0);
+        if (result.IsValid() && result.DataPtr() != input.DataPtr()) {
+            const QEL_NurbsCurve2d_ptr uv(result->getParameterCurve());
+            FUZZ_CHECK(uv.IsValid() && finiteNurbs(uv));
+            FUZZ_CHECK(uv->getKnotVector().isEqual(knots, input->getParameterSnapTolerance()));
+        }
     }
     return 0;
 }
