@@ -4,6 +4,7 @@
 // deviation as they were; a true run that built something holds the input itself or a valid
 // NURBS curve on the target knot vector moved onto the range.
 #include "FuzzInput.h"
+#include "FuzzApproxSettings.h"
 #include "FuzzKnots.h"
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/curves/PolylineCurve3d.h"
@@ -61,93 +62,6 @@ QEL_Curve3d_ptr inputCurve(FuzzInput& in, bool wild)
     }
 }
 
-QEL_ListOfDouble params(FuzzInput& in, QEL_Interval const& d, bool wild)
-{
-    QEL_ListOfDouble list;
-    for (size_t k = in.index(4); k > 0; --k)
-        list.Append(wild && in.byte() % 8 == 0 ? in.number() : d[0] + d.getLength() * in.smallInt(-2, 18) / 16.0);
-    return list;
-}
-
-QEL_CurveSide side(FuzzInput& in) { return static_cast<QEL_CurveSide>(in.smallInt(-3, 3)); }
-
-struct Target {
-    QEL_KnotVector knots;
-    QEL_Interval range;
-};
-
-// The range stays from the round before unless a new one is set.
-Target configure(FuzzInput& in, QEL_Curve3dApproxOperator& op, QEL_Curve3d_ptr const& input, bool wild,
-                 QEL_Interval const& range)
-{
-    Target set;
-    set.range = range;
-    const QEL_Interval d = input.IsValid() ? input->getDomain() : QEL_Interval(0, 1);
-    if (in.byte() % 4 == 0) {
-        const double a = d[0] + d.getLength() * in.smallInt(-2, 10) / 8.0;
-        set.range = wild && in.byte() % 4 == 0 ? QEL_Interval(in.number(), in.number())
-                                               : QEL_Interval(a, a + d.getLength() * in.smallInt(-2, 8) / 8.0);
-        op.setInputRange(set.range);
-    }
-    QEL_KnotVector target = knotsWithBreaks(in, wild);
-    if (in.byte() % 4 == 0 && input.IsValid())
-        target = input->getFitKnotVector();
-    op.setKnotVector(target);
-    set.knots = target;
-    op.setCyclic(in.byte() % 4 == 0);
-    if (in.byte() % 4 == 0) {
-        QEL_ListOfDouble w;
-        for (size_t k = target.getControlPointCount() + in.smallInt(-1, 1); k > 0 && k < 64; --k)
-            w.Append(wild && in.byte() % 8 == 0 ? in.number() : 0.5 + in.index(8) / 4.0);
-        op.setControlPointWeights(w);
-    }
-    if (in.byte() % 2 == 0)
-        op.setDiscMethod(static_cast<QEL_ApproxUtils::DiscretisationMethod>(in.smallInt(0, 10)), draw(in, wild));
-    if (in.byte() % 4 == 0) {
-        QEL_ApproxUtils::Weight w(in.byte() % 2 ? draw(in, wild) : 0.0, in.byte() % 4 ? 0.0 : draw(in, wild), 0.0);
-        op.setSmoothingWeights(w);
-    }
-    op.setForceApproximation(in.byte() % 3 == 0);
-    op.setPreserveBorder(side(in), in.byte() % 2 == 0);
-    op.setPreserveBorderTangent(side(in), in.byte() % 3 == 0);
-    op.setVanishBorder2ndDerivative(side(in), in.byte() % 4 == 0);
-    if (in.byte() % 4 == 0)
-        op.setPreserveTangentParameters(params(in, d, wild));
-    if (in.byte() % 4 == 0)
-        op.setInterpolationParameters(params(in, d, wild));
-    op.setDivisions(in.byte() % 4 == 0 ? in.index(4) : 0);
-    op.setIterations(in.byte() % 4 == 0 ? in.index(3) : 0);
-    op.setCompensation(in.byte() % 6 == 0);
-    op.setDeviationEvaluation(in.byte() % 2 == 0);
-    return set;
-}
-
-struct Snapshot {
-    QEL_Curve3d_ptr result;
-    double deviation;
-    QEL_3dPoint onResult;
-    QEL_3dPoint onInput;
-    double tResult;
-    double tInput;
-};
-
-Snapshot snapshot(QEL_Curve3dApproxOperator& op)
-{
-    Snapshot s;
-    s.result = op.getResult();
-    s.deviation = op.getResultDeviation(&s.onResult, &s.onInput, &s.tResult, &s.tInput);
-    return s;
-}
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameBits(QEL_3dPoint const& a, QEL_3dPoint const& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool sameDeviation(Snapshot const& a, Snapshot const& b)
-{
-    return sameBits(a.deviation, b.deviation) && sameBits(a.onResult, b.onResult) &&
-           sameBits(a.onInput, b.onInput) && sameBits(a.tResult, b.tResult) && sameBits(a.tInput, b.tInput);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -161,20 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (round == 1 && in.byte() % 2 == 0)
             input = op.getResult();
         op.setInputCurve(input);
-        const Target set = configure(in, op, input, wild, range);
+        const ApproxTarget set = configureApprox(in, op, input, wild, range);
         range = set.range;
-        const Snapshot before = snapshot(op);
-        const bool held = op.run();
-        const Snapshot after = snapshot(op);
-        FUZZ_CHECK(held == after.result.IsValid());
-        if (!held || after.result.DataPtr() == before.result.DataPtr()) {
-            // Nothing new: the earlier result and its deviation stand.
-            FUZZ_CHECK(after.result.DataPtr() == before.result.DataPtr());
-            if (after.result.DataPtr() != input.DataPtr())
-                FUZZ_CHECK(sameDeviation(before, after));
-            continue;
-        }
-        if (after.result.DataPtr() == input.DataPtr())
+        ApproxSnapshot<QEL_Curve3d_ptr, QEL_3dPoint> after;
+        if (!runForNewResult(op, input, after))
             continue;
         // A new curve: valid, on the target knot vector moved onto the range.
         const QEL_NurbsCurve3d_ptr result(after.result);

@@ -162,6 +162,7 @@
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
+#include "qel/operators/SurfaceCurveApproxOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"

@@ -199,23 +199,7 @@ bool CurveApproxShell<T>::tangentConditions(Run const& run, Segment& seg, PointL
 template <class T>
 void CurveApproxShell<T>::closeSeam(Run const& run, PointList& P) const
 {
-    const size_t n = P.size();
-    if (n < 4)
-        return;
-    const double dE = (P[n - 1] - P[n - 2]).Length();
-    const double dS = (P[0] - P[1]).Length();
-    const double s = dE + dS;
-    if (!(s > 0.0))
-        return;
-    if (run.degree >= 3) {
-        const Vector v = P[1] - P[n - 2];
-        P[n - 2] = P[n - 1] - (dE / s) * v;
-        P[1] = P[0] + (dS / s) * v;
-    } else {
-        const Point common = Point() + ((dS / s) * (P[n - 2] - Point()) + (dE / s) * (P[1] - Point()));
-        P[0] = common;
-        P[n - 1] = common;
-    }
+    closePolygonSeam<Point, PointList>(run.degree, P);
 }
 
 // Where a NURBS input refitted on its own knot vector is tangent-continuous across a C0 knot,
@@ -226,38 +210,10 @@ void CurveApproxShell<T>::repairKnots(Run const& run, PointList& P) const
     const size_t p = run.degree;
     if (run.inputNurbs.IsNull() || !m_force || p < 2 || !run.inputNurbs->getKnotVector().isEqual(run.knots, run.tol))
         return;
-    QEL_ListOfDouble values;
-    QEL_ListOfSizeType multiplicities;
-    if (!run.knots.getCompressedKnotVector(values, multiplicities))
-        return;
     PointList input;
     if (!run.inputNurbs->getControlPoints(input) || input.size() != P.size())
         return;
-    const QEL_Interval domain = run.knots.getDomain();
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (multiplicities[k] != p || !(values[k] > domain[0] && values[k] < domain[1]))
-            continue;
-        const size_t next = run.knots.getNextKnotIndex(values[k], false);
-        if (next == QEL_KnotVector::NO_INDEX || next < p + 1)
-            continue;
-        const size_t i = next - p;
-        if (i + 1 >= P.size())
-            continue;
-        if (!((input[i] - input[i - 1]).Angle(input[i + 1] - input[i]) < CURVE_APPROX_TANGENT_ANGLE))
-            continue;
-        const double dA = (P[i] - P[i - 1]).Length();
-        const double dB = (P[i] - P[i + 1]).Length();
-        const double s = dA + dB;
-        if (!(s > 0.0))
-            continue;
-        if (p >= 3) {
-            const Vector v = P[i + 1] - P[i - 1];
-            P[i - 1] = P[i] - (dA / s) * v;
-            P[i + 1] = P[i] + (dB / s) * v;
-        } else {
-            P[i] = Point() + ((dB / s) * (P[i - 1] - Point()) + (dA / s) * (P[i + 1] - Point()));
-        }
-    }
+    alignAtSmoothC0Knots<Point, PointList>(run.knots, input, P);
 }
 
 } // namespace qel_detail

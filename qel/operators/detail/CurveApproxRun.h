@@ -10,6 +10,7 @@
 
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/operators/detail/CurveApproxSteps.h"
 #include "qel/operators/detail/CurveApproxShell.h"
 #include "qel/operators/detail/KnotVectorServices.h"
 #include "qel/utils/ConstructionUtils.h"
@@ -17,12 +18,8 @@
 
 namespace qel_detail {
 
-// Tolerance of the closedness and seam-continuity tests of results.
-constexpr double CURVE_APPROX_CLOSE_TOL = 1.490116119385e-8;
 // Angle below which two tangents count as one direction (half a degree).
 constexpr double CURVE_APPROX_TANGENT_ANGLE = 0.008726646259971648;
-// More fitting samples than this per segment are refused (a division count out of reach).
-constexpr size_t CURVE_APPROX_MAX_SAMPLES = 10000000;
 
 template <class P, size_t N>
 bool curveApproxFinite(P const& p)
@@ -205,22 +202,8 @@ bool CurveApproxShell<T>::runApproximation()
     run.weighted = m_weights.size() == run.count;
 
     bool exact = false;
-    if (run.inputNurbs.IsValid()) {
-        QEL_KnotVector own(run.inputNurbs->getKnotVector());
-        bool adapted = true;
-        if (own.getDomain() != run.range)
-            adapted = own.trimDomain(run.range, run.tol);
-        if (adapted && own.getDegree() < run.degree)
-            adapted = own.raiseDegree(run.degree);
-        if (adapted && own.getSupportedSeamContinuity() > run.seam)
-            adapted = own.cycleKnotVector(run.seam);
-        if (adapted) {
-            if (run.knots.isEqual(own, run.tol))
-                exact = true;
-            else
-                exact = run.knots.includes(own, run.missing, run.tol);
-        }
-    }
+    if (run.inputNurbs.IsValid())
+        exact = targetCoversKnots(run.inputNurbs->getKnotVector(), run.knots, run.range, run.tol, run.missing);
     const bool plain = m_method == QEL_ApproxUtils::KeepParameters && !m_smoothing.anySmoothing() &&
                        !m_vanish2nd[0] && !m_vanish2nd[1];
     if (exact && (!m_force || plain)) {
@@ -244,23 +227,7 @@ bool CurveApproxShell<T>::takeExact(Run const& run)
     }
     NurbsPtr copy;
     copy.Create(new typename T::Nurbs(*run.inputNurbs));
-    bool ok = true;
-    if (copy->getDomain() != run.range)
-        ok = copy->trim(run.range);
-    if (ok && copy->getDegree() < run.degree)
-        ok = copy->raiseDegree(run.degree);
-    for (int side = 0; ok && side < 2; ++side) {
-        const QEL_CurveSide end = static_cast<QEL_CurveSide>(side);
-        if (run.knots.isClampedKnotVector(end) && !copy->isClamped(end))
-            ok = copy->convertToClamped(end);
-    }
-    if (ok && copy->getSeamContinuity(CURVE_APPROX_CLOSE_TOL) > run.seam)
-        ok = copy->reduceSeamContinuity(run.seam);
-    if (ok && run.missing.size() > 0) {
-        QEL_ListOfDouble knots(run.missing);
-        ok = copy->insertKnots(knots, run.tol, true);
-    }
-    if (!ok || !copy->isValid() || !copy->getKnotVector().isEqual(run.knots, run.tol))
+    if (!adaptOntoTarget(copy, run.knots, run.range, run.missing, run.tol))
         return false;
     m_result = CurvePtr(copy);
     return true;
@@ -271,43 +238,7 @@ bool CurveApproxShell<T>::takeExact(Run const& run)
 template <class T>
 bool CurveApproxShell<T>::segmentRanges(Run& run) const
 {
-    const size_t m = run.segments.size();
-    run.ranges.resize(m);
-    const bool measured = m_method == QEL_ApproxUtils::RelativeArcLength ||
-                          m_method == QEL_ApproxUtils::RelativeFlexure ||
-                          m_method == QEL_ApproxUtils::ArcLengthFlexureMixture;
-    if (!measured || m == 1) {
-        for (size_t i = 0; i < m; ++i)
-            run.ranges[i] = m == 1 ? run.range : run.segments[i].getDomain();
-        return true;
-    }
-    QEL_ListOfDouble bounds(m + 1);
-    for (size_t i = 0; i < m; ++i)
-        bounds.Append(run.segments[i].getDomain()[0]);
-    bounds.Append(run.segments[m - 1].getDomain()[1]);
-    QEL_ListOfDouble relative;
-    QEL_ApproxUtils::getRelativePar(bounds, relative);
-    QEL_ListOfDouble params;
-    const double arc = QEL_MeasureUtils::default_arc_length_tol;
-    const double flexure = QEL_MeasureUtils::default_flexure_tol;
-    if (m_method == QEL_ApproxUtils::RelativeArcLength)
-        QEL_MeasureUtils::getParamsOfRelArcLength(m_input, relative, params, &run.range, arc);
-    else if (m_method == QEL_ApproxUtils::RelativeFlexure)
-        QEL_MeasureUtils::getParamsOfRelFlexure(m_input, relative, params, &run.range, flexure);
-    else
-        QEL_MeasureUtils::getParamsOfRelMixture(m_methodParameter, m_input, relative, params, &run.range, arc,
-                                                flexure);
-    if (params.size() != m + 1)
-        return false;
-    params.Start() = run.range[0];
-    params.End() = run.range[1];
-    for (size_t i = 0; i < m; ++i) {
-        // A lookup that fails or does not advance leaves no segment to fit.
-        if (!std::isfinite(params[i + 1]) || isUnset(params[i + 1]) || !(params[i + 1] > params[i]))
-            return false;
-        run.ranges[i] = QEL_Interval(params[i], params[i + 1]);
-    }
-    return true;
+    return segmentRangesOf(m_input, m_method, m_methodParameter, run.segments, run.range, run.ranges);
 }
 
 template <class T>
@@ -386,15 +317,7 @@ bool CurveApproxShell<T>::fitSegment(Run& run, size_t i, PointList& points) cons
         seg.tangentParams.Append(seg.domain[1]);
 
     if (run.weighted) {
-        if (m == 1) {
-            seg.weights = m_weights;
-        } else {
-            size_t offset = 0;
-            for (size_t k = 0; k < i; ++k)
-                offset += run.segments[k].getControlPointCount() - 1;
-            for (size_t k = 0; k < ni; ++k)
-                seg.weights.Append(m_weights[offset + k]);
-        }
+        segmentWeights(m_weights, run.segments, i, seg.weights);
         seg.weightList = &seg.weights;
     }
 
@@ -417,32 +340,8 @@ bool CurveApproxShell<T>::fitSegment(Run& run, size_t i, PointList& points) cons
     QEL_ApproxUtils::getDiscretePar(seg.knots, seg.params, run.fitSeam, seg.bezier ? 0 : 2);
     if (seg.params.size() == 0)
         return false;
-    if (!seg.bezier && m_divisions > 0) {
-        const double length = seg.domain.getLength();
-        QEL_ListOfDouble& F = seg.params;
-        if (run.fitSeam >= 0)
-            F.Append(F.Start() + length);
-        const size_t steps = F.size() - 1;
-        if (steps > CURVE_APPROX_MAX_SAMPLES / (m_divisions + 1) || m_divisions >= CURVE_APPROX_MAX_SAMPLES)
-            return false;
-        QEL_ListOfDouble divided(steps * (m_divisions + 1) + 1);
-        for (size_t k = 0; k < steps; ++k) {
-            for (size_t d = 0; d <= m_divisions; ++d) {
-                const double f = static_cast<double>(d) / static_cast<double>(m_divisions + 1);
-                divided.Append(d == 0 ? F[k] : F[k] + f * (F[k + 1] - F[k]));
-            }
-        }
-        divided.Append(F.End());
-        F = divided;
-        if (run.fitSeam >= 0) {
-            F.RemoveEnd();
-            while (F.size() > 0 && F.End() > seg.domain[1]) {
-                const double moved = F.End() - length;
-                F.RemoveEnd();
-                F.Prepend(moved);
-            }
-        }
-    }
+    if (!seg.bezier && !divideSampleParameters(seg.params, m_divisions, run.fitSeam, seg.domain))
+        return false;
 
     // Interpolation parameters join the fitting parameters where they fall between two of them;
     // one that equals a fitting parameter holds that sample.
