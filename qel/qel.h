@@ -159,6 +159,7 @@
 #include "qel/operators/CurveSmoothOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
+#include "qel/operators/SurfaceProjectionOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"
