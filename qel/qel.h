@@ -161,6 +161,7 @@
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/operators/SurfaceProjectionOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
+#include "qel/operators/Vertex3dProjectionOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"
 #include "qel/analysis/AnalysisResultElement.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ApproxTestSurfaces.h"
+#include "ProjectionTestBases.h"
 #include "qel/geometry/Vertex.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceProjectionOperator.h"
@@ -14,6 +15,9 @@
 
 using approx_test::controlNet;
 using approx_test::surface;
+
+using projection_test::baseOf;
+using projection_test::plane;
 
 namespace {
 
@@ -32,23 +36,7 @@ QEL_NurbsSurface3d_ptr planarBicubic(double height, QEL_KnotVector const& ku, QE
     return surface(ku, kv, pts);
 }
 
-// The plane z = height over [x0, x1] x [y0, y1] as a bilinear NURBS patch.
-QEL_Surface3d_ptr plane(double height, double x0 = -0.5, double x1 = 1.5)
-{
-    QEL_NurbsSurface3d_ptr s;
-    s.Create(new QEL_NurbsSurface3d(QEL_3dPoint(x0, x0, height), QEL_3dPoint(x1, x0, height),
-                                    QEL_3dPoint(x1, x1, height), QEL_3dPoint(x0, x1, height), QEL_Interval::Unit,
-                                    QEL_Interval::Unit));
-    return s;
-}
 
-ListOfQEL_Geometry3d_ptr baseOf(std::vector<QEL_Geometry3d_ptr> const& objects)
-{
-    ListOfQEL_Geometry3d_ptr list;
-    for (QEL_Geometry3d_ptr const& o : objects)
-        list.Append(o);
-    return list;
-}
 
 QEL_Geometry3d_ptr faceOn(QEL_Surface3d_ptr const& s)
 {
