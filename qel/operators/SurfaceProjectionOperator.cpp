@@ -21,6 +21,15 @@ namespace {
 constexpr double LARGEST = std::numeric_limits<double>::max();
 constexpr double MIN_DISTANCE = 0.001;
 
+// A valid NURBS result with a finite net.
+bool usable(QEL_Surface3d_ptr const& result)
+{
+    if (result.IsNull() || !result->isValid() || !result->IsAKindOf(QEL_NurbsSurface3d::ClassName()))
+        return false;
+    MatrixOfQEL_3dPoint net;
+    return QEL_NurbsSurface3d_ptr(result)->getControlPoints(net) && qel_detail::surfaceApproxFinite(net);
+}
+
 } // namespace
 
 QEL_SurfaceProjectionOperator::QEL_SurfaceProjectionOperator()
@@ -104,11 +113,11 @@ bool QEL_SurfaceProjectionOperator::run()
             surface = QEL_Face_ptr(object)->getSurface();
         QEL_Surface3d_ptr over;
         if (!surface.IsNull())
-            over = QEL_Surface3d_ptr(new QEL_SurfaceOverSurface3d(m_input, surface, m_extension, m_direction,
-                                                                  m_maxDistance, direct));
+            over.Create(
+                new QEL_SurfaceOverSurface3d(m_input, surface, m_extension, m_direction, m_maxDistance, direct));
         else if (object->IsAKindOf(QEL_MeshAdapter::ClassName()))
-            over = QEL_Surface3d_ptr(new QEL_SurfaceOverMesh(m_input, QEL_MeshAdapter_ptr(object), m_extension,
-                                                             m_direction, m_maxDistance, direct, m_boundaryPlane));
+            over.Create(new QEL_SurfaceOverMesh(m_input, QEL_MeshAdapter_ptr(object), m_extension, m_direction,
+                                                m_maxDistance, direct, m_boundaryPlane));
         if (!over.IsNull() && over->isValid())
             projected.Append(over);
     }
@@ -121,10 +130,10 @@ bool QEL_SurfaceProjectionOperator::run()
         QEL_3dPoint onProjection = QEL_3dPoint::Unset;
         QEL_3dPoint onResult = QEL_3dPoint::Unset;
         const QEL_Surface3d_ptr result = fit(projected[k], direct, deviation, onProjection, onResult);
-        if (result.IsNull() || !result->isValid())
+        if (!usable(result))
             continue;
         m_results.Append(result);
-        if (m_evaluate && deviation > m_deviation) {
+        if (m_evaluate && std::isfinite(deviation) && deviation > m_deviation) {
             m_deviation = deviation;
             m_deviationOnProjection = onProjection;
             m_deviationOnResult = onResult;
@@ -160,7 +169,7 @@ QEL_Surface3d_ptr QEL_SurfaceProjectionOperator::fit(QEL_Surface3d_ptr const& pr
                 source->getSeamContinuity(QEL_PARAM_V, SURFACE_APPROX_CLOSE_TOL), rational ? &weights : nullptr,
                 net, m_smoothing[0], m_smoothing[1], false))
             return QEL_Surface3d_ptr();
-        result = QEL_Surface3d_ptr(new QEL_NurbsSurface3d(knots[0], knots[1], &net, rational ? &weights : nullptr));
+        result.Create(new QEL_NurbsSurface3d(knots[0], knots[1], &net, rational ? &weights : nullptr));
         if (m_evaluate && result->isValid())
             deviation = QEL_DistUtils::evalMaxDist(projected, result, &onProjection, &onResult, nullptr, nullptr);
         return result;

@@ -105,7 +105,8 @@ bool QEL_Vertex3dProjectionOperator::run()
             done = projectOnFace(QEL_Face_ptr(object));
         else if (object->IsAKindOf(QEL_MeshAdapter::ClassName()))
             done = projectOnMesh(QEL_MeshAdapter_ptr(object));
-        if (done)
+        // A success must leave a usable point.
+        if (done && isSetPoint(m_position))
             return true;
     }
     m_progress.Append(4);
