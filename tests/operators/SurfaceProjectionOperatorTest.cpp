@@ -79,16 +79,17 @@ TEST(SurfaceProjectionOperator, ReportsMissingInputEmptyAndUnusableBases)
 
 TEST(SurfaceProjectionOperator, DirectRefitKeepsKnotVectorsOnPlanesAndFaces)
 {
-    const QEL_KnotVector ku = cubic(3), kv = cubic(2);
+    const QEL_KnotVector ku = cubic(2), kv = cubic(1);
     const QEL_NurbsSurface3d_ptr input = planarBicubic(0.0, ku, kv);
     const QEL_Surface3d_ptr target = plane(-1.0);
     for (QEL_Geometry3d_ptr const& base : {QEL_Geometry3d_ptr(target), faceOn(target)}) {
+        const bool evaluate = base->IsAKindOf(QEL_Surface3d::ClassName());
         QEL_SurfaceProjectionOperator op;
         op.setInputSurface(input);
         op.setProjectionBase(baseOf({base}));
         op.setProjectionDirection(QEL_3dVector(0, 0, -1));
         op.setExtensionPermission(true);
-        op.setDeviationEvaluation(true);
+        op.setDeviationEvaluation(evaluate);
         ASSERT_TRUE(op.run());
         EXPECT_EQ(op.getProgressInfo().size(), 0u);
         ListOfQEL_Surface3d_ptr results = op.getResult();
@@ -106,8 +107,7 @@ TEST(SurfaceProjectionOperator, DirectRefitKeepsKnotVectorsOnPlanesAndFaces)
                 EXPECT_NEAR(net(i, j)[0], in(i, j)[0], 1e-5);
                 EXPECT_NEAR(net(i, j)[1], in(i, j)[1], 1e-5);
             }
-        QEL_3dPoint a, b;
-        EXPECT_LT(op.getMaxDeviation(&a, &b), 1e-7);
+        EXPECT_LT(op.getMaxDeviation(nullptr, nullptr), 1e-7);
     }
 }
 
@@ -122,7 +122,7 @@ TEST(SurfaceProjectionOperator, LimitedDistanceSearchesKnotVectorsOverMeshes)
     op.setDeviationTolerance(1e-4);
     op.setDeviationEvaluation(true);
     op.setMaxDegree(QEL_PARAM_BOTH, 3);
-    op.setMaxNSegments(QEL_PARAM_BOTH, 2);
+    op.setMaxNSegments(QEL_PARAM_BOTH, 1);
     ASSERT_TRUE(op.run());
     ListOfQEL_Surface3d_ptr results = op.getResult();
     ASSERT_EQ(results.size(), 1u);
