@@ -264,7 +264,10 @@ bool QEL_NurbsCurveBase::increaseKnotMultiplicity(size_t knotIndex, double* t, s
             n = getControlPointCount();
         }
     }
-    if (c > 0) {
+    // Only a curve periodic to p - 1 derivatives is the restriction of a periodic spline, whose
+    // copies beyond the domain follow the inserted knot; with fewer matching points the stored
+    // knots pair differently and the wrap would move the curve.
+    if (c > 0 && c >= static_cast<int>(p) - 1) {
         const size_t cc = static_cast<size_t>(c);
         const size_t q = n - cc - 1;
         double* Kw = m_knots.editKnots();

@@ -190,6 +190,24 @@ TEST(NurbsCurveKnotInsertion, PeriodicCopiesFollowAnInsertionNearEitherEnd)
     }
 }
 
+// A cubic on periodic knots whose polygon wraps by two points only (C1 across the seam): its
+// stored knots beyond the domain pair otherwise than a periodic spline's, so insertions leave them
+// and the curve stays in place.
+TEST(NurbsCurveKnotInsertion, ACurvePeriodicToFewerDerivativesKeepsItsShape)
+{
+    QEL_NurbsCurveBase c = makeCurve(3, 3, {-2, -1, -1, 0, 0, 1}, {0, 1, 0, -1, 1, 0, 0, 1, 0, -1, 1, 0});
+    ASSERT_EQ(c.getSeamContinuity(1e-12), 1);
+    const QEL_NurbsCurveBase before(c);
+    for (int k = 8; k >= 1; --k) {
+        double t = -1.0 + k / 9.0;
+        ASSERT_TRUE(c.insertKnot(t, 1, 1e-9, false)) << k;
+    }
+    EXPECT_EQ(c.getControlPointCount(), before.getControlPointCount() + 8);
+    EXPECT_EQ(c.getKnotValue(0), -2.0);
+    EXPECT_EQ(c.getKnotValue(c.getKnotCount() - 1), 1.0);
+    expectSameShape(before, c);
+}
+
 TEST(NurbsCurveDegreeElevation, QuadraticBezierToCubic)
 {
     QEL_NurbsCurveBase c = makeCurve(2, 2, {0, 0, 1, 1}, {0, 0, 1, 2, 2, 0});
