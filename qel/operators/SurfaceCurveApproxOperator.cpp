@@ -173,7 +173,9 @@ bool QEL_SurfaceCurveApproxOperator::fit(Run& run)
     const size_t n = run.count;
     run.cyclic = m_cyclic && n >= 4 ? run.seam : -1;
     run.closing = closingCondition(run);
-    run.bezier = run.knots.getSpanCount() == 1 && run.degree <= 5 && !run.weighted && !run.closing &&
+    // A single span that is not clamped at both ends is no Bezier curve: it is fitted.
+    run.bezier = run.knots.getSpanCount() == 1 && run.knots.isClampedKnotVector(QEL_CURVE_START) &&
+                 run.knots.isClampedKnotVector(QEL_CURVE_END) && run.degree <= 5 && !run.weighted && !run.closing &&
                  run.cyclic < 0 && !m_force && !m_borderTangent[0] && !m_borderTangent[1] && !m_vanish2nd[0] &&
                  !m_vanish2nd[1];
     if (!run.knots.getLinkedKnotVectors(run.segments) || run.segments.size() == 0)

@@ -139,6 +139,22 @@ TEST(SurfaceCurveApproxOperator, ExactPathTakesTheInputOrRefinesIt)
               1e-6);
 }
 
+// One span whose knots are not clamped is no Bezier segment: a cubic is still reproduced on it.
+TEST(SurfaceCurveApproxOperator, AnUnclampedSingleSpanIsFittedNotTakenAsBezier)
+{
+    const QEL_NurbsCurve2d_ptr bezier =
+        planar(knots(3, {0, 1}, {3, 3}), {{0.1, 0.2}, {0.3, 0.9}, {0.6, 0.1}, {0.9, 0.6}});
+    const QEL_SurfaceCurve_ptr input = on(through(QEL_Curve2d_ptr(bezier)), flat(2.0, 1.0));
+    QEL_SurfaceCurveApproxOperator op;
+    op.setInputCurve(input);
+    const QEL_KnotVector unclamped(3, 4, QEL_Interval::Unit, false);
+    ASSERT_FALSE(unclamped.isClampedKnotVector(QEL_CURVE_START));
+    op.setKnotVector(unclamped);
+    ASSERT_TRUE(op.run());
+    EXPECT_LT(approx_test::pointwiseGap(QEL_Curve3d_ptr(op.getResult()), QEL_Curve3d_ptr(input), QEL_Interval::Unit),
+              1e-9);
+}
+
 TEST(SurfaceCurveApproxOperator, SingleSpanFitsReproducePolynomials)
 {
     // uv(t) = (0.1 + 0.8 t, 0.2 + 0.5 t^5), a degree-5 polynomial seen through a map.
