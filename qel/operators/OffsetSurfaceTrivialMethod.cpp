@@ -385,6 +385,13 @@ bool QEL_OffsetSurfaceCreator::runTrivialMethod()
             break;
     }
 
+    // The seam and flat-row rules divide by knot spans: a result they blew up is no result.
+    for (size_t i = 0; i < u.n; ++i)
+        for (size_t j = 0; j < v.n; ++j) {
+            QEL_3dPoint p;
+            if (!t.getControlPoint(i, j, p) || !finite(p))
+                return false;
+        }
     if (!in.face.IsValid() && !in.faces.IsValid()) {
         m_result = QEL_Geometry3d_ptr(result);
     } else {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "ApproxTestSurfaces.h"
+#include "support/RectangleLoops.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/nurbs/NurbsCurve3d.h"
@@ -92,19 +92,9 @@ double worstOnGrid(QEL_Surface3d_ptr const& s, F f)
     return worst;
 }
 
-// Counter-clockwise, or clockwise for a hole.
 ListOfQEL_Curve2d_ptr square(double x0, double y0, double x1, double y1, bool hole = false)
 {
-    QEL_2dPoint c[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-    if (hole)
-        std::swap(c[1], c[3]);
-    ListOfQEL_Curve2d_ptr curves;
-    for (int k = 0; k < 4; ++k) {
-        QEL_Curve2d_ptr curve;
-        curve.Create(new QEL_PolylineCurve2d(c[k], c[k + 1], QEL_Interval::Unit));
-        curves.Append(curve);
-    }
-    return curves;
+    return qel_test::rectangleLoop(x0, y0, x1, y1, hole);
 }
 
 // Whether two loops run through the same points, trim by trim.
