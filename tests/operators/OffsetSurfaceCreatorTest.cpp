@@ -148,6 +148,8 @@ TEST(OffsetSurfaceCreator, InputsThatCannotBeOffsetGiveTheirCodes)
     // A fold of 90 degrees at the C0 knot u = 0.5.
     QEL_NurbsSurface3d_ptr fold = net(QEL_KnotVector(1, 3, QEL_Interval::Unit, true), bezier(1),
                                       {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}});
+    // Closed in u, out along x and back: the tangent, and with it the normal, turns at the seam.
+    QEL_NurbsSurface3d_ptr backAndForth = net(bezier(2), bezier(1), {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {0, 1, 0}});
 
     struct Case {
         const char* name;
@@ -162,6 +164,7 @@ TEST(OffsetSurfaceCreator, InputsThatCannotBeOffsetGiveTheirCodes)
         {"curve", QEL_Geometry3d_ptr(curve), 1.0, 3},
         {"not NURBS", QEL_Geometry3d_ptr(derived), 1.0, 4},
         {"crease turning the normal", QEL_Geometry3d_ptr(fold), 0.1, 5},
+        {"normals flipped across the closed seam", QEL_Geometry3d_ptr(backAndForth), 0.1, 5},
         {"segment", QEL_Geometry3d_ptr(segment), 1.0, 2},
         {"NaN offset", QEL_Geometry3d_ptr(plane()), nan, 2},
         {"infinite offset", QEL_Geometry3d_ptr(plane()), std::numeric_limits<double>::infinity(), 2},
@@ -219,6 +222,7 @@ TEST(OffsetSurfaceCreator, TrivialPlaneOffsetMovesEveryControlPointByTheUnitNorm
             for (size_t j = 0; j < 2; ++j)
                 EXPECT_LT(after(i, j).Dist(before(i, j) + QEL_3dVector(0, 0, d)), 1e-12);
         EXPECT_LT(r.creator.getResultSurfaceDeviation(nullptr, nullptr), 1e-12);
+        EXPECT_EQ(r.creator.getResultEdgeDeviation(nullptr, nullptr), 0.0);
         // The input is left as it was.
         EXPECT_EQ(controlNet(s)(1, 1), QEL_3dPoint(2, 3, 0));
     }
