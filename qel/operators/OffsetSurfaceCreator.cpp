@@ -189,14 +189,13 @@ bool QEL_OffsetSurfaceCreator::run()
         m_progress.Append(kNotNurbs);
         return false;
     }
+    // A surface thin in two coordinates is a segment and has no normal to offset along.
     QEL_BoundingBox3d box;
+    const bool boxed = surface->getBoundingBox(box);
     int thin = 0;
-    if (surface->getBoundingBox(box)) {
-        const QEL_3dVector diagonal = box.getDiagonal();
-        for (int c = 0; c < 3; ++c)
-            thin += std::fabs(diagonal[c]) < QEL_Geometry3d::ROUGH_CLOSENESS_TOLERANCE ? 1 : 0;
-    }
-    if (thin >= 2 || !surface->getBoundingBox(box)) {
+    for (int c = 0; c < 3 && boxed; ++c)
+        thin += std::fabs(box.getDiagonal()[c]) < QEL_Geometry3d::ROUGH_CLOSENESS_TOLERANCE ? 1 : 0;
+    if (!boxed || thin >= 2) {
         m_progress.Append(kInvalidInput);
         return false;
     }
