@@ -182,6 +182,24 @@ TEST(OffsetSurfaceCreator, InputsThatCannotBeOffsetGiveTheirCodes)
         }
 }
 
+TEST(OffsetSurfaceCreator, CroppedFaceSkipsTheSeamTestOfADirectionItDoesNotSpan)
+{
+    // Closed in u with normals that turn at the seam; the face covers u in [0.1, 0.4] only.
+    QEL_NurbsSurface3d_ptr s = net(bezier(2), bezier(1), {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {0, 1, 0}});
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(QEL_Surface3d_ptr(s)));
+    ASSERT_TRUE(face->setOuterLoop(square(0.1, 0.1, 0.4, 0.9), false));
+    for (bool cropping : {true, false}) {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(face));
+        c.setOffset(0.1);
+        c.setFaceCropping(cropping);
+        EXPECT_FALSE(c.run());
+        // Cropped, the input passes every test and only the method is missing.
+        EXPECT_EQ(c.getProgressInfo().Vector(), cropping ? std::vector<int>{} : std::vector<int>{5});
+    }
+}
+
 TEST(OffsetSurfaceCreator, ZeroOffsetClonesAnyInputAndItsCurves)
 {
     QEL_Surface3d_ptr derived;
@@ -279,6 +297,15 @@ TEST(OffsetSurfaceCreator, TrivialOffsetKeepsKnotInsertedC1SeamsAndFlatBoundaryR
     const MatrixOfQEL_3dPoint after = controlNet(r.surface());
     for (size_t j = 0; j < 4; ++j)
         EXPECT_LT(after(3, j).Dist((after(2, j) + after(4, j)) / 2.0), 1e-12) << j;
+    // The corners are interpolated and placed once, on the exact offset: S + d N there.
+    for (double u : {0.0, 1.0})
+        for (double v : {0.0, 1.0}) {
+            QEL_3dPoint p;
+            QEL_3dVector su, sv;
+            ASSERT_TRUE(s->evalDeriv1At(u, v, p, su, sv));
+            const QEL_3dPoint exact = p + 0.2 * CrossProduct(su, sv).normalized();
+            EXPECT_LT(r.surface()->getPointAt(u, v).Dist(exact), 1e-12) << u << " " << v;
+        }
 
     // The first two u rows lie in the plane z = 0, the tangent plane of the u-minimum boundary.
     std::vector<QEL_3dPoint> points;
