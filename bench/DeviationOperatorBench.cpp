@@ -24,14 +24,14 @@ constexpr std::size_t GRAPHS = 10, GRAPH_POINTS = 30;
 
 double height(double x, double y) { return 2.0 * std::sin(x / 23.0) * std::cos(y / 31.0); }
 
-// A bicubic over [0, SIZE]^2 whose heights follow the mesh's, raised by lift.
-QEL_Surface3d_ptr bicubic(double lift)
+// A bicubic over [a, b]^2 whose control points' heights follow the mesh's, raised by lift.
+QEL_Surface3d_ptr bicubic(double a, double b, double lift)
 {
     auto* s = new QEL_NurbsSurface3d(QEL_KnotVector(3, 4, QEL_Interval(0.0, 1.0), true),
                                      QEL_KnotVector(3, 4, QEL_Interval(0.0, 1.0), true), false);
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j) {
-            const double x = SIZE * (0.1 + 0.8 * i / 3.0), y = SIZE * (0.1 + 0.8 * j / 3.0);
+            const double x = a + (b - a) * i / 3.0, y = a + (b - a) * j / 3.0;
             s->setControlPoint(i, j, QEL_3dPoint(x, y, height(x, y) + lift));
         }
     QEL_Surface3d_ptr p;
@@ -41,35 +41,20 @@ QEL_Surface3d_ptr bicubic(double lift)
 
 QEL_MeshAdapter_ptr const& bigMesh()
 {
-    static const QEL_MeshAdapter_ptr mesh = [] {
-        std::vector<QEL_3dPoint> vertices;
-        const double hx = SIZE / CELLS_X, hy = SIZE / CELLS_Y;
-        for (std::size_t j = 0; j <= CELLS_Y; ++j)
-            for (std::size_t i = 0; i <= CELLS_X; ++i)
-                vertices.emplace_back(i * hx, j * hy, height(i * hx, j * hy));
-        std::vector<QEL_MeshAdapter::MeshFace> faces;
-        for (std::size_t j = 0; j < CELLS_Y; ++j)
-            for (std::size_t i = 0; i < CELLS_X; ++i) {
-                const std::size_t v0 = j * (CELLS_X + 1) + i, v1 = v0 + 1, v2 = v1 + CELLS_X + 1, v3 = v0 + CELLS_X + 1;
-                faces.emplace_back(v0, v1, v2);
-                faces.emplace_back(v0, v2, v3);
-            }
-        QEL_MeshAdapter_ptr m;
-        m.Create(new IndexedMesh(vertices, faces));
-        return m;
-    }();
+    static const QEL_MeshAdapter_ptr mesh = indexedGrid(CELLS_X, CELLS_Y, SIZE / CELLS_X, SIZE / CELLS_Y, height);
     return mesh;
 }
 
 QEL_Surface3d_ptr const& input()
 {
-    static const QEL_Surface3d_ptr s = bicubic(0.5);
+    static const QEL_Surface3d_ptr s = bicubic(0.2 * SIZE, 0.8 * SIZE, 0.5);
     return s;
 }
 
 QEL_Surface3d_ptr const& referenceSurface()
 {
-    static const QEL_Surface3d_ptr s = bicubic(0.0);
+    // Wider than the input, so that every sample has a foot inside.
+    static const QEL_Surface3d_ptr s = bicubic(0.0, SIZE, 0.0);
     return s;
 }
 
@@ -84,14 +69,17 @@ void runOperator(benchmark::State& state, QEL_Geometry3d_ptr const& reference)
         benchmark::DoNotOptimize(op.run());
         benchmark::DoNotOptimize(op.getDeviationSum());
     }
+    // To compare with the global loop's.
+    state.counters["sum"] = op.getDeviationSum();
 }
 
 // The same samples, each by a global search.
 template <class Closest>
 void runGlobalLoop(benchmark::State& state, Closest closest)
 {
+    double sum = 0.0;
     for (auto _ : state) {
-        double sum = 0.0;
+        sum = 0.0;
         ListOfQEL_3dPoint samples(GRAPH_POINTS);
         for (std::size_t k = 0; k < GRAPHS; ++k) {
             QEL_SurfaceUtils::getIsolinePoints(samples, input(), QEL_PARAM_U, k / double(GRAPHS - 1), GRAPH_POINTS);
@@ -100,6 +88,7 @@ void runGlobalLoop(benchmark::State& state, Closest closest)
         }
         benchmark::DoNotOptimize(sum);
     }
+    state.counters["sum"] = sum;
 }
 
 void BM_DeviationOperatorAgainstMesh(benchmark::State& state) { runOperator(state, bigMesh()); }
