@@ -38,7 +38,9 @@ QEL_MeshAdapter_ptr decodeMesh(FuzzInput& in)
     return m;
 }
 
-// A face on a random surface, now and then with a rectangular hole in its parameter plane.
+// A face on a random surface, now and then with a rectangular hole in its parameter plane. The
+// hole only on domains of moderate size: loops are tessellated by edge length, and a loop
+// across a domain of length 1e300 takes seconds to tessellate, whoever asks.
 QEL_Geometry3d_ptr decodeFace(FuzzInput& in)
 {
     QEL_Face_ptr face;
@@ -46,6 +48,8 @@ QEL_Geometry3d_ptr decodeFace(FuzzInput& in)
     if (in.byte() % 2 == 0 && face->getSurface().IsValid()) {
         QEL_Surface3d_ptr const& s = face->getSurface();
         const QEL_Interval U = s->getDomain(QEL_PARAM_U), V = s->getDomain(QEL_PARAM_V);
+        if (!(U.getLength() <= 100.0 && V.getLength() <= 100.0))
+            return face;
         const double a = 0.1 + in.byte() / 1024.0, b = 0.6 + in.byte() / 1024.0;
         const QEL_2dPoint c[] = {QEL_2dPoint(U.getValueAtBarycentricCoordinate(a), V.getValueAtBarycentricCoordinate(a)),
                                  QEL_2dPoint(U.getValueAtBarycentricCoordinate(a), V.getValueAtBarycentricCoordinate(b)),

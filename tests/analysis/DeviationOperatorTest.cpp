@@ -462,6 +462,30 @@ TEST(DeviationOperator, ReferencesInOrderAndKindsPerInput)
     EXPECT_EQ(m.largest, -DBL_MAX);
 }
 
+TEST(DeviationOperator, CandidatesAddedOneByOneAndRepeatedRuns)
+{
+    // As the curve sketch operator searches: the references grow by one candidate per run and
+    // the smallest deviation is the least over all of them so far.
+    QEL_DeviationOperator op;
+    op.setProjectable(true);
+    op.setProjDirection(true, QEL_3dVector(0, 0, 1));
+    op.setInputObject(cubicSegment(0.0));
+    const double offsets[] = {2.0, 0.5, 1.0};
+    const double expected[] = {2.0, 0.5, 0.5};
+    for (int k = 0; k < 3; ++k) {
+        op.setReference(nurbs(1, {QEL_3dPoint(-1, offsets[k], 0), QEL_3dPoint(4, offsets[k], 0)}));
+        ASSERT_TRUE(op.run());
+        EXPECT_EQ(records(op).size(), static_cast<std::size_t>(k + 1));
+        EXPECT_NEAR(minMax(op).smallest, expected[k], 1e-9);
+        EXPECT_NEAR(minMax(op).largest, 2.0, 1e-9);
+    }
+    // Each run restarts the sum: running again does not add up.
+    const double sum = op.getDeviationSum();
+    EXPECT_NEAR(sum, 30.0 * 3.5, 1e-8);
+    ASSERT_TRUE(op.run());
+    EXPECT_EQ(op.getDeviationSum(), sum);
+}
+
 TEST(DeviationOperator, FaceInputSamplesOnlyInsideTheFace)
 {
     // The hole spans u and v in [0.3, 0.7]: the isoline at u = 0.5 is cut in two.
