@@ -178,6 +178,22 @@ TEST(DeviationOperator, CubicSegmentOverAPlane)
     EXPECT_NEAR(op.getDeviationSum(), 30.0, 1e-9);
 }
 
+TEST(DeviationOperator, DirectionalMeasurementAgainstASurface)
+{
+    // Along (1, 0, 1) from z = 1 the line meets z = 0 one step back: distance sqrt(2).
+    QEL_DeviationOperator op;
+    op.setInputObject(cubicSegment(1.0));
+    op.setReference(patch(-3, 5, -1, 1, 0.0));
+    op.setProjDirection(false, QEL_3dVector(1, 0, 1));
+    ASSERT_TRUE(op.run());
+    const std::vector<Record> rs = records(op);
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].base.size(), 30u);
+    // The local intersection stops once it lies close to the line.
+    expectOffset(rs, QEL_3dVector(-1, 0, -1), 1e-5);
+    EXPECT_NEAR(op.getDeviationSum(), 30.0 * std::sqrt(2.0), 1e-4);
+}
+
 TEST(DeviationOperator, DegreeOneCurveIsSampledAtItsControlPoints)
 {
     std::vector<QEL_3dPoint> points;
