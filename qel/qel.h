@@ -173,5 +173,6 @@
 #include "qel/analysis/AnalysisResultGraphOnCurve.h"
 #include "qel/analysis/AnalysisResultGraphOnNet.h"
 #include "qel/analysis/AnalysisResultLabel.h"
+#include "qel/analysis/DeviationOperator.h"
 #include "qel/analysis/Histogram.h"
 #include "qel/analysis/ValueStatistics.h"
