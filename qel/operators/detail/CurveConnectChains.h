@@ -176,50 +176,40 @@ bool CurveConnectShell<T>::isClosedChain(CurveList const& chain) const
 }
 
 template <class T>
-std::size_t CurveConnectShell<T>::getResultLinks(PointList& out, std::size_t i) const
+template <class List, class Value>
+std::size_t CurveConnectShell<T>::eachLink(List& out, CurveList const* chain, Value value) const
 {
     out.RemoveAll(true);
-    CurveList const* chain = chainAt(i);
-    if (!chain)
-        return NO_INDEX;
-    const std::size_t n = isClosedChain(*chain) ? chain->size() : chain->size() - 1;
-    out.resize(n);
-    for (std::size_t k = 0; k < n; ++k)
-        out[k] = (*chain)[k]->getPointAtEnd();
-    return n;
-}
-
-template <class T>
-std::size_t CurveConnectShell<T>::getResultLinkParameters(QEL_ListOfDouble& out, std::size_t i) const
-{
-    out.RemoveAll(true);
-    CurveList const* chain = i < m_resultCurves.size() ? chainAt(i) : nullptr;
-    if (!chain)
-        return NO_INDEX;
-    const std::size_t n = isClosedChain(*chain) ? chain->size() : chain->size() - 1;
-    out.resize(n);
-    for (std::size_t k = 0; k < n; ++k)
-        out[k] = (*chain)[k]->getDomain().getMax();
-    return n;
-}
-
-template <class T>
-std::size_t CurveConnectShell<T>::getResultLinkAngles(QEL_ListOfDouble& out, std::size_t i) const
-{
-    out.RemoveAll(true);
-    CurveList const* chain = chainAt(i);
     if (!chain)
         return NO_INDEX;
     const std::size_t m = chain->size();
     const std::size_t n = isClosedChain(*chain) ? m : m - 1;
     out.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        CurvePtr const& a = (*chain)[k];
-        CurvePtr const& b = (*chain)[(k + 1) % m];
-        out[k] = a->getTangentAt(a->getDomain().getMax(), QEL_LIMIT_FROM_BELOW)
-                     .Angle(b->getTangentAt(b->getDomain().getMin(), QEL_LIMIT_FROM_BELOW));
-    }
+    for (std::size_t k = 0; k < n; ++k)
+        out[k] = value((*chain)[k], (*chain)[(k + 1) % m]);
     return n;
+}
+
+template <class T>
+std::size_t CurveConnectShell<T>::getResultLinks(PointList& out, std::size_t i) const
+{
+    return eachLink(out, chainAt(i), [](CurvePtr const& a, CurvePtr const&) { return a->getPointAtEnd(); });
+}
+
+template <class T>
+std::size_t CurveConnectShell<T>::getResultLinkParameters(QEL_ListOfDouble& out, std::size_t i) const
+{
+    return eachLink(out, i < m_resultCurves.size() ? chainAt(i) : nullptr,
+                    [](CurvePtr const& a, CurvePtr const&) { return a->getDomain().getMax(); });
+}
+
+template <class T>
+std::size_t CurveConnectShell<T>::getResultLinkAngles(QEL_ListOfDouble& out, std::size_t i) const
+{
+    return eachLink(out, chainAt(i), [](CurvePtr const& a, CurvePtr const& b) {
+        return a->getTangentAt(a->getDomain().getMax(), QEL_LIMIT_FROM_BELOW)
+            .Angle(b->getTangentAt(b->getDomain().getMin(), QEL_LIMIT_FROM_BELOW));
+    });
 }
 
 namespace connect {

@@ -127,6 +127,10 @@ private:
     bool isClosedChain(CurveList const& chain) const;
     // The members of chain i, or null for an index that names no chain.
     CurveList const* chainAt(std::size_t i) const;
+    // out gets value(member k, member k + 1) for every link of the chain; the count, or NO_INDEX
+    // (out empty) without a chain.
+    template <class List, class Value>
+    std::size_t eachLink(List& out, CurveList const* chain, Value value) const;
 };
 
 } // namespace qel_detail
