@@ -6,6 +6,7 @@
 
 #include "ApproxTestCurves.h"
 #include "qel/curves/CompositeCurve.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/math/Plane.h"
 #include "qel/operators/Curve2dConnectOperator.h"
 #include "qel/operators/Curve3dConnectOperator.h"
@@ -107,6 +108,144 @@ TEST(CurveConnectOperator, ConcatenationTurnsConnectingOnButNotOff)
     EXPECT_EQ(op.getResultCount(), 2u);
     EXPECT_TRUE(op.getResult(0).IsValid());
     EXPECT_EQ(op.getResultCatenaCount(), 0u);
+}
+
+TEST(CurveConnectOperator, OneInputIsItsOwnChain)
+{
+    // A closed curve: one link, its closure, at the end of its domain.
+    const QEL_Curve3d_ptr loop = circle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+    QEL_Curve3dConnectOperator op;
+    op.setInputList(listOf({loop}));
+    ASSERT_TRUE(op.run());
+    const QEL_Curve3d_ptr result = op.getResult(0);
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_NE(result.DataPtr(), loop.DataPtr());
+    ListOfQEL_3dPoint links;
+    QEL_ListOfDouble params;
+    QEL_ListOfDouble angles;
+    ASSERT_EQ(op.getResultLinks(links, 0), 1u);
+    EXPECT_LT(links[0].Dist({1, 0, 0}), 1e-12);
+    ASSERT_EQ(op.getResultLinkParameters(params, 0), 1u);
+    EXPECT_EQ(params[0], loop->getDomain().getMax());
+    ASSERT_EQ(op.getResultLinkAngles(angles, 0), 1u);
+    EXPECT_NEAR(angles[0], 0.0, 1e-9);
+
+    // Without connecting, the result is an unchanged copy and the input keeps its parameters.
+    const QEL_Curve3d_ptr open = line({0, 0, 0}, {3, 0, 0});
+    open->setDomain(QEL_Interval(5.0, 6.0));
+    op.setConnectResult(false);
+    op.setInputList(listOf({open}));
+    ASSERT_TRUE(op.run());
+    EXPECT_EQ(open->getDomain(), QEL_Interval(5.0, 6.0));
+    EXPECT_EQ(op.getResult(0)->getDomain(), QEL_Interval(5.0, 6.0));
+    EXPECT_EQ(op.getResultLinks(links, 0), 0u);
+}
+
+TEST(CurveConnectOperator, UnconnectedChainsAnswerFromTheirMembers)
+{
+    QEL_Curve3dConnectOperator op;
+    op.setConnectResult(false);
+    op.setInputList(listOf({line({0, 0, 0}, {1, 0, 0}), line({1, 0, 0}, {2, 0, 0}), line({5, 0, 0}, {6, 0, 0})}));
+    ASSERT_TRUE(op.run());
+    ASSERT_EQ(op.getResultCount(), 2u);
+    QEL_ListOfDouble params;
+    ListOfQEL_3dPoint links;
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(op.getResult(i).IsNull());
+        EXPECT_EQ(op.getResultLinkParameters(params, i), kNoIndex);
+    }
+    // The seed (the last input) is alone; the other two meet at (1, 0, 0).
+    EXPECT_EQ(op.getResultLinks(links, 0), 0u);
+    ASSERT_EQ(op.getResultLinks(links, 1), 1u);
+    EXPECT_LT(links[0].Dist({1, 0, 0}), 1e-12);
+    // A larger gap closes the chain for the link getters, read when they are called.
+    op.setMaxDist(2.5);
+    EXPECT_EQ(op.getResultLinks(links, 1), 2u);
+}
+
+TEST(CurveConnectOperator, ChainKindsDecideTheConnectedCurve)
+{
+    struct Case {
+        const char* name;
+        bool polylines;
+        bool merging;
+        const char* kind;
+    };
+    for (Case const& c : {Case{"nurbs merged", false, true, "QEL_NurbsCurve3d"},
+                          Case{"nurbs apart", false, false, "QEL_CompositeCurve3d"},
+                          Case{"polylines merged", true, true, "QEL_PolylineCurve3d"},
+                          Case{"polylines apart", true, false, "QEL_CompositeCurve3d"}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QEL_3dPoint> p{{0, 0, 0}, {1, 0.02, 0}, {2, 0, 0}, {3, 0.03, 0}};
+        std::vector<QEL_Curve3d_ptr> pieces;
+        for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+            if (c.polylines) {
+                ListOfQEL_3dPoint vertices;
+                vertices.Append(p[k]);
+                vertices.Append(p[k + 1]);
+                QEL_PolylineCurve3d_ptr poly;
+                poly.Create(new QEL_PolylineCurve3d(vertices));
+                pieces.push_back(QEL_Curve3d_ptr(poly));
+            } else {
+                pieces.push_back(line(p[k], p[k + 1]));
+            }
+        }
+        QEL_Curve3dConnectOperator op;
+        op.setMerging(c.merging);
+        op.setInputList(listOf({pieces[2], pieces[0], pieces[1]}));
+        ASSERT_TRUE(op.run());
+        ASSERT_EQ(op.getResultCount(), 1u);
+        const QEL_Curve3d_ptr result = op.getResult(0);
+        ASSERT_TRUE(result.IsValid());
+        EXPECT_TRUE(result->IsAKindOf(c.kind));
+        // The members' domains tile the result's, and the result passes through every vertex at
+        // the members' joints.
+        ListOfQEL_Curve3d_ptr chain;
+        ASSERT_EQ(op.getResultList(chain, 0), 3u);
+        EXPECT_EQ(chain[0]->getDomain().getMin(), result->getDomain().getMin());
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_LT(result->getPointAt(chain[k]->getDomain().getMax()).Dist(p[k + 1]), 1e-9);
+            if (k > 0) {
+                EXPECT_EQ(chain[k]->getDomain().getMin(), chain[k - 1]->getDomain().getMax());
+            }
+        }
+        EXPECT_EQ(chain[2]->getDomain().getMax(), result->getDomain().getMax());
+    }
+}
+
+TEST(CurveConnectOperator, UnifiedDomainsGiveUnitPiecesBetweenKinks)
+{
+    QEL_Curve3dConnectOperator op;
+    op.setMaxAngle(100.0 * kPi / 180.0);
+    op.setUnifyDomains(true);
+    op.setInputList(listOf({line({0, 0, 0}, {3, 0, 0}), line({3, 0, 0}, {3, 0.5, 0}), line({3, 0.5, 0}, {1, 2, 0})}));
+    ASSERT_TRUE(op.run());
+    QEL_ListOfDouble params;
+    ASSERT_EQ(op.getResultLinkParameters(params, 0), 2u);
+    const QEL_Interval domain = op.getResult(0)->getDomain();
+    EXPECT_NEAR(domain.getLength(), 3.0, 1e-12);
+    EXPECT_NEAR(params[0] - domain.getMin(), 1.0, 1e-12);
+    EXPECT_NEAR(params[1] - domain.getMin(), 2.0, 1e-12);
+}
+
+// A closed curve with a kink at an inner knot and a smooth seam: split at the kink, then joined
+// across the seam into one curve from the kink round to the kink.
+TEST(CurveConnectOperator, SplitClosedCurveRejoinsAcrossItsSmoothSeam)
+{
+    const QEL_NurbsCurve3d_ptr drop = approx_test::nurbs(approx_test::knots(2, {0, 1, 2}, {2, 2, 2}),
+                                                         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 0}});
+    const QEL_Curve3d_ptr original(drop->clone());
+    QEL_Curve3dConnectOperator op;
+    op.setConcatenateChains(true);
+    op.setInputList(listOf({QEL_Curve3d_ptr(drop)}));
+    ASSERT_TRUE(op.run());
+    ASSERT_EQ(op.getResultCatenaCount(), 1u);
+    ListOfQEL_Curve3d_ptr pieces;
+    ASSERT_EQ(op.getResultCatenaList(pieces, 0), 1u);
+    EXPECT_LT(pieces[0]->getPointAtStart().Dist({0, 1, 0}), 1e-12);
+    EXPECT_LT(pieces[0]->getPointAtEnd().Dist({0, 1, 0}), 1e-12);
+    EXPECT_LT(distanceFrom(pieces[0], original), 1e-9);
+    EXPECT_LT(distanceFrom(original, pieces[0]), 1e-9);
 }
 
 // A gap of 0.005 between two lines: one NURBS curve through the link, at the link parameter.
