@@ -95,12 +95,16 @@ bool CurveConnectShell<T>::run()
     m_resultCurves.RemoveAll(true);
     m_resultChains.RemoveAll(true);
     m_resultCatenas.RemoveAll(true);
-    CurveList inputs(m_inputCurves.size());
-    for (std::size_t i = 0; i < m_inputCurves.size(); ++i)
-        if (m_inputCurves[i].IsValid())
-            inputs.Append(m_inputCurves[i]);
-    if (inputs.size() == 1) {
-        CurvePtr const& curve = inputs[0];
+    std::size_t count = 0;
+    std::size_t single = 0;
+    for (std::size_t i = 0; i < m_inputCurves.size(); ++i) {
+        if (m_inputCurves[i].IsValid()) {
+            ++count;
+            single = i;
+        }
+    }
+    if (count == 1) {
+        CurvePtr const& curve = m_inputCurves[single];
         CurvePtr result;
         if (m_connectResult) {
             curve->smoothParameterization(m_linearPT, nullptr, nullptr);
@@ -115,16 +119,15 @@ bool CurveConnectShell<T>::run()
             result = CurvePtr(curve->clone());
         }
         m_resultCurves.Append(result);
-        m_resultChains.Append(inputs);
+        CurveList chain(1);
+        chain.Append(curve);
+        m_resultChains.Append(chain);
         if (m_concatenateChains && result.IsValid()) {
             m_resultCatenas.Append(m_resultCurves);
             splitCurves(m_resultCatenas[0]);
         }
-    } else if (inputs.size() > 1) {
-        const CurveList kept = m_inputCurves;
-        m_inputCurves = inputs;
+    } else if (count > 1) {
         create_curve_chains();
-        m_inputCurves = kept;
         if (m_concatenateChains && m_resultCurves.size() > 0)
             concatenate_curve_chains();
     }
@@ -408,8 +411,11 @@ typename T::CurvePtr CurveConnectShell<T>::connectChain(CurveList const& chain, 
 template <class T>
 void CurveConnectShell<T>::create_curve_chains()
 {
-    const std::size_t n = m_inputCurves.size();
-    CurveList curves = m_inputCurves;
+    CurveList curves(m_inputCurves.size());
+    for (std::size_t i = 0; i < m_inputCurves.size(); ++i)
+        if (m_inputCurves[i].IsValid())
+            curves.Append(m_inputCurves[i]);
+    const std::size_t n = curves.size();
     PointList starts(n);
     PointList ends(n);
     VectorList startDerivs(n);
