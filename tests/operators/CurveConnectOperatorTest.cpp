@@ -557,3 +557,32 @@ TEST(Curve2dConnectOperator, ClosedChainKeepsItsGrowthOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Curve2dConnectOperator, OrientCurvesMatchesConcentricCircles)
+{
+    QEL_NurbsCurve2d_ptr inner;
+    inner.Create(new QEL_NurbsCurve2d());
+    ASSERT_TRUE(inner->createArc(QEL_2dPoint(0, 0), 1.0, 0.0, 2.0 * kPi, false, 1e-9));
+    // Clockwise from the top.
+    QEL_NurbsCurve2d_ptr outer;
+    outer.Create(new QEL_NurbsCurve2d());
+    ASSERT_TRUE(outer->createArc(QEL_2dPoint(0, 0), 2.0, 2.5 * kPi, 0.5 * kPi, false, 1e-9));
+    ASSERT_LT(outer->getPointAtStart().Dist({0, 2}), 1e-12);
+    ListOfQEL_NurbsCurve2d_ptr sections(2);
+    sections.Append(inner);
+    sections.Append(outer);
+    QEL_ListOfBool reversed;
+    QEL_ListOfBool seams;
+    QEL_Curve2dConnectOperator::orientCurves(sections, reversed, seams, false, 0.0, false, 0.0, QEL_2dPoint::Unset);
+    ASSERT_EQ(reversed.size(), 2u);
+    EXPECT_FALSE(reversed[0]);
+    EXPECT_TRUE(reversed[1]);
+    EXPECT_TRUE(seams[1]);
+    EXPECT_LT(outer->getPointAtStart().Dist({2, 0}), 1e-5);
+    const QEL_2dVector t = outer->getTangentAt(outer->getDomain().getMin(), QEL_LIMIT_FROM_ABOVE);
+    EXPECT_LT((t - QEL_2dVector(0, 1)).Length(), 1e-5);
+}
+
+} // namespace
