@@ -395,6 +395,25 @@ TEST(CurveConnectOperator, ConcatenationSplitsAtKinksSharperThanTheAngle)
     }
 }
 
+// A closed square: split at its three inner corners; the closure is a corner too, so the four
+// sides stay apart.
+TEST(CurveConnectOperator, SplitLoopStaysApartAtAKinkedClosure)
+{
+    const std::vector<QEL_3dPoint> corners{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+    const QEL_NurbsCurve3d_ptr square = approx_test::nurbs(approx_test::knots(1, {0, 1, 2, 3, 4}, {1, 1, 1, 1, 1}),
+                                                           corners);
+    QEL_Curve3dConnectOperator op;
+    op.setConcatenateChains(true);
+    op.setInputList(listOf({QEL_Curve3d_ptr(square)}));
+    ASSERT_TRUE(op.run());
+    ListOfQEL_Curve3d_ptr pieces;
+    ASSERT_EQ(op.getResultCatenaList(pieces, 0), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_LT(pieces[k]->getPointAtStart().Dist(corners[k]), 1e-12);
+        EXPECT_LT(pieces[k]->getPointAtEnd().Dist(corners[k + 1]), 1e-12);
+    }
+}
+
 // Four lines overshooting at the corners of the unit square: one closed catena of the four sides.
 TEST(CurveConnectOperator, OvershootingFrameMakesOneClosedCatena)
 {
