@@ -10,6 +10,7 @@
 #include "qel/math/Plane.h"
 #include "qel/operators/Curve2dConnectOperator.h"
 #include "qel/operators/Curve3dConnectOperator.h"
+#include "qel/surfacecurves/CylinderStrip.h"
 
 namespace {
 
@@ -211,6 +212,32 @@ TEST(CurveConnectOperator, ChainKindsDecideTheConnectedCurve)
         }
         EXPECT_EQ(chain[2]->getDomain().getMax(), result->getDomain().getMax());
     }
+}
+
+TEST(CurveConnectOperator, StripsConnectIntoAStrip)
+{
+    QEL_CylinderStrip_ptr a;
+    a.Create(new QEL_CylinderStrip(line({0, 0, 0}, {1, 0, 0}), QEL_3dVector::ZAxis));
+    QEL_CylinderStrip_ptr b;
+    b.Create(new QEL_CylinderStrip(line({2, 0, 0}, {1, 0, 0}), QEL_3dVector::ZAxis));
+    ListOfQEL_Strip_ptr strips(2);
+    strips.Append(QEL_Strip_ptr(a));
+    strips.Append(QEL_Strip_ptr(b));
+    QEL_Curve3dConnectOperator op;
+    op.setInputList(strips);
+    ASSERT_TRUE(op.run());
+    ASSERT_EQ(op.getResultCount(), 1u);
+    const QEL_Curve3d_ptr result = op.getResult(0);
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_TRUE(result->IsAKindOf("QEL_Strip"));
+    ListOfQEL_Strip_ptr chain;
+    ASSERT_EQ(op.getResultList(chain, 0), 2u);
+    EXPECT_EQ(chain[0].DataPtr(), b.DataPtr());
+    EXPECT_EQ(chain[1].DataPtr(), a.DataPtr());
+    // The seed b runs from (2, 0, 0); a is turned to follow it.
+    EXPECT_LT(result->getPointAtStart().Dist({2, 0, 0}), 1e-12);
+    EXPECT_LT(result->getPointAtEnd().Dist({0, 0, 0}), 1e-12);
+    EXPECT_LT(a->getPointAtStart().Dist({1, 0, 0}), 1e-12);
 }
 
 TEST(CurveConnectOperator, UnifiedDomainsGiveUnitPiecesBetweenKinks)
