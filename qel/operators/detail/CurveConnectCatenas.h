@@ -179,24 +179,23 @@ void CurveConnectShell<T>::get_catena_curves(CurveList const& curves, CurveLists
         const Contact seed = contacts.back();
         contacts.pop_back();
         walk.assign(1, WalkStep{seed.a, seed.b, seed.pa, seed.pb});
-        for (;;) {
-            const std::size_t c = walk.back().to;
-            const std::size_t k = connect::nearestContact(contacts, c, walk.back().toParam);
-            if (k == contacts.size())
-                break;
-            const Contact& next = contacts[k];
-            walk.push_back(next.a == c ? WalkStep{c, next.b, next.pa, next.pb} : WalkStep{c, next.a, next.pb, next.pa});
-            contacts.erase(contacts.begin() + static_cast<std::ptrdiff_t>(k));
-        }
-        for (;;) {
-            const std::size_t c = walk.front().from;
-            const std::size_t k = connect::nearestContact(contacts, c, walk.front().fromParam);
-            if (k == contacts.size())
-                break;
-            const Contact& prev = contacts[k];
-            walk.insert(walk.begin(),
-                        prev.a == c ? WalkStep{prev.b, c, prev.pb, prev.pa} : WalkStep{prev.a, c, prev.pa, prev.pb});
-            contacts.erase(contacts.begin() + static_cast<std::ptrdiff_t>(k));
+        // The walk grows at its end, then at its front, by the nearest contact of its end curve.
+        for (bool front : {false, true}) {
+            for (;;) {
+                WalkStep const& end = front ? walk.front() : walk.back();
+                const std::size_t c = front ? end.from : end.to;
+                const std::size_t k = connect::nearestContact(contacts, c, front ? end.fromParam : end.toParam);
+                if (k == contacts.size())
+                    break;
+                const Contact& o = contacts[k];
+                // From c to the other curve of the contact, turned round at the front.
+                const WalkStep away = o.a == c ? WalkStep{c, o.b, o.pa, o.pb} : WalkStep{c, o.a, o.pb, o.pa};
+                if (front)
+                    walk.insert(walk.begin(), WalkStep{away.to, c, away.toParam, away.fromParam});
+                else
+                    walk.push_back(away);
+                contacts.erase(contacts.begin() + static_cast<std::ptrdiff_t>(k));
+            }
         }
         const std::size_t w = walk.size();
         const bool closed = walk.back().to == walk.front().from;

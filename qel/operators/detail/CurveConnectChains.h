@@ -216,6 +216,17 @@ std::size_t CurveConnectShell<T>::getResultLinkAngles(QEL_ListOfDouble& out, std
 }
 
 namespace connect {
+// The entries that hold a curve, in order.
+template <class CurveList>
+CurveList nonEmpty(CurveList const& curves)
+{
+    CurveList out(curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        if (curves[i].IsValid())
+            out.Append(curves[i]);
+    return out;
+}
+
 // End points and first derivatives of a curve; not-a-number points, which meet nothing, where
 // the curve cannot be evaluated.
 template <class CurvePtr, class Point, class Vector>
@@ -411,10 +422,7 @@ typename T::CurvePtr CurveConnectShell<T>::connectChain(CurveList const& chain, 
 template <class T>
 void CurveConnectShell<T>::create_curve_chains()
 {
-    CurveList curves(m_inputCurves.size());
-    for (std::size_t i = 0; i < m_inputCurves.size(); ++i)
-        if (m_inputCurves[i].IsValid())
-            curves.Append(m_inputCurves[i]);
+    CurveList curves = connect::nonEmpty(m_inputCurves);
     const std::size_t n = curves.size();
     PointList starts(n);
     PointList ends(n);
@@ -440,10 +448,7 @@ void CurveConnectShell<T>::create_curve_chains()
 template <class T>
 void CurveConnectShell<T>::concatenate_curve_chains()
 {
-    CurveList curves(m_resultCurves.size());
-    for (std::size_t i = 0; i < m_resultCurves.size(); ++i)
-        if (m_resultCurves[i].IsValid())
-            curves.Append(m_resultCurves[i]);
+    const CurveList curves = connect::nonEmpty(m_resultCurves);
     CurveLists groups;
     get_catena_curves(curves, groups);
     m_resultCatenas.resize(groups.size());
