@@ -540,6 +540,34 @@ TEST(CurveConnectOperator, OrientCurvesTurnsOpenSectionsAndPassesOverEmptyOnes)
     EXPECT_FALSE(seams[0]);
 }
 
+// An open section followed by a circle whose part matched to it runs over the seam: the seam moves
+// to the middle of the unmatched part, and the circle turns only when it runs against the line.
+TEST(CurveConnectOperator, OrientCurvesMovesASeamOutOfTheMatchedPart)
+{
+    for (bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise);
+        const QEL_Curve3d_ptr lead = line({1, -0.5, 1}, {1, 0.5, 1});
+        const QEL_Curve3d_ptr loop =
+            clockwise ? circle({0, 0, 0}, {1, 0, 0}, {0, -1, 0}, 1.0) : circle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1.0);
+        ListOfQEL_Curve3d_ptr sections = listOf({lead, loop});
+        QEL_ListOfBool reversed;
+        QEL_ListOfBool seams;
+        QEL_Curve3dConnectOperator::orientCurves(sections, reversed, seams, false, 0.0, false, 0.0,
+                                                 QEL_3dPoint::Unset);
+        ASSERT_EQ(reversed.size(), 2u);
+        EXPECT_FALSE(reversed[0]);
+        EXPECT_EQ(reversed[1], clockwise);
+        EXPECT_TRUE(seams[1]);
+        EXPECT_LT(loop->getPointAtStart().Dist({-1, 0, 0}), 1e-5);
+        // Both now run towards +y where they face each other.
+        const QEL_3dPoint foot = QEL_3dPoint(1, 0, 0);
+        double t = 0.0;
+        QEL_3dPoint onLoop;
+        QEL_DistUtils::closestPoint(foot, loop, onLoop, &t, nullptr, nullptr);
+        EXPECT_GT(loop->getTangentAt(t) * QEL_3dVector(0, 1, 0), 0.99);
+    }
+}
+
 TEST(CurveConnectOperator, MeanPlaneOfCirclesFollowsTheirSense)
 {
     for (bool clockwise : {false, true}) {
