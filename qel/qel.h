@@ -159,6 +159,7 @@
 #include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
+#include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
