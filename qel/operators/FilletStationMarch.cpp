@@ -18,8 +18,8 @@ void QEL_FilletSurfaceCreator::evaluateFilletInfo() const
     for (int s = 0; s < 2; ++s)
         if (setSize[s] == QEL_UNSET)
             evaluateInputSetInfo(s);
-    spineClosed = false;
     clearStations();
+    refreshBoxes();
     const double r = ballRadius;
     if (!(r > 0.0) || !std::isfinite(r) || r == QEL_UNSET || referenceIndex[0] == (size_t)-2 ||
         referenceIndex[1] == (size_t)-2)

@@ -61,7 +61,6 @@ void QEL_FilletSurfaceCreator::refineCrossings(int s) const
     const double merge = 0.005 * r * 0.005 * r;
     size_t i = 0;
     size_t again = 0;
-    QEL_Interval lo, hi;
     auto next = [&](size_t step) {
         i += step;
         again = 0;
@@ -123,6 +122,8 @@ void QEL_FilletSurfaceCreator::refineCrossings(int s) const
                 continue;
             }
             double best = LARGEST;
+            QEL_BoundingBox3d guideBox;
+            guide->getBoundingBox(guideBox);
             for (int d = 1; d >= 0; --d) {
                 if (!change && sideEnd[d] == -1)
                     continue;
@@ -133,7 +134,10 @@ void QEL_FilletSurfaceCreator::refineCrossings(int s) const
                         continue;
                     const double value = e == 0 ? domain.getMin() : domain.getMax();
                     QEL_Curve3d_ptr iso;
-                    if (!surfaces[k]->createIsoCurve(dir, value, iso) || iso.IsNull())
+                    QEL_BoundingBox3d isoBox;
+                    if (!surfaces[k]->createIsoCurve(dir, value, iso) || iso.IsNull() ||
+                        (best < LARGEST && iso->getBoundingBox(isoBox) &&
+                         qel_detail::filletBoxesApart(isoBox, guideBox, best)))
                         continue;
                     QEL_3dPoint p;
                     double t = QEL_UNSET;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "qel/math/BoundingBox.h"
 #include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/operators/detail/FilletContacts.h"
 
@@ -46,6 +47,13 @@ QEL_3dPoint planeMove(QEL_3dPoint const& q, QEL_3dPoint const& other, QEL_3dVect
     if (!(std::fabs(den) > 1e-12 * x.Length()))
         return halfMove(q, other, x, e);
     return q + x * (((other - q) * otherNormal) / den);
+}
+
+QEL_BoundingBox3d pointBox(QEL_3dPoint const& p)
+{
+    QEL_BoundingBox3d box;
+    box.expandBy(p);
+    return box;
 }
 
 bool isProper(bool onBorder, QEL_3dPoint const& centre, QEL_3dPoint const& point, QEL_3dVector const& normal)
@@ -155,6 +163,10 @@ bool QEL_FilletSurfaceCreator::evaluateNext(double radius, bool const keepSurfac
                         continue;
                     const FilletElement other{setSurfaces[s][j], boundaryCurves[s][j], boundaryPolylines[s][j],
                                               boundaryCurvesOnSurface[s][j]};
+                    // A surface whose box lies beyond r + bestSwitch cannot come closer to r.
+                    if (j < surfaceBoxes[s].size() &&
+                        qel_detail::filletBoxesApart(surfaceBoxes[s][j], pointBox(centre), r + bestSwitch))
+                        continue;
                     FilletContact o;
                     if (!qel_detail::filletContact(other, centre, QEL_2dPoint::Unset, o) ||
                         !(std::fabs(o.distance - r) < bestSwitch))

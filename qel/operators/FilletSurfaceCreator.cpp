@@ -46,11 +46,10 @@ QEL_FilletSurfaceCreator::~QEL_FilletSurfaceCreator() = default;
 
 void QEL_FilletSurfaceCreator::setBallRadius(double r)
 {
-    // NaN differs from everything, itself included: store it once and keep the cache clear.
     if (r == ballRadius)
         return;
     ballRadius = r;
-    stationCentres.RemoveAll(true);
+    clearStations();
 }
 
 void QEL_FilletSurfaceCreator::setEnlarging(int set, bool const* values)
@@ -66,7 +65,7 @@ void QEL_FilletSurfaceCreator::setInvert(int set, bool b)
     if (!validSet(set) || invert[set] == b)
         return;
     invert[set] = b;
-    stationCentres.RemoveAll(true);
+    clearStations();
 }
 
 void QEL_FilletSurfaceCreator::setMatching(int set, bool b)
@@ -110,10 +109,7 @@ ListOfQEL_3dPoint QEL_FilletSurfaceCreator::getPolygon() { return stationCentres
 
 ListOfQEL_3dPoint QEL_FilletSurfaceCreator::getPolygon(int set)
 {
-    // The contact lists are only meaningful while the centres are.
-    if (!validSet(set) || stationCentres.size() != stationContactPoints[set].size())
-        return ListOfQEL_3dPoint();
-    return stationContactPoints[set];
+    return validSet(set) ? stationContactPoints[set] : ListOfQEL_3dPoint();
 }
 
 void QEL_FilletSurfaceCreator::getResultSet(int set, ListOfQEL_Geometry3d_ptr& out) const
@@ -124,16 +120,12 @@ void QEL_FilletSurfaceCreator::getResultSet(int set, ListOfQEL_Geometry3d_ptr& o
 
 QEL_ListOfBool QEL_FilletSurfaceCreator::getStationOnBorder(int set) const
 {
-    if (!validSet(set) || stationCentres.size() != stationOnBorder[set].size())
-        return QEL_ListOfBool();
-    return stationOnBorder[set];
+    return validSet(set) ? stationOnBorder[set] : QEL_ListOfBool();
 }
 
 QEL_ListOfSizeType QEL_FilletSurfaceCreator::getStationSurfaceIndices(int set) const
 {
-    if (!validSet(set) || stationCentres.size() != stationSurfaceIndices[set].size())
-        return QEL_ListOfSizeType();
-    return stationSurfaceIndices[set];
+    return validSet(set) ? stationSurfaceIndices[set] : QEL_ListOfSizeType();
 }
 
 ListOfQEL_Geometry3d_ptr QEL_FilletSurfaceCreator::getInputSet(int set) const
@@ -160,10 +152,11 @@ void QEL_FilletSurfaceCreator::setInputSet(int set, ListOfQEL_Geometry3d_ptr con
     setSize[set] = QEL_UNSET;
     inputSets[set].RemoveAll(true);
     setSurfaces[set].RemoveAll(true);
+    surfaceBoxes[set].clear();
     boundaryCurves[set].RemoveAll(true);
     boundaryPolylines[set].RemoveAll(true);
     boundaryCurvesOnSurface[set].RemoveAll(true);
-    stationCentres.RemoveAll(true);
+    clearStations();
     for (size_t k = 0; k < elements.size(); ++k) {
         QEL_Geometry3d_ptr const& element = elements[k];
         if (element.IsNull())
@@ -347,7 +340,7 @@ void QEL_FilletSurfaceCreator::getInputSetInfo(int set, QEL_3dPoint& point, QEL_
 
 void QEL_FilletSurfaceCreator::getInputSetInfo(QEL_3dPoint* const points, QEL_3dVector* const vectors)
 {
-    stationCentres.RemoveAll(true);
+    clearStations();
     for (int s = 0; s < 2; ++s)
         if (setSize[s] == QEL_UNSET)
             evaluateInputSetInfo(s);
@@ -373,6 +366,7 @@ void QEL_FilletSurfaceCreator::getInputSetInfo(QEL_3dPoint* const points, QEL_3d
     const double d2 = referencePoint[0].DistSqr(referencePoint[1]);
     if (picked[0] && picked[1] && d2 > 1.0)
         t = std::sqrt(d2 / 2.0);
+    refreshBoxes();
     static const bool toggles[4][2] = {{false, false}, {true, false}, {false, true}, {true, true}};
     bool found = false;
     // The threshold is absolute; a NaN size makes no trial.
@@ -500,8 +494,18 @@ void QEL_FilletSurfaceCreator::removeStation(size_t i) const
     }
 }
 
+void QEL_FilletSurfaceCreator::refreshBoxes() const
+{
+    for (int s = 0; s < 2; ++s) {
+        surfaceBoxes[s].assign(setSurfaces[s].size(), QEL_BoundingBox3d());
+        for (size_t k = 0; k < setSurfaces[s].size(); ++k)
+            setSurfaces[s][k]->getBoundingBox(surfaceBoxes[s][k]);
+    }
+}
+
 void QEL_FilletSurfaceCreator::clearStations() const
 {
+    spineClosed = false;
     stationParameters.RemoveAll(true);
     stationCentres.RemoveAll(true);
     stationDirections.RemoveAll(true);

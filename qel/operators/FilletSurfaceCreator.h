@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/foundation/ListOfBool.h"
@@ -11,6 +12,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/GeoBaseOperator.h"
@@ -22,6 +24,8 @@
 // on surface changes, face boundaries and seams and evens and thins them.
 // The host's surfaces are re-parameterised (and their faces' trims re-mapped) in place when a set
 // is taken in. Set indices other than 0 and 1 are ignored. The progress list stays empty.
+// Changing the sets, the radius or a side drops every station list at once, so the lists always
+// have one length.
 class QEL_FilletSurfaceCreator : public QEL_GeoBaseOperator {
 public:
     // The cross-section shape, used by number (0 to 8); other values are stored unchanged.
@@ -140,6 +144,8 @@ private:
     void insertStation(size_t i, Station const& s) const;
     void removeStation(size_t i) const;
     void clearStations() const;
+    // The boxes of the set surfaces, taken when an evaluation starts.
+    void refreshBoxes() const;
     bool onAnyBorder(size_t i) const { return stationOnBorder[0][i] || stationOnBorder[1][i]; }
 
     ListOfQEL_Geometry3d_ptr inputSets[2];
@@ -182,4 +188,5 @@ private:
     mutable ListOfQEL_3dVector stationContactNormals[2];
     mutable QEL_ListOfBool stationFlipped[2];
     mutable QEL_ListOfBool stationOnBorder[2];
+    mutable std::vector<QEL_BoundingBox3d> surfaceBoxes[2];
 };

@@ -103,4 +103,18 @@ bool filletSideContact(QEL_Surface3d_ptr const& surface, QEL_SurfaceSide side, Q
     return true;
 }
 
+bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double below = a.getMinCorner()[c] - b.getMaxCorner()[c];
+        const double above = b.getMinCorner()[c] - a.getMaxCorner()[c];
+        const double out = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+        sum += out * out;
+    }
+    return sum > d * d;
+}
+
 } // namespace qel_detail

@@ -6,6 +6,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 
 namespace qel_detail {
@@ -46,5 +47,9 @@ bool filletSideContact(QEL_Surface3d_ptr const& surface, QEL_SurfaceSide side, Q
 
 // Whether uv lies strictly inside the sampled loop (a winding number that is not 0).
 bool filletInsideLoop(QEL_PolylineCurve2d_ptr const& polyline, QEL_2dPoint const& uv);
+
+// Whether the boxes are farther apart than d (false when either is empty): a cheap bound that
+// spares distance searches which cannot win.
+bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d);
 
 } // namespace qel_detail
