@@ -6,6 +6,7 @@
 
 #include "ApproxTestSurfaces.h"
 #include "ProjectionTestBases.h"
+#include "qel/curves/Ellipse2d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
@@ -341,6 +342,22 @@ TEST(FilletSurfaceCreator, TrimsFollowTheSmoothedParameterisationOfTheirSurface)
     creator.setInputSet(0, baseOf({still}));
     const QEL_Curve2d_ptr first = still->getOuterLoop()->getFaceTrim(0)->getTrimCurve(true);
     EXPECT_EQ(first->getPointAtStart(), QEL_2dPoint(0.2, 0.2));
+}
+
+TEST(FilletSurfaceCreator, ATrimThatCannotFollowKeepsItsSurfaceUnsmoothed)
+{
+    QEL_Curve2d_ptr circle;
+    circle.Create(new QEL_Ellipse2d(QEL_2dPoint(0.6, 0.5), QEL_2dVector(0.3, 0), QEL_2dVector(0, 0.3), 0.0,
+                                    2.0 * M_PI));
+    ListOfQEL_Curve2d_ptr loop;
+    loop.Append(circle);
+    const QEL_Face_ptr face = faceOf(unevenPlane(), loop);
+    QEL_FilletSurfaceCreator creator;
+    creator.setInputSet(0, baseOf({face}));
+    // Still x = 1 + 8 (u - 0.5) on the second span, within the circle's box.
+    EXPECT_NEAR(face->getSurface()->getPointAt(0.8, 0.5).x, 3.4, 1e-9);
+    EXPECT_NEAR(face->getSurface()->getDomain(QEL_PARAM_U).getMax(), 0.9, 1e-9);
+    EXPECT_TRUE(face->getOuterLoop()->getFaceTrim(0)->getTrimCurve(true)->IsAKindOf(QEL_Ellipse2d::ClassName()));
 }
 
 TEST(FilletSurfaceCreator, SeedSearchOrientsTheSetsAndFindsABall)
