@@ -454,3 +454,25 @@ TEST(FilletSurfaceCreator, AStationSitsExactlyWhereTheContactChangesPatch)
     EXPECT_NEAR(p[1] - p[0], std::fabs(centres[1].y - centres[0].y), 1e-9);
     EXPECT_NEAR(p[2] - p[1], std::fabs(centres[2].y - centres[1].y), 1e-9);
 }
+TEST(FilletSurfaceCreator, AFaceLoopAcrossTheChannelEndsTheSpineOnTheLoop)
+{
+    // The floor's outer loop cuts the corner line x = 1 at y = 6 + 0.8 (its edge from (0, 6) to (5, 10)).
+    ListOfQEL_2dPoint corners;
+    for (QEL_2dPoint const& p : squareCorners(0.0, 1.0))
+        corners.Append(p);
+    corners[3] = QEL_2dPoint(0.5, 1.0);
+    corners.InsertAt(4, QEL_2dPoint(0.0, 0.6));
+    QEL_Curve2d_ptr outline;
+    outline.Create(new QEL_PolylineCurve2d(corners));
+    ListOfQEL_Curve2d_ptr loop;
+    loop.Append(outline);
+    Fixture f(faceOf(floorPlane(), loop), wallPlane(), 1.0);
+    f.creator.run();
+    const ListOfQEL_3dPoint centres = f.creator.getPolygon(), floor = f.creator.getPolygon(0);
+    ASSERT_GE(centres.size(), 2u);
+    EXPECT_NEAR(centres[0].y, 0.0, 1e-9);
+    EXPECT_NEAR(floor.End().Dist(QEL_3dPoint(1, 6.8, 0)), 0.0, 1e-3);
+    EXPECT_NEAR(centres.End().Dist(QEL_3dPoint(1, 6.8, 1)), 0.0, 1e-3);
+    EXPECT_TRUE(f.creator.getStationOnBorder(0).End());
+    EXPECT_FALSE(f.creator.getStationOnBorder(1).End());
+}
