@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "qel/operators/FilletSurfaceCreator.h"
+#include "qel/operators/detail/FilletContacts.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ constexpr double COINCIDENCE = 0.2 * 0.2;
 constexpr double TURN_LIMIT = 1.5707963267948966;
 constexpr double CLOSING_ANGLE = 0.3490658503988659;
 constexpr double STRAIGHT = 0.017453292519943295;
+// Squared distance within which a border contact lies on a neighbouring surface too.
+constexpr double SHARED_EDGE = 1e-06;
 
 } // namespace
 
@@ -122,9 +125,27 @@ void QEL_FilletSurfaceCreator::march(int sense) const
             insertStation(0, run);
         }
         prev = dd;
-        if (spineClosed || run.onBorder[0] || run.onBorder[1])
+        if (spineClosed || (run.onBorder[0] && !continuesOnAnother(0, run)) ||
+            (run.onBorder[1] && !continuesOnAnother(1, run)))
             return;
     }
+}
+
+bool QEL_FilletSurfaceCreator::continuesOnAnother(int set, Station const& s) const
+{
+    for (size_t j = 0; j < setSurfaces[set].size(); ++j) {
+        if (j == s.surface[set] ||
+            (j < surfaceBoxes[set].size() &&
+             qel_detail::filletBoxesApart(surfaceBoxes[set][j], s.point[set], 1e-3)))
+            continue;
+        qel_detail::FilletContact c;
+        const qel_detail::FilletElement other{setSurfaces[set][j], boundaryCurves[set][j], boundaryPolylines[set][j],
+                                              boundaryCurvesOnSurface[set][j]};
+        if (qel_detail::filletContact(other, s.point[set], QEL_2dPoint::Unset, c) &&
+            c.point.DistSqr(s.point[set]) <= SHARED_EDGE)
+            return true;
+    }
+    return false;
 }
 
 void QEL_FilletSurfaceCreator::assignFinalParameters() const

@@ -49,13 +49,6 @@ QEL_3dPoint planeMove(QEL_3dPoint const& q, QEL_3dPoint const& other, QEL_3dVect
     return q + x * (((other - q) * otherNormal) / den);
 }
 
-QEL_BoundingBox3d pointBox(QEL_3dPoint const& p)
-{
-    QEL_BoundingBox3d box;
-    box.expandBy(p);
-    return box;
-}
-
 bool isProper(bool onBorder, QEL_3dPoint const& centre, QEL_3dPoint const& point, QEL_3dVector const& normal)
 {
     return !onBorder || (centre - point).isParallel(normal, BORDER_ANGLE);
@@ -165,7 +158,7 @@ bool QEL_FilletSurfaceCreator::evaluateNext(double radius, bool const keepSurfac
                                               boundaryCurvesOnSurface[s][j]};
                     // A surface whose box lies beyond r + bestSwitch cannot come closer to r.
                     if (j < surfaceBoxes[s].size() &&
-                        qel_detail::filletBoxesApart(surfaceBoxes[s][j], pointBox(centre), r + bestSwitch))
+                        qel_detail::filletBoxesApart(surfaceBoxes[s][j], centre, r + bestSwitch))
                         continue;
                     FilletContact o;
                     if (!qel_detail::filletContact(other, centre, QEL_2dPoint::Unset, o) ||

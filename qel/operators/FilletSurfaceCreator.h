@@ -128,6 +128,9 @@ private:
                QEL_SurfaceSide fixedSide = QEL_SIDE_NONE) const;
     // Marches one way (+1 forward, -1 backward) from the end station of that side.
     void march(int sense) const;
+    // Whether a border contact of the set lies on another surface of it too (a shared edge, where
+    // the march goes on).
+    bool continuesOnAnother(int set, Station const& s) const;
     void assignFinalParameters() const;
     void refineCrossings(int set) const;
     void cutAtBorderStations() const;

@@ -476,3 +476,23 @@ TEST(FilletSurfaceCreator, AFaceLoopAcrossTheChannelEndsTheSpineOnTheLoop)
     EXPECT_TRUE(f.creator.getStationOnBorder(0).End());
     EXPECT_FALSE(f.creator.getStationOnBorder(1).End());
 }
+
+TEST(FilletSurfaceCreator, AStepLandingOnASharedEdgeGoesOnToTheNextPatch)
+{
+    // The seed at y = 2.5 steps by 0.5 exactly onto the edge y = 5.
+    const QEL_Surface3d_ptr near =
+        patch(QEL_3dPoint(0, 0, 0), QEL_3dPoint(10, 0, 0), QEL_3dPoint(10, 5, 0), QEL_3dPoint(0, 5, 0));
+    const QEL_Surface3d_ptr far =
+        patch(QEL_3dPoint(0, 5, 0), QEL_3dPoint(10, 5, 0), QEL_3dPoint(10, 10, 0), QEL_3dPoint(0, 10, 0));
+    QEL_FilletSurfaceCreator creator;
+    creator.setInputSet(0, baseOf({near, far}));
+    creator.setInputSet(1, baseOf({wallPlane()}));
+    creator.setBallRadius(1.0);
+    creator.run();
+    const ListOfQEL_3dPoint centres = creator.getPolygon();
+    ASSERT_EQ(centres.size(), 3u);
+    const double ys[3] = {0.0, 5.0, 10.0};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(centres[i].Dist(QEL_3dPoint(1, ys[i], 1)), 0.0, 1e-9) << i;
+    EXPECT_TRUE(creator.getStationOnBorder(0)[1]);
+}

@@ -117,4 +117,11 @@ bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, do
     return sum > d * d;
 }
 
+bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, double d)
+{
+    QEL_BoundingBox3d around;
+    around.expandBy(point);
+    return filletBoxesApart(box, around, d);
+}
+
 } // namespace qel_detail

@@ -51,5 +51,6 @@ bool filletInsideLoop(QEL_PolylineCurve2d_ptr const& polyline, QEL_2dPoint const
 // Whether the boxes are farther apart than d (false when either is empty): a cheap bound that
 // spares distance searches which cannot win.
 bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d);
+bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, double d);
 
 } // namespace qel_detail
