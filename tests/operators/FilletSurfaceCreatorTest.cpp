@@ -122,6 +122,19 @@ std::vector<QEL_3dPoint> trimImages(QEL_Face_ptr const& face)
     return images;
 }
 
+// The floor in two patches joined along y = edge, against the wall, with a ball of radius 1.
+void runOnSplitFloor(QEL_FilletSurfaceCreator& creator, double edge)
+{
+    const QEL_Surface3d_ptr near =
+        patch(QEL_3dPoint(0, 0, 0), QEL_3dPoint(10, 0, 0), QEL_3dPoint(10, edge, 0), QEL_3dPoint(0, edge, 0));
+    const QEL_Surface3d_ptr far =
+        patch(QEL_3dPoint(0, edge, 0), QEL_3dPoint(10, edge, 0), QEL_3dPoint(10, 10, 0), QEL_3dPoint(0, 10, 0));
+    creator.setInputSet(0, baseOf({near, far}));
+    creator.setInputSet(1, baseOf({wallPlane()}));
+    creator.setBallRadius(1.0);
+    creator.run();
+}
+
 struct Fixture {
     QEL_FilletSurfaceCreator creator;
     Fixture(QEL_Geometry3d_ptr const& a, QEL_Geometry3d_ptr const& b, double r)
@@ -427,15 +440,8 @@ TEST(FilletSurfaceCreator, SeedSearchOrientsTheSetsAndFindsABall)
 
 TEST(FilletSurfaceCreator, AStationSitsExactlyWhereTheContactChangesPatch)
 {
-    const QEL_Surface3d_ptr near =
-        patch(QEL_3dPoint(0, 0, 0), QEL_3dPoint(10, 0, 0), QEL_3dPoint(10, 5.2, 0), QEL_3dPoint(0, 5.2, 0));
-    const QEL_Surface3d_ptr far =
-        patch(QEL_3dPoint(0, 5.2, 0), QEL_3dPoint(10, 5.2, 0), QEL_3dPoint(10, 10, 0), QEL_3dPoint(0, 10, 0));
     QEL_FilletSurfaceCreator creator;
-    creator.setInputSet(0, baseOf({near, far}));
-    creator.setInputSet(1, baseOf({wallPlane()}));
-    creator.setBallRadius(1.0);
-    creator.run();
+    runOnSplitFloor(creator, 5.2);
     const ListOfQEL_3dPoint centres = creator.getPolygon();
     const QEL_ListOfBool border = creator.getStationOnBorder(0);
     const QEL_ListOfSizeType surfaces = creator.getStationSurfaceIndices(0);
@@ -480,15 +486,8 @@ TEST(FilletSurfaceCreator, AFaceLoopAcrossTheChannelEndsTheSpineOnTheLoop)
 TEST(FilletSurfaceCreator, AStepLandingOnASharedEdgeGoesOnToTheNextPatch)
 {
     // The seed at y = 2.5 steps by 0.5 exactly onto the edge y = 5.
-    const QEL_Surface3d_ptr near =
-        patch(QEL_3dPoint(0, 0, 0), QEL_3dPoint(10, 0, 0), QEL_3dPoint(10, 5, 0), QEL_3dPoint(0, 5, 0));
-    const QEL_Surface3d_ptr far =
-        patch(QEL_3dPoint(0, 5, 0), QEL_3dPoint(10, 5, 0), QEL_3dPoint(10, 10, 0), QEL_3dPoint(0, 10, 0));
     QEL_FilletSurfaceCreator creator;
-    creator.setInputSet(0, baseOf({near, far}));
-    creator.setInputSet(1, baseOf({wallPlane()}));
-    creator.setBallRadius(1.0);
-    creator.run();
+    runOnSplitFloor(creator, 5.0);
     const ListOfQEL_3dPoint centres = creator.getPolygon();
     ASSERT_EQ(centres.size(), 3u);
     const double ys[3] = {0.0, 5.0, 10.0};
