@@ -161,6 +161,7 @@
 #include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
+#include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
