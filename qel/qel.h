@@ -165,6 +165,8 @@
 #include "qel/operators/SurfaceCurveApproxOperator.h"
 #include "qel/operators/SurfaceProjectionOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
+#include "qel/operators/SurfacesFromCurveNetAlgorithm.h"
+#include "qel/operators/UndirectedGraph.h"
 #include "qel/operators/Vertex3dProjectionOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"
