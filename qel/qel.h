@@ -166,6 +166,7 @@
 #include "qel/operators/SurfaceProjectionOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
 #include "qel/operators/SurfacesFromCurveNetAlgorithm.h"
+#include "qel/operators/SymmetryOperator.h"
 #include "qel/operators/UndirectedGraph.h"
 #include "qel/operators/Vertex3dProjectionOperator.h"
 #include "qel/analysis/AnalysisResult.h"
