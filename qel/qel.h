@@ -160,6 +160,7 @@
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/MeshSubsetOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/operators/SurfaceCurveApproxOperator.h"
