@@ -169,6 +169,7 @@
 #include "qel/operators/SurfacesFromCurveNetAlgorithm.h"
 #include "qel/operators/SymmetryOperator.h"
 #include "qel/operators/UndirectedGraph.h"
+#include "qel/operators/VariableOffsetSurfaceCreator.h"
 #include "qel/operators/Vertex3dProjectionOperator.h"
 #include "qel/analysis/AnalysisResult.h"
 #include "qel/analysis/AnalysisResultDistanceLabel.h"
