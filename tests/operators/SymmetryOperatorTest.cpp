@@ -207,3 +207,29 @@ TEST(SymmetryOperator, OptimalPlanesOfASymmetricArcAndAPatch)
     EXPECT_FALSE(QEL_SymmetryOperator::getOptimalPlane(QEL_Curve3d_ptr()).isValid());
     EXPECT_FALSE(QEL_SymmetryOperator::getOptimalPlane(QEL_Surface3d_ptr(), QEL_PARAM_U).isValid());
 }
+
+TEST(SymmetryOperator, AdjustMeasuresPairsFromTheMiddleAndKeepsNearlySymmetricKnots)
+{
+    // x: -1, -0.2, 0.6, 0.1; the middle reference lies at x = 0.2. The outer pair lies on one side
+    // of it (-1.2 and -0.1) and lands on one point at x = -0.65; the inner pair (-0.4, 0.4) is
+    // mirrored at 0.4 from the plane.
+    const double nearlyHalf = 0.5 + 5e-8;
+    QEL_NurbsCurve3d_ptr input = approx_test::nurbs(QEL_KnotVector(2, approx_test::list({0.0, 0.0, nearlyHalf, 1.0, 1.0})),
+                                                    {QEL_3dPoint(-1.0, 0.0, 0.0), QEL_3dPoint(-0.2, 1.0, 0.0),
+                                                     QEL_3dPoint(0.6, 1.0, 2.0), QEL_3dPoint(0.1, 0.0, 2.0)});
+    QEL_SymmetryOperator op;
+    op.setPlane(kPlaneX0);
+    op.setGeometry(listOf({input}));
+    ASSERT_TRUE(op.run());
+    QEL_NurbsCurve3d_ptr out(op.getResult().geometry[0]);
+    ListOfQEL_3dPoint p;
+    out->getControlPoints(p);
+    EXPECT_NEAR(p[0].Dist(QEL_3dPoint(-0.65, 0.0, 1.0)), 0.0, 1e-12);
+    EXPECT_NEAR(p[3].Dist(QEL_3dPoint(-0.65, 0.0, 1.0)), 0.0, 1e-12);
+    EXPECT_NEAR(p[1].Dist(QEL_3dPoint(-0.4, 1.0, 1.0)), 0.0, 1e-12);
+    EXPECT_NEAR(p[2].Dist(QEL_3dPoint(0.4, 1.0, 1.0)), 0.0, 1e-12);
+    // Symmetric within 1.19e-7 already: the knots stay exactly as they were.
+    QEL_ListOfDouble k;
+    out->getKnotVector().getKnotValues(k);
+    EXPECT_EQ(k[2], nearlyHalf);
+}
