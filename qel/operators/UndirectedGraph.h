@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -285,40 +284,59 @@ public:
             cycle.push_back(findEdge(VertexHandle(this, vertex[path.back()]), VertexHandle(this, vertex[path[0]])));
             cycles.push_back(std::move(cycle));
         };
-        std::deque<std::vector<size_t>> queue;
+        // The queued paths as a tree of nodes in queue order: each node extends its parent's path
+        // by one vertex, so the queue is a cursor and no path is copied.
+        struct Node {
+            size_t vertex;
+            size_t parent; // npos at the root b
+            size_t length; // vertices on the path
+        };
+        const size_t npos = static_cast<size_t>(-1);
+        std::vector<Node> nodes;
+        std::vector<size_t> path;
+        auto pathOf = [&](size_t node) {
+            path.clear();
+            for (size_t k = node; k != npos; k = nodes[k].parent)
+                path.push_back(nodes[k].vertex);
+            std::reverse(path.begin(), path.end());
+        };
         for (size_t a = 0; a < n; ++a)
             for (size_t b : adjacent[a]) {
                 if (b <= a)
                     continue;
-                queue.clear();
+                nodes.clear();
+                nodes.push_back({b, npos, 1});
+                nodes.push_back({a, 0, 2});
                 for (size_t c : adjacent[a]) {
                     if (c <= b)
                         continue;
-                    std::vector<size_t> path{b, a, c};
                     if (linked(b, c))
-                        emit(path);
+                        emit({b, a, c});
                     else
-                        queue.push_back(std::move(path));
+                        nodes.push_back({c, 1, 3});
                 }
-                while (!queue.empty()) {
-                    std::vector<size_t> path = std::move(queue.front());
-                    queue.pop_front();
-                    if (path.size() >= maxLength)
+                for (size_t front = 2; front < nodes.size(); ++front) {
+                    const Node node = nodes[front];
+                    if (node.length >= maxLength)
                         continue;
-                    for (size_t d : adjacent[path.back()]) {
-                        if (d <= a || std::find(path.begin(), path.end(), d) != path.end())
+                    for (size_t d : adjacent[node.vertex]) {
+                        if (d <= a)
                             continue;
-                        bool chord = false;
-                        for (size_t k = 1; k + 1 < path.size() && !chord; ++k)
-                            chord = linked(path[k], d);
-                        if (chord)
+                        // Not on the path, and joined to none of its inner vertices (a included).
+                        bool rejected = false;
+                        for (size_t k = front; k != npos && !rejected; k = nodes[k].parent) {
+                            const size_t w = nodes[k].vertex;
+                            rejected = w == d || (k != front && k != 0 && linked(w, d));
+                        }
+                        if (rejected)
                             continue;
-                        std::vector<size_t> longer(path);
-                        longer.push_back(d);
-                        if (linked(d, b))
-                            emit(longer);
-                        else
-                            queue.push_back(std::move(longer));
+                        if (linked(d, b)) {
+                            pathOf(front);
+                            path.push_back(d);
+                            emit(path);
+                        } else {
+                            nodes.push_back({d, front, node.length + 1});
+                        }
                     }
                 }
             }
