@@ -1,4 +1,5 @@
 #include "qel/operators/VariableOffsetSurfaceCreator.h"
+#include "qel/operators/OffsetSurfaceCreator.h"
 
 #include <cmath>
 #include <limits>
@@ -225,12 +226,19 @@ bool QEL_VariableOffsetSurfaceCreator::orientationConsistent(QEL_ParamDirection 
     return true;
 }
 
-// Not built yet: QEL_OffsetSurfaceCreator::determineC0data and restoreC0conti (the offset surface
-// creator) record the input's inner C0 knots and the rows meeting there, and make the moved
-// result position-continuous across them again. Until they exist nothing is recorded or
-// restored: the result keeps the C0 knots but not the input's smoothness across them.
-void QEL_VariableOffsetSurfaceCreator::determineC0data(C0Record&, QEL_NurbsSurface3d_ptr const&) {}
-void QEL_VariableOffsetSurfaceCreator::restoreC0conti(C0Record const&, QEL_NurbsSurface3d_ptr&) {}
+// The input's inner C0 knots and the rows meeting there, recorded before the move and made
+// position-continuous again after it, as the offset surface creator does.
+void QEL_VariableOffsetSurfaceCreator::determineC0data(C0Record& record, QEL_NurbsSurface3d_ptr const& surface)
+{
+    QEL_OffsetSurfaceCreator::determineC0data(record.parameters, record.prevKnots, record.nextKnots, record.indices,
+                                              record.c1Rows, record.g1Rows, surface);
+}
+
+void QEL_VariableOffsetSurfaceCreator::restoreC0conti(C0Record const& record, QEL_NurbsSurface3d_ptr& surface)
+{
+    QEL_OffsetSurfaceCreator::restoreC0conti(record.parameters, record.prevKnots, record.nextKnots, record.indices,
+                                             record.c1Rows, record.g1Rows, surface);
+}
 
 bool QEL_VariableOffsetSurfaceCreator::runTrivialMethod()
 {

@@ -271,3 +271,25 @@ TEST(VariableOffsetSurfaceCreator, VaryingLawIsTheDistanceToTheSurfaceAtTheGrevi
             EXPECT_NEAR(dist, l->getPointAt(uv[0], uv[1]), 1e-6) << a << " " << b;
         }
 }
+
+// Two quarter arcs meet at a double knot with their rows collinear: the offset keeps them so,
+// also where the law varies across the joint.
+TEST(VariableOffsetSurfaceCreator, RowsMeetingAtAnInnerDoubleKnotStayCollinear)
+{
+    QEL_Surface3d_ptr s = cylinder(1.5, 2, 1);
+    ASSERT_TRUE(s->isValid());
+    Creator c;
+    c.setSurface(s);
+    c.setOffset(law(0.3, 0.4));
+    ASSERT_TRUE(c.run()) << code(c);
+    QEL_NurbsSurface3d_ptr r(c.getResult());
+    ASSERT_TRUE(r.IsValid());
+    ASSERT_EQ(r->getControlPointCount(QEL_PARAM_U), 5u);
+    for (size_t j = 0; j < r->getControlPointCount(QEL_PARAM_V); ++j) {
+        QEL_3dPoint a, b, e;
+        ASSERT_TRUE(r->getControlPoint(1, j, a) && r->getControlPoint(2, j, b) && r->getControlPoint(3, j, e));
+        const QEL_3dVector in = b - a, out = e - b;
+        EXPECT_LT(CrossProduct(in, out).Length(), 1e-9 * in.Length() * out.Length()) << j;
+        EXPECT_GT(in * out, 0.0) << j;
+    }
+}
