@@ -7,6 +7,17 @@ template class qel_detail::CurveTrimShell<qel_detail::CurveTrim3dTraits>;
 
 namespace qel_detail {
 
+namespace {
+template <class Point, class CurvePtr>
+double closestParameter(Point const& p, CurvePtr const& curve)
+{
+    Point foot;
+    double t = QEL_UNSET;
+    QEL_DistUtils::closestPoint(p, curve, foot, &t, nullptr, nullptr);
+    return t;
+}
+} // namespace
+
 bool CurveTrim2dTraits::cut(CurvePtr const& curve, ToolGeometryPtr const& trimCurve, Tool const& line, Point& p,
                             double& t)
 {
@@ -17,13 +28,7 @@ bool CurveTrim2dTraits::cut(CurvePtr const& curve, ToolGeometryPtr const& trimCu
     return QEL_DistUtils::intersectionPoint(line, curve, p, &t);
 }
 
-double CurveTrim2dTraits::project(Point const& p, CurvePtr const& curve)
-{
-    QEL_2dPoint foot;
-    double t = QEL_UNSET;
-    QEL_DistUtils::closestPoint(p, curve, foot, &t, nullptr, nullptr);
-    return t;
-}
+double CurveTrim2dTraits::project(Point const& p, CurvePtr const& curve) { return closestParameter(p, curve); }
 
 CurveTrim2dTraits::Tool CurveTrim2dTraits::defaultTool() { return QEL_Line2d(QEL_2dPoint::Origin, QEL_2dVector::YAxis); }
 
@@ -35,13 +40,7 @@ bool CurveTrim3dTraits::cut(CurvePtr const& curve, ToolGeometryPtr const& surfac
     return QEL_DistUtils::intersectionPoint(plane, curve, p, &t);
 }
 
-double CurveTrim3dTraits::project(Point const& p, CurvePtr const& curve)
-{
-    QEL_3dPoint foot;
-    double t = QEL_UNSET;
-    QEL_DistUtils::closestPoint(p, curve, foot, &t, nullptr, nullptr);
-    return t;
-}
+double CurveTrim3dTraits::project(Point const& p, CurvePtr const& curve) { return closestParameter(p, curve); }
 
 CurveTrim3dTraits::Tool CurveTrim3dTraits::defaultTool() { return QEL_Plane(QEL_3dPoint::Origin, QEL_3dVector::YAxis); }
 
