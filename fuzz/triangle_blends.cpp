@@ -4,6 +4,7 @@
 // strips' ends, and its list form gives three valid patches.
 #include "FuzzInput.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/geometry/Surface3d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/surfaces/TriangleBezierSurface.h"

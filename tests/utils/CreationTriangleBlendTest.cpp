@@ -1,3 +1,4 @@
+#include "qel/foundation/MatrixOfDouble.h"
 #include "qel/foundation/PointNets.h"
 #include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
@@ -343,6 +344,68 @@ TEST(CreationTriangleBlend, ListFormSplitsThePatchIntoThreeNurbsPatches)
     QEL_TriangleSurface_ptr none;
     EXPECT_FALSE(QEL_CreationUtils::createResultList(none, list));
     EXPECT_EQ(list.size(), 3u);
+}
+
+// The band of the unit sphere from the equator quarter (x, y >= 0) up to latitude 45 degrees as
+// an exact rational biquadratic patch, its coordinates turned by the cyclic permutation `turn`
+// times, so that its u = 0 border runs (1,0,0) -> (0,1,0), then (0,1,0) -> (0,0,1), (0,0,1) -> (1,0,0).
+QEL_Surface3d_ptr sphereBand(int turn)
+{
+    const double h = std::sqrt(0.5), t = std::tan(M_PI / 8.0), c = std::cos(M_PI / 8.0);
+    const double ax[3] = {1, 1, 0}, ay[3] = {0, 1, 1}, aw[3] = {1, h, 1};
+    const double mx[3] = {1, 1, h}, mz[3] = {0, t, h}, mw[3] = {1, c, 1};
+    MatrixOfQEL_3dPoint net(3, 3);
+    QEL_MatrixOfDouble weights(3, 3);
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            double p[3] = {ax[i] * mx[j], ay[i] * mx[j], mz[j]};
+            for (int r = 0; r < turn; ++r) {
+                const double z = p[2];
+                p[2] = p[1], p[1] = p[0], p[0] = z;
+            }
+            net(i, j) = QEL_3dPoint(p[0], p[1], p[2]);
+            weights(i, j) = aw[i] * mw[j];
+        }
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(2, QEL_Interval::Unit), QEL_KnotVector(2, QEL_Interval::Unit), &net,
+                                    &weights));
+    return QEL_Surface3d_ptr(s);
+}
+
+TEST(CreationTriangleBlend, SphereOctantStripsGiveTheSphereAtCornersAndSides)
+{
+    ListOfQEL_Strip_ptr strips;
+    for (int k = 0; k < 3; ++k) {
+        QEL_Strip_ptr strip;
+        strip.Create(new QEL_CurveSetStrip(QEL_SIDE_V_MIN, sphereBand(k)));
+        ASSERT_TRUE(strip->isValid());
+        strips.Append(strip);
+    }
+    for (bool cross : {true, false}) {
+        const QEL_TriangleBezierSurface_ptr patch = blend(strips, 0, cross);
+        ASSERT_TRUE(patch.IsValid());
+        EXPECT_TRUE(patch->isRational());
+        const size_t n = patch->getDegree();
+        // The exact rational sides keep the patch's boundary on the sphere.
+        for (double s = 0.0; s <= 1.0; s += 0.125) {
+            EXPECT_NEAR(evalPatch(*patch, 0, 1 - s, s).Dist(QEL_3dPoint::Origin), 1.0, 1e-12);
+            EXPECT_NEAR(evalPatch(*patch, s, 0, 1 - s).Dist(QEL_3dPoint::Origin), 1.0, 1e-12);
+        }
+        // At each corner the two boundary legs span the sphere's tangent plane.
+        const size_t corner[3][3] = {{0, n, 0}, {0, 0, n}, {n, 0, 0}};
+        for (auto const& q : corner) {
+            const QEL_3dPoint P = netPoint(*patch, q[0], q[1], q[2]);
+            QEL_3dPoint A, B;
+            if (q[1] == n)
+                A = netPoint(*patch, 0, n - 1, 1), B = netPoint(*patch, 1, n - 1, 0);
+            else if (q[2] == n)
+                A = netPoint(*patch, 1, 0, n - 1), B = netPoint(*patch, 0, 1, n - 1);
+            else
+                A = netPoint(*patch, n - 1, 1, 0), B = netPoint(*patch, n - 1, 0, 1);
+            const QEL_3dVector normal = CrossProduct(A - P, B - P).normalized();
+            EXPECT_NEAR(std::fabs(normal * (P - QEL_3dPoint::Origin)), 1.0, 1e-12);
+        }
+    }
 }
 
 TEST(CreationCornerGerms, DepthZeroStripsTakeTheirCrossFromTheNeighbourCurves)
