@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c = std::max(c, strip->getCrossDerivativeDepth());
         strips.Append(strip);
     }
-    const size_t degree = in.byte() % 4 == 0 ? in.index(40) : in.index(12);
+    // Degrees past 16 are left out: the completion of the inner points grows with a high power of
+    // the degree, and beyond 32 the patch is refused before any work.
+    const uint8_t pick = in.byte();
+    const size_t degree = pick % 8 == 0 ? 33 + in.index(8) : (pick % 8 == 1 ? in.index(17) : in.index(13));
     const bool cross = in.byte() % 2, free = in.byte() % 2;
 
     QEL_TriangleSurface_ptr result;

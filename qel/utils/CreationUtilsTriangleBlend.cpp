@@ -25,9 +25,11 @@ using qel_detail::triangleRowNode;
 constexpr std::size_t kMaxDegree = 32;
 constexpr double kHalfPi = 1.5707963267948966;
 
-bool finite(QEL_3dVector const& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(QEL_3dPoint const& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-bool finite(QEL_2dVector const& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+// Finite and not the unset value of either sign (what failed evaluations leave).
+bool usable(double x) { return std::isfinite(x) && std::fabs(x) < QEL_UNSET; }
+bool finite(QEL_3dVector const& v) { return usable(v.x) && usable(v.y) && usable(v.z); }
+bool finite(QEL_3dPoint const& p) { return usable(p.x) && usable(p.y) && usable(p.z); }
+bool finite(QEL_2dVector const& v) { return usable(v.x) && usable(v.y); }
 bool finiteGerm(QEL_Surface3dPoint const& g)
 {
     if (g.getDerivativeDepth() < 0 || !finite(g.Position()))
@@ -312,7 +314,7 @@ bool QEL_CreationUtils::createTriangleBlend(ListOfQEL_Strip_ptr const& strips, Q
                 }
         completeBezierTriangleGrid(W, 1, 1, 1, freeDistribution);
         for (std::size_t q = 0; q < W.size(); ++q)
-            if (!std::isfinite(W[q]) || W[q] <= 0.0)
+            if (!usable(W[q]) || W[q] <= 0.0)
                 return false;
     }
 
