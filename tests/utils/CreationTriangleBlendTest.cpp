@@ -43,6 +43,10 @@ struct QEL_CreationUtilsTestAccess {
     {
         return QEL_CreationUtils::get_base_info(p, base, foot, normal);
     }
+    static void ends(int c, QEL_Strip_ptr const& strip, int depth, ListOfQEL_Surface3dPoint& out)
+    {
+        QEL_CreationUtils::get_surface_points(c, strip, strip->getDomain(), depth, out);
+    }
     static void corners(int c, ListOfQEL_Strip_ptr const& strips, ListOfQEL_Interval const& ranges,
                         QEL_ListOfInt const& depths, MatrixOfQEL_Surface3dPoint& out)
     {
@@ -408,6 +412,84 @@ TEST(CreationTriangleBlend, SphereOctantStripsGiveTheSphereAtCornersAndSides)
     }
 }
 
+// z = f(x, y), a quadratic graph, and the biquadratic patch of it over the parallelogram from
+// a along b - a and outward along o (the border v = 0 runs from a to b).
+double graph(double x, double y) { return 0.3 * x * x - 0.2 * x * y + 0.25 * y * y + 0.1 * x; }
+QEL_3dPoint onGraph(double x, double y) { return QEL_3dPoint(x, y, graph(x, y)); }
+
+QEL_Surface3d_ptr graphBand(QEL_3dPoint const& a, QEL_3dPoint const& b, QEL_3dVector const& o)
+{
+    QEL_3dPoint V[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const QEL_3dPoint q = a + (0.5 * i) * (b - a) + (0.5 * j) * o;
+            V[i][j] = onGraph(q.x, q.y);
+        }
+    // Quadratic Bezier from values at 0, 1/2, 1 in each direction.
+    auto toBezier = [](QEL_3dPoint const& p0, QEL_3dPoint const& ph, QEL_3dPoint const& p1, QEL_3dPoint* c) {
+        c[0] = p0;
+        c[1] = QEL_3dPoint::Origin + (2.0 * (ph - QEL_3dPoint::Origin) - 0.5 * (p0 - QEL_3dPoint::Origin) -
+                                      0.5 * (p1 - QEL_3dPoint::Origin));
+        c[2] = p1;
+    };
+    QEL_3dPoint half[3][3], net[3][3];
+    for (int i = 0; i < 3; ++i)
+        toBezier(V[i][0], V[i][1], V[i][2], half[i]);
+    for (int j = 0; j < 3; ++j) {
+        QEL_3dPoint column[3];
+        toBezier(half[0][j], half[1][j], half[2][j], column);
+        for (int i = 0; i < 3; ++i)
+            net[i][j] = column[i];
+    }
+    MatrixOfQEL_3dPoint points(3, 3);
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j)
+            points(i, j) = net[i][j];
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(2, QEL_Interval::Unit), QEL_KnotVector(2, QEL_Interval::Unit),
+                                    &points, nullptr));
+    return QEL_Surface3d_ptr(s);
+}
+
+TEST(CreationTriangleBlend, StripsOfAQuadraticGraphAreFilledByTheGraphItself)
+{
+    // The graph over the triangle is a quadratic patch: with its strips' exact cross derivatives
+    // every law, row and completion reproduces it, so this checks the corner relations.
+    const QEL_3dPoint A(0, 0, 0), B(1.2, 0.1, 0), C(0.3, 1.1, 0);
+    const QEL_3dPoint P[3] = {A, B, C};
+    ListOfQEL_Strip_ptr strips;
+    for (int k = 0; k < 3; ++k) {
+        const QEL_3dPoint a = P[k], b = P[(k + 1) % 3], opposite = P[(k + 2) % 3];
+        const QEL_3dVector along = b - a;
+        QEL_3dVector out(along.y, -along.x, 0.0);
+        if (out * (opposite - a) > 0)
+            out = -1.0 * out;
+        QEL_Strip_ptr strip;
+        strip.Create(new QEL_CurveSetStrip(QEL_SIDE_V_MIN, graphBand(a, b, 0.5 * out)));
+        ASSERT_TRUE(strip->isValid());
+        strips.Append(strip);
+    }
+    for (int depth : {1, 2}) {
+        for (bool cross : {true, false}) {
+            for (size_t k = 0; k < 3; ++k)
+                strips[k]->setCrossDerivativeDepth(depth);
+            const QEL_TriangleBezierSurface_ptr patch = blend(strips, 0, cross);
+            ASSERT_TRUE(patch.IsValid());
+            for (double u : {0.1, 0.25, 0.4, 0.6})
+                for (double v : {0.1, 0.2, 0.3}) {
+                    if (u + v >= 1.0)
+                        continue;
+                    const double w = 1.0 - u - v;
+                    const QEL_3dPoint q = QEL_3dPoint::Origin + (v * (A - QEL_3dPoint::Origin) +
+                                                                 w * (B - QEL_3dPoint::Origin) +
+                                                                 u * (C - QEL_3dPoint::Origin));
+                    EXPECT_LT(evalPatch(*patch, u, v, w).Dist(onGraph(q.x, q.y)), 1e-9)
+                        << depth << cross << " " << u << " " << v;
+                }
+        }
+    }
+}
+
 TEST(CreationCornerGerms, DepthZeroStripsTakeTheirCrossFromTheNeighbourCurves)
 {
     const ListOfQEL_Strip_ptr strips = planarStrips(3, 0.1);
@@ -427,6 +509,13 @@ TEST(CreationCornerGerms, DepthZeroStripsTakeTheirCrossFromTheNeighbourCurves)
         EXPECT_LT((corners(k, 0).Derivative(1, 0) + endTangent).Length(), 1e-12);
         EXPECT_LT((corners(k, 0).Derivative(0, 1) - strips[k]->getVelocityAt(0.0)).Length(), 1e-12);
     }
+    // One strip meeting itself: its start takes the reversed tangent at its end, and its end the
+    // tangent at its start.
+    ListOfQEL_Surface3dPoint ends;
+    Access::ends(1, strips[1], 0, ends);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_LT((ends[0].Derivative(1, 0) + strips[1]->getTangentAt(1.0)).Length(), 1e-12);
+    EXPECT_LT((ends[1].Derivative(1, 0) - strips[1]->getTangentAt(0.0)).Length(), 1e-12);
     // Continuity 2 gives depth 4 at every corner.
     Access::corners(2, strips, ranges, depths, corners);
     for (size_t k = 0; k < 3; ++k)
