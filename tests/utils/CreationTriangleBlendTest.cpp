@@ -337,6 +337,36 @@ TEST(CreationTriangleBlend, PlanarStripsGiveAPlanarPatchBoundedByTheExactSides)
     }
 }
 
+TEST(CreationTriangleBlend, OnlyExactRationalSidesMakeThePatchRational)
+{
+    // A rational side with end weights 1 is exact and makes the patch rational, the other
+    // boundary weights 1; with an end weight of 2 the side is fitted and the patch polynomial.
+    struct Case {
+        std::vector<double> weights;
+        bool rational;
+    };
+    const Case cases[] = {{{1.0, 0.5, 2.0, 1.0}, true}, {{2.0, 1.0, 1.0, 1.0}, false}};
+    for (auto const& c : cases) {
+        ListOfQEL_Strip_ptr strips = planarStrips(3, 0.1);
+        const std::vector<QEL_3dPoint> points = {QEL_3dPoint(0, 0, 0), QEL_3dPoint(0.3, -0.1, 0),
+                                                 QEL_3dPoint(0.7, -0.1, 0), QEL_3dPoint(1, 0, 0)};
+        QEL_Strip_ptr strip;
+        strip.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(bezier(points, QEL_Interval::Unit, &c.weights)),
+                                           QEL_3dVector(0, 0.3, 0)));
+        strips[0] = strip;
+        const QEL_TriangleBezierSurface_ptr patch = blend(strips, 0, true);
+        ASSERT_TRUE(patch.IsValid());
+        EXPECT_EQ(patch->isRational(), c.rational);
+        const size_t n = patch->getDegree();
+        for (size_t t = 1; c.rational && t < n; ++t) {
+            EXPECT_DOUBLE_EQ(patch->getControlWeight(t, 0, n - t), 1.0);
+            EXPECT_DOUBLE_EQ(patch->getControlWeight(n - t, t, 0), 1.0);
+        }
+        for (double s = 0.0; c.rational && s <= 1.0; s += 0.125)
+            EXPECT_LT(evalPatch(*patch, 0, 1 - s, s).Dist(strip->getPointAt(s)), 1e-12);
+    }
+}
+
 TEST(CreationTriangleBlend, ListFormSplitsThePatchIntoThreeNurbsPatches)
 {
     ListOfQEL_Surface3d_ptr list;
