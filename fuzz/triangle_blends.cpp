@@ -75,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                patch->getControlPoint(n, 0, 0, P[2]));
     for (size_t k = 0; k < 3; ++k) {
         const QEL_3dPoint end = strips[k]->getPointAtStart();
-        FUZZ_CHECK(P[k].Dist(end) <= 1e-9 * (1.0 + magnitude(end)));
+        // Coordinate by coordinate: the distance of points near the top of the range overflows.
+        const double tol = 1e-9 * (1.0 + magnitude(end));
+        FUZZ_CHECK(std::fabs(P[k].x - end.x) <= tol && std::fabs(P[k].y - end.y) <= tol &&
+                   std::fabs(P[k].z - end.z) <= tol);
     }
     ListOfQEL_Surface3d_ptr list;
     if (QEL_CreationUtils::createTriangleBlend(strips, list, degree, cross, free)) {
