@@ -21,22 +21,7 @@ constexpr std::size_t EVALUATIONS = 10000;
 
 QEL_MeshAdapter_ptr const& bigMesh()
 {
-    static const QEL_MeshAdapter_ptr mesh = [] {
-        std::vector<QEL_3dPoint> vertices;
-        for (std::size_t j = 0; j <= CELLS; ++j)
-            for (std::size_t i = 0; i <= CELLS; ++i)
-                vertices.emplace_back(static_cast<double>(i), static_cast<double>(j), 0.0);
-        std::vector<QEL_MeshAdapter::MeshFace> faces;
-        for (std::size_t j = 0; j < CELLS; ++j)
-            for (std::size_t i = 0; i < CELLS; ++i) {
-                const std::size_t v0 = j * (CELLS + 1) + i, v1 = v0 + 1, v2 = v1 + CELLS + 1, v3 = v0 + CELLS + 1;
-                faces.emplace_back(v0, v1, v2);
-                faces.emplace_back(v0, v2, v3);
-            }
-        QEL_MeshAdapter_ptr m;
-        m.Create(new IndexedMesh(vertices, faces));
-        return m;
-    }();
+    static const QEL_MeshAdapter_ptr mesh = indexedGrid(CELLS, CELLS, 1.0, 1.0, [](double, double) { return 0.0; });
     return mesh;
 }
 

@@ -50,14 +50,7 @@ MeshCase const& meshCase()
                 n.normalize();
                 normals.push_back(n);
             }
-        std::vector<QEL_MeshAdapter::MeshFace> faces;
-        for (size_t j = 0; j < CELLS; ++j)
-            for (size_t i = 0; i < CELLS; ++i) {
-                const size_t v0 = j * (CELLS + 1) + i, v1 = v0 + 1, v2 = v1 + CELLS + 1, v3 = v0 + CELLS + 1;
-                faces.emplace_back(v0, v1, v2);
-                faces.emplace_back(v0, v2, v3);
-            }
-        IndexedMesh* raw = new IndexedMesh(vertices, faces);
+        IndexedMesh* raw = new IndexedMesh(vertices, gridTriangles(CELLS, CELLS));
         raw->setVertexNormals(normals);
         m.mesh.Create(raw);
         // A slow spiral 0.3 above the mesh, steps of about 0.15.

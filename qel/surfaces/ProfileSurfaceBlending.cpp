@@ -6,6 +6,7 @@
 #include "qel/math/Line.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/surfaces/ProfileSurface.h"
 #include "qel/utils/ConstructionUtils.h"
 
@@ -77,15 +78,22 @@ void QEL_ProfileSurface::updateFrameProfiles() const
 
 bool QEL_ProfileSurface::makeProfilesCompatible(QEL_KnotVector& knotsV, int& seamContinuity) const
 {
-    // Not built yet: QEL_Curve3dConnectOperator::orientCurves (orientation from the reference
-    // profile's start point within uniAngle), QEL_Curve3dApproxOperator::getMinSeamContinuity
-    // and getMergedKnotVector (merge tolerance, short edges), the reparameterisation through
-    // reparameterizeProfile when the merge distance exceeds 0.001, and the refit of every profile
-    // onto the merged knot vector with QEL_Curve3dApproxOperator. Until they exist the profiles
-    // blend only when they already share one knot vector, which is then the common one.
     const std::size_t count = m_frameProfiles.size();
     if (count < 2)
         return false;
+    // The profiles run alike, their seams near the reference profile's start.
+    QEL_ListOfBool reversed;
+    QEL_ListOfBool seamShifted;
+    const QEL_3dPoint reference = m_referenceProfileIndex < count && m_frameProfiles[m_referenceProfileIndex].IsValid()
+                                      ? m_frameProfiles[m_referenceProfileIndex]->getPointAtStart()
+                                      : QEL_3dPoint::Unset;
+    QEL_Curve3dConnectOperator::orientCurves(m_frameProfiles, reversed, seamShifted, true, 0.1, true, m_uniAngle,
+                                             reference);
+    // Not built yet: QEL_Curve3dApproxOperator::getMinSeamContinuity and getMergedKnotVector
+    // (merge tolerance, short edges), the reparameterisation through reparameterizeProfile when
+    // the merge distance exceeds 0.001, and the refit of every profile onto the merged knot vector
+    // with QEL_Curve3dApproxOperator. Until they exist the profiles blend only when they already
+    // share one knot vector, which is then the common one.
     int seam = 2147483647;
     for (std::size_t i = 0; i < count; ++i) {
         QEL_NurbsCurve3d_ptr const& p = m_frameProfiles[i];

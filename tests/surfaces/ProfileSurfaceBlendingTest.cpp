@@ -60,6 +60,23 @@ TEST(ProfileSurfaceBlending, LocalProfilesAreTheProfilesInTheirStationFrames)
     EXPECT_FALSE(Audit::frameSurface(s).IsValid());
 }
 
+// A profile drawn against the reference profile is turned in the station frames before blending.
+TEST(ProfileSurfaceBlending, ProfilesAreOrientedLikeTheReferenceProfile)
+{
+    const QEL_3dVector up(0.0, 1.0, 0.0);
+    const QEL_NurbsCurve3d_ptr a = line(QEL_3dPoint() + railPoint(0.2), QEL_3dPoint() + railPoint(0.2) + up);
+    const QEL_NurbsCurve3d_ptr b = line(QEL_3dPoint() + railPoint(0.8) + up, QEL_3dPoint() + railPoint(0.8));
+    const QEL_ProfileSurface s = parallelBlend({0.2, 0.8}, {a, b});
+    Audit::frameSurface(s);
+    ListOfQEL_NurbsCurve3d_ptr const& local = Audit::frameProfiles(s);
+    ASSERT_EQ(local.size(), 2u);
+    expectNear(local[0]->getPointAtStart(), QEL_3dPoint(0, 0, 0), 1e-14);
+    expectNear(local[1]->getPointAtStart(), QEL_3dPoint(0, 0, 0), 1e-14);
+    expectNear(local[1]->getPointAtEnd(), QEL_3dPoint(0, 1, 0), 1e-14);
+    // The caller's profile keeps its direction.
+    expectNear(b->getPointAtStart(), QEL_3dPoint() + railPoint(0.8) + up, 1e-14);
+}
+
 TEST(ProfileSurfaceBlending, LinearBlendOfTwoStationsIsDegreeOne)
 {
     const QEL_NurbsCurve3d_ptr a = arch(0.5, 0.0);
@@ -183,10 +200,11 @@ TEST(ProfileSurfaceBlending, ClosedRailsBlendAroundUnlessTheirSeamIsSharp)
     // A smooth closed rail: the blends close over the whole domain; the local one passes through
     // every station.
     QEL_ProfileSurface round;
-    round.setRailCurve(circleRail(2.0));
-    round.setProfile(arch(0.5, 0.0), 0.0, false);
-    round.setProfile(arch(-0.3, 0.2), 2.0, false);
-    round.setProfile(arch(0.9, 0.4), 4.0, false);
+    const QEL_Curve3d_ptr rail = circleRail(2.0);
+    round.setRailCurve(rail);
+    round.setProfile(placedOnRail(arch(0.5, 0.0), rail, 0.0), 0.0, false);
+    round.setProfile(placedOnRail(arch(-0.3, 0.2), rail, 2.0), 2.0, false);
+    round.setProfile(placedOnRail(arch(0.9, 0.4), rail, 4.0), 4.0, false);
     for (bool global : {false, true}) {
         SCOPED_TRACE(global);
         if (global)

@@ -186,9 +186,12 @@ TEST(ProfileSurfaceEvaluation, SeveralProfilesBlendThroughEachStation)
         nurbsCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {0.1, 0.2, 0.4}, {0, 0.6, 0.5}, {0, 0.8, 0}}),
     };
     const std::vector<double> stations = {0.1, 0.5, 0.9};
+    const QEL_Curve3d_ptr rail = spaceRail();
+    for (std::size_t k = 0; k < profiles.size(); ++k)
+        placedOnRail(profiles[k], rail, stations[k]);
     for (bool parallel : {true, false}) {
         SCOPED_TRACE(parallel ? "parallel" : "vector");
-        QEL_ProfileSurface s = withProfiles(spaceRail(), profiles, stations);
+        QEL_ProfileSurface s = withProfiles(rail, profiles, stations);
         if (!parallel)
             s.setVectorMode(QEL_3dVector::ZAxis);
         ASSERT_TRUE(s.isValid());

@@ -27,9 +27,10 @@ QEL_NurbsCurve3d_ptr bentProfile(double lift)
 QEL_ProfileSurface twoProfiles()
 {
     QEL_ProfileSurface s;
-    s.setRailCurve(spaceRail());
-    s.setProfile(bentProfile(0.2), 0.2, true);
-    s.setProfile(bentProfile(0.6), 0.7, false);
+    const QEL_Curve3d_ptr rail = spaceRail();
+    s.setRailCurve(rail);
+    s.setProfile(placedOnRail(bentProfile(0.2), rail, 0.2), 0.2, true);
+    s.setProfile(placedOnRail(bentProfile(0.6), rail, 0.7), 0.7, false);
     s.setVectorMode(QEL_3dVector::ZAxis);
     return s;
 }
@@ -67,11 +68,12 @@ TEST(ProfileSurfaceInterface, NewDomainInUScalesTheParameterOnly)
 TEST(ProfileSurfaceInterface, RevertInUMirrorsTheParameterAndTwiceRestores)
 {
     QEL_ProfileSurface s;
-    s.setRailCurve(QEL_Curve3d_ptr(nurbsCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 0.2, 0.1}, {1.6, 1.1, -0.3},
-                                                                        {2.4, 1.5, 0.8}})));
-    s.setProfile(bentProfile(0.2), 0.2, true);
-    s.setProfile(bentProfile(0.5), 0.4, false);
-    s.setProfile(bentProfile(0.3), 0.9, false);
+    const QEL_Curve3d_ptr rail(nurbsCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 0.2, 0.1}, {1.6, 1.1, -0.3},
+                                                                 {2.4, 1.5, 0.8}}));
+    s.setRailCurve(rail);
+    s.setProfile(placedOnRail(bentProfile(0.2), rail, 0.2), 0.2, true);
+    s.setProfile(placedOnRail(bentProfile(0.5), rail, 0.4), 0.4, false);
+    s.setProfile(placedOnRail(bentProfile(0.3), rail, 0.9), 0.9, false);
     const std::vector<double> stations = {0.2, 0.4, 0.9};
     const std::vector<QEL_3dPoint> before = grid(s, {0.0, 0.3, 0.65, 1.0});
     ASSERT_TRUE(s.revert(QEL_PARAM_U));
