@@ -7,26 +7,16 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/surfacecurves/Strip.h"
+#include "support/PointLists.h"
 
 using approx_test::knots;
 using approx_test::nurbs;
 
 namespace {
 
-ListOfQEL_KnotVector listOf(std::vector<QEL_KnotVector> const& v)
-{
-    ListOfQEL_KnotVector l;
-    for (auto const& k : v)
-        l.Append(k);
-    return l;
-}
-
 ListOfQEL_Curve3d_ptr curvesOf(std::vector<QEL_Curve3d_ptr> const& v)
 {
-    ListOfQEL_Curve3d_ptr l;
-    for (auto const& c : v)
-        l.Append(c);
-    return l;
+    return qel_test::listOf<ListOfQEL_Curve3d_ptr>(v);
 }
 
 // The segment from the origin to (len, 0, 0) as a Bezier curve on [a, b] of the given control
@@ -63,7 +53,7 @@ TEST(Curve3dApproxKnotComparison, EqualKnotVectorsAfterNormalising)
         {"none", {}, true},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(QEL_Curve3dApproxOperator::equalKnotVectors(listOf(c.in), 1e-9), c.equal) << c.what;
+        EXPECT_EQ(QEL_Curve3dApproxOperator::equalKnotVectors(qel_test::listOf<ListOfQEL_KnotVector>(c.in), 1e-9), c.equal) << c.what;
 }
 
 // Arc length spread alike on two segments of different lengths and domains; unlike on one whose

@@ -6,6 +6,7 @@
 #include "ApproxTestCurves.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dApproxOperator.h"
+#include "support/PointLists.h"
 
 using approx_test::knots;
 using approx_test::list;
@@ -31,10 +32,7 @@ QEL_KnotVector cubic(std::vector<double> const& inner, std::vector<size_t> const
 
 ListOfQEL_KnotVector pair(QEL_KnotVector const& a, QEL_KnotVector const& b)
 {
-    ListOfQEL_KnotVector l;
-    l.Append(a);
-    l.Append(b);
-    return l;
+    return qel_test::listOf<ListOfQEL_KnotVector>(std::vector<QEL_KnotVector>{a, b});
 }
 
 void expectList(QEL_ListOfDouble const& got, std::vector<double> const& want, double tol = 1e-12)
