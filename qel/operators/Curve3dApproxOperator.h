@@ -61,6 +61,22 @@ public:
 
     bool run() override;
 
+    // Searches a knot vector, from the given one (its domain is the range), on which the fit of
+    // curve meets maxDeviation: relaxes the smoothing weights (in place), raises the degree, then
+    // refines the knots (in the sparsest starting span, or at the worst parameter of the best fit,
+    // held knotShift away from knots). Outputs 2 to 8 describe the best run and are written only
+    // when a run improves on it; deviation reads the largest double while none succeeded. A
+    // history of historyLength structural changes that each failed to improve by 1 % of the
+    // tolerance ends the search; 0 or less allows one run. ignoredValue has no effect.
+    using CurveApproxShell::adaptKnotVector;
+    static void adaptKnotVector(QEL_Curve3d_ptr const& curve, QEL_KnotVector& knotVector, QEL_Curve3d_ptr& result,
+                                double& deviation, QEL_3dPoint& pointOnCurve, QEL_3dPoint& pointOnResult,
+                                double& parOnCurve, double& parOnResult, size_t maxDegree, size_t maxSpanCount,
+                                int historyLength, bool refineByDensity, bool cyclic, bool tangentContinuous,
+                                QEL_ApproxUtils::DiscretisationMethod method, double methodParameter,
+                                size_t divisions, size_t iterations, bool compensation, double maxDeviation,
+                                double ignoredValue, double& knotShift, QEL_ApproxUtils::Weight& weights);
+
     // Common knot vectors of several inputs, on the relative domain [0, 1]. relativeKnots and
     // multiplicities describe the merged (lifted) knots, knotsPerInput[k] the parameter each has
     // on input k. Merging joins knots of different inputs that lie within a share relTolerance
