@@ -3,6 +3,7 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/surfaces/ProfileSurface.h"
 #include "qel/math/Plane.h"
 #include "qel/utils/DistUtils.h"
@@ -120,17 +121,11 @@ void QEL_ProfileSurface::getControlWeights(QEL_ParamDirection dir, QEL_ListOfDou
 bool QEL_ProfileSurface::mergeKnotVectors(ListOfQEL_KnotVector const& knots, int seamContinuity,
                                           QEL_KnotVector& merged)
 {
-    // Not built yet: QEL_Curve3dApproxOperator::getMergedKnotVector(knots, no parameter lists,
-    // seamContinuity, 0.001, 0, 0). Until it exists only knot vectors that are all one can be
-    // merged: the merge is that vector.
-    (void)seamContinuity;
-    if (knots.size() == 0)
-        return false;
-    for (std::size_t i = 1; i < knots.size(); ++i) {
-        if (!(knots[i] == knots[0]))
-            return false;
-    }
-    merged = knots[0];
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType multiplicities;
+    ListOfQEL_ListOfDouble perInput;
+    merged = QEL_Curve3dApproxOperator::getMergedKnotVector(knots, ListOfQEL_ListOfDouble(), seamContinuity, values,
+                                                            multiplicities, perInput, nullptr, 0.001, 0.0, 0);
     return merged.getControlPointCount() > 0;
 }
 
