@@ -157,6 +157,7 @@
 #include "qel/mesh/SurfaceTesselationUtils.h"
 #include "qel/operators/Curve2dApproxOperator.h"
 #include "qel/operators/Curve3dApproxOperator.h"
+#include "qel/operators/Curve3dProjectionOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
