@@ -46,95 +46,43 @@ bool prepare(QEL_KnotVector const& source, size_t degree, Input& in)
     return true;
 }
 
-// The merged (or lifted) list under construction; all per-entry lists stay aligned.
+// One merged (or lifted) knot: relative position, multiplicity, reference value and its
+// parameter on every input.
+struct Entry {
+    double r = 0.0;
+    size_t mult = 0;
+    double rho = 0.0;
+    std::vector<double> per;
+};
+
+// The merged (or lifted) list under construction.
 struct Common {
-    std::vector<double> r;
-    std::vector<size_t> mult;
-    std::vector<std::vector<double>> per;
-    std::vector<double> rho;
+    std::vector<Entry> entries;
     bool useReference = false;
 
     void start(Input const& first, size_t count)
     {
-        per.assign(count, std::vector<double>());
-        per[0] = first.values;
-        mult = first.mult;
-        r.resize(first.values.size());
-        for (size_t j = 0; j < r.size(); ++j)
-            r[j] = first.relative(j);
-        if (useReference)
-            rho = *first.reference;
-    }
-
-    // The images of the current relative knots in the domain of input k.
-    void project(Input const& in, size_t k)
-    {
-        per[k].resize(r.size());
-        for (size_t i = 0; i < r.size(); ++i)
-            per[k][i] = in.domain.getValueAtBarycentricCoordinate(r[i]);
-    }
-
-    void insert(size_t i, double x, size_t mu, double v, size_t k, std::vector<Input> const& inputs)
-    {
-        if (useReference)
-            rho.insert(rho.begin() + static_cast<long>(i), rho[i - 1] + (rho[i] - rho[i - 1]) * (x - r[i - 1]) /
-                                                                             (r[i] - r[i - 1]));
-        r.insert(r.begin() + static_cast<long>(i), x);
-        mult.insert(mult.begin() + static_cast<long>(i), mu);
-        per[k].insert(per[k].begin() + static_cast<long>(i), v);
-        for (size_t e = 0; e < k; ++e)
-            per[e].insert(per[e].begin() + static_cast<long>(i), inputs[e].domain.getValueAtBarycentricCoordinate(x));
-    }
-
-    void remove(size_t i, size_t k)
-    {
-        r.erase(r.begin() + static_cast<long>(i));
-        mult.erase(mult.begin() + static_cast<long>(i));
-        for (size_t e = 0; e <= k; ++e)
-            per[e].erase(per[e].begin() + static_cast<long>(i));
-    }
-
-    // How far value j of the input (relative position x) may lie from entry i and still be its
-    // partner: a share of the shorter of the two spans on x's side, the share widened by an
-    // absolute tolerance over the reference spans.
-    double distance(Input const& in, size_t j, double x, size_t i, double relTol, double absTol) const
-    {
-        double sm = 1.0, sk = 1.0, tm = EQUAL_SHARE, tk = EQUAL_SHARE;
-        std::vector<double> const* R = in.reference;
-        if (x > r[i]) {
-            sm = r[i + 1] - r[i];
-            sk = in.span(j - 1, j);
-            if (useReference) {
-                tm = absTol / (rho[i + 1] - rho[i]);
-                tk = absTol / ((*R)[j] - (*R)[j - 1]);
-            }
-        } else if (x < r[i]) {
-            sm = r[i] - r[i - 1];
-            sk = in.span(j, j + 1);
-            if (useReference) {
-                tm = absTol / (rho[i] - rho[i - 1]);
-                tk = absTol / ((*R)[j + 1] - (*R)[j]);
-            }
+        entries.resize(first.values.size());
+        for (size_t j = 0; j < entries.size(); ++j) {
+            Entry& e = entries[j];
+            e.r = first.relative(j);
+            e.mult = first.mult[j];
+            e.rho = useReference ? (*first.reference)[j] : 0.0;
+            e.per.assign(count, 0.0);
+            e.per[0] = first.values[j];
         }
-        double shareM = relTol, shareK = relTol;
-        if (useReference) {
-            shareM = std::max(shareM, tm);
-            shareK = std::max(shareK, tk);
-        }
-        return sm <= sk ? std::min(shareM, MAX_SHARE) * sm : std::min(shareK, MAX_SHARE) * sk;
     }
 
-    // The result on [0, 1]; empty when the lists do not make a valid knot vector.
+    // The result on [0, 1]; empty when the entries do not make a valid knot vector.
     QEL_KnotVector build(size_t degree, int seamContinuity) const
     {
-        for (size_t i = 0; i + 1 < r.size(); ++i)
-            if (!(r[i] < r[i + 1]))
+        QEL_ListOfDouble values(entries.size());
+        QEL_ListOfSizeType m(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i > 0 && !(entries[i - 1].r < entries[i].r))
                 return QEL_KnotVector();
-        QEL_ListOfDouble values(r.size());
-        QEL_ListOfSizeType m(r.size());
-        for (size_t i = 0; i < r.size(); ++i) {
-            values.Append(r[i]);
-            m.Append(mult[i]);
+            values.Append(entries[i].r);
+            m.Append(entries[i].mult);
         }
         QEL_KnotVector result(degree, values, m);
         if (!result.isValid(true))
@@ -148,22 +96,108 @@ struct Common {
         return result;
     }
 
-    void emit(QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
+    void emit(size_t count, QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
               ListOfQEL_ListOfDouble& knotsPerInput) const
     {
         relativeKnots.RemoveAll(true);
         multiplicities.RemoveAll(true);
         knotsPerInput.RemoveAll(true);
-        for (size_t i = 0; i < r.size(); ++i) {
-            relativeKnots.Append(r[i]);
-            multiplicities.Append(mult[i]);
+        for (Entry const& e : entries) {
+            relativeKnots.Append(e.r);
+            multiplicities.Append(e.mult);
         }
-        for (auto const& list : per) {
-            QEL_ListOfDouble l(list.size());
-            for (double v : list)
-                l.Append(v);
+        for (size_t k = 0; k < count; ++k) {
+            QEL_ListOfDouble l(entries.size());
+            for (Entry const& e : entries)
+                l.Append(e.per[k]);
             knotsPerInput.Append(l);
         }
+    }
+};
+
+// One input's pass over the list, as a sweep: the entries before the search index are final for
+// the pass and move to out; entry i of the current list is out[i] or, from out's end on, the
+// next untouched entry. Insertions and removals thus cost no shifting.
+struct Pass {
+    std::vector<Entry> out;
+    std::vector<Entry> old;
+    size_t o = 0;
+    Input const& in;
+    size_t k;
+    bool useReference;
+
+    Pass(Common& c, Input const& input, size_t index) : in(input), k(index), useReference(c.useReference)
+    {
+        old.swap(c.entries);
+        out.reserve(old.size() + in.values.size());
+    }
+
+    size_t size() const { return out.size() + old.size() - o; }
+    Entry const& at(size_t i) const { return i < out.size() ? out[i] : old[o + i - out.size()]; }
+
+    // Moves the entries before index i to out; an untouched one gets its image on this input.
+    void flushTo(size_t i)
+    {
+        while (out.size() < i && o < old.size()) {
+            Entry& e = old[o++];
+            e.per[k] = in.domain.getValueAtBarycentricCoordinate(e.r);
+            out.push_back(std::move(e));
+        }
+    }
+
+    // A new entry at out's end, before the next untouched one.
+    void insert(double x, size_t mu, double v, std::vector<Input> const& inputs)
+    {
+        Entry e;
+        if (useReference) {
+            Entry const& a = out.back();
+            Entry const& b = old[o];
+            e.rho = a.rho + (b.rho - a.rho) * (x - a.r) / (b.r - a.r);
+        }
+        e.r = x;
+        e.mult = mu;
+        e.per.assign(inputs.size(), 0.0);
+        for (size_t p = 0; p < k; ++p)
+            e.per[p] = inputs[p].domain.getValueAtBarycentricCoordinate(x);
+        e.per[k] = v;
+        out.push_back(std::move(e));
+    }
+
+    void finish(Common& c)
+    {
+        flushTo(size());
+        c.entries.swap(out);
+    }
+
+    // How far value j (relative position x) may lie from entry i and still be its partner: a
+    // share of the shorter of the two spans on x's side, the share widened by an absolute
+    // tolerance over the reference spans.
+    double distance(size_t j, double x, size_t i, double relTol, double absTol) const
+    {
+        double sm = 1.0, sk = 1.0, tm = EQUAL_SHARE, tk = EQUAL_SHARE;
+        std::vector<double> const* R = in.reference;
+        const double ri = at(i).r;
+        if (x > ri) {
+            sm = at(i + 1).r - ri;
+            sk = in.span(j - 1, j);
+            if (useReference) {
+                tm = absTol / (at(i + 1).rho - at(i).rho);
+                tk = absTol / ((*R)[j] - (*R)[j - 1]);
+            }
+        } else if (x < ri) {
+            sm = ri - at(i - 1).r;
+            sk = in.span(j, j + 1);
+            if (useReference) {
+                tm = absTol / (at(i).rho - at(i - 1).rho);
+                tk = absTol / ((*R)[j + 1] - (*R)[j]);
+            }
+        }
+        double shareM = relTol, shareK = relTol;
+        if (useReference) {
+            shareM = std::max(shareM, tm);
+            shareK = std::max(shareK, tk);
+        }
+        return sm <= sk ? std::min(shareM, MAX_SHARE) * sm : std::min(shareK, MAX_SHARE) * sk;
     }
 };
 
@@ -230,39 +264,41 @@ QEL_KnotVector QEL_Curve3dApproxOperator::getMergedKnotVector(
     double shift = 0.0;
     for (size_t k = 1; k < inputs.size(); ++k) {
         Input const& in = inputs[k];
-        c.project(in, k);
-        size_t from = 1;
+        Pass pass(c, in, k);
+        pass.flushTo(1);
         for (size_t j = 1; j + 1 < in.values.size(); ++j) {
             const double x = in.relative(j);
             bool placed = false;
-            size_t i = from;
-            for (; i + 1 < c.r.size() && !placed; ++i) {
-                const double d = c.distance(in, j, x, i, relTol, absTol);
-                if (std::fabs(x - c.r[i]) <= d) {
-                    shift = std::max(shift, std::fabs(x - c.r[i]));
-                    c.r[i] = 0.5 * (x + c.r[i]);
-                    c.mult[i] = std::max(c.mult[i], in.mult[j]);
-                    c.per[k][i] = in.values[j];
+            for (size_t i = pass.out.size(); i + 1 < pass.size() && !placed; ++i) {
+                const double d = pass.distance(j, x, i, relTol, absTol);
+                const double r = pass.at(i).r;
+                if (std::fabs(x - r) <= d) {
+                    pass.flushTo(i + 1);
+                    Entry& e = pass.out.back();
+                    shift = std::max(shift, std::fabs(x - r));
+                    e.r = 0.5 * (x + r);
+                    e.mult = std::max(e.mult, in.mult[j]);
+                    e.per[k] = in.values[j];
                     placed = true;
-                } else if (x < c.r[i]) {
-                    c.insert(i, x, in.mult[j], in.values[j], k, inputs);
+                } else if (x < r) {
+                    pass.flushTo(i);
+                    pass.insert(x, in.mult[j], in.values[j], inputs);
                     placed = true;
                 }
             }
             if (!placed) {
-                i = c.r.size() - 1;
-                c.insert(i, x, in.mult[j], in.values[j], k, inputs);
-                ++i;
+                pass.flushTo(pass.size() - 1);
+                pass.insert(x, in.mult[j], in.values[j], inputs);
             }
-            from = i;
         }
+        pass.finish(c);
     }
     QEL_KnotVector result = c.build(common, seamContinuity);
     if (result.getControlPointCount() == 0)
         return result;
     if (maxShift)
         *maxShift = shift;
-    c.emit(relativeKnots, multiplicities, knotsPerInput);
+    c.emit(inputs.size(), relativeKnots, multiplicities, knotsPerInput);
     return result;
 }
 
@@ -309,33 +345,38 @@ QEL_KnotVector QEL_Curve3dApproxOperator::getLiftedKnotVector(ListOfQEL_KnotVect
     c.start(inputs[0], inputs.size());
     for (size_t k = 1; k < inputs.size(); ++k) {
         Input const& in = inputs[k];
-        c.project(in, k);
+        Pass pass(c, in, k);
+        pass.flushTo(1);
         size_t j = 1;
-        for (size_t i = 1; i + 1 < c.r.size();) {
+        while (pass.out.size() + 1 < pass.size()) {
+            const size_t i = pass.out.size();
             bool partner = false;
             while (j + 1 < in.values.size()) {
                 const double x = in.relative(j);
-                const double d = c.distance(in, j, x, i, relTol, 0.0);
-                if (std::fabs(x - c.r[i]) < d) {
-                    c.r[i] = 0.5 * (x + c.r[i]);
-                    c.mult[i] = std::min(c.mult[i], in.mult[j]);
-                    c.per[k][i] = in.values[j];
+                const double d = pass.distance(j, x, i, relTol, 0.0);
+                const double r = pass.at(i).r;
+                if (std::fabs(x - r) < d) {
+                    pass.flushTo(i + 1);
+                    Entry& e = pass.out.back();
+                    e.r = 0.5 * (x + r);
+                    e.mult = std::min(e.mult, in.mult[j]);
+                    e.per[k] = in.values[j];
                     ++j;
                     partner = true;
                     break;
                 }
-                if (x > c.r[i])
+                if (x > r)
                     break;
                 ++j;
             }
-            if (partner)
-                ++i;
-            else
-                c.remove(i, k);
+            // An entry without partner is dropped.
+            if (!partner)
+                ++pass.o;
         }
+        pass.finish(c);
     }
     QEL_KnotVector result = c.build(common, seamContinuity);
     if (result.getControlPointCount() > 0)
-        c.emit(relativeKnots, multiplicities, knotsPerInput);
+        c.emit(inputs.size(), relativeKnots, multiplicities, knotsPerInput);
     return result;
 }

@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "ApproxTestCurves.h"
-#include "qel/curves/Clothoid.h"
-#include "qel/math/Plane.h"
+#include "support/TestClothoids.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 
@@ -34,18 +33,7 @@ Search search(QEL_Curve3d_ptr const& input, QEL_KnotVector const& start, size_t 
     return s;
 }
 
-// A clothoid of the xy plane turning through about a radian.
-QEL_Curve3d_ptr clothoid()
-{
-    QEL_Plane plane;
-    plane.defineByFrame(QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 0, 0), QEL_3dVector(0, 1, 0));
-    QEL_Clothoid2d_ptr planar;
-    planar.Create(new QEL_Clothoid2d(QEL_2dPoint(0.0, 0.0), 1.0, 0.0, false, QEL_Interval(0.0, 1.4),
-                                     QEL_Interval(0.0, 1.0)));
-    QEL_Clothoid3d_ptr space;
-    space.Create(new QEL_Clothoid3d(plane, planar));
-    return QEL_Curve3d_ptr(space);
-}
+QEL_Curve3d_ptr clothoid() { return qel_test::planarClothoid(); }
 
 } // namespace
 
