@@ -37,15 +37,15 @@ QEL_Curve3d_ptr clothoid() { return qel_test::planarClothoid(); }
 
 } // namespace
 
-// Tolerance 0, a history of 0 and a negative history each allow one run: the weights are not
-// relaxed and the start knot vector stays.
+// Tolerance 0 (or not a number), a history of 0 and a negative history each allow one run: the
+// weights are not relaxed and the start knot vector stays.
 TEST(Curve3dApproxAdaptation, OneRun)
 {
     const QEL_KnotVector start(3, 5, QEL_Interval::Unit, true);
     struct Case {
         int history;
         double tolerance;
-    } cases[] = {{4, 0.0}, {4, -1.0}, {0, 1e-12}, {-3, 1e-12}};
+    } cases[] = {{4, 0.0}, {4, -1.0}, {4, std::nan("")}, {0, 1e-12}, {-3, 1e-12}};
     for (Case const& c : cases) {
         const Search s = search(approx_test::arc(1.0, 2.0), start, 5, 100, c.history, c.tolerance,
                                 QEL_ApproxUtils::Weight(1.0, 1.0, 0.0));

@@ -90,7 +90,9 @@ void adaptiveKnotSearch(InputPtr const& curve, SearchRecord<ResultPtr> best, Sea
     const size_t bound = s.maxSpanCount == 0 ? std::min<size_t>(s.maxDegree, 32) : std::min(s.maxDegree, p0 + 2);
     size_t mu = s.tangentContinuous ? p0 - 1 : p0;
     std::deque<double> history(s.historyLength > 0 ? static_cast<size_t>(s.historyLength) : 0, DBL_MAX);
-    const double delta = s.tolerance * 0.01;
+    // A tolerance that is not a number asks for one run, as one of 0 does.
+    const double tolerance = std::isnan(s.tolerance) ? 0.0 : s.tolerance;
+    const double delta = tolerance * 0.01;
     const QEL_Interval range = start.getDomain();
 
     Op op;
@@ -129,7 +131,7 @@ void adaptiveKnotSearch(InputPtr const& curve, SearchRecord<ResultPtr> best, Sea
         double tResult = QEL_UNSET, tInput = QEL_UNSET;
         const double d = op.getResultDeviation(&onResult, &onInput, &tResult, &tInput);
         previous = d;
-        bool done = s.tolerance <= 0.0 || d <= s.tolerance;
+        bool done = tolerance <= 0.0 || d <= tolerance;
         if (!done)
             done = std::all_of(history.begin(), history.end(), [d](double h) { return h < d; });
         if (d < best.deviation) {
