@@ -6,6 +6,7 @@
 #include "ProjectionTestBases.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dProjectionOperator.h"
+#include "support/ArrayMeshAdapter.h"
 
 using projection_test::baseOf;
 using projection_test::plane;
@@ -182,4 +183,23 @@ TEST(Curve3dProjectionOperator, SegmentLimitBelowOneRefinesNothing)
     ASSERT_TRUE(op.run());
     ASSERT_EQ(op.getResult3d().size(), 1u);
     EXPECT_LT(gapToFootLine(op.getResult3d()[0], a, b), 1e-6);
+}
+
+// A piece over a mesh gives a space result only: the 2D results and their bases stay empty.
+TEST(Curve3dProjectionOperator, MeshPiecesGiveNo2dResult)
+{
+    QEL_TestArrayMesh_ptr mesh;
+    mesh.Create(QEL_TestArrayMesh::grid(4, 4, 0.5, true));
+    const QEL_3dPoint a(0.2, 0.3, 1), b(1.6, 1.1, 1);
+    QEL_Curve3dProjectionOperator op;
+    op.setInputCurve(segment(a, b));
+    op.setProjectionBase(baseOf({QEL_Geometry3d_ptr(mesh)}));
+    op.setRequiredResult(true, true);
+    op.setDeviationTolerance(1e-6);
+    ASSERT_TRUE(op.run());
+    EXPECT_EQ(op.getResult2d().size(), 0u);
+    EXPECT_EQ(op.getResult2dBase().size(), 0u);
+    ASSERT_GE(op.getResult3d().size(), 1u);
+    for (size_t i = 0; i < op.getResult3d().size(); ++i)
+        EXPECT_LT(gapToFootLine(op.getResult3d()[i], a, b), 1e-5);
 }
