@@ -2,6 +2,7 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dApproxOperator.h"
+#include "qel/operators/detail/AdaptiveKnotSearch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,8 @@
 
 // Merging 50 cubic knot vectors of 500 knots each, against a plain sort-and-sweep merge of the
 // same relative knots (no per-input lists), and the adaptive knot search fitting a circle and a
-// clothoid to 1e-6; its counters are the span count and degree it ends with.
+// clothoid to 1e-6; its counters are the approximation runs of one search and the span count and
+// degree it ends with.
 
 namespace {
 
@@ -112,21 +114,37 @@ QEL_Curve3d_ptr circle()
 
 QEL_Curve3d_ptr clothoid() { return qel_test::planarClothoid(); }
 
+// The operator of the search, counting its runs.
+struct CountingApprox : QEL_Curve3dApproxOperator {
+    static int runs;
+    bool run() override
+    {
+        ++runs;
+        return QEL_Curve3dApproxOperator::run();
+    }
+};
+int CountingApprox::runs = 0;
+
 void adaptive(benchmark::State& state, QEL_Curve3d_ptr const& curve)
 {
     QEL_KnotVector knots;
     for (auto _ : state) {
+        CountingApprox::runs = 0;
         knots = QEL_KnotVector(3, 4, curve->getDomain(), true);
         QEL_Curve3d_ptr result;
-        double deviation = 0.0, onCurve = 0.0, onResult = 0.0, shift = 0.05;
+        double deviation = 0.0, onCurve = 0.0, onResult = 0.0;
         QEL_3dPoint pointOnCurve, pointOnResult;
         QEL_ApproxUtils::Weight weights(0.0, 0.0, 0.0);
-        QEL_Curve3dApproxOperator::adaptKnotVector(curve, knots, result, deviation, pointOnCurve, pointOnResult,
-                                                   onCurve, onResult, 5, 100, 4, false, false, false,
-                                                   QEL_ApproxUtils::KeepParameters, 0.0, 0, 0, false, 1e-6, 0.0,
-                                                   shift, weights);
+        qel_detail::adaptiveKnotSearch<CountingApprox>(
+            curve,
+            qel_detail::SearchRecord<QEL_Curve3d_ptr>{knots, result, deviation, pointOnCurve, pointOnResult, onCurve,
+                                                      onResult},
+            qel_detail::SearchSettings{5, 100, 4, false, false, false, QEL_ApproxUtils::KeepParameters, 0.0, 0, 0,
+                                       false, 1e-6, 0.05},
+            weights);
         benchmark::DoNotOptimize(result);
     }
+    state.counters["runs"] = static_cast<double>(CountingApprox::runs);
     state.counters["spans"] = static_cast<double>(knots.getSpanCount());
     state.counters["degree"] = static_cast<double>(knots.getDegree());
 }
