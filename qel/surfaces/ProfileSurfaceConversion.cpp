@@ -56,13 +56,19 @@ bool QEL_ProfileSurface::isRational(QEL_ParamDirection dir) const
 bool QEL_ProfileSurface::approximateRailWeights(QEL_KnotVector const& knots, bool trimmed,
                                                 QEL_ListOfDouble& weights) const
 {
-    // Not built yet: QEL_Curve3dApproxOperator run on the rail (knot vector knots, cyclic when not
-    // trimmed, input range the u domain when trimmed), giving the weights of its result. Until it
-    // exists no weights are made and the caller's list stays as it was.
-    (void)knots;
-    (void)trimmed;
-    (void)weights;
-    return false;
+    QEL_Curve3dApproxOperator fit;
+    fit.setKnotVector(knots);
+    fit.setCyclic(!trimmed);
+    fit.setInputCurve(m_railCurve);
+    if (trimmed)
+        fit.setInputRange(m_railDomain);
+    if (!fit.run())
+        return false;
+    const QEL_NurbsCurve3d_ptr result(fit.getResult());
+    if (!result.IsValid() || result->getControlPointCount() != knots.getControlPointCount())
+        return false;
+    result->getControlWeights(weights);
+    return true;
 }
 
 void QEL_ProfileSurface::getControlWeights(QEL_ParamDirection dir, QEL_ListOfDouble& weights) const
