@@ -159,6 +159,7 @@
 #include "qel/operators/Curve2dConnectOperator.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/operators/Curve3dConnectOperator.h"
+#include "qel/operators/Curve3dProjectionOperator.h"
 #include "qel/operators/CurveAlignOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"

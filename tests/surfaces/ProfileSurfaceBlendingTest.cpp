@@ -130,6 +130,37 @@ TEST(ProfileSurfaceBlending, OpenRailBlendIsConstantBeyondTheOuterStations)
     }
 }
 
+// Profiles on different knot vectors blend on their merged knot vector; knot insertion keeps
+// each profile where it was.
+TEST(ProfileSurfaceBlending, ProfilesOnDifferentKnotVectorsBlendOnTheMergedOne)
+{
+    const QEL_NurbsCurve3d_ptr a = arch(0.5, 0.0);
+    const QEL_NurbsCurve3d_ptr b = nurbsCurve(2, {0, 0, 0.3, 1, 1}, {{0, 0, 1}, {0, 0.5, 1.4}, {0, 1.5, 0.8}, {0, 2, 1}});
+    QEL_ProfileSurface s = parallelBlend({0.2, 0.9}, {a, b});
+    const QEL_NurbsSurface3d_ptr blend = Audit::frameSurface(s);
+    ASSERT_TRUE(blend.IsValid());
+    const QEL_KnotVector v = blend->getKnotVector(QEL_PARAM_V);
+    EXPECT_EQ(v.getDegree(), 2u);
+    EXPECT_EQ(v.getKnotValueMultiplicity(0.3), 1u);
+    EXPECT_EQ(v.getSpanCount(), 2u);
+    for (double t : {0.0, 0.15, 0.3, 0.6, 1.0}) {
+        expectNear(blend->getPointAt(0.2, t), localPoint(a, 0.2, t), 1e-12);
+        expectNear(blend->getPointAt(0.9, t), localPoint(b, 0.9, t), 1e-12);
+    }
+    EXPECT_TRUE(s.getFitKnotVector(QEL_PARAM_V) == v);
+    // Along the rail the fit knots hold the rail's knots and the blend's, one at each station.
+    s.setLinearTransition();
+    const QEL_KnotVector u = s.getFitKnotVector(QEL_PARAM_U);
+    ASSERT_GT(u.getControlPointCount(), 0u);
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType multiplicities;
+    ASSERT_TRUE(straightRail()->getFitKnotVector().getCompressedKnotVector(values, multiplicities));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_GE(u.getKnotValueMultiplicity(values[i]), 1u) << values[i];
+    for (double station : {0.2, 0.9})
+        EXPECT_GE(u.getKnotValueMultiplicity(station), 1u) << station;
+}
+
 TEST(ProfileSurfaceBlending, EveryTransitionInterpolatesItsStations)
 {
     const std::vector<QEL_NurbsCurve3d_ptr> profiles = {arch(0.5, 0.0), arch(-0.2, 1.0), arch(0.8, -0.5),

@@ -342,4 +342,29 @@ TEST(ProfileSurfaceInterface, TrimmedRationalRailGivesTheWeightsOfItsPiece)
     EXPECT_EQ(s.getFitKnotVector(QEL_PARAM_U).getControlPointCount(), weights.size());
 }
 
+// With two profiles a rational rail is approximated on the u fit knot vector: that of the rail
+// refined by the linear blend's stations (double knots once raised to the rail's degree), so the
+// weights are those of the rail with the stations inserted.
+TEST(ProfileSurfaceInterface, RationalRailWeightsOnTheMergedKnots)
+{
+    const double w = std::sqrt(0.5);
+    const QEL_NurbsCurve3d_ptr arc = nurbsCurve(2, {0, 0, 1, 1}, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {1.0, w, 1.0});
+    QEL_ProfileSurface s;
+    s.setRailCurve(QEL_Curve3d_ptr(arc));
+    s.setProfile(bentProfile(0.2), 0.3, false);
+    s.setProfile(bentProfile(0.6), 0.6, false);
+    s.setLinearTransition();
+    const QEL_KnotVector K = s.getFitKnotVector(QEL_PARAM_U);
+    ASSERT_GT(K.getControlPointCount(), 3u);
+    QEL_ListOfDouble weights;
+    s.getControlWeights(QEL_PARAM_U, weights);
+    ASSERT_EQ(weights.size(), K.getControlPointCount());
+    QEL_NurbsCurve3d_ptr refined(arc->clone());
+    for (double station : {0.3, 0.6})
+        ASSERT_TRUE(refined->insertKnot(station, 2, 1e-12, false));
+    ASSERT_TRUE(refined->getKnotVector() == K);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        EXPECT_NEAR(weights[i], refined->getControlWeight(i), 1e-12) << i;
+}
+
 } // namespace
