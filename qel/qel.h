@@ -149,6 +149,7 @@
 #include "qel/topology/FaceTrim.h"
 #include "qel/topology/FaceUtils.h"
 #include "qel/topology/MultiFace.h"
+#include "qel/topology/SurfaceTopology.h"
 #include "qel/mesh/Mesh.h"
 #include "qel/mesh/MeshHandles.h"
 #include "qel/mesh/MeshIndexedForm.h"
