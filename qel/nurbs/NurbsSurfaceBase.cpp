@@ -50,6 +50,7 @@ QEL_NurbsSurfaceBase::QEL_NurbsSurfaceBase(size_t dimension)
       m_scratchSize{0, 0, 0},
       m_scratch{nullptr, nullptr, nullptr},
       m_cache(),
+      m_row(nullptr),
       m_workSize(0),
       m_work(nullptr)
 {
@@ -106,6 +107,8 @@ void QEL_NurbsSurfaceBase::clear()
     std::free(m_work);
     m_work = nullptr;
     m_workSize = 0;
+    delete m_row;
+    m_row = nullptr;
 }
 
 QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase& other)
@@ -134,7 +137,8 @@ void QEL_NurbsSurfaceBase::touch() const
         c.ready = false;
         c.closed = -1;
     }
-    m_row.valid = false;
+    if (m_row)
+        m_row->valid = false;
 }
 
 void QEL_NurbsSurfaceBase::fillFreeSlots(size_t from)
