@@ -2,7 +2,6 @@
 
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/math/Transformation3d.h"
-#include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/surfaces/ProfileSurface.h"
 #include "qel/math/Plane.h"
@@ -56,25 +55,13 @@ bool QEL_ProfileSurface::isRational(QEL_ParamDirection dir) const
 bool QEL_ProfileSurface::approximateRailWeights(QEL_KnotVector const& knots, bool trimmed,
                                                 QEL_ListOfDouble& weights) const
 {
-    // The rail approximated on the fit knot vector: a rational rail that the knots refine is taken
-    // over exactly, so its weights carry over.
-    QEL_Curve3dApproxOperator approx;
-    approx.setInputCurve(m_railCurve);
-    approx.setKnotVector(knots);
-    approx.setCyclic(!trimmed);
-    if (trimmed)
-        approx.setInputRange(m_railDomain);
-    if (!approx.run())
-        return false;
-    const QEL_NurbsCurve3d_ptr result(approx.getResult());
-    if (!result.IsValid())
-        return false;
-    QEL_ListOfDouble made;
-    result->getControlWeights(made);
-    if (made.size() != knots.getControlPointCount())
-        return false;
-    weights = made;
-    return true;
+    // Not built yet: QEL_Curve3dApproxOperator run on the rail (knot vector knots, cyclic when not
+    // trimmed, input range the u domain when trimmed), giving the weights of its result. Until it
+    // exists no weights are made and the caller's list stays as it was.
+    (void)knots;
+    (void)trimmed;
+    (void)weights;
+    return false;
 }
 
 void QEL_ProfileSurface::getControlWeights(QEL_ParamDirection dir, QEL_ListOfDouble& weights) const
