@@ -138,6 +138,8 @@ public:
     // isValid(true), remembered until the knots change (splices and merges that keep the vector
     // valid keep it): a run of insertions checks the whole vector once.
     bool isValidKept();
+    // isValid(true), answered at once when isValidKept found it and nothing changed since.
+    bool isValidRemembered() const { return m_validKept || isValid(true); }
     // Write access to the stored knots, for edits that keep their own order; forgets isValidKept.
     double* editKnots();
 
