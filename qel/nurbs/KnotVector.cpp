@@ -19,7 +19,7 @@ using qel_detail::growDoubleBlock;
 // Lifetime.
 
 QEL_KnotVector::QEL_KnotVector()
-    : m_degree(0), m_count(0), m_knotCapacity(0), m_knots(nullptr), m_inline(), m_validKept(false), m_tempCapacity(0),
+    : m_degree(0), m_count(0), m_knotCapacity(0), m_knots(nullptr), m_validKept(false), m_tempCapacity(0),
       m_temp(nullptr)
 {
 }
@@ -192,12 +192,17 @@ void QEL_KnotVector::swapContents(QEL_KnotVector& other)
     const bool inlineHere = m_knots == m_inline;
     const bool inlineThere = other.m_knots == other.m_inline;
     std::swap(m_knots, other.m_knots);
-    if (inlineHere || inlineThere) {
+    // Only an inline buffer in use holds knots (the other is never read), so copy just those.
+    if (inlineHere && inlineThere) {
         std::swap(m_inline, other.m_inline);
-        if (inlineHere)
-            other.m_knots = other.m_inline;
-        if (inlineThere)
-            m_knots = m_inline;
+        m_knots = m_inline;
+        other.m_knots = other.m_inline;
+    } else if (inlineHere) {
+        std::memcpy(other.m_inline, m_inline, sizeof(m_inline));
+        other.m_knots = other.m_inline;
+    } else if (inlineThere) {
+        std::memcpy(m_inline, other.m_inline, sizeof(m_inline));
+        m_knots = m_inline;
     }
     std::swap(m_validKept, other.m_validKept);
 }
