@@ -159,6 +159,7 @@
 #include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
+#include "qel/operators/FaceAlignOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
