@@ -168,6 +168,12 @@ bool QEL_FaceAlignOperator::fit(Run& run)
     if (!result->isValid())
         return false;
     restoreOutside(run, result);
+    MatrixOfQEL_3dPoint final;
+    if (!result->getControlPoints(final))
+        return false;
+    for (size_t k = 0; k < final.size(); ++k)
+        if (!qel_detail::isUsable(final[k], 3))
+            return false;
     m_result = QEL_Surface3d_ptr(result);
     return true;
 }

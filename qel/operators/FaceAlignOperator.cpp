@@ -79,45 +79,78 @@ NearestSampleSearch::NearestSampleSearch(std::vector<QEL_2dPoint> const& samples
     m_order.resize(samples.size());
     for (size_t k = 0; k < m_order.size(); ++k)
         m_order[k] = k;
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [&](size_t a, size_t b) { return m_samples[a].X() < m_samples[b].X(); });
+    if (!m_order.empty()) {
+        m_nodes.reserve(2 * m_order.size() / 4 + 1);
+        build(0, m_order.size());
+    }
+}
+
+size_t NearestSampleSearch::build(size_t begin, size_t end)
+{
+    const size_t index = m_nodes.size();
+    m_nodes.emplace_back();
+    Node node;
+    node.begin = begin;
+    node.end = end;
+    node.low = node.high = m_samples[m_order[begin]];
+    for (size_t m = begin; m < end; ++m)
+        for (int d = 0; d < 2; ++d) {
+            const double x = m_samples[m_order[m]][d];
+            node.low[d] = std::min(node.low[d], x);
+            node.high[d] = std::max(node.high[d], x);
+        }
+    if (end - begin > 8) {
+        const int d = node.high[1] - node.low[1] > node.high[0] - node.low[0] ? 1 : 0;
+        const auto middle = m_order.begin() + static_cast<std::ptrdiff_t>(begin + (end - begin) / 2);
+        std::nth_element(m_order.begin() + static_cast<std::ptrdiff_t>(begin), middle,
+                         m_order.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](size_t a, size_t b) { return m_samples[a][d] < m_samples[b][d]; });
+        const size_t split = static_cast<size_t>(middle - m_order.begin());
+        node.children[0] = build(begin, split);
+        node.children[1] = build(split, end);
+    }
+    m_nodes[index] = node;
+    return index;
+}
+
+void NearestSampleSearch::search(size_t index, QEL_2dPoint const& query, size_t& best, double& bestSqr) const
+{
+    Node const& node = m_nodes[index];
+    if (node.children[0] == 0) {
+        for (size_t m = node.begin; m < node.end; ++m) {
+            const size_t k = m_order[m];
+            const double sqr = m_samples[k].DistSqr(query);
+            if (best == NONE || sqr < bestSqr || (sqr == bestSqr && k < best)) {
+                best = k;
+                bestSqr = sqr;
+            }
+        }
+        return;
+    }
+    const auto boxSqr = [&](Node const& n) {
+        double sqr = 0.0;
+        for (int d = 0; d < 2; ++d) {
+            const double out = std::max(0.0, std::max(n.low[d] - query[d], query[d] - n.high[d]));
+            sqr += out * out;
+        }
+        return sqr;
+    };
+    const double near0 = boxSqr(m_nodes[node.children[0]]), near1 = boxSqr(m_nodes[node.children[1]]);
+    const size_t order[2] = {near1 < near0 ? node.children[1] : node.children[0],
+                             near1 < near0 ? node.children[0] : node.children[1]};
+    const double bound[2] = {std::min(near0, near1), std::max(near0, near1)};
+    for (int c = 0; c < 2; ++c)
+        // Boxes as near as the best still count: they may hold an earlier sample at a tie.
+        if (best == NONE || bound[c] <= bestSqr)
+            search(order[c], query, best, bestSqr);
 }
 
 size_t NearestSampleSearch::nearest(QEL_2dPoint const& query, double& distanceSqr) const
 {
     size_t best = NONE;
     double bestSqr = QEL_UNSET;
-    const auto consider = [&](size_t k) {
-        const double dx = m_samples[k].X() - query.X(), dy = m_samples[k].Y() - query.Y();
-        const double sqr = dx * dx + dy * dy;
-        if (best == NONE || sqr < bestSqr || (sqr == bestSqr && k < best)) {
-            best = k;
-            bestSqr = sqr;
-        }
-    };
-    // Within reach while the first coordinate alone is not farther than the best (ties count).
-    const auto reaches = [&](size_t k) {
-        const double dx = m_samples[k].X() - query.X();
-        return best == NONE || dx * dx <= bestSqr;
-    };
-    const auto start = std::lower_bound(m_order.begin(), m_order.end(), query.X(),
-                                        [&](size_t k, double x) { return m_samples[k].X() < x; });
-    const size_t mid = static_cast<size_t>(start - m_order.begin());
-    size_t up = mid, down = mid;
-    while (up < m_order.size() || down > 0) {
-        if (up < m_order.size()) {
-            if (reaches(m_order[up]))
-                consider(m_order[up++]);
-            else
-                up = m_order.size();
-        }
-        if (down > 0) {
-            if (reaches(m_order[down - 1]))
-                consider(m_order[--down]);
-            else
-                down = 0;
-        }
-    }
+    if (!m_nodes.empty())
+        search(0, query, best, bestSqr);
     distanceSqr = bestSqr;
     return best;
 }

@@ -8,6 +8,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/FaceAlignOperator.h"
+#include "qel/operators/detail/FaceAlignRun.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
 
@@ -222,6 +223,86 @@ TEST_F(FaceAlign, FailedProjectionFallsBackToArcLengthForEveryType)
     aim(curves, QEL_Surface3d_ptr(near), 0);
     ASSERT_TRUE(op.run());
     EXPECT_LT(surfaceGap(projected, op.getResult()), 1e-6);
+}
+
+// The fill-in's search against a plain scan: border-heavy samples with repeated points (ties
+// must go to the first), queries inside, on and outside their box.
+TEST(FaceAlignNearestSample, AgreesWithAPlainScan)
+{
+    std::vector<QEL_2dPoint> samples;
+    for (int k = 0; k <= 40; ++k) {
+        const double t = k / 40.0;
+        samples.push_back(QEL_2dPoint(t, 0.0));
+        samples.push_back(QEL_2dPoint(1.0, t));
+        samples.push_back(QEL_2dPoint(0.5 * t, 0.5 * t));
+        if (k % 5 == 0)
+            samples.push_back(QEL_2dPoint(t, 0.0));
+    }
+    const qel_detail::NearestSampleSearch search(samples);
+    for (int i = -3; i <= 23; ++i)
+        for (int j = -3; j <= 23; ++j) {
+            const QEL_2dPoint q(i / 20.0, j / 20.0);
+            size_t best = 0;
+            for (size_t k = 1; k < samples.size(); ++k)
+                if (samples[k].DistSqr(q) < samples[best].DistSqr(q))
+                    best = k;
+            double sqr = 0.0;
+            ASSERT_EQ(search.nearest(q, sqr), best) << i << " " << j;
+            EXPECT_EQ(sqr, samples[best].DistSqr(q));
+        }
+    const std::vector<QEL_2dPoint> none;
+    double sqr = 0.0;
+    EXPECT_EQ(qel_detail::NearestSampleSearch(none).nearest(QEL_2dPoint(0, 0), sqr), static_cast<size_t>(-1));
+}
+
+// A face trimmed in u at knots of its surface, aligned to a lifted copy: inside the box the
+// surface moves; the result takes the surface's knots again and its rows beyond the box (before
+// the first and after the last trim knot) are the surface's own.
+TEST(FaceAlignTrimmed, RowsOutsideTheBoxAreRestored)
+{
+    QEL_ListOfDouble k;
+    for (double x : {0.0, 0.1, 0.25, 0.25, 0.25, 0.5, 0.75, 0.75, 0.75, 0.9, 1.0})
+        k.Append(x);
+    const QEL_NurbsSurface3d_ptr surface =
+        wavySurface(QEL_KnotVector(3, k, false), QEL_KnotVector(3, 4, QEL_Interval::Unit, true));
+    MatrixOfQEL_3dPoint lifted, original;
+    surface->getControlPoints(original);
+    lifted = original;
+    for (size_t m = 0; m < lifted.size(); ++m)
+        lifted[m] = lifted[m] + QEL_3dVector(0, 0, 0.5);
+    QEL_NurbsSurface3d_ptr target;
+    target.Create(new QEL_NurbsSurface3d(surface->getKnotVector(QEL_PARAM_U), surface->getKnotVector(QEL_PARAM_V),
+                                         &lifted, nullptr));
+    const std::vector<QEL_2dPoint> corners = {{0.25, 0}, {0.75, 0}, {0.75, 1}, {0.25, 1}};
+    ListOfQEL_Curve2d_ptr curves;
+    ListOfQEL_Strip_ptr strips;
+    for (size_t c = 0; c < 4; ++c) {
+        curves.Append(line(corners[c], corners[(c + 1) % 4]));
+        strips.Append(germ(QEL_Surface3d_ptr(target), curves.End(), 0));
+    }
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(QEL_Surface3d_ptr(surface)));
+    ASSERT_TRUE(face->setLoop(0, curves, false));
+    QEL_FaceAlignOperator op;
+    op.setInputFace(face);
+    op.setInputStrips(curves, strips, QEL_ListOfBool(), QEL_ListOfInt());
+    ASSERT_TRUE(op.run());
+    const QEL_NurbsSurface3d_ptr result(op.getResult());
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_EQ(result->getKnotVector(QEL_PARAM_U), surface->getKnotVector(QEL_PARAM_U));
+    MatrixOfQEL_3dPoint net;
+    result->getControlPoints(net);
+    ASSERT_EQ(net.rowCount(), original.rowCount());
+    const size_t last = net.rowCount() - 1;
+    for (size_t c = 0; c < net.columnCount(); ++c) {
+        EXPECT_EQ(net(0, c), original(0, c));
+        EXPECT_EQ(net(last, c), original(last, c));
+    }
+    // A least-squares pull against the fill-in: most of the way, never beyond.
+    const double moved = result->getPointAt(0.5, 0.0).Z() - surface->getPointAt(0.5, 0.0).Z();
+    EXPECT_GT(moved, 0.25);
+    EXPECT_LT(moved, 0.5 + 1e-9);
+    EXPECT_TRUE(surface->getKnotVector(QEL_PARAM_U) == QEL_KnotVector(3, k, false));
 }
 
 } // namespace

@@ -27,9 +27,9 @@ bool isUsable(P const& p, size_t dimension)
     return true;
 }
 
-// The index of the sample nearest to each query in the plane, the first one on ties: the
-// samples sorted by their first coordinate, searched outwards from the query's position until
-// the first coordinate alone is farther than the best distance.
+// The index of the sample nearest to each query in the plane, the first one on ties: a k-d tree
+// of boxes split at the median of their wider side, searched nearer half first and pruned by the
+// distance to a box, so that border-heavy samples (curves along a face's sides) stay cheap.
 class NearestSampleSearch {
 public:
     explicit NearestSampleSearch(std::vector<QEL_2dPoint> const& samples);
@@ -37,8 +37,17 @@ public:
     size_t nearest(QEL_2dPoint const& query, double& distanceSqr) const;
 
 private:
+    struct Node {
+        QEL_2dPoint low, high;
+        size_t begin = 0, end = 0;
+        size_t children[2] = {0, 0}; // 0: a leaf
+    };
+    size_t build(size_t begin, size_t end);
+    void search(size_t node, QEL_2dPoint const& query, size_t& best, double& bestSqr) const;
+
     std::vector<QEL_2dPoint> const& m_samples;
     std::vector<size_t> m_order;
+    std::vector<Node> m_nodes;
 };
 
 } // namespace qel_detail
