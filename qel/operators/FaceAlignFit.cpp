@@ -167,7 +167,8 @@ bool QEL_FaceAlignOperator::fit(Run& run)
     result.Create(new QEL_NurbsSurface3d(run.knots[0], run.knots[1], &net, run.controlWeights()));
     if (!result->isValid())
         return false;
-    restoreOutside(run, result);
+    if (!restoreOutside(run, result))
+        return false;
     MatrixOfQEL_3dPoint final;
     if (!result->getControlPoints(final))
         return false;
@@ -178,15 +179,18 @@ bool QEL_FaceAlignOperator::fit(Run& run)
     return true;
 }
 
-void QEL_FaceAlignOperator::restoreOutside(Run const& run, QEL_NurbsSurface3d_ptr const& result) const
+bool QEL_FaceAlignOperator::restoreOutside(Run const& run, QEL_NurbsSurface3d_ptr const& result) const
 {
     size_t pre[2] = {0, 0}, post[2] = {0, 0};
     int faceSeam[2];
     for (int d = 0; d < 2; ++d) {
         const QEL_ParamDirection dir = static_cast<QEL_ParamDirection>(d);
         faceSeam[d] = run.surface->getSeamContinuity(dir, Run::closedTolerance);
-        if (!run.trimmed[d] || !result->extend(dir, run.surface->getDomain(dir)))
+        if (!run.trimmed[d])
             continue;
+        // A result that does not cover the surface's domain again is no result.
+        if (!result->extend(dir, run.surface->getDomain(dir)))
+            return false;
         QEL_KnotVector own = run.surface->getKnotVector(dir);
         if (faceSeam[d] > 0)
             own.clampKnotVector(QEL_CURVE_BOTH_ENDS);
@@ -203,12 +207,12 @@ void QEL_FaceAlignOperator::restoreOutside(Run const& run, QEL_NurbsSurface3d_pt
             ++post[d];
     }
     if (pre[0] + post[0] + pre[1] + post[1] == 0)
-        return;
+        return true;
     for (int d = 0; d < 2; ++d) {
         const bool sameSeam = run.seam[d] == faceSeam[d];
         const bool wide = static_cast<long long>(pre[d]) > faceSeam[d] && static_cast<long long>(post[d]) > faceSeam[d];
         if (!sameSeam && !wide)
-            return;
+            return true;
     }
     for (int d = 0; d < 2; ++d) {
         const QEL_ParamDirection dir = static_cast<QEL_ParamDirection>(d);
@@ -223,7 +227,7 @@ void QEL_FaceAlignOperator::restoreOutside(Run const& run, QEL_NurbsSurface3d_pt
     const size_t nu = run.surface->getControlPointCount(QEL_PARAM_U);
     const size_t nv = run.surface->getControlPointCount(QEL_PARAM_V);
     if (result->getControlPointCount(QEL_PARAM_U) != nu || result->getControlPointCount(QEL_PARAM_V) != nv)
-        return;
+        return true;
     for (size_t r = 0; r < nu; ++r)
         for (size_t c = 0; c < nv; ++c) {
             if (r >= pre[0] && r + post[0] < nu && c >= pre[1] && c + post[1] < nv)
@@ -234,4 +238,5 @@ void QEL_FaceAlignOperator::restoreOutside(Run const& run, QEL_NurbsSurface3d_pt
             if (run.rational)
                 result->setControlWeight(r, c, run.surface->getControlWeight(r, c));
         }
+    return true;
 }

@@ -55,7 +55,8 @@ private:
     // Fill-in, fits and result (FaceAlignFit.cpp).
     void addFillIn(Run& run) const;
     bool fit(Run& run);
-    void restoreOutside(Run const& run, QEL_NurbsSurface3d_ptr const& result) const;
+    // False when the result cannot be extended back over the surface's domain.
+    bool restoreOutside(Run const& run, QEL_NurbsSurface3d_ptr const& result) const;
 
     QEL_Face_ptr m_face;
     QEL_MultiFace_ptr m_faces;
