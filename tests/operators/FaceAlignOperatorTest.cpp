@@ -108,12 +108,6 @@ TEST_F(FaceAlign, OwnGermsGiveBackTheSurface)
         aim(sides(), QEL_Surface3d_ptr(surface), depth);
         ASSERT_TRUE(op.run());
         EXPECT_LT(surfaceGap(QEL_Surface3d_ptr(surface), op.getResult()), 1e-9);
-        // A slanted curve's germ is re-expressed in the surface's parameters only to about 1e-8.
-        std::vector<QEL_Curve2d_ptr> curves = sides();
-        curves.push_back(line({0.1, 0.2}, {0.8, 0.9}));
-        aim(curves, QEL_Surface3d_ptr(surface), depth);
-        ASSERT_TRUE(op.run());
-        EXPECT_LT(surfaceGap(QEL_Surface3d_ptr(surface), op.getResult()), 1e-7);
     }
     ListOfQEL_Curve2d_ptr loop;
     for (QEL_Curve2d_ptr const& c : sides(0.25, 0.75))
@@ -126,6 +120,19 @@ TEST_F(FaceAlign, OwnGermsGiveBackTheSurface)
     ASSERT_TRUE(result.IsValid());
     EXPECT_TRUE(result->getDomain(QEL_PARAM_U).isEqual(QEL_Interval::Unit, 1e-12));
     EXPECT_LT(surfaceGap(QEL_Surface3d_ptr(surface), op.getResult()), 1e-9);
+}
+
+// A slanted curve's germ is re-expressed in the surface's parameters only to about 1e-8.
+TEST_F(FaceAlign, OwnGermsAlongASlantedCurveGiveBackTheSurface)
+{
+    for (int depth : {0, 1, 2}) {
+        SCOPED_TRACE(depth);
+        std::vector<QEL_Curve2d_ptr> curves = sides();
+        curves.push_back(line({0.1, 0.2}, {0.8, 0.9}));
+        aim(curves, QEL_Surface3d_ptr(surface), depth);
+        ASSERT_TRUE(op.run());
+        EXPECT_LT(surfaceGap(QEL_Surface3d_ptr(surface), op.getResult()), 1e-7);
+    }
 }
 
 TEST_F(FaceAlign, BadInputFailsAndKeepsTheResult)
