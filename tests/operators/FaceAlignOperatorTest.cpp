@@ -109,6 +109,11 @@ TEST_F(FaceAlign, OwnGermsGiveBackTheSurface)
         ASSERT_TRUE(op.run());
         EXPECT_LT(surfaceGap(QEL_Surface3d_ptr(surface), op.getResult()), 1e-9);
     }
+    QEL_MultiFace_ptr faces;
+    faces.Create(new QEL_MultiFace(QEL_Surface3d_ptr(surface)));
+    op.setInputMultiFace(faces);
+    ASSERT_TRUE(op.run());
+    EXPECT_LT(surfaceGap(QEL_Surface3d_ptr(surface), op.getResult()), 1e-9);
     ListOfQEL_Curve2d_ptr loop;
     for (QEL_Curve2d_ptr const& c : sides(0.25, 0.75))
         loop.Append(c);
