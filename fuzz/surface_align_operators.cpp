@@ -2,10 +2,16 @@
 // patch's own boundary as targets, under any settings. A run without a NURBS input keeps the
 // earlier result; a run on a NURBS input always leaves a NURBS result; on tame data (ordinary
 // finite numbers only) the result's control points are finite.
+// The face alignment operator on faces of such patches (whole or trimmed to a box, alone or as a
+// face set) with germs of the patch or of neighbours along lines: a run that succeeds leaves a
+// valid, finite result over the surface's domain, a failed one keeps the earlier result, and the
+// surface under the face never changes.
 #include "FuzzInput.h"
 #include "FuzzSurfaceNets.h"
 #include "qel/math/Plane.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/FaceAlignOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
@@ -101,6 +107,94 @@ void configure(FuzzInput& in, bool tame, QEL_SurfaceAlignOperator& op)
         op.setProjectionDirection(point(in, tame) - QEL_3dPoint(0, 0, 0));
 }
 
+QEL_2dPoint parameter(FuzzInput& in, bool tame)
+{
+    if (!tame)
+        return QEL_2dPoint(in.number(), in.number());
+    const double u = in.smallInt(-2, 12) / 10.0;
+    return QEL_2dPoint(u, in.smallInt(-2, 12) / 10.0);
+}
+
+QEL_Curve2d_ptr line(QEL_2dPoint const& a, QEL_2dPoint const& b)
+{
+    QEL_NurbsCurve2d_ptr c;
+    c.Create(new QEL_NurbsCurve2d(a, b, QEL_Interval::Unit));
+    return QEL_Curve2d_ptr(c);
+}
+
+void alignFace(FuzzInput& in, bool tame)
+{
+    const QEL_NurbsSurface3d_ptr surface = patch(in, tame);
+    MatrixOfQEL_3dPoint before;
+    surface->getControlPoints(before);
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(QEL_Surface3d_ptr(surface)));
+    if (in.byte() % 3 == 0) {
+        const QEL_2dPoint a = parameter(in, tame), b = parameter(in, tame);
+        ListOfQEL_Curve2d_ptr loop;
+        loop.Append(line(a, QEL_2dPoint(b.X(), a.Y())));
+        loop.Append(line(QEL_2dPoint(b.X(), a.Y()), b));
+        loop.Append(line(b, QEL_2dPoint(a.X(), b.Y())));
+        loop.Append(line(QEL_2dPoint(a.X(), b.Y()), a));
+        face->setLoop(0, loop, false);
+    }
+    QEL_FaceAlignOperator op;
+    if (in.byte() % 4 == 0) {
+        QEL_MultiFace_ptr faces;
+        faces.Create(new QEL_MultiFace(*face, in.byte() % 2 == 0));
+        op.setInputMultiFace(faces);
+    } else {
+        op.setInputFace(face);
+    }
+    ListOfQEL_Curve2d_ptr curves;
+    ListOfQEL_Strip_ptr strips;
+    QEL_ListOfBool shared;
+    QEL_ListOfInt types;
+    const size_t count = in.index(5);
+    for (size_t k = 0; k < count; ++k) {
+        const QEL_Curve2d_ptr curve = line(parameter(in, tame), parameter(in, tame));
+        curves.Append(curve);
+        QEL_Strip_ptr strip;
+        if (in.byte() % 3 == 0) {
+            strip = stripOf(patch(in, tame), static_cast<QEL_SurfaceSide>(in.smallInt(0, 3)));
+        } else {
+            QEL_CurveOnSurface3d_ptr onSurface;
+            onSurface.Create(new QEL_CurveOnSurface3d(curve, QEL_Surface3d_ptr(surface), QEL_2dVector::Unset, false));
+            strip.Create(new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(onSurface)));
+        }
+        strip->setCrossDerivativeDepth(in.smallInt(-1, 5));
+        strips.Append(strip);
+        if (in.byte() % 2 == 0)
+            shared.Append(in.byte() % 2 == 0);
+        if (in.byte() % 2 == 0)
+            types.Append(in.smallInt(-1, 8));
+    }
+    if (in.byte() % 8 == 0 && curves.size() > 0)
+        curves.RemoveEnd();
+    op.setInputStrips(curves, strips, shared, types);
+    op.setSmoothFactor(static_cast<QEL_ParamDirection>(in.smallInt(-1, 1)), in.byte() % 2 ? 0.0 : value(in, tame));
+    for (int pass = 0; pass < 2; ++pass) {
+        const QEL_Surface3d_ptr earlier = op.getResult();
+        if (op.run()) {
+            const QEL_NurbsSurface3d_ptr result(op.getResult());
+            FUZZ_CHECK(result.IsValid() && result->isValid());
+            FUZZ_CHECK(finiteNet(*result));
+            for (int d = 0; d < 2; ++d) {
+                const QEL_ParamDirection dir = static_cast<QEL_ParamDirection>(d);
+                FUZZ_CHECK(result->getDomain(dir).isEqual(surface->getDomain(dir), 1e-9));
+            }
+        } else {
+            FUZZ_CHECK(op.getResult().DataPtr() == earlier.DataPtr());
+        }
+        op.setSmoothFactor(static_cast<QEL_ParamDirection>(-1), in.byte() % 2 ? 0.0 : 0.01);
+    }
+    MatrixOfQEL_3dPoint after;
+    surface->getControlPoints(after);
+    FUZZ_CHECK(after.size() == before.size());
+    for (size_t k = 0; k < after.size() && k < before.size(); ++k)
+        FUZZ_CHECK(after[k] == before[k] || (after[k] != after[k] && before[k] != before[k]));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -127,5 +221,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     op.setInputSurface(QEL_Surface3d_ptr());
     FUZZ_CHECK(!op.run());
     FUZZ_CHECK(op.getResult().DataPtr() == kept.DataPtr());
+    alignFace(in, tame);
     return 0;
 }

@@ -165,6 +165,7 @@
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
 #include "qel/operators/CurveTrimOperator.h"
+#include "qel/operators/FaceAlignOperator.h"
 #include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/MeshSubsetOperator.h"
