@@ -70,10 +70,11 @@ QEL_NurbsSurface3d_ptr nurbs(QEL_Surface3d_ptr const& s)
 double graphError(QEL_Surface3d_ptr const& s, std::function<double(double, double)> const& f)
 {
     double worst = 0.0;
+    const QEL_Interval u = s->getDomain(QEL_PARAM_U), v = s->getDomain(QEL_PARAM_V);
     for (int a = 0; a <= 10; ++a)
         for (int b = 0; b <= 10; ++b) {
             QEL_3dPoint p;
-            EXPECT_TRUE(s->evalPointAt(a / 10.0, b / 10.0, p));
+            EXPECT_TRUE(s->evalPointAt(u[0] + (u[1] - u[0]) * a / 10.0, v[0] + (v[1] - v[0]) * b / 10.0, p));
             worst = std::fmax(worst, std::fabs(p[2] - f(p[0], p[1])));
         }
     return worst;
@@ -424,4 +425,45 @@ TEST(SurfaceMeshApproxOperator, CornerLiftIsScoredAgainstTheMesh)
     ASSERT_TRUE(s->getControlPoint(0, 0, p));
     EXPECT_EQ(p, QEL_3dPoint(0, 0, 0));
     EXPECT_EQ(sum, lifted);
+}
+
+TEST(SurfaceMeshApproxOperator, TheoreticalSurfaceExtendsTheFitOnItsOwnGraph)
+{
+    // The saddle's bilinear fit extends as the same polynomial, so the theoretical surface stays on
+    // z = 0.2 x y beyond the mesh.
+    QEL_SurfaceMeshApproxOperator op;
+    op.setInputMesh(graph(4, saddle));
+    op.setMinMaxDegree(1, 1);
+    op.setExtrapolate(true);
+    ASSERT_TRUE(op.run());
+    const QEL_Surface3d_ptr s = op.getResult();
+    EXPECT_LT(graphError(s, saddle), 1e-6);
+    QEL_3dPoint lo, hi;
+    const QEL_Interval u = s->getDomain(QEL_PARAM_U), v = s->getDomain(QEL_PARAM_V);
+    ASSERT_TRUE(s->evalPointAt(u[0], v[0], lo));
+    ASSERT_TRUE(s->evalPointAt(u[1], v[1], hi));
+    EXPECT_LT(std::fmin(lo[0], hi[0]), -0.05);
+    EXPECT_GT(std::fmax(lo[0], hi[0]), 2.05);
+}
+
+TEST(SurfaceMeshApproxOperator, BoundaryVariantSkipsExtrapolationAndGivesNoRaisedSurface)
+{
+    QEL_SurfaceMeshApproxOperator op;
+    op.setInputMesh(graph(4, saddle));
+    op.setMinMaxDegree(1, 1);
+    op.setMeshBoundary(true);
+    op.setExtrapolate(true);
+    ASSERT_TRUE(op.run());
+    const QEL_NurbsSurface3d_ptr s = nurbs(op.getResult());
+    EXPECT_LT(graphError(s, saddle), 1e-12);
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = 0; j < 2; ++j) {
+            QEL_3dPoint p;
+            ASSERT_TRUE(s->getControlPoint(i, j, p));
+            EXPECT_TRUE(isGridCorner(p, saddle));
+        }
+    // Surfaces from the boundary curves are not made yet: a raised degree has no surface.
+    op.setMinMaxDegree(2, 2);
+    EXPECT_FALSE(op.run());
+    EXPECT_EQ(op.getResult().operator->(), s.operator->());
 }
