@@ -130,11 +130,13 @@ int QEL_SurfaceMeshApproxOperator::closestPoint(QEL_3dPoint const& point, QEL_Po
     if (from < 0 || to < 0 || from >= n || to >= n || !surfaceApproxFinite(point))
         return -1;
     int best = -1;
+    // Squared distances order the vertices alike, without a root per vertex.
+    double nearest = std::numeric_limits<double>::infinity();
     const auto visit = [&](int first, int last) {
         for (int k = first; k <= last; ++k) {
-            const double d = point.Dist(boundary[size_t(k)]);
-            if (d < distance)
-                distance = d, best = k;
+            const double d = point.DistSqr(boundary[size_t(k)]);
+            if (d < nearest)
+                nearest = d, best = k;
         }
     };
     if (from <= to) {
@@ -143,6 +145,8 @@ int QEL_SurfaceMeshApproxOperator::closestPoint(QEL_3dPoint const& point, QEL_Po
         visit(from, n - 1);
         visit(0, to - 1);
     }
+    if (best >= 0)
+        distance = point.Dist(boundary[size_t(best)]);
     return best;
 }
 

@@ -18,6 +18,8 @@ constexpr double DUPLICATE_TOL = 1.1920928955078125e-7;
 constexpr int MAX_DEGREE = 32;
 constexpr double DOMINANCE = 1.2;
 
+thread_local size_t scorings = 0;
+
 // Empty, or flat in two or three directions (a line or a point).
 bool unusableBox(QEL_BoundingBox3d const& box)
 {
@@ -137,6 +139,7 @@ bool QEL_SurfaceMeshApproxOperator::score(QEL_NurbsSurface3d_ptr const& surface,
 {
     if (surface.IsNull() || mesh.IsNull())
         return false;
+    ++scorings;
     QEL_DeviationOperator deviation;
     deviation.setInputObject(QEL_Geometry3d_ptr(surface));
     deviation.setReference(QEL_Geometry3d_ptr(mesh));
@@ -154,6 +157,11 @@ bool QEL_SurfaceMeshApproxOperator::score(QEL_NurbsSurface3d_ptr const& surface,
     largest = big;
     sum = total;
     return true;
+}
+
+size_t QEL_SurfaceMeshApproxOperator::scoringCount()
+{
+    return scorings;
 }
 
 bool QEL_SurfaceMeshApproxOperator::run()

@@ -81,6 +81,8 @@ protected:
     // its deviations; false when the measurement gives nothing.
     static bool score(QEL_NurbsSurface3d_ptr const& surface, QEL_MeshAdapter_ptr const& mesh, double& largest,
                       double& sum);
+    // Scorings made on the calling thread so far, to weigh the fitting's cost.
+    static size_t scoringCount();
 
 private:
     static constexpr int DEVIATION_POINTS = 10;
