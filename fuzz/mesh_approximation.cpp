@@ -86,20 +86,28 @@ void configure(FuzzInput& in, QEL_SurfaceMeshApproxOperator& op)
         op.resetCalculatedPlane();
 }
 
-void runOnce(FuzzInput& in, QEL_SurfaceMeshApproxOperator& op)
+// Whether corners set by the harness may still wait for a run (a failed run may or may not have
+// reached them).
+struct Corners {
+    bool given = false;
+    bool known = true;
+};
+
+void runOnce(FuzzInput& in, QEL_SurfaceMeshApproxOperator& op, Corners& corners)
 {
-    const bool given = in.byte() % 4 == 0;
-    if (given) {
+    if (in.byte() % 4 == 0) {
         QEL_3dPoint c[4];
         for (QEL_3dPoint& p : c)
             p = QEL_3dPoint(coordinate(in), coordinate(in), coordinate(in));
         op.setCornerPoints(c[0], c[1], c[2], c[3]);
+        corners = Corners{true, true};
     }
     const QEL_Surface3d_ptr earlier = op.getResult();
     const bool ran = op.run();
     const QEL_Surface3d_ptr result = op.getResult();
     if (!ran) {
         FUZZ_CHECK(result.operator->() == earlier.operator->());
+        corners.known = !corners.given;
         return;
     }
     FUZZ_CHECK(!result.IsNull() && result->isValid() && result->IsAKindOf(QEL_NurbsSurface3d::ClassName()));
@@ -107,8 +115,11 @@ void runOnce(FuzzInput& in, QEL_SurfaceMeshApproxOperator& op)
     FUZZ_CHECK(QEL_NurbsSurface3d_ptr(result)->getControlPoints(net));
     for (size_t k = 0; k < net.size(); ++k)
         FUZZ_CHECK(finite(net[k]));
+    // A success has used any given corners, else found its own.
     QEL_3dPoint c[4];
-    FUZZ_CHECK(op.getCornerPoints(c[0], c[1], c[2], c[3]) == !given);
+    if (corners.known)
+        FUZZ_CHECK(op.getCornerPoints(c[0], c[1], c[2], c[3]) == !corners.given);
+    corners = Corners{false, true};
 }
 
 } // namespace
@@ -120,13 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QEL_MeshAdapter_ptr mesh = in.byte() % 16 ? meshOf(in) : QEL_MeshAdapter_ptr();
     const std::vector<unsigned char> before = mesh.IsNull() ? std::vector<unsigned char>() : verticesOf(mesh);
     op.setInputMesh(mesh);
+    Corners corners;
     configure(in, op);
-    runOnce(in, op);
+    runOnce(in, op, corners);
     if (in.byte() % 2) {
         if (in.byte() % 4 == 0)
             op.setInputMesh(meshOf(in));
         configure(in, op);
-        runOnce(in, op);
+        runOnce(in, op, corners);
     }
     if (!mesh.IsNull())
         FUZZ_CHECK(verticesOf(mesh) == before);

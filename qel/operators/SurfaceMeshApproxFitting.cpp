@@ -194,7 +194,8 @@ void QEL_SurfaceMeshApproxOperator::adjustCorners(QEL_MeshAdapter_ptr const& mes
     if (surface.IsNull() || i < 0 || j < 0)
         return;
     QEL_3dPoint candidate = corner;
-    candidate[2 - int(boxCase)] += extent;
+    if (boxCase >= BOX_Z && boxCase <= BOX_X)
+        candidate[2 - int(boxCase)] += extent;
     if (!surfaceApproxFinite(candidate) || !surface->setControlPoint(size_t(i), size_t(j), candidate))
         return;
     double largest = 0.0, trial = 0.0, near = LARGEST;
