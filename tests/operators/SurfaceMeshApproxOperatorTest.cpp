@@ -198,8 +198,9 @@ TEST(SurfaceMeshApproxOperator, CornerSearchKeepsSpreadCornersAndSpreadsCrowdedO
 
 TEST(SurfaceMeshApproxOperator, SettersClampAndSwitchModes)
 {
-    // With the required degrees never set, required-degree mode gives the bilinear patch.
-    const QEL_MeshAdapter_ptr mesh = graph(6, bowl);
+    // With the tolerance 1 every patch passes, so the degrees alone show the mode; with the
+    // required degrees never set, required-degree mode gives the bilinear patch.
+    const QEL_MeshAdapter_ptr mesh = graph(3, bowl);
     struct Case {
         std::function<void(QEL_SurfaceMeshApproxOperator&)> set;
         size_t degreeU, degreeV;
@@ -209,17 +210,16 @@ TEST(SurfaceMeshApproxOperator, SettersClampAndSwitchModes)
         {[](QEL_SurfaceMeshApproxOperator& op) { op.setMinMaxDegree(1, 1); }, 1, 1},
         {[](QEL_SurfaceMeshApproxOperator& op) { op.setRequiredDegree(3, 2); }, 3, 2},
         {[](QEL_SurfaceMeshApproxOperator& op) { op.setMinMaxDegree(2, 2); }, 2, 2},
-        // The tolerance 1 is met by the bilinear patch already.
-        {[](QEL_SurfaceMeshApproxOperator& op) { op.setMaxDeviation(1.0); }, 1, 1},
-        {[](QEL_SurfaceMeshApproxOperator& op) {
-             op.setMaxDeviation(1.0);
-             op.setMaxDeviation(-1.0);
-         },
-         1, 1},
+        {[](QEL_SurfaceMeshApproxOperator& op) { op.setMinMaxDegree(2, 40); }, 2, 2},
+        {[](QEL_SurfaceMeshApproxOperator& op) { op.setRequiredDegree(33, 2); }, 1, 1},
+        // A stored negative tolerance would raise to the maximum degree 3.
+        {[](QEL_SurfaceMeshApproxOperator& op) { op.setMaxDeviation(-1.0); }, 1, 1},
+        {[](QEL_SurfaceMeshApproxOperator& op) { op.setMaxDeviation(NAN); }, 1, 1},
     };
     for (size_t k = 0; k < sizeof(cases) / sizeof(cases[0]); ++k) {
         QEL_SurfaceMeshApproxOperator op;
         op.setInputMesh(mesh);
+        op.setMaxDeviation(1.0);
         cases[k].set(op);
         ASSERT_TRUE(op.run()) << k;
         const QEL_NurbsSurface3d_ptr s = nurbs(op.getResult());
@@ -254,13 +254,13 @@ TEST(SurfaceMeshApproxOperator, BilinearMeshIsFittedExactlyThroughItsCorners)
 TEST(SurfaceMeshApproxOperator, CurvedMeshIsFittedCloserByRaisingTheDegree)
 {
     QEL_SurfaceMeshApproxOperator bilinear;
-    bilinear.setInputMesh(graph(8, bowl));
+    bilinear.setInputMesh(graph(4, bowl));
     bilinear.setMinMaxDegree(1, 1);
     ASSERT_TRUE(bilinear.run());
     const double coarse = graphError(bilinear.getResult(), bowl);
 
     QEL_SurfaceMeshApproxOperator op;
-    op.setInputMesh(graph(8, bowl));
+    op.setInputMesh(graph(4, bowl));
     op.setMinMaxDegree(2, 2);
     ASSERT_TRUE(op.run());
     const QEL_NurbsSurface3d_ptr s = nurbs(op.getResult());
