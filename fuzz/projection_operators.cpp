@@ -6,6 +6,7 @@
 // projected points are finite, and the input surface is left as it was.
 #include "FuzzInput.h"
 #include "FuzzNurbs.h"
+#include "FuzzProjectionBases.h"
 #include "support/ArrayMeshAdapter.cpp"
 
 #include "qel/geometry/Vertex.h"
@@ -21,16 +22,6 @@
 #include <vector>
 
 namespace {
-
-double coordinate(FuzzInput& in) { return in.byte() % 8 ? (static_cast<int>(in.byte()) - 128) / 64.0 : in.number(); }
-
-bool finite(QEL_3dPoint const& p)
-{
-    for (int c = 0; c < 3; ++c)
-        if (!std::isfinite(p[c]) || isUnset(p[c]))
-            return false;
-    return true;
-}
 
 QEL_NurbsSurface3d_ptr inputOf(FuzzInput& in)
 {
@@ -51,94 +42,6 @@ QEL_NurbsSurface3d_ptr inputOf(FuzzInput& in)
     return s;
 }
 
-QEL_Surface3d_ptr planeOf(FuzzInput& in)
-{
-    const double a = (static_cast<int>(in.byte()) - 128) / 128.0;
-    const double b = a + 0.05 + in.byte() / 64.0;
-    const double z = (static_cast<int>(in.byte()) - 128) / 64.0;
-    QEL_Surface3d_ptr s;
-    s.Create(new QEL_NurbsSurface3d(QEL_3dPoint(a, a, z), QEL_3dPoint(b, a, z), QEL_3dPoint(b, b, z),
-                                    QEL_3dPoint(a, b, z), QEL_Interval(0, 1), QEL_Interval(0, 1)));
-    return s;
-}
-
-ListOfQEL_Curve2d_ptr holeLoop(double lo, double hi)
-{
-    const QEL_2dPoint c[] = {QEL_2dPoint(lo, lo), QEL_2dPoint(lo, hi), QEL_2dPoint(hi, hi), QEL_2dPoint(hi, lo)};
-    ListOfQEL_Curve2d_ptr curves;
-    for (int k = 0; k < 4; ++k) {
-        QEL_Curve2d_ptr segment;
-        segment.Create(new QEL_NurbsCurve2d(c[k], c[(k + 1) % 4], QEL_Interval(0, 1)));
-        curves.Append(segment);
-    }
-    return curves;
-}
-
-ListOfQEL_Geometry3d_ptr baseOf(FuzzInput& in)
-{
-    ListOfQEL_Geometry3d_ptr base;
-    const std::size_t n = in.index(4);
-    for (std::size_t k = 0; k < n; ++k) {
-        switch (in.byte() % 5) {
-        case 0: base.Append(planeOf(in)); break;
-        case 1: {
-            QEL_Face_ptr face;
-            face.Create(new QEL_Face(planeOf(in)));
-            if (in.byte() % 2) {
-                const double lo = 0.1 + in.byte() / 1024.0;
-                face->addLoop(holeLoop(lo, lo + 0.05 + in.byte() / 1024.0));
-            }
-            base.Append(face);
-            break;
-        }
-        case 2: {
-            QEL_TestArrayMesh_ptr mesh;
-            mesh.Create(QEL_TestArrayMesh::grid(1 + in.index(4), 1 + in.index(4), 0.1 + in.byte() / 128.0,
-                                                in.byte() % 2));
-            base.Append(mesh);
-            break;
-        }
-        case 3: {
-            QEL_Vertex3d_ptr vertex;
-            vertex.Create(new QEL_Vertex3d(QEL_3dPoint(coordinate(in), coordinate(in), coordinate(in))));
-            base.Append(vertex);
-            break;
-        }
-        default: base.Append(QEL_Geometry3d_ptr()); break;
-        }
-    }
-    return base;
-}
-
-QEL_3dVector directionOf(FuzzInput& in)
-{
-    switch (in.byte() % 5) {
-    case 0: return QEL_3dVector::Unset;
-    case 1: return QEL_3dVector(0, 0, -1);
-    case 2: return QEL_3dVector(0, 0, 1e-5);
-    case 3: return QEL_3dVector(coordinate(in), coordinate(in), coordinate(in));
-    default: return QEL_3dVector(in.number(), in.number(), in.number());
-    }
-}
-
-QEL_ParamDirection dirOf(FuzzInput& in) { return static_cast<QEL_ParamDirection>(in.smallInt(-1, 2)); }
-
-void checkCodes(QEL_GeoBaseOperator const& op, bool ran, bool noInput, bool emptyBase)
-{
-    QEL_ListOfInt const& codes = op.getProgressInfo();
-    if (noInput) {
-        FUZZ_CHECK(!ran && codes.size() == 1 && codes[0] == 2);
-    } else if (emptyBase) {
-        FUZZ_CHECK(!ran && codes.size() == 1 && codes[0] == 3);
-    } else if (ran) {
-        FUZZ_CHECK(codes.size() == 0);
-    } else {
-        FUZZ_CHECK(codes.size() <= 1);
-        if (codes.size() == 1)
-            FUZZ_CHECK(codes[0] == 4);
-    }
-}
-
 void projectSurface(FuzzInput& in)
 {
     const QEL_NurbsSurface3d_ptr input = in.byte() % 8 ? inputOf(in) : QEL_NurbsSurface3d_ptr();
@@ -147,14 +50,7 @@ void projectSurface(FuzzInput& in)
     QEL_SurfaceProjectionOperator op;
     op.setInputSurface(input);
     op.setProjectionBase(base);
-    op.setProjectionDirection(directionOf(in));
-    if (in.byte() % 2)
-        op.setMaxDistance(in.byte() % 4 ? in.byte() / 16.0 : in.number());
-    if (in.byte() % 2)
-        op.setDeviationTolerance(in.byte() % 4 ? in.byte() / 256.0 : in.number());
-    op.setDeviationEvaluation(in.byte() % 2);
-    op.setExtensionPermission(in.byte() % 2);
-    op.setBoundaryPlaneUsage(in.byte() % 2);
+    commonSettings(in, op);
     // Small searches keep one run short.
     op.setMaxDegree(QEL_PARAM_BOTH, 1 + in.smallInt(0, 2));
     op.setMaxNSegments(QEL_PARAM_BOTH, 1 + in.smallInt(0, 2));

@@ -13,6 +13,7 @@
 
 QEL_IMPLEMENT_LIST(QEL_KnotVector)
 
+using qel_detail::allocationMustFail;
 using qel_detail::growDoubleBlock;
 
 // Lifetime.
@@ -100,18 +101,14 @@ QEL_KnotVector& QEL_KnotVector::operator=(const QEL_KnotVector& other)
     const size_t knotCount = other.getKnotCount();
     if (knotCount == 0) {
         // Keeping our old knots would make the copy usable where the source is not.
-        std::free(m_knots);
-        m_knots = nullptr;
-        m_knotCapacity = 0;
+        releaseKnots();
         return *this;
     }
     if (allocateKnotCapacity(knotCount)) {
         std::memcpy(m_knots, other.m_knots, knotCount * sizeof(double));
         m_validKept = other.m_validKept;
     } else {
-        std::free(m_knots);
-        m_knots = nullptr;
-        m_knotCapacity = 0;
+        releaseKnots();
     }
     return *this;
 }
@@ -144,15 +141,45 @@ bool QEL_KnotVector::init()
 void QEL_KnotVector::clear()
 {
     m_validKept = false;
-    std::free(m_knots);
-    m_knots = nullptr;
-    m_knotCapacity = 0;
+    releaseKnots();
     std::free(m_temp);
     m_temp = nullptr;
     m_tempCapacity = 0;
 }
 
-bool QEL_KnotVector::allocateKnotCapacity(size_t capacity) { return growDoubleBlock(m_knots, m_knotCapacity, capacity); }
+bool QEL_KnotVector::allocateKnotCapacity(size_t capacity)
+{
+    if (m_knots && m_knotCapacity >= capacity)
+        return true;
+    if (m_knots && m_knots != m_inline)
+        return growDoubleBlock(m_knots, m_knotCapacity, capacity);
+    if (capacity == 0 || capacity > SIZE_MAX / sizeof(double) || allocationMustFail())
+        return false;
+    double* block = m_inline;
+    size_t size = INLINE_KNOTS;
+    if (capacity > INLINE_KNOTS) {
+        block = static_cast<double*>(std::malloc(capacity * sizeof(double)));
+        if (!block)
+            return false;
+        size = capacity;
+    }
+    const size_t kept = m_knots ? m_knotCapacity : 0;
+    if (kept > 0 && block != m_knots)
+        std::memcpy(block, m_knots, kept * sizeof(double));
+    for (size_t i = kept; i < size; ++i)
+        block[i] = QEL_UNSET;
+    m_knots = block;
+    m_knotCapacity = size;
+    return true;
+}
+
+void QEL_KnotVector::releaseKnots()
+{
+    if (m_knots != m_inline)
+        std::free(m_knots);
+    m_knots = nullptr;
+    m_knotCapacity = 0;
+}
 
 bool QEL_KnotVector::allocateTempCapacity(size_t capacity) const { return growDoubleBlock(m_temp, m_tempCapacity, capacity); }
 
@@ -161,7 +188,22 @@ void QEL_KnotVector::swapContents(QEL_KnotVector& other)
     std::swap(m_degree, other.m_degree);
     std::swap(m_count, other.m_count);
     std::swap(m_knotCapacity, other.m_knotCapacity);
+    // Inline knots move with the buffer; their pointers must follow it.
+    const bool inlineHere = m_knots == m_inline;
+    const bool inlineThere = other.m_knots == other.m_inline;
     std::swap(m_knots, other.m_knots);
+    // Only an inline buffer in use holds knots (the other is never read), so copy just those.
+    if (inlineHere && inlineThere) {
+        std::swap(m_inline, other.m_inline);
+        m_knots = m_inline;
+        other.m_knots = other.m_inline;
+    } else if (inlineHere) {
+        std::memcpy(other.m_inline, m_inline, sizeof(m_inline));
+        other.m_knots = other.m_inline;
+    } else if (inlineThere) {
+        std::memcpy(m_inline, other.m_inline, sizeof(m_inline));
+        m_knots = m_inline;
+    }
     std::swap(m_validKept, other.m_validKept);
 }
 

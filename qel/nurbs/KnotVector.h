@@ -138,6 +138,8 @@ public:
     // isValid(true), remembered until the knots change (splices and merges that keep the vector
     // valid keep it): a run of insertions checks the whole vector once.
     bool isValidKept();
+    // isValid(true), answered at once when isValidKept found it and nothing changed since.
+    bool isValidRemembered() const { return m_validKept || isValid(true); }
     // Write access to the stored knots, for edits that keep their own order; forgets isValidKept.
     double* editKnots();
 
@@ -153,6 +155,8 @@ private:
     bool init();
     void clear();
     bool allocateKnotCapacity(size_t capacity);
+    // Frees the knot block unless it is the inline one.
+    void releaseKnots();
     bool allocateTempCapacity(size_t capacity) const;
 
     bool isUsable() const
@@ -178,10 +182,15 @@ private:
     bool splitIntoPieces(ListOfQEL_KnotVector& pieces, size_t splitMultiplicity) const;
     void initFromKnots(size_t degree, std::vector<double> const& knots);
 
+    // Knots of short vectors (a Bezier span up to degree 4) live here, which spares the patches
+    // and spans of a conversion to Bezier form an allocation each.
+    static constexpr size_t INLINE_KNOTS = 8;
+
     size_t m_degree;
     size_t m_count;
     size_t m_knotCapacity;
     double* m_knots;
+    double m_inline[INLINE_KNOTS];
     // The last isValidKept found the knots valid and nothing has changed them since.
     bool m_validKept;
     mutable size_t m_tempCapacity;

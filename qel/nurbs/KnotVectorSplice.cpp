@@ -11,7 +11,6 @@
 // Knots inserted where they belong without rebuilding the list: a single insertion costs the
 // move of the knots above it, and a refinement can splice its knots one run after another.
 
-using qel_detail::growDoubleBlock;
 
 namespace {
 
@@ -30,8 +29,7 @@ bool QEL_KnotVector::reserveKnots(size_t capacity)
         return true;
     // Half again as much as now, so that a run of single insertions seldom moves the block.
     const size_t spare = m_knots ? m_knotCapacity + m_knotCapacity / 2 : 0;
-    return (spare > capacity && growDoubleBlock(m_knots, m_knotCapacity, spare)) ||
-           growDoubleBlock(m_knots, m_knotCapacity, capacity);
+    return (spare > capacity && allocateKnotCapacity(spare)) || allocateKnotCapacity(capacity);
 }
 
 bool QEL_KnotVector::spliceKnots(size_t index, size_t copies, double t)

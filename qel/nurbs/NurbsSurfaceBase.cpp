@@ -50,6 +50,7 @@ QEL_NurbsSurfaceBase::QEL_NurbsSurfaceBase(size_t dimension)
       m_scratchSize{0, 0, 0},
       m_scratch{nullptr, nullptr, nullptr},
       m_cache(),
+      m_row(nullptr),
       m_workSize(0),
       m_work(nullptr)
 {
@@ -106,6 +107,8 @@ void QEL_NurbsSurfaceBase::clear()
     std::free(m_work);
     m_work = nullptr;
     m_workSize = 0;
+    delete m_row;
+    m_row = nullptr;
 }
 
 QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase& other)
@@ -134,7 +137,8 @@ void QEL_NurbsSurfaceBase::touch() const
         c.ready = false;
         c.closed = -1;
     }
-    m_row.valid = false;
+    if (m_row)
+        m_row->valid = false;
 }
 
 void QEL_NurbsSurfaceBase::fillFreeSlots(size_t from)
@@ -228,14 +232,23 @@ bool QEL_NurbsSurfaceBase::setPatch(QEL_KnotVector const& knotsU, QEL_KnotVector
     const size_t countV = knotsV.getControlPointCount();
     const size_t stride = m_dimension + (rational ? 1 : 0);
     const size_t size = netDoubles(countU, countV, stride);
-    if (!rows || size == 0 || rowStride < countV * stride)
+    if (!rows || size == 0 || rowStride < countV * stride || knotsU.getKnotCount() == 0 ||
+        knotsV.getKnotCount() == 0 || !knotsU.isValidRemembered() || !knotsV.isValidRemembered())
         return false;
-    // The copies carry what their sources remember of their check.
-    QEL_KnotVector ku(knotsU);
-    QEL_KnotVector kv(knotsV);
+    // The knots are copied into room made first, so that nothing can fail once the surface
+    // changes; our own knot vectors passed crosswise go through copies.
+    const bool crossed = &knotsU == &m_knots[1] || &knotsV == &m_knots[0];
+    QEL_KnotVector copies[2];
+    if (crossed) {
+        copies[0] = knotsU;
+        copies[1] = knotsV;
+        if (copies[0].getKnotCount() == 0 || copies[1].getKnotCount() == 0)
+            return false;
+    }
+    QEL_KnotVector const& ku = crossed ? copies[0] : knotsU;
+    QEL_KnotVector const& kv = crossed ? copies[1] : knotsV;
     double* net = qel_detail::newDoubleBlock(size);
-    if (!net || !isSizedKnotVector(ku, knotsU.getDegree(), countU) ||
-        !isSizedKnotVector(kv, knotsV.getDegree(), countV) || !ku.isValidKept() || !kv.isValidKept()) {
+    if (!net || !m_knots[0].reserveKnots(ku.getKnotCount()) || !m_knots[1].reserveKnots(kv.getKnotCount())) {
         std::free(net);
         return false;
     }
@@ -247,8 +260,8 @@ bool QEL_NurbsSurfaceBase::setPatch(QEL_KnotVector const& knotsU, QEL_KnotVector
     m_capacity = size;
     m_stride = stride;
     m_rational = rational;
-    m_knots[0].swap(ku);
-    m_knots[1].swap(kv);
+    m_knots[0] = ku;
+    m_knots[1] = kv;
     touch();
     return true;
 }

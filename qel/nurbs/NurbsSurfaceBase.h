@@ -308,7 +308,9 @@ private:
     mutable size_t m_scratchSize[SCRATCH_BUFFERS];
     mutable double* m_scratch[SCRATCH_BUFFERS];
     mutable DirectionCache m_cache[2];
-    mutable RowMemory m_row;
+    // Made at the first evaluation: most surfaces made in bulk (Bezier patches, pieces) are
+    // never evaluated row by row, and it is half the object's size.
+    mutable RowMemory* m_row;
     // Partial sums of the tensor product for degrees without a fixed kernel.
     mutable size_t m_workSize;
     mutable double* m_work;

@@ -6,6 +6,7 @@
 #include "qel/nurbs/detail/NurbsCurveKernels.h"
 #include "qel/nurbs/detail/NurbsSurfaceKernels.h"
 
+#include <new>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -268,10 +269,12 @@ bool QEL_NurbsSurfaceBase::sumAtSpans(double u, double v, size_t spanU, size_t s
     V.inv = cv.reciprocals + (spanV - cv.p) * qel_detail::basisReciprocalCount(cv.p);
     const size_t countV = cv.n;
     const size_t stride = m_stride;
+    if (!m_row)
+        m_row = new (std::nothrow) RowMemory();
     const bool fixed = dispatchSurface(U.p, V.p, stride, [&](auto P, auto Q, auto C) {
         ::sumAtSpans<decltype(P)::value, decltype(Q)::value, decltype(C)::value>(U, V, stride, m_net, countV, depth,
                                                                                   out, nullptr, nullptr, nullptr,
-                                                                                  &m_row);
+                                                                                  m_row);
     });
     if (fixed)
         return true;

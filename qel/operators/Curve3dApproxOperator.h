@@ -11,6 +11,8 @@
 class QEL_Curve3dApproxOperator;
 class QEL_NurbsCurve3d;
 class QEL_NurbsCurve3d_ptr;
+class ListOfQEL_NurbsCurve3d_ptr;
+class ListOfQEL_Strip_ptr;
 
 namespace qel_detail {
 struct Curve3dApproxTraits : CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint> {
@@ -58,6 +60,60 @@ public:
     ~QEL_Curve3dApproxOperator() override;
 
     bool run() override;
+
+    // Searches a knot vector, from the given one (its domain is the range), on which the fit of
+    // curve meets maxDeviation: relaxes the smoothing weights (in place), raises the degree, then
+    // refines the knots (in the sparsest starting span, or at the worst parameter of the best fit,
+    // held knotShift away from knots). Outputs 2 to 8 describe the best run and are written only
+    // when a run improves on it; deviation reads the largest double while none succeeded. A
+    // history of historyLength structural changes that each failed to improve by 1 % of the
+    // tolerance ends the search; 0 or less allows one run. ignoredValue has no effect.
+    using CurveApproxShell::adaptKnotVector;
+    static void adaptKnotVector(QEL_Curve3d_ptr const& curve, QEL_KnotVector& knotVector, QEL_Curve3d_ptr& result,
+                                double& deviation, QEL_3dPoint& pointOnCurve, QEL_3dPoint& pointOnResult,
+                                double& parOnCurve, double& parOnResult, size_t maxDegree, size_t maxSpanCount,
+                                int historyLength, bool refineByDensity, bool cyclic, bool tangentContinuous,
+                                QEL_ApproxUtils::DiscretisationMethod method, double methodParameter,
+                                size_t divisions, size_t iterations, bool compensation, double maxDeviation,
+                                double ignoredValue, double& knotShift, QEL_ApproxUtils::Weight& weights);
+
+    // Common knot vectors of several inputs, on the relative domain [0, 1]. relativeKnots and
+    // multiplicities describe the merged (lifted) knots, knotsPerInput[k] the parameter each has
+    // on input k. Merging joins knots of different inputs that lie within a share relTolerance
+    // (at most 0.499) of the shorter span beside them; with absTolerance > 0 the per-knot
+    // referenceValues (one per distinct knot of the clamped input, e.g. arc lengths) widen that
+    // share to absTolerance over the reference span. Reference values that are missing or do not
+    // match merge as without absTolerance. degree 0 takes the highest (merging) or lowest
+    // (lifting) input degree; seamContinuity > 0 makes the result cyclic. An empty or invalid
+    // input gives the empty knot vector and leaves the outputs as they were.
+    static QEL_KnotVector getMergedKnotVector(ListOfQEL_KnotVector const& knotVectors,
+                                              ListOfQEL_ListOfDouble const& referenceValues, int seamContinuity,
+                                              QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
+                                              ListOfQEL_ListOfDouble& knotsPerInput, double* maxShift,
+                                              double relTolerance, double absTolerance, size_t degree);
+    // The curves' knot vectors; an absolute tolerance is an arc length.
+    static QEL_KnotVector getMergedKnotVector(ListOfQEL_NurbsCurve3d_ptr const& curves, int seamContinuity,
+                                              QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
+                                              ListOfQEL_ListOfDouble& knotsPerInput, double* maxShift,
+                                              double relTolerance, double absTolerance, size_t degree);
+    // Only the knots that every input has (strictly within the merging distance).
+    static QEL_KnotVector getLiftedKnotVector(ListOfQEL_KnotVector const& knotVectors, int seamContinuity,
+                                              QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
+                                              ListOfQEL_ListOfDouble& knotsPerInput, double relTolerance,
+                                              size_t degree);
+    // Equal once mapped onto [0, 1] and raised to one degree; false for an invalid knot vector.
+    static bool equalKnotVectors(ListOfQEL_KnotVector const& knotVectors, double tolerance);
+    // Whether the curves distribute the measure of the method alike over their parameters (each
+    // inner relative value within tolerance of the neighbouring reference interval). A relative
+    // value that is not finite, or an empty curve, disagrees.
+    static bool sameParameterFlow(ListOfQEL_Curve3d_ptr const& curves, QEL_ApproxUtils::DiscretisationMethod method,
+                                  double methodParameter, double tolerance);
+    static bool sameParameterFlow(ListOfQEL_Strip_ptr const& strips, QEL_ApproxUtils::DiscretisationMethod method,
+                                  double methodParameter, double tolerance);
+    // The smallest seam continuity; -1 for an empty list or one holding an empty pointer.
+    static int getMinSeamContinuity(ListOfQEL_Curve3d_ptr const& curves);
+    static int getMinSeamContinuity(ListOfQEL_NurbsCurve3d_ptr const& curves);
+    static int getMinSeamContinuity(ListOfQEL_Strip_ptr const& strips);
 };
 
 QEL_DECLARE_LIST(QEL_CompositeCurve3d_ptr)

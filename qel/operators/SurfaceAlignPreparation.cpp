@@ -1,11 +1,16 @@
 #include <algorithm>
 
 #include "qel/math/Unset.h"
+#include "qel/fitting/ApproxUtils.h"
+#include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/detail/SurfaceAlignRun.h"
+#include "qel/surfacecurves/CurveOnStrip.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/MeasureUtils.h"
 
 namespace {
 
@@ -124,12 +129,102 @@ void QEL_SurfaceAlignOperator::prepareStripPiece(Run& run, int s) const
 
 void QEL_SurfaceAlignOperator::adaptKnots(Run& run, int s) const
 {
-    if (!m_adapt[s] || !run.surface.IsValid())
+    if (!m_adapt[s] || !run.surface.IsValid() || !m_strips[s].IsValid())
         return;
-    // Not built yet: refining the knot vector along a side to follow its strip waits for the
-    // curve approximation's knot vector adaptation and merge; until then the side's adaptation
-    // ends at once, as when its parameter mapping or merged knot vector cannot be built, and
-    // no strip copy is made.
+    QEL_NurbsSurface3d& surface = *run.surface;
+    const QEL_ParamDirection a = Run::along(s);
+    const int sc = surface.getSeamContinuity(a, Run::closedTolerance);
+    const QEL_Interval piece(run.piece[s].getMin(), run.piece[s].getMax());
+    QEL_Strip_ptr const& strip = m_strips[s];
+    // The refinement that makes the knot vector follow curve within the deviation tolerance.
+    const auto refine = [&](QEL_Curve3d_ptr const& curve, QEL_KnotVector& knots) {
+        if (m_forceC1[a])
+            knots.setInnerContinuity(1);
+        QEL_Curve3d_ptr result;
+        double deviation = 0.0, onCurve = QEL_UNSET, onResult = QEL_UNSET, shift = 0.1;
+        QEL_3dPoint pointOnCurve, pointOnResult;
+        QEL_ApproxUtils::Weight none(0.0, 0.0, 0.0);
+        QEL_Curve3dApproxOperator::adaptKnotVector(curve, knots, result, deviation, pointOnCurve, pointOnResult,
+                                                   onCurve, onResult, 5, 100, 4, false, sc >= 0, m_forceC1[a],
+                                                   QEL_ApproxUtils::KeepParameters, QEL_UNSET, 0, 0, false,
+                                                   m_deviationTolerance, -QEL_UNSET, shift, none);
+    };
+    // The surface takes the knots and degree of a knot vector that refines its own.
+    const auto adopt = [&](QEL_KnotVector const& knots) {
+        if (surface.getDegree(a) < knots.getDegree())
+            surface.raiseDegree(a, knots.getDegree());
+        QEL_ListOfDouble missing;
+        const double tol = surface.getParameterSnapTolerance(a);
+        if (knots.includes(surface.getKnotVector(a), missing, tol) && missing.size() > 0)
+            surface.insertKnots(a, missing, tol, true);
+    };
+    if (!m_adopt[s]) {
+        QEL_CurveOnSurface3d_ptr boundary;
+        boundary.Create(new QEL_CurveOnSurface3d(static_cast<QEL_SurfaceSide>(s), m_input));
+        QEL_KnotVector knots = surface.getKnotVector(a);
+        const QEL_Interval dom = knots.getDomain();
+        QEL_ListOfDouble params, lengths, relative, stripParams;
+        QEL_ApproxUtils::getDiscretePar(knots, params, sc, 2);
+        if (params.size() == 0 || params.Start() != dom[0])
+            params.Prepend(dom[0]);
+        if (params.End() != dom[1])
+            params.Append(dom[1]);
+        QEL_MeasureUtils::evalArcLength(QEL_Curve3d_ptr(boundary), params, lengths);
+        if (lengths.size() != params.size() || !(lengths.End() > 0.0))
+            return;
+        for (size_t i = 0; i < lengths.size(); ++i)
+            relative.Append(run.reversed[s] ? (lengths.End() - lengths[i]) / lengths.End()
+                                            : lengths[i] / lengths.End());
+        QEL_MeasureUtils::getParamsOfRelArcLength(strip, relative, stripParams, &piece, 0.001);
+        QEL_ListOfSizeType levels(params.size());
+        for (size_t i = 0; i < params.size(); ++i) {
+            const size_t m = knots.getKnotValueMultiplicity(params[i]);
+            levels.Append(i == 0 || i + 1 == params.size() ? 1 : m > 0 ? m : 32);
+        }
+        QEL_Curve1d_ptr mapping;
+        if (stripParams.size() != params.size() ||
+            !QEL_ConstructionUtils::constructC1ParameterMapping(params, levels, 2, stripParams, sc > 0, true,
+                                                                mapping) ||
+            !mapping.IsValid())
+            return;
+        QEL_Curve3d_ptr followed;
+        followed.Create(new QEL_CurveOnStrip(mapping, strip));
+        refine(followed, knots);
+        adopt(knots);
+        return;
+    }
+    ListOfQEL_KnotVector pair(2);
+    pair.Append(surface.getKnotVector(a));
+    QEL_KnotVector stripKnots = strip->getFitKnotVector();
+    if (!stripKnots.isValid(false))
+        return;
+    if (stripKnots.getDomain() != piece)
+        stripKnots.trimDomain(piece, 1.1920928955078125e-07);
+    if (run.reversed[s])
+        stripKnots.revertKnotVector();
+    pair.Append(stripKnots);
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType multiplicities;
+    ListOfQEL_ListOfDouble perInput;
+    QEL_KnotVector merged = QEL_Curve3dApproxOperator::getMergedKnotVector(
+        pair, ListOfQEL_ListOfDouble(), sc, values, multiplicities, perInput, nullptr, 0.001, 0.0, 0);
+    if (merged.getControlPointCount() == 0)
+        return;
+    if (!strip->isNurbsLike() && strip->IsAKindOf("QEL_SurfaceCurveStrip") &&
+        QEL_SurfaceCurveStrip_ptr(strip)->getMatchParamDirection() == QEL_PARAM_BOTH) {
+        if (run.reversed[s])
+            merged.revertKnotVector();
+        merged.setDomain(piece);
+        refine(QEL_Curve3d_ptr(strip), merged);
+        if (run.reversed[s])
+            merged.revertKnotVector();
+    }
+    if (merged.getDomain() != surface.getKnotVector(a).getDomain())
+        merged.setDomain(surface.getKnotVector(a).getDomain());
+    adopt(merged);
+    // Not built yet: the strip copy on the merged knot vector that a NURBS-like strip gets, and its
+    // matching to the surface's final knot vector; until they exist the correlation follows the
+    // strip itself.
 }
 
 void QEL_SurfaceAlignOperator::adaptDegrees(Run& run) const

@@ -6,6 +6,7 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/surfacecurves/CurveSetStrip.h"
 #include "qel/surfacecurves/detail/StripRowAlignment.h"
 #include "qel/surfacecurves/detail/StripRows.h"
@@ -17,12 +18,23 @@ constexpr double CLOSED_TOL = 1.490116119385e-08;
 constexpr double KNOT_TRIM_TOL = 1.1920928955078125e-07;
 constexpr std::size_t ROWS = qel_detail::strip_rows::ROW_COUNT;
 
-// Not built yet: the knot-vector merging and lifting of the curve approximation operator (the
-// richer, merged knot vector of both strips when merge is set, the leaner, lifted one otherwise).
-// Until they exist no common knot vector is made and the construction stops.
-bool commonKnotVector(QEL_KnotVector const&, QEL_KnotVector const&, int, bool, QEL_KnotVector&)
+// The richer, merged knot vector of both strips when merge is set, the leaner, lifted one
+// otherwise; false when none can be made.
+bool commonKnotVector(QEL_KnotVector const& first, QEL_KnotVector const& second, int seamContinuity, bool merge,
+                      QEL_KnotVector& common)
 {
-    return false;
+    ListOfQEL_KnotVector pair(2);
+    pair.Append(first);
+    pair.Append(second);
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType multiplicities;
+    ListOfQEL_ListOfDouble perInput;
+    common = merge ? QEL_Curve3dApproxOperator::getMergedKnotVector(pair, ListOfQEL_ListOfDouble(), seamContinuity,
+                                                                   values, multiplicities, perInput, nullptr, 0.001,
+                                                                   0.0, 0)
+                   : QEL_Curve3dApproxOperator::getLiftedKnotVector(pair, seamContinuity, values, multiplicities,
+                                                                   perInput, 0.001, 0);
+    return common.getControlPointCount() > 0;
 }
 
 // The limit side that keeps an evaluation inside the domain.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "qel/curves/CurveOnCurve3d.h"
@@ -6,6 +7,8 @@
 #include "qel/math/Line.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/operators/Curve3dApproxOperator.h"
+#include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/surfaces/ProfileSurface.h"
 #include "qel/utils/ConstructionUtils.h"
 
@@ -77,25 +80,60 @@ void QEL_ProfileSurface::updateFrameProfiles() const
 
 bool QEL_ProfileSurface::makeProfilesCompatible(QEL_KnotVector& knotsV, int& seamContinuity) const
 {
-    // Not built yet: QEL_Curve3dConnectOperator::orientCurves (orientation from the reference
-    // profile's start point within uniAngle), QEL_Curve3dApproxOperator::getMinSeamContinuity
-    // and getMergedKnotVector (merge tolerance, short edges), the reparameterisation through
-    // reparameterizeProfile when the merge distance exceeds 0.001, and the refit of every profile
-    // onto the merged knot vector with QEL_Curve3dApproxOperator. Until they exist the profiles
-    // blend only when they already share one knot vector, which is then the common one.
     const std::size_t count = m_frameProfiles.size();
     if (count < 2)
         return false;
-    int seam = 2147483647;
-    for (std::size_t i = 0; i < count; ++i) {
-        QEL_NurbsCurve3d_ptr const& p = m_frameProfiles[i];
-        if (!p.IsValid() || !p->isValid() || !(p->getKnotVector() == m_frameProfiles[0]->getKnotVector()))
+    for (std::size_t i = 0; i < count; ++i)
+        if (!m_frameProfiles[i].IsValid() || !m_frameProfiles[i]->isValid())
             return false;
-        const int s = p->getSeamContinuity(QEL_Geometry3d::ROUGH_CLOSENESS_TOLERANCE);
-        if (s < seam)
-            seam = s;
+    // The profiles run alike, their seams near the reference profile's start.
+    QEL_ListOfBool reversed;
+    QEL_ListOfBool seamShifted;
+    const QEL_3dPoint reference = m_referenceProfileIndex < count && m_frameProfiles[m_referenceProfileIndex].IsValid()
+                                      ? m_frameProfiles[m_referenceProfileIndex]->getPointAtStart()
+                                      : QEL_3dPoint::Unset;
+    QEL_Curve3dConnectOperator::orientCurves(m_frameProfiles, reversed, seamShifted, true, 0.1, true, m_uniAngle,
+                                             reference);
+    int seam = QEL_Curve3dApproxOperator::getMinSeamContinuity(m_frameProfiles);
+    const double tolerance = m_knotMerging ? std::fmax(m_knotMergingTolerance, 0.001) : 0.001;
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType multiplicities;
+    ListOfQEL_ListOfDouble perProfile;
+    double shift = 0.0;
+    QEL_KnotVector merged = QEL_Curve3dApproxOperator::getMergedKnotVector(
+        m_frameProfiles, seam, values, multiplicities, perProfile, &shift, tolerance, m_shortEdgeTolerance, 0);
+    if (merged.getControlPointCount() == 0 || perProfile.size() != count)
+        return false;
+    QEL_ListOfDouble const& first = perProfile[0];
+    if (values.Start() != first.Start() || values.End() != first.End()) {
+        QEL_KnotVector own(merged.getDegree(), first, multiplicities);
+        if (seam > 0)
+            own.cycleKnotVector(seam);
+        if (!own.isValid(true))
+            return false;
+        merged = own;
     }
-    knotsV = m_frameProfiles[0]->getKnotVector();
+    seam = std::min(seam, merged.getSupportedSeamContinuity());
+    const bool reparameterize = shift > 0.001 && values.size() > 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        QEL_Curve3d_ptr input(m_frameProfiles[i]);
+        if (reparameterize) {
+            const QEL_Curve3d_ptr mapped = reparameterizeProfile(values, multiplicities, merged.getDegree(),
+                                                                 perProfile[i], seam > 0, m_frameProfiles[i]);
+            if (mapped.IsValid())
+                input = mapped;
+        }
+        QEL_Curve3dApproxOperator fit;
+        fit.setKnotVector(merged);
+        fit.setCyclic(seam >= 0);
+        fit.setInputCurve(input);
+        if (fit.run()) {
+            const QEL_NurbsCurve3d_ptr refit(fit.getResult());
+            if (refit.IsValid() && refit->isValid())
+                m_frameProfiles[i] = refit;
+        }
+    }
+    knotsV = merged;
     seamContinuity = seam;
     return true;
 }

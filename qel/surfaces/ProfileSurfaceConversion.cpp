@@ -3,6 +3,7 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/surfaces/ProfileSurface.h"
 #include "qel/math/Plane.h"
 #include "qel/utils/DistUtils.h"
@@ -55,13 +56,19 @@ bool QEL_ProfileSurface::isRational(QEL_ParamDirection dir) const
 bool QEL_ProfileSurface::approximateRailWeights(QEL_KnotVector const& knots, bool trimmed,
                                                 QEL_ListOfDouble& weights) const
 {
-    // Not built yet: QEL_Curve3dApproxOperator run on the rail (knot vector knots, cyclic when not
-    // trimmed, input range the u domain when trimmed), giving the weights of its result. Until it
-    // exists no weights are made and the caller's list stays as it was.
-    (void)knots;
-    (void)trimmed;
-    (void)weights;
-    return false;
+    QEL_Curve3dApproxOperator fit;
+    fit.setKnotVector(knots);
+    fit.setCyclic(!trimmed);
+    fit.setInputCurve(m_railCurve);
+    if (trimmed)
+        fit.setInputRange(m_railDomain);
+    if (!fit.run())
+        return false;
+    const QEL_NurbsCurve3d_ptr result(fit.getResult());
+    if (!result.IsValid() || result->getControlPointCount() != knots.getControlPointCount())
+        return false;
+    result->getControlWeights(weights);
+    return true;
 }
 
 void QEL_ProfileSurface::getControlWeights(QEL_ParamDirection dir, QEL_ListOfDouble& weights) const
@@ -120,17 +127,11 @@ void QEL_ProfileSurface::getControlWeights(QEL_ParamDirection dir, QEL_ListOfDou
 bool QEL_ProfileSurface::mergeKnotVectors(ListOfQEL_KnotVector const& knots, int seamContinuity,
                                           QEL_KnotVector& merged)
 {
-    // Not built yet: QEL_Curve3dApproxOperator::getMergedKnotVector(knots, no parameter lists,
-    // seamContinuity, 0.001, 0, 0). Until it exists only knot vectors that are all one can be
-    // merged: the merge is that vector.
-    (void)seamContinuity;
-    if (knots.size() == 0)
-        return false;
-    for (std::size_t i = 1; i < knots.size(); ++i) {
-        if (!(knots[i] == knots[0]))
-            return false;
-    }
-    merged = knots[0];
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType multiplicities;
+    ListOfQEL_ListOfDouble perInput;
+    merged = QEL_Curve3dApproxOperator::getMergedKnotVector(knots, ListOfQEL_ListOfDouble(), seamContinuity, values,
+                                                            multiplicities, perInput, nullptr, 0.001, 0.0, 0);
     return merged.getControlPointCount() > 0;
 }
 

@@ -34,6 +34,7 @@ class QEL_FaceLoop : public QEL_Geometry2d {
     QEL_DECLARE_CLASS(QEL_FaceLoop, QEL_Geometry2d)
     friend class QEL_Face;
     friend class QEL_MultiFace;
+    friend class QEL_SurfaceTopology;
 
     enum Type : int { OUTER = 1, INNER = 2 };
 

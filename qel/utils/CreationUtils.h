@@ -4,6 +4,7 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class QEL_Curve2d_ptr;
@@ -15,7 +16,17 @@ class QEL_MatrixOfDouble;
 class QEL_NurbsCurve2d_ptr;
 class QEL_NurbsCurve3d_ptr;
 class QEL_TriangleGridOfDouble;
+class QEL_TriangleSurface_ptr;
+class QEL_Interval;
+class QEL_ListOfInt;
+class QEL_NurbsCurve1d;
+class QEL_Strip_ptr;
+class ListOfQEL_Geometry3d_ptr;
+class ListOfQEL_Interval;
+class ListOfQEL_Strip_ptr;
 class ListOfQEL_Surface3d_ptr;
+class ListOfQEL_Surface3dPoint;
+class MatrixOfQEL_Surface3dPoint;
 
 // Constructions of blend curves, corner patches and the Bezier structures they are made of.
 // Static functions on caller-owned data; they keep no state. A result smart pointer changes
@@ -116,7 +127,53 @@ public:
     // finite.
     static bool createSphere(QEL_3dPoint const& centre, double const& radius, ListOfQEL_Surface3d_ptr& result);
 
+    // The triangular Bezier patch filling the hole of three strips that meet end to start in a
+    // cycle: the strip curves are its boundary, and it meets each strip's germ tangent-plane
+    // (curvature) continuously as far as the strips carry cross derivatives (at most 2). Degree 0
+    // lets the strips choose; any degree is raised to 3c + 1. crossVariation lets the across
+    // component of the cross-derivative laws vary with full degree (else the along component);
+    // freeDistribution is the completion mode of the inner points. False, result untouched, for
+    // other than three strips, an invalid strip, no cross depth of 0 or more, a degree above 32,
+    // or a failed evaluation, fit or completion.
+    static bool createTriangleBlend(ListOfQEL_Strip_ptr const& strips, QEL_TriangleSurface_ptr& result,
+                                    std::size_t degree, bool crossVariation, bool freeDistribution);
+    // The same patch split at its centre into three NURBS patches; the list is emptied first.
+    static bool createTriangleBlend(ListOfQEL_Strip_ptr const& strips, ListOfQEL_Surface3d_ptr& result,
+                                    std::size_t degree, bool crossVariation, bool freeDistribution);
+    // A triangle Bezier patch split at its centre into three NURBS patches, stored as the list;
+    // false, the list untouched, for any other surface or a failed split.
+    static bool createResultList(QEL_TriangleSurface_ptr const& surface, ListOfQEL_Surface3d_ptr& result);
+
 private:
+    friend struct QEL_CreationUtilsTestAccess;
+
+    // Corner data of strips meeting end to start in a cycle (strip i - 1 ends where strip i
+    // starts): corners(i, 0) the germ at the start of ranges[i], corners(i, 1) at its end, each
+    // brought to depth c * c. Missing cross derivatives are taken from the neighbour's curve, so
+    // the two germs of a corner agree. Trusts its caller: lists of equal length, depths >= 0.
+    static void get_surface_points(int continuity, ListOfQEL_Strip_ptr const& strips, ListOfQEL_Interval const& ranges,
+                                   QEL_ListOfInt const& depths, MatrixOfQEL_Surface3dPoint& corners);
+    // One strip whose end meets its own start: ends[0] at the range's minimum, ends[1] at its maximum.
+    static void get_surface_points(int continuity, QEL_Strip_ptr const& strip, QEL_Interval const& range, int depth,
+                                   ListOfQEL_Surface3dPoint& ends);
+    // The control polygon (and weights) of the curve's piece over range, running with the range,
+    // clamped and raised to degree.
+    static void get_row(QEL_NurbsCurve3d_ptr const& curve, QEL_Interval const& range, std::size_t degree,
+                        ListOfQEL_3dPoint& points, QEL_ListOfDouble* weights);
+    // Foot point and normal on the nearest surface, face or mesh adapter of base (the first of
+    // equally near ones); objects whose query fails are skipped. False, outputs unset, for none.
+    static bool get_base_info(QEL_3dPoint const& point, ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& foot,
+                              QEL_3dVector& normal);
+    // Control points of two single-span Bezier laws over [0, 1] (law 0 takes coordinate 0, law 1
+    // coordinate 1), each by its own degree. set_laws1: start value, end value and end
+    // derivatives 1 to 4 (degrees 1 to 5); set_laws2: values and first and second derivatives at
+    // both ends (degrees 1, 3 and 5). Laws of other degrees keep their points.
+    static void set_laws1(QEL_NurbsCurve1d* const laws, QEL_2dPoint const& a, QEL_2dPoint const& b,
+                          QEL_2dVector const& d1, QEL_2dVector const& d2, QEL_2dVector const& d3,
+                          QEL_2dVector const& d4);
+    static void set_laws2(QEL_NurbsCurve1d* const laws, QEL_2dPoint const* const values,
+                          QEL_2dVector const* const d1, QEL_2dVector const* const d2);
+
     static void completeBezierPolygon(QEL_ListOfDouble& polygon, std::uint64_t s, std::uint64_t e, bool mode);
 
     // The chord of the Bezier blend seen from either end (D1 = -D0), projected as

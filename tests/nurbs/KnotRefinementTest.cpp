@@ -690,4 +690,11 @@ TEST(KnotRefinement, PatchFromRowsOrNothing)
         EXPECT_TRUE(t.isValid());
     }
     EXPECT_TRUE(succeeded);
+
+    // The surface's own knot vectors passed crosswise swap its directions.
+    QEL_NurbsSurfaceBase w(3, ku, kv, false);
+    ASSERT_TRUE(w.setPatch(w.getKnotVector(QEL_PARAM_V), w.getKnotVector(QEL_PARAM_U), false, rows.data(), 20));
+    EXPECT_EQ(w.getKnotVector(QEL_PARAM_U), kv);
+    EXPECT_EQ(w.getKnotVector(QEL_PARAM_V), ku);
+    EXPECT_TRUE(w.isValid());
 }

@@ -1,4 +1,5 @@
 #include "KnotTestHelpers.h"
+#include "qel/foundation/detail/AllocationFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,54 @@ TEST(KnotVector, CopyAndListContract)
     QEL_KnotVector withNaN = knots(2, {0, 0, NaN, 2, 2});
     EXPECT_NE(withNaN, QEL_KnotVector(withNaN));
     EXPECT_TRUE(withNaN == withNaN);
+}
+
+// Short knot vectors keep their knots inside the object and long ones on the heap: copies,
+// swaps and growth across that line keep every knot, and the allocation switch refuses both.
+TEST(KnotVector, ShortAndLongStorageAgree)
+{
+    const QEL_KnotVector shortOne(3, QEL_Interval(0, 1));
+    const QEL_KnotVector longOne(3, 12, QEL_Interval(-2, 5), true);
+    const std::vector<double> shortKnots = storedKnots(shortOne);
+    const std::vector<double> longKnots = storedKnots(longOne);
+    ASSERT_EQ(shortKnots, (std::vector<double>{0, 0, 0, 1, 1, 1}));
+
+    QEL_KnotVector a(shortOne), b(longOne);
+    a.swap(b);
+    EXPECT_EQ(storedKnots(a), longKnots);
+    EXPECT_EQ(storedKnots(b), shortKnots);
+    QEL_KnotVector c(shortOne);
+    c.swap(b);
+    EXPECT_EQ(storedKnots(b), shortKnots);
+    EXPECT_EQ(storedKnots(c), shortKnots);
+    b.swap(b);
+    EXPECT_EQ(storedKnots(b), shortKnots);
+
+    // A copy made from either kind into either kind.
+    a = shortOne;
+    EXPECT_EQ(storedKnots(a), shortKnots);
+    c = longOne;
+    EXPECT_EQ(storedKnots(c), longKnots);
+
+    // Growing past the inline room moves the knots to the heap in order.
+    QEL_KnotVector grown(shortOne);
+    const double values[] = {0.5, 0.25, 0.75, 0.125};
+    for (double t : values)
+        ASSERT_TRUE(grown.insertKnot(t, 1));
+    EXPECT_EQ(storedKnots(grown), (std::vector<double>{0, 0, 0, 0.125, 0.25, 0.5, 0.75, 1, 1, 1}));
+    ListOfQEL_KnotVector list;
+    for (int i = 0; i < 20; ++i)
+        list.Append(i % 2 ? shortOne : grown);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i], i % 2 ? shortOne : grown);
+
+    {
+        qel_detail::AllocationFailureScope scope(0);
+        EXPECT_EQ(QEL_KnotVector(3, QEL_Interval(0, 1)).getKnotCount(), 0u);
+        QEL_KnotVector empty;
+        empty = shortOne;
+        EXPECT_EQ(empty.getKnotCount(), 0u);
+    }
 }
 
 TEST(KnotVector, InvalidKnotVectorsAnswerWithFailureValues)

@@ -446,3 +446,36 @@ TEST(SurfaceAlignOperator, QuantityCorrelationsMapEndsOntoThePiece)
                 << type << " " << reversed;
         }
 }
+
+// Adapting the side's knots: with parameter adoption the surface takes the strip's knots and
+// meets the neighbour exactly; without it the knots are refined only while one span misses the
+// strip by more than the deviation tolerance. Without adapting one span cannot follow the strip.
+TEST(SurfaceAlignOperator, AdaptedKnotsFollowTheStrip)
+{
+    const Neighbour n(0.0, {0.0, 1.0}, 0.1, {0.0, 0.5, 1.0});
+    const auto align = [&n](bool adapt, bool adopt, double tolerance) {
+        QEL_SurfaceAlignOperator op;
+        n.aim(op, 0);
+        op.setInputSurface(QEL_Surface3d_ptr(copyOf(n.patch)));
+        op.setParameterAdoption(QEL_SIDE_V_MIN, adopt);
+        op.setAdapt(QEL_SIDE_V_MIN, adapt);
+        op.setDeviationTolerance(tolerance);
+        EXPECT_TRUE(op.run());
+        return op.getResult();
+    };
+    const QEL_NurbsSurface3d_ptr adopted(align(true, true, 0.001));
+    ASSERT_TRUE(adopted.IsValid());
+    EXPECT_EQ(adopted->getKnotVector(QEL_PARAM_U).getKnotValueMultiplicity(0.5), 1u);
+    EXPECT_LT(worstDeviation(QEL_Surface3d_ptr(adopted), n.neighbour, 0), 1e-9);
+    const QEL_NurbsSurface3d_ptr plain(align(false, true, 0.001));
+    ASSERT_TRUE(plain.IsValid());
+    EXPECT_EQ(plain->getKnotVector(QEL_PARAM_U).getSpanCount(), 1u);
+    EXPECT_GT(worstDeviation(QEL_Surface3d_ptr(plain), n.neighbour, 0), 1e-4);
+    // A single cubic span follows the strip within 1e-3 but not within 1e-7.
+    const QEL_NurbsSurface3d_ptr loose(align(true, false, 1e-3));
+    const QEL_NurbsSurface3d_ptr tight(align(true, false, 1e-7));
+    ASSERT_TRUE(loose.IsValid() && tight.IsValid());
+    EXPECT_EQ(loose->getKnotVector(QEL_PARAM_U).getSpanCount(), 1u);
+    EXPECT_GT(tight->getKnotVector(QEL_PARAM_U).getSpanCount(), 1u);
+    EXPECT_LE(tight->getKnotVector(QEL_PARAM_U).getSpanCount(), 100u);
+}

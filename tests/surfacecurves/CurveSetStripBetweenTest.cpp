@@ -21,6 +21,7 @@ struct Options {
     QEL_Surface3dPoint const* secondEnds = nullptr;
     bool reverseSecond = false;
     int knotSource = 1;
+    bool merge = false;
     QEL_MeasureUtils::Quantity quantity = QEL_MeasureUtils::ParamDistance;
     int depth = 4;
 };
@@ -29,7 +30,7 @@ QEL_CurveSetStrip_ptr between(QEL_Strip_ptr const& a, QEL_Strip_ptr const& b, Op
 {
     return adopt<QEL_CurveSetStrip_ptr>(new QEL_CurveSetStrip(a, b, o.firstRange, o.secondRange, o.firstEnds,
                                                               o.secondEnds, o.reverseSecond, true, 0.5, 1, o.knotSource,
-                                                              false, o.quantity, 0.0, o.depth));
+                                                              o.merge, o.quantity, 0.0, o.depth));
 }
 
 QEL_Surface3dPoint pointAt(QEL_Strip_ptr const& s, double t, std::size_t depth, QEL_LimitSide side)
@@ -47,7 +48,7 @@ TEST(CurveSetStripBetween, IdenticalCylinderStripsAreReproduced)
     struct Case {
         int source;
         bool reverse;
-    } const cases[] = {{1, false}, {2, false}, {1, true}, {2, true}};
+    } const cases[] = {{1, false}, {2, false}, {1, true}, {2, true}, {0, false}};
     for (Case const& k : cases) {
         // The second strip runs backwards when it is to be reversed.
         QEL_Curve3d_ptr back(c->clone());
@@ -69,6 +70,29 @@ TEST(CurveSetStripBetween, IdenticalCylinderStripsAreReproduced)
                 EXPECT_LT(p.Derivative(i, 0).Length(), 1e-8);
             EXPECT_LT(p.Derivative(1, 1).Length(), 1e-8);
         }
+    }
+}
+
+// The common knot vector of strips on different knots: merged it holds the knots of both, lifted
+// only those they share.
+TEST(CurveSetStripBetween, MergedAndLiftedKnots)
+{
+    const QEL_KnotVector k = clamped(3, {0.5, 0.7});
+    ListOfQEL_3dPoint p(k.getControlPointCount());
+    for (std::size_t i = 0; i < k.getControlPointCount(); ++i)
+        p.Append(QEL_3dPoint(static_cast<double>(i), 1.0, 0.1 * static_cast<double>(i * i)));
+    const QEL_Strip_ptr a = cylinder(wavyCurve(), QEL_3dVector(0, 0, 1));
+    const QEL_Strip_ptr b = cylinder(adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(k, &p, nullptr)), QEL_3dVector(0, 0, 1));
+    Options o;
+    o.knotSource = 0;
+    for (bool merge : {true, false}) {
+        o.merge = merge;
+        const QEL_CurveSetStrip_ptr strip = between(a, b, o);
+        ASSERT_TRUE(strip->isValid()) << merge;
+        const QEL_KnotVector K = strip->getFitKnotVector();
+        EXPECT_EQ(K.getSpanCount(), merge ? 4u : 2u) << merge;
+        for (double x : {0.2, 0.5, 0.7})
+            EXPECT_EQ(K.getKnotValueMultiplicity(x), merge || x == 0.7 ? 1u : 0u) << merge << " " << x;
     }
 }
 
@@ -162,12 +186,10 @@ TEST(CurveSetStripBetween, RefusedInputsGiveAnInvalidStrip)
 {
     const QEL_Strip_ptr a = cylinder(wavyCurve(), QEL_3dVector(0, 0, 1));
     const QEL_Strip_ptr broken = cylinder(QEL_Curve3d_ptr(), QEL_3dVector(0, 0, 1));
-    Options common;
-    common.knotSource = 0;
     Options negative;
     negative.depth = -1;
     const QEL_CurveSetStrip_ptr strips[] = {between(a, QEL_Strip_ptr(), Options()), between(QEL_Strip_ptr(), a, Options()),
-                                            between(a, broken, Options()), between(a, a, common),
+                                            between(a, broken, Options()),
                                             between(a, a, negative)};
     for (auto const& s : strips) {
         EXPECT_FALSE(s->isValid());

@@ -60,6 +60,23 @@ TEST(ProfileSurfaceBlending, LocalProfilesAreTheProfilesInTheirStationFrames)
     EXPECT_FALSE(Audit::frameSurface(s).IsValid());
 }
 
+// A profile drawn against the reference profile is turned in the station frames before blending.
+TEST(ProfileSurfaceBlending, ProfilesAreOrientedLikeTheReferenceProfile)
+{
+    const QEL_3dVector up(0.0, 1.0, 0.0);
+    const QEL_NurbsCurve3d_ptr a = line(QEL_3dPoint() + railPoint(0.2), QEL_3dPoint() + railPoint(0.2) + up);
+    const QEL_NurbsCurve3d_ptr b = line(QEL_3dPoint() + railPoint(0.8) + up, QEL_3dPoint() + railPoint(0.8));
+    const QEL_ProfileSurface s = parallelBlend({0.2, 0.8}, {a, b});
+    Audit::frameSurface(s);
+    ListOfQEL_NurbsCurve3d_ptr const& local = Audit::frameProfiles(s);
+    ASSERT_EQ(local.size(), 2u);
+    expectNear(local[0]->getPointAtStart(), QEL_3dPoint(0, 0, 0), 1e-14);
+    expectNear(local[1]->getPointAtStart(), QEL_3dPoint(0, 0, 0), 1e-14);
+    expectNear(local[1]->getPointAtEnd(), QEL_3dPoint(0, 1, 0), 1e-14);
+    // The caller's profile keeps its direction.
+    expectNear(b->getPointAtStart(), QEL_3dPoint() + railPoint(0.8) + up, 1e-14);
+}
+
 TEST(ProfileSurfaceBlending, LinearBlendOfTwoStationsIsDegreeOne)
 {
     const QEL_NurbsCurve3d_ptr a = arch(0.5, 0.0);
@@ -111,6 +128,37 @@ TEST(ProfileSurfaceBlending, OpenRailBlendIsConstantBeyondTheOuterStations)
         expectNear(local->getPointAt(0.7, v), localPoint(b, 0.7, v), 1e-12);
         expectNear(local->getPointAt(1.0, v), localPoint(b, 0.7, v), 1e-12);
     }
+}
+
+// Profiles on different knot vectors blend on their merged knot vector; knot insertion keeps
+// each profile where it was.
+TEST(ProfileSurfaceBlending, ProfilesOnDifferentKnotVectorsBlendOnTheMergedOne)
+{
+    const QEL_NurbsCurve3d_ptr a = arch(0.5, 0.0);
+    const QEL_NurbsCurve3d_ptr b = nurbsCurve(2, {0, 0, 0.3, 1, 1}, {{0, 0, 1}, {0, 0.5, 1.4}, {0, 1.5, 0.8}, {0, 2, 1}});
+    QEL_ProfileSurface s = parallelBlend({0.2, 0.9}, {a, b});
+    const QEL_NurbsSurface3d_ptr blend = Audit::frameSurface(s);
+    ASSERT_TRUE(blend.IsValid());
+    const QEL_KnotVector v = blend->getKnotVector(QEL_PARAM_V);
+    EXPECT_EQ(v.getDegree(), 2u);
+    EXPECT_EQ(v.getKnotValueMultiplicity(0.3), 1u);
+    EXPECT_EQ(v.getSpanCount(), 2u);
+    for (double t : {0.0, 0.15, 0.3, 0.6, 1.0}) {
+        expectNear(blend->getPointAt(0.2, t), localPoint(a, 0.2, t), 1e-12);
+        expectNear(blend->getPointAt(0.9, t), localPoint(b, 0.9, t), 1e-12);
+    }
+    EXPECT_TRUE(s.getFitKnotVector(QEL_PARAM_V) == v);
+    // Along the rail the fit knots hold the rail's knots and the blend's, one at each station.
+    s.setLinearTransition();
+    const QEL_KnotVector u = s.getFitKnotVector(QEL_PARAM_U);
+    ASSERT_GT(u.getControlPointCount(), 0u);
+    QEL_ListOfDouble values;
+    QEL_ListOfSizeType multiplicities;
+    ASSERT_TRUE(straightRail()->getFitKnotVector().getCompressedKnotVector(values, multiplicities));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_GE(u.getKnotValueMultiplicity(values[i]), 1u) << values[i];
+    for (double station : {0.2, 0.9})
+        EXPECT_GE(u.getKnotValueMultiplicity(station), 1u) << station;
 }
 
 TEST(ProfileSurfaceBlending, EveryTransitionInterpolatesItsStations)
@@ -183,10 +231,11 @@ TEST(ProfileSurfaceBlending, ClosedRailsBlendAroundUnlessTheirSeamIsSharp)
     // A smooth closed rail: the blends close over the whole domain; the local one passes through
     // every station.
     QEL_ProfileSurface round;
-    round.setRailCurve(circleRail(2.0));
-    round.setProfile(arch(0.5, 0.0), 0.0, false);
-    round.setProfile(arch(-0.3, 0.2), 2.0, false);
-    round.setProfile(arch(0.9, 0.4), 4.0, false);
+    const QEL_Curve3d_ptr rail = circleRail(2.0);
+    round.setRailCurve(rail);
+    round.setProfile(placedOnRail(arch(0.5, 0.0), rail, 0.0), 0.0, false);
+    round.setProfile(placedOnRail(arch(-0.3, 0.2), rail, 2.0), 2.0, false);
+    round.setProfile(placedOnRail(arch(0.9, 0.4), rail, 4.0), 4.0, false);
     for (bool global : {false, true}) {
         SCOPED_TRACE(global);
         if (global)

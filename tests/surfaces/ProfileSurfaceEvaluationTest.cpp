@@ -186,9 +186,12 @@ TEST(ProfileSurfaceEvaluation, SeveralProfilesBlendThroughEachStation)
         nurbsCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {0.1, 0.2, 0.4}, {0, 0.6, 0.5}, {0, 0.8, 0}}),
     };
     const std::vector<double> stations = {0.1, 0.5, 0.9};
+    const QEL_Curve3d_ptr rail = spaceRail();
+    for (std::size_t k = 0; k < profiles.size(); ++k)
+        placedOnRail(profiles[k], rail, stations[k]);
     for (bool parallel : {true, false}) {
         SCOPED_TRACE(parallel ? "parallel" : "vector");
-        QEL_ProfileSurface s = withProfiles(spaceRail(), profiles, stations);
+        QEL_ProfileSurface s = withProfiles(rail, profiles, stations);
         if (!parallel)
             s.setVectorMode(QEL_3dVector::ZAxis);
         ASSERT_TRUE(s.isValid());
@@ -233,9 +236,6 @@ TEST(ProfileSurfaceEvaluation, FailuresLeaveTheOutputUntouched)
     QEL_ProfileSurface noRail;
     QEL_ProfileSurface noProfile;
     noProfile.setRailCurve(spaceRail());
-    // Profiles on different knot vectors make no frame surface.
-    const QEL_ProfileSurface unblended = withProfiles(
-        spaceRail(), {cubicProfile(), line({0, 0, 0}, {0, 1, 0})}, {0.2, 0.8});
     const QEL_ProfileSurface ok = withProfiles(spaceRail(), {cubicProfile()}, {0.5});
     struct Case {
         const char* name;
@@ -247,7 +247,6 @@ TEST(ProfileSurfaceEvaluation, FailuresLeaveTheOutputUntouched)
     const std::vector<Case> cases = {
         {"no rail", &noRail, 0.5, 0.5, 1},
         {"no profile", &noProfile, 0.5, 0.5, 1},
-        {"no frame surface", &unblended, 0.5, 0.5, 1},
         {"not a number", &ok, nan, 0.5, 1},
         {"too deep", &ok, 0.5, 0.5, 40},
     };
@@ -258,8 +257,6 @@ TEST(ProfileSurfaceEvaluation, FailuresLeaveTheOutputUntouched)
         for (double x : out)
             EXPECT_EQ(x, 7.5);
     }
-    EXPECT_FALSE(unblended.getDomain(QEL_PARAM_V).isValid());
-    EXPECT_FALSE(unblended.getProfile(0.5, BELOW).IsValid());
     EXPECT_FALSE(ok.evaluate3d(0.5, 0.5, nullptr, 0, BELOW, BELOW));
 }
 

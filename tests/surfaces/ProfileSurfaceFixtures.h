@@ -10,6 +10,7 @@
 #include "RevolutionFixtures.h"
 #include "qel/curves/Ellipse3d.h"
 #include "qel/math/Plane.h"
+#include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
@@ -138,6 +139,15 @@ inline QEL_Curve3d_ptr planarRail()
 
 // The straight rail from the origin along x over [0, 1].
 inline QEL_Curve3d_ptr straightRail() { return QEL_Curve3d_ptr(line({0, 0, 0}, {2, 0, 0})); }
+
+// The profile moved in place to start on the rail at the station, where profiles stand in use
+// (the sections are oriented by their ends in the stations' frames).
+inline QEL_NurbsCurve3d_ptr placedOnRail(QEL_NurbsCurve3d_ptr const& profile, QEL_Curve3d_ptr const& rail,
+                                         double station)
+{
+    profile->transform(QEL_Transformation3d(rail->getPointAt(station) - profile->getPointAtStart()));
+    return profile;
+}
 
 inline QEL_3dVector axisOf(QEL_CoordinateSystem3d const& f, std::size_t i) { return f.Axis(i); }
 

@@ -27,9 +27,10 @@ QEL_NurbsCurve3d_ptr bentProfile(double lift)
 QEL_ProfileSurface twoProfiles()
 {
     QEL_ProfileSurface s;
-    s.setRailCurve(spaceRail());
-    s.setProfile(bentProfile(0.2), 0.2, true);
-    s.setProfile(bentProfile(0.6), 0.7, false);
+    const QEL_Curve3d_ptr rail = spaceRail();
+    s.setRailCurve(rail);
+    s.setProfile(placedOnRail(bentProfile(0.2), rail, 0.2), 0.2, true);
+    s.setProfile(placedOnRail(bentProfile(0.6), rail, 0.7), 0.7, false);
     s.setVectorMode(QEL_3dVector::ZAxis);
     return s;
 }
@@ -67,11 +68,12 @@ TEST(ProfileSurfaceInterface, NewDomainInUScalesTheParameterOnly)
 TEST(ProfileSurfaceInterface, RevertInUMirrorsTheParameterAndTwiceRestores)
 {
     QEL_ProfileSurface s;
-    s.setRailCurve(QEL_Curve3d_ptr(nurbsCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 0.2, 0.1}, {1.6, 1.1, -0.3},
-                                                                        {2.4, 1.5, 0.8}})));
-    s.setProfile(bentProfile(0.2), 0.2, true);
-    s.setProfile(bentProfile(0.5), 0.4, false);
-    s.setProfile(bentProfile(0.3), 0.9, false);
+    const QEL_Curve3d_ptr rail(nurbsCurve(3, {0, 0, 0, 1, 1, 1}, {{0, 0, 0}, {1, 0.2, 0.1}, {1.6, 1.1, -0.3},
+                                                                 {2.4, 1.5, 0.8}}));
+    s.setRailCurve(rail);
+    s.setProfile(placedOnRail(bentProfile(0.2), rail, 0.2), 0.2, true);
+    s.setProfile(placedOnRail(bentProfile(0.5), rail, 0.4), 0.4, false);
+    s.setProfile(placedOnRail(bentProfile(0.3), rail, 0.9), 0.9, false);
     const std::vector<double> stations = {0.2, 0.4, 0.9};
     const std::vector<QEL_3dPoint> before = grid(s, {0.0, 0.3, 0.65, 1.0});
     ASSERT_TRUE(s.revert(QEL_PARAM_U));
@@ -338,6 +340,31 @@ TEST(ProfileSurfaceInterface, TrimmedRationalRailGivesTheWeightsOfItsPiece)
         EXPECT_DOUBLE_EQ(weights[i], piece->getControlWeight(i));
     EXPECT_EQ(arc->getDomain(), QEL_Interval(0.0, 1.0));
     EXPECT_EQ(s.getFitKnotVector(QEL_PARAM_U).getControlPointCount(), weights.size());
+}
+
+// With two profiles a rational rail is approximated on the u fit knot vector: that of the rail
+// refined by the linear blend's stations (double knots once raised to the rail's degree), so the
+// weights are those of the rail with the stations inserted.
+TEST(ProfileSurfaceInterface, RationalRailWeightsOnTheMergedKnots)
+{
+    const double w = std::sqrt(0.5);
+    const QEL_NurbsCurve3d_ptr arc = nurbsCurve(2, {0, 0, 1, 1}, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {1.0, w, 1.0});
+    QEL_ProfileSurface s;
+    s.setRailCurve(QEL_Curve3d_ptr(arc));
+    s.setProfile(bentProfile(0.2), 0.3, false);
+    s.setProfile(bentProfile(0.6), 0.6, false);
+    s.setLinearTransition();
+    const QEL_KnotVector K = s.getFitKnotVector(QEL_PARAM_U);
+    ASSERT_GT(K.getControlPointCount(), 3u);
+    QEL_ListOfDouble weights;
+    s.getControlWeights(QEL_PARAM_U, weights);
+    ASSERT_EQ(weights.size(), K.getControlPointCount());
+    QEL_NurbsCurve3d_ptr refined(arc->clone());
+    for (double station : {0.3, 0.6})
+        ASSERT_TRUE(refined->insertKnot(station, 2, 1e-12, false));
+    ASSERT_TRUE(refined->getKnotVector() == K);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        EXPECT_NEAR(weights[i], refined->getControlWeight(i), 1e-12) << i;
 }
 
 } // namespace

@@ -1,0 +1,127 @@
+#include "qel/operators/detail/FilletContacts.h"
+
+#include <cmath>
+
+#include "qel/math/Interval.h"
+#include "qel/utils/DistUtils.h"
+#include "qel/utils/PolylineUtils.h"
+
+namespace qel_detail {
+
+namespace {
+
+bool finite(QEL_3dPoint const& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool usable(QEL_2dPoint const& p) { return p != QEL_2dPoint::Unset && std::isfinite(p.x) && std::isfinite(p.y); }
+
+} // namespace
+
+bool filletInsideLoop(QEL_PolylineCurve2d_ptr const& polyline, QEL_2dPoint const& uv)
+{
+    int index = 0;
+    return QEL_PolylineUtils::computeWindingNumber(polyline, uv, index, 1e-5) != 0;
+}
+
+bool filletLoopContact(FilletElement const& element, QEL_3dPoint const& centre, FilletContact& contact)
+{
+    if (!element.hasLoop() || element.polyline.IsNull() || !usable(contact.uv))
+        return false;
+    QEL_2dPoint near;
+    double start = QEL_UNSET;
+    QEL_DistUtils::closestPoint(contact.uv, QEL_Curve2d_ptr(element.polyline), near, &start, nullptr, nullptr);
+    if (!std::isfinite(start) || start == QEL_UNSET)
+        return false;
+    QEL_Interval range = element.onSurface->getDomain();
+    QEL_3dPoint foot = QEL_3dPoint::Unset;
+    double t = QEL_UNSET;
+    double dist = QEL_UNSET;
+    QEL_DistUtils::closestPoint(centre, QEL_Curve3d_ptr(element.onSurface), start, range, foot, &t, &dist, nullptr);
+    if (t == QEL_UNSET || !std::isfinite(t) || !finite(foot) || foot == QEL_3dPoint::Unset)
+        return false;
+    const QEL_2dPoint uv = element.curve->getPointAt(t);
+    if (!usable(uv))
+        return false;
+    contact.uv = uv;
+    contact.point = foot;
+    contact.distance = dist;
+    return true;
+}
+
+bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
+                   FilletContact& contact)
+{
+    if (element.surface.IsNull() || !finite(centre))
+        return false;
+    FilletContact c;
+    if (start == QEL_2dPoint::Unset) {
+        QEL_DistUtils::closestPoint(centre, element.surface, c.point, &c.uv, &c.distance, c.sides);
+    } else {
+        if (!usable(start))
+            return false;
+        QEL_Interval u = element.surface->getDomain(QEL_PARAM_U);
+        QEL_Interval v = element.surface->getDomain(QEL_PARAM_V);
+        QEL_DistUtils::closestPoint(centre, element.surface, start, u, v, c.point, &c.uv, &c.distance, c.sides);
+    }
+    if (!usable(c.uv) || !finite(c.point) || c.point == QEL_3dPoint::Unset)
+        return false;
+    c.onBorder = c.sides[0] != QEL_CURVE_NEITHER_END || c.sides[1] != QEL_CURVE_NEITHER_END;
+    if (!element.polyline.IsNull()) {
+        if (c.onBorder || !filletInsideLoop(element.polyline, c.uv)) {
+            c.onBorder = true;
+            filletLoopContact(element, centre, c);
+        }
+    }
+    contact = c;
+    return true;
+}
+
+bool filletSideContact(QEL_Surface3d_ptr const& surface, QEL_SurfaceSide side, QEL_3dPoint const& centre,
+                       FilletContact& contact)
+{
+    const QEL_ParamDirection fixed = QEL_getSideDirection(side);
+    if (surface.IsNull() || fixed == QEL_PARAM_BOTH || !finite(centre) || !usable(contact.uv))
+        return false;
+    QEL_Curve3d_ptr border;
+    if (!surface->createIsoCurve(side, border) || border.IsNull())
+        return false;
+    const QEL_ParamDirection along = fixed == QEL_PARAM_U ? QEL_PARAM_V : QEL_PARAM_U;
+    const int k = fixed == QEL_PARAM_U ? 0 : 1;
+    QEL_Interval range = surface->getDomain(along);
+    const double start = k == 0 ? contact.uv.y : contact.uv.x;
+    QEL_3dPoint foot = QEL_3dPoint::Unset;
+    double t = QEL_UNSET;
+    double dist = QEL_UNSET;
+    QEL_DistUtils::closestPoint(centre, border, start, range, foot, &t, &dist, nullptr);
+    if (t == QEL_UNSET || !std::isfinite(t) || !finite(foot) || foot == QEL_3dPoint::Unset)
+        return false;
+    if (k == 0)
+        contact.uv.y = t;
+    else
+        contact.uv.x = t;
+    contact.point = foot;
+    contact.distance = dist;
+    contact.onBorder = false;
+    return true;
+}
+
+bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double below = a.getMinCorner()[c] - b.getMaxCorner()[c];
+        const double above = b.getMinCorner()[c] - a.getMaxCorner()[c];
+        const double out = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+        sum += out * out;
+    }
+    return sum > d * d;
+}
+
+bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, double d)
+{
+    QEL_BoundingBox3d around;
+    around.expandBy(point);
+    return filletBoxesApart(box, around, d);
+}
+
+} // namespace qel_detail

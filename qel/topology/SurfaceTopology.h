@@ -1,0 +1,292 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/geometry/Curve2dPoint.h"
+#include "qel/geometry/Curve3dPoint.h"
+#include "qel/foundation/ListOfBool.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/Geometry3d.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/geometry/Surface3dPoint.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/BoundingCuboid.h"
+#include "qel/math/Interval.h"
+#include "qel/surfacecurves/Strip.h"
+#include "qel/topology/Face.h"
+#include "qel/topology/FaceLoop.h"
+#include "qel/topology/FaceTrim.h"
+#include "qel/topology/MultiFace.h"
+
+class QEL_SurfaceTopology_ptr;
+
+namespace qel_detail {
+struct SurfaceTopologyAccess;
+}
+
+// Rows of border half-edges, as parallel lists.
+class QEL_SurfaceTopologyBorderInfo {
+public:
+    explicit QEL_SurfaceTopologyBorderInfo(size_t n = 10);
+    virtual ~QEL_SurfaceTopologyBorderInfo();
+
+    void Append(size_t unit, size_t face, size_t loop, size_t edge, QEL_Interval const& interval);
+    void RemoveAll();
+    void RemovePosition(size_t i);
+    void resize(size_t n);
+    size_t size() const { return interval.size(); }
+
+    QEL_ListOfSizeType unit;
+    QEL_ListOfSizeType face;
+    QEL_ListOfSizeType loop;
+    QEL_ListOfSizeType edge;
+    ListOfQEL_Interval interval;
+};
+
+// Rows of glued pairs: index 0 the first half-edge, 1 its twin.
+class QEL_SurfaceTopologyNeighborhoodInfo {
+public:
+    explicit QEL_SurfaceTopologyNeighborhoodInfo(size_t n = 10);
+    virtual ~QEL_SurfaceTopologyNeighborhoodInfo();
+
+    void Append(size_t const* unit, size_t const* face, size_t const* loop, size_t const* edge,
+                QEL_Interval const* interval, int const& conti, int const& isoConti);
+    void RemoveAll();
+    void RemovePosition(size_t i);
+    void resize(size_t n);
+    size_t size() const { return conti.size(); }
+
+    QEL_ListOfSizeType unit[2];
+    QEL_ListOfSizeType face[2];
+    QEL_ListOfSizeType loop[2];
+    QEL_ListOfSizeType edge[2];
+    ListOfQEL_Interval interval[2];
+    QEL_ListOfInt conti;
+    QEL_ListOfInt isoConti;
+};
+
+// Face entities (surfaces, faces, multi-faces) glued along shared trims into half-edges, with a
+// continuity class per glued edge. Records are plain classes linked by raw pointers; the topology
+// owns and deletes every unit, loop, half-edge and vertex.
+class QEL_SurfaceTopology : public QEL_Geometry3d {
+    QEL_DECLARE_CLASS(QEL_SurfaceTopology, QEL_Geometry3d)
+    friend struct qel_detail::SurfaceTopologyAccess;
+
+    class TopoUnit;
+    class TopoLoop;
+    class TopoHalfEdge;
+    class TopoVertex;
+    class TopoNode;
+    QEL_LIST_CLASS(ListOfTopoUnitPtr, TopoUnit*)
+    QEL_LIST_CLASS(ListOfTopoLoopPtr, TopoLoop*)
+    QEL_LIST_CLASS(ListOfTopoHalfEdgePtr, TopoHalfEdge*)
+    QEL_LIST_CLASS(ListOfTopoVertexPtr, TopoVertex*)
+    QEL_LIST_CLASS(ListOfTopoNodePtr, TopoNode*)
+
+    class TopoUnit {
+    public:
+        TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
+        TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface, ListOfTopoLoopPtr const& loops);
+        virtual ~TopoUnit();
+        // A null entity or one of another kind changes nothing.
+        void setUnitEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
+        // The one entity field that is set, else the reference surface.
+        QEL_Geometry3d_ptr getEntity() const;
+        QEL_Surface3d_ptr getSurface() const;
+        bool hasEntity() const { return !surface.IsNull() || !face.IsNull() || !multiFace.IsNull(); }
+
+        ListOfTopoLoopPtr loops;
+        QEL_Surface3d_ptr surface;
+        QEL_Face_ptr face;
+        QEL_MultiFace_ptr multiFace;
+        QEL_Surface3d_ptr referenceSurface;
+        bool isMaster = true;
+        bool isDependent = false;
+        size_t component = static_cast<size_t>(-2);
+        bool isFlipped = false;
+    };
+
+    class TopoLoop {
+    public:
+        explicit TopoLoop(TopoUnit* owner);
+        virtual ~TopoLoop();
+
+        TopoUnit* unit;
+        ListOfTopoHalfEdgePtr halfEdges;
+        QEL_FaceLoop_ptr faceLoop;
+        size_t subFace = 0;
+        ListOfQEL_Strip_ptr alignStrips;
+        ListOfQEL_Curve2d_ptr alignCurves;
+        QEL_ListOfBool adaptFlags;
+        QEL_ListOfBool measuredFlags;
+        QEL_ListOfBool deficitFlags;
+        QEL_ListOfInt sides;
+    };
+
+    class TopoHalfEdge {
+    public:
+        TopoHalfEdge() = default;
+        virtual ~TopoHalfEdge();
+        // The larger of fixConti and conti.
+        int getTargetConti() const { return fixConti > conti ? fixConti : conti; }
+        TopoVertex* endVertex() const { return next ? next->vertex : nullptr; }
+
+        TopoHalfEdge* twin = nullptr;
+        TopoHalfEdge* prev = nullptr;
+        TopoHalfEdge* next = nullptr;
+        TopoLoop* loop = nullptr;
+        TopoVertex* vertex = nullptr;
+        QEL_FaceTrim_ptr trim;
+        QEL_Interval interval;
+        QEL_Curve2dPoint endCurvePoints[2];
+        int surfaceSide = -1;
+        int fixConti = -1;
+        int conti = -1;
+        int isoConti = -1;
+        QEL_Strip_ptr strip;
+        QEL_Surface3dPoint endSurfacePoints[2];
+        QEL_Strip_ptr alignStrip;
+        bool isAdapting = false;
+        int keptConti = -1;
+        bool visited = false;
+    };
+
+    class TopoVertex {
+    public:
+        TopoVertex() = default;
+        virtual ~TopoVertex();
+
+        ListOfTopoHalfEdgePtr halfEdges;
+        ListOfQEL_Curve2dPoint curvePoints;
+        ListOfQEL_Surface3dPoint surfacePoints;
+    };
+
+    class TopoNode {
+    public:
+        TopoNode() = default;
+        // Unlinks the node from its three sorted lists.
+        virtual ~TopoNode();
+
+        size_t index = 0;
+        TopoHalfEdge* halfEdge = nullptr;
+        QEL_Interval interval;
+        QEL_ListOfDouble params;
+        ListOfQEL_3dPoint points;
+        QEL_BoundingCuboid box;
+        TopoNode* prev[3] = {nullptr, nullptr, nullptr};
+        TopoNode* next[3] = {nullptr, nullptr, nullptr};
+    };
+
+    QEL_SurfaceTopology();
+    QEL_SurfaceTopology(QEL_SurfaceTopology const& other, bool deep = true);
+    QEL_SurfaceTopology& operator=(QEL_SurfaceTopology const& other);
+    ~QEL_SurfaceTopology() override;
+
+    // At least one unit.
+    bool isValid() const override;
+    QEL_Geometry_ptr clone() const override;
+    // The union of the entities' boxes; false with no unit or at the first entity that fails.
+    bool getBoundingBox(QEL_BoundingBox3d& box) const override;
+    // Transforms the entities only; strips and frames wait for the computing steps.
+    bool transform(QEL_Transformation3d const& trafo) override;
+    virtual QEL_Geometry_ptr cloneSmart() const;
+    virtual bool getBoundingBox(size_t face, QEL_BoundingBox3d& box) const;
+
+    double getGapTolerance() const { return m_gapTolerance; }
+    size_t getFaceCount() const { return m_units.size(); }
+    QEL_Geometry3d_ptr getFaceEntity(size_t face) const;
+    QEL_Surface3d_ptr getSurface(size_t face) const;
+
+    void updateComponents();
+    void resetComponents();
+    size_t getComponentCount() const { return m_componentOrientable.size(); }
+    size_t getComponentIndex(size_t face) const;
+    bool isComponentOrientable(size_t c) const;
+
+    // Building: one unit per entry (a unit without loops for an entry that gives none).
+    bool setFaceEntities(ListOfQEL_Geometry3d_ptr const& entities, bool cloneSurfaces);
+    bool addFaceEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
+
+    // Measures what a change broke (when keeping), collects the loops to rework with their
+    // corners and edge strips.
+    void computeTopology(int conti, double blend, bool keepConti);
+
+    // Gluing of the free half-edges of master units that run along each other.
+    void updateTopology();
+
+    // Continuity.
+    bool setTolerances(double g0, double g1, double g2, double g3, double g4);
+    // Leading positive tolerances among G1 to G4.
+    int getLevelLimit() const;
+    void setConti(int conti);
+    void setFixConti(int conti);
+    void updateFixConti(int conti);
+    void stableFixConti(int conti);
+    void skipPositionConti();
+    void updateAutoConti();
+    void evaluateAutoConti();
+    void setMasters(ListOfQEL_Geometry3d_ptr const& entities);
+    void setMasters();
+    void resetMasters();
+    void setNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo const& info);
+    // Disconnects every glued pair without continuity.
+    void disbandStaleNeighborhoods();
+
+
+private:
+    void reset();
+    void copy(QEL_SurfaceTopology const& other, bool deep);
+    void buildComponent(TopoUnit* unit);
+
+    QEL_Surface3d_ptr getUnitSurface(TopoUnit const* unit) const;
+    double getUnitGapTolerance(TopoUnit const* unit) const;
+    bool createLoops(QEL_Geometry3d_ptr const& entity, ListOfTopoLoopPtr& loops, TopoUnit* unit);
+    bool createLoop(QEL_FaceLoop_ptr const& faceLoop, size_t const& subFace, TopoLoop*& loop, TopoUnit* unit);
+    bool glueHalfEdges(TopoHalfEdge* a, TopoHalfEdge* b);
+    bool findHalfEdge(size_t face, QEL_2dPoint const& uv, TopoHalfEdge*& halfEdge, double& t) const;
+    void collectTouchedLoops(int conti);
+    void computeVertices() const;
+    void computeHalfEdges() const;
+    void prepareVertexCorners(TopoVertex* v) const;
+    void matchVertexCorners(TopoVertex* v) const;
+    void computeEdgeFrames(TopoHalfEdge* h) const;
+    void buildEdgeStrip(TopoHalfEdge* h) const;
+    void buildReferenceStrip(TopoHalfEdge* h) const;
+
+    bool isClosedHalfEdge(TopoHalfEdge const* h) const;
+    bool isTwinReversed(TopoHalfEdge const* h, TopoHalfEdge const* w) const;
+    void computeConti(bool keep);
+    // The level reached by two samples from a level to start at (from G1 on when G0 is known).
+    int ladder(QEL_Surface3dPoint const& p, QEL_Surface3dPoint const& q, QEL_3dVector const& tangent, int level,
+               bool fromG1) const;
+    int ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const;
+
+    bool splitHalfEdge(TopoHalfEdge* h, double t);
+    bool disconnectHalfEdge(TopoHalfEdge* h);
+    bool transferVertexData(TopoVertex* keep, TopoVertex*& drop, TopoHalfEdge* keepEdge, TopoHalfEdge* dropEdge);
+    size_t indexOfUnit(TopoUnit const* unit) const;
+
+    double m_gapTolerance = 0.0;
+    double m_g1Tolerance = 0.0;
+    double m_g2Tolerance = 0.0;
+    double m_g3Tolerance = 0.0;
+    double m_g4Tolerance = 0.0;
+    ListOfTopoUnitPtr m_units;
+    ListOfTopoVertexPtr m_vertices;
+    ListOfTopoHalfEdgePtr m_halfEdges;
+    QEL_ListOfBool m_componentOrientable;
+    mutable ListOfTopoVertexPtr m_touchedVertices;
+    mutable ListOfTopoHalfEdgePtr m_touchedHalfEdges;
+    mutable ListOfTopoLoopPtr m_touchedLoops;
+
+    // No diagnostic walk is built; the switch is kept for callers that set it.
+    static bool m_check_topo;
+    static const double m_rel_snap_tol;
+};
+QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoUnit*)
+QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoLoop*)
+QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoHalfEdge*)
+QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoVertex*)
+QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoNode*)
+QEL_DECLARE_SMART_POINTER(QEL_SurfaceTopology)
+QEL_DECLARE_LIST(QEL_SurfaceTopology_ptr)
