@@ -173,6 +173,7 @@
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/operators/SurfaceCurveApproxOperator.h"
+#include "qel/operators/SurfaceMeshApproxOperator.h"
 #include "qel/operators/SurfaceProjectionOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
 #include "qel/operators/SurfacesFromCurveNetAlgorithm.h"
