@@ -399,11 +399,3 @@ void QEL_SurfaceTopology::disbandStaleNeighborhoods()
             disconnectHalfEdge(h);
     }
 }
-
-bool QEL_SurfaceTopology::disconnectHalfEdge(TopoHalfEdge* h)
-{
-    // Not built yet: unlinking a glued pair (twins cut, the shared vertices split) comes with the
-    // topology editing; until then a pair stays glued and this reports false.
-    (void)h;
-    return false;
-}
