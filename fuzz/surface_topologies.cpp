@@ -5,10 +5,9 @@
 #include "FuzzInput.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/topology/SurfaceTopology.h"
-#include "topology/SurfaceTopologyAccess.h"
+#include "SurfaceTopologyChecks.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -36,14 +35,6 @@ QEL_Geometry3d_ptr randomPatch(FuzzInput& in)
     QEL_Surface3d_ptr s;
     s.Create(new QEL_NurbsSurface3d(p00, p10, p11, p01, QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
     return QEL_Geometry3d_ptr(s);
-}
-
-void checkRecords(QEL_SurfaceTopology& t)
-{
-    char const* broken = qel_test::brokenRecordRule(t);
-    if (broken)
-        std::fprintf(stderr, "%s\n", broken);
-    FUZZ_CHECK(!broken);
 }
 
 Access::HalfEdge* randomHalfEdge(QEL_SurfaceTopology& t, FuzzInput& in)

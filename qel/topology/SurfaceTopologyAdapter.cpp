@@ -167,7 +167,8 @@ int QEL_SurfaceTopologyAdapter::getNeighborLight(size_t face, QEL_2dPoint const&
     }
     for (size_t i = 0; i < getFaceCount(); ++i) {
         QEL_BoundingBox3d box;
-        if (i == face || !getBoundingBox(i, box) || !box.contains(p, false))
+        // Widened by the closeness: a point on a shared edge may round just outside the box.
+        if (i == face || !getBoundingBox(i, box) || !box.contains(p, CLOSENESS))
             continue;
         const QEL_Geometry3d_ptr entity = getFaceEntity(i);
         if (entity.IsNull())

@@ -104,6 +104,18 @@ TEST(SurfaceTopologyAdapter, LightNeighborAtASeamAndAcrossEdges)
     }
 }
 
+TEST(SurfaceTopologyAdapter, LightNeighborOfAPointThatRoundsOutOfTheBox)
+{
+    // x = 10 + u on the first square: its right edge may round just below 11, the box's left side.
+    QEL_NativeSurfaceTopologyAdapter_ptr a = adapterOver(entities({g(square3d(10, 0)), g(square3d(11, 0))}));
+    for (int k = 1; k < 99; ++k) {
+        size_t face2 = 9, sub = 9;
+        QEL_2dPoint uv2;
+        EXPECT_EQ(a->getNeighborLight(0, QEL_2dPoint(1.0, k / 99.0), QEL_2dVector(1, 0), face2, sub, uv2), 1);
+        EXPECT_EQ(face2, 1u) << k;
+    }
+}
+
 TEST(SurfaceTopologyAdapter, DefaultsOfTheInterface)
 {
     QEL_NativeSurfaceTopologyAdapter_ptr a = adapterOver(entities({g(square3d(0, 0)), g(square3d(3, 1))}));
