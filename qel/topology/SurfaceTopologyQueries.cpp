@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "qel/topology/detail/UsablePoint.h"
 #include "qel/utils/DistUtils.h"
@@ -16,13 +17,10 @@ bool isBorder(QEL_SurfaceTopology::TopoHalfEdge const* h, bool withoutConti)
     return !h->twin || (withoutConti && h->conti < 0);
 }
 
-template <class T>
-bool precedesInList(QEL_List<T*> const& list, T const* a, T const* b)
+// Each pair is reported once, from its half that comes first in address order.
+bool reports(QEL_SurfaceTopology::TopoHalfEdge const* h)
 {
-    size_t i = 0, j = 0;
-    list.findFirst(const_cast<T*>(a), i);
-    list.findFirst(const_cast<T*>(b), j);
-    return i < j;
+    return h->twin && std::less<QEL_SurfaceTopology::TopoHalfEdge const*>()(h, h->twin);
 }
 } // namespace
 
@@ -124,8 +122,7 @@ void QEL_SurfaceTopology::getNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInf
     info.RemoveAll();
     for (size_t i = 0; i < m_halfEdges.size(); ++i) {
         TopoHalfEdge const* h = m_halfEdges[i];
-        // Each pair once, from the half-edge that comes first.
-        if (!h->twin || h->conti < 0 || !precedesInList(m_halfEdges, h, h->twin))
+        if (!reports(h) || h->conti < 0)
             continue;
         size_t unit[2] = {NO_INDEX, NO_INDEX}, face[2] = {NO_INDEX, NO_INDEX}, loop[2] = {NO_INDEX, NO_INDEX},
                edge[2] = {NO_INDEX, NO_INDEX};
@@ -144,7 +141,7 @@ void QEL_SurfaceTopology::getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_Lis
     }
     for (size_t i = 0; i < m_halfEdges.size(); ++i) {
         TopoHalfEdge const* h = m_halfEdges[i];
-        if (!h->twin || !precedesInList(m_halfEdges, h, h->twin))
+        if (!reports(h))
             continue;
         points.Append(midpoint(h));
         values.Append(h->conti);
