@@ -1,9 +1,14 @@
 #include "qel/topology/SurfaceTopology.h"
 
+#include "qel/topology/SurfaceTopologyAdapter.h"
 #include "qel/topology/detail/GluingSearch.h"
 #include "topology/SurfaceTopologyAccess.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -115,3 +120,76 @@ static void BM_SurfaceTopologyClone(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SurfaceTopologyClone)->Unit(benchmark::kMillisecond);
+
+// Cutting every twin link of a glued grid and gluing it again.
+static void BM_SurfaceTopologyEvaluate(benchmark::State& state)
+{
+    const size_t n = static_cast<size_t>(state.range(0));
+    QEL_SurfaceTopology t;
+    prepare(t, n);
+    t.updateTopology();
+    for (auto _ : state) {
+        t.evaluateTopology();
+        benchmark::DoNotOptimize(Access::vertices(t).size());
+    }
+}
+BENCHMARK(BM_SurfaceTopologyEvaluate)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// 10^4 points inside the glued edges x = 1 .. 19 of the 20 x 20 grid, each on the face left of
+// its edge, travelling right; the exact and the geometric neighbour must name the same face.
+struct NeighborPoints {
+    NeighborPoints()
+    {
+        QEL_SurfaceTopology_ptr t;
+        t.Create(new QEL_SurfaceTopology);
+        prepare(*t, 20);
+        t->updateTopology();
+        t->setConti(1);
+        adapter.Create(new QEL_NativeSurfaceTopologyAdapter(t));
+        for (size_t k = 0; k < 10000; ++k) {
+            const size_t i = k % 19, j = (k / 19) % 20;
+            faces.push_back(i * 20 + j);
+            points.push_back(QEL_2dPoint(1.0, (k % 97 + 1) / 99.0));
+            size_t exact = 0, light = 1, sub = 0;
+            QEL_2dPoint uv;
+            adapter->getNeighbor(faces.back(), points.back(), QEL_2dVector(1, 0), exact, sub, uv);
+            adapter->getNeighborLight(faces.back(), points.back(), QEL_2dVector(1, 0), light, sub, uv);
+            if (exact != light || exact != faces.back() + 20) {
+                std::fprintf(stderr, "neighbours differ at %zu: %zu %zu\n", k, exact, light);
+                std::abort();
+            }
+        }
+    }
+    QEL_NativeSurfaceTopologyAdapter_ptr adapter;
+    std::vector<size_t> faces;
+    std::vector<QEL_2dPoint> points;
+};
+
+template <bool light>
+void neighbors(benchmark::State& state)
+{
+    static NeighborPoints const at;
+    for (auto _ : state) {
+        size_t sum = 0;
+        for (size_t k = 0; k < at.faces.size(); ++k) {
+            size_t face2 = 0, sub = 0;
+            QEL_2dPoint uv;
+            if (light)
+                at.adapter->getNeighborLight(at.faces[k], at.points[k], QEL_2dVector(1, 0), face2, sub, uv);
+            else
+                at.adapter->getNeighbor(at.faces[k], at.points[k], QEL_2dVector(1, 0), face2, sub, uv);
+            sum += face2;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+} // namespace
+
+static void BM_SurfaceTopologyNeighbor(benchmark::State& state) { neighbors<false>(state); }
+BENCHMARK(BM_SurfaceTopologyNeighbor)->Unit(benchmark::kMillisecond);
+
+static void BM_SurfaceTopologyNeighborLight(benchmark::State& state) { neighbors<true>(state); }
+BENCHMARK(BM_SurfaceTopologyNeighborLight)->Unit(benchmark::kMillisecond);

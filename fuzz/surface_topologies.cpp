@@ -5,7 +5,7 @@
 #include "FuzzInput.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/topology/SurfaceTopology.h"
-#include "topology/SurfaceTopologyAccess.h"
+#include "SurfaceTopologyChecks.h"
 
 #include <cstddef>
 #include <utility>
@@ -35,40 +35,6 @@ QEL_Geometry3d_ptr randomPatch(FuzzInput& in)
     QEL_Surface3d_ptr s;
     s.Create(new QEL_NurbsSurface3d(p00, p10, p11, p01, QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
     return QEL_Geometry3d_ptr(s);
-}
-
-void checkRecords(QEL_SurfaceTopology& t)
-{
-    auto& edges = Access::halfEdges(t);
-    auto& vertices = Access::vertices(t);
-    for (size_t i = 0; i < edges.size(); ++i) {
-        auto* h = edges[i];
-        FUZZ_CHECK(h->next && h->prev && h->vertex && h->loop);
-        FUZZ_CHECK(h->next->prev == h && h->prev->next == h);
-        FUZZ_CHECK(h->twin != h);
-        if (h->twin) {
-            FUZZ_CHECK(h->twin->twin == h);
-            FUZZ_CHECK(h->twin->conti == h->conti && h->twin->isoConti == h->isoConti);
-            FUZZ_CHECK(h->fixConti == -1);
-        }
-        FUZZ_CHECK(h->vertex->halfEdges.contains(h, false));
-        FUZZ_CHECK(h->next->vertex->halfEdges.contains(h, false));
-        FUZZ_CHECK(h->loop->halfEdges.contains(h, false));
-    }
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        auto const& fan = vertices[i]->halfEdges;
-        FUZZ_CHECK(fan.size() % 2 == 0 && fan.size() > 0);
-        for (size_t k = 0; k < fan.size(); ++k)
-            FUZZ_CHECK(fan[k]->vertex == vertices[i] || fan[k]->next->vertex == vertices[i]);
-    }
-}
-
-size_t twinCount(QEL_SurfaceTopology& t)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < Access::halfEdges(t).size(); ++i)
-        n += Access::halfEdges(t)[i]->twin != nullptr;
-    return n;
 }
 
 Access::HalfEdge* randomHalfEdge(QEL_SurfaceTopology& t, FuzzInput& in)
@@ -124,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t s = 0; s < steps && !in.empty(); ++s) {
         const size_t edges = Access::halfEdges(t).size();
         const size_t vertices = Access::vertices(t).size();
-        const size_t twins = twinCount(t);
+        const size_t twins = qel_test::twinned(t);
         switch (in.byte() % 8) {
         case 0: {
             Access::HalfEdge* h = randomHalfEdge(t, in);
@@ -143,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (a && b && (a->next == b || b->next == a))
                 break;
             if (!Access::glue(t, a, b))
-                FUZZ_CHECK(twinCount(t) == twins && Access::vertices(t).size() == vertices);
+                FUZZ_CHECK(qel_test::twinned(t) == twins && Access::vertices(t).size() == vertices);
             break;
         }
         case 2:
@@ -188,6 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!copy.IsNull());
     checkRecords(*copy);
     FUZZ_CHECK(Access::halfEdges(*copy).size() == Access::halfEdges(t).size());
-    FUZZ_CHECK(twinCount(*copy) == twinCount(t));
+    FUZZ_CHECK(qel_test::twinned(*copy) == qel_test::twinned(t));
     return 0;
 }

@@ -150,6 +150,7 @@
 #include "qel/topology/FaceUtils.h"
 #include "qel/topology/MultiFace.h"
 #include "qel/topology/SurfaceTopology.h"
+#include "qel/topology/SurfaceTopologyAdapter.h"
 #include "qel/mesh/Mesh.h"
 #include "qel/mesh/MeshHandles.h"
 #include "qel/mesh/MeshIndexedForm.h"

@@ -588,3 +588,60 @@ bool QEL_SurfaceTopology::isComponentOrientable(size_t c) const
 {
     return c < m_componentOrientable.size() && m_componentOrientable[c];
 }
+
+size_t QEL_SurfaceTopology::getUnitIndex(QEL_Geometry3d_ptr const& entity) const
+{
+    if (entity.IsNull() || !entity->isValid())
+        return NO_INDEX;
+    QEL_Geometry3d const* e = entity.DataPtr();
+    const bool isSurface = entity->IsAKindOf("QEL_Surface3d"), isFace = entity->IsAKindOf("QEL_Face"),
+               isMulti = entity->IsAKindOf("QEL_MultiFace");
+    for (size_t i = 0; i < m_units.size(); ++i) {
+        TopoUnit const* u = m_units[i];
+        if ((isSurface && !u->surface.IsNull() && u->surface.DataPtr() == e) ||
+            (isFace && !u->face.IsNull() && u->face.DataPtr() == e) ||
+            (isMulti && !u->multiFace.IsNull() && u->multiFace.DataPtr() == e))
+            return i;
+    }
+    return NO_INDEX;
+}
+
+void QEL_SurfaceTopology::getHalfEdgeInfo(TopoHalfEdge const* h, size_t& unit, size_t& face, size_t& loop,
+                                          size_t& edge, QEL_Interval& interval) const
+{
+    if (!h || !h->loop || !h->loop->unit)
+        return;
+    TopoLoop const* l = h->loop;
+    TopoUnit const* u = l->unit;
+    const size_t at = indexOfUnit(u);
+    if (at != NO_INDEX)
+        unit = at;
+    if (!u->surface.IsNull()) {
+        if (h->trim.IsNull())
+            return;
+        const int side = h->trim->getSurfaceSide();
+        edge = static_cast<size_t>(side);
+        const QEL_Curve2d_ptr curve = h->trim->getTrimCurve(true);
+        if (!curve.IsNull() && side >= 0) {
+            const size_t c = static_cast<size_t>(side) & 1;
+            interval = QEL_Interval(curve->getPointAt(h->interval[0])[c], curve->getPointAt(h->interval[1])[c]);
+        }
+        face = 0;
+        loop = 0;
+        return;
+    }
+    const size_t e = trimIndex(l->faceLoop, h->trim.DataPtr());
+    if (e != NO_INDEX)
+        edge = e;
+    interval = h->interval;
+    size_t li = NO_INDEX;
+    if (!u->face.IsNull()) {
+        face = 0;
+        li = loopIndex(SingleFace{*u->face}, 0, l->faceLoop.DataPtr());
+    } else if (!u->multiFace.IsNull()) {
+        face = l->subFace;
+        li = loopIndex(*u->multiFace, l->subFace, l->faceLoop.DataPtr());
+    }
+    if (li != NO_INDEX)
+        loop = li;
+}

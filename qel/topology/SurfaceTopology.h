@@ -12,6 +12,7 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/BoundingCuboid.h"
 #include "qel/math/Interval.h"
+#include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceLoop.h"
@@ -197,6 +198,42 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     QEL_Geometry3d_ptr getFaceEntity(size_t face) const;
     QEL_Surface3d_ptr getSurface(size_t face) const;
 
+    // Queries and tables.
+    void getFaceEntities(ListOfQEL_Geometry3d_ptr& entities) const;
+    // Empty lists, orientable untouched, for a component out of range.
+    void getFaceEntities(size_t component, ListOfQEL_Geometry3d_ptr& entities, QEL_ListOfSizeType& faces,
+                         QEL_ListOfBool& flipped, bool& orientable) const;
+    void getFaceEntityIndices(size_t component, QEL_ListOfSizeType& faces) const;
+    void getSurfaces(ListOfQEL_Surface3d_ptr& surfaces) const;
+    // Half-edges without twin, with the glued ones without continuity when asked.
+    size_t getBorderEdgeCount(bool withoutConti) const;
+    size_t getTwinnedEdgeCount(bool all) const;
+    void getBorderInfo(QEL_SurfaceTopologyBorderInfo& info, bool withoutConti) const;
+    void getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& values, bool append) const;
+    // The closed border chains of a component, appended; chains with a gap are dropped.
+    void getBorderInfo(size_t component, ListOfListOfQEL_CurveOnSurface3d_ptr& curves, ListOfQEL_ListOfDouble& angles,
+                       ListOfQEL_ListOfSizeType& faces, ListOfListOfQEL_2dPoint& startPoints2d,
+                       ListOfListOfQEL_3dPoint& startPoints, bool withoutConti) const;
+    void getNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo& info) const;
+    void getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& values, bool append) const;
+    void getComponentInfo(QEL_ListOfSizeType& components, QEL_ListOfBool& flipped, bool append) const;
+    void getComponentInfo(ListOfQEL_3dPoint& points, QEL_ListOfSizeType& components, QEL_ListOfBool& flipped,
+                          QEL_ListOfBool& orientable, bool append) const;
+    // Where a path leaving the face at uv along dir continues: the continuity of the crossing,
+    // -1 without neighbour (outputs then face, (size_t)-2 and uv).
+    int getNeighbor(size_t face, QEL_2dPoint const& uv, QEL_2dVector const& dir, size_t& face2, size_t& subFace,
+                    QEL_2dPoint& uv2) const;
+
+    // Editing. Edits glue nothing; a false result leaves the topology as it was.
+    void evaluateTopology();
+    bool removeFaceEntity(QEL_Geometry3d_ptr const& entity);
+    bool replaceFaceEntity(QEL_Geometry3d_ptr const& oldEntity, QEL_Geometry3d_ptr const& newEntity);
+    // After a face or multi-face changed in place.
+    bool updateFaceEntity(QEL_Geometry3d_ptr const& entity);
+    void replaceLoops(ListOfTopoLoopPtr& oldLoops, ListOfTopoLoopPtr& newLoops);
+    // Keeps the old loops (and their gluing) that a new loop matches, with the new trims.
+    void updateLoops(ListOfTopoLoopPtr& oldLoops, ListOfTopoLoopPtr& newLoops);
+
     void updateComponents();
     void resetComponents();
     size_t getComponentCount() const { return m_componentOrientable.size(); }
@@ -263,6 +300,16 @@ private:
 
     bool splitHalfEdge(TopoHalfEdge* h, double t);
     bool disconnectHalfEdge(TopoHalfEdge* h);
+    bool disconnectLoop(TopoLoop* loop);
+    bool removeLoop(TopoLoop*& loop);
+    // Appends h and its twin to the touched half-edges and cuts the pair.
+    void touchAndUnlink(TopoHalfEdge* h);
+    void updateTouchedVertices();
+    void updateTouchedHalfEdges();
+    size_t getUnitIndex(QEL_Geometry3d_ptr const& entity) const;
+    void getHalfEdgeInfo(TopoHalfEdge const* halfEdge, size_t& unit, size_t& face, size_t& loop, size_t& edge,
+                         QEL_Interval& interval) const;
+    QEL_3dPoint midpoint(TopoHalfEdge const* h) const;
     bool transferVertexData(TopoVertex* keep, TopoVertex*& drop, TopoHalfEdge* keepEdge, TopoHalfEdge* dropEdge);
     size_t indexOfUnit(TopoUnit const* unit) const;
 

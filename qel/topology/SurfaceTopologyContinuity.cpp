@@ -393,17 +393,14 @@ void QEL_SurfaceTopology::setNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInf
 
 void QEL_SurfaceTopology::disbandStaleNeighborhoods()
 {
+    // Collected first: disconnecting joins and destroys free pieces, which shifts the list. A
+    // glued half-edge is never such a piece, so the collected ones live until their turn.
+    ListOfTopoHalfEdgePtr stale;
     for (size_t i = 0; i < m_halfEdges.size(); ++i) {
         TopoHalfEdge* h = m_halfEdges[i];
         if (h->twin && h->conti < 0 && precedes(h, h->twin))
-            disconnectHalfEdge(h);
+            stale.Append(h);
     }
-}
-
-bool QEL_SurfaceTopology::disconnectHalfEdge(TopoHalfEdge* h)
-{
-    // Not built yet: unlinking a glued pair (twins cut, the shared vertices split) comes with the
-    // topology editing; until then a pair stays glued and this reports false.
-    (void)h;
-    return false;
+    for (size_t i = 0; i < stale.size(); ++i)
+        disconnectHalfEdge(stale[i]);
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "qel/geometry/Geometry3d.h"
 #include "qel/math/Unset.h"
@@ -11,6 +13,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/detail/ProjectionTargets.h"
 #include "qel/topology/Face.h"
+#include "qel/topology/SurfaceTopologyAdapter.h"
 #include "support/ArrayMeshAdapter.h"
 #include "surfacecurves/CurveOverSurfaceStandIns.h"
 #include "topology/FaceFixtures.h"
@@ -151,6 +154,20 @@ void expectPieces(ListOfQEL_CurveOverSurface3d_ptr const& pieces, std::vector<QE
         const QEL_3dPoint p = pieces[k]->getPointAt(t);
         EXPECT_NEAR(p.Dist(QEL_3dPoint(-0.5 + 3 * t, 0.5, 0)), 0.0, 1e-9);
     }
+}
+
+// The pieces in the order of their domains.
+void sortByStart(ListOfQEL_CurveOverSurface3d_ptr& pieces)
+{
+    std::vector<QEL_CurveOverSurface3d_ptr> sorted;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        sorted.push_back(pieces[k]);
+    std::sort(sorted.begin(), sorted.end(), [](QEL_CurveOverSurface3d_ptr const& a, QEL_CurveOverSurface3d_ptr const& b) {
+        return a->getDomain().getMin() < b->getDomain().getMin();
+    });
+    pieces.RemoveAll(true);
+    for (auto const& p : sorted)
+        pieces.Append(p);
 }
 
 } // namespace
@@ -312,4 +329,31 @@ TEST_F(CurveProjection, AFaceSetIsWalkedAcrossItsNeighbours)
     element.Create(QEL_TestArrayMesh::cube());
     base.Append(element);
     expectPieces(project(base, QEL_3dVector::Unset), {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+}
+
+TEST_F(CurveProjection, NativeAdapterReadsAsAFaceSet)
+{
+    QEL_SurfaceTopology_ptr topology;
+    topology.Create(new QEL_SurfaceTopology);
+    ListOfQEL_Geometry3d_ptr faces;
+    faces.Append(QEL_Geometry3d_ptr(strip(0, 1)));
+    faces.Append(QEL_Geometry3d_ptr(strip(1, 2)));
+    ASSERT_TRUE(topology->setFaceEntities(faces, true));
+    QEL_SurfaceTopologyAdapter_ptr adapter;
+    adapter.Create(new QEL_NativeSurfaceTopologyAdapter(topology));
+    // Without computed topology only the geometric neighbour search walks across.
+    ListOfQEL_CurveOverSurface3d_ptr pieces = QEL_CurveOverSurface3d::getCurves(
+        across(), adapter, true, false, false, false, QEL_3dVector::Unset, nullptr, QEL_UNSET, 0.5);
+    sortByStart(pieces);
+    expectPieces(pieces, {QEL_Interval(1.0 / 6, 0.5), QEL_Interval(0.5, 5.0 / 6)});
+    // In a list the adapter is projected the same way; an empty one gives nothing.
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(QEL_Geometry3d_ptr(adapter));
+    EXPECT_EQ(project(base, QEL_3dVector::Unset).size(), 2u);
+    QEL_SurfaceTopologyAdapter_ptr empty;
+    empty.Create(new QEL_NativeSurfaceTopologyAdapter(QEL_SurfaceTopology_ptr()));
+    EXPECT_EQ(QEL_CurveOverSurface3d::getCurves(across(), empty, true, false, false, false, QEL_3dVector::Unset,
+                                                nullptr, QEL_UNSET, 0.5)
+                  .size(),
+              0u);
 }

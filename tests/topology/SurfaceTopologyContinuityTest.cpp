@@ -228,10 +228,13 @@ TEST(SurfaceTopologyContinuity, ComputeTopologyTouchesLoopsWithDeficits)
     EXPECT_NEAR(along.normalize() * edge.normalize(), 1.0, 1e-12);
     EXPECT_NEAR(v->surfacePoints[corner].Position().Dist(at), 0.0, 1e-12);
 
-    // Refused disconnection: stale pairs stay glued until the editing exists.
+    // Stale pairs come apart, each square's corners on vertices of their own.
     t.setConti(-1);
     t.disbandStaleNeighborhoods();
-    EXPECT_NE(h->twin, nullptr);
+    EXPECT_EQ(h->twin, nullptr);
+    EXPECT_EQ(twinned(t), 0u);
+    EXPECT_EQ(Access::vertices(t).size(), 12u);
+    EXPECT_EQ(brokenRecordRule(t), nullptr);
 }
 
 TEST(SurfaceTopologyContinuity, CornerFramesAgreeAcrossTangentEdges)

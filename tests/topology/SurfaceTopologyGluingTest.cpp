@@ -13,28 +13,6 @@ using namespace qel_test;
 
 namespace {
 
-// The rectangle [x0, x1] x [y0, y1] in the plane z = 0.
-QEL_Geometry3d_ptr rect(double x0, double y0, double x1, double y1)
-{
-    return g(patch(QEL_3dPoint(x0, y0, 0), QEL_3dPoint(x1, y0, 0), QEL_3dPoint(x1, y1, 0), QEL_3dPoint(x0, y1, 0)));
-}
-
-size_t twinned(QEL_SurfaceTopology& t)
-{
-    auto& edges = Access::halfEdges(t);
-    size_t n = 0;
-    for (size_t i = 0; i < edges.size(); ++i)
-        n += edges[i]->twin != nullptr;
-    return n;
-}
-
-QEL_3dPoint pointAt(Access::HalfEdge const* h, double t01)
-{
-    const double at = h->interval.getValueAtBarycentricCoordinate(t01);
-    const QEL_2dPoint uv = h->trim->getTrimCurve(true)->getPointAt(at);
-    return h->loop->unit->getSurface()->getPointAt(uv[0], uv[1]);
-}
-
 // Every glued pair lies on one curve in space, ends meeting their partner's ends.
 void expectPairsCoincide(QEL_SurfaceTopology& t, double tol)
 {
@@ -47,15 +25,6 @@ void expectPairsCoincide(QEL_SurfaceTopology& t, double tol)
         for (double s : {0.0, 0.5, 1.0})
             EXPECT_LE(pointAt(h, s).Dist(pointAt(h->twin, opposite ? 1.0 - s : s)), tol);
     }
-}
-
-QEL_SurfaceTopology glued(ListOfQEL_Geometry3d_ptr const& list, double gap = 1e-3)
-{
-    QEL_SurfaceTopology t;
-    t.setFaceEntities(list, false);
-    t.setTolerances(gap, 0.01, 0.0, 0.0, 0.0);
-    t.updateTopology();
-    return t;
 }
 
 } // namespace

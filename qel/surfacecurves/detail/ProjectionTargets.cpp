@@ -7,6 +7,8 @@
 #include "qel/surfacecurves/detail/CurveOverSurfaceServices.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/topology/Face.h"
+#include "qel/topology/MultiFace.h"
+#include "qel/topology/SurfaceTopologyAdapter.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 
@@ -131,16 +133,68 @@ bool ProjectionServices::defaultLoopCrossings(QEL_CurveOverSurface3d_ptr const& 
     return true;
 }
 
-// Not built yet: face sets with their neighbourhood (QEL_SurfaceTopologyAdapter: getFaceCount, the
-// box of a face, getSurface, getFaceEntity, getNeighbor and getNeighborLight, and QEL_MultiFace
-// entities). Until they exist neither an element nor an adapter reads as a face set and the
-// face-set projections are empty.
-std::unique_ptr<ProjectionTopology> ProjectionServices::defaultReadTopology(QEL_Geometry3d_ptr const&)
+namespace {
+
+// A face set read through its adapter: a face entity has one sub-face, a multi-face its faces,
+// any other entity one sub-face without loops.
+class AdapterTopology : public ProjectionTopology {
+public:
+    explicit AdapterTopology(QEL_SurfaceTopologyAdapter_ptr const& adapter) : m_adapter(adapter) {}
+    std::size_t getFaceCount() const override { return m_adapter->getFaceCount(); }
+    bool getBoundingBox(std::size_t face, QEL_BoundingBox3d& box) const override
+    {
+        return m_adapter->getBoundingBox(face, box);
+    }
+    std::size_t getSubFaceCount(std::size_t face) const override
+    {
+        const QEL_MultiFace_ptr faces(m_adapter->getFaceEntity(face));
+        return faces.IsNull() ? 1 : faces->getFaceCount();
+    }
+    bool readSubFace(std::size_t face, std::size_t subFace, bool skipLoops, bool skipHoles,
+                     ProjectionFace& target) const override
+    {
+        const QEL_Geometry3d_ptr entity = m_adapter->getFaceEntity(face);
+        const QEL_Face_ptr f(entity);
+        const QEL_MultiFace_ptr m(entity);
+        if (!f.IsNull())
+            return readFaceLoops(f->getSurface(), f->hasTrivialOuterLoop(0.0), f->getLoopCount(),
+                                 [&f](std::size_t j) { return f->getLoop(j); }, skipLoops, skipHoles, target);
+        if (!m.IsNull()) {
+            if (subFace >= m->getFaceCount())
+                return false;
+            return readFaceLoops(m->getSurface(), m->hasTrivialOuterLoop(subFace, 0.0), m->getLoopCount(subFace),
+                                 [&m, subFace](std::size_t j) { return m->getLoop(subFace, j); }, skipLoops,
+                                 skipHoles, target);
+        }
+        return readFaceLoops(m_adapter->getSurface(face), true, 0, [](std::size_t) { return QEL_FaceLoop_ptr(); },
+                             true, true, target);
+    }
+    void getNeighbor(std::size_t face, QEL_2dPoint const& uv, QEL_2dVector const& direction, bool light,
+                     Neighbor& neighbor) const override
+    {
+        neighbor.continuity = light ? m_adapter->getNeighborLight(face, uv, direction, neighbor.face,
+                                                                  neighbor.subFace, neighbor.uv)
+                                    : m_adapter->getNeighbor(face, uv, direction, neighbor.face, neighbor.subFace,
+                                                             neighbor.uv);
+    }
+
+private:
+    QEL_SurfaceTopologyAdapter_ptr m_adapter;
+};
+
+} // namespace
+
+std::unique_ptr<ProjectionTopology> ProjectionServices::defaultReadTopology(QEL_Geometry3d_ptr const& element)
 {
-    return nullptr;
+    return readAdapter(QEL_SurfaceTopologyAdapter_ptr(element));
 }
 
-std::unique_ptr<ProjectionTopology> readAdapter(QEL_SurfaceTopologyAdapter_ptr const&) { return nullptr; }
+std::unique_ptr<ProjectionTopology> readAdapter(QEL_SurfaceTopologyAdapter_ptr const& adapter)
+{
+    if (adapter.IsNull() || !adapter->isValid())
+        return nullptr;
+    return std::make_unique<AdapterTopology>(adapter);
+}
 
 ProjectionServices::FaceRead ProjectionServices::readFace = &ProjectionServices::defaultReadFace;
 ProjectionServices::TopologyRead ProjectionServices::readTopology = &ProjectionServices::defaultReadTopology;

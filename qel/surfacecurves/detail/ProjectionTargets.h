@@ -125,7 +125,7 @@ void cutAtHoles(QEL_CurveOverSurface3d_ptr const& curve, std::vector<ProjectionL
 void piecesOf(QEL_CurveOverSurface3d_ptr const& curve, HoleSplit const& split,
               ListOfQEL_CurveOverSurface3d_ptr& pieces);
 
-// The face set of an adapter; null until face sets can be read.
+// The face set of an adapter; null for an empty or invalid one.
 std::unique_ptr<ProjectionTopology> readAdapter(QEL_SurfaceTopologyAdapter_ptr const& adapter);
 
 // The pieces of curve over the faces of a face set, appended in the order they are made: the
