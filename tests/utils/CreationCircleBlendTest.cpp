@@ -160,6 +160,28 @@ TEST(CreationCircleBlend, StarPointsTakeGivenCentresOrTheirFootOnTheBase)
     }
 }
 
+TEST(CreationCircleBlend, ABaseNormalServesOnlyTheStarPointItWasFoundFor)
+{
+    // A tilted plane as base; star point 1 is given, the others drop onto the plane. Point 1's
+    // tangents stay as they are without a base: its edge points equal those of a run without base.
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-3, -3, -1), QEL_3dPoint(3, -3, 0.5), QEL_3dPoint(3, 3, 0.5),
+                                        QEL_3dPoint(-3, 3, -1), QEL_Interval::Unit, QEL_Interval::Unit));
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(QEL_Geometry3d_ptr(plane));
+    QEL_3dPoint centres[4] = {QEL_3dPoint::Unset, QEL_3dPoint(0.1, 0.2, 0.3), QEL_3dPoint::Unset, QEL_3dPoint::Unset};
+    ListOfQEL_Surface3d_ptr onBase, alone;
+    ASSERT_TRUE(blend(ring(1), onBase, 0, centres, nullptr, base));
+    ASSERT_TRUE(blend(ring(1), alone, 0, centres));
+    const MatrixOfQEL_3dPoint a = netOf(onBase[1]), b = netOf(alone[1]);
+    EXPECT_EQ(a(0, 0), centres[1]);
+    EXPECT_EQ(a(1, 0), b(1, 0));
+    EXPECT_EQ(a(0, 1), b(0, 1));
+    // Point 0 took the plane's normal.
+    const QEL_3dVector n0 = cornerNormal(onBase[0]), planeNormal = QEL_3dVector(-1.5, 0, 6).normalize();
+    EXPECT_NEAR(std::fabs(n0 * planeNormal), 1.0, 1e-9);
+}
+
 TEST(CreationCircleBlend, OnlyALongNormalOffTheTangentPlaneTurnsTheTangents)
 {
     // The planar ring's tangents lie in z = 0.

@@ -148,14 +148,16 @@ TEST(CreationRectangleBlend, ThePatchsOwnGermReproducesIt)
         int depth;
         bool cross;
         size_t degree;
+        double tol;
     };
-    const Case cases[] = {{1, false, 3}, {1, true, 3}, {1, false, 0}, {2, false, 0}, {2, true, 0}, {2, true, 5}};
+    const Case cases[] = {{1, false, 3, 1e-12}, {1, true, 3, 1e-12}, {1, false, 0, 1e-10},
+                          {2, false, 0, 1e-10}, {2, true, 0, 1e-10},  {2, true, 5, 1e-10}};
     for (auto const& c : cases) {
         const QEL_NurbsSurface3d_ptr patch = rectangle(sidesOf(s, c.depth), c.degree, c.degree, c.cross);
         ASSERT_TRUE(patch.IsValid());
         for (double u = 0.0; u <= 1.0; u += 0.125)
             for (double v = 0.0; v <= 1.0; v += 0.125)
-                EXPECT_LT(patch->getPointAt(u, v).Dist(s->getPointAt(u, v)), 1e-10)
+                EXPECT_LT(patch->getPointAt(u, v).Dist(s->getPointAt(u, v)), c.tol)
                     << c.depth << c.cross << c.degree << " " << u << " " << v;
     }
 }
