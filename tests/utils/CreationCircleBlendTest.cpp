@@ -13,16 +13,16 @@
 
 namespace {
 
-// The unit circle about the z axis in the plane z = h as the 9-point rational quadratic, one
-// quarter per quarter of [0, 1].
-QEL_NurbsCurve3d_ptr circle(double h)
+// The circle of radius r about the z axis in the plane z = h as the 9-point rational quadratic,
+// one quarter per quarter of [0, 1].
+QEL_NurbsCurve3d_ptr circle(double h, double r = 1.0)
 {
     const double s = std::sqrt(0.5);
     const double xy[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
     ListOfQEL_3dPoint points;
     QEL_ListOfDouble weights;
     for (int i = 0; i < 9; ++i) {
-        points.Append(QEL_3dPoint(xy[i][0], xy[i][1], h));
+        points.Append(QEL_3dPoint(r * xy[i][0], r * xy[i][1], h));
         weights.Append(i % 2 ? s : 1.0);
     }
     QEL_ListOfDouble knots;
@@ -60,7 +60,9 @@ QEL_3dVector cornerNormal(QEL_Surface3d_ptr const& s)
 {
     QEL_Surface3dPoint record;
     EXPECT_TRUE(s->evalSurfacePointAt(0.0, 0.0, record, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
-    return record.getNormal();
+    // From the partials: the record's own normal gives up on the tiny ring's short ones.
+    QEL_3dVector n = CrossProduct(record.Derivative(1, 0), record.Derivative(0, 1));
+    return n / n.Length();
 }
 
 TEST(CreationCircleBlend, NoCrossDepthOrNoStripGivesAnEmptyList)
@@ -187,6 +189,12 @@ TEST(CreationCircleBlend, OnlyALongNormalOffTheTangentPlaneTurnsTheTangents)
     // The planar ring's tangents lie in z = 0.
     ListOfQEL_Surface3d_ptr plain;
     ASSERT_TRUE(blend(ring(0), plain));
+    // However short the tangents, a normal turns them (a tiny ring).
+    const QEL_3dVector tilted(1, 0, 1), tilt[4] = {tilted, tilted, tilted, tilted};
+    ListOfQEL_Surface3d_ptr tiny;
+    ASSERT_TRUE(blend(ring(0, circle(0.0, 1e-3)), tiny, 0, nullptr, tilt));
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(std::fabs(cornerNormal(tiny[k]) * tilted) / tilted.Length(), 1.0, 1e-9) << k;
     const double a = 0.05 * M_PI / 180.0;
     struct Case {
         QEL_3dVector normal;

@@ -336,7 +336,9 @@ void turnStarTangents(QEL_3dVector const& N, QEL_3dVector* T)
         return;
     if (C * N < 0.0)
         C = -1.0 * C;
-    const QEL_Transformation3d turn(QEL_3dPoint::Origin, CrossProduct(C, N), C.Angle(N), 1.0, 0.0);
+    // Unit directions: the turn would ignore an axis as short as short tangents give.
+    const QEL_3dVector axis = CrossProduct(C / C.Length(), N / N.Length());
+    const QEL_Transformation3d turn(QEL_3dPoint::Origin, axis, C.Angle(N), 1.0, 0.0);
     for (int i = 0; i < 3; ++i)
         turn.applyTrafo(T[i]);
 }
