@@ -2,7 +2,7 @@
 // cycle, cross vectors, depths, degree and flags): a refused patch leaves the caller's pointer;
 // a made one is a valid triangle Bezier patch of degree at least 3c + 1 whose corners are the
 // strips' ends, and its list form gives three valid patches.
-#include "FuzzInput.h"
+#include "FuzzStrips.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
@@ -13,37 +13,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QEL_3dPoint point3(FuzzInput& in) { return QEL_3dPoint(in.number(), in.number(), in.number()); }
-
-double magnitude(QEL_3dPoint const& p) { return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}); }
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
-    const QEL_3dPoint corners[3] = {point3(in), point3(in), point3(in)};
+    const QEL_3dPoint corners[3] = {fuzzPoint3(in), fuzzPoint3(in), fuzzPoint3(in)};
     ListOfQEL_Strip_ptr strips;
     const size_t count = in.byte() % 8 == 0 ? in.index(5) : 3;
     int c = -1;
     for (size_t k = 0; k < count; ++k) {
-        const size_t degree = 1 + in.index(5);
-        ListOfQEL_3dPoint points;
-        points.Append(corners[k % 3]);
-        for (size_t i = 1; i < degree; ++i)
-            points.Append(point3(in));
-        points.Append(corners[(k + 1) % 3]);
-        QEL_ListOfDouble weights;
-        const bool rational = in.byte() % 4 == 0;
-        for (size_t i = 0; rational && i <= degree; ++i)
-            weights.Append(in.byte() % 2 ? 1.0 : in.number());
-        QEL_NurbsCurve3d_ptr curve;
-        curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, QEL_Interval(0.0, 1.0 + in.index(3))), &points,
-                                          rational ? &weights : nullptr));
-        QEL_Strip_ptr strip;
-        strip.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(curve), QEL_3dVector(in.number(), in.number(), in.number())));
+        QEL_Strip_ptr strip = fuzzBezierStrip(in, corners[k % 3], corners[(k + 1) % 3]);
         const int depth = in.smallInt(-1, 4);
         strip->setCrossDerivativeDepth(depth);
         c = std::max(c, strip->getCrossDerivativeDepth());
@@ -76,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t k = 0; k < 3; ++k) {
         const QEL_3dPoint end = strips[k]->getPointAtStart();
         // Coordinate by coordinate: the distance of points near the top of the range overflows.
-        const double tol = 1e-9 * (1.0 + magnitude(end));
+        const double tol = 1e-9 * (1.0 + fuzzMagnitude(end));
         FUZZ_CHECK(std::fabs(P[k].x - end.x) <= tol && std::fabs(P[k].y - end.y) <= tol &&
                    std::fabs(P[k].z - end.z) <= tol);
     }

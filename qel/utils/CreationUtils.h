@@ -21,6 +21,7 @@ class QEL_Interval;
 class QEL_ListOfInt;
 class QEL_NurbsCurve1d;
 class QEL_Strip_ptr;
+class QEL_Surface3d_ptr;
 class ListOfQEL_Geometry3d_ptr;
 class ListOfQEL_Interval;
 class ListOfQEL_Strip_ptr;
@@ -140,9 +141,45 @@ public:
     // The same patch split at its centre into three NURBS patches; the list is emptied first.
     static bool createTriangleBlend(ListOfQEL_Strip_ptr const& strips, ListOfQEL_Surface3d_ptr& result,
                                     std::size_t degree, bool crossVariation, bool freeDistribution);
-    // A triangle Bezier patch split at its centre into three NURBS patches, stored as the list;
-    // false, the list untouched, for any other surface or a failed split.
+    // The four-sided patch filling the hole of four strips that meet end to start in a cycle:
+    // strip 0 runs along v = 0 from (0, 0), then u = 1, v = 1 backwards and u = 0 backwards. It
+    // takes over the strips' curves and, as far as they carry cross derivatives (at most 2), their
+    // germs; at each corner the mixed derivatives of both sides are made to agree. Degrees 0 let
+    // the strips choose; any degree is raised to 2c + 1. crossVariation and freeDistribution as
+    // for the triangle. False, result untouched, for other than four strips, an invalid strip, no
+    // cross depth of 0 or more, a degree above 32, or a failed evaluation or fit.
+    static bool createRectangleBlend(ListOfQEL_Strip_ptr const& strips, QEL_Surface3d_ptr& result,
+                                     std::size_t degreeU, std::size_t degreeV, bool crossVariation,
+                                     bool freeDistribution);
+    // The same patch as a list of one; the list is emptied first.
+    static bool createRectangleBlend(ListOfQEL_Strip_ptr const& strips, ListOfQEL_Surface3d_ptr& result,
+                                     std::size_t degreeU, std::size_t degreeV, bool crossVariation,
+                                     bool freeDistribution);
+
+    // Five Bezier patches of one degree filling a ring, one strip closed on itself with a smooth
+    // closure: four quarter patches (entries 0 to 3, quarter k over the k-th quarter of the
+    // strip's domain, its corner (0, 0) star point k) and the inner patch (entry 4). The quarters
+    // take over the strip's curve and, as far as it carries cross derivatives (at most 2), its
+    // germ; inside they meet tangent-plane continuously. centres and normals (four each; null or
+    // unset entries: none given) fix the star points and their normals, else a star point moves
+    // to its foot on the base and takes the normal there. Degree 0 lets the strip choose; any
+    // degree is raised to max(c + 2, 3). shapeFactor scales how far the inner points lie from the
+    // strip, invert turns the cross direction. False, the list emptied, for a null or invalid
+    // strip, no cross depth of 0 or more, a degree above 32, or a failed evaluation or fit.
+    static bool createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const* const centres,
+                                  QEL_3dVector const* const normals, ListOfQEL_Geometry3d_ptr const& base,
+                                  ListOfQEL_Surface3d_ptr& result, std::size_t degree, bool freeDistribution,
+                                  double shapeFactor, bool invert);
+
+    // Result lists of corner patches. A triangle Bezier patch is split at its centre into three
+    // NURBS patches. False, the list untouched, for a triangle that is null, of another kind or
+    // cannot be split (the first triangle is checked before the second); else the list holds
+    // exactly the surface (not inspected), then the pieces of each triangle in order.
+    static bool createResultList(QEL_Surface3d_ptr const& surface, ListOfQEL_Surface3d_ptr& result);
     static bool createResultList(QEL_TriangleSurface_ptr const& surface, ListOfQEL_Surface3d_ptr& result);
+    static bool createResultList(QEL_TriangleSurface_ptr const* const triangles, ListOfQEL_Surface3d_ptr& result);
+    static bool createResultList(QEL_Surface3d_ptr const& surface, QEL_TriangleSurface_ptr const* const triangles,
+                                 ListOfQEL_Surface3d_ptr& result);
 
 private:
     friend struct QEL_CreationUtilsTestAccess;
@@ -164,6 +201,10 @@ private:
     // equally near ones); objects whose query fails are skipped. False, outputs unset, for none.
     static bool get_base_info(QEL_3dPoint const& point, ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& foot,
                               QEL_3dVector& normal);
+    // A star point P with its tangents T[0..2]: P becomes the given centre, else its foot on the
+    // base; the tangents turn to the given normal, else to the base normal found for this point.
+    static void place_star_point(QEL_3dPoint const& centre, QEL_3dVector const& normal,
+                                 ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& P, QEL_3dVector* T);
     // Control points of two single-span Bezier laws over [0, 1] (law 0 takes coordinate 0, law 1
     // coordinate 1), each by its own degree. set_laws1: start value, end value and end
     // derivatives 1 to 4 (degrees 1 to 5); set_laws2: values and first and second derivatives at

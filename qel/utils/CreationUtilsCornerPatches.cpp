@@ -12,6 +12,7 @@
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/topology/Face.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/detail/CornerPatches.h"
 
 #include <cfloat>
 #include <cmath>
@@ -173,6 +174,24 @@ bool QEL_CreationUtils::get_base_info(QEL_3dPoint const& point, ListOfQEL_Geomet
     return best != DBL_MAX;
 }
 
+void QEL_CreationUtils::place_star_point(QEL_3dPoint const& centre, QEL_3dVector const& normal,
+                                         ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& P, QEL_3dVector* T)
+{
+    QEL_3dVector N = normal;
+    if (centre != QEL_3dPoint::Unset) {
+        P = centre;
+    } else {
+        QEL_3dPoint foot;
+        QEL_3dVector baseNormal;
+        if (get_base_info(P, base, foot, baseNormal)) {
+            P = foot;
+            if (N == QEL_3dVector::Unset)
+                N = baseNormal;
+        }
+    }
+    qel_detail::turnStarTangents(N, T);
+}
+
 void QEL_CreationUtils::set_laws1(QEL_NurbsCurve1d* const laws, QEL_2dPoint const& a, QEL_2dPoint const& b,
                                   QEL_2dVector const& d1, QEL_2dVector const& d2, QEL_2dVector const& d3,
                                   QEL_2dVector const& d4)
@@ -213,33 +232,13 @@ void QEL_CreationUtils::set_laws1(QEL_NurbsCurve1d* const laws, QEL_2dPoint cons
 void QEL_CreationUtils::set_laws2(QEL_NurbsCurve1d* const laws, QEL_2dPoint const* const values,
                                   QEL_2dVector const* const d1, QEL_2dVector const* const d2)
 {
-    if (laws == nullptr || values == nullptr || d1 == nullptr || d2 == nullptr)
-        return;
-    for (std::size_t l = 0; l < 2; ++l) {
-        const double a = values[0].at(l), b = values[1].at(l);
-        const double a1 = d1[0].at(l), b1 = d1[1].at(l), a2 = d2[0].at(l), b2 = d2[1].at(l);
-        QEL_NurbsCurve1d& law = laws[l];
-        double c[6];
-        switch (law.getDegree()) {
-        case 1:
-            c[0] = a, c[1] = b;
-            break;
-        case 3:
-            c[0] = a, c[1] = a + a1 / 3.0, c[2] = b - b1 / 3.0, c[3] = b;
-            break;
-        case 5:
-            c[0] = a, c[1] = a + 0.2 * a1, c[2] = a + 0.4 * a1 + 0.05 * a2, c[3] = b - 0.4 * b1 + 0.05 * b2,
-            c[4] = b - 0.2 * b1, c[5] = b;
-            break;
-        default:
-            continue;
-        }
-        for (std::size_t i = 0; i <= law.getDegree(); ++i)
-            law.setControlPoint(i, c[i]);
-    }
+    qel_detail::setHermiteLaws(laws, values, d1, d2);
 }
 
-bool QEL_CreationUtils::createResultList(QEL_TriangleSurface_ptr const& surface, ListOfQEL_Surface3d_ptr& result)
+namespace {
+
+// The three pieces of a triangle Bezier patch split at its centre; false for another kind.
+bool splitAtCentre(QEL_TriangleSurface_ptr const& surface, QEL_Surface3d_ptr* pieces)
 {
     const QEL_TriangleBezierSurface_ptr patch(surface);
     if (patch.IsNull())
@@ -248,9 +247,58 @@ bool QEL_CreationUtils::createResultList(QEL_TriangleSurface_ptr const& surface,
     const double third = 1.0 / 3.0;
     if (!patch->split(third, third, 1.0 - 2.0 * third, s1, s2, s3))
         return false;
-    result.RemoveAll(true);
-    result.Append(QEL_Surface3d_ptr(s1));
-    result.Append(QEL_Surface3d_ptr(s2));
-    result.Append(QEL_Surface3d_ptr(s3));
+    pieces[0] = QEL_Surface3d_ptr(s1);
+    pieces[1] = QEL_Surface3d_ptr(s2);
+    pieces[2] = QEL_Surface3d_ptr(s3);
     return true;
+}
+
+void store(QEL_Surface3d_ptr const* surfaces, std::size_t count, ListOfQEL_Surface3d_ptr& result)
+{
+    result.RemoveAll(true);
+    for (std::size_t i = 0; i < count; ++i)
+        result.Append(surfaces[i]);
+}
+
+// The surface (when given) followed by the pieces of `count` triangles.
+bool storePieces(QEL_Surface3d_ptr const* surface, QEL_TriangleSurface_ptr const* triangles, std::size_t count,
+                 ListOfQEL_Surface3d_ptr& result)
+{
+    if (triangles == nullptr)
+        return false;
+    QEL_Surface3d_ptr all[7];
+    std::size_t n = 0;
+    if (surface != nullptr)
+        all[n++] = *surface;
+    for (std::size_t t = 0; t < count; ++t, n += 3)
+        if (!splitAtCentre(triangles[t], all + n))
+            return false;
+    store(all, n, result);
+    return true;
+}
+
+} // namespace
+
+bool QEL_CreationUtils::createResultList(QEL_Surface3d_ptr const& surface, ListOfQEL_Surface3d_ptr& result)
+{
+    store(&surface, 1, result);
+    return true;
+}
+
+bool QEL_CreationUtils::createResultList(QEL_TriangleSurface_ptr const& surface, ListOfQEL_Surface3d_ptr& result)
+{
+    return storePieces(nullptr, &surface, 1, result);
+}
+
+bool QEL_CreationUtils::createResultList(QEL_TriangleSurface_ptr const* const triangles,
+                                         ListOfQEL_Surface3d_ptr& result)
+{
+    return storePieces(nullptr, triangles, 2, result);
+}
+
+bool QEL_CreationUtils::createResultList(QEL_Surface3d_ptr const& surface,
+                                         QEL_TriangleSurface_ptr const* const triangles,
+                                         ListOfQEL_Surface3d_ptr& result)
+{
+    return storePieces(&surface, triangles, 2, result);
 }

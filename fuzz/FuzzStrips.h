@@ -1,0 +1,37 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "FuzzInput.h"
+#include "qel/math/Interval.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CylinderStrip.h"
+
+inline QEL_3dPoint fuzzPoint3(FuzzInput& in) { return QEL_3dPoint(in.number(), in.number(), in.number()); }
+
+inline double fuzzMagnitude(QEL_3dPoint const& p) { return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}); }
+
+// A cylinder strip on a Bezier curve of degree 1 to 5 from a to b (sometimes rational with any
+// weights, on a domain of length 1 to 3), its cross vector from the bytes.
+inline QEL_Strip_ptr fuzzBezierStrip(FuzzInput& in, QEL_3dPoint const& a, QEL_3dPoint const& b)
+{
+    const size_t degree = 1 + in.index(5);
+    ListOfQEL_3dPoint points;
+    points.Append(a);
+    for (size_t i = 1; i < degree; ++i)
+        points.Append(fuzzPoint3(in));
+    points.Append(b);
+    QEL_ListOfDouble weights;
+    const bool rational = in.byte() % 4 == 0;
+    for (size_t i = 0; rational && i <= degree; ++i)
+        weights.Append(in.byte() % 2 ? 1.0 : in.number());
+    QEL_NurbsCurve3d_ptr curve;
+    curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, QEL_Interval(0.0, 1.0 + in.index(3))), &points,
+                                      rational ? &weights : nullptr));
+    QEL_Strip_ptr strip;
+    strip.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(curve), QEL_3dVector(in.number(), in.number(), in.number())));
+    return strip;
+}
