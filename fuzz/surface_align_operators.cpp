@@ -60,6 +60,17 @@ QEL_Strip_ptr stripOf(QEL_NurbsSurface3d_ptr const& neighbour, QEL_SurfaceSide s
     return strip;
 }
 
+// A neighbour with some positive weights, so that strip copies bring weights into the surface.
+QEL_NurbsSurface3d_ptr rationalPatch(FuzzInput& in, bool tame)
+{
+    QEL_NurbsSurface3d_ptr s = patch(in, tame);
+    s->setRational(true);
+    const size_t nu = s->getControlPointCount(QEL_PARAM_U), nv = s->getControlPointCount(QEL_PARAM_V);
+    for (size_t k = in.index(4); k > 0; --k)
+        s->setControlWeight(in.index(nu), in.index(nv), 0.25 + in.byte() / 64.0);
+    return s;
+}
+
 void configure(FuzzInput& in, bool tame, QEL_SurfaceAlignOperator& op)
 {
     for (int k = 0; k < 4; ++k) {
@@ -67,6 +78,9 @@ void configure(FuzzInput& in, bool tame, QEL_SurfaceAlignOperator& op)
         switch (in.byte() % 4) {
         case 0: op.setInputPlane(side, QEL_Plane(point(in, tame), point(in, tame) - QEL_3dPoint(0, 0, 0))); break;
         case 1: op.setInputStrip(side, stripOf(patch(in, tame), static_cast<QEL_SurfaceSide>(in.smallInt(0, 3)))); break;
+        case 2:
+            op.setInputStrip(side, stripOf(rationalPatch(in, tame), static_cast<QEL_SurfaceSide>(in.smallInt(0, 3))));
+            break;
         default: break;
         }
         op.setContinuity(side, in.smallInt(-2, 6));

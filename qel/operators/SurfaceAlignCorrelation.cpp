@@ -7,6 +7,8 @@
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/detail/SurfaceAlignRun.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveSetStrip.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"
 
@@ -56,15 +58,73 @@ void QEL_SurfaceAlignOperator::correlate(Run& run, int s)
         return;
     S.resize(P.size());
     if (m_adopt[s]) {
-        // Without a strip copy the strip parameters follow the column parameters linearly.
-        for (size_t i = 0; i < P.size(); ++i)
-            S[i] = run.piece[s].getValueAtBarycentricCoordinate(run.domain[a].getBarycentricCoordinateOf(P[i]));
+        // The columns follow the strip linearly, through the weights' rational mapping when there is one.
+        const double rho = useCopy(run, s);
+        for (size_t i = 0; i < P.size(); ++i) {
+            const double t = run.domain[a].getBarycentricCoordinateOf(P[i]);
+            S[i] = run.piece[s].getValueAtBarycentricCoordinate(rho == 1.0 ? t : t * rho / (1.0 - (1.0 - rho) * t));
+        }
     } else if (m_correlation[s] == QEL_ApproxUtils::KeepParameters) {
         correlateByProjection(run, s);
     } else {
         correlateByQuantity(run, s, m_correlation[s]);
     }
     fitStripToPiece(run, s);
+}
+
+double QEL_SurfaceAlignOperator::useCopy(Run& run, int s)
+{
+    QEL_NurbsCurve3d_ptr const& curve = run.curveCopy[s];
+    QEL_NurbsSurface3d_ptr const& base = run.surfaceCopy[s];
+    if (!curve.IsValid() && !base.IsValid())
+        return 1.0;
+    QEL_NurbsSurface3d& surface = *run.surface;
+    const QEL_ParamDirection a = Run::along(s);
+    const size_t n = surface.getControlPointCount(a);
+    // Weight of control point i along side k of a net, the row counted from the side's end.
+    const auto weightOn = [](QEL_NurbsSurface3d const& net, int k, size_t i) {
+        const QEL_ParamDirection across = Run::across(k);
+        const size_t row = Run::end(k) == QEL_CURVE_START ? 0 : net.getControlPointCount(across) - 1;
+        return Run::along(k) == QEL_PARAM_U ? net.getControlWeight(i, row) : net.getControlWeight(row, i);
+    };
+    const size_t copyCount = curve.IsValid() ? curve->getControlPointCount()
+                                              : base->getControlPointCount(Run::along(run.copySide[s]));
+    double rho = 1.0;
+    if ((surface.isRational() || (curve.IsValid() ? curve->isRational() : base->isRational())) && n == copyCount &&
+        n >= 2) {
+        const double w0 = surface.isRational() ? weightOn(surface, s, 0) : 1.0;
+        const double w1 = surface.isRational() ? weightOn(surface, s, n - 1) : 1.0;
+        if (curve.IsValid() && curve->setRational(true))
+            curve->setLimitWeights(w0, w1, &rho);
+        else if (base.IsValid() && base->setRational(true))
+            base->setLimitWeights(run.copySide[s], w0, w1, &rho);
+        surface.setRational(true);
+        const QEL_ParamDirection across = Run::across(s);
+        const size_t row = Run::end(s) == QEL_CURVE_START ? 0 : surface.getControlPointCount(across) - 1;
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double w = curve.IsValid() ? curve->getControlWeight(i) : weightOn(*base, run.copySide[s], i);
+            if (a == QEL_PARAM_U)
+                surface.setControlWeight(i, row, w);
+            else
+                surface.setControlWeight(row, i, w);
+        }
+    }
+    QEL_Strip_ptr replacement;
+    if (run.continuity[s] == 0 && curve.IsValid()) {
+        replacement.Create(new QEL_CurveSetStrip(QEL_Curve3d_ptr(curve)));
+        replacement->setCrossDerivativeDepth(0);
+    } else if (base.IsValid()) {
+        QEL_CurveOnSurface3d_ptr side;
+        side.Create(new QEL_CurveOnSurface3d(run.copySide[s], QEL_Surface3d_ptr(base)));
+        replacement.Create(new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(side)));
+        replacement->setCrossDerivativeDepth(run.continuity[s]);
+    }
+    if (replacement.IsValid()) {
+        m_strips[s] = replacement;
+        run.piece[s] = run.domain[a];
+        rho = 1.0;
+    }
+    return rho;
 }
 
 void QEL_SurfaceAlignOperator::correlateByProjection(Run& run, int s)

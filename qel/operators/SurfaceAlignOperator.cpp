@@ -191,6 +191,7 @@ bool QEL_SurfaceAlignOperator::run()
     for (int s = 0; s < 4; ++s)
         prepareStripPiece(run, s);
     adaptDegrees(run);
+    matchCopies(run);
 
     for (int d = 0; d < 2; ++d) {
         const QEL_ParamDirection dir = static_cast<QEL_ParamDirection>(d);

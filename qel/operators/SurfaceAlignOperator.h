@@ -81,8 +81,10 @@ private:
     void prepareStripPiece(Run& run, int s) const;
     void adaptKnots(Run& run, int s) const;
     void adaptDegrees(Run& run) const;
+    void matchCopies(Run& run) const;
     // Correlation and kernels (SurfaceAlignCorrelation.cpp).
     void correlate(Run& run, int s);
+    double useCopy(Run& run, int s);
     void correlateByProjection(Run& run, int s);
     void correlateByQuantity(Run& run, int s, int type) const;
     void stretchEnds(Run& run, int s) const;

@@ -28,6 +28,31 @@ QEL_3dPoint sidePoint(QEL_NurbsSurface3d const& surface, int s, double t, double
     return s % 2 == 0 ? surface.getPointAt(t, constant) : surface.getPointAt(constant, t);
 }
 
+// The copy's part over the piece, turned with the side and stretched over the surface's domain.
+template <class Copy, class... Dir>
+void spreadOverDomain(Copy& copy, QEL_Interval const& piece, bool reversed, QEL_Interval const& domain, Dir... dir)
+{
+    if (copy.getDomain(dir...) != piece)
+        copy.trim(dir..., piece);
+    if (reversed)
+        copy.revert(dir...);
+    copy.setDomain(dir..., domain);
+}
+
+// Gives the copy exactly the knots along the side; false when they do not refine its own.
+template <class Copy, class... Dir>
+bool takeKnots(Copy& copy, QEL_KnotVector const& knots, double tol, Dir... dir)
+{
+    if (copy.getDegree(dir...) < knots.getDegree())
+        copy.raiseDegree(dir..., knots.getDegree());
+    QEL_ListOfDouble missing;
+    if (!knots.includes(copy.getKnotVector(dir...), missing, tol))
+        return false;
+    if (missing.size() > 0 && !copy.insertKnots(dir..., missing, tol, true))
+        return false;
+    return copy.getKnotVector(dir...).isEqual(knots, tol);
+}
+
 } // namespace
 
 void QEL_SurfaceAlignOperator::prepareTargets(Run& run)
@@ -155,8 +180,11 @@ void QEL_SurfaceAlignOperator::adaptKnots(Run& run, int s) const
             surface.raiseDegree(a, knots.getDegree());
         QEL_ListOfDouble missing;
         const double tol = surface.getParameterSnapTolerance(a);
-        if (knots.includes(surface.getKnotVector(a), missing, tol) && missing.size() > 0)
+        if (!knots.includes(surface.getKnotVector(a), missing, tol))
+            return false;
+        if (missing.size() > 0)
             surface.insertKnots(a, missing, tol, true);
+        return true;
     };
     if (!m_adopt[s]) {
         QEL_CurveOnSurface3d_ptr boundary;
@@ -221,10 +249,39 @@ void QEL_SurfaceAlignOperator::adaptKnots(Run& run, int s) const
     }
     if (merged.getDomain() != surface.getKnotVector(a).getDomain())
         merged.setDomain(surface.getKnotVector(a).getDomain());
-    adopt(merged);
-    // Not built yet: the strip copy on the merged knot vector that a NURBS-like strip gets, and its
-    // matching to the surface's final knot vector; until they exist the correlation follows the
-    // strip itself.
+    if (!adopt(merged) || !strip->isNurbsLike())
+        return;
+    const QEL_SurfaceCurveStrip_ptr onSurface(strip);
+    const int c = run.continuity[s];
+    const QEL_Interval domain = merged.getDomain();
+    if (!onSurface.IsValid() || onSurface->getSurfaceSide() == QEL_SIDE_NONE || strip->anyCrossDirection() ||
+        c < 1 || m_formulaDepth[s] < c) {
+        run.curveCopy[s] = strip->getNurbsCurve(true);
+        if (run.curveCopy[s].IsValid())
+            spreadOverDomain(*run.curveCopy[s], piece, run.reversed[s], domain);
+        return;
+    }
+    run.surfaceCopy[s] = onSurface->getNurbsSurface(true);
+    if (!run.surfaceCopy[s].IsValid())
+        return;
+    run.copySide[s] = onSurface->getSurfaceSide();
+    spreadOverDomain(*run.surfaceCopy[s], piece, run.reversed[s], domain, Run::along(run.copySide[s]));
+}
+
+void QEL_SurfaceAlignOperator::matchCopies(Run& run) const
+{
+    for (int s = 0; s < 4; ++s) {
+        const QEL_ParamDirection a = Run::along(s);
+        QEL_KnotVector const& knots = run.surface->getKnotVector(a);
+        const double tol = run.surface->getParameterSnapTolerance(a);
+        if (run.curveCopy[s].IsValid() && !takeKnots(*run.curveCopy[s], knots, tol))
+            run.curveCopy[s] = QEL_NurbsCurve3d_ptr();
+        if (run.surfaceCopy[s].IsValid() &&
+            !takeKnots(*run.surfaceCopy[s], knots, tol, Run::along(run.copySide[s]))) {
+            run.surfaceCopy[s] = QEL_NurbsSurface3d_ptr();
+            run.copySide[s] = QEL_SIDE_NONE;
+        }
+    }
 }
 
 void QEL_SurfaceAlignOperator::adaptDegrees(Run& run) const

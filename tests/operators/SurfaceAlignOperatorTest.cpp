@@ -5,11 +5,14 @@
 
 #include "ApproxTestSurfaces.h"
 #include "qel/geometry/Deviation.h"
+#include "qel/fitting/ApproxUtils.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveSetStrip.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "qel/utils/DistUtils.h"
 
@@ -478,4 +481,138 @@ TEST(SurfaceAlignOperator, AdaptedKnotsFollowTheStrip)
     EXPECT_EQ(loose->getKnotVector(QEL_PARAM_U).getSpanCount(), 1u);
     EXPECT_GT(tight->getKnotVector(QEL_PARAM_U).getSpanCount(), 1u);
     EXPECT_LE(tight->getKnotVector(QEL_PARAM_U).getSpanCount(), 100u);
+}
+
+namespace {
+
+// A quarter circle in z = 0 about (1.5, 1.9) from (0, 0.4) to (3, 0.4), exact as a rational
+// quadratic over [0, 1]; with cut its span is split at the middle.
+struct Arc {
+    const QEL_3dPoint centre{1.5, 1.9, 0.0};
+    const double radius = 1.5 * std::sqrt(2.0);
+
+    QEL_NurbsCurve3d_ptr curve(bool cut) const
+    {
+        ListOfQEL_3dPoint points(3);
+        points.Append(QEL_3dPoint(0.0, 0.4, 0.0));
+        points.Append(QEL_3dPoint(1.5, -1.1, 0.0));
+        points.Append(QEL_3dPoint(3.0, 0.4, 0.0));
+        QEL_ListOfDouble weights(3);
+        weights.Append(1.0);
+        weights.Append(std::sqrt(0.5));
+        weights.Append(1.0);
+        QEL_NurbsCurve3d_ptr arc;
+        arc.Create(new QEL_NurbsCurve3d(clamped(2, {0.0, 1.0}), &points, &weights));
+        QEL_ListOfDouble middle(1);
+        middle.Append(0.5);
+        if (cut)
+            arc->insertKnots(middle, 1e-9, true);
+        return arc;
+    }
+
+    // A rational cylinder over the arc, linear in v, whose side v = 1 is the arc.
+    QEL_Strip_ptr cylinderSide(bool cut) const
+    {
+        const QEL_NurbsCurve3d_ptr arc = curve(cut);
+        const size_t n = arc->getControlPointCount();
+        MatrixOfQEL_3dPoint net(n, 2);
+        QEL_MatrixOfDouble weights(n, 2, 1.0);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < 2; ++j) {
+                QEL_3dPoint p;
+                arc->getControlPoint(i, p);
+                net(i, j) = p + QEL_3dVector(0.0, 0.0, static_cast<double>(j) - 1.0);
+                weights(i, j) = arc->getControlWeight(i);
+            }
+        QEL_NurbsSurface3d_ptr cylinder;
+        cylinder.Create(new QEL_NurbsSurface3d(arc->getKnotVector(), clamped(1, {0.0, 1.0}), &net, &weights));
+        QEL_CurveOnSurface3d_ptr side;
+        side.Create(new QEL_CurveOnSurface3d(QEL_SIDE_V_MAX, QEL_Surface3d_ptr(cylinder)));
+        QEL_Strip_ptr strip;
+        strip.Create(new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(side)));
+        return strip;
+    }
+
+    QEL_Strip_ptr curveStrip(bool cut) const
+    {
+        QEL_Strip_ptr strip;
+        strip.Create(new QEL_CurveSetStrip(QEL_Curve3d_ptr(curve(cut))));
+        return strip;
+    }
+
+    // How far the side v = 0 of the surface strays from the circle.
+    double worstOffCircle(QEL_Surface3d_ptr const& surface) const
+    {
+        double worst = 0.0;
+        for (int k = 0; k <= 40; ++k) {
+            const QEL_3dPoint p = surface->getPointAt(k / 40.0, 0.0);
+            worst = std::fmax(worst, std::fmax(std::fabs(p.Dist(centre) - radius), std::fabs(p[2])));
+        }
+        return worst;
+    }
+};
+
+} // namespace
+
+// A NURBS-like strip is copied onto the surface's knots along the side: a rational arc is then met
+// exactly, as a curve copy or as its cylinder's side, with the surface's corner weights taken over
+// by a rational reparameterisation, and on knots that refine the strip's.
+TEST(SurfaceAlignOperator, StripCopyPutsTheSideOnARationalStrip)
+{
+    const Arc arc;
+    struct Case {
+        bool cylinder;
+        int continuity, formulaDepth;
+        bool cut;
+        double cornerWeight;
+    };
+    const Case cases[] = {
+        {false, 0, 0, false, 1.0}, {false, 0, 0, false, 2.0}, {false, 0, 0, true, 1.0},
+        {true, 1, 0, false, 1.0},  {true, 1, 0, false, 2.0},  {true, 1, 1, false, 1.0},
+        {true, 1, 1, false, 2.0},  {true, 1, 1, true, 1.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cylinder << c.continuity << c.formulaDepth << c.cut << c.cornerWeight);
+        const Neighbour n(0.0, c.cut ? std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0} : std::vector<double>{0.0, 1.0});
+        const QEL_NurbsSurface3d_ptr patch = copyOf(n.patch);
+        if (c.cornerWeight != 1.0) {
+            patch->setRational(true);
+            patch->setControlWeight(0, 0, c.cornerWeight);
+        }
+        QEL_SurfaceAlignOperator op;
+        op.setInputSurface(QEL_Surface3d_ptr(patch));
+        op.setInputStrip(QEL_SIDE_V_MIN, c.cylinder ? arc.cylinderSide(c.cut) : arc.curveStrip(c.cut));
+        op.setContinuity(QEL_SIDE_V_MIN, c.continuity);
+        op.setFormulaDepth(QEL_SIDE_V_MIN, c.formulaDepth);
+        op.setAdapt(QEL_SIDE_V_MIN, true);
+        EXPECT_TRUE(op.run());
+        const QEL_NurbsSurface3d_ptr result(op.getResult());
+        ASSERT_TRUE(result.IsValid());
+        EXPECT_TRUE(result->isRational());
+        EXPECT_LT(arc.worstOffCircle(QEL_Surface3d_ptr(result)), 1e-9);
+    }
+}
+
+// A strip knot within the merge tolerance of a surface knot cannot be matched, so no copy is kept:
+// the side row keeps following the strip linearly in the column parameters and the surface stays
+// polynomial.
+TEST(SurfaceAlignOperator, StripKnotsThatCannotBeMatchedLeaveNoCopy)
+{
+    const Arc arc;
+    const Neighbour n(0.0, {0.0, 0.5004, 1.0});
+    QEL_SurfaceAlignOperator op;
+    op.setInputSurface(QEL_Surface3d_ptr(copyOf(n.patch)));
+    const QEL_Strip_ptr strip = arc.curveStrip(true);
+    op.setInputStrip(QEL_SIDE_V_MIN, strip);
+    op.setContinuity(QEL_SIDE_V_MIN, 0);
+    op.setAdapt(QEL_SIDE_V_MIN, true);
+    EXPECT_TRUE(op.run());
+    const QEL_NurbsSurface3d_ptr result(op.getResult());
+    ASSERT_TRUE(result.IsValid());
+    EXPECT_FALSE(result->isRational());
+    QEL_ListOfDouble columns;
+    QEL_ApproxUtils::getDiscretePar(result->getKnotVector(QEL_PARAM_U), columns, -1, 2);
+    ASSERT_GT(columns.size(), 2u);
+    for (size_t i = 0; i < columns.size(); ++i)
+        EXPECT_LT(result->getPointAt(columns[i], 0.0).Dist(strip->getPointAt(columns[i])), 1e-9) << i;
 }

@@ -5,6 +5,7 @@
 #include "qel/foundation/PointNets.h"
 #include "qel/math/Interval.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 
@@ -18,6 +19,11 @@ struct QEL_SurfaceAlignOperator::Run {
     QEL_Interval piece[4];
     bool reversed[4] = {false, false, false, false};
     bool stripClosed[4] = {false, false, false, false};
+    // A NURBS-like strip's copy on the surface's knots along the side: its curve, or its base
+    // surface with the side the strip lies on.
+    QEL_NurbsCurve3d_ptr curveCopy[4];
+    QEL_NurbsSurface3d_ptr surfaceCopy[4];
+    QEL_SurfaceSide copySide[4] = {QEL_SIDE_NONE, QEL_SIDE_NONE, QEL_SIDE_NONE, QEL_SIDE_NONE};
     bool closed[2] = {false, false};
     QEL_Interval domain[2];
     int maxContinuity = -1;
