@@ -199,6 +199,8 @@ bool QEL_OffsetCurve3dCreator::offsetCurve(QEL_NurbsCurve3d_ptr const& input, QE
             t += b - a;
             index = i + m;
         }
+        // The shifts and corrections are taken where the abscissa lies on the closed curve.
+        g[i] = t;
         if (knots.evaluateNurbsBasis(t, span, table.data(), QEL_LIMIT_FROM_BELOW) && index + p >= span &&
             index <= span)
             w[i] = table[index + p - span];

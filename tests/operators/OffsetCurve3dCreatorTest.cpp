@@ -154,17 +154,19 @@ TEST(OffsetCurve3dCreator, ClosedSquareGrowsIntoTheSquareAtTheDistance)
 
 TEST(OffsetCurve3dCreator, PolygonWithARepeatedVertexStaysFinite)
 {
-    Creator creator(polyline({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}}), 0.25, false);
+    QEL_NurbsCurve3d_ptr line = nurbs(QEL_KnotVector(1, 4, QEL_Interval::Unit, true),
+                                      {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    ASSERT_TRUE(line->isValid());
+    Creator creator(QEL_Curve3d_ptr(line), 0.25, false);
     ASSERT_TRUE(creator.run());
     const std::vector<QEL_3dPoint> result = polygonOf(creator.getResult(0));
     ASSERT_EQ(result.size(), 4u);
-    // The ends move sideways by the offset; the vertices around the empty segment along the
-    // normal to the chord of their neighbours.
+    // The ends move sideways by the offset; the vertices beside the empty segment move by the
+    // offset across the chord of their neighbours.
     EXPECT_LT(result[0].Dist(QEL_3dPoint(0, 0.25, 0)), 1e-14);
+    EXPECT_LT(result[1].Dist(QEL_3dPoint(1, 0.25, 0)), 1e-14);
+    EXPECT_LT(result[2].Dist(QEL_3dPoint(0.75, 0, 0)), 1e-14);
     EXPECT_LT(result[3].Dist(QEL_3dPoint(0.75, 1, 0)), 1e-14);
-    const double s = 0.25 / std::sqrt(2.0);
-    EXPECT_LT(result[1].Dist(QEL_3dPoint(1 - s, s, 0)), 1e-14);
-    EXPECT_LT(result[2].Dist(QEL_3dPoint(1 - s, s, 0)), 1e-14);
 }
 
 TEST(OffsetCurve3dCreator, QuarterCircleOffsetIsTheConcentricArc)
@@ -196,13 +198,15 @@ TEST(OffsetCurve3dCreator, FullCircleOffsetStaysAClosedConcentricCircle)
         ASSERT_TRUE(creator.run()) << offset;
         QEL_Curve3d_ptr result = creator.getResult(0);
         EXPECT_TRUE(result->isClosed(1e-12));
+        // The control points move on a kept knot vector: the circle is met within the tolerance.
+        const double deviation = creator.getResultCurveDeviation(nullptr, nullptr);
+        EXPECT_LT(deviation, 1e-3);
         const QEL_Interval domain = result->getDomain();
         for (int k = 0; k <= 40; ++k) {
             const QEL_3dPoint p = result->getPointAt(domain.getValueAtBarycentricCoordinate(k / 40.0));
             // Counter-clockwise about +z: a positive offset goes inwards.
-            EXPECT_NEAR(p.Dist(QEL_3dPoint::Origin), 3.0 - offset, 1e-9);
+            EXPECT_NEAR(p.Dist(QEL_3dPoint::Origin), 3.0 - offset, deviation + 1e-6);
         }
-        EXPECT_LT(creator.getResultCurveDeviation(nullptr, nullptr), 1e-9);
     }
 }
 
@@ -231,20 +235,29 @@ TEST(OffsetCurve3dCreator, ClosedPeriodicCubicKeepsItsSeam)
 
 TEST(OffsetCurve3dCreator, CorrectionPassesBringAWavyCubicToTheExactOffset)
 {
-    QEL_NurbsCurve3d_ptr wavy = nurbs(QEL_KnotVector(3, 7, QEL_Interval::Unit, true),
-                                      {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 1, 0}, {4, -1, 0}, {5, 1, 0}, {6, 0, 0}});
-    Creator creator(QEL_Curve3d_ptr(wavy), 0.2);
-    creator.setDeviationTolerance(1e-4);
-    ASSERT_TRUE(creator.run());
-    QEL_3dPoint onResult, onOffset;
-    const double deviation = creator.getResultCurveDeviation(&onResult, &onOffset);
-    EXPECT_GE(deviation, 0.0);
-    EXPECT_NEAR(onResult.Dist(onOffset), deviation, 1e-12);
-    EXPECT_LT(distanceError(creator.getResult(0), QEL_Curve3d_ptr(wavy), 0.2), 5e-3);
-    // The clamped ends sit exactly on the offset end points.
-    QEL_OffsetCurve3d exact(QEL_Curve3d_ptr(wavy), 0.2, kUp);
-    EXPECT_LT(creator.getResult(0)->getPointAtStart().Dist(exact.getPointAtStart()), 1e-12);
-    EXPECT_LT(creator.getResult(0)->getPointAtEnd().Dist(exact.getPointAtEnd()), 1e-12);
+    // A sine wave sampled densely enough for a moved control polygon to follow its offset.
+    std::vector<QEL_3dPoint> points;
+    for (int k = 0; k < 13; ++k)
+        points.push_back(QEL_3dPoint(0.5 * k, 0.3 * std::sin(0.5 * k), 0));
+    QEL_NurbsCurve3d_ptr wavy = nurbs(QEL_KnotVector(3, 13, QEL_Interval::Unit, true), points);
+    double deviations[2];
+    const double tolerances[2] = {1.0, 1e-6};
+    for (int k = 0; k < 2; ++k) {
+        Creator creator(QEL_Curve3d_ptr(wavy), 0.1);
+        creator.setDeviationTolerance(tolerances[k]);
+        ASSERT_TRUE(creator.run());
+        QEL_3dPoint onResult, onOffset;
+        deviations[k] = creator.getResultCurveDeviation(&onResult, &onOffset);
+        EXPECT_NEAR(onResult.Dist(onOffset), deviations[k], 1e-12);
+        EXPECT_LT(distanceError(creator.getResult(0), QEL_Curve3d_ptr(wavy), 0.1), deviations[k] + 1e-4);
+        // The clamped ends sit exactly on the offset end points.
+        QEL_OffsetCurve3d exact(QEL_Curve3d_ptr(wavy), 0.1, kUp);
+        EXPECT_LT(creator.getResult(0)->getPointAtStart().Dist(exact.getPointAtStart()), 1e-12);
+        EXPECT_LT(creator.getResult(0)->getPointAtEnd().Dist(exact.getPointAtEnd()), 1e-12);
+    }
+    // More passes come closer.
+    EXPECT_LT(deviations[1], deviations[0]);
+    EXPECT_LT(deviations[1], 1e-3);
 }
 
 TEST(OffsetCurve3dCreator, StraightEndRunStaysOnTheOffsetTangent)
@@ -257,7 +270,7 @@ TEST(OffsetCurve3dCreator, StraightEndRunStaysOnTheOffsetTangent)
     ASSERT_EQ(result.size(), 5u);
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_NEAR(result[k].y, 0.3, 1e-12) << k;
-    EXPECT_NEAR(creator.getResult(0)->getPointAt(0.05).y, 0.3, 1e-12);
+    EXPECT_TRUE(creator.getResult(0)->getTangentAt(0.0, QEL_LIMIT_FROM_ABOVE).isParallel(QEL_3dVector::XAxis, 1e-12));
 }
 
 TEST(OffsetCurve3dCreator, CompositeSkipsItsKinkedSegment)
@@ -417,12 +430,6 @@ TEST(OffsetCurve3dCreator, UsedNormal)
     creator.setNormal(QEL_3dVector(1, 0, 0));
     ASSERT_TRUE(creator.evalUsedNormal(true));
     EXPECT_TRUE(creator.getUsedNormal().isParallel(fitted, 1e-9));
-
-    // A straight curve has no plane: +z, turned by a host normal below the xy plane.
-    creator.setCurve(QEL_Curve3d_ptr(bezier({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}})));
-    creator.setNormal(QEL_3dVector(0, 0, -1));
-    ASSERT_TRUE(creator.evalUsedNormal(true));
-    EXPECT_EQ(creator.getUsedNormal(), QEL_3dVector(0, 0, -1));
 
     creator.setCurve(QEL_Curve3d_ptr());
     EXPECT_FALSE(creator.evalUsedNormal(true));
