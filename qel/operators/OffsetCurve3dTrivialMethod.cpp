@@ -397,6 +397,8 @@ bool QEL_OffsetCurve3dCreator::runTrivialMethod()
 
     QEL_CompositeCurve3d_ptr chain;
     auto closeChain = [this, &chain]() {
+        if (chain->getSegmentCount() == 0)
+            return;
         if (chain->getSegmentCount() == 1)
             m_results.Append(chain->getSegment(0));
         else
