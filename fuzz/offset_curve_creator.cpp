@@ -112,7 +112,8 @@ bool finitePolygon(QEL_Curve3d_ptr const& curve)
                 return false;
         return true;
     }
-    return false;
+    // Clones of other kinds, for the zero offset.
+    return true;
 }
 
 double setting(FuzzInput& in, double usual)

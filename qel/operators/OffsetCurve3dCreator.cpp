@@ -82,7 +82,7 @@ bool QEL_OffsetCurve3dCreator::run()
     m_progress.RemoveAll(true);
     m_results.RemoveAll(true);
     m_resultDeviation = 0;
-    if (!m_curve.IsValid() || !m_curve->isValid() || !std::isfinite(m_options.offset)) {
+    if (!m_curve.IsValid() || !m_curve->isValid() || !hasFinitePolygon(m_curve) || !std::isfinite(m_options.offset)) {
         m_progress.Append(kInvalidInput);
         return false;
     }

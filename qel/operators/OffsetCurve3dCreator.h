@@ -77,6 +77,8 @@ private:
                      QEL_3dPoint& onResult, QEL_3dPoint& onOffset);
     // The exact offset of a curve with the options of the run.
     QEL_Curve3d_ptr exactOffset(QEL_Curve3d_ptr const& base) const;
+    // False when a NURBS, polyline or composite curve has a non-finite control point or vertex.
+    static bool hasFinitePolygon(QEL_Curve3d_ptr const& curve);
     void setDeviation(double deviation, QEL_3dPoint const& onResult, QEL_3dPoint const& onOffset);
 
     QEL_Curve3d_ptr m_curve;

@@ -3,6 +3,7 @@
 
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/OffsetCurve3d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/Deviation.h"
 #include "qel/math/Line.h"
@@ -145,21 +146,26 @@ bool hasFiniteControlPoints(QEL_NurbsCurve3d const& curve)
     return true;
 }
 
-// NURBS results and composites of them.
-bool hasFiniteControlPoints(QEL_Curve3d_ptr const& curve)
-{
-    const QEL_CompositeCurve3d_ptr chain(curve);
-    if (!chain.IsValid()) {
-        const QEL_NurbsCurve3d_ptr single(curve);
-        return single.IsValid() && hasFiniteControlPoints(*single);
-    }
-    for (std::size_t k = 0; k < chain->getSegmentCount(); ++k)
-        if (!hasFiniteControlPoints(chain->getSegment(k)))
-            return false;
-    return true;
-}
-
 } // namespace
+
+bool QEL_OffsetCurve3dCreator::hasFinitePolygon(QEL_Curve3d_ptr const& curve)
+{
+    if (const QEL_CompositeCurve3d_ptr chain(curve); chain.IsValid()) {
+        for (std::size_t k = 0; k < chain->getSegmentCount(); ++k)
+            if (!hasFinitePolygon(chain->getSegment(k)))
+                return false;
+        return true;
+    }
+    if (const QEL_NurbsCurve3d_ptr single(curve); single.IsValid())
+        return hasFiniteControlPoints(*single);
+    if (const QEL_PolylineCurve3d_ptr line(curve); line.IsValid()) {
+        for (std::size_t k = 0; k < line->getVertexCount(); ++k)
+            if (!isFinitePoint((*line)[k]))
+                return false;
+        return true;
+    }
+    return curve.IsValid();
+}
 
 bool QEL_OffsetCurve3dCreator::offsetCurve(QEL_NurbsCurve3d_ptr const& input, QEL_NurbsCurve3d_ptr& result,
                                            double& deviation, QEL_3dPoint& onResult, QEL_3dPoint& onOffset)
@@ -345,7 +351,7 @@ bool QEL_OffsetCurve3dCreator::runTrivialMethod()
             if (isMeasured(d))
                 setDeviation(d, r, e);
         }
-        if (!hasFiniteControlPoints(single))
+        if (!hasFinitePolygon(single))
             return false;
         m_results.Append(single);
         return true;
@@ -457,7 +463,7 @@ bool QEL_OffsetCurve3dCreator::runTrivialMethod()
             setDeviation(d, r, e);
     }
     for (QEL_Curve3d_ptr const& result : m_results.Vector())
-        if (!hasFiniteControlPoints(result)) {
+        if (!hasFinitePolygon(result)) {
             // Joining moved huge points beyond the range of doubles.
             m_results.RemoveAll(true);
             m_progress.Append(kSegmentFailed);

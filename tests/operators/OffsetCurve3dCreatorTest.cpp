@@ -345,10 +345,12 @@ TEST(OffsetCurve3dCreator, RefusedInputsReportTheirCodes)
     invalid.Create(new QEL_NurbsCurve3d());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const QEL_Curve3d_ptr notFinite = QEL_Curve3d_ptr(bezier({{0, 0, 0}, {nan, 1, 0}, {2, 0, 0}}));
     const std::vector<Case> cases{
         {"no curve", QEL_Curve3d_ptr(), 1.0, true, QEL_3dVector::Unset, 2},
         {"invalid curve", invalid, 1.0, true, QEL_3dVector::Unset, 2},
         {"offset NaN", arc, nan, true, QEL_3dVector::Unset, 2},
+        {"control point NaN", notFinite, 0.0, false, kUp, 2},
         {"offset infinite", arc, inf, false, kUp, 2},
         {"normal unset", arc, 1.0, false, QEL_3dVector::Unset, 4},
         {"normal zero", arc, 1.0, false, QEL_3dVector::Zero, 4},
