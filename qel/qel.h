@@ -170,6 +170,7 @@
 #include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/MeshSubsetOperator.h"
+#include "qel/operators/OffsetCurve3dCreator.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/SurfaceApproxOperator.h"

@@ -1,0 +1,121 @@
+#include "qel/curves/OffsetCurve3d.h"
+#include "qel/curves/PolylineCurve3d.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/operators/OffsetCurve3dCreator.h"
+#include "qel/utils/DistUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QEL_3dVector kUp(0, 0, 1);
+
+// A wavy zigzag of n vertices in the xy plane.
+ListOfQEL_3dPoint wave(std::size_t n)
+{
+    ListOfQEL_3dPoint points;
+    points.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        points[i] = QEL_3dPoint(0.01 * static_cast<double>(i), 0.05 * std::sin(0.3 * static_cast<double>(i)), 0);
+    return points;
+}
+
+// The polygon method on 10^5 vertices.
+void BM_OffsetCurvePolygonMethod(benchmark::State& state)
+{
+    QEL_PolylineCurve3d_ptr line;
+    line.Create(new QEL_PolylineCurve3d(wave(100000)));
+    for (auto _ : state) {
+        QEL_OffsetCurve3dCreator creator;
+        creator.setCurve(QEL_Curve3d_ptr(line));
+        creator.setOffset(0.01);
+        creator.setAveragePlane(false);
+        creator.setNormal(kUp);
+        if (!creator.run())
+            state.SkipWithError("no offset");
+        benchmark::DoNotOptimize(creator.getResult(0));
+    }
+}
+BENCHMARK(BM_OffsetCurvePolygonMethod)->Unit(benchmark::kMillisecond);
+
+// Its floor: a plain loop that offsets each segment and meets the neighbouring lines.
+void BM_OffsetCurvePlainPolygonLoop(benchmark::State& state)
+{
+    const ListOfQEL_3dPoint points = wave(100000);
+    const std::size_t n = points.size();
+    for (auto _ : state) {
+        std::vector<QEL_3dPoint> result(n);
+        QEL_3dVector previous = CrossProduct(kUp, points[1] - points[0]).normalized();
+        result[0] = points[0] + 0.01 * previous;
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const QEL_3dVector a = points[i] - points[i - 1], b = points[i + 1] - points[i];
+            const QEL_3dVector next = CrossProduct(kUp, b).normalized();
+            // The two offset lines meet at p + s a with s from the 2D cross products.
+            const QEL_3dVector w = (points[i] + 0.01 * next) - (points[i - 1] + 0.01 * previous);
+            const double cross = a.x * b.y - a.y * b.x;
+            const double s = std::fabs(cross) > 1e-14 ? (w.x * b.y - w.y * b.x) / cross : 1.0;
+            result[i] = points[i - 1] + 0.01 * previous + s * a;
+            previous = next;
+        }
+        result[n - 1] = points[n - 1] + 0.01 * previous;
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(BM_OffsetCurvePlainPolygonLoop)->Unit(benchmark::kMillisecond);
+
+// A clamped cubic of 500 spans along a gentle wave.
+QEL_NurbsCurve3d_ptr cubic500()
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d());
+    c->createClampedUniformCurve(3, wave(503), QEL_Interval::Unit);
+    return c;
+}
+
+// The trivial method on one cubic: placement, correction passes and the deviation.
+void BM_OffsetCurveTrivialCubic(benchmark::State& state)
+{
+    const QEL_NurbsCurve3d_ptr c = cubic500();
+    double deviation = 0;
+    for (auto _ : state) {
+        QEL_OffsetCurve3dCreator creator;
+        creator.setCurve(QEL_Curve3d_ptr(c));
+        creator.setOffset(0.01);
+        creator.setAveragePlane(false);
+        creator.setNormal(kUp);
+        creator.setTrivialMethod(true);
+        if (!creator.run())
+            state.SkipWithError("no offset");
+        deviation = creator.getResultCurveDeviation(nullptr, nullptr);
+        benchmark::DoNotOptimize(creator.getResult(0));
+    }
+    state.counters["deviation"] = deviation;
+}
+BENCHMARK(BM_OffsetCurveTrivialCubic)->Unit(benchmark::kMillisecond);
+
+// Its floor for one pass: the exact-offset evaluation and one closest point per control point.
+void BM_OffsetCurveBareEvaluations(benchmark::State& state)
+{
+    const QEL_NurbsCurve3d_ptr c = cubic500();
+    QEL_Curve3d_ptr exact;
+    exact.Create(new QEL_OffsetCurve3d(QEL_Curve3d_ptr(c), 0.01, kUp));
+    QEL_OffsetCurve3d_ptr typed(exact);
+    const QEL_KnotVector& knots = c->getKnotVector();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < c->getControlPointCount(); ++i) {
+            const double g = knots.getGrevilleAbscissa(i);
+            QEL_3dPoint base, moved, foot;
+            typed->evalPointPairAt(g, base, moved, QEL_LIMIT_FROM_BELOW);
+            QEL_Interval range(0, 1);
+            QEL_DistUtils::closestPoint(moved + QEL_3dVector(0, 1e-4, 0), exact, g, range, foot, nullptr, nullptr,
+                                        nullptr);
+            benchmark::DoNotOptimize(foot);
+        }
+    }
+}
+BENCHMARK(BM_OffsetCurveBareEvaluations)->Unit(benchmark::kMillisecond);
+
+} // namespace

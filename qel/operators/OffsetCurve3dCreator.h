@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/geometry/Curve3d.h"
+#include "qel/math/3dPoint.h"
+#include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/OffsetCurveOptions.h"
+
+class QEL_NurbsCurve3d_ptr;
+
+// Offsets a space curve by a signed distance within a plane: each point moves by offset along
+// the unit vector usedNormal x tangent. The plane normal is the host's or the curve's regression
+// plane normal. Polygons are offset exactly; NURBS curves and composites of them either by moving
+// their control points (the trivial method) or by approximating the exact offset. Progress codes
+// of a run: 2 missing or invalid input, a non-finite offset or a polygon of fewer than two points,
+// 4 no plane normal, 3 a trivial run on a curve that is not NURBS, 5 a tangent kink inside a NURBS
+// curve, 1 some segment offsets failed.
+class QEL_OffsetCurve3dCreator : public QEL_GeoBaseOperator {
+public:
+    QEL_OffsetCurve3dCreator();
+    ~QEL_OffsetCurve3dCreator() override;
+
+    void setCurve(QEL_Curve3d_ptr const& curve) { m_curve = curve; }
+    // The curves joined into one input; the input stays as it was when they cannot be joined.
+    // A positive tolerance becomes the connect tolerance first.
+    void setCurves(ListOfQEL_Curve3d_ptr const& curves, bool merging, double tolerance);
+    void setOffset(double offset) { m_options.offset = offset; }
+    void setAveragePlane(bool average) { m_averagePlane = average; }
+    void setNormal(QEL_3dVector const& normal) { m_normal = normal; }
+    void setLoopCutting(bool cut) { m_options.loopCutting = cut; }
+    void setTailCutting(bool cut) { m_options.tailCutting = cut; }
+    void setTailConnection(bool connect) { m_options.tailConnection = connect; }
+    void setExtrapolation(bool extrapolate) { m_options.extrapolation = extrapolate; }
+    void setBlendContinuity(int continuity) { m_options.blendContinuity = continuity; }
+    void setTrivialMethod(bool trivial) { m_options.trivialMethod = trivial; }
+    void setFixDegree(std::size_t degree) { m_options.fixDegree = degree; }
+    void setMinDegree(std::size_t degree) { m_options.minDegree = degree; }
+    void setFixNSegments(std::size_t count) { m_options.fixNSegments = count; }
+    void setMaxNSegments(std::size_t count) { m_options.maxNSegments = count; }
+    void setLimitNSegments(std::size_t count) { m_options.limitNSegments = count; }
+    void setShortEdgeTolerance(double tol) { m_options.shortEdgeTolerance = tol; }
+    void setDeviationTolerance(double tol) { m_options.deviationTolerance = tol; }
+    void setMaxAngleTolerance(double tol) { m_options.maxAngleTolerance = tol; }
+    void setCurvatureDeviationTolerance(double tol) { m_options.curvatureDeviationTolerance = tol; }
+    // A negative order counts as 0.
+    void setKeepContinuity(bool keep, int order)
+    {
+        m_options.keepContinuity = keep;
+        m_options.keepContinuityOrder = order < 0 ? 0 : order;
+    }
+
+    double getOffset() const { return m_options.offset; }
+    qel_detail::OffsetCurveOptions const& getOptions() const { return m_options; }
+    QEL_Curve3d_ptr const& getCurve() const { return m_curve; }
+    QEL_3dVector const& getUsedNormal() const { return m_usedNormal; }
+    std::size_t getResultCount() const { return m_results.size(); }
+    // Empty beyond the count.
+    QEL_Curve3d_ptr getResult(std::size_t i) const;
+    // Null pointers are skipped.
+    double getResultCurveDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onOffset) const;
+
+    bool run() override;
+    // The plane normal of a run into usedNormal (not normalised); false when there is none. With
+    // checkInput an average plane needs a valid curve.
+    bool evalUsedNormal(bool checkInput);
+
+protected:
+    bool runPolygonMethod();
+    bool runTrivialMethod();
+    bool runNonTrivialMethod();
+
+private:
+    // One NURBS curve offset by moving its control points, corrected against the exact offset;
+    // whether result holds a curve.
+    bool offsetCurve(QEL_NurbsCurve3d_ptr const& input, QEL_NurbsCurve3d_ptr& result, double& deviation,
+                     QEL_3dPoint& onResult, QEL_3dPoint& onOffset);
+    // The exact offset of a curve with the options of the run.
+    QEL_Curve3d_ptr exactOffset(QEL_Curve3d_ptr const& base) const;
+    // False when a NURBS, polyline or composite curve has a non-finite control point or vertex.
+    static bool hasFinitePolygon(QEL_Curve3d_ptr const& curve);
+    void setDeviation(double deviation, QEL_3dPoint const& onResult, QEL_3dPoint const& onOffset);
+
+    QEL_Curve3d_ptr m_curve;
+    bool m_averagePlane = true;
+    QEL_3dVector m_normal = QEL_3dVector::Unset;
+    qel_detail::OffsetCurveOptions m_options;
+    QEL_3dVector m_usedNormal = QEL_3dVector::Unset;
+    ListOfQEL_Curve3d_ptr m_results;
+    double m_resultDeviation = 0;
+    QEL_3dPoint m_deviationPointOnOffset = QEL_3dPoint::Origin;
+    QEL_3dPoint m_deviationPointOnResult = QEL_3dPoint::Origin;
+};
