@@ -150,7 +150,7 @@ struct Fixture {
 TEST(FilletSurfaceCreator, PerpendicularPlanesRollTheBallAlongTheirCornerLine)
 {
     Fixture f(floorPlane(), wallPlane(), 1.0);
-    EXPECT_FALSE(f.creator.run());
+    EXPECT_TRUE(f.creator.run());
     const ListOfQEL_3dPoint centres = f.creator.getPolygon();
     ASSERT_GE(centres.size(), 2u);
     for (size_t i = 0; i < centres.size(); ++i) {
@@ -177,7 +177,7 @@ TEST(FilletSurfaceCreator, BallAroundTheFootOfACylinderClosesItsSpine)
     const QEL_Surface3d_ptr floor =
         patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
     Fixture f(floor, cylinder(2.0, 3.0), 0.5);
-    EXPECT_FALSE(f.creator.run());
+    EXPECT_TRUE(f.creator.run());
     const ListOfQEL_3dPoint centres = f.creator.getPolygon();
     ASSERT_GE(centres.size(), 4u);
     EXPECT_TRUE(f.creator.isSpineClosed());
@@ -494,4 +494,203 @@ TEST(FilletSurfaceCreator, AStepLandingOnASharedEdgeGoesOnToTheNextPatch)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(centres[i].Dist(QEL_3dPoint(1, ys[i], 1)), 0.0, 1e-9) << i;
     EXPECT_TRUE(creator.getStationOnBorder(0)[1]);
+}
+
+namespace {
+
+QEL_NurbsSurface3d_ptr filletOf(QEL_FilletSurfaceCreator& creator)
+{
+    const ListOfQEL_Surface3d_ptr result = creator.getResult();
+    if (result.size() != 1 || !result[0]->IsAKindOf(QEL_NurbsSurface3d::ClassName()))
+        return QEL_NurbsSurface3d_ptr();
+    return QEL_NurbsSurface3d_ptr(result[0]);
+}
+
+// Distance of a point from the corner axis x = z = r of the two planes.
+double fromAxis(QEL_3dPoint const& p, double r) { return std::hypot(p.x - r, p.z - r); }
+
+} // namespace
+
+TEST(FilletSurfaceCreator, CrossSectionsOfEveryTypeBetweenPerpendicularPlanes)
+{
+    const double f6 = (std::sqrt(7.0) - 1.0) / 3.0, f5 = 2.0 - std::sqrt(2.0);
+    // The inner control points of each column as fractions x (on the floor side, x = 1 - a) and
+    // heights z: P0 = (1, 0), M = (0, 0), P1 = (0, 1) in (x, z).
+    const struct {
+        QEL_FilletSurfaceCreator::FilletType type;
+        std::vector<QEL_2dPoint> xz;
+        std::vector<double> weights;
+    } cases[] = {
+        {QEL_FilletSurfaceCreator::Line, {{1, 0}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::Corner, {{1, 0}, {0, 0}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::Arc, {{1, 0}, {0, 0}, {0, 1}}, {1.0, std::sqrt(0.5), 1.0}},
+        {QEL_FilletSurfaceCreator::Conic, {{1, 0}, {0, 0}, {0, 1}}, {1.0, 3.0, 1.0}},
+        {QEL_FilletSurfaceCreator::TangentCubic, {{1, 0}, {1 - f5, 0}, {0, 1 - f5}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::CurvatureCubic, {{1, 0}, {1 - f6, 0}, {0, 1 - f6}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::Quartic, {{1, 0}, {0.5, 0}, {0, 0}, {0, 0.5}, {0, 1}}, {}},
+    };
+    for (auto const& c : cases) {
+        Fixture f(floorPlane(), wallPlane(), 1.0);
+        f.creator.setFilletType(c.type);
+        f.creator.setRho(0.75);
+        ASSERT_TRUE(f.creator.run()) << c.type;
+        const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+        ASSERT_FALSE(s.IsNull());
+        ASSERT_EQ(s->getControlPointCount(QEL_PARAM_V), c.xz.size()) << c.type;
+        for (size_t i = 0; i < s->getControlPointCount(QEL_PARAM_U); ++i)
+            for (size_t j = 0; j < c.xz.size(); ++j) {
+                QEL_3dPoint p;
+                ASSERT_TRUE(s->getControlPoint(i, j, p));
+                EXPECT_NEAR(p.x, c.xz[j].x, 1e-9) << c.type << " " << i << " " << j;
+                EXPECT_NEAR(p.z, c.xz[j].y, 1e-9) << c.type << " " << i << " " << j;
+                if (!c.weights.empty()) {
+                    EXPECT_NEAR(s->getControlWeight(i, j), c.weights[j], 1e-12) << c.type;
+                }
+            }
+        if (c.type == QEL_FilletSurfaceCreator::Line) {
+            EXPECT_NEAR(s->getPointAt(0.3 * 10.0, 0.5).Dist(QEL_3dPoint(0.5, 3.0, 0.5)), 0.0, 1e-9);
+        }
+    }
+}
+
+TEST(FilletSurfaceCreator, ArcAndSampledFilletsLieOnTheBallAndTouchBothPlanes)
+{
+    for (auto type : {QEL_FilletSurfaceCreator::Arc, QEL_FilletSurfaceCreator::Sampled}) {
+        for (int continuity : {0, 1, 2}) {
+            Fixture f(floorPlane(), wallPlane(), 1.0);
+            f.creator.setFilletType(type);
+            f.creator.setContinuity(continuity);
+            ASSERT_TRUE(f.creator.run()) << type << " " << continuity;
+            const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+            ASSERT_FALSE(s.IsNull());
+            EXPECT_EQ(s->getKnotVector(QEL_PARAM_U).getDegree(), size_t(continuity + 1));
+            const double tol = type == QEL_FilletSurfaceCreator::Arc ? 1e-9 : 1e-4;
+            for (double u : {0.0, 2.5, 7.1, 10.0})
+                for (double v : {0.0, 0.2, 0.5, 0.85, 1.0}) {
+                    const QEL_3dPoint p = s->getPointAt(u, v);
+                    EXPECT_NEAR(fromAxis(p, 1.0), 1.0, tol) << type << " " << u << " " << v;
+                    EXPECT_NEAR(p.y, u, 1e-9);
+                }
+            EXPECT_NEAR(s->getPointAt(4.0, 0.0).Dist(QEL_3dPoint(1, 4, 0)), 0.0, 1e-9);
+            EXPECT_NEAR(s->getPointAt(4.0, 1.0).Dist(QEL_3dPoint(0, 4, 1)), 0.0, 1e-9);
+            for (int set = 0; set < 2; ++set) {
+                EXPECT_LT(f.creator.getMaxDeviation(set, nullptr, nullptr), tol);
+            }
+        }
+    }
+}
+
+TEST(FilletSurfaceCreator, BlendSectionLeavesEachPlaneAlongIt)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::Blend);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    ASSERT_FALSE(s.IsNull());
+    EXPECT_EQ(s->getKnotVector(QEL_PARAM_V).getDegree(), 5u);
+    // Tangent to the floor at v = 0 and to the wall at v = 1: a difference across stays in the plane.
+    const double h = 1e-3;
+    const QEL_3dPoint p0 = s->getPointAt(5.0, 0.0), p1 = s->getPointAt(5.0, 1.0);
+    EXPECT_NEAR(p0.Dist(QEL_3dPoint(1, 5, 0)), 0.0, 1e-9);
+    EXPECT_NEAR(p1.Dist(QEL_3dPoint(0, 5, 1)), 0.0, 1e-9);
+    EXPECT_NEAR(s->getPointAt(5.0, h).z / h, 0.0, 1e-4);
+    EXPECT_NEAR(s->getPointAt(5.0, 1.0 - h).x / h, 0.0, 1e-4);
+    EXPECT_LT(s->getPointAt(5.0, h).x, 1.0);
+}
+
+TEST(FilletSurfaceCreator, SpineCurveFollowsTheBallCentres)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_NurbsCurve3d_ptr spine = f.creator.getCurve();
+    ASSERT_FALSE(spine.IsNull());
+    EXPECT_NEAR(spine->getPointAtStart().Dist(QEL_3dPoint(1, 0, 1)), 0.0, 1e-9);
+    EXPECT_NEAR(spine->getPointAtEnd().Dist(QEL_3dPoint(1, 10, 1)), 0.0, 1e-9);
+    for (double t : {1.0, 5.0, 9.5})
+        EXPECT_NEAR(spine->getPointAt(t).Dist(QEL_3dPoint(1, t, 1)), 0.0, 1e-9);
+    // A copy: changing it leaves the creator's spine alone.
+    spine->revert();
+    EXPECT_NEAR(f.creator.getCurve()->getPointAtStart().y, 0.0, 1e-9);
+}
+
+TEST(FilletSurfaceCreator, ClosedSpineAroundACylinderGivesAPeriodicFillet)
+{
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
+    Fixture f(floor, cylinder(2.0, 3.0), 0.5);
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::Arc);
+    ASSERT_TRUE(f.creator.run());
+    ASSERT_TRUE(f.creator.isSpineClosed());
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    ASSERT_FALSE(s.IsNull());
+    const QEL_KnotVector& ku = s->getKnotVector(QEL_PARAM_U);
+    EXPECT_FALSE(ku.isClampedKnotVector(QEL_CURVE_START));
+    const QEL_Interval u = ku.getDomain();
+    for (int i = 0; i <= 16; ++i)
+        for (double v : {0.0, 0.3, 0.5, 1.0}) {
+            const QEL_3dPoint p = s->getPointAt(u.getMin() + u.getLength() * i / 16.0, v);
+            EXPECT_NEAR(std::hypot(std::hypot(p.x, p.y) - 2.5, p.z - 0.5), 0.5, 1e-3) << i << " " << v;
+        }
+    EXPECT_NEAR(s->getPointAt(u.getMin(), 0.5).Dist(s->getPointAt(u.getMax(), 0.5)), 0.0, 1e-9);
+}
+
+TEST(FilletSurfaceCreator, EnlargedStartsGetSamplesOneRadiusApart)
+{
+    const double r = 10.0 / 4.5;
+    const struct {
+        int continuity;
+        std::vector<double> inner;
+    } cases[] = {{2, {r, 2 * r, 3 * r}}, {1, {r, 2 * r}}};
+    // The floor reaches past the wall's start, so only the wall's contact starts on a border.
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(0, -5, 0), QEL_3dPoint(10, -5, 0), QEL_3dPoint(10, 10, 0), QEL_3dPoint(0, 10, 0));
+    for (auto const& c : cases) {
+        Fixture f(floor, wallPlane(), r);
+        const bool ends[2] = {true, false};
+        f.creator.setEnlarging(0, ends);
+        f.creator.setMatching(0, true);
+        f.creator.setContinuity(c.continuity);
+        ASSERT_TRUE(f.creator.run());
+        const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+        ASSERT_FALSE(s.IsNull());
+        QEL_ListOfDouble values;
+        QEL_ListOfSizeType mults;
+        ASSERT_TRUE(s->getKnotVector(QEL_PARAM_U).getCompressedKnotVector(values, mults));
+        ASSERT_EQ(values.size(), c.inner.size() + 2) << c.continuity;
+        for (size_t k = 0; k < c.inner.size(); ++k)
+            EXPECT_NEAR(values[k + 1], c.inner[k], 1e-9);
+        for (double t : {0.5, 3.0, 9.0})
+            EXPECT_NEAR(fromAxis(s->getPointAt(t, 0.5), r), r, 1e-4 * r);
+    }
+}
+
+TEST(FilletSurfaceCreator, ASecondRunChangesTheSectionButNotTheStations)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_KnotVector first = filletOf(f.creator)->getKnotVector(QEL_PARAM_U);
+    const QEL_ListOfDouble stations = f.creator.getStationParameters();
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::TangentCubic);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    EXPECT_TRUE(s->getKnotVector(QEL_PARAM_U) == first);
+    EXPECT_EQ(s->getKnotVector(QEL_PARAM_V).getDegree(), 3u);
+    EXPECT_TRUE(f.creator.getStationParameters() == stations);
+}
+
+TEST(FilletSurfaceCreator, UnknownTypesAndNegativeContinuityGiveNoFillet)
+{
+    const struct {
+        int type, continuity;
+    } cases[] = {{-1, 1}, {9, 1}, {100, 1}, {3, -1}, {2, -5}};
+    for (auto const& c : cases) {
+        Fixture f(floorPlane(), wallPlane(), 1.0);
+        ASSERT_TRUE(f.creator.run());
+        f.creator.setFilletType(static_cast<QEL_FilletSurfaceCreator::FilletType>(c.type));
+        f.creator.setContinuity(c.continuity);
+        EXPECT_FALSE(f.creator.run()) << c.type << " " << c.continuity;
+        EXPECT_EQ(f.creator.getResult().size(), 0u);
+        EXPECT_TRUE(f.creator.getCurve().IsNull());
+        EXPECT_EQ(f.creator.getMaxDeviation(0, nullptr, nullptr), QEL_UNSET);
+    }
 }
