@@ -20,6 +20,8 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/Strip.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 
 // A rolling-ball fillet between two sets of surfaces and faces. The ball positions (stations) are
 // computed lazily into parallel caches, once per change of the inputs, radius or side: a march
@@ -167,6 +169,23 @@ private:
                            QEL_ListOfDouble const& crossParams, MatrixOfQEL_3dPoint& net,
                            QEL_MatrixOfDouble& netWeights) const;
 
+    // Side matching and trimming: a stretch of the spine along which a set's contact stays on one
+    // surface, between border stations.
+    struct ContactRun {
+        QEL_Interval interval;
+        size_t surface;
+        QEL_2dPoint endHint;
+    };
+    void collectContactRuns(int s);
+    // The side curve over the run's surface; baseKnots receives the trimmed side curve's knots.
+    QEL_SurfaceCurve_ptr makeContactCurve(int s, size_t run, QEL_Curve3d_ptr const& side, bool startFlag,
+                                          bool endFlag, QEL_KnotVector& baseKnots) const;
+    QEL_Strip_ptr sideStrip(int s, QEL_Surface3d_ptr const& surface) const;
+    void alignSidesToSets(QEL_Surface3d_ptr& surface, size_t stretch) const;
+    void trimInputSets(QEL_Surface3d_ptr const& surface);
+    void cutAlongRun(int s, size_t run, QEL_Surface3d_ptr const& fillet, QEL_Curve3d_ptr const& side, bool startFlag,
+                     bool endFlag, bool closedSingle);
+
     size_t stationCount() const { return stationCentres.size(); }
     Station station(size_t i) const;
     void writeStation(size_t i, Station const& s) const;
@@ -218,4 +237,5 @@ private:
     mutable QEL_ListOfBool stationFlipped[2];
     mutable QEL_ListOfBool stationOnBorder[2];
     mutable std::vector<QEL_BoundingBox3d> surfaceBoxes[2];
+    std::vector<ContactRun> contactRuns[2];
 };

@@ -263,11 +263,18 @@ bool QEL_FilletSurfaceCreator::run()
                                            seam, nullptr, spinePoints, spineWeight))
         spineCurve.Create(new QEL_NurbsCurve3d(spineKnots, &spinePoints, nullptr));
 
+    for (int s = 0; s < 2; ++s) {
+        contactRuns[s].clear();
+        if (matching[s] || trim[s])
+            collectContactRuns(s);
+    }
     size_t spans = spineKnots.getSpanCount();
     QEL_Surface3d_ptr surface;
     for (;;) {
         if (!fitSurface(net, netWeights, samples, crossParams, spineKnots, crossKnots, seam, surface))
             return false;
+        if (matchingAny)
+            alignSidesToSets(surface, spineKnots.getDegree());
         measureDeviations(surface, spineKnots, seam);
         if (!matchingAny || !(deviationTolerance > 0.0))
             break;
@@ -284,5 +291,7 @@ bool QEL_FilletSurfaceCreator::run()
             break;
     }
     result.Append(surface);
+    if (trim[0] || trim[1])
+        trimInputSets(surface);
     return true;
 }

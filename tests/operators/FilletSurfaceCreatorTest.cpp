@@ -13,6 +13,7 @@
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceLoop.h"
 #include "qel/topology/FaceTrim.h"
+#include "qel/topology/FaceUtils.h"
 #include "qel/topology/MultiFace.h"
 #include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/utils/DistUtils.h"
@@ -692,5 +693,74 @@ TEST(FilletSurfaceCreator, UnknownTypesAndNegativeContinuityGiveNoFillet)
         EXPECT_EQ(f.creator.getResult().size(), 0u);
         EXPECT_TRUE(f.creator.getCurve().IsNull());
         EXPECT_EQ(f.creator.getMaxDeviation(0, nullptr, nullptr), QEL_UNSET);
+    }
+}
+
+TEST(FilletSurfaceCreator, TrimmingCutsAPlaneAlongTheContactLine)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::Arc);
+    f.creator.setTrim(0, true);
+    ASSERT_TRUE(f.creator.run());
+    ListOfQEL_Geometry3d_ptr cut, untouched;
+    f.creator.getResultSet(0, cut);
+    f.creator.getResultSet(1, untouched);
+    EXPECT_EQ(untouched.size(), 0u);
+    ASSERT_EQ(cut.size(), 1u);
+    ASSERT_TRUE(cut[0]->IsAKindOf(QEL_Face::ClassName()));
+    const QEL_Face_ptr face(cut[0]);
+    const QEL_Surface3d_ptr floor = f.creator.getSetSurfaces(0)[0];
+    const QEL_Interval u = floor->getDomain(QEL_PARAM_U), v = floor->getDomain(QEL_PARAM_V);
+    auto at = [&](double x, double y) {
+        return QEL_2dPoint(u.getMin() + u.getLength() * x / 10.0, v.getMin() + v.getLength() * y / 10.0);
+    };
+    ASSERT_NEAR(floor->getPointAt(at(3, 7).x, at(3, 7).y).Dist(QEL_3dPoint(3, 7, 0)), 0.0, 1e-9);
+    for (double y : {0.5, 5.0, 9.5}) {
+        for (double x : {0.2, 0.9})
+            EXPECT_FALSE(QEL_FaceUtils::isActiveParameter(face, at(x, y), false, 1e-9)) << x << " " << y;
+        for (double x : {1.1, 4.0, 9.8})
+            EXPECT_TRUE(QEL_FaceUtils::isActiveParameter(face, at(x, y), false, 1e-9)) << x << " " << y;
+    }
+    // One trim runs along the contact line x = 1.
+    QEL_FaceLoop_ptr loop = face->getOuterLoop();
+    bool along = false;
+    for (size_t t = 0; t < loop->getTrimCount(); ++t) {
+        QEL_Curve2d_ptr curve = loop->getFaceTrim(t)->getTrimCurve(true);
+        const QEL_Interval d = curve->getDomain();
+        bool onLine = true;
+        for (int i = 0; i <= 8; ++i) {
+            const QEL_2dPoint uv = curve->getPointAt(d.getMin() + d.getLength() * i / 8.0);
+            onLine = onLine && std::fabs(floor->getPointAt(uv.x, uv.y).x - 1.0) < 1e-3;
+        }
+        along = along || (onLine && curve->getPointAtStart().Dist(curve->getPointAt(d.getMax())) > 0.5 * v.getLength());
+    }
+    EXPECT_TRUE(along);
+    // The input set itself is left as it was.
+    EXPECT_TRUE(f.creator.getInputSet(0)[0]->IsAKindOf(QEL_Surface3d::ClassName()));
+}
+
+TEST(FilletSurfaceCreator, MatchedSidesStayOnCurvedSets)
+{
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
+    Fixture f(floor, cylinder(2.0, 3.0), 0.5);
+    for (int s = 0; s < 2; ++s)
+        f.creator.setMatching(s, true);
+    f.creator.setDeviationTolerance(1e-4);
+    ASSERT_TRUE(f.creator.run());
+    for (int s = 0; s < 2; ++s) {
+        QEL_3dPoint onResult, onInput;
+        const double d = f.creator.getMaxDeviation(s, &onResult, &onInput);
+        EXPECT_LT(d, 1e-3) << s;
+        EXPECT_NEAR(onResult.Dist(onInput), d, 1e-9);
+    }
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    ASSERT_FALSE(s.IsNull());
+    const QEL_Interval u = s->getDomain(QEL_PARAM_U);
+    for (int i = 0; i < 8; ++i) {
+        const QEL_3dPoint p = s->getPointAt(u.getMin() + u.getLength() * (i + 0.5) / 8.0, 0.0);
+        EXPECT_NEAR(p.z, 0.0, 1e-3);
+        const QEL_3dPoint q = s->getPointAt(u.getMin() + u.getLength() * (i + 0.5) / 8.0, 1.0);
+        EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-3);
     }
 }
