@@ -162,7 +162,8 @@ void QEL_FilletSurfaceCreator::alignSidesToSets(QEL_Surface3d_ptr& surface, size
         align.setParameterAdoption(sides[s], false);
         align.setInputStrip(sides[s], matching[s] ? sideStrip(s, surface) : QEL_Strip_ptr());
     }
-    if (align.run() && !align.getResult().IsNull())
+    // An aligned surface that is not a finite NURBS net is not taken.
+    if (align.run() && finiteSurface(align.getResult()))
         surface = align.getResult();
 }
 

@@ -163,6 +163,8 @@ private:
                     QEL_ListOfDouble const& samples, QEL_ListOfDouble const& crossParams,
                     QEL_KnotVector const& spineKnots, QEL_KnotVector const& crossKnots, int seam,
                     QEL_Surface3d_ptr& surface) const;
+    // A NURBS surface whose control points and weights are finite.
+    static bool finiteSurface(QEL_Surface3d_ptr const& surface);
     void measureDeviations(QEL_Surface3d_ptr const& surface, QEL_KnotVector const& spineKnots, int seam);
     // Inserts one spine knot near the largest deviation of a set, with its sample row.
     bool refineAtDeviation(int s, QEL_KnotVector& spineKnots, QEL_ListOfDouble& samples,

@@ -113,12 +113,26 @@ bool QEL_FilletSurfaceCreator::fitSurface(MatrixOfQEL_3dPoint const& net, QEL_Ma
                                             spineKnots, seam, nullptr, control, spineWeight);
     if (!ok)
         return false;
-    for (size_t i = 0; i < control.rowCount(); ++i)
-        for (size_t j = 0; j < control.columnCount(); ++j)
-            if (!finitePoint(control(i, j)) || !std::isfinite(controlWeights(i, j)))
+    QEL_Surface3d_ptr fitted;
+    fitted.Create(new QEL_NurbsSurface3d(spineKnots, crossKnots, &control,
+                                         rational(filletType) ? &controlWeights : nullptr));
+    if (!finiteSurface(fitted))
+        return false;
+    surface = fitted;
+    return true;
+}
+
+bool QEL_FilletSurfaceCreator::finiteSurface(QEL_Surface3d_ptr const& surface)
+{
+    if (surface.IsNull() || !surface->IsAKindOf(QEL_NurbsSurface3d::ClassName()))
+        return false;
+    const QEL_NurbsSurface3d_ptr nurbs(surface);
+    for (size_t i = 0; i < nurbs->getControlPointCount(QEL_PARAM_U); ++i)
+        for (size_t j = 0; j < nurbs->getControlPointCount(QEL_PARAM_V); ++j) {
+            QEL_3dPoint p;
+            if (!nurbs->getControlPoint(i, j, p) || !finitePoint(p) || !std::isfinite(nurbs->getControlWeight(i, j)))
                 return false;
-    surface.Create(new QEL_NurbsSurface3d(spineKnots, crossKnots, &control,
-                                          rational(filletType) ? &controlWeights : nullptr));
+        }
     return true;
 }
 

@@ -764,3 +764,24 @@ TEST(FilletSurfaceCreator, MatchedSidesStayOnCurvedSets)
         EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-3);
     }
 }
+
+TEST(FilletSurfaceCreator, NoToleranceOrNoRoomForSpansMeansNoRefinement)
+{
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
+    Fixture plain(floor, cylinder(2.0, 3.0), 0.5);
+    ASSERT_TRUE(plain.creator.run());
+    const QEL_KnotVector knots = filletOf(plain.creator)->getKnotVector(QEL_PARAM_U);
+    const struct {
+        double tolerance;
+        size_t maxSpans;
+    } cases[] = {{0.0, 100}, {-1.0, 100}, {1e-6, 1}, {1e-6, knots.getSpanCount()}};
+    for (auto const& c : cases) {
+        Fixture f(floor, cylinder(2.0, 3.0), 0.5);
+        f.creator.setMatching(1, true);
+        f.creator.setDeviationTolerance(c.tolerance);
+        f.creator.setMaxNSegments(c.maxSpans);
+        ASSERT_TRUE(f.creator.run());
+        EXPECT_TRUE(filletOf(f.creator)->getKnotVector(QEL_PARAM_U) == knots) << c.tolerance << " " << c.maxSpans;
+    }
+}
