@@ -264,8 +264,10 @@ bool QEL_FilletSurfaceCreator::getFilletInfo(double t, QEL_3dPoint& centre, QEL_
                 s.normal[k] = from.normal[k];
             }
         }
-        const bool ok = solve(s, keep[0], keep[1]);
-        output(s);
+        // A failed solve may leave the ball touching neither set: its interpolated start stands.
+        Station solved = s;
+        const bool ok = solve(solved, keep[0], keep[1]);
+        output(ok ? solved : s);
         return ok;
     }
     return false;

@@ -411,27 +411,6 @@ void QEL_FilletSurfaceCreator::getInputSetInfo(QEL_3dPoint* const points, QEL_3d
     }
 }
 
-bool QEL_FilletSurfaceCreator::run()
-{
-    resultSets[0].RemoveAll(true);
-    resultSets[1].RemoveAll(true);
-    result.RemoveAll(true);
-    maxDeviation[0] = maxDeviation[1] = QEL_UNSET;
-    spineCurve.Clear();
-    if (setSurfaces[0].size() == 0 || setSurfaces[1].size() == 0)
-        return false;
-    if (!(ballRadius > 0.0) || ballRadius == QEL_UNSET || !std::isfinite(ballRadius))
-        return false;
-    if (stationCentres.size() < 2)
-        evaluateFilletInfo();
-    if (stationCentres.size() < 2)
-        return false;
-    // Not built yet: the fillet surface from the stations (cross sections, spine and surface fits,
-    // side matching, deviations and trimming) waits for the fillet surface construction; until
-    // then run evaluates the stations and reports no result.
-    return false;
-}
-
 QEL_FilletSurfaceCreator::Station QEL_FilletSurfaceCreator::station(size_t i) const
 {
     Station s;

@@ -6,6 +6,8 @@
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/foundation/ListOfBool.h"
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/MatrixOfDouble.h"
+#include "qel/foundation/PointNets.h"
 #include "qel/geometry/Curve2d.h"
 #include "qel/geometry/Geometry3d.h"
 #include "qel/geometry/GeometryEnumerations.h"
@@ -14,9 +16,12 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/Strip.h"
+#include "qel/surfacecurves/SurfaceCurve.h"
 
 // A rolling-ball fillet between two sets of surfaces and faces. The ball positions (stations) are
 // computed lazily into parallel caches, once per change of the inputs, radius or side: a march
@@ -141,6 +146,48 @@ private:
     // Appends copies of stations 1 to j with continued parameters and removes the first count.
     void rotateBy(size_t j, size_t count) const;
 
+    // The cross-section degree of a type; 0 for a value outside the enumeration.
+    static size_t crossDegree(int type);
+    // One row of cross-section points at a ball position (and the weights of types 3 and 4).
+    void getCrossPoints(QEL_3dPoint const centre, QEL_3dVector const direction, QEL_2dPoint const contactParameter[2],
+                        QEL_3dPoint const contactPoint[2], QEL_Surface3d_ptr const surface[2],
+                        QEL_ListOfDouble const& crossParameters, ListOfQEL_3dPoint& crossPoints,
+                        QEL_ListOfDouble& crossWeights) const;
+    // The surface run's steps.
+    void addEndSamples(QEL_ListOfDouble& samples) const;
+    // The row at spine parameter t: station *k when it sits there (k then advances), else the
+    // lookup. False when a point or weight is not finite.
+    bool crossRow(double t, size_t* k, QEL_ListOfDouble const& crossParams, ListOfQEL_3dPoint& points,
+                  QEL_ListOfDouble& weights, QEL_3dPoint& centre) const;
+    bool fitSurface(MatrixOfQEL_3dPoint const& net, QEL_MatrixOfDouble const& netWeights,
+                    QEL_ListOfDouble const& samples, QEL_ListOfDouble const& crossParams,
+                    QEL_KnotVector const& spineKnots, QEL_KnotVector const& crossKnots, int seam,
+                    QEL_Surface3d_ptr& surface) const;
+    // A NURBS surface whose control points and weights are finite.
+    static bool finiteSurface(QEL_Surface3d_ptr const& surface);
+    void measureDeviations(QEL_Surface3d_ptr const& surface, QEL_KnotVector const& spineKnots, int seam);
+    // Inserts one spine knot near the largest deviation of a set, with its sample row.
+    bool refineAtDeviation(int s, QEL_KnotVector& spineKnots, QEL_ListOfDouble& samples,
+                           QEL_ListOfDouble const& crossParams, MatrixOfQEL_3dPoint& net,
+                           QEL_MatrixOfDouble& netWeights) const;
+
+    // Side matching and trimming: a stretch of the spine along which a set's contact stays on one
+    // surface, between border stations.
+    struct ContactRun {
+        QEL_Interval interval;
+        size_t surface;
+        QEL_2dPoint endHint;
+    };
+    void collectContactRuns(int s);
+    // The side curve over the run's surface; baseKnots receives the trimmed side curve's knots.
+    QEL_SurfaceCurve_ptr makeContactCurve(int s, size_t run, QEL_Curve3d_ptr const& side, bool startFlag,
+                                          bool endFlag, QEL_KnotVector& baseKnots) const;
+    QEL_Strip_ptr sideStrip(int s, QEL_Surface3d_ptr const& surface) const;
+    void alignSidesToSets(QEL_Surface3d_ptr& surface, size_t stretch) const;
+    void trimInputSets(QEL_Surface3d_ptr const& surface);
+    void cutAlongRun(int s, size_t run, QEL_Surface3d_ptr const& fillet, QEL_Curve3d_ptr const& side, bool startFlag,
+                     bool endFlag, bool closedSingle);
+
     size_t stationCount() const { return stationCentres.size(); }
     Station station(size_t i) const;
     void writeStation(size_t i, Station const& s) const;
@@ -192,4 +239,5 @@ private:
     mutable QEL_ListOfBool stationFlipped[2];
     mutable QEL_ListOfBool stationOnBorder[2];
     mutable std::vector<QEL_BoundingBox3d> surfaceBoxes[2];
+    std::vector<ContactRun> contactRuns[2];
 };

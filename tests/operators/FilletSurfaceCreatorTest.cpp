@@ -13,6 +13,7 @@
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceLoop.h"
 #include "qel/topology/FaceTrim.h"
+#include "qel/topology/FaceUtils.h"
 #include "qel/topology/MultiFace.h"
 #include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/utils/DistUtils.h"
@@ -150,7 +151,7 @@ struct Fixture {
 TEST(FilletSurfaceCreator, PerpendicularPlanesRollTheBallAlongTheirCornerLine)
 {
     Fixture f(floorPlane(), wallPlane(), 1.0);
-    EXPECT_FALSE(f.creator.run());
+    EXPECT_TRUE(f.creator.run());
     const ListOfQEL_3dPoint centres = f.creator.getPolygon();
     ASSERT_GE(centres.size(), 2u);
     for (size_t i = 0; i < centres.size(); ++i) {
@@ -177,7 +178,7 @@ TEST(FilletSurfaceCreator, BallAroundTheFootOfACylinderClosesItsSpine)
     const QEL_Surface3d_ptr floor =
         patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
     Fixture f(floor, cylinder(2.0, 3.0), 0.5);
-    EXPECT_FALSE(f.creator.run());
+    EXPECT_TRUE(f.creator.run());
     const ListOfQEL_3dPoint centres = f.creator.getPolygon();
     ASSERT_GE(centres.size(), 4u);
     EXPECT_TRUE(f.creator.isSpineClosed());
@@ -494,4 +495,293 @@ TEST(FilletSurfaceCreator, AStepLandingOnASharedEdgeGoesOnToTheNextPatch)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(centres[i].Dist(QEL_3dPoint(1, ys[i], 1)), 0.0, 1e-9) << i;
     EXPECT_TRUE(creator.getStationOnBorder(0)[1]);
+}
+
+namespace {
+
+QEL_NurbsSurface3d_ptr filletOf(QEL_FilletSurfaceCreator& creator)
+{
+    const ListOfQEL_Surface3d_ptr result = creator.getResult();
+    if (result.size() != 1 || !result[0]->IsAKindOf(QEL_NurbsSurface3d::ClassName()))
+        return QEL_NurbsSurface3d_ptr();
+    return QEL_NurbsSurface3d_ptr(result[0]);
+}
+
+// Distance of a point from the corner axis x = z = r of the two planes.
+double fromAxis(QEL_3dPoint const& p, double r) { return std::hypot(p.x - r, p.z - r); }
+
+} // namespace
+
+TEST(FilletSurfaceCreator, CrossSectionsOfEveryTypeBetweenPerpendicularPlanes)
+{
+    const double f6 = (std::sqrt(7.0) - 1.0) / 3.0, f5 = 2.0 - std::sqrt(2.0);
+    // The inner control points of each column as fractions x (on the floor side, x = 1 - a) and
+    // heights z: P0 = (1, 0), M = (0, 0), P1 = (0, 1) in (x, z).
+    const struct {
+        QEL_FilletSurfaceCreator::FilletType type;
+        std::vector<QEL_2dPoint> xz;
+        std::vector<double> weights;
+    } cases[] = {
+        {QEL_FilletSurfaceCreator::Line, {{1, 0}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::Corner, {{1, 0}, {0, 0}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::Arc, {{1, 0}, {0, 0}, {0, 1}}, {1.0, std::sqrt(0.5), 1.0}},
+        {QEL_FilletSurfaceCreator::Conic, {{1, 0}, {0, 0}, {0, 1}}, {1.0, 3.0, 1.0}},
+        {QEL_FilletSurfaceCreator::TangentCubic, {{1, 0}, {1 - f5, 0}, {0, 1 - f5}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::CurvatureCubic, {{1, 0}, {1 - f6, 0}, {0, 1 - f6}, {0, 1}}, {}},
+        {QEL_FilletSurfaceCreator::Quartic, {{1, 0}, {0.5, 0}, {0, 0}, {0, 0.5}, {0, 1}}, {}},
+    };
+    for (auto const& c : cases) {
+        Fixture f(floorPlane(), wallPlane(), 1.0);
+        f.creator.setFilletType(c.type);
+        f.creator.setRho(0.75);
+        ASSERT_TRUE(f.creator.run()) << c.type;
+        const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+        ASSERT_FALSE(s.IsNull());
+        ASSERT_EQ(s->getControlPointCount(QEL_PARAM_V), c.xz.size()) << c.type;
+        for (size_t i = 0; i < s->getControlPointCount(QEL_PARAM_U); ++i)
+            for (size_t j = 0; j < c.xz.size(); ++j) {
+                QEL_3dPoint p;
+                ASSERT_TRUE(s->getControlPoint(i, j, p));
+                EXPECT_NEAR(p.x, c.xz[j].x, 1e-9) << c.type << " " << i << " " << j;
+                EXPECT_NEAR(p.z, c.xz[j].y, 1e-9) << c.type << " " << i << " " << j;
+                if (!c.weights.empty()) {
+                    EXPECT_NEAR(s->getControlWeight(i, j), c.weights[j], 1e-12) << c.type;
+                }
+            }
+        if (c.type == QEL_FilletSurfaceCreator::Line) {
+            EXPECT_NEAR(s->getPointAt(0.3 * 10.0, 0.5).Dist(QEL_3dPoint(0.5, 3.0, 0.5)), 0.0, 1e-9);
+        }
+    }
+}
+
+TEST(FilletSurfaceCreator, ArcAndSampledFilletsLieOnTheBallAndTouchBothPlanes)
+{
+    for (auto type : {QEL_FilletSurfaceCreator::Arc, QEL_FilletSurfaceCreator::Sampled}) {
+        for (int continuity : {0, 1, 2}) {
+            Fixture f(floorPlane(), wallPlane(), 1.0);
+            f.creator.setFilletType(type);
+            f.creator.setContinuity(continuity);
+            ASSERT_TRUE(f.creator.run()) << type << " " << continuity;
+            const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+            ASSERT_FALSE(s.IsNull());
+            EXPECT_EQ(s->getKnotVector(QEL_PARAM_U).getDegree(), size_t(continuity + 1));
+            const double tol = type == QEL_FilletSurfaceCreator::Arc ? 1e-9 : 1e-4;
+            for (double u : {0.0, 2.5, 7.1, 10.0})
+                for (double v : {0.0, 0.2, 0.5, 0.85, 1.0}) {
+                    const QEL_3dPoint p = s->getPointAt(u, v);
+                    EXPECT_NEAR(fromAxis(p, 1.0), 1.0, tol) << type << " " << u << " " << v;
+                    EXPECT_NEAR(p.y, u, 1e-9);
+                }
+            EXPECT_NEAR(s->getPointAt(4.0, 0.0).Dist(QEL_3dPoint(1, 4, 0)), 0.0, 1e-9);
+            EXPECT_NEAR(s->getPointAt(4.0, 1.0).Dist(QEL_3dPoint(0, 4, 1)), 0.0, 1e-9);
+            for (int set = 0; set < 2; ++set) {
+                EXPECT_LT(f.creator.getMaxDeviation(set, nullptr, nullptr), tol);
+            }
+        }
+    }
+}
+
+TEST(FilletSurfaceCreator, BlendSectionLeavesEachPlaneAlongIt)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::Blend);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    ASSERT_FALSE(s.IsNull());
+    EXPECT_EQ(s->getKnotVector(QEL_PARAM_V).getDegree(), 5u);
+    // Tangent to the floor at v = 0 and to the wall at v = 1: a difference across stays in the plane.
+    const double h = 1e-3;
+    const QEL_3dPoint p0 = s->getPointAt(5.0, 0.0), p1 = s->getPointAt(5.0, 1.0);
+    EXPECT_NEAR(p0.Dist(QEL_3dPoint(1, 5, 0)), 0.0, 1e-9);
+    EXPECT_NEAR(p1.Dist(QEL_3dPoint(0, 5, 1)), 0.0, 1e-9);
+    EXPECT_NEAR(s->getPointAt(5.0, h).z / h, 0.0, 1e-4);
+    EXPECT_NEAR(s->getPointAt(5.0, 1.0 - h).x / h, 0.0, 1e-4);
+    EXPECT_LT(s->getPointAt(5.0, h).x, 1.0);
+}
+
+TEST(FilletSurfaceCreator, SpineCurveFollowsTheBallCentres)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_NurbsCurve3d_ptr spine = f.creator.getCurve();
+    ASSERT_FALSE(spine.IsNull());
+    EXPECT_NEAR(spine->getPointAtStart().Dist(QEL_3dPoint(1, 0, 1)), 0.0, 1e-9);
+    EXPECT_NEAR(spine->getPointAtEnd().Dist(QEL_3dPoint(1, 10, 1)), 0.0, 1e-9);
+    for (double t : {1.0, 5.0, 9.5})
+        EXPECT_NEAR(spine->getPointAt(t).Dist(QEL_3dPoint(1, t, 1)), 0.0, 1e-9);
+    // A copy: changing it leaves the creator's spine alone.
+    spine->revert();
+    EXPECT_NEAR(f.creator.getCurve()->getPointAtStart().y, 0.0, 1e-9);
+}
+
+TEST(FilletSurfaceCreator, ClosedSpineAroundACylinderGivesAPeriodicFillet)
+{
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
+    Fixture f(floor, cylinder(2.0, 3.0), 0.5);
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::Arc);
+    ASSERT_TRUE(f.creator.run());
+    ASSERT_TRUE(f.creator.isSpineClosed());
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    ASSERT_FALSE(s.IsNull());
+    const QEL_KnotVector& ku = s->getKnotVector(QEL_PARAM_U);
+    EXPECT_FALSE(ku.isClampedKnotVector(QEL_CURVE_START));
+    const QEL_Interval u = ku.getDomain();
+    for (int i = 0; i <= 16; ++i)
+        for (double v : {0.0, 0.3, 0.5, 1.0}) {
+            const QEL_3dPoint p = s->getPointAt(u.getMin() + u.getLength() * i / 16.0, v);
+            EXPECT_NEAR(std::hypot(std::hypot(p.x, p.y) - 2.5, p.z - 0.5), 0.5, 1e-3) << i << " " << v;
+        }
+    EXPECT_NEAR(s->getPointAt(u.getMin(), 0.5).Dist(s->getPointAt(u.getMax(), 0.5)), 0.0, 1e-9);
+}
+
+TEST(FilletSurfaceCreator, EnlargedStartsGetSamplesOneRadiusApart)
+{
+    const double r = 10.0 / 4.5;
+    const struct {
+        int continuity;
+        std::vector<double> inner;
+    } cases[] = {{2, {r, 2 * r, 3 * r}}, {1, {r, 2 * r}}};
+    // The floor reaches past the wall's start, so only the wall's contact starts on a border.
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(0, -5, 0), QEL_3dPoint(10, -5, 0), QEL_3dPoint(10, 10, 0), QEL_3dPoint(0, 10, 0));
+    for (auto const& c : cases) {
+        Fixture f(floor, wallPlane(), r);
+        const bool ends[2] = {true, false};
+        f.creator.setEnlarging(0, ends);
+        f.creator.setMatching(0, true);
+        f.creator.setContinuity(c.continuity);
+        ASSERT_TRUE(f.creator.run());
+        const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+        ASSERT_FALSE(s.IsNull());
+        QEL_ListOfDouble values;
+        QEL_ListOfSizeType mults;
+        ASSERT_TRUE(s->getKnotVector(QEL_PARAM_U).getCompressedKnotVector(values, mults));
+        ASSERT_EQ(values.size(), c.inner.size() + 2) << c.continuity;
+        for (size_t k = 0; k < c.inner.size(); ++k)
+            EXPECT_NEAR(values[k + 1], c.inner[k], 1e-9);
+        for (double t : {0.5, 3.0, 9.0})
+            EXPECT_NEAR(fromAxis(s->getPointAt(t, 0.5), r), r, 1e-4 * r);
+    }
+}
+
+TEST(FilletSurfaceCreator, ASecondRunChangesTheSectionButNotTheStations)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_KnotVector first = filletOf(f.creator)->getKnotVector(QEL_PARAM_U);
+    const QEL_ListOfDouble stations = f.creator.getStationParameters();
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::TangentCubic);
+    ASSERT_TRUE(f.creator.run());
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    EXPECT_TRUE(s->getKnotVector(QEL_PARAM_U) == first);
+    EXPECT_EQ(s->getKnotVector(QEL_PARAM_V).getDegree(), 3u);
+    EXPECT_TRUE(f.creator.getStationParameters() == stations);
+}
+
+TEST(FilletSurfaceCreator, UnknownTypesAndNegativeContinuityGiveNoFillet)
+{
+    const struct {
+        int type, continuity;
+    } cases[] = {{-1, 1}, {9, 1}, {100, 1}, {3, -1}, {2, -5}};
+    for (auto const& c : cases) {
+        Fixture f(floorPlane(), wallPlane(), 1.0);
+        ASSERT_TRUE(f.creator.run());
+        f.creator.setFilletType(static_cast<QEL_FilletSurfaceCreator::FilletType>(c.type));
+        f.creator.setContinuity(c.continuity);
+        EXPECT_FALSE(f.creator.run()) << c.type << " " << c.continuity;
+        EXPECT_EQ(f.creator.getResult().size(), 0u);
+        EXPECT_TRUE(f.creator.getCurve().IsNull());
+        EXPECT_EQ(f.creator.getMaxDeviation(0, nullptr, nullptr), QEL_UNSET);
+    }
+}
+
+TEST(FilletSurfaceCreator, TrimmingCutsAPlaneAlongTheContactLine)
+{
+    Fixture f(floorPlane(), wallPlane(), 1.0);
+    f.creator.setFilletType(QEL_FilletSurfaceCreator::Arc);
+    f.creator.setTrim(0, true);
+    ASSERT_TRUE(f.creator.run());
+    ListOfQEL_Geometry3d_ptr cut, untouched;
+    f.creator.getResultSet(0, cut);
+    f.creator.getResultSet(1, untouched);
+    EXPECT_EQ(untouched.size(), 0u);
+    ASSERT_EQ(cut.size(), 1u);
+    ASSERT_TRUE(cut[0]->IsAKindOf(QEL_Face::ClassName()));
+    const QEL_Face_ptr face(cut[0]);
+    const QEL_Surface3d_ptr floor = f.creator.getSetSurfaces(0)[0];
+    const QEL_Interval u = floor->getDomain(QEL_PARAM_U), v = floor->getDomain(QEL_PARAM_V);
+    auto at = [&](double x, double y) {
+        return QEL_2dPoint(u.getMin() + u.getLength() * x / 10.0, v.getMin() + v.getLength() * y / 10.0);
+    };
+    ASSERT_NEAR(floor->getPointAt(at(3, 7).x, at(3, 7).y).Dist(QEL_3dPoint(3, 7, 0)), 0.0, 1e-9);
+    for (double y : {0.5, 5.0, 9.5}) {
+        for (double x : {0.2, 0.9})
+            EXPECT_FALSE(QEL_FaceUtils::isActiveParameter(face, at(x, y), false, 1e-9)) << x << " " << y;
+        for (double x : {1.1, 4.0, 9.8})
+            EXPECT_TRUE(QEL_FaceUtils::isActiveParameter(face, at(x, y), false, 1e-9)) << x << " " << y;
+    }
+    // One trim runs along the contact line x = 1.
+    QEL_FaceLoop_ptr loop = face->getOuterLoop();
+    bool along = false;
+    for (size_t t = 0; t < loop->getTrimCount(); ++t) {
+        QEL_Curve2d_ptr curve = loop->getFaceTrim(t)->getTrimCurve(true);
+        const QEL_Interval d = curve->getDomain();
+        bool onLine = true;
+        for (int i = 0; i <= 8; ++i) {
+            const QEL_2dPoint uv = curve->getPointAt(d.getMin() + d.getLength() * i / 8.0);
+            onLine = onLine && std::fabs(floor->getPointAt(uv.x, uv.y).x - 1.0) < 1e-3;
+        }
+        along = along || (onLine && curve->getPointAtStart().Dist(curve->getPointAt(d.getMax())) > 0.5 * v.getLength());
+    }
+    EXPECT_TRUE(along);
+    // The input set itself is left as it was.
+    EXPECT_TRUE(f.creator.getInputSet(0)[0]->IsAKindOf(QEL_Surface3d::ClassName()));
+}
+
+TEST(FilletSurfaceCreator, MatchedSidesStayOnCurvedSets)
+{
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
+    Fixture f(floor, cylinder(2.0, 3.0), 0.5);
+    for (int s = 0; s < 2; ++s)
+        f.creator.setMatching(s, true);
+    f.creator.setDeviationTolerance(1e-4);
+    ASSERT_TRUE(f.creator.run());
+    for (int s = 0; s < 2; ++s) {
+        QEL_3dPoint onResult, onInput;
+        const double d = f.creator.getMaxDeviation(s, &onResult, &onInput);
+        EXPECT_LT(d, 1e-3) << s;
+        EXPECT_NEAR(onResult.Dist(onInput), d, 1e-9);
+    }
+    const QEL_NurbsSurface3d_ptr s = filletOf(f.creator);
+    ASSERT_FALSE(s.IsNull());
+    const QEL_Interval u = s->getDomain(QEL_PARAM_U);
+    for (int i = 0; i < 8; ++i) {
+        const QEL_3dPoint p = s->getPointAt(u.getMin() + u.getLength() * (i + 0.5) / 8.0, 0.0);
+        EXPECT_NEAR(p.z, 0.0, 1e-3);
+        const QEL_3dPoint q = s->getPointAt(u.getMin() + u.getLength() * (i + 0.5) / 8.0, 1.0);
+        EXPECT_NEAR(std::hypot(q.x, q.y), 2.0, 1e-3);
+    }
+}
+
+TEST(FilletSurfaceCreator, NoToleranceOrNoRoomForSpansMeansNoRefinement)
+{
+    const QEL_Surface3d_ptr floor =
+        patch(QEL_3dPoint(-5, -5, 0), QEL_3dPoint(5, -5, 0), QEL_3dPoint(5, 5, 0), QEL_3dPoint(-5, 5, 0));
+    Fixture plain(floor, cylinder(2.0, 3.0), 0.5);
+    ASSERT_TRUE(plain.creator.run());
+    const QEL_KnotVector knots = filletOf(plain.creator)->getKnotVector(QEL_PARAM_U);
+    const struct {
+        double tolerance;
+        size_t maxSpans;
+    } cases[] = {{0.0, 100}, {-1.0, 100}, {1e-6, 1}, {1e-6, knots.getSpanCount()}};
+    for (auto const& c : cases) {
+        Fixture f(floor, cylinder(2.0, 3.0), 0.5);
+        f.creator.setMatching(1, true);
+        f.creator.setDeviationTolerance(c.tolerance);
+        f.creator.setMaxNSegments(c.maxSpans);
+        ASSERT_TRUE(f.creator.run());
+        EXPECT_TRUE(filletOf(f.creator)->getKnotVector(QEL_PARAM_U) == knots) << c.tolerance << " " << c.maxSpans;
+    }
 }
