@@ -24,27 +24,12 @@ void QEL_BlendSurfaceCreator::setInputStrips(ListOfListOfQEL_Strip_ptr const& ch
     QEL_Curve3dConnectOperator connect;
     connect.setMaxDist(m_settings.stripDistanceTolerance);
     connect.setMaxAngle(m_settings.stripAngleTolerance);
-    for (std::size_t i = 0; i < chains.size(); ++i) {
-        connect.setInputList(qel_detail::clonedList<QEL_Strip_ptr>(chains[i]));
-        const QEL_Strip_ptr strip = connect.run() ? QEL_Strip_ptr(connect.getResult(0)) : QEL_Strip_ptr();
-        if (strip.IsNull()) {
-            qel_detail::dropChain(m_assembledStrips.size(), m_leadingChain);
-            continue;
-        }
-        QEL_ListOfDouble parameters;
-        ListOfQEL_3dPoint points;
-        connect.getResultLinkParameters(parameters, 0);
-        connect.getResultLinks(points, 0);
-        m_assembledStrips.Append(strip);
-        m_linkParameters.Append(parameters);
-        m_linkPoints.Append(points);
-    }
-    qel_detail::limitLeading(m_leadingChain, m_assembledStrips.size());
-
     QEL_ListOfBool reversed;
     QEL_ListOfBool shifted;
-    QEL_Curve3dConnectOperator::orientCurves(m_assembledStrips, reversed, shifted, m_shared.discreteSeamShift,
-                                             m_shared.knotMergingTolerance, false, QEL_UNSET, QEL_3dPoint::Unset);
+    qel_detail::assembleChains<QEL_Strip_ptr>(
+        connect, chains, [](ListOfQEL_Strip_ptr const& chain) { return qel_detail::clonedList<QEL_Strip_ptr>(chain); },
+        m_leadingChain, m_assembledStrips, m_linkParameters, m_linkPoints, nullptr, m_shared.discreteSeamShift,
+        m_shared.knotMergingTolerance, reversed, shifted);
     for (std::size_t i = 0; i < m_assembledStrips.size(); ++i)
         alignLinks(i, i < reversed.size() && reversed[i], i < shifted.size() && shifted[i]);
 }

@@ -49,35 +49,11 @@ void QEL_DuctSurfaceCreator::setInputCurves(ListOfListOfQEL_Curve3d_ptr const& c
     connect.setMaxDist(m_settings.curveDistanceTolerance);
     connect.setMaxAngle(m_settings.curveAngleTolerance);
     connect.setLinearPT(m_settings.originalParameterizationU);
-    for (std::size_t i = 0; i < chains.size(); ++i) {
-        connect.setInputList(connectList(chains[i]));
-        const QEL_Curve3d_ptr curve = connect.run() ? connect.getResult(0) : QEL_Curve3d_ptr();
-        if (curve.IsNull()) {
-            qel_detail::dropChain(m_assembledCurves.size(), m_leadingChain);
-            continue;
-        }
-        QEL_ListOfDouble parameters;
-        ListOfQEL_3dPoint points;
-        ListOfQEL_Curve3d_ptr pieces;
-        connect.getResultLinkParameters(parameters, 0);
-        connect.getResultLinks(points, 0);
-        connect.getResultList(pieces, 0);
-        // A single curve comes back as the rail itself; its piece must not turn with it twice.
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            if (pieces[k].DataPtr() == curve.DataPtr())
-                pieces[k] = QEL_Curve3d_ptr(curve->clone());
-        }
-        m_assembledCurves.Append(curve);
-        m_linkParameters.Append(parameters);
-        m_linkPoints.Append(points);
-        m_pieces.Append(pieces);
-    }
-    qel_detail::limitLeading(m_leadingChain, m_assembledCurves.size());
-
     QEL_ListOfBool reversed;
     QEL_ListOfBool shifted;
-    QEL_Curve3dConnectOperator::orientCurves(m_assembledCurves, reversed, shifted, m_shared.discreteSeamShift,
-                                             m_shared.knotMergingTolerance, false, QEL_UNSET, QEL_3dPoint::Unset);
+    qel_detail::assembleChains<QEL_Curve3d_ptr>(connect, chains, connectList, m_leadingChain, m_assembledCurves,
+                                                m_linkParameters, m_linkPoints, &m_pieces, m_shared.discreteSeamShift,
+                                                m_shared.knotMergingTolerance, reversed, shifted);
     for (std::size_t i = 0; i < m_assembledCurves.size(); ++i) {
         const bool seamShifted = i < shifted.size() && shifted[i];
         if (i < reversed.size() && reversed[i])

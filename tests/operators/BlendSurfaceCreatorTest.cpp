@@ -9,13 +9,7 @@ using namespace chain_test;
 
 namespace {
 
-ListOfListOfQEL_Strip_ptr chainsOf(std::vector<ListOfQEL_Strip_ptr> const& chains)
-{
-    ListOfListOfQEL_Strip_ptr out;
-    for (auto const& c : chains)
-        out.Append(c);
-    return out;
-}
+ListOfListOfQEL_Strip_ptr given(std::vector<ListOfQEL_Strip_ptr> const& chains) { return qel_test::listOf<ListOfListOfQEL_Strip_ptr>(chains); }
 
 // Every link parameter evaluates to its link point on its assembled strip.
 void expectLinksOnStrips(QEL_BlendSurfaceCreator const& op, double tol)
@@ -118,7 +112,7 @@ TEST(BlendSurfaceCreator, DroppedChainsMoveTheLeadingIndex)
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         QEL_BlendSurfaceCreator op;
-        op.setInputStrips(chainsOf(cases[i].chains), cases[i].leading);
+        op.setInputStrips(given(cases[i].chains), cases[i].leading);
         ListOfQEL_Strip_ptr assembled;
         op.getAssembledStrips(assembled);
         EXPECT_EQ(assembled.size(), cases[i].assembled) << i;
@@ -133,7 +127,7 @@ TEST(BlendSurfaceCreator, ReversedOpenStripNegatesItsLinks)
     const ListOfQEL_Strip_ptr second = strips(polygon({{3, 1, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}}));
     const QEL_3dPoint hostStart = second[0]->getPointAtStart();
     QEL_BlendSurfaceCreator op;
-    op.setInputStrips(chainsOf({first, second}), 1);
+    op.setInputStrips(given({first, second}), 1);
     ListOfQEL_Strip_ptr assembled;
     op.getAssembledStrips(assembled);
     ASSERT_EQ(assembled.size(), 2u);
@@ -169,7 +163,7 @@ TEST(BlendSurfaceCreator, SeamShiftRebuildsLinksOnTheStrip)
                            {corner(1, 2 + 2 * turn), corner(1, 2 + 3 * turn), corner(1, 2)}}));
         QEL_BlendSurfaceCreator op;
         op.setStripTolerances(0.01, kPi);
-        op.setInputStrips(chainsOf({first, second}), kNone);
+        op.setInputStrips(given({first, second}), kNone);
         ListOfQEL_Strip_ptr assembled;
         op.getAssembledStrips(assembled);
         ASSERT_EQ(assembled.size(), 2u);

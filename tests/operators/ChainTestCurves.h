@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
+#include "support/PointLists.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/NurbsCurve3d.h"

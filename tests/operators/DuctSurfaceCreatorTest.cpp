@@ -12,13 +12,7 @@ using namespace chain_test;
 
 namespace {
 
-ListOfListOfQEL_Curve3d_ptr chainsOf(std::vector<ListOfQEL_Curve3d_ptr> const& chains)
-{
-    ListOfListOfQEL_Curve3d_ptr out;
-    for (auto const& c : chains)
-        out.Append(c);
-    return out;
-}
+ListOfListOfQEL_Curve3d_ptr given(std::vector<ListOfQEL_Curve3d_ptr> const& chains) { return qel_test::listOf<ListOfListOfQEL_Curve3d_ptr>(chains); }
 
 // Every link parameter evaluates to its link point on its rail; the pieces cover consecutive
 // parts of the rail's domain, each piece on the rail where the rail has the same parameter.
@@ -155,7 +149,7 @@ TEST(DuctSurfaceCreator, DroppedChainsMoveTheLeadingIndex)
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         QEL_DuctSurfaceCreator op;
-        op.setInputCurves(chainsOf(cases[i].chains), cases[i].leading);
+        op.setInputCurves(given(cases[i].chains), cases[i].leading);
         ListOfQEL_Curve3d_ptr rails;
         op.getAssembledCurves(rails);
         EXPECT_EQ(rails.size(), cases[i].assembled) << i;
@@ -181,7 +175,7 @@ TEST(DuctSurfaceCreator, MixedChainsJoinInNurbsFormWithoutTouchingTheHost)
     const std::vector<double> singleBefore = fingerprint(single);
 
     QEL_DuctSurfaceCreator op;
-    op.setInputCurves(chainsOf({mixed, single}), kNone);
+    op.setInputCurves(given({mixed, single}), kNone);
     ListOfQEL_Curve3d_ptr rails;
     op.getAssembledCurves(rails);
     ASSERT_EQ(rails.size(), 2u);
@@ -209,7 +203,7 @@ TEST(DuctSurfaceCreator, ReversedOpenRailReversesItsPieces)
     const ListOfQEL_Curve3d_ptr first = polygon({{0, 0, 0}, {3, 0, 0}});
     const ListOfQEL_Curve3d_ptr second = polygon({{3, 1, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}});
     QEL_DuctSurfaceCreator op;
-    op.setInputCurves(chainsOf({first, second}), kNone);
+    op.setInputCurves(given({first, second}), kNone);
     ListOfQEL_Curve3d_ptr rails;
     op.getAssembledCurves(rails);
     ASSERT_EQ(rails.size(), 2u);
@@ -238,7 +232,7 @@ TEST(DuctSurfaceCreator, ReversedClosedRailKeepsItsClosureLast)
     const ListOfQEL_Curve3d_ptr second = pieces({{a + up, c + up}, {c + up, b + up}, {b + up, a + up}});
     QEL_DuctSurfaceCreator op;
     op.setCurveTolerances(0.01, kPi);
-    op.setInputCurves(chainsOf({first, second}), kNone);
+    op.setInputCurves(given({first, second}), kNone);
     ListOfQEL_Curve3d_ptr rails;
     op.getAssembledCurves(rails);
     ASSERT_EQ(rails.size(), 2u);
@@ -267,7 +261,7 @@ TEST(DuctSurfaceCreator, SeamShiftRebuildsLinksAndPieces)
         const std::vector<double> before = fingerprint(second);
         QEL_DuctSurfaceCreator op;
         op.setCurveTolerances(0.01, kPi);
-        op.setInputCurves(chainsOf({first, second}), 0);
+        op.setInputCurves(given({first, second}), 0);
         ListOfQEL_Curve3d_ptr rails;
         op.getAssembledCurves(rails);
         ASSERT_EQ(rails.size(), 2u);

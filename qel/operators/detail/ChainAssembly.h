@@ -88,4 +88,43 @@ List clonedList(List const& input)
     return out;
 }
 
+// Joins each chain into one curve of the assembled kind with the configured connect operator,
+// drops the chains that fail (the leading index follows), appends the link lists (and the pieces
+// when asked for) and orients the assembled curves alike, reporting the reversed and shifted ones.
+template <class Ptr, class List, class Chains, class MakeList>
+void assembleChains(QEL_Curve3dConnectOperator& connect, Chains const& chains, MakeList makeList,
+                    std::size_t& leading, List& assembled, ListOfQEL_ListOfDouble& parameters,
+                    ListOfListOfQEL_3dPoint& points, ListOfListOfQEL_Curve3d_ptr* pieces, bool seamShift,
+                    double seamValue, QEL_ListOfBool& reversed, QEL_ListOfBool& shifted)
+{
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        connect.setInputList(makeList(chains[i]));
+        const Ptr curve = connect.run() ? Ptr(connect.getResult(0)) : Ptr();
+        if (curve.IsNull()) {
+            dropChain(assembled.size(), leading);
+            continue;
+        }
+        QEL_ListOfDouble linkParameters;
+        ListOfQEL_3dPoint linkPoints;
+        connect.getResultLinkParameters(linkParameters, 0);
+        connect.getResultLinks(linkPoints, 0);
+        assembled.Append(curve);
+        parameters.Append(linkParameters);
+        points.Append(linkPoints);
+        if (pieces == nullptr)
+            continue;
+        ListOfQEL_Curve3d_ptr members;
+        connect.getResultList(members, 0);
+        // A single curve comes back as the assembled curve itself; its piece must not turn twice.
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            if (members[k].DataPtr() == curve.DataPtr())
+                members[k] = QEL_Curve3d_ptr(curve->clone());
+        }
+        pieces->Append(members);
+    }
+    limitLeading(leading, assembled.size());
+    QEL_Curve3dConnectOperator::orientCurves(assembled, reversed, shifted, seamShift, seamValue, false, QEL_UNSET,
+                                             QEL_3dPoint::Unset);
+}
+
 } // namespace qel_detail
