@@ -52,6 +52,16 @@ public:
         bool orthogonal = true;
     };
 
+    // What a run hands from the approximation to the surface construction.
+    struct RunState {
+        std::size_t crossDegree = 0;
+        bool couplingReparameterised = false;
+        bool couplingPresent = false;
+        bool reparameterisedStrip[2] = {false, false};
+        // Per side and end, written when the cross direction is off.
+        double realisedEndAngle[2][2] = {{QEL_UNSET, QEL_UNSET}, {QEL_UNSET, QEL_UNSET}};
+    };
+
     QEL_BlendSurfaceCreator();
     ~QEL_BlendSurfaceCreator() override;
 
@@ -95,6 +105,7 @@ public:
     Settings const& getSettings() const { return m_settings; }
     Side const* getSide(int side) const { return qel_detail::isChainSide(side) ? &m_sides[side] : nullptr; }
     qel_detail::ChainApproxOptions const& getSharedOptions() const { return m_shared; }
+    RunState const& getRunState() const { return m_runState; }
     std::size_t getLeadingChainIndex() const { return m_leadingChain; }
     ListOfQEL_ListOfDouble const& getLinkParameters() const { return m_linkParameters; }
     ListOfListOfQEL_3dPoint const& getLinkPoints() const { return m_linkPoints; }
@@ -106,12 +117,7 @@ private:
     Settings m_settings;
     qel_detail::ChainApproxOptions m_shared{false};
     Side m_sides[2];
-    // Run state of the surface construction.
-    std::size_t m_crossDegree = 0;
-    bool m_couplingReparameterised = false;
-    bool m_couplingPresent = false;
-    bool m_reparameterisedStrip[2] = {false, false};
-    double m_realisedEndAngle[2][2] = {{QEL_UNSET, QEL_UNSET}, {QEL_UNSET, QEL_UNSET}};
+    RunState m_runState;
 
     std::size_t m_leadingChain = qel_detail::NO_CHAIN;
     ListOfQEL_Strip_ptr m_assembledStrips;

@@ -129,25 +129,27 @@ void QEL_DuctSurfaceCreator::alignShiftedSeam(std::size_t i)
     qel_detail::rotateLastToFront(pieces, qel_detail::behind(m, points.size()));
 
     QEL_ListOfDouble breaks;
-    if (!curve->getFitKnotVector().getSpanVector(breaks) || breaks.size() == 0) {
-        parameters.resize(points.size(), 0.0);
-        return;
-    }
+    if (!curve->getFitKnotVector().getSpanVector(breaks))
+        breaks.RemoveAll(true);
     ListOfQEL_3dPoint atBreaks(breaks.size());
     for (std::size_t j = 0; j < breaks.size(); ++j)
         atBreaks.Append(curve->getPointAt(breaks[j], QEL_LIMIT_FROM_BELOW));
     parameters.resize(points.size(), 0.0);
-    double from = breaks[0];
+    double from = breaks.size() > 0 ? breaks[0] : 0.0;
     for (std::size_t k = 0; k < points.size(); ++k) {
-        for (std::size_t j = 1; j < breaks.size(); ++j) {
-            if (atBreaks[j].Dist(points[k]) > tol)
-                continue;
-            parameters[k] = breaks[j];
-            if (k < pieces.size() && pieces[k].IsValid())
-                pieces[k]->setDomain(QEL_Interval(from, breaks[j]));
-            from = breaks[j];
-            break;
+        std::size_t j = 1;
+        while (j < breaks.size() && !(atBreaks[j].Dist(points[k]) <= tol))
+            ++j;
+        if (j >= breaks.size()) {
+            // No break point there: the parameter still has to name the link point.
+            QEL_3dPoint foot;
+            QEL_DistUtils::closestPoint(points[k], curve, foot, &parameters[k], nullptr, nullptr);
+            continue;
         }
+        parameters[k] = breaks[j];
+        if (k < pieces.size() && pieces[k].IsValid())
+            pieces[k]->setDomain(QEL_Interval(from, breaks[j]));
+        from = breaks[j];
     }
 }
 

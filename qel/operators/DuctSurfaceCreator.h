@@ -15,8 +15,7 @@
 // NURBS surfaces through an ordered list of rails, each rail joined from one chain of curves;
 // with two rails the cross-section can be a crowned arc or a profile curve instead. The creator
 // joins clones of the host's curves, so the host's objects never change; a chain that cannot be
-// joined is dropped silently. Input ranges and limits are indexed by assembled rail. Progress
-// codes of run: 2 fewer than two assembled rails, 3 closed profile curve.
+// joined is dropped silently. Input ranges and limits are indexed by assembled rail.
 class QEL_DuctSurfaceCreator : public QEL_GeoBaseOperator {
 public:
     // How the rails' ends are matched to their neighbours' at the start or the end.

@@ -38,6 +38,7 @@ TEST(BlendSurfaceCreator, DefaultsAndClampedSetters)
     EXPECT_EQ(op.getSide(0)->endScaling[1], 1.0);
     EXPECT_EQ(op.getSide(1)->smoothFactor, QEL_UNSET);
     EXPECT_EQ(op.getSide(2), nullptr);
+    EXPECT_EQ(op.getRunState().realisedEndAngle[1][0], QEL_UNSET);
     QEL_3dPoint onResult(5, 5, 5);
     EXPECT_EQ(op.getMaxDeviation(0, &onResult, nullptr), QEL_UNSET);
     EXPECT_EQ(onResult, QEL_3dPoint::Origin);
