@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/3dPoint.h"
+#include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/Curve3dConnectOperator.h"
 
@@ -88,6 +90,15 @@ List clonedList(List const& input)
     return out;
 }
 
+// Whether the domain is a finite interval of positive length; a connected curve without one is
+// no usable rail.
+inline bool hasProperDomain(QEL_Curve3d const& curve)
+{
+    const QEL_Interval d = curve.getDomain();
+    return std::isfinite(d.getMin()) && std::isfinite(d.getMax()) && d.getMin() != QEL_UNSET &&
+           d.getMax() != QEL_UNSET && d.getMin() < d.getMax();
+}
+
 // Joins each chain into one curve of the assembled kind with the configured connect operator,
 // drops the chains that fail (the leading index follows), appends the link lists (and the pieces
 // when asked for) and orients the assembled curves alike, reporting the reversed and shifted ones.
@@ -100,7 +111,7 @@ void assembleChains(QEL_Curve3dConnectOperator& connect, Chains const& chains, M
     for (std::size_t i = 0; i < chains.size(); ++i) {
         connect.setInputList(makeList(chains[i]));
         const Ptr curve = connect.run() ? Ptr(connect.getResult(0)) : Ptr();
-        if (curve.IsNull()) {
+        if (curve.IsNull() || !hasProperDomain(*curve)) {
             dropChain(assembled.size(), leading);
             continue;
         }
