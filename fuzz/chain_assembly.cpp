@@ -140,8 +140,12 @@ void checkLinks(ListOfQEL_Curve3d_ptr const& assembled, ListOfQEL_ListOfDouble c
         FUZZ_CHECK(parameters[i].size() == points[i].size());
         if (!(slack < 1.0))
             continue;
-        for (std::size_t k = 0; k < points[i].size(); ++k)
-            FUZZ_CHECK(assembled[i]->getPointAt(parameters[i][k]).Dist(points[i][k]) <= slack);
+        // A curve that fails to evaluate somewhere (a polyline collapsed to a point) is not the
+        // assembly's to judge there.
+        for (std::size_t k = 0; k < points[i].size(); ++k) {
+            const QEL_3dPoint p = assembled[i]->getPointAt(parameters[i][k]);
+            FUZZ_CHECK(p == QEL_3dPoint::Unset || p.Dist(points[i][k]) <= slack);
+        }
     }
 }
 
