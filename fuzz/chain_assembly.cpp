@@ -63,7 +63,7 @@ ListOfQEL_Curve3d_ptr chain(FuzzInput& in)
         if (corners.empty() || !(corners.back() == p))
             corners.push_back(p);
     }
-    const bool closed = corners.size() > 2 && in.byte() % 2 == 0;
+    const bool closed = corners.size() > 2 && !(corners.back() == corners.front()) && in.byte() % 2 == 0;
     if (closed)
         corners.push_back(corners.front());
     for (std::size_t k = 1; k < corners.size(); ++k) {
