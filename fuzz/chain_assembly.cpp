@@ -128,7 +128,9 @@ void checkLeading(std::size_t given, std::size_t leading, ListOfListOfQEL_Curve3
     if (leading == NONE || !(slack < 1.0))
         return;
     const QEL_3dPoint mid = last->getPointAt(last->getDomain().getValueAtBarycentricCoordinate(0.5));
-    FUZZ_CHECK(distanceTo(mid, assembled[leading]) <= slack);
+    // A closest-point query that fails (unset) says nothing about the index.
+    const double dist = distanceTo(mid, assembled[leading]);
+    FUZZ_CHECK(dist == QEL_UNSET || dist <= slack);
 }
 
 void checkLinks(ListOfQEL_Curve3d_ptr const& assembled, ListOfQEL_ListOfDouble const& parameters,
