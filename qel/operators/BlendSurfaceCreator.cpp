@@ -30,8 +30,11 @@ void QEL_BlendSurfaceCreator::setInputStrips(ListOfListOfQEL_Strip_ptr const& ch
         connect, chains, [](ListOfQEL_Strip_ptr const& chain) { return qel_detail::clonedList<QEL_Strip_ptr>(chain); },
         m_leadingChain, m_assembledStrips, m_linkParameters, m_linkPoints, nullptr, m_shared.discreteSeamShift,
         m_shared.knotMergingTolerance, reversed, shifted);
-    for (std::size_t i = 0; i < m_assembledStrips.size(); ++i)
+    for (std::size_t i = 0; i < m_assembledStrips.size(); ++i) {
         alignLinks(i, i < reversed.size() && reversed[i], i < shifted.size() && shifted[i]);
+        qel_detail::repairLinkParameters(QEL_Curve3d_ptr(m_assembledStrips[i]), m_linkParameters[i], m_linkPoints[i],
+                                         m_settings.stripDistanceTolerance);
+    }
 }
 
 void QEL_BlendSurfaceCreator::alignLinks(std::size_t i, bool reversed, bool seamShifted)

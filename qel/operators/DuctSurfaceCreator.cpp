@@ -60,6 +60,8 @@ void QEL_DuctSurfaceCreator::setInputCurves(ListOfListOfQEL_Curve3d_ptr const& c
             alignReversed(i, seamShifted);
         if (seamShifted)
             alignShiftedSeam(i);
+        qel_detail::repairLinkParameters(m_assembledCurves[i], m_linkParameters[i], m_linkPoints[i],
+                                         m_settings.curveDistanceTolerance);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "qel/operators/detail/ChainAssembly.h"
 
+#include "qel/utils/DistUtils.h"
+
 namespace qel_detail {
 
 void dropChain(std::size_t i, std::size_t& leading)
@@ -47,6 +49,21 @@ std::size_t linkNear(ListOfQEL_3dPoint const& points, QEL_3dPoint const& p, doub
             return k;
     }
     return points.size();
+}
+
+void repairLinkParameters(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint const& points,
+                          double tol)
+{
+    const std::size_t n = std::min(parameters.size(), points.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        if (curve->getPointAt(parameters[k]).Dist(points[k]) <= tol)
+            continue;
+        QEL_3dPoint foot;
+        double t = QEL_UNSET;
+        QEL_DistUtils::closestPoint(points[k], curve, foot, &t, nullptr, nullptr);
+        if (t != QEL_UNSET)
+            parameters[k] = t;
+    }
 }
 
 } // namespace qel_detail

@@ -99,6 +99,11 @@ inline bool hasProperDomain(QEL_Curve3d const& curve)
            d.getMax() != QEL_UNSET && d.getMin() < d.getMax();
 }
 
+// Gives every link point that its parameter misses by more than tol the parameter of its closest
+// point: the connect operator's parameters of some composite strips do not name their links.
+void repairLinkParameters(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint const& points,
+                          double tol);
+
 // Joins each chain into one curve of the assembled kind with the configured connect operator,
 // drops the chains that fail (the leading index follows), appends the link lists (and the pieces
 // when asked for) and orients the assembled curves alike, reporting the reversed and shifted ones.
