@@ -1,0 +1,183 @@
+#include "qel/operators/BlendSurfaceCreator.h"
+
+#include <algorithm>
+
+#include "qel/operators/Curve3dConnectOperator.h"
+#include "qel/utils/DistUtils.h"
+
+QEL_IMPLEMENT_LIST(ListOfQEL_Strip_ptr)
+
+namespace {
+constexpr int MAX_CONTINUITY = 4;
+} // namespace
+
+QEL_BlendSurfaceCreator::QEL_BlendSurfaceCreator() = default;
+QEL_BlendSurfaceCreator::~QEL_BlendSurfaceCreator() = default;
+
+void QEL_BlendSurfaceCreator::setInputStrips(ListOfListOfQEL_Strip_ptr const& chains, std::size_t leading)
+{
+    m_leadingChain = leading;
+    m_assembledStrips.RemoveAll(true);
+    m_linkParameters.RemoveAll(true);
+    m_linkPoints.RemoveAll(true);
+
+    QEL_Curve3dConnectOperator connect;
+    connect.setMaxDist(m_settings.stripDistanceTolerance);
+    connect.setMaxAngle(m_settings.stripAngleTolerance);
+    QEL_ListOfBool reversed;
+    QEL_ListOfBool shifted;
+    qel_detail::assembleChains<QEL_Strip_ptr>(
+        connect, chains, [](ListOfQEL_Strip_ptr const& chain) { return qel_detail::clonedList<QEL_Strip_ptr>(chain); },
+        m_leadingChain, m_assembledStrips, m_linkParameters, m_linkPoints, nullptr, m_shared.discreteSeamShift,
+        m_shared.knotMergingTolerance, reversed, shifted);
+    for (std::size_t i = 0; i < m_assembledStrips.size(); ++i) {
+        alignLinks(i, i < reversed.size() && reversed[i], i < shifted.size() && shifted[i]);
+        qel_detail::repairLinkParameters(QEL_Curve3d_ptr(m_assembledStrips[i]), m_linkParameters[i], m_linkPoints[i],
+                                         m_settings.stripDistanceTolerance);
+    }
+}
+
+void QEL_BlendSurfaceCreator::alignLinks(std::size_t i, bool reversed, bool seamShifted)
+{
+    QEL_Strip_ptr const& strip = m_assembledStrips[i];
+    QEL_ListOfDouble& parameters = m_linkParameters[i];
+    ListOfQEL_3dPoint& points = m_linkPoints[i];
+    const double tol = m_settings.stripDistanceTolerance;
+    if (reversed && !seamShifted)
+        qel_detail::reverseLinks(strip->isClosed(tol), strip->getDomain().getMax(), parameters, points);
+    if (!seamShifted)
+        return;
+    if (reversed)
+        qel_detail::reverseAllButLast(points);
+    parameters.RemoveAll(true);
+    const QEL_3dPoint end = strip->getPointAtEnd();
+    const std::size_t m = qel_detail::linkNear(points, end, tol);
+    qel_detail::rotateLastToFront(points, qel_detail::behind(m, points.size()));
+    const QEL_Curve3d_ptr curve(strip);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        QEL_3dPoint foot;
+        double t = QEL_UNSET;
+        QEL_DistUtils::closestPoint(points[k], curve, foot, &t, nullptr, nullptr);
+        parameters.Append(t);
+    }
+    // The point at the seam is as close to the start as to the end: it is the closure, last.
+    if (m < points.size())
+        parameters.End() = strip->getDomain().getMax();
+    else {
+        parameters.Append(strip->getDomain().getMax());
+        points.Append(end);
+    }
+}
+
+void QEL_BlendSurfaceCreator::setStripTolerances(double distance, double angle)
+{
+    m_settings.stripDistanceTolerance = distance;
+    m_settings.stripAngleTolerance = angle;
+}
+
+void QEL_BlendSurfaceCreator::setContinuity(int side, int continuity)
+{
+    if (qel_detail::isChainSide(side))
+        m_sides[side].continuity = std::min(continuity, MAX_CONTINUITY);
+}
+
+void QEL_BlendSurfaceCreator::setEndContinuity(int side, const int continuity[2])
+{
+    if (!qel_detail::isChainSide(side) || continuity == nullptr)
+        return;
+    for (int end = 0; end < 2; ++end)
+        m_sides[side].endContinuity[end] = std::min(continuity[end], MAX_CONTINUITY);
+}
+
+void QEL_BlendSurfaceCreator::setEndAngle(int side, const double angle[2])
+{
+    if (qel_detail::isChainSide(side) && angle != nullptr)
+        std::copy(angle, angle + 2, m_sides[side].endAngle);
+}
+
+void QEL_BlendSurfaceCreator::setEndScaling(int side, const double scaling[2], const bool flag[2])
+{
+    if (!qel_detail::isChainSide(side) || scaling == nullptr || flag == nullptr)
+        return;
+    std::copy(scaling, scaling + 2, m_sides[side].endScaling);
+    std::copy(flag, flag + 2, m_sides[side].endScalingFlag);
+}
+
+void QEL_BlendSurfaceCreator::setEndPositions(int side, const QEL_3dPoint position[2])
+{
+    if (qel_detail::isChainSide(side) && position != nullptr)
+        std::copy(position, position + 2, m_sides[side].endPositions);
+}
+
+void QEL_BlendSurfaceCreator::setPartial(int side, bool partial)
+{
+    if (qel_detail::isChainSide(side))
+        m_sides[side].partial = partial;
+}
+
+void QEL_BlendSurfaceCreator::setCrossOrientation(int side, bool turn)
+{
+    if (qel_detail::isChainSide(side))
+        m_sides[side].crossOrientation = turn;
+}
+
+void QEL_BlendSurfaceCreator::setLengthRatio(int side, double ratio)
+{
+    if (qel_detail::isChainSide(side))
+        m_sides[side].lengthRatio = ratio;
+}
+
+void QEL_BlendSurfaceCreator::setSmoothFactor(int side, double factor)
+{
+    if (qel_detail::isChainSide(side))
+        m_sides[side].smoothFactor = factor;
+}
+
+void QEL_BlendSurfaceCreator::setRaiseDegree(int side, bool raise)
+{
+    if (qel_detail::isChainSide(side))
+        m_sides[side].raiseDegree = raise;
+}
+
+void QEL_BlendSurfaceCreator::setInnerScaling(int side, QEL_ListOfDouble const& values, QEL_ListOfBool const& flags,
+                                              ListOfQEL_3dPoint const& points)
+{
+    if (!qel_detail::isChainSide(side))
+        return;
+    // The construction reads a value, a flag and a point for every station.
+    const std::size_t n = std::min({values.size(), flags.size(), points.size()});
+    Side& s = m_sides[side];
+    s.innerScalingValues.RemoveAll(true);
+    s.innerScalingFlags.RemoveAll(true);
+    s.innerScalingPoints.RemoveAll(true);
+    for (std::size_t k = 0; k < n; ++k) {
+        s.innerScalingValues.Append(values[k]);
+        s.innerScalingFlags.Append(flags[k]);
+        s.innerScalingPoints.Append(points[k]);
+    }
+}
+
+void QEL_BlendSurfaceCreator::setParameterizationU(std::size_t degree, std::size_t segments)
+{
+    m_settings.degreeU = degree;
+    m_settings.segmentsU = segments;
+}
+
+bool QEL_BlendSurfaceCreator::run()
+{
+    m_result.RemoveAll(true);
+    // Not built yet: the blend road (end curves, simultaneous approximation of the two strips,
+    // surface construction and alignment, closure); until it lands no surface is built.
+    return m_result.size() > 0;
+}
+
+double QEL_BlendSurfaceCreator::getMaxDeviation(int side, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const
+{
+    if (!qel_detail::isChainSide(side))
+        return QEL_UNSET;
+    if (onResult)
+        *onResult = m_deviationOnResult[side];
+    if (onInput)
+        *onInput = m_deviationOnInput[side];
+    return m_maxDeviation[side];
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/foundation/ListOfBool.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/Unset.h"
+#include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/ChainAssembly.h"
+#include "qel/surfacecurves/Strip.h"
+
+QEL_DECLARE_LIST(ListOfQEL_Strip_ptr)
+
+// One NURBS blend surface between two chains of strips, meeting each strip's germ with the
+// continuity asked for. Each chain is joined into one strip of the creator's own (the host's
+// strips are never changed); a chain that cannot be joined is dropped silently. Side 0 is the
+// first assembled strip (v minimal), side 1 the second; setters and getters taking another side
+// are ignored.
+class QEL_BlendSurfaceCreator : public QEL_GeoBaseOperator {
+public:
+    // The settings of one side; end arrays are indexed by the strip's start (0) and end (1).
+    struct Side {
+        int continuity = 0;
+        int endContinuity[2] = {0, 0};
+        double endAngle[2] = {QEL_UNSET, QEL_UNSET};
+        double endScaling[2] = {1.0, 1.0};
+        bool endScalingFlag[2] = {false, false};
+        // One entry per station, all three lists of one length.
+        QEL_ListOfDouble innerScalingValues;
+        QEL_ListOfBool innerScalingFlags;
+        ListOfQEL_3dPoint innerScalingPoints;
+        bool crossOrientation = false;
+        double lengthRatio = 1.0;
+        double smoothFactor = QEL_UNSET;
+        bool raiseDegree = false;
+        bool partial = false;
+        QEL_3dPoint endPositions[2] = {QEL_3dPoint::Unset, QEL_3dPoint::Unset};
+    };
+    // The settings of the creator alone.
+    struct Settings {
+        double stripDistanceTolerance = 0.01;
+        double stripAngleTolerance = 0.008726646259971648;
+        std::size_t degreeU = 0;
+        std::size_t segmentsU = 0;
+        std::size_t maxSegmentsU = 0;
+        bool forceKnotAtCoupling = false;
+        bool matching = true;
+        bool shaping = true;
+        bool crossDirection = true;
+        bool orthogonal = true;
+    };
+
+    // What a run hands from the approximation to the surface construction.
+    struct RunState {
+        std::size_t crossDegree = 0;
+        bool couplingReparameterised = false;
+        bool couplingPresent = false;
+        bool reparameterisedStrip[2] = {false, false};
+        // Per side and end, written when the cross direction is off.
+        double realisedEndAngle[2][2] = {{QEL_UNSET, QEL_UNSET}, {QEL_UNSET, QEL_UNSET}};
+    };
+
+    QEL_BlendSurfaceCreator();
+    ~QEL_BlendSurfaceCreator() override;
+
+    // Joins each chain into one strip and orients the strips alike; leading names a given chain,
+    // (size_t)-2 for none.
+    void setInputStrips(ListOfListOfQEL_Strip_ptr const& chains, std::size_t leading);
+
+    void setStripTolerances(double distance, double angle);
+    // Orders of contact above 4 are stored as 4.
+    void setContinuity(int side, int continuity);
+    void setEndContinuity(int side, const int continuity[2]);
+    void setEndAngle(int side, const double angle[2]);
+    void setEndScaling(int side, const double scaling[2], const bool flag[2]);
+    void setEndPositions(int side, const QEL_3dPoint position[2]);
+    void setPartial(int side, bool partial);
+    void setCrossOrientation(int side, bool turn);
+    void setLengthRatio(int side, double ratio);
+    void setSmoothFactor(int side, double factor);
+    void setRaiseDegree(int side, bool raise);
+    // Entry i of each list describes station i; stations are kept only as far as all three
+    // lists reach.
+    void setInnerScaling(int side, QEL_ListOfDouble const& values, QEL_ListOfBool const& flags,
+                         ListOfQEL_3dPoint const& points);
+    void setCrossDirection(bool on) { m_settings.crossDirection = on; }
+    void setOrthogonal(bool on) { m_settings.orthogonal = on; }
+    void setShaping(bool on) { m_settings.shaping = on; }
+    void setMatching(bool on) { m_settings.matching = on; }
+    void setForceKnotAtCoupling(bool on) { m_settings.forceKnotAtCoupling = on; }
+    void setMaxNSegmentsU(std::size_t n) { m_settings.maxSegmentsU = n; }
+    void setParameterizationU(std::size_t degree, std::size_t segments);
+
+    // Drops the last result; true when a blend surface was built.
+    bool run() override;
+
+    ListOfQEL_Surface3d_ptr getResult() const { return m_result; }
+    void getAssembledStrips(ListOfQEL_Strip_ptr& out) const { out = m_assembledStrips; }
+    // The unset value, pointers untouched, for another side.
+    double getMaxDeviation(int side, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
+
+    // Read-back for hosts and tests. getSide answers null for another side.
+    Settings const& getSettings() const { return m_settings; }
+    Side const* getSide(int side) const { return qel_detail::isChainSide(side) ? &m_sides[side] : nullptr; }
+    qel_detail::ChainApproxOptions const& getSharedOptions() const { return m_shared; }
+    RunState const& getRunState() const { return m_runState; }
+    std::size_t getLeadingChainIndex() const { return m_leadingChain; }
+    ListOfQEL_ListOfDouble const& getLinkParameters() const { return m_linkParameters; }
+    ListOfListOfQEL_3dPoint const& getLinkPoints() const { return m_linkPoints; }
+
+private:
+    // Brings the link lists of strip i into line with its orientation.
+    void alignLinks(std::size_t i, bool reversed, bool seamShifted);
+
+    Settings m_settings;
+    qel_detail::ChainApproxOptions m_shared{false};
+    Side m_sides[2];
+    RunState m_runState;
+
+    std::size_t m_leadingChain = qel_detail::NO_CHAIN;
+    ListOfQEL_Strip_ptr m_assembledStrips;
+    ListOfQEL_ListOfDouble m_linkParameters;
+    ListOfListOfQEL_3dPoint m_linkPoints;
+    ListOfQEL_Surface3d_ptr m_result;
+    double m_maxDeviation[2] = {QEL_UNSET, QEL_UNSET};
+    QEL_3dPoint m_deviationOnInput[2] = {QEL_3dPoint::Origin, QEL_3dPoint::Origin};
+    QEL_3dPoint m_deviationOnResult[2] = {QEL_3dPoint::Origin, QEL_3dPoint::Origin};
+};

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/foundation/ListOfBool.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/Curve3d.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/Unset.h"
+#include "qel/operators/Curve3dConnectOperator.h"
+#include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/ChainAssembly.h"
+
+// NURBS surfaces through an ordered list of rails, each rail joined from one chain of curves;
+// with two rails the cross-section can be a crowned arc or a profile curve instead. The creator
+// joins clones of the host's curves, so the host's objects never change; a chain that cannot be
+// joined is dropped silently. Input ranges and limits are indexed by assembled rail.
+class QEL_DuctSurfaceCreator : public QEL_GeoBaseOperator {
+public:
+    // How the rails' ends are matched to their neighbours' at the start or the end.
+    enum LengthAdoptionType : int { KeepLength = 0, CutToShorter = 1, ExtendToLonger = 2 };
+
+    // The settings of the creator alone; u runs along the rails, v across them.
+    struct Settings {
+        double curveDistanceTolerance = 0.01;
+        double curveAngleTolerance = 0.008726646259971648;
+        double profileDistanceTolerance = 0.01;
+        double profileAngleTolerance = 3.141592653589793;
+        double profileUniAngle = 0.008726646259971648;
+        double tolerance = 0.01;
+        bool originalParameterizationU = false;
+        bool originalParameterizationV = false;
+        bool splitAtLinksU = false;
+        bool splitAtLinksV = false;
+        std::size_t degreeU = 0;
+        std::size_t degreeV = 0;
+        std::size_t segmentsU = 0;
+        std::size_t segmentsV = 0;
+        std::size_t maxSegmentsU = 0;
+        std::size_t maxSegmentsV = 0;
+        // The u limit is the shared one.
+        std::size_t limitNSegmentsV = 0;
+        int profileScalingDimension = 1;
+        bool crownEvaluationBase = true;
+        double proportionalCrown = 0.0;
+        bool proportionalCrownAcross = true;
+        double absoluteCrown = 0.0;
+        double crownShapeFactor = 1.0;
+        double crownBiasFactor = 0.0;
+        bool closedTopology = false;
+        bool singleSurface = false;
+        // The u flag is the shared one.
+        bool avoidMultipleKnotsV = false;
+        bool allowNonClamped = false;
+        bool forceSplittingU = false;
+        bool forceSplittingV = false;
+        bool splitApproximation = false;
+        bool splitPosCoupling = false;
+        LengthAdoptionType lengthAdoption[2] = {KeepLength, KeepLength};
+        QEL_ListOfDouble inputRanges[2];
+        ListOfQEL_3dPoint inputLimits[2];
+    };
+
+    QEL_DuctSurfaceCreator();
+    ~QEL_DuctSurfaceCreator() override;
+
+    // Joins each chain into one rail and orients the rails alike; leading names a given chain,
+    // (size_t)-2 for none.
+    void setInputCurves(ListOfListOfQEL_Curve3d_ptr const& chains, std::size_t leading);
+    // Joins the curves into the profile curve; a profile drops both crowns, a failure keeps them.
+    void setProfileCurve(ListOfQEL_Curve3d_ptr const& curves);
+
+    void setCurveTolerances(double distance, double angle);
+    void setProfileCurveTolerances(double distance, double angle);
+    void setProfileUniAngle(double angle) { m_settings.profileUniAngle = angle; }
+    void setTolerance(double tolerance) { m_settings.tolerance = tolerance; }
+    void setOriginalParameterization(bool u, bool v);
+    void setSplitAtLinks(bool u, bool v);
+    void setSplitAtLinks(bool both) { setSplitAtLinks(both, both); }
+    void setParameterization(std::size_t degreeU, std::size_t degreeV, std::size_t segmentsU, std::size_t segmentsV);
+    void setMaxNSegments(std::size_t u, std::size_t v);
+    void setLimitNSegments(std::size_t u, std::size_t v);
+    void setAvoidMultipleKnots(bool u, bool v);
+    void setForceSplitting(bool u, bool v);
+    void setForceSplittingU(bool u) { m_settings.forceSplittingU = u; }
+    void setSplitApproximation(bool on) { m_settings.splitApproximation = on; }
+    void setSplitPosCoupling(bool on) { m_settings.splitPosCoupling = on; }
+    void setAllowNonClamped(bool on) { m_settings.allowNonClamped = on; }
+    void setClosedTopology(bool on) { m_settings.closedTopology = on; }
+    void setSingleSurface(bool on) { m_settings.singleSurface = on; }
+    void setLengthAdoption(LengthAdoptionType start, LengthAdoptionType end);
+    void setInputRanges(QEL_ListOfDouble const& start, QEL_ListOfDouble const& end);
+    void setInputLimits(ListOfQEL_3dPoint const& start, ListOfQEL_3dPoint const& end);
+    void setProfileScalingDimension(int dimension) { m_settings.profileScalingDimension = dimension; }
+    void setCrownEvaluationBase(bool on) { m_settings.crownEvaluationBase = on; }
+    void setCrownShapeFactor(double factor) { m_settings.crownShapeFactor = factor; }
+    void setCrownBiasFactor(double factor) { m_settings.crownBiasFactor = factor; }
+    // A crown switched on releases the profile curve and zeroes the other crown.
+    void setAbsoluteCrown(bool on, double height);
+    void setProportionalCrown(bool on, double factor, bool across);
+
+    // Drops the last result; true when surfaces were built.
+    bool run() override;
+
+    ListOfQEL_Surface3d_ptr getResult() const { return m_result; }
+    void getAssembledCurves(ListOfQEL_Curve3d_ptr& out) const { out = m_assembledCurves; }
+    void getTrimmedCurves(ListOfQEL_Curve3d_ptr& out) const { out = m_trimmedCurves; }
+    void getResultRanges(QEL_ListOfDouble& start, QEL_ListOfDouble& end) const;
+    double getMaxDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
+
+    // Read-back for hosts and tests.
+    Settings const& getSettings() const { return m_settings; }
+    qel_detail::ChainApproxOptions const& getSharedOptions() const { return m_shared; }
+    std::size_t getLeadingChainIndex() const { return m_leadingChain; }
+    ListOfQEL_ListOfDouble const& getLinkParameters() const { return m_linkParameters; }
+    ListOfListOfQEL_3dPoint const& getLinkPoints() const { return m_linkPoints; }
+    ListOfListOfQEL_Curve3d_ptr const& getPieces() const { return m_pieces; }
+    QEL_Curve3d_ptr getProfileCurve() const { return m_profileCurve; }
+    QEL_ListOfDouble const& getProfileLinkParameters() const { return m_profileLinkParameters; }
+    ListOfQEL_Curve3d_ptr const& getProfilePieces() const { return m_profilePieces; }
+
+private:
+    // The list handed to the connect operator for one chain: clones, in NURBS form where the
+    // chain mixes kinds.
+    static ListOfQEL_Curve3d_ptr connectList(ListOfQEL_Curve3d_ptr const& chain);
+    // Reverses the links and pieces of rail i after orientation turned it.
+    void alignReversed(std::size_t i, bool seamShifted);
+    // Rebuilds the links and piece domains of rail i after its seam moved.
+    void alignShiftedSeam(std::size_t i);
+
+    Settings m_settings;
+    qel_detail::ChainApproxOptions m_shared{true};
+    std::size_t m_leadingChain = qel_detail::NO_CHAIN;
+    ListOfQEL_Curve3d_ptr m_assembledCurves;
+    ListOfQEL_Curve3d_ptr m_trimmedCurves;
+    QEL_ListOfBool m_limitReversed;
+    QEL_ListOfDouble m_splitParameters[2];
+    ListOfQEL_ListOfDouble m_linkParameters;
+    ListOfListOfQEL_3dPoint m_linkPoints;
+    ListOfListOfQEL_Curve3d_ptr m_pieces;
+    QEL_ListOfDouble m_profileLinkParameters;
+    ListOfQEL_Curve3d_ptr m_profilePieces;
+    QEL_Curve3d_ptr m_profileCurve;
+    ListOfQEL_Surface3d_ptr m_result;
+    double m_maxDeviation = QEL_UNSET;
+    QEL_3dPoint m_deviationOnInput = QEL_3dPoint::Origin;
+    QEL_3dPoint m_deviationOnResult = QEL_3dPoint::Origin;
+    QEL_ListOfDouble m_resultRanges[2];
+};

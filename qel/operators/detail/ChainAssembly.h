@@ -1,0 +1,146 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "qel/fitting/ApproxUtils.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/Interval.h"
+#include "qel/math/Unset.h"
+#include "qel/operators/Curve3dConnectOperator.h"
+
+namespace qel_detail {
+
+// The leading-chain index that names no chain.
+constexpr std::size_t NO_CHAIN = static_cast<std::size_t>(-2);
+
+inline bool isChainSide(int side) { return side == 0 || side == 1; }
+
+// The approximation options that the blend and duct creators share; only the knot merging
+// default differs between them.
+struct ChainApproxOptions {
+    explicit ChainApproxOptions(bool merging) : knotMerging(merging) {}
+
+    double deviationTolerance = 0.001;
+    double relativeLengthTolerance = 0.02;
+    bool discreteSeamShift = true;
+    std::size_t limitNSegments = 100;
+    QEL_ApproxUtils::Weight smoothingWeightsU{0.02, 0.02, 0.0};
+    bool avoidMultipleKnots = false;
+    bool ignoreInputKnots = false;
+    bool addEquallySpacedKnots = false;
+    QEL_ApproxUtils::DiscretisationMethod correlationType = QEL_ApproxUtils::KeepParameters;
+    double correlationParameter = QEL_UNSET;
+    bool forceReparameterization = false;
+    std::size_t divisions = 0;
+    std::size_t iterations = 0;
+    bool compensation = false;
+    bool forceC1Approximation = false;
+    ListOfListOfQEL_3dPoint couplingPoints;
+    bool knotMerging;
+    double knotMergingTolerance = 0.1;
+    double shortEdgeTolerance = -QEL_UNSET;
+    bool skipPettySegments = false;
+    bool keepLinkKnots = false;
+    bool forceCubicCouplingMapping = false;
+    bool forceLinkCoupling = false;
+    bool autoCoupling = false;
+    bool tangencyMatching = false;
+};
+
+// Keeps the leading index on the same chain when the chain that would have become assembled
+// chain i is dropped (the index has followed earlier drops already).
+void dropChain(std::size_t i, std::size_t& leading);
+// The leading index, or NO_CHAIN when it names none of the n assembled chains.
+void limitLeading(std::size_t& leading, std::size_t n);
+
+// The link lists of a curve that orientation reversed without moving its seam: the parameters
+// run over the negated range; a closed curve keeps its closure last, at the end of the domain.
+void reverseLinks(bool closed, double domainEnd, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint& points);
+// Reverses all link points but the closure.
+void reverseAllButLast(ListOfQEL_3dPoint& points);
+// The first link point within tol of p, or the point count.
+std::size_t linkNear(ListOfQEL_3dPoint const& points, QEL_3dPoint const& p, double tol);
+
+// Moves the last entry to the front, times times.
+template <class List>
+void rotateLastToFront(List& list, std::size_t times)
+{
+    for (std::size_t k = 0; k < times && list.size() > 1; ++k) {
+        const auto last = list.End();
+        list.RemoveEnd();
+        list.Prepend(last);
+    }
+}
+
+// The how many entries lie behind index m (none when m is past the end).
+inline std::size_t behind(std::size_t m, std::size_t count) { return m < count ? count - 1 - m : 0; }
+
+// Clones of the non-empty entries (empty ones stay empty), so that the connect operator, which
+// works in place, never changes the host's curves.
+template <class Ptr, class List>
+List clonedList(List const& input)
+{
+    List out(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        out.Append(input[i].IsValid() ? Ptr(input[i]->clone()) : Ptr());
+    return out;
+}
+
+// Whether the domain is a finite interval of positive length; a connected curve without one is
+// no usable rail.
+inline bool hasProperDomain(QEL_Curve3d const& curve)
+{
+    const QEL_Interval d = curve.getDomain();
+    return std::isfinite(d.getMin()) && std::isfinite(d.getMax()) && d.getMin() != QEL_UNSET &&
+           d.getMax() != QEL_UNSET && d.getMin() < d.getMax();
+}
+
+// Gives every link point that its parameter misses by more than tol the parameter of its closest
+// point: the connect operator's parameters of some composite strips do not name their links.
+void repairLinkParameters(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint const& points,
+                          double tol);
+
+// Joins each chain into one curve of the assembled kind with the configured connect operator,
+// drops the chains that fail (the leading index follows), appends the link lists (and the pieces
+// when asked for) and orients the assembled curves alike, reporting the reversed and shifted ones.
+template <class Ptr, class List, class Chains, class MakeList>
+void assembleChains(QEL_Curve3dConnectOperator& connect, Chains const& chains, MakeList makeList,
+                    std::size_t& leading, List& assembled, ListOfQEL_ListOfDouble& parameters,
+                    ListOfListOfQEL_3dPoint& points, ListOfListOfQEL_Curve3d_ptr* pieces, bool seamShift,
+                    double seamValue, QEL_ListOfBool& reversed, QEL_ListOfBool& shifted)
+{
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        connect.setInputList(makeList(chains[i]));
+        const Ptr curve = connect.run() ? Ptr(connect.getResult(0)) : Ptr();
+        if (curve.IsNull() || !hasProperDomain(*curve)) {
+            dropChain(assembled.size(), leading);
+            continue;
+        }
+        QEL_ListOfDouble linkParameters;
+        ListOfQEL_3dPoint linkPoints;
+        connect.getResultLinkParameters(linkParameters, 0);
+        connect.getResultLinks(linkPoints, 0);
+        assembled.Append(curve);
+        parameters.Append(linkParameters);
+        points.Append(linkPoints);
+        if (pieces == nullptr)
+            continue;
+        ListOfQEL_Curve3d_ptr members;
+        connect.getResultList(members, 0);
+        // A single curve comes back as the assembled curve itself; its piece must not turn twice.
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            if (members[k].DataPtr() == curve.DataPtr())
+                members[k] = QEL_Curve3d_ptr(curve->clone());
+        }
+        pieces->Append(members);
+    }
+    limitLeading(leading, assembled.size());
+    QEL_Curve3dConnectOperator::orientCurves(assembled, reversed, shifted, seamShift, seamValue, false, QEL_UNSET,
+                                             QEL_3dPoint::Unset);
+}
+
+} // namespace qel_detail
