@@ -693,7 +693,8 @@ TEST(KnotRefinement, PatchFromRowsOrNothing)
 
     // The surface's own knot vectors passed crosswise swap its directions.
     QEL_NurbsSurfaceBase w(3, ku, kv, false);
-    ASSERT_TRUE(w.setPatch(w.getKnotVector(QEL_PARAM_V), w.getKnotVector(QEL_PARAM_U), false, rows.data(), 20));
+    // Four rows of three points 15 doubles apart fit the row buffer.
+    ASSERT_TRUE(w.setPatch(w.getKnotVector(QEL_PARAM_V), w.getKnotVector(QEL_PARAM_U), false, rows.data(), 15));
     EXPECT_EQ(w.getKnotVector(QEL_PARAM_U), kv);
     EXPECT_EQ(w.getKnotVector(QEL_PARAM_V), ku);
     EXPECT_TRUE(w.isValid());
