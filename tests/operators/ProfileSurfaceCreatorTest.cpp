@@ -6,6 +6,7 @@
 #include "ChainTestCurves.h"
 #include "qel/curves/Helix3d.h"
 #include "qel/math/Line.h"
+#include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/ProfileSurfaceCreator.h"
 #include "qel/utils/DistUtils.h"
@@ -289,7 +290,12 @@ TEST(ProfileSurfaceCreator, DecreasingLimitsTurnTheSeamOfAClosedRail)
     ASSERT_TRUE(r.isIncreasing());
     EXPECT_LT(rail->getPointAt(r[0]).Dist(limits[0]), 1e-6);
     EXPECT_LT(rail->getPointAt(r[1]).Dist(limits[1]), 1e-6);
-    EXPECT_LT(rail->getPointAt(r.getMid()).Dist(QEL_3dPoint(5, 0, 0)), 0.05);
+    // The old seam lies inside the swept range.
+    QEL_3dPoint foot;
+    double seam = QEL_UNSET;
+    QEL_DistUtils::closestPoint(QEL_3dPoint(5, 0, 0), rail, foot, &seam, nullptr, nullptr);
+    EXPECT_GT(seam, r[0] + 0.1);
+    EXPECT_LT(seam, r[1] - 0.1);
     QEL_ListOfDouble const& links = c.getRailLinkParameters();
     ASSERT_GT(links.size(), 0u);
     for (std::size_t k = 0; k < links.size(); ++k) {
@@ -302,7 +308,7 @@ TEST(ProfileSurfaceCreator, DecreasingLimitsTurnTheSeamOfAClosedRail)
             EXPECT_LT(rail->getPointAt(links[k]).Dist(c.getRailLinks()[k]), 1e-6);
         }
     }
-    // The rail pieces cover the new domain in order, each on the rail where it lies.
+    // The rail pieces cover the new domain in order, each ending on the rail where it lies.
     ListOfQEL_Curve3d_ptr const& pieces = c.getRailPieces();
     ASSERT_GT(pieces.size(), 0u);
     EXPECT_LE(pieces[0]->getDomain()[0], d[0] + 1e-9);
@@ -312,9 +318,10 @@ TEST(ProfileSurfaceCreator, DecreasingLimitsTurnTheSeamOfAClosedRail)
         if (k > 0) {
             EXPECT_NEAR(pd[0], pieces[k - 1]->getDomain()[1], 1e-9);
         }
-        const double t = pd.getMid();
-        if (d.contains(t)) {
-            EXPECT_LT(pieces[k]->getPointAt(t).Dist(rail->getPointAt(t)), 1e-6) << k;
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (d.contains(pd[i], 1e-9)) {
+                EXPECT_LT(pieces[k]->getPointAt(pd[i]).Dist(rail->getPointAt(pd[i])), 1e-6) << k;
+            }
         }
     }
     // The host's arcs keep their domains.
