@@ -486,3 +486,81 @@ TEST(ProfileSurfaceCreator, OriginalProfilesKeepTheInputKnots)
         EXPECT_LT(n->getPointAt(d.getMid()).Dist(corners[k] + (corners[k + 1] - corners[k]) * 0.5), 1e-9);
     }
 }
+
+namespace {
+
+// A cubic through the control points on [0, 1].
+QEL_Curve3d_ptr cubic(std::vector<QEL_3dPoint> const& points)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d());
+    c->createClampedUniformCurve(3, qel_test::points3(points), QEL_Interval(0.0, 1.0));
+    return QEL_Curve3d_ptr(c);
+}
+
+} // namespace
+
+TEST(ProfileSurfaceCreator, FrameModeByTravelAndRail)
+{
+    QEL_Helix3d_ptr helix;
+    helix.Create(new QEL_Helix3d(QEL_3dPoint(3, 0, 0), QEL_Line3d(QEL_3dPoint::Origin, QEL_3dVector::ZAxis), 0.5, 0.0,
+                                 kPi));
+    const QEL_Curve3d_ptr planar = arc(0.0, 10.0, 0.0, kPi / 2, 0.0, 1.0);
+    const QEL_Curve3d_ptr inflected = cubic({QEL_3dPoint(0, 0, 0), QEL_3dPoint(3, 3, 2), QEL_3dPoint(6, -3, -1),
+                                             QEL_3dPoint(9, 0, 3)});
+    struct Case {
+        char const* name;
+        QEL_Curve3d_ptr rail;
+        Creator::ProfileTravelType travel;
+        int mode;   // expected frame mode of the piece
+        bool fixed; // parallel rather than vector mode (mode 0)
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"vector, zero base vector, planar", planar, Creator::Vector, 0, false, {}},
+        {"native, planar", planar, Creator::Native, 0, false, {}},
+        {"native axis, planar", planar, Creator::NativeAxis, 0, true, {}},
+        {"native, helix", QEL_Curve3d_ptr(helix), Creator::Native, 1, false, {}},
+        {"native, inflected", inflected, Creator::Native, 0, false, {12}},
+        {"native axis, inflected", inflected, Creator::NativeAxis, 0, true, {12}},
+    };
+    for (Case const& k : cases) {
+        Creator c;
+        c.setBaseVector(QEL_3dVector::Zero);
+        c.setRailCurve(one(k.rail));
+        ASSERT_TRUE(c.getRailCurve().IsValid()) << k.name;
+        const QEL_3dPoint s = c.getRailCurve()->getPointAtStart();
+        c.setProfileCurve(one(line(s, s + QEL_3dVector(0, 0, 1))), false, QEL_3dPoint::Unset);
+        c.setProfileTravel(k.travel);
+        ASSERT_TRUE(c.init()) << k.name;
+        ASSERT_EQ(c.getPieces().size(), 1u);
+        EXPECT_EQ(codes(c), k.codes) << k.name;
+        EXPECT_EQ(c.getPieces()[0]->getFrameMode(), k.mode) << k.name;
+        if (k.mode == 0) {
+            EXPECT_EQ(c.getPieces()[0]->isParallelMode(), k.fixed) << k.name;
+        }
+    }
+}
+
+TEST(ProfileSurfaceCreator, CurveTravelExtendsTheTargetToTheEndPlanes)
+{
+    Creator c;
+    standUp(c, 0.0);
+    c.setTargetCurve(one(line(QEL_3dPoint(2, 3, 0), QEL_3dPoint(8, 3, 0))));
+    c.setProfileTravel(Creator::Curve);
+    ASSERT_TRUE(c.init());
+    EXPECT_TRUE(codes(c).empty());
+    EXPECT_EQ(c.getPieces()[0]->getFrameMode(), QEL_ProfileSurface::CURVE);
+    QEL_Curve3d_ptr const& target = c.getTargetCurve();
+    QEL_3dPoint ends[2] = {target->getPointAtStart(), target->getPointAtEnd()};
+    if (ends[0][0] > ends[1][0])
+        std::swap(ends[0], ends[1]);
+    EXPECT_LT(ends[0].Dist(QEL_3dPoint(0, 3, 0)), 1e-6);
+    EXPECT_LT(ends[1].Dist(QEL_3dPoint(10, 3, 0)), 1e-6);
+
+    // A target parallel to the end planes meets neither: code 13 and the parallel mode.
+    c.setTargetCurve(one(line(QEL_3dPoint(-1, 3, 0), QEL_3dPoint(-1, 3, 5))));
+    ASSERT_TRUE(c.init());
+    EXPECT_EQ(codes(c), std::vector<int>{13});
+    EXPECT_TRUE(c.getPieces()[0]->isParallelMode());
+}
