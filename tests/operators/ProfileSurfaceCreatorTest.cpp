@@ -564,3 +564,44 @@ TEST(ProfileSurfaceCreator, CurveTravelExtendsTheTargetToTheEndPlanes)
     EXPECT_EQ(codes(c), std::vector<int>{13});
     EXPECT_TRUE(c.getPieces()[0]->isParallelMode());
 }
+
+TEST(ProfileSurfaceCreator, ReferencePointOfTheRotateModes)
+{
+    struct Case {
+        char const* name;
+        Creator::ProfileTravelType travel;
+        QEL_3dPoint profilePoint;
+        double profileMaxDist;
+        double profileTop; // the upright profile's height
+        int code;          // 0: pieces built
+        double parameter;  // expected barycentric coordinate of the reference parameter
+    };
+    const Case cases[] = {
+        {"end point set far", Creator::RotateCurveEnd, QEL_3dPoint(0, 0, 2), 0.01, 2.0, 0, 1.0},
+        {"end point at the rail", Creator::RotateCurveEnd, QEL_3dPoint(0, 0, 0), 0.01, 2.0, 9, 0.0},
+        {"point off the profile", Creator::RotateCurve, QEL_3dPoint(0, 1, 1), 0.01, 2.0, 9, 0.0},
+        {"unset: the 0.75 point", Creator::RotateCurve, QEL_3dPoint::Unset, 0.01, 2.0, 0, 0.75},
+        {"unset: the farthest sample", Creator::RotateCurve, QEL_3dPoint::Unset, 1.6, 2.0, 0, 1.0},
+        {"unset: all within reach", Creator::RotateCurve, QEL_3dPoint::Unset, 0.01, 0.004, 10, 0.0},
+    };
+    for (Case const& k : cases) {
+        Creator c;
+        c.setProfileCurveTolerances(k.profileMaxDist, 3.141592653589793);
+        c.setRailCurve(straightRail());
+        c.setProfileCurve(one(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 0, k.profileTop))), false, QEL_3dPoint::Unset);
+        c.setTargetCurve(one(line(QEL_3dPoint(0, 0, 3), QEL_3dPoint(10, 0, 3))));
+        c.setProfileTravel(k.travel);
+        c.setProfilePoint(k.profilePoint);
+        const bool built = c.init();
+        EXPECT_EQ(built, k.code == 0) << k.name;
+        if (!built) {
+            EXPECT_EQ(codes(c), std::vector<int>{k.code}) << k.name;
+            EXPECT_EQ(c.getPieces().size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(c.getPieces().size(), 1u);
+        EXPECT_EQ(c.getPieces()[0]->getFrameMode(), QEL_ProfileSurface::ROTATE_CURVE) << k.name;
+        const QEL_Interval d = c.getReferenceProfile()->getDomain();
+        EXPECT_NEAR(c.getReferenceParameter(), d.getValueAtBarycentricCoordinate(k.parameter), 1e-9) << k.name;
+    }
+}
