@@ -516,6 +516,7 @@ TEST(ProfileSurfaceCreator, FrameModeByTravelAndRail)
         bool fixed; // parallel rather than vector mode (mode 0)
         std::vector<int> codes;
     };
+    // On the rail in the xy plane the vector modes turn the frame about the plane's normal.
     const Case cases[] = {
         {"vector, zero base vector, planar", planar, Creator::Vector, 0, false, {}},
         {"native, planar", planar, Creator::Native, 0, false, {}},
@@ -538,6 +539,11 @@ TEST(ProfileSurfaceCreator, FrameModeByTravelAndRail)
         EXPECT_EQ(c.getPieces()[0]->getFrameMode(), k.mode) << k.name;
         if (k.mode == 0) {
             EXPECT_EQ(c.getPieces()[0]->isParallelMode(), k.fixed) << k.name;
+        }
+        if (k.mode == 0 && !k.fixed && k.rail == planar) {
+            const QEL_3dVector y = c.getPieces()[0]->getFrame(c.getRailCurve()->getDomain().getMid(), QEL_LIMIT_FROM_BELOW).Axis(1);
+            EXPECT_NEAR(std::fabs(y * QEL_3dVector::ZAxis), y.Length(), 1e-9) << k.name;
+            EXPECT_GT(y.Length(), 0.1) << k.name;
         }
     }
 }
