@@ -611,3 +611,48 @@ TEST(ProfileSurfaceCreator, ReferencePointOfTheRotateModes)
         EXPECT_NEAR(c.getReferenceParameter(), d.getValueAtBarycentricCoordinate(k.parameter), 1e-9) << k.name;
     }
 }
+
+TEST(ProfileSurfaceCreator, TwoProfilesBlendAndMatchIntoPieces)
+{
+    // Concentric circles of radius 2 and 4 at the ends of a straight rail, blended linearly.
+    Creator c;
+    c.setRailCurve(one(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(10, 0, 0))));
+    c.setProfileCurve(one(circleAcrossX(QEL_3dPoint(0, 0, 0), 2.0)), false, QEL_3dPoint(0, 0, 0));
+    c.setProfileCurve(one(circleAcrossX(QEL_3dPoint(10, 0, 0), 4.0)), false, QEL_3dPoint(10, 0, 0));
+    c.setProfileTransition(Creator::Linear);
+    EXPECT_TRUE(c.getProfile().IsNull());
+    ASSERT_EQ(c.getPieces().size(), 1u);
+    ListOfQEL_Curve3d_ptr profiles;
+    ASSERT_TRUE(c.getProfile(QEL_3dPoint(5, 7, 0), profiles));
+    ASSERT_EQ(profiles.size(), 1u);
+    ASSERT_TRUE(profiles[0].IsValid());
+    const QEL_Interval d = profiles[0]->getDomain();
+    for (double s : {0.0, 0.2, 0.45, 0.7, 0.9}) {
+        const QEL_3dPoint p = profiles[0]->getPointAt(d.getValueAtBarycentricCoordinate(s));
+        EXPECT_NEAR(p.Dist(QEL_3dPoint(5, 0, 0)), 3.0, 1e-9) << s;
+        EXPECT_NEAR(p[0], 5.0, 1e-9) << s;
+    }
+
+    // Two profiles of two chains each (a line on the rail and a far L shape): two pieces of
+    // two profiles each.
+    Creator two;
+    two.setRailCurve(straightRail());
+    for (double x : {1.0, 9.0}) {
+        ListOfQEL_Curve3d_ptr curves = one(line(QEL_3dPoint(x, 0, 0), QEL_3dPoint(x, 0, 2)));
+        ListOfQEL_Curve3d_ptr l = polygon({QEL_3dPoint(x, 4, 4), QEL_3dPoint(x, 4, 5), QEL_3dPoint(x, 5, 5)});
+        curves.Append(l[0]);
+        curves.Append(l[1]);
+        two.setProfileCurve(curves, false, QEL_3dPoint::Unset);
+    }
+    ASSERT_TRUE(two.init());
+    EXPECT_TRUE(codes(two).empty());
+    ASSERT_EQ(two.getPieces().size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        ListOfQEL_NurbsCurve3d_ptr carried;
+        QEL_ListOfDouble stations;
+        two.getPieces()[k]->getProfiles(carried, stations);
+        EXPECT_EQ(carried.size(), 2u) << k;
+    }
+    ASSERT_TRUE(two.getProfile(QEL_3dPoint(5, 0, 0), profiles));
+    EXPECT_EQ(profiles.size(), 2u);
+}
