@@ -21,7 +21,7 @@ class QEL_TestArrayMesh : public QEL_MeshAdapter {
     void setFaceNormals(std::vector<QEL_3dVector> normals) { m_faceNormals = std::move(normals); }
     void setVertexNormals(std::vector<QEL_3dVector> normals) { m_vertexNormals = std::move(normals); }
     // Moves one vertex; false for an index out of range.
-    bool setVertex(size_t vertex, const QEL_3dPoint& p);
+    bool setVertex(size_t vertex, const QEL_3dPoint& p) override;
 
     // How often getFace was asked, to see what the defaults cache.
     mutable size_t faceReads = 0;
