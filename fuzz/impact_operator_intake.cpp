@@ -14,24 +14,21 @@
 #include "qel/topology/Face.h"
 #include "qel/topology/MultiFace.h"
 #include "support/ArrayMeshAdapter.cpp"
+#include "support/TestCurves.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-class FrozenMesh : public QEL_TestArrayMesh {
-public:
-    FrozenMesh() : QEL_TestArrayMesh({QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(0, 1, 0)}, {Face(0, 1, 2)}) {}
-    bool isMutable() const override { return false; }
-};
+QEL_Geometry3d_ptr own(QEL_Geometry3d* x) { return qel_test::adopt<QEL_Geometry3d_ptr>(x); }
 
-template <class X>
-QEL_Geometry3d_ptr adopt(X* x)
+// A mesh that may not be changed.
+QEL_Geometry3d_ptr frozenMesh()
 {
-    QEL_Geometry3d_ptr p(x);
-    x->Release();
-    return p;
+    QEL_TestArrayMesh* mesh = QEL_TestArrayMesh::unitSquareTriangles();
+    mesh->mutableMesh = false;
+    return own(mesh);
 }
 
 QEL_3dPoint point(FuzzInput& in) { return QEL_3dPoint(in.number(), in.number(), in.number()); }
@@ -71,11 +68,11 @@ QEL_Geometry3d_ptr object(FuzzInput& in)
 {
     switch (in.byte() % 12) {
     case 0: return QEL_Geometry3d_ptr();
-    case 1: return adopt(new QEL_Vertex3d(point(in)));
-    case 2: return adopt(new QEL_PolylineCurve3d(point(in), point(in), QEL_Interval::Unit));
-    case 3: return adopt(QEL_TestArrayMesh::grid(1 + in.index(3), 1 + in.index(3), 1.0, in.byte() % 2 == 0));
-    case 4: return adopt(new FrozenMesh());
-    case 5: return adopt(new QEL_NurbsCurve3d(point(in), point(in), QEL_Interval::Unit));
+    case 1: return own(new QEL_Vertex3d(point(in)));
+    case 2: return own(new QEL_PolylineCurve3d(point(in), point(in), QEL_Interval::Unit));
+    case 3: return own(QEL_TestArrayMesh::grid(1 + in.index(3), 1 + in.index(3), 1.0, in.byte() % 2 == 0));
+    case 4: return frozenMesh();
+    case 5: return own(new QEL_NurbsCurve3d(point(in), point(in), QEL_Interval::Unit));
     case 6: return QEL_Geometry3d_ptr(plane(in));
     case 7:
     case 8: {
@@ -95,8 +92,8 @@ QEL_Geometry3d_ptr object(FuzzInput& in)
             (void)f->setOuterLoop(in.index(3), rectangle(in), false);
         return QEL_Geometry3d_ptr(f);
     }
-    case 10: return adopt(new QEL_SurfaceTopology());
-    default: return adopt(new QEL_NurbsCurve3d());
+    case 10: return own(new QEL_SurfaceTopology());
+    default: return own(new QEL_NurbsCurve3d());
     }
 }
 

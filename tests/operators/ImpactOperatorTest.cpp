@@ -8,6 +8,7 @@
 #include "qel/math/Unset.h"
 #include "../support/ArrayMeshAdapter.h"
 #include "../support/PointLists.h"
+#include "../support/TestCurves.h"
 #include "../support/TestSurfaces.h"
 
 using Access = qel_detail::ImpactOperatorAccess;
@@ -16,29 +17,24 @@ namespace {
 
 constexpr int NO_SEAM = 2147483646;
 
-// A mesh that may not be changed.
-class FrozenMesh : public QEL_TestArrayMesh {
-public:
-    FrozenMesh() : QEL_TestArrayMesh({QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(0, 1, 0)}, {Face(0, 1, 2)}) {}
-    bool isMutable() const override { return false; }
-};
+QEL_Geometry3d_ptr own(QEL_Geometry3d* x) { return qel_test::adopt<QEL_Geometry3d_ptr>(x); }
 
-template <class X>
-QEL_Geometry3d_ptr adopt(X* x)
+// A mesh that may not be changed.
+QEL_Geometry3d_ptr frozenMesh()
 {
-    QEL_Geometry3d_ptr p(x);
-    x->Release();
-    return p;
+    QEL_TestArrayMesh* mesh = QEL_TestArrayMesh::unitSquareTriangles();
+    mesh->mutableMesh = false;
+    return own(mesh);
 }
 
 QEL_Geometry3d_ptr nurbsLine(const QEL_3dPoint& a, const QEL_3dPoint& b)
 {
-    return adopt(new QEL_NurbsCurve3d(a, b, QEL_Interval::Unit));
+    return own(new QEL_NurbsCurve3d(a, b, QEL_Interval::Unit));
 }
 
 QEL_Geometry3d_ptr polyline(const QEL_3dPoint& a, const QEL_3dPoint& b)
 {
-    return adopt(new QEL_PolylineCurve3d(a, b, QEL_Interval::Unit));
+    return own(new QEL_PolylineCurve3d(a, b, QEL_Interval::Unit));
 }
 
 // The bilinear patch (x0 + u w, y0 + v h, 0) over the unit square.
@@ -73,12 +69,12 @@ QEL_Face_ptr faceOn(const QEL_Surface3d_ptr& surface, double u0, double v0, doub
     return f;
 }
 
-QEL_Geometry3d_ptr vertex(double x) { return adopt(new QEL_Vertex3d(QEL_3dPoint(x, 0, 0))); }
+QEL_Geometry3d_ptr vertex(double x) { return own(new QEL_Vertex3d(QEL_3dPoint(x, 0, 0))); }
 
 // An object of a kind the operator does not handle.
-QEL_Geometry3d_ptr unknownKind() { return adopt(new QEL_SurfaceTopology()); }
+QEL_Geometry3d_ptr unknownKind() { return own(new QEL_SurfaceTopology()); }
 
-QEL_Geometry3d_ptr nonNurbsSurface() { return adopt(new qel_test::TestSurface()); }
+QEL_Geometry3d_ptr nonNurbsSurface() { return own(new qel_test::TestSurface()); }
 
 ListOfQEL_Geometry3d_ptr listOf(std::vector<QEL_Geometry3d_ptr> const& objects)
 {
@@ -143,9 +139,9 @@ TEST(ImpactOperator, SortsReferencesByKindInTableOrder)
 {
     QEL_TestArrayMesh* mesh = QEL_TestArrayMesh::unitSquareQuad();
     QEL_Face_ptr face = faceOn(nurbsPlane(0, 0, 1, 1), 0, 0, 1, 1);
-    QEL_Geometry3d_ptr multi = adopt(new QEL_MultiFace(nurbsPlane(0, 0, 1, 1)));
+    QEL_Geometry3d_ptr multi = own(new QEL_MultiFace(nurbsPlane(0, 0, 1, 1)));
     const ListOfQEL_Geometry3d_ptr refs =
-        listOf({vertex(0), polyline(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)), adopt(mesh),
+        listOf({vertex(0), polyline(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)), own(mesh),
                 nurbsLine(QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 1, 0)), QEL_Geometry3d_ptr(nurbsPlane(0, 0, 1, 1)),
                 QEL_Geometry3d_ptr(face), multi, unknownKind(), QEL_Geometry3d_ptr()});
     QEL_ImpactOperator op;
@@ -196,8 +192,8 @@ TEST(ImpactOperator, SortsGeometryAndDerivesKnotsSeamsAndTopologyRoles)
     QEL_MultiFace_ptr multi;
     multi.Create(new QEL_MultiFace(nurbsPlane(4, 0, 1, 1)));
     const ListOfQEL_Geometry3d_ptr geometry = listOf(
-        {vertex(0), polyline(QEL_3dPoint(0, 1, 0), QEL_3dPoint(1, 1, 0)), adopt(QEL_TestArrayMesh::unitSquareQuad()),
-         adopt(new FrozenMesh()), curve, QEL_Geometry3d_ptr(surface), QEL_Geometry3d_ptr(face),
+        {vertex(0), polyline(QEL_3dPoint(0, 1, 0), QEL_3dPoint(1, 1, 0)), own(QEL_TestArrayMesh::unitSquareQuad()),
+         frozenMesh(), curve, QEL_Geometry3d_ptr(surface), QEL_Geometry3d_ptr(face),
          QEL_Geometry3d_ptr(faceOnOther), QEL_Geometry3d_ptr(multi), unknownKind(), QEL_Geometry3d_ptr()});
     QEL_ImpactOperator op;
     op.setGeometryObjects(geometry);
@@ -507,7 +503,6 @@ TEST(ImpactOperator, SetPosWritesEachContainerWithinBounds)
     Access::setPos(*mesh, 2, p);
     Access::setPos(*mesh, 99, p);
     EXPECT_TRUE(mesh->getVertex(2) == p);
-    FrozenMesh frozen;
-    QEL_MeshAdapter& base = frozen;
-    EXPECT_TRUE(base.QEL_MeshAdapter::setVertex(0, p) == false) << "read-only by default";
+    EXPECT_FALSE(mesh->QEL_MeshAdapter::setVertex(0, p)) << "read-only by default";
+    EXPECT_TRUE(mesh->getVertex(0) == QEL_3dPoint(0, 0, 0));
 }
