@@ -171,6 +171,7 @@
 #include "qel/operators/FaceAlignOperator.h"
 #include "qel/operators/FilletSurfaceCreator.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/ImpactOperator.h"
 #include "qel/operators/MeshSubsetOperator.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
