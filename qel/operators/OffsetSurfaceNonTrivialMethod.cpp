@@ -9,6 +9,7 @@
 #include "qel/operators/OffsetSurfaceCreator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/operators/detail/OffsetSurfaceRefinement.h"
+#include "qel/operators/detail/OffsetSurfaceSeams.h"
 #include "qel/operators/detail/OffsetSurfaceWork.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/topology/FaceLoop.h"
@@ -77,12 +78,6 @@ void measureSpans(QEL_Surface3d_ptr const& offset, QEL_KnotVector const& knots, 
                 spans.length[k] = std::fmin(spans.length[k], one.length[k]);
     }
 }
-
-struct Record {
-    QEL_ListOfDouble parameters[2], prevKnots[2], nextKnots[2];
-    QEL_ListOfSizeType indices[2];
-    ListOfQEL_ListOfSizeType c1Rows[2], g1Rows[2];
-};
 
 } // namespace
 
@@ -229,7 +224,7 @@ bool QEL_OffsetSurfaceCreator::runNonTrivialMethod(bool const* fullRange, QEL_In
     const double tau = m_deviationTolerance > 0.0 ? 0.01 * m_deviationTolerance
                                                   : 0.1 * QEL_Geometry3d::ROUGH_CLOSENESS_TOLERANCE;
     work.secondTolerance = tau;
-    Record record;
+    qel_detail::SeamRecord record;
     if (!mustApproximate) {
         QEL_NurbsSurface3d_ptr source = work2.IsValid() ? work2 : work.input;
         determineC0data(record.parameters, record.prevKnots, record.nextKnots, record.indices, record.c1Rows,
@@ -296,6 +291,11 @@ bool QEL_OffsetSurfaceCreator::runNonTrivialMethod(bool const* fullRange, QEL_In
                                             noDerivs, noDerivs, fitKnots[0], fitKnots[1], seam[0], seam[1],
                                             useWeights ? &weights : nullptr, controlNet, smoothing[0], smoothing[1],
                                             false))
+            break;
+        bool netOk = true;
+        for (size_t k = 0; k < controlNet.size() && netOk; ++k)
+            netOk = finite(controlNet[k]);
+        if (!netOk)
             break;
         history[0] = history[1];
         history[1] = history[2];

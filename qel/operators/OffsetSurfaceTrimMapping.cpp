@@ -98,7 +98,8 @@ public:
     QEL_NurbsCurve2d_ptr mapCurve(QEL_NurbsCurve2d_ptr const& curve);
 
     Deviation deviation;
-    bool shortEdgeHit = false;
+    // Refinements of pieces stopped at a short span or a refused knot.
+    size_t shortEdgeHits = 0;
 
 private:
     QEL_NurbsCurve2d_ptr mapControlPoints(QEL_NurbsCurve2d_ptr const& curve) const;
@@ -315,7 +316,7 @@ QEL_NurbsCurve2d_ptr OffsetTrimMapper::fitPiece(QEL_NurbsCurve2d_ptr const& inpu
         if (knots.getSpanCount() >= limit || !domain.contains(y, true))
             break;
         if (qel_detail::insertNear(knots, y, m_shortEdge, spans) == qel_detail::KnotInsertion::Refused) {
-            shortEdgeHit = true;
+            ++shortEdgeHits;
             break;
         }
         if (rational)
@@ -414,7 +415,7 @@ bool QEL_OffsetSurfaceCreator::mapLoopsAndCurves(qel_detail::OffsetSurfaceWork& 
             if (inner.size() > 0)
                 out.addLoops(g, inner);
         }
-        if (mapper.shortEdgeHit)
+        for (size_t k = 0; k < mapper.shortEdgeHits; ++k)
             m_progress.Append(kShortEdge);
         if (mapper.deviation.set && mapper.deviation.value > m_edgeDeviation) {
             m_edgeDeviation = mapper.deviation.value;

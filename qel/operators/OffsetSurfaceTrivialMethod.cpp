@@ -9,6 +9,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
 #include "qel/operators/detail/OffsetSurfaceFaces.h"
+#include "qel/operators/detail/OffsetSurfaceSeams.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfaces/OffsetSurface.h"
 #include "qel/topology/FaceLoop.h"
@@ -189,12 +190,6 @@ bool addMoves(QEL_NurbsSurface3d& t, std::vector<QEL_3dVector> const& moves, Dir
     return true;
 }
 
-struct Record {
-    QEL_ListOfDouble parameters[2], prevKnots[2], nextKnots[2];
-    QEL_ListOfSizeType indices[2];
-    ListOfQEL_ListOfSizeType c1Rows[2], g1Rows[2];
-};
-
 // The loop's trim curves, copied in trim order.
 ListOfQEL_Curve2d_ptr loopCurves(QEL_FaceLoop_ptr const& loop)
 {
@@ -265,7 +260,7 @@ bool QEL_OffsetSurfaceCreator::runTrivialMethod()
     Direction &u = dirs[0], &v = dirs[1];
     for (int d = 0; d < 2; ++d)
         findFlatRows(s, dirs[d], dirs[1 - d], d, m_offset);
-    Record record;
+    qel_detail::SeamRecord record;
     determineC0data(record.parameters, record.prevKnots, record.nextKnots, record.indices, record.c1Rows,
                     record.g1Rows, source);
 
