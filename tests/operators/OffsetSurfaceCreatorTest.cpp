@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ApproxTestSurfaces.h"
@@ -760,5 +761,43 @@ TEST(OffsetSurfaceFitting, OutsideEvaluationFlagsOfTheInputSurviveEveryRun)
             EXPECT_FALSE(r.surface()->isOutsideEvaluable(QEL_PARAM_U));
             EXPECT_TRUE(r.surface()->isOutsideEvaluable(QEL_PARAM_V));
         }
+    }
+}
+
+TEST(OffsetSurfaceFitting, VanishingPartialAlongTheSampleLineKeepsTheOffsetPlane)
+{
+    // A flat patch whose v speed vanishes along v = 0.5 (y = 3v - 6v^2 + 4v^3), where the u samples
+    // of every pass are taken: the normal there is the limit one.
+    QEL_NurbsSurface3d_ptr s = net(bezier(1), bezier(3),
+                                   {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 0}, {1, 1, 0}});
+    Fitting r(QEL_Geometry3d_ptr(s), 0.5);
+    ASSERT_TRUE(r.ok);
+    EXPECT_LT(worstOnGrid(QEL_Surface3d_ptr(r.surface()), [](QEL_3dPoint const& p) { return p.z - 0.5; }), 1e-9);
+    EXPECT_LT(r.creator.getResultSurfaceDeviation(nullptr, nullptr), 1e-3);
+}
+
+TEST(OffsetSurfaceFitting, PointsBesideTheSeamOfAClosedDirectionStayOnTheirSide)
+{
+    QEL_Surface3d_ptr cyl(cylinder(2.0));
+    ListOfQEL_Curve2d_ptr curves;
+    for (auto const& ends : {std::pair<QEL_2dPoint, QEL_2dPoint>({1e-6, 0.2}, {0.2, 0.5}),
+                             std::pair<QEL_2dPoint, QEL_2dPoint>({0.8, 0.5}, {1.0 - 1e-6, 0.8})}) {
+        QEL_Curve2d_ptr c;
+        c.Create(new QEL_PolylineCurve2d(ends.first, ends.second, QEL_Interval::Unit));
+        curves.Append(c);
+    }
+    for (bool accurate : {false, true}) {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(cyl));
+        c.setCurves(curves);
+        c.setOffset(0.5);
+        c.setEdgeAccuracy(accurate);
+        ASSERT_TRUE(c.run()) << accurate;
+        const QEL_Interval du = QEL_Surface3d_ptr(c.getResult())->getDomain(QEL_PARAM_U);
+        ASSERT_EQ(c.getResultCurves().size(), 2u);
+        const QEL_Curve2d_ptr first = c.getResultCurves()[0], second = c.getResultCurves()[1];
+        ASSERT_TRUE(first.IsValid() && second.IsValid());
+        EXPECT_LT(du.getBarycentricCoordinateOf(first->getPointAtStart().x), 0.01) << accurate;
+        EXPECT_GT(du.getBarycentricCoordinateOf(second->getPointAtEnd().x), 0.99) << accurate;
     }
 }
