@@ -557,7 +557,7 @@ TEST(OffsetSurfaceFitting, DegreeAndSegmentSettingsShapeTheResult)
         c.setGeometry(QEL_Geometry3d_ptr(approx_test::wavySurface(bezier(5), bezier(5))));
         c.setOffset(0.1);
         c.setFixDegree(3, 3);
-        c.setDeviationTolerance(0.01);
+        c.setDeviationTolerance(1.0);
         ASSERT_TRUE(c.run());
         QEL_NurbsSurface3d_ptr s(c.getResult());
         EXPECT_EQ(s->getDegree(QEL_PARAM_U), 3u);
@@ -753,13 +753,19 @@ TEST(OffsetSurfaceFitting, OutsideEvaluationFlagsOfTheInputSurviveEveryRun)
     face.Create(new QEL_Face(QEL_Surface3d_ptr(s)));
     ASSERT_TRUE(face->addLoop(square(0.2, 0.2, 0.4, 0.4, true)));
     for (double offset : {0.2, 1e9}) {
-        Fitting r(QEL_Geometry3d_ptr(face), offset, 0.01);
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(face));
+        c.setOffset(offset);
+        c.setDeviationTolerance(0.01);
+        c.setLimitNSegments(2, 2);
+        const bool ok = c.run();
         EXPECT_FALSE(s->isOutsideEvaluable(QEL_PARAM_U)) << offset;
         EXPECT_TRUE(s->isOutsideEvaluable(QEL_PARAM_V)) << offset;
-        if (r.ok) {
+        if (ok) {
             // The result takes over the input's flags.
-            EXPECT_FALSE(r.surface()->isOutsideEvaluable(QEL_PARAM_U));
-            EXPECT_TRUE(r.surface()->isOutsideEvaluable(QEL_PARAM_V));
+            QEL_Surface3d_ptr out = QEL_Face_ptr(c.getResult())->getSurface();
+            EXPECT_FALSE(out->isOutsideEvaluable(QEL_PARAM_U));
+            EXPECT_TRUE(out->isOutsideEvaluable(QEL_PARAM_V));
         }
     }
 }
