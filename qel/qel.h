@@ -174,6 +174,7 @@
 #include "qel/operators/MeshSubsetOperator.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
+#include "qel/operators/SectionOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/operators/SurfaceCurveApproxOperator.h"
