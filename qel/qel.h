@@ -181,6 +181,7 @@
 #include "qel/operators/SurfaceMeshApproxOperator.h"
 #include "qel/operators/SurfaceProjectionOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
+#include "qel/operators/SurfaceTrimOperator.h"
 #include "qel/operators/SurfacesFromCurveNetAlgorithm.h"
 #include "qel/operators/SymmetryOperator.h"
 #include "qel/operators/UndirectedGraph.h"
