@@ -42,6 +42,15 @@ QEL_Curve2d_ptr arc()
 }
 double arcY(double t) { return 0.4 * (1 - t) * (1 - t) + 2 * 0.65 * t * (1 - t) + 0.45 * t * t; }
 
+// Sets the operator to cut s along the arc with the degree loop's tolerance and maximum degree.
+void cutByArc(QEL_SurfaceTrimOperator& op, QEL_Surface3d_ptr const& s, double tolerance, std::size_t maxDegree)
+{
+    op.setInputSurface(s, QEL_3dPoint::Unset);
+    op.setTrimCurve(arc(), QEL_2dVector::Zero);
+    op.setDeviationTolerance(tolerance);
+    op.setMaxDegree(maxDegree);
+}
+
 // Largest distance between the piece and the input at the same parameters, over the piece's domain.
 double gapToInput(QEL_Surface3d_ptr const& piece, QEL_Surface3d_ptr const& input)
 {
@@ -96,8 +105,7 @@ TEST(SurfaceTrimOperator, CurvedCutEdgesFollowTheTool)
 {
     QEL_Surface3d_ptr input(bicubic());
     QEL_SurfaceTrimOperator op;
-    op.setInputSurface(input, QEL_3dPoint::Unset);
-    op.setTrimCurve(arc(), QEL_2dVector::Zero);
+    cutByArc(op, input, 0.0, 0);
     ASSERT_TRUE(op.run());
     ASSERT_TRUE(op.getResult(1) != input);
     // Before the cut its upper edge, after it the lower one; cubic along the cut only approximates.
@@ -106,10 +114,7 @@ TEST(SurfaceTrimOperator, CurvedCutEdgesFollowTheTool)
     // The edge S(u, y(u)) of a bicubic over a parabola has degree 9 in u: raised that far it is exact.
     QEL_NurbsSurface3d_ptr raised = bicubic();
     QEL_SurfaceTrimOperator exact;
-    exact.setInputSurface(QEL_Surface3d_ptr(raised), QEL_3dPoint::Unset);
-    exact.setTrimCurve(arc(), QEL_2dVector::Zero);
-    exact.setDeviationTolerance(1e-13);
-    exact.setMaxDegree(9);
+    cutByArc(exact, QEL_Surface3d_ptr(raised), 1e-13, 9);
     ASSERT_TRUE(exact.run());
     EXPECT_EQ(raised->getDegree(QEL_PARAM_U), 9u);
     EXPECT_LE(exact.getResultDeviation(), 1e-8);
@@ -128,9 +133,7 @@ TEST(SurfaceTrimOperator, DegreeLoopRaisesToTheMaximumAndKeepsTheBest)
     QEL_NurbsSurface3d_ptr surface = bicubic();
     QEL_NurbsSurface3d_ptr reference = bicubic();
     QEL_SurfaceTrimOperator once;
-    once.setInputSurface(QEL_Surface3d_ptr(reference), QEL_3dPoint::Unset);
-    once.setTrimCurve(arc(), QEL_2dVector::Zero);
-    once.setDeviationTolerance(1e-15);
+    cutByArc(once, QEL_Surface3d_ptr(reference), 1e-15, 0);
     ASSERT_TRUE(once.run());
     const double first = once.getResultDeviation();
     ASSERT_TRUE(std::isfinite(first));
@@ -138,10 +141,7 @@ TEST(SurfaceTrimOperator, DegreeLoopRaisesToTheMaximumAndKeepsTheBest)
     EXPECT_EQ(reference->getDegree(QEL_PARAM_U), 3u);
 
     QEL_SurfaceTrimOperator op;
-    op.setInputSurface(QEL_Surface3d_ptr(surface), QEL_3dPoint::Unset);
-    op.setTrimCurve(arc(), QEL_2dVector::Zero);
-    op.setDeviationTolerance(1e-15);
-    op.setMaxDegree(6);
+    cutByArc(op, QEL_Surface3d_ptr(surface), 1e-15, 6);
     ASSERT_TRUE(op.run());
     EXPECT_EQ(surface->getDegree(QEL_PARAM_U), 6u);
     EXPECT_EQ(surface->getDegree(QEL_PARAM_V), 3u);
@@ -240,8 +240,7 @@ TEST(SurfaceTrimOperator, RationalWeightsDecideThePiecesKind)
     for (bool decomposable : {true, false}) {
         QEL_Surface3d_ptr input(bicubic(decomposable ? &product : &scattered));
         QEL_SurfaceTrimOperator op;
-        op.setInputSurface(input, QEL_3dPoint::Unset);
-        op.setTrimCurve(arc(), QEL_2dVector::Zero);
+        cutByArc(op, input, 0.0, 0);
         ASSERT_TRUE(op.run()) << decomposable;
         for (int k = 0; k < 2; ++k) {
             QEL_NurbsSurface3d_ptr piece(op.getResult(k));
