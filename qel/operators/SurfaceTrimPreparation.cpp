@@ -189,15 +189,27 @@ bool QEL_SurfaceTrimOperator::prepareTrimSurface()
     bool hit[4] = {false, false, false, false};
     double t[4];
     QEL_2dPoint uv[4];
-    auto cross = [&](int k, QEL_Surface3d_ptr const& tool) {
+    auto cross = [&](int k, QEL_Surface3d_ptr const& tool, bool fromClosest) {
         QEL_3dPoint p;
+        const double t0 = t[k];
+        const QEL_2dPoint uv0 = uv[k];
         t[k] = QEL_UNSET;
         uv[k] = QEL_2dPoint::Unset;
-        hit[k] = edges[k].IsValid() && QEL_DistUtils::intersectionPoint(edges[k], tool, p, &t[k], &uv[k]);
+        hit[k] = false;
+        if (edges[k].IsNull())
+            return;
+        // An extended tool is searched from the closest approach first.
+        if (fromClosest) {
+            QEL_Interval range = edges[k]->getDomain();
+            QEL_Interval ur = tool->getDomain(QEL_PARAM_U), vr = tool->getDomain(QEL_PARAM_V);
+            hit[k] = QEL_DistUtils::intersectionPoint(edges[k], tool, t0, uv0, range, ur, vr, p, &t[k], &uv[k]);
+        }
+        if (!hit[k])
+            hit[k] = QEL_DistUtils::intersectionPoint(edges[k], tool, p, &t[k], &uv[k]);
     };
     for (int k = 0; k < 4; ++k) {
         m_input->createIsoCurve(kSides[k], edges[k]);
-        cross(k, m_trimSurface);
+        cross(k, m_trimSurface, false);
     }
     int dir = pairDirection(hit);
     QEL_NurbsSurface3d_ptr nurbsTool(m_trimSurface);
@@ -206,7 +218,7 @@ bool QEL_SurfaceTrimOperator::prepareTrimSurface()
         for (int k = 0; k < 4; ++k) {
             dist[k] = 0.0;
             if (!hit[k] && edges[k].IsValid())
-                dist[k] = QEL_DistUtils::evalMinDist(edges[k], m_trimSurface, nullptr, nullptr, nullptr, &uv[k]);
+                dist[k] = QEL_DistUtils::evalMinDist(edges[k], m_trimSurface, nullptr, nullptr, &t[k], &uv[k]);
             else if (!hit[k])
                 dist[k] = QEL_UNSET;
         }
@@ -236,7 +248,7 @@ bool QEL_SurfaceTrimOperator::prepareTrimSurface()
                         grown->extend(pd, domain[dirk]);
                     }
                 }
-                cross(k, QEL_Surface3d_ptr(grown));
+                cross(k, QEL_Surface3d_ptr(grown), true);
             }
             if (grown.IsValid() && hit[pair] && hit[pair + 1]) {
                 dir = pair == 0 ? 1 : 0;

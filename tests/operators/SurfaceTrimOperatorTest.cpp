@@ -311,3 +311,76 @@ TEST(SurfaceTrimOperator, BadInputFailsWithoutPieces)
     EXPECT_NEAR(op.getResult(0)->getDomain(QEL_PARAM_V)[1], 0.5, 1e-9);
     EXPECT_TRUE(op.getPreparedTrimCurve().IsNull());
 }
+
+namespace {
+
+// The wall y = 0.5 over x in [x0, x1] and z in [-1, 1], x along u.
+QEL_Surface3d_ptr wall(double x0, double x1)
+{
+    const QEL_KnotVector k(1, QEL_Interval(0.0, 1.0));
+    return QEL_Surface3d_ptr(approx_test::surface(
+        k, k, {QEL_3dPoint(x0, 0.5, -1), QEL_3dPoint(x0, 0.5, 1), QEL_3dPoint(x1, 0.5, -1), QEL_3dPoint(x1, 0.5, 1)}));
+}
+
+// Two pieces meeting at v = 0.5, each the input there.
+void expectHalves(QEL_SurfaceTrimOperator const& op, QEL_Surface3d_ptr const& input, double tol)
+{
+    for (int k = 0; k < 2; ++k) {
+        QEL_Surface3d_ptr piece = op.getResult(k);
+        ASSERT_TRUE(piece != input) << k;
+        EXPECT_NEAR(piece->getDomain(QEL_PARAM_V)[1 - k], 0.5, tol) << k;
+        EXPECT_LT(gapToInput(piece, input), tol) << k;
+    }
+}
+
+} // namespace
+
+TEST(SurfaceTrimOperator, TrimSurfaceCutsAlongTheIntersection)
+{
+    QEL_Surface3d_ptr input(bicubic());
+    QEL_SurfaceTrimOperator op;
+    op.setInputSurface(input, QEL_3dPoint::Unset);
+    op.setTrimSurface(wall(-0.5, 1.5));
+    ASSERT_TRUE(op.run());
+    EXPECT_TRUE(op.getPreparedTrimCurve().IsAKindOf("QEL_SurfaceIntersectionCurve"));
+    expectHalves(op, input, 1e-5);
+    // The stored intersection curve is the tool of a second run.
+    ASSERT_TRUE(op.run());
+    expectHalves(op, input, 1e-5);
+}
+
+TEST(SurfaceTrimOperator, ShortTrimSurfaceReachesTheBoundariesOnlyWhenEnlarged)
+{
+    QEL_Surface3d_ptr input(bicubic());
+    for (bool enlarge : {false, true}) {
+        QEL_SurfaceTrimOperator op;
+        op.setInputSurface(input, QEL_3dPoint::Unset);
+        op.setEnlargement(enlarge, 0.3);
+        op.setTrimSurface(wall(0.1, 0.9));
+        ASSERT_EQ(op.run(), enlarge);
+        if (enlarge)
+            expectHalves(op, input, 1e-5);
+    }
+}
+
+TEST(SurfaceTrimOperator, TrimSurfaceWithABoundaryOnTheInputCutsThere)
+{
+    QEL_NurbsSurface3d_ptr input = bicubic();
+    QEL_NurbsCurve3d_ptr iso;
+    ASSERT_TRUE(input->createNurbsIsoCurve(QEL_PARAM_V, 0.5, iso));
+    // Ruled upwards from the iso line v = 0.5, which is its v-minimal side.
+    std::vector<QEL_3dPoint> pts;
+    for (std::size_t i = 0; i < iso->getControlPointCount(); ++i) {
+        QEL_3dPoint p;
+        iso->getControlPoint(i, p);
+        pts.push_back(p);
+        pts.push_back(p + QEL_3dVector(0.0, 0.0, 1.0));
+    }
+    QEL_Surface3d_ptr tool(approx_test::surface(iso->getKnotVector(), QEL_KnotVector(1, QEL_Interval(0, 1)), pts));
+    QEL_SurfaceTrimOperator op;
+    op.setInputSurface(QEL_Surface3d_ptr(input), QEL_3dPoint::Unset);
+    op.setTrimSurface(tool);
+    ASSERT_TRUE(op.run());
+    EXPECT_TRUE(op.getPreparedTrimCurve().IsAKindOf("QEL_CurveOverSurface3d"));
+    expectHalves(op, QEL_Surface3d_ptr(input), 1e-6);
+}

@@ -28,8 +28,8 @@ int cellCount(double length, double& step)
 
 int raisedBySpans(int n, std::size_t spans)
 {
-    const std::size_t wanted = std::min<std::size_t>(std::max<std::size_t>(static_cast<std::size_t>(n), 5 * spans), 250);
-    return static_cast<int>(wanted);
+    const std::size_t wanted = std::max<std::size_t>(static_cast<std::size_t>(n), 5 * spans);
+    return static_cast<int>(std::min<std::size_t>(wanted, 250));
 }
 
 QEL_ListOfDouble gridLines(QEL_Interval const& d, int n)
@@ -170,10 +170,12 @@ long SectionWalk::firstRemaining() const
 void SectionWalk::nearRange(QEL_ListOfDouble const& grid, long i, long& first, long& last)
 {
     const long n = static_cast<long>(grid.size());
+    const double at = grid[static_cast<std::size_t>(i)];
+    auto near = [&](long j) { return std::fabs(grid[static_cast<std::size_t>(j)] - at) < PARAM_TOL; };
     first = last = i;
-    while (first > 0 && std::fabs(grid[static_cast<std::size_t>(first - 1)] - grid[static_cast<std::size_t>(i)]) < PARAM_TOL)
+    while (first > 0 && near(first - 1))
         --first;
-    while (last + 1 < n && std::fabs(grid[static_cast<std::size_t>(last + 1)] - grid[static_cast<std::size_t>(i)]) < PARAM_TOL)
+    while (last + 1 < n && near(last + 1))
         ++last;
 }
 
