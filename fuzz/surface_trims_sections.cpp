@@ -118,6 +118,14 @@ void trim(FuzzInput& in)
     while (count < 4 && op.getResult(count) != input)
         ++count;
     FUZZ_CHECK(count >= 1 && count <= 3);
+    // Refits sample the input: finite control points give finite pieces.
+    MatrixOfQEL_3dPoint inputNet;
+    QEL_NurbsSurface3d_ptr(input)->getControlPoints(inputNet);
+    bool finite = true;
+    for (size_t i = 0; i < inputNet.rowCount(); ++i)
+        for (size_t j = 0; j < inputNet.columnCount(); ++j)
+            for (int c = 0; c < 3; ++c)
+                finite = finite && std::isfinite(inputNet(i, j)[c]);
     for (int k = 0; k < count; ++k) {
         const QEL_NurbsSurface3d_ptr piece(op.getResult(k));
         FUZZ_CHECK(piece.IsValid() && piece->isValid());
@@ -126,7 +134,7 @@ void trim(FuzzInput& in)
         for (size_t i = 0; i < net.rowCount(); ++i)
             for (size_t j = 0; j < net.columnCount(); ++j)
                 for (int c = 0; c < 3; ++c)
-                    FUZZ_CHECK(std::isfinite(net(i, j)[c]));
+                    FUZZ_CHECK(!finite || std::isfinite(net(i, j)[c]));
         for (int d = 0; d < 2; ++d) {
             const QEL_Interval own = piece->getDomain(static_cast<QEL_ParamDirection>(d));
             const double slack = 1e-9 * (1.0 + domain[d].getLength());

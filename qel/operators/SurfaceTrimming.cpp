@@ -200,6 +200,12 @@ void QEL_SurfaceTrimOperator::applyTrimming(QEL_NurbsSurface3d_ptr const& S, Pie
                     weights(i, j) = alongWeights[cIsU ? j : i];
             piece.Create(new QEL_NurbsSurface3d(ku, kv, &net, &weights));
         }
+        // Samples of a huge input may overflow in the fit.
+        for (std::size_t i = 0; i < net.rowCount(); ++i)
+            for (std::size_t j = 0; j < net.columnCount(); ++j)
+                for (int d = 0; d < 3; ++d)
+                    if (!std::isfinite(net(i, j)[d]))
+                        return;
         if (piece.IsValid() && piece->isValid())
             pieces.add(QEL_Surface3d_ptr(piece), kind);
     };
