@@ -384,3 +384,39 @@ TEST(SurfaceTrimOperator, TrimSurfaceWithABoundaryOnTheInputCutsThere)
     EXPECT_TRUE(op.getPreparedTrimCurve().IsAKindOf("QEL_CurveOverSurface3d"));
     expectHalves(op, QEL_Surface3d_ptr(input), 1e-6);
 }
+
+TEST(SurfaceTrimOperator, KnotJustBelowTheCutIsRemovedFromTheBeforePiece)
+{
+    // Two cubic spans in v meeting at 0.5; x = u, y = v.
+    const QEL_KnotVector ku(3, QEL_Interval(0.0, 1.0));
+    const QEL_KnotVector kv(3, approx_test::list({0, 0, 0, 0.5, 1, 1, 1}));
+    std::vector<QEL_3dPoint> pts;
+    QEL_ListOfDouble greville;
+    kv.getGrevilleAbscissae(greville);
+    for (int i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 5; ++j)
+            pts.push_back(QEL_3dPoint(i / 3.0, greville[j], 0.1 * std::sin(2.0 * i + 3.0 * j)));
+    QEL_Surface3d_ptr input(approx_test::surface(ku, kv, pts));
+    struct Case {
+        double y0, y1;
+        bool kept;
+    } cases[] = {{0.45, 0.51, false}, {0.55, 0.6, true}};
+    for (Case const& c : cases) {
+        QEL_SurfaceTrimOperator op;
+        op.setInputSurface(input, QEL_3dPoint::Unset);
+        op.setTrimCurve(segment(QEL_2dPoint(0.0, c.y0), QEL_2dPoint(1.0, c.y1)), QEL_2dVector::Zero);
+        op.setCreateAll(false, QEL_CURVE_START);
+        ASSERT_TRUE(op.run()) << c.y0;
+        QEL_NurbsSurface3d_ptr before(op.getResult(0));
+        ASSERT_TRUE(before.IsValid());
+        EXPECT_NEAR(before->getDomain(QEL_PARAM_V)[1], c.y1, 1e-9);
+        QEL_ListOfDouble knots;
+        before->getKnotVector(QEL_PARAM_V).getKnotValues(knots);
+        EXPECT_EQ(knots.contains(0.5, false), c.kept) << c.y0;
+        // The cut edge runs along the segment.
+        for (int i = 0; i <= 10; ++i) {
+            const double u = i / 10.0, y = c.y0 + u * (c.y1 - c.y0);
+            EXPECT_LT(before->getPointAt(u, c.y1).Dist(input->getPointAt(u, y)), 5e-3) << c.y0 << " " << u;
+        }
+    }
+}
