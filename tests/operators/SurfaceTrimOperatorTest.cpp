@@ -351,7 +351,10 @@ TEST(SurfaceTrimOperator, TrimSurfaceCutsAlongTheIntersection)
 
 TEST(SurfaceTrimOperator, ShortTrimSurfaceReachesTheBoundariesOnlyWhenEnlarged)
 {
-    QEL_Surface3d_ptr input(bicubic());
+    // A tilted bilinear sheet keeps the crossing searches cheap.
+    const QEL_KnotVector k(1, QEL_Interval(0.0, 1.0));
+    QEL_Surface3d_ptr input(approx_test::surface(
+        k, k, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 1, 0.1), QEL_3dPoint(1, 0, 0.2), QEL_3dPoint(1, 1, 0.1)}));
     for (bool enlarge : {false, true}) {
         QEL_SurfaceTrimOperator op;
         op.setInputSurface(input, QEL_3dPoint::Unset);
