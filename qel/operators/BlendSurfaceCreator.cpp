@@ -11,7 +11,7 @@ namespace {
 constexpr int MAX_CONTINUITY = 4;
 } // namespace
 
-QEL_BlendSurfaceCreator::QEL_BlendSurfaceCreator() = default;
+QEL_BlendSurfaceCreator::QEL_BlendSurfaceCreator() : ChainApproxSetters(false, 2) {}
 QEL_BlendSurfaceCreator::~QEL_BlendSurfaceCreator() = default;
 
 void QEL_BlendSurfaceCreator::setInputStrips(ListOfListOfQEL_Strip_ptr const& chains, std::size_t leading)
@@ -169,6 +169,24 @@ bool QEL_BlendSurfaceCreator::run()
     // Not built yet: the blend road (end curves, simultaneous approximation of the two strips,
     // surface construction and alignment, closure); until it lands no surface is built.
     return m_result.size() > 0;
+}
+
+void QEL_BlendSurfaceCreator::getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points,
+                                                    ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::AutoCouplingOptions options;
+    options.distanceTolerance = m_settings.stripDistanceTolerance;
+    options.relativeLengthTolerance = m_shared.relativeLengthTolerance;
+    options.forceLinkCoupling = m_shared.forceLinkCoupling;
+    options.blendRules = true;
+    qel_detail::autoCoupling(m_assembledStrips, m_linkParameters, options, points, parameters);
+}
+
+void QEL_BlendSurfaceCreator::getCouplingParameter(ListOfQEL_KnotVector const& knotVectors,
+                                                   ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::couplingParameters(qel_detail::asCurves(m_assembledStrips), m_shared.couplingPoints, knotVectors,
+                                   parameters);
 }
 
 double QEL_BlendSurfaceCreator::getMaxDeviation(int side, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const

@@ -6,7 +6,7 @@
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/DistUtils.h"
 
-QEL_DuctSurfaceCreator::QEL_DuctSurfaceCreator() = default;
+QEL_DuctSurfaceCreator::QEL_DuctSurfaceCreator() : ChainApproxSetters(true, static_cast<std::size_t>(-1)) {}
 QEL_DuctSurfaceCreator::~QEL_DuctSurfaceCreator() = default;
 
 ListOfQEL_Curve3d_ptr QEL_DuctSurfaceCreator::connectList(ListOfQEL_Curve3d_ptr const& chain)
@@ -284,6 +284,28 @@ void QEL_DuctSurfaceCreator::getResultRanges(QEL_ListOfDouble& start, QEL_ListOf
 {
     start = m_resultRanges[0];
     end = m_resultRanges[1];
+}
+
+void QEL_DuctSurfaceCreator::getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points,
+                                                   ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::AutoCouplingOptions options;
+    options.distanceTolerance = m_settings.curveDistanceTolerance;
+    options.relativeLengthTolerance = m_shared.relativeLengthTolerance;
+    qel_detail::autoCoupling(m_assembledCurves, m_linkParameters, options, points, parameters);
+}
+
+void QEL_DuctSurfaceCreator::getCouplingParameter(ListOfQEL_KnotVector const& knotVectors,
+                                                  ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::couplingParameters(m_trimmedCurves, m_shared.couplingPoints, knotVectors, parameters);
+}
+
+void QEL_DuctSurfaceCreator::getSplitParameter(ListOfQEL_KnotVector& knotVectors,
+                                               ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::splitParameters(m_linkParameters, m_limitReversed, m_settings.splitAtLinksU,
+                                m_settings.forceSplittingU, knotVectors, parameters);
 }
 
 double QEL_DuctSurfaceCreator::getMaxDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const
