@@ -189,6 +189,38 @@ void QEL_BlendSurfaceCreator::getCouplingParameter(ListOfQEL_KnotVector const& k
                                    parameters);
 }
 
+void QEL_BlendSurfaceCreator::approxStripsSimultaneously(QEL_KnotVector& knotVector, bool& closed,
+                                                         ListOfQEL_Curve3d_ptr& curves)
+{
+    qel_detail::ChainFitInput in;
+    in.options = &m_shared;
+    in.chains = qel_detail::asCurves(m_assembledStrips);
+    in.strips = &m_assembledStrips;
+    in.leading = m_leadingChain;
+    in.degree = m_settings.degreeU;
+    in.segments = m_settings.segmentsU;
+    in.maxSegments = m_settings.maxSegmentsU;
+    in.distanceTolerance = m_settings.stripDistanceTolerance;
+    in.forceKnotAtCoupling = m_settings.forceKnotAtCoupling;
+    in.couplingParameters = [this](ListOfQEL_KnotVector const& k, ListOfQEL_ListOfDouble& c) {
+        getCouplingParameter(k, c);
+    };
+    in.autoCoupling = [this](ListOfQEL_ListOfDouble& c) {
+        ListOfListOfQEL_3dPoint points;
+        getAutoCouplingPoints(points, c);
+    };
+    qel_detail::ChainFitOutput out;
+    qel_detail::approxChainsSimultaneously(in, out, knotVector, closed, curves);
+    m_runState.couplingPresent = out.couplingPresent;
+    m_runState.couplingReparameterised = out.couplingReparameterised;
+    for (int side = 0; side < 2; ++side) {
+        m_runState.reparameterisedStrip[side] = out.reparameterised[side];
+        m_maxDeviation[side] = out.maxDeviation[side];
+        m_deviationOnInput[side] = out.onInput[side];
+        m_deviationOnResult[side] = out.onResult[side];
+    }
+}
+
 double QEL_BlendSurfaceCreator::getMaxDeviation(int side, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const
 {
     if (!qel_detail::isChainSide(side))

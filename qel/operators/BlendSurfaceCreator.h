@@ -8,6 +8,7 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/ChainApproximation.h"
 #include "qel/operators/detail/ChainAssembly.h"
 #include "qel/operators/detail/ChainCoupling.h"
 #include "qel/surfacecurves/Strip.h"
@@ -118,6 +119,9 @@ private:
     // The coupling parameters of the coupling points of both sides on the strips, one knot
     // vector per strip giving the domain and the knots to snap to; see qel_detail::couplingParameters.
     void getCouplingParameter(ListOfQEL_KnotVector const& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
+    // Fits both assembled strips on one common knot vector (see ChainApproximation.h): writes
+    // the per-side deviations and the coupling flags of the run state.
+    void approxStripsSimultaneously(QEL_KnotVector& knotVector, bool& closed, ListOfQEL_Curve3d_ptr& curves);
     // Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
     static void raiseSegments(QEL_ParamDirection direction, std::size_t wanted, bool countIntervals,
                               QEL_NurbsSurface3d_ptr& surface)

@@ -308,6 +308,35 @@ void QEL_DuctSurfaceCreator::getSplitParameter(ListOfQEL_KnotVector& knotVectors
                                 m_settings.forceSplittingU, knotVectors, parameters);
 }
 
+void QEL_DuctSurfaceCreator::approxCurvesSimultaneously(QEL_KnotVector& knotVector, bool& closed,
+                                                        ListOfQEL_Curve3d_ptr& curves)
+{
+    qel_detail::ChainFitInput in;
+    in.options = &m_shared;
+    in.chains = m_trimmedCurves;
+    in.leading = m_leadingChain;
+    in.degree = m_settings.degreeU;
+    in.segments = m_settings.segmentsU;
+    in.maxSegments = m_settings.maxSegmentsU;
+    in.distanceTolerance = m_settings.curveDistanceTolerance;
+    in.splitPosCoupling = m_settings.splitPosCoupling;
+    in.splitApproximation = m_settings.splitApproximation;
+    in.couplingParameters = [this](ListOfQEL_KnotVector const& k, ListOfQEL_ListOfDouble& c) {
+        getCouplingParameter(k, c);
+    };
+    in.autoCoupling = [this](ListOfQEL_ListOfDouble& c) {
+        ListOfListOfQEL_3dPoint points;
+        getAutoCouplingPoints(points, c);
+    };
+    in.splitParameters = [this](ListOfQEL_KnotVector& k, ListOfQEL_ListOfDouble& c) { getSplitParameter(k, c); };
+    qel_detail::ChainFitOutput out;
+    out.splitParametersU = &m_splitParameters[0];
+    qel_detail::approxChainsSimultaneously(in, out, knotVector, closed, curves);
+    m_maxDeviation = out.maxDeviation[0];
+    m_deviationOnInput = out.onInput[0];
+    m_deviationOnResult = out.onResult[0];
+}
+
 double QEL_DuctSurfaceCreator::getMaxDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const
 {
     if (onResult)

@@ -10,6 +10,7 @@
 #include "qel/math/Unset.h"
 #include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/ChainApproximation.h"
 #include "qel/operators/detail/ChainAssembly.h"
 #include "qel/operators/detail/ChainCoupling.h"
 
@@ -134,6 +135,10 @@ private:
     // The split parameters u of the trimmed rails at their links (knots may be inserted into
     // knotVectors); see qel_detail::splitParameters.
     void getSplitParameter(ListOfQEL_KnotVector& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
+    // Fits the trimmed rails (changed in place where the coupling re-parameterises them) on one
+    // common knot vector (see ChainApproximation.h); appends the split knots to the split
+    // parameters u and writes the deviation.
+    void approxCurvesSimultaneously(QEL_KnotVector& knotVector, bool& closed, ListOfQEL_Curve3d_ptr& curves);
     // Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
     static void raiseSegments(QEL_ParamDirection direction, std::size_t wanted, bool countIntervals,
                               QEL_NurbsSurface3d_ptr& surface)
