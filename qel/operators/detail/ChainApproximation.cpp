@@ -12,6 +12,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 #include "qel/operators/detail/ChainCoupling.h"
+#include "qel/operators/detail/KnotVectorServices.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"
@@ -30,28 +31,6 @@ bool measured(QEL_ApproxUtils::DiscretisationMethod m)
     return m == QEL_ApproxUtils::RelativeArcLength || m == QEL_ApproxUtils::RelativeFlexure ||
            m == QEL_ApproxUtils::ConstantULines || m == QEL_ApproxUtils::ConstantVLines ||
            m == QEL_ApproxUtils::ArcLengthFlexureMixture;
-}
-
-void measure(QEL_ApproxUtils::DiscretisationMethod m, double weight, QEL_Curve3d_ptr const& c,
-             QEL_ListOfDouble const& at, QEL_ListOfDouble& out)
-{
-    switch (m) {
-    case QEL_ApproxUtils::RelativeFlexure:
-        QEL_MeasureUtils::evalFlexure(c, at, out);
-        break;
-    case QEL_ApproxUtils::ArcLengthFlexureMixture:
-        QEL_MeasureUtils::evalMixture(weight, c, at, out);
-        break;
-    case QEL_ApproxUtils::ConstantULines:
-        QEL_MeasureUtils::evalParGrowth(QEL_PARAM_U, c, at, out);
-        break;
-    case QEL_ApproxUtils::ConstantVLines:
-        QEL_MeasureUtils::evalParGrowth(QEL_PARAM_V, c, at, out);
-        break;
-    default:
-        QEL_MeasureUtils::evalArcLength(c, at, out);
-        break;
-    }
 }
 
 double paramOfRelative(QEL_ApproxUtils::DiscretisationMethod m, double weight, QEL_Curve3d_ptr const& c, double v)
@@ -389,7 +368,7 @@ void Run::measureReparameterisation()
             QEL_MeasureUtils::evalArcLength(W[i], u, Q[i]);
             continue;
         }
-        measure(method, o.correlationParameter, W[i], u, Q[i]);
+        evalMethodMeasure(W[i], method, o.correlationParameter, u, Q[i]);
         QEL_ListOfDouble q;
         QEL_ListOfDouble r;
         if (Q[i].size() != u.size())
