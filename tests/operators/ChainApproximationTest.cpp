@@ -38,13 +38,18 @@ QEL_Curve3d_ptr cubic(std::vector<double> const& inner, double y, double t0 = 0.
     return QEL_Curve3d_ptr(c);
 }
 
-QEL_Curve3d_ptr polynomialView(QEL_Curve3d_ptr const& c)
+// The curve seen through a linear mapping from [t0, t1] onto its domain [0, 1]: not NURBS, so no
+// rational weights reproduce it exactly.
+QEL_Curve3d_ptr polynomialView(QEL_Curve3d_ptr const& c, double t0 = 0.0, double t1 = 1.0)
 {
+    QEL_ListOfDouble from;
+    from.Append(t0);
+    from.Append(t1);
     QEL_ListOfDouble unit;
     unit.Append(0.0);
     unit.Append(1.0);
     QEL_Curve1d_ptr identity;
-    QEL_ConstructionUtils::constructC1ParameterMapping(unit, unit, false, false, identity);
+    QEL_ConstructionUtils::constructC1ParameterMapping(from, unit, false, false, identity);
     QEL_CurveOnCurve3d_ptr view;
     view.Create(new QEL_CurveOnCurve3d(identity, c));
     return QEL_Curve3d_ptr(view);
@@ -166,7 +171,6 @@ TEST(ChainApproximation, RefinementBringsEveryArcWithinTolerance)
         fit.in.degree = 3;
         ListOfQEL_Curve3d_ptr chains;
         const double end = c.symmetricRange ? kPi : 2.0;
-        // Through an identity mapping, so that no rational weights reproduce the arcs exactly.
         chains.Append(polynomialView(chain_test::arc(0.0, 1.0, 0.0, end, 0.0, 1.0)));
         chains.Append(polynomialView(chain_test::arc(1.0, 2.0, 0.0, end, 0.0, 1.0)));
         fit.run(chains);
@@ -187,6 +191,33 @@ TEST(ChainApproximation, RefinementBringsEveryArcWithinTolerance)
             EXPECT_LE(fit.out.maxDeviation[0], 1.05 * tol);
         }
     }
+}
+
+TEST(ChainApproximation, LeadingRailRefinesOnItsOwnDomain)
+{
+    // The duct keeps the leading rail's domain [2, 4]: the place of largest deviation must be
+    // looked up there, not on [0, 1].
+    Fit fit;
+    const double tol = 1e-4;
+    fit.options.deviationTolerance = tol;
+    fit.in.degree = 3;
+    fit.in.leading = 0;
+    ListOfQEL_Curve3d_ptr chains;
+    chains.Append(polynomialView(chain_test::arc(0.0, 1.0, 0.0, 2.0, 0.0, 1.0), 2.0, 4.0));
+    chains.Append(polynomialView(chain_test::arc(1.0, 2.0, 0.0, 2.0, 0.0, 1.0)));
+    fit.run(chains);
+    EXPECT_EQ(fit.knots.getDomain().getMin(), 2.0);
+    EXPECT_EQ(fit.knots.getDomain().getMax(), 4.0);
+    ASSERT_GT(fit.knots.getSpanCount(), 2u);
+    ASSERT_TRUE(fit.curves[0].IsValid());
+    double worst = 0.0;
+    for (int k = 0; k <= 400; ++k) {
+        const QEL_3dPoint p = fit.curves[0]->getPointAt(2.0 + k / 200.0);
+        worst = std::max(worst, std::hypot(std::hypot(p.x, p.y) - 1.0, p.z));
+    }
+    EXPECT_LT(worst, 1.05 * tol);
+    ASSERT_TRUE(fit.curves[1].IsValid());
+    EXPECT_TRUE(onKnotVector(fit.curves[1], fit.knots));
 }
 
 TEST(ChainApproximation, SymmetricChainsGetMirroredKnots)

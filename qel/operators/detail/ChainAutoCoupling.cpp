@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -15,7 +14,6 @@ namespace qel_detail {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double BIG = std::numeric_limits<double>::max();
 // Samples of the sign search along a chain.
 constexpr std::size_t SECTION_SAMPLES = 64;
 
