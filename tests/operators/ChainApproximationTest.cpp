@@ -297,6 +297,39 @@ TEST(ChainApproximation, GivenCouplingPointsMeetOnOneCrossLine)
     }
 }
 
+TEST(ChainApproximation, SplitKnotsOfRailsAreReportedAndMadeC0)
+{
+    for (bool splitApproximation : {false, true}) {
+        Fit fit;
+        fit.options.deviationTolerance = 0.0;
+        fit.options.avoidMultipleKnots = true;
+        fit.in.splitApproximation = splitApproximation;
+        ListOfQEL_Curve3d_ptr chains;
+        chains.Append(cubic({0.5}, 0.0));
+        chains.Append(cubic({0.25, 0.5}, 1.0, 2.0, 4.0));
+        ListOfQEL_ListOfDouble links;
+        QEL_ListOfDouble l0;
+        l0.Append(0.5);
+        QEL_ListOfDouble l1;
+        l1.Append(3.0);
+        links.Append(l0);
+        links.Append(l1);
+        fit.in.splitParameters = [&](ListOfQEL_KnotVector& k, ListOfQEL_ListOfDouble& out) {
+            qel_detail::splitParameters(links, QEL_ListOfBool(), true, false, k, out);
+        };
+        QEL_ListOfDouble splitU;
+        fit.out.splitParametersU = &splitU;
+        fit.run(chains);
+        ASSERT_EQ(splitU.size(), 1u);
+        EXPECT_EQ(splitU[0], 0.5);
+        EXPECT_EQ(fit.knots.getKnotValueMultiplicity(0.5), splitApproximation ? 3u : 1u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            ASSERT_TRUE(fit.curves[i].IsValid());
+            EXPECT_TRUE(onKnotVector(fit.curves[i], fit.knots));
+        }
+    }
+}
+
 TEST(ChainApproximation, BadInputGivesEmptyResults)
 {
     Fit fit;
