@@ -36,6 +36,7 @@ public:
     FitLoop(Run& run, ListOfQEL_Curve3d_ptr& curves) : r(run), o(run.o), n(run.n), B(curves) {}
     void start(bool& closed);
     void loop();
+    void finish();
 
 private:
     enum class Refined { Stopped, Changed };
@@ -48,6 +49,9 @@ private:
     bool insert(double x, bool mirrored, double c, std::size_t k);
     void splitSegment(std::size_t k, double x);
     void accept(std::size_t i);
+    // Whether the curve lies on the common knot vector (moved onto its domain), after inserting
+    // the knots it lacks when asked to.
+    bool onCommon(QEL_NurbsCurve3d_ptr const& c, bool insert) const;
     void resetFields();
     std::size_t spansAround(double x) const;
 
@@ -135,7 +139,7 @@ void FitLoop::controlPointWeights()
             QEL_ListOfDouble missing;
             if (!common.includes(copy->getKnotVector(), missing, tau))
                 continue;
-            copy->insertKnots(missing, tau, false);
+            copy->insertKnots(missing, tau, true);
             if (!copy->getKnotVector().isEqual(common, tau))
                 continue;
         }
@@ -426,15 +430,33 @@ FitLoop::Refined FitLoop::refineAtDeviation(std::size_t i)
     return insert(x, mirrored, middle, k) ? Refined::Changed : Refined::Stopped;
 }
 
+bool FitLoop::onCommon(QEL_NurbsCurve3d_ptr const& c, bool insert) const
+{
+    QEL_KnotVector moved = r.common;
+    if (c.IsNull() || !moved.setDomain(c->getDomain()))
+        return false;
+    if (c->getKnotVector().isEqual(moved, tau))
+        return true;
+    QEL_ListOfDouble missing;
+    return insert && moved.includes(c->getKnotVector(), missing, tau) && c->insertKnots(missing, tau, true) &&
+           c->getKnotVector().isEqual(moved, tau);
+}
+
+void FitLoop::finish()
+{
+    // A chain whose last fits failed keeps an earlier result: onto the final knot vector, or none.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (B[i].IsValid() && !onCommon(asNurbs(B[i]), true))
+            B[i] = QEL_Curve3d_ptr();
+    }
+}
+
 void FitLoop::accept(std::size_t i)
 {
     const QEL_NurbsCurve3d_ptr best = asNurbs(B[i]);
     if (best.IsValid() && r.common.getKnotCount() > best->getKnotVector().getKnotCount()) {
         if (!o.addEquallySpacedKnots) {
-            QEL_KnotVector onBest = r.common;
-            QEL_ListOfDouble missing;
-            if (onBest.setDomain(best->getDomain()) && onBest.includes(best->getKnotVector(), missing, tau))
-                best->insertKnots(missing, tau, false);
+            onCommon(best, true);
         } else if (last[i].IsValid()) {
             B[i] = last[i];
             b[i] = d[i];
@@ -532,6 +554,7 @@ void fitChains(Run& run, bool& closed, ListOfQEL_Curve3d_ptr& curves)
     FitLoop fit(run, curves);
     fit.start(closed);
     fit.loop();
+    fit.finish();
 }
 
 } // namespace qel_detail
