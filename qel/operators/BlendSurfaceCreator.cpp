@@ -11,7 +11,7 @@ namespace {
 constexpr int MAX_CONTINUITY = 4;
 } // namespace
 
-QEL_BlendSurfaceCreator::QEL_BlendSurfaceCreator() = default;
+QEL_BlendSurfaceCreator::QEL_BlendSurfaceCreator() : ChainApproxSetters(false, 2) {}
 QEL_BlendSurfaceCreator::~QEL_BlendSurfaceCreator() = default;
 
 void QEL_BlendSurfaceCreator::setInputStrips(ListOfListOfQEL_Strip_ptr const& chains, std::size_t leading)
@@ -169,6 +169,56 @@ bool QEL_BlendSurfaceCreator::run()
     // Not built yet: the blend road (end curves, simultaneous approximation of the two strips,
     // surface construction and alignment, closure); until it lands no surface is built.
     return m_result.size() > 0;
+}
+
+void QEL_BlendSurfaceCreator::getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points,
+                                                    ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::AutoCouplingOptions options;
+    options.distanceTolerance = m_settings.stripDistanceTolerance;
+    options.relativeLengthTolerance = m_shared.relativeLengthTolerance;
+    options.forceLinkCoupling = m_shared.forceLinkCoupling;
+    options.blendRules = true;
+    qel_detail::autoCoupling(m_assembledStrips, m_linkParameters, options, points, parameters);
+}
+
+void QEL_BlendSurfaceCreator::getCouplingParameter(ListOfQEL_KnotVector const& knotVectors,
+                                                   ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::couplingParameters(qel_detail::asCurves(m_assembledStrips), m_shared.couplingPoints, knotVectors,
+                                   parameters);
+}
+
+void QEL_BlendSurfaceCreator::approxStripsSimultaneously(QEL_KnotVector& knotVector, bool& closed,
+                                                         ListOfQEL_Curve3d_ptr& curves)
+{
+    qel_detail::ChainFitInput in;
+    in.options = &m_shared;
+    in.chains = qel_detail::asCurves(m_assembledStrips);
+    in.strips = &m_assembledStrips;
+    in.leading = m_leadingChain;
+    in.degree = m_settings.degreeU;
+    in.segments = m_settings.segmentsU;
+    in.maxSegments = m_settings.maxSegmentsU;
+    in.distanceTolerance = m_settings.stripDistanceTolerance;
+    in.forceKnotAtCoupling = m_settings.forceKnotAtCoupling;
+    in.couplingParameters = [this](ListOfQEL_KnotVector const& k, ListOfQEL_ListOfDouble& c) {
+        getCouplingParameter(k, c);
+    };
+    in.autoCoupling = [this](ListOfQEL_ListOfDouble& c) {
+        ListOfListOfQEL_3dPoint points;
+        getAutoCouplingPoints(points, c);
+    };
+    qel_detail::ChainFitOutput out;
+    qel_detail::approxChainsSimultaneously(in, out, knotVector, closed, curves);
+    m_runState.couplingPresent = out.couplingPresent;
+    m_runState.couplingReparameterised = out.couplingReparameterised;
+    for (int side = 0; side < 2; ++side) {
+        m_runState.reparameterisedStrip[side] = out.reparameterised[side];
+        m_maxDeviation[side] = out.maxDeviation[side];
+        m_deviationOnInput[side] = out.onInput[side];
+        m_deviationOnResult[side] = out.onResult[side];
+    }
 }
 
 double QEL_BlendSurfaceCreator::getMaxDeviation(int side, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const

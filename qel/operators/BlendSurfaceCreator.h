@@ -8,7 +8,9 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/ChainApproximation.h"
 #include "qel/operators/detail/ChainAssembly.h"
+#include "qel/operators/detail/ChainCoupling.h"
 #include "qel/surfacecurves/Strip.h"
 
 QEL_DECLARE_LIST(ListOfQEL_Strip_ptr)
@@ -18,7 +20,7 @@ QEL_DECLARE_LIST(ListOfQEL_Strip_ptr)
 // strips are never changed); a chain that cannot be joined is dropped silently. Side 0 is the
 // first assembled strip (v minimal), side 1 the second; setters and getters taking another side
 // are ignored.
-class QEL_BlendSurfaceCreator : public QEL_GeoBaseOperator {
+class QEL_BlendSurfaceCreator : public QEL_GeoBaseOperator, public qel_detail::ChainApproxSetters {
 public:
     // The settings of one side; end arrays are indexed by the strip's start (0) and end (1).
     struct Side {
@@ -104,18 +106,32 @@ public:
     // Read-back for hosts and tests. getSide answers null for another side.
     Settings const& getSettings() const { return m_settings; }
     Side const* getSide(int side) const { return qel_detail::isChainSide(side) ? &m_sides[side] : nullptr; }
-    qel_detail::ChainApproxOptions const& getSharedOptions() const { return m_shared; }
     RunState const& getRunState() const { return m_runState; }
     std::size_t getLeadingChainIndex() const { return m_leadingChain; }
     ListOfQEL_ListOfDouble const& getLinkParameters() const { return m_linkParameters; }
     ListOfListOfQEL_3dPoint const& getLinkPoints() const { return m_linkPoints; }
 
+    // The coupling found at the assembled strips' links and kinks: one list per strip, points
+    // and ascending parameters, both empty when nothing couples or there are not two strips.
+    void getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points, ListOfQEL_ListOfDouble& parameters) const;
+
 private:
+    // The coupling parameters of the coupling points of both sides on the strips, one knot
+    // vector per strip giving the domain and the knots to snap to; see qel_detail::couplingParameters.
+    void getCouplingParameter(ListOfQEL_KnotVector const& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
+    // Fits both assembled strips on one common knot vector (see ChainApproximation.h): writes
+    // the per-side deviations and the coupling flags of the run state.
+    void approxStripsSimultaneously(QEL_KnotVector& knotVector, bool& closed, ListOfQEL_Curve3d_ptr& curves);
+    // Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
+    static void raiseSegments(QEL_ParamDirection direction, std::size_t wanted, bool countIntervals,
+                              QEL_NurbsSurface3d_ptr& surface)
+    {
+        qel_detail::raiseSegments(direction, wanted, countIntervals, surface);
+    }
     // Brings the link lists of strip i into line with its orientation.
     void alignLinks(std::size_t i, bool reversed, bool seamShifted);
 
     Settings m_settings;
-    qel_detail::ChainApproxOptions m_shared{false};
     Side m_sides[2];
     RunState m_runState;
 

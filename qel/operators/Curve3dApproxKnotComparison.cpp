@@ -7,6 +7,7 @@
 
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dApproxOperator.h"
+#include "qel/operators/detail/KnotVectorServices.h"
 #include "qel/surfacecurves/Strip.h"
 #include "qel/utils/MeasureUtils.h"
 
@@ -25,8 +26,12 @@ int minSeamContinuity(List const& curves)
     return lowest;
 }
 
-void measure(QEL_Curve3d_ptr const& curve, QEL_ApproxUtils::DiscretisationMethod method, double methodParameter,
-             QEL_ListOfDouble const& params, QEL_ListOfDouble& values)
+} // namespace
+
+namespace qel_detail {
+
+void evalMethodMeasure(QEL_Curve3d_ptr const& curve, QEL_ApproxUtils::DiscretisationMethod method,
+                       double methodParameter, QEL_ListOfDouble const& params, QEL_ListOfDouble& values)
 {
     switch (method) {
     case QEL_ApproxUtils::RelativeArcLength:
@@ -50,7 +55,7 @@ void measure(QEL_Curve3d_ptr const& curve, QEL_ApproxUtils::DiscretisationMethod
     }
 }
 
-} // namespace
+} // namespace qel_detail
 
 bool QEL_Curve3dApproxOperator::equalKnotVectors(ListOfQEL_KnotVector const& knotVectors, double tolerance)
 {
@@ -93,7 +98,7 @@ bool QEL_Curve3dApproxOperator::sameParameterFlow(ListOfQEL_Curve3d_ptr const& c
             params.Append(i + 1 == n ? domain[1]
                                      : domain.getValueAtBarycentricCoordinate(static_cast<double>(i) /
                                                                               static_cast<double>(n - 1)));
-        measure(curves[c], method, methodParameter, params, values);
+        qel_detail::evalMethodMeasure(curves[c], method, methodParameter, params, values);
         if (values.size() != n)
             return false;
         if (c == 0) {

@@ -6,7 +6,7 @@
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/DistUtils.h"
 
-QEL_DuctSurfaceCreator::QEL_DuctSurfaceCreator() = default;
+QEL_DuctSurfaceCreator::QEL_DuctSurfaceCreator() : ChainApproxSetters(true, static_cast<std::size_t>(-1)) {}
 QEL_DuctSurfaceCreator::~QEL_DuctSurfaceCreator() = default;
 
 ListOfQEL_Curve3d_ptr QEL_DuctSurfaceCreator::connectList(ListOfQEL_Curve3d_ptr const& chain)
@@ -284,6 +284,57 @@ void QEL_DuctSurfaceCreator::getResultRanges(QEL_ListOfDouble& start, QEL_ListOf
 {
     start = m_resultRanges[0];
     end = m_resultRanges[1];
+}
+
+void QEL_DuctSurfaceCreator::getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points,
+                                                   ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::AutoCouplingOptions options;
+    options.distanceTolerance = m_settings.curveDistanceTolerance;
+    options.relativeLengthTolerance = m_shared.relativeLengthTolerance;
+    qel_detail::autoCoupling(m_assembledCurves, m_linkParameters, options, points, parameters);
+}
+
+void QEL_DuctSurfaceCreator::getCouplingParameter(ListOfQEL_KnotVector const& knotVectors,
+                                                  ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::couplingParameters(m_trimmedCurves, m_shared.couplingPoints, knotVectors, parameters);
+}
+
+void QEL_DuctSurfaceCreator::getSplitParameter(ListOfQEL_KnotVector& knotVectors,
+                                               ListOfQEL_ListOfDouble& parameters) const
+{
+    qel_detail::splitParameters(m_linkParameters, m_limitReversed, m_settings.splitAtLinksU,
+                                m_settings.forceSplittingU, knotVectors, parameters);
+}
+
+void QEL_DuctSurfaceCreator::approxCurvesSimultaneously(QEL_KnotVector& knotVector, bool& closed,
+                                                        ListOfQEL_Curve3d_ptr& curves)
+{
+    qel_detail::ChainFitInput in;
+    in.options = &m_shared;
+    in.chains = m_trimmedCurves;
+    in.leading = m_leadingChain;
+    in.degree = m_settings.degreeU;
+    in.segments = m_settings.segmentsU;
+    in.maxSegments = m_settings.maxSegmentsU;
+    in.distanceTolerance = m_settings.curveDistanceTolerance;
+    in.splitPosCoupling = m_settings.splitPosCoupling;
+    in.splitApproximation = m_settings.splitApproximation;
+    in.couplingParameters = [this](ListOfQEL_KnotVector const& k, ListOfQEL_ListOfDouble& c) {
+        getCouplingParameter(k, c);
+    };
+    in.autoCoupling = [this](ListOfQEL_ListOfDouble& c) {
+        ListOfListOfQEL_3dPoint points;
+        getAutoCouplingPoints(points, c);
+    };
+    in.splitParameters = [this](ListOfQEL_KnotVector& k, ListOfQEL_ListOfDouble& c) { getSplitParameter(k, c); };
+    qel_detail::ChainFitOutput out;
+    out.splitParametersU = &m_splitParameters[0];
+    qel_detail::approxChainsSimultaneously(in, out, knotVector, closed, curves);
+    m_maxDeviation = out.maxDeviation[0];
+    m_deviationOnInput = out.onInput[0];
+    m_deviationOnResult = out.onResult[0];
 }
 
 double QEL_DuctSurfaceCreator::getMaxDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const

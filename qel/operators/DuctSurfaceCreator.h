@@ -10,13 +10,15 @@
 #include "qel/math/Unset.h"
 #include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/ChainApproximation.h"
 #include "qel/operators/detail/ChainAssembly.h"
+#include "qel/operators/detail/ChainCoupling.h"
 
 // NURBS surfaces through an ordered list of rails, each rail joined from one chain of curves;
 // with two rails the cross-section can be a crowned arc or a profile curve instead. The creator
 // joins clones of the host's curves, so the host's objects never change; a chain that cannot be
 // joined is dropped silently. Input ranges and limits are indexed by assembled rail.
-class QEL_DuctSurfaceCreator : public QEL_GeoBaseOperator {
+class QEL_DuctSurfaceCreator : public QEL_GeoBaseOperator, public qel_detail::ChainApproxSetters {
 public:
     // How the rails' ends are matched to their neighbours' at the start or the end.
     enum LengthAdoptionType : int { KeepLength = 0, CutToShorter = 1, ExtendToLonger = 2 };
@@ -82,6 +84,9 @@ public:
     void setMaxNSegments(std::size_t u, std::size_t v);
     void setLimitNSegments(std::size_t u, std::size_t v);
     void setAvoidMultipleKnots(bool u, bool v);
+    // The one-value forms set u and v alike.
+    void setLimitNSegments(std::size_t both) { setLimitNSegments(both, both); }
+    void setAvoidMultipleKnots(bool both) { setAvoidMultipleKnots(both, both); }
     void setForceSplitting(bool u, bool v);
     void setForceSplittingU(bool u) { m_settings.forceSplittingU = u; }
     void setSplitApproximation(bool on) { m_settings.splitApproximation = on; }
@@ -111,7 +116,6 @@ public:
 
     // Read-back for hosts and tests.
     Settings const& getSettings() const { return m_settings; }
-    qel_detail::ChainApproxOptions const& getSharedOptions() const { return m_shared; }
     std::size_t getLeadingChainIndex() const { return m_leadingChain; }
     ListOfQEL_ListOfDouble const& getLinkParameters() const { return m_linkParameters; }
     ListOfListOfQEL_3dPoint const& getLinkPoints() const { return m_linkPoints; }
@@ -120,7 +124,27 @@ public:
     QEL_ListOfDouble const& getProfileLinkParameters() const { return m_profileLinkParameters; }
     ListOfQEL_Curve3d_ptr const& getProfilePieces() const { return m_profilePieces; }
 
+    // The coupling found at the assembled rails' links and kinks: one list per rail, points and
+    // ascending parameters, all empty when nothing couples or there are fewer than two rails.
+    void getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points, ListOfQEL_ListOfDouble& parameters) const;
+
 private:
+    // The coupling parameters of the coupling points on the trimmed rails, one knot vector per
+    // rail giving the domain and the knots to snap to; see qel_detail::couplingParameters.
+    void getCouplingParameter(ListOfQEL_KnotVector const& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
+    // The split parameters u of the trimmed rails at their links (knots may be inserted into
+    // knotVectors); see qel_detail::splitParameters.
+    void getSplitParameter(ListOfQEL_KnotVector& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
+    // Fits the trimmed rails (changed in place where the coupling re-parameterises them) on one
+    // common knot vector (see ChainApproximation.h); appends the split knots to the split
+    // parameters u and writes the deviation.
+    void approxCurvesSimultaneously(QEL_KnotVector& knotVector, bool& closed, ListOfQEL_Curve3d_ptr& curves);
+    // Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
+    static void raiseSegments(QEL_ParamDirection direction, std::size_t wanted, bool countIntervals,
+                              QEL_NurbsSurface3d_ptr& surface)
+    {
+        qel_detail::raiseSegments(direction, wanted, countIntervals, surface);
+    }
     // The list handed to the connect operator for one chain: clones, in NURBS form where the
     // chain mixes kinds.
     static ListOfQEL_Curve3d_ptr connectList(ListOfQEL_Curve3d_ptr const& chain);
@@ -130,7 +154,6 @@ private:
     void alignShiftedSeam(std::size_t i);
 
     Settings m_settings;
-    qel_detail::ChainApproxOptions m_shared{true};
     std::size_t m_leadingChain = qel_detail::NO_CHAIN;
     ListOfQEL_Curve3d_ptr m_assembledCurves;
     ListOfQEL_Curve3d_ptr m_trimmedCurves;

@@ -4,6 +4,37 @@
 
 namespace qel_detail {
 
+void ChainApproxSetters::setCorrelationType(QEL_ApproxUtils::DiscretisationMethod method, double parameter)
+{
+    switch (method) {
+    case QEL_ApproxUtils::KeepParameters:
+    case QEL_ApproxUtils::RelativeArcLength:
+    case QEL_ApproxUtils::RelativeFlexure:
+    case QEL_ApproxUtils::ConstantULines:
+    case QEL_ApproxUtils::ConstantVLines:
+    case QEL_ApproxUtils::ArcLengthFlexureMixture:
+        m_shared.correlationType = method;
+        m_shared.correlationParameter = parameter;
+        break;
+    default:
+        break;
+    }
+}
+
+void ChainApproxSetters::setCouplingPoints(ListOfListOfQEL_3dPoint const& points)
+{
+    m_shared.couplingPoints.RemoveAll(true);
+    for (std::size_t k = 0; k < points.size() && k < m_couplingLists; ++k)
+        m_shared.couplingPoints.Append(points[k]);
+}
+
+void ChainApproxSetters::setKnotMerging(bool on, double tolerance)
+{
+    m_shared.knotMerging = on;
+    if (tolerance >= 0.0)
+        m_shared.knotMergingTolerance = tolerance;
+}
+
 void dropChain(std::size_t i, std::size_t& leading)
 {
     if (leading == NO_CHAIN)

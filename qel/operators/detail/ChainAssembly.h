@@ -51,6 +51,47 @@ struct ChainApproxOptions {
     bool tangencyMatching = false;
 };
 
+// The setters of the shared options, written once for both creators. The blend creator keeps
+// the first two coupling point lists (one per side), the duct creator all of them.
+class ChainApproxSetters {
+public:
+    void setAddEquallySpacedKnots(bool on) { m_shared.addEquallySpacedKnots = on; }
+    void setAutoCoupling(bool on) { m_shared.autoCoupling = on; }
+    void setAvoidMultipleKnots(bool on) { m_shared.avoidMultipleKnots = on; }
+    void setCompensation(bool on) { m_shared.compensation = on; }
+    // Only the methods the re-parameterisation knows are stored; any other call changes nothing.
+    void setCorrelationType(QEL_ApproxUtils::DiscretisationMethod method, double parameter);
+    void setCouplingPoints(ListOfListOfQEL_3dPoint const& points);
+    void setDeviationTolerance(double tolerance) { m_shared.deviationTolerance = tolerance; }
+    void setDiscreteSeamShift(bool on) { m_shared.discreteSeamShift = on; }
+    void setDivisions(std::size_t divisions) { m_shared.divisions = divisions; }
+    void setForceC1Approximation(bool on) { m_shared.forceC1Approximation = on; }
+    void setForceCubicCouplingMapping(bool on) { m_shared.forceCubicCouplingMapping = on; }
+    void setForceLinkCoupling(bool on) { m_shared.forceLinkCoupling = on; }
+    void setForceReparameterization(bool on) { m_shared.forceReparameterization = on; }
+    void setIgnoreInputKnots(bool on) { m_shared.ignoreInputKnots = on; }
+    void setIterations(std::size_t iterations) { m_shared.iterations = iterations; }
+    void setKeepLinkKnots(bool on) { m_shared.keepLinkKnots = on; }
+    // The flag is always stored, the tolerance only when it is 0 or more.
+    void setKnotMerging(bool on, double tolerance);
+    void setLimitNSegments(std::size_t limit) { m_shared.limitNSegments = limit; }
+    void setRelativeLengthTolerance(double tolerance) { m_shared.relativeLengthTolerance = tolerance; }
+    void setShortEdgeTolerance(double tolerance) { m_shared.shortEdgeTolerance = tolerance; }
+    void setSkipPettySegments(bool on) { m_shared.skipPettySegments = on; }
+    void setSmoothingWeightsU(QEL_ApproxUtils::Weight const& weights) { m_shared.smoothingWeightsU = weights; }
+    void setTangencyMatching(bool on) { m_shared.tangencyMatching = on; }
+
+    ChainApproxOptions const& getSharedOptions() const { return m_shared; }
+
+protected:
+    ChainApproxSetters(bool merging, std::size_t couplingLists) : m_shared(merging), m_couplingLists(couplingLists) {}
+
+    ChainApproxOptions m_shared;
+
+private:
+    std::size_t m_couplingLists;
+};
+
 // Keeps the leading index on the same chain when the chain that would have become assembled
 // chain i is dropped (the index has followed earlier drops already).
 void dropChain(std::size_t i, std::size_t& leading);

@@ -12,12 +12,20 @@
 #include <tuple>
 #include <vector>
 
+#include "qel/fitting/ApproxUtils.h"
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/geometry/Curve3d.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/utils/MeasureUtils.h"
 
 namespace qel_detail {
+
+// The cumulative measure of the discretisation method at the parameters: arc length, flexure,
+// their mixture (weighted by methodParameter) or the surface parameter growth in u or v; any
+// other method the growth in both directions.
+void evalMethodMeasure(QEL_Curve3d_ptr const& curve, QEL_ApproxUtils::DiscretisationMethod method,
+                       double methodParameter, QEL_ListOfDouble const& params, QEL_ListOfDouble& values);
 
 // Tolerance of the knot insertions of addSegments.
 constexpr double KNOT_SERVICE_INSERT_TOL = 1.1920928955078125e-7;
