@@ -400,11 +400,28 @@ TEST(OffsetCurve3dCreator, ZeroOffsetClonesTheInput)
     }
 }
 
-TEST(OffsetCurve3dCreator, NonTrivialRoadWaits)
+TEST(OffsetCurve3dCreator, ApproximatedCircleOffsetIsTheConcentricCircle)
 {
-    Creator creator(QEL_Curve3d_ptr(bezier({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}})), 0.1, false);
-    EXPECT_FALSE(creator.run());
-    EXPECT_EQ(creator.getResultCount(), 0u);
+    QEL_NurbsCurve3d_ptr circle;
+    circle.Create(new QEL_NurbsCurve3d());
+    ASSERT_TRUE(circle->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), 2.0, 0.0, 0.0, false, 1e-9));
+    Creator creator(QEL_Curve3d_ptr(circle), 0.5, false);
+    ASSERT_TRUE(creator.run());
+    ASSERT_EQ(creator.getResultCount(), 1u);
+    QEL_Curve3d_ptr result = creator.getResult(0);
+    EXPECT_TRUE(result->isClosed(1e-12));
+    const double tol = creator.getOptions().deviationTolerance;
+    QEL_3dPoint onResult, onOffset;
+    const double deviation = creator.getResultCurveDeviation(&onResult, &onOffset);
+    EXPECT_LE(deviation, tol);
+    EXPECT_NEAR(onOffset.Dist(QEL_3dPoint::Origin), 1.5, 1e-9);
+    const QEL_Interval domain = result->getDomain();
+    double worst = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const QEL_3dPoint p = result->getPointAt(domain.getValueAtBarycentricCoordinate(k / 999.0));
+        worst = std::max(worst, std::fabs(p.Dist(QEL_3dPoint::Origin) - 1.5));
+    }
+    EXPECT_LE(worst, tol);
     EXPECT_TRUE(creator.codes().empty());
 }
 
