@@ -221,7 +221,8 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             double uN = QEL_UNSET, uR = QEL_UNSET;
             if (QEL_DistUtils::intersectionPointOnExtension(imageN, imageR, dN.getMin() + s, dR.getMax() + t, rangeN,
                                                             rangeR, point, &uN, &uR) &&
-                std::isfinite(uN) && std::isfinite(uR) && uN < dN.getMax() && uR > dR.getMin()) {
+                std::isfinite(uN) && std::isfinite(uR) && (refineCrossing(imageN, imageR, uN, uR), true) &&
+                uN < dN.getMax() && uR > dR.getMin()) {
                 QEL_NurbsCurve3d_ptr extendedN(new QEL_NurbsCurve3d(*N));
                 QEL_NurbsCurve3d_ptr extendedR(new QEL_NurbsCurve3d(*R));
                 const bool okN = uN < dN.getMin() ? extendedN->extend(QEL_Interval(uN, dN.getMax()))
@@ -285,6 +286,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         }
         const QEL_Interval dF = first->getDomain(), dL = last->getDomain();
         auto trimBoth = [&](double uF, double uL) {
+            refineCrossing(imageF, imageL, uF, uL);
             if (last == first) {
                 if (!(uF < uL))
                     return false;
@@ -322,6 +324,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             if (QEL_DistUtils::intersectionPointOnExtension(imageF, imageL, dF.getMin() + s, dL.getMax() + t, rF, rL,
                                                             point, &uF, &uL) &&
                 std::isfinite(uF) && std::isfinite(uL) && last != first &&
+                (refineCrossing(imageF, imageL, uF, uL), true) &&
                 first->extend(QEL_Interval(std::min(uF, dF.getMin()), dF.getMax())) &&
                 last->extend(QEL_Interval(dL.getMin(), std::max(uL, dL.getMax()))))
                 QEL_NurbsCurveUtils::connectCurves(last, first, 0);
@@ -498,7 +501,6 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
             intervals.addStretch(splits[i], splits[i + 1], corners);
     if (intervals.size() == 0)
         return false;
-
     const int order = blendOrder(o.blendContinuity, o.fixDegree);
     QEL_ListOfDouble factors(static_cast<std::size_t>(order));
     for (int k = 0; k < order; ++k)
@@ -531,9 +533,17 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
                          double& pJ) {
             QEL_2dPoint point;
             pI = pJ = QEL_UNSET;
-            return QEL_DistUtils::intersectionPoint(offset2d, offset2d, startI, startJ, rangeI, rangeJ, point, &pI,
-                                                    &pJ) &&
-                   std::isfinite(pI) && std::isfinite(pJ) && pI != QEL_UNSET && pJ != QEL_UNSET;
+            if (!QEL_DistUtils::intersectionPoint(offset2d, offset2d, startI, startJ, rangeI, rangeJ, point, &pI, &pJ) ||
+                !std::isfinite(pI) || !std::isfinite(pJ) || pI == QEL_UNSET || pJ == QEL_UNSET)
+                return false;
+            const double foundI = pI, foundJ = pJ;
+            refineCrossing(offset2d, offset2d, pI, pJ);
+            // A polish that wanders out of the ranges keeps the search's answer.
+            if (!rangeI.contains(pI) || !rangeJ.contains(pJ)) {
+                pI = foundI;
+                pJ = foundJ;
+            }
+            return true;
         };
         auto closestOnImage = [&](double at, QEL_LimitSide side, double start, QEL_Interval range) {
             QEL_2dPoint p, foot;

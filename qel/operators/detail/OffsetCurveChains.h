@@ -127,6 +127,43 @@ struct ApproxPiece {
     Point onOffset;
 };
 
+// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps on
+// A(ta) - B(tb) = 0; a step is kept only when it shrinks the gap. The searches stop at a looser
+// tolerance than a cut needs.
+template <class CurvePtr>
+void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb)
+{
+    QEL_2dPoint pa, pb;
+    QEL_2dVector da, db;
+    if (!A->evalDeriv1At(ta, pa, da, QEL_LIMIT_FROM_BELOW) || !B->evalDeriv1At(tb, pb, db, QEL_LIMIT_FROM_BELOW))
+        return;
+    double gap = (pa - pb).Length();
+    for (int step = 0; step < 8 && gap > 0; ++step) {
+        const double det = -da.x * db.y + db.x * da.y;
+        if (!(std::fabs(det) > 1e-300))
+            return;
+        const QEL_2dVector r = pb - pa;
+        const double sa = (r.x * -db.y + db.x * r.y) / det;
+        const double sb = (da.x * r.y - r.x * da.y) / det;
+        const double na = ta + sa, nb = tb + sb;
+        QEL_2dPoint qa, qb;
+        QEL_2dVector ea, eb;
+        if (!std::isfinite(na) || !std::isfinite(nb) || !A->evalDeriv1At(na, qa, ea, QEL_LIMIT_FROM_BELOW) ||
+            !B->evalDeriv1At(nb, qb, eb, QEL_LIMIT_FROM_BELOW))
+            return;
+        const double next = (qa - qb).Length();
+        if (!(next < gap))
+            return;
+        ta = na;
+        tb = nb;
+        pa = qa;
+        pb = qb;
+        da = ea;
+        db = eb;
+        gap = next;
+    }
+}
+
 // Which stretch of a result came from which interval, for the final deviation.
 struct DeviationRecord {
     std::size_t interval = 0;
