@@ -223,8 +223,9 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
                                                             rangeR, point, &uN, &uR) &&
                 std::isfinite(uN) && std::isfinite(uR) && (refineCrossing(imageN, imageR, uN, uR), true) &&
                 uN < dN.getMax() && uR > dR.getMin()) {
-                QEL_NurbsCurve3d_ptr extendedN(new QEL_NurbsCurve3d(*N));
-                QEL_NurbsCurve3d_ptr extendedR(new QEL_NurbsCurve3d(*R));
+                QEL_NurbsCurve3d_ptr extendedN, extendedR;
+                extendedN.Create(new QEL_NurbsCurve3d(*N));
+                extendedR.Create(new QEL_NurbsCurve3d(*R));
                 const bool okN = uN < dN.getMin() ? extendedN->extend(QEL_Interval(uN, dN.getMax()))
                                                   : extendedN->trim(QEL_Interval(uN, dN.getMax()));
                 const bool okR = uR > dR.getMax() ? extendedR->extend(QEL_Interval(dR.getMin(), uR))
@@ -346,8 +347,8 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             if (r.interval >= pieces.size() || r.result >= c.m_results.size())
                 continue;
             Piece& piece = pieces[r.interval];
-            const QEL_Curve3d_ptr exact(
-                new QEL_OffsetCurve3d(c.m_curve, c.m_options.offset, c.m_usedNormal));
+            QEL_Curve3d_ptr exact;
+            exact.Create(new QEL_OffsetCurve3d(c.m_curve, c.m_options.offset, c.m_usedNormal));
             QEL_3dPoint onExact, onResult;
             double t1 = QEL_UNSET, t2 = QEL_UNSET;
             const double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1,
@@ -462,37 +463,8 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
     // Split parameters.
     const double snap = m_curve->getParameterSnapTolerance();
     QEL_ListOfDouble splits;
-    CuspValue previous = cusp(samples[0], QEL_LIMIT_FROM_ABOVE);
-    if (!previous.ok)
+    if (!findSplits(cusp, samples, corners, curvatureBreaks, eps, snap, splits))
         return false;
-    if (std::fabs(previous.f) < eps)
-        splits.Append(samples[0]);
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        const double s = samples[i];
-        CuspValue value = cusp(s, QEL_LIMIT_FROM_BELOW);
-        if (!value.ok)
-            return false;
-        if (std::fabs(value.f) < eps) {
-            splits.Append(s);
-        } else if (!value.flat && !previous.flat && value.f * previous.f < 0) {
-            double root = 0;
-            if (findCusp([&](double u) { return cusp(u, QEL_LIMIT_FROM_BELOW); }, samples[i - 1], previous.f, s,
-                         value.f, eps, snap, root))
-                splits.Append(root);
-        }
-        if (i + 1 < samples.size() && (containsValue(corners, s) || containsValue(curvatureBreaks, s))) {
-            value = cusp(s, QEL_LIMIT_FROM_ABOVE);
-            if (!value.ok)
-                return false;
-            if ((splits.size() == 0) || splits[splits.size() - 1] < s)
-                splits.Append(s);
-        }
-        previous = value;
-    }
-    if ((splits.size() == 0) || splits[0] != samples.front())
-        splits.InsertAt(0, samples.front());
-    if (splits[splits.size() - 1] != samples.back())
-        splits.Append(samples.back());
 
     // Valid intervals.
     IntervalList intervals;
@@ -527,7 +499,8 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
         if (closed && !seamBreak)
             records.push_back({0, 0, pieces[0].fit->getDomain()});
     } else {
-        const QEL_Curve2d_ptr offset2d(new QEL_OffsetCurve2d(image, d));
+        QEL_Curve2d_ptr offset2d;
+        offset2d.Create(new QEL_OffsetCurve2d(image, d));
         // A self-intersection of the 2D offset from two starts within two ranges.
         auto cross = [&](double startI, double startJ, QEL_Interval rangeI, QEL_Interval rangeJ, double& pI,
                          double& pJ) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qel/foundation/List.h"
+#include "qel/geometry/GeometryEnumerations.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
@@ -90,6 +91,50 @@ bool findCusp(F const& f, double a, double fa, double b, double fb, double eps, 
         }
     }
     return false;
+}
+
+// The split parameters of the samples: both ends, the cusps (a sample with |f| < eps, or a root
+// of f between samples of opposite signs) and the corners and curvature breaks among the samples,
+// whose values from above go on to the next comparison. F(u, side) -> CuspValue. False when f
+// cannot be evaluated at a sample.
+template <class F>
+bool findSplits(F const& f, std::vector<double> const& samples, QEL_ListOfDouble const& corners,
+                QEL_ListOfDouble const& breaks, double eps, double snap, QEL_ListOfDouble& splits)
+{
+    if (samples.size() < 2)
+        return false;
+    CuspValue previous = f(samples[0], QEL_LIMIT_FROM_ABOVE);
+    if (!previous.ok)
+        return false;
+    if (std::fabs(previous.f) < eps)
+        splits.Append(samples[0]);
+    auto below = [&f](double u) { return f(u, QEL_LIMIT_FROM_BELOW); };
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double s = samples[i];
+        CuspValue value = below(s);
+        if (!value.ok)
+            return false;
+        if (std::fabs(value.f) < eps) {
+            splits.Append(s);
+        } else if (!value.flat && !previous.flat && value.f * previous.f < 0) {
+            double root = 0;
+            if (findCusp(below, samples[i - 1], previous.f, s, value.f, eps, snap, root))
+                splits.Append(root);
+        }
+        if (i + 1 < samples.size() && (containsValue(corners, s) || containsValue(breaks, s))) {
+            value = f(s, QEL_LIMIT_FROM_ABOVE);
+            if (!value.ok)
+                return false;
+            if (splits.size() == 0 || splits[splits.size() - 1] < s)
+                splits.Append(s);
+        }
+        previous = value;
+    }
+    if (splits.size() == 0 || splits[0] != samples.front())
+        splits.InsertAt(0, samples.front());
+    if (splits[splits.size() - 1] != samples.back())
+        splits.Append(samples.back());
+    return true;
 }
 
 // The blend order of a bridge: 0 .. 4, and low enough that 2 order + 1 fits a fixed degree.
