@@ -578,6 +578,33 @@ TEST(OffsetCurve3dCreator, CornersAreCutBridgedOrExtended)
     EXPECT_LT(outer.getResultCurveDeviation(nullptr, nullptr), 1e-9);
 }
 
+TEST(OffsetCurve3dCreator, InnerCornerPastAShortSegmentIsCutOnTheResults)
+{
+    // Left turns at (2, 0) and (2, 0.3): the short middle offset ends before it reaches the first
+    // one, so that corner is cut on the results, where the first offset y = 0.5 meets the third
+    // offset x + y = 2.3 - 0.5 sqrt 2.
+    QEL_CompositeCurve3d_ptr chain = corner({2, 0, 0}, {2, 0.3, 0});
+    QEL_NurbsCurve3d_ptr last = bezier({{2, 0.3, 0}, {5 / 3.0, 0.3 + 1 / 3.0, 0}, {4 / 3.0, 0.3 + 2 / 3.0, 0}, {1, 1.3, 0}});
+    ASSERT_TRUE(chain->append(QEL_Curve3d_ptr(last), false, false, 1e-9));
+    Creator creator(QEL_Curve3d_ptr(chain), 0.5, false);
+    ASSERT_TRUE(creator.run());
+    ASSERT_EQ(creator.getResultCount(), 2u);
+    const QEL_3dPoint crossing(1.8 - 0.5 * std::sqrt(2.0), 0.5, 0);
+    EXPECT_LT(creator.getResult(0)->getPointAtStart().Dist(QEL_3dPoint(0, 0.5, 0)), 1e-9);
+    EXPECT_LT(creator.getResult(0)->getPointAtEnd().Dist(crossing), 1e-9);
+    EXPECT_LT(creator.getResult(1)->getPointAtStart().Dist(crossing), 1e-9);
+    EXPECT_LT(creator.getResult(1)->getPointAtEnd().Dist(QEL_3dPoint(1 - 0.5 * std::sqrt(0.5), 1.3 - 0.5 * std::sqrt(0.5), 0)),
+              1e-9);
+    // The middle offset lies wholly inside the overlap and is gone.
+    EXPECT_GT(distanceTo(creator.getResult(1), QEL_3dPoint(1.5, 0.15, 0)), 0.05);
+
+    // Without tail cutting the results split at both corners.
+    Creator uncut(QEL_Curve3d_ptr(chain), 0.5, false);
+    uncut.setTailCutting(false);
+    ASSERT_TRUE(uncut.run());
+    EXPECT_EQ(uncut.getResultCount(), 3u);
+}
+
 TEST(OffsetCurve3dCreator, BlendOrderFollowsTheContinuityAndTheFixedDegree)
 {
     struct Case {
