@@ -671,6 +671,37 @@ TEST(OffsetCurve3dCreator, PieceFitSettingsShapeTheKnotVector)
     }
 }
 
+TEST(OffsetCurve3dCreator, DoubleKnotOfACurvatureContinuousPieceStaysCurvatureContinuous)
+{
+    // A cubic with a double knot that its smooth shape does not use: the fit on that knot vector
+    // could break the curvature there, the repair keeps it continuous.
+    QEL_NurbsCurve3d_ptr piece = nurbs(knotsOf(3, {0, 0.5, 1}), {{0, 0, 0}, {1, 1, 0}, {2, 0.5, 0}, {3, 1, 0}, {4, 0, 0}});
+    double t = 0.5;
+    ASSERT_TRUE(piece->insertKnot(t, 2, 1e-12, false));
+    ASSERT_EQ(piece->getKnotVector().getKnotValueMultiplicity(0.5), 2u);
+    for (double tolerance : {0.0, 0.001}) {
+        Creator creator(QEL_Curve3d_ptr(piece), 0.2, false);
+        creator.setDeviationTolerance(tolerance);
+        ASSERT_TRUE(creator.run());
+        QEL_NurbsCurve3d_ptr fit(creator.getResult(0));
+        ASSERT_TRUE(fit.IsValid());
+        // The knot of the fit that came from the double knot.
+        double knot = QEL_UNSET;
+        QEL_ListOfDouble values;
+        QEL_ListOfSizeType multiplicities;
+        fit->getKnotVector().getCompressedKnotVector(values, multiplicities);
+        for (std::size_t i = 1; i + 1 < values.size(); ++i)
+            if (multiplicities[i] == 2)
+                knot = values[i];
+        ASSERT_NE(knot, QEL_UNSET) << tolerance;
+        QEL_Curve3dPoint below, above;
+        ASSERT_TRUE(fit->evalCurvePointAt(knot, below, 2, QEL_LIMIT_FROM_BELOW));
+        ASSERT_TRUE(fit->evalCurvePointAt(knot, above, 2, QEL_LIMIT_FROM_ABOVE));
+        EXPECT_LT(QEL_Deviation::G1(below, above), 1e-9) << tolerance;
+        EXPECT_LT(QEL_Deviation::G2(below, above), 1e-6) << tolerance;
+    }
+}
+
 TEST(OffsetCurve3dCreator, ApproximatingRoadRefusesWhatItCannotOffset)
 {
     // A NaN setting or a degenerate piece never crashes; a non-NURBS input reports code 3.

@@ -48,6 +48,7 @@ namespace piecefit {
 constexpr double kSeamTolerance = 1.490116119385e-08;
 constexpr double kDegenerateStep = 1e-12;
 constexpr double kCarrierInsertTolerance = 1.1920928955078125e-07;
+constexpr int kRepairRounds = 8;
 
 inline bool contains(QEL_ListOfDouble const& list, double v)
 {
@@ -371,31 +372,41 @@ void PieceFitter<M>::repairG2(QEL_KnotVector const& fitKnots, PointList& points,
         const std::size_t iL2 = sL - 2, iL1 = sL - 1, iR1 = sR - p + 1, iR2 = sR - p + 2;
         const double e1 = a1 - b0, e2 = a2 - b1;
         auto w = [&](std::size_t i) { return weights ? (*weights)[i] : 1.0; };
-        const auto D = points[iR1] - points[iL1];
-        if (!(std::fabs(e1) > 1e-12 && std::fabs(e2) > 1e-12 && D.LengthSqr() > 1e-12))
+        if (!(std::fabs(e1) > 1e-12 && std::fabs(e2) > 1e-12))
             continue;
-        // Homogeneous sums taken about one of the points: the repair does not depend on where
-        // the origin lies.
-        const Point origin = points[iL1];
-        auto h = [&](std::size_t i, double c) { return (c * w(i)) * (points[i] - origin); };
-        auto J = h(iL2, a0) + h(iL1, a1) + h(iR1, a2) - (h(iL1, b0) + h(iR1, b1) + h(iR2, b2));
-        if (weights) {
-            const double wJump = (a0 * w(iL2) + a1 * w(iL1) + a2 * w(iR1)) - (b0 * w(iL1) + b1 * w(iR1) + b2 * w(iR2));
-            // The curve point at u from the basis values (row 0) of the left span.
-            double wSum = 0;
-            auto C = 0.0 * (points[0] - origin);
-            for (std::size_t c = 0; c <= p; ++c) {
-                const double coef = left[c] * w(sL - p + c);
-                wSum += coef;
-                C = C + coef * (points[sL - p + c] - origin);
+        // Moving the two points turns the shared leg a little: a few rounds bring the jump onto
+        // the turned leg as well.
+        for (int round = 0; round < piecefit::kRepairRounds; ++round) {
+            const auto D = points[iR1] - points[iL1];
+            if (!(D.LengthSqr() > 1e-12))
+                break;
+            // Homogeneous sums taken about one of the points: the repair does not depend on
+            // where the origin lies.
+            const Point origin = points[iL1];
+            auto h = [&](std::size_t i, double c) { return (c * w(i)) * (points[i] - origin); };
+            auto J = h(iL2, a0) + h(iL1, a1) + h(iR1, a2) - (h(iL1, b0) + h(iR1, b1) + h(iR2, b2));
+            if (weights) {
+                const double wJump =
+                    (a0 * w(iL2) + a1 * w(iL1) + a2 * w(iR1)) - (b0 * w(iL1) + b1 * w(iR1) + b2 * w(iR2));
+                // The curve point at u from the basis values (row 0) of the left span.
+                double wSum = 0;
+                auto C = 0.0 * D;
+                for (std::size_t c = 0; c <= p; ++c) {
+                    const double coef = left[c] * w(sL - p + c);
+                    wSum += coef;
+                    C = C + coef * (points[sL - p + c] - origin);
+                }
+                if (!(std::fabs(wSum) > 0))
+                    break;
+                J = J - (wJump / wSum) * C;
             }
-            if (!(std::fabs(wSum) > 0))
-                continue;
-            J = J - (wJump / wSum) * C;
+            const double size = J.Length();
+            J = J - ((J * D) / (D * D)) * D;
+            if (!(J.Length() > 1e-13 * size) || !std::isfinite(J.Length()))
+                break;
+            points[iL1] = points[iL1] - (0.5 / (e1 * w(iL1))) * J;
+            points[iR1] = points[iR1] - (0.5 / (e2 * w(iR1))) * J;
         }
-        J = J - ((J * D) / (D * D)) * D;
-        points[iL1] = points[iL1] - (0.5 / (e1 * w(iL1))) * J;
-        points[iR1] = points[iR1] - (0.5 / (e2 * w(iR1))) * J;
     }
 }
 
