@@ -470,15 +470,19 @@ bool selfIntersects(std::vector<QEL_3dPoint> const& p)
 
 TEST(OffsetCurve3dCreator, EllipseSwallowtailsAreCutOrKept)
 {
-    std::vector<QEL_3dPoint> truth;
-    for (int k = 0; k < 100000; ++k) {
-        const double a = 2 * M_PI * k / 100000.0;
-        truth.push_back(QEL_3dPoint(2 * std::cos(a), std::sin(a), 0));
-    }
-    auto nearest = [&truth](QEL_3dPoint const& p) {
-        double best = 1e300;
-        for (QEL_3dPoint const& q : truth)
-            best = std::min(best, p.DistSqr(q));
+    // Distance to the ellipse itself: the best of 1,000 angles, then 200 around it (a resolution
+    // of 10^5 angles).
+    auto nearest = [](QEL_3dPoint const& p) {
+        auto at = [&p](double a) { return p.DistSqr(QEL_3dPoint(2 * std::cos(a), std::sin(a), 0)); };
+        const double coarse = 2 * M_PI / 1000;
+        double bestAngle = 0, best = 1e300;
+        for (int k = 0; k < 1000; ++k)
+            if (at(k * coarse) < best) {
+                best = at(k * coarse);
+                bestAngle = k * coarse;
+            }
+        for (int k = -100; k <= 100; ++k)
+            best = std::min(best, at(bestAngle + k * coarse / 100));
         return std::sqrt(best);
     };
     // Inwards by 0.75: swallowtails at both ends of the major axis (an offset of 1, the minor
