@@ -1,8 +1,14 @@
 #include "qel/curves/OffsetCurve3d.h"
 #include "qel/curves/PolylineCurve3d.h"
+#include "qel/geometry/Curve2d.h"
+#include "qel/geometry/Curve2dPoint.h"
+#include "qel/math/Plane.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
+#include "qel/operators/detail/OffsetCurveChains.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/NurbsCurveUtils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,5 +123,94 @@ void BM_OffsetCurveBareEvaluations(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OffsetCurveBareEvaluations)->Unit(benchmark::kMillisecond);
+
+// A clamped cubic of 200 spans over 25 periods of a sine of amplitude 1: offset by 2 to the left,
+// each of its 25 left-turning crests (radius of curvature about 1) gives two cusps.
+QEL_NurbsCurve3d_ptr cuspedCubic()
+{
+    const std::size_t n = 203;
+    ListOfQEL_3dPoint points;
+    points.resize(n);
+    const double step = 25 * 2 * M_PI / static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        points[i] = QEL_3dPoint(step * static_cast<double>(i), std::sin(step * static_cast<double>(i)), 0);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d());
+    c->createClampedUniformCurve(3, points, QEL_Interval::Unit);
+    return c;
+}
+
+constexpr double kCuspOffset = 2.0;
+
+// The approximating road on it: cusps, valid stretches, loops and the piece fits.
+void BM_OffsetCurveNonTrivialCusps(benchmark::State& state)
+{
+    const QEL_NurbsCurve3d_ptr curve = cuspedCubic();
+    for (auto _ : state) {
+        QEL_OffsetCurve3dCreator creator;
+        creator.setCurve(QEL_Curve3d_ptr(curve));
+        creator.setOffset(kCuspOffset);
+        creator.setAveragePlane(false);
+        creator.setNormal(kUp);
+        creator.setTrivialMethod(false);
+        if (!creator.run())
+            state.SkipWithError("no offset");
+        benchmark::DoNotOptimize(creator.getResultCount());
+    }
+}
+BENCHMARK(BM_OffsetCurveNonTrivialCusps)->Unit(benchmark::kMillisecond);
+
+// Its cusp search alone on the plane image: split parameters of the road's samples.
+void BM_OffsetCurveCuspSearch(benchmark::State& state)
+{
+    const QEL_Curve2d_ptr image = QEL_NurbsCurveUtils::getImageCurve(QEL_Curve3d_ptr(cuspedCubic()),
+                                                                     QEL_Plane(QEL_3dPoint::Origin, kUp));
+    QEL_ListOfDouble sampled;
+    QEL_ConstructionUtils::getDiscretePar(image, sampled, nullptr, 100, 3, 0);
+    const std::vector<double> samples(sampled.Vector().begin(), sampled.Vector().end());
+    const QEL_ListOfDouble none;
+    std::size_t splitCount = 0;
+    for (auto _ : state) {
+        QEL_ListOfDouble splits;
+        const bool ok = qel_detail::offsetchain::findSplits(
+            [&image](double u, QEL_LimitSide side) {
+                qel_detail::offsetchain::CuspValue v;
+                QEL_Curve2dPoint record;
+                if (image->evalCurvePointAt(u, record, 2, side)) {
+                    const double k = record.getSignedCurvature();
+                    v.ok = true;
+                    v.f = (k == 0 ? 1e300 : 1.0 / k) - kCuspOffset;
+                    v.flat = k == 0;
+                }
+                return v;
+            },
+            samples, none, none, kCuspOffset * 1e-5, 1e-12, splits);
+        if (!ok)
+            state.SkipWithError("no splits");
+        splitCount = splits.size();
+        benchmark::DoNotOptimize(splits.size());
+    }
+    state.counters["cusps"] = static_cast<double>(splitCount) - 2;
+}
+BENCHMARK(BM_OffsetCurveCuspSearch)->Unit(benchmark::kMicrosecond);
+
+// Its floor: the bare signed curvatures at the same samples.
+void BM_OffsetCurveBareSignedCurvatures(benchmark::State& state)
+{
+    const QEL_Curve2d_ptr image = QEL_NurbsCurveUtils::getImageCurve(QEL_Curve3d_ptr(cuspedCubic()),
+                                                                     QEL_Plane(QEL_3dPoint::Origin, kUp));
+    QEL_ListOfDouble samples;
+    QEL_ConstructionUtils::getDiscretePar(image, samples, nullptr, 100, 3, 0);
+    for (auto _ : state) {
+        double sum = 0;
+        for (double u : samples.Vector()) {
+            QEL_Curve2dPoint record;
+            if (image->evalCurvePointAt(u, record, 2, QEL_LIMIT_FROM_BELOW))
+                sum += record.getSignedCurvature();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_OffsetCurveBareSignedCurvatures)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -201,10 +201,3 @@ bool QEL_OffsetCurve3dCreator::runPolygonMethod()
     m_results.Append(result);
     return true;
 }
-
-bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
-{
-    // Not built yet: the approximation of the exact offset with loop cutting, tail cutting and
-    // tail connection. Until it exists the road fails without a result or code.
-    return false;
-}

@@ -15,7 +15,8 @@ class QEL_NurbsCurve3d_ptr;
 // their control points (the trivial method) or by approximating the exact offset. Progress codes
 // of a run: 2 missing or invalid input, a non-finite offset or a polygon of fewer than two points,
 // 4 no plane normal, 3 a trivial run on a curve that is not NURBS, 5 a tangent kink inside a NURBS
-// curve, 1 some segment offsets failed.
+// curve, 1 some segment offsets failed; the approximating road adds 3 for an input that is not
+// NURBS-like and 6 for a piece whose refinement could not place a knot.
 class QEL_OffsetCurve3dCreator : public QEL_GeoBaseOperator {
 public:
     QEL_OffsetCurve3dCreator();
@@ -71,9 +72,16 @@ protected:
     bool runNonTrivialMethod();
 
 private:
+    // The joining, seam closing and deviation of the approximating road.
+    struct NonTrivialRun;
+
     // One NURBS curve offset by moving its control points, corrected against the exact offset;
     // whether result holds a curve.
     bool offsetCurve(QEL_NurbsCurve3d_ptr const& input, QEL_NurbsCurve3d_ptr& result, double& deviation,
+                     QEL_3dPoint& onResult, QEL_3dPoint& onOffset);
+    // The exact offset of one piece fitted by a NURBS curve, refined one knot at a time; false, the
+    // outputs untouched, when no fit was made.
+    bool approxCurve(QEL_NurbsCurve3d_ptr const& piece, QEL_NurbsCurve3d_ptr& result, double& deviation,
                      QEL_3dPoint& onResult, QEL_3dPoint& onOffset);
     // The exact offset of a curve with the options of the run.
     QEL_Curve3d_ptr exactOffset(QEL_Curve3d_ptr const& base) const;

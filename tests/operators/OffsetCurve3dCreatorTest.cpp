@@ -8,6 +8,8 @@
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/OffsetCurve3d.h"
 #include "qel/curves/PolylineCurve3d.h"
+#include "qel/geometry/Curve3dPoint.h"
+#include "qel/geometry/Deviation.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
@@ -400,12 +402,320 @@ TEST(OffsetCurve3dCreator, ZeroOffsetClonesTheInput)
     }
 }
 
-TEST(OffsetCurve3dCreator, NonTrivialRoadWaits)
+TEST(OffsetCurve3dCreator, ApproximatedCircleOffsetIsTheConcentricCircle)
 {
-    Creator creator(QEL_Curve3d_ptr(bezier({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}})), 0.1, false);
-    EXPECT_FALSE(creator.run());
-    EXPECT_EQ(creator.getResultCount(), 0u);
+    QEL_NurbsCurve3d_ptr circle;
+    circle.Create(new QEL_NurbsCurve3d());
+    ASSERT_TRUE(circle->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), 2.0, 0.0, 0.0, false, 1e-9));
+    Creator creator(QEL_Curve3d_ptr(circle), 0.5, false);
+    ASSERT_TRUE(creator.run());
+    ASSERT_EQ(creator.getResultCount(), 1u);
+    QEL_Curve3d_ptr result = creator.getResult(0);
+    EXPECT_TRUE(result->isClosed(1e-12));
+    const double tol = creator.getOptions().deviationTolerance;
+    QEL_3dPoint onResult, onOffset;
+    const double deviation = creator.getResultCurveDeviation(&onResult, &onOffset);
+    EXPECT_LE(deviation, tol);
+    EXPECT_NEAR(onOffset.Dist(QEL_3dPoint::Origin), 1.5, 1e-9);
+    const QEL_Interval domain = result->getDomain();
+    double worst = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const QEL_3dPoint p = result->getPointAt(domain.getValueAtBarycentricCoordinate(k / 999.0));
+        worst = std::max(worst, std::fabs(p.Dist(QEL_3dPoint::Origin) - 1.5));
+    }
+    EXPECT_LE(worst, tol);
     EXPECT_TRUE(creator.codes().empty());
+}
+
+// The ellipse x = 2 cos, y = sin (radii of curvature 0.5 to 4), counter-clockwise.
+QEL_NurbsCurve3d_ptr ellipse()
+{
+    QEL_NurbsCurve3d_ptr curve;
+    curve.Create(new QEL_NurbsCurve3d());
+    curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), 2.0, 0.0, 0.0, false, 1e-9);
+    for (std::size_t i = 0; i < curve->getControlPointCount(); ++i) {
+        QEL_3dPoint p;
+        curve->getControlPoint(i, p);
+        curve->setControlPoint(i, QEL_3dPoint(p.x, 0.5 * p.y, p.z));
+    }
+    return curve;
+}
+
+std::vector<QEL_3dPoint> samplesOf(QEL_Curve3d_ptr const& curve, int count)
+{
+    std::vector<QEL_3dPoint> points;
+    const QEL_Interval domain = curve->getDomain();
+    for (int k = 0; k < count; ++k)
+        points.push_back(curve->getPointAt(domain.getValueAtBarycentricCoordinate(k / (count - 1.0))));
+    return points;
+}
+
+// Whether two non-adjacent segments of the closed polyline cross.
+bool selfIntersects(std::vector<QEL_3dPoint> const& p)
+{
+    auto side = [](QEL_3dPoint const& a, QEL_3dPoint const& b, QEL_3dPoint const& c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    const std::size_t n = p.size() - 1;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            if (side(p[i], p[i + 1], p[j]) * side(p[i], p[i + 1], p[j + 1]) < 0 &&
+                side(p[j], p[j + 1], p[i]) * side(p[j], p[j + 1], p[i + 1]) < 0)
+                return true;
+        }
+    return false;
+}
+
+TEST(OffsetCurve3dCreator, EllipseSwallowtailsAreCutOrKept)
+{
+    // Distance to the ellipse itself: the best of 1,000 angles, then 200 around it (a resolution
+    // of 10^5 angles).
+    auto nearest = [](QEL_3dPoint const& p) {
+        auto at = [&p](double a) { return p.DistSqr(QEL_3dPoint(2 * std::cos(a), std::sin(a), 0)); };
+        const double coarse = 2 * M_PI / 1000;
+        double bestAngle = 0, best = 1e300;
+        for (int k = 0; k < 1000; ++k)
+            if (at(k * coarse) < best) {
+                best = at(k * coarse);
+                bestAngle = k * coarse;
+            }
+        for (int k = -100; k <= 100; ++k)
+            best = std::min(best, at(bestAngle + k * coarse / 100));
+        return std::sqrt(best);
+    };
+    // Inwards by 0.75: swallowtails at both ends of the major axis (an offset of 1, the minor
+    // semi-axis, would make the top and bottom offsets touch at the centre).
+    const double d = 0.75;
+    Creator cut(QEL_Curve3d_ptr(ellipse()), d, false);
+    cut.setLoopCutting(true);
+    ASSERT_TRUE(cut.run());
+    ASSERT_EQ(cut.getResultCount(), 1u);
+    QEL_Curve3d_ptr result = cut.getResult(0);
+    EXPECT_TRUE(result->isClosed(1e-9));
+    EXPECT_FALSE(selfIntersects(samplesOf(result, 400)));
+    for (QEL_3dPoint const& p : samplesOf(result, 150))
+        EXPECT_NEAR(nearest(p), d, 0.002) << p.x << " " << p.y;
+
+    Creator kept(QEL_Curve3d_ptr(ellipse()), d, false);
+    ASSERT_TRUE(kept.run());
+    double closest = 1e300;
+    for (std::size_t r = 0; r < kept.getResultCount(); ++r)
+        for (QEL_3dPoint const& p : samplesOf(kept.getResult(r), 100))
+            closest = std::min(closest, nearest(p));
+    EXPECT_LT(closest, 0.9 * d);
+}
+
+// Two straight cubics turning left at (2, 0, 0).
+QEL_CompositeCurve3d_ptr corner(QEL_3dPoint const& turn, QEL_3dPoint const& last)
+{
+    QEL_CompositeCurve3d_ptr chain;
+    chain.Create(new QEL_CompositeCurve3d());
+    auto line = [](QEL_3dPoint const& a, QEL_3dPoint const& b) {
+        return bezier({a, a + (b - a) / 3.0, a + 2.0 * (b - a) / 3.0, b});
+    };
+    chain->append(QEL_Curve3d_ptr(line(QEL_3dPoint(0, 0, 0), turn)), false, false, 1e-9);
+    chain->append(QEL_Curve3d_ptr(line(turn, last)), false, false, 1e-9);
+    return chain;
+}
+
+double distanceTo(QEL_Curve3d_ptr const& curve, QEL_3dPoint const& p)
+{
+    QEL_3dPoint foot;
+    double dist = 0;
+    QEL_DistUtils::closestPoint(p, curve, foot, nullptr, &dist, nullptr);
+    return dist;
+}
+
+TEST(OffsetCurve3dCreator, CornersAreCutBridgedOrExtended)
+{
+    // Inner side: both offsets are cut at their crossing.
+    Creator inner(QEL_Curve3d_ptr(corner({2, 0, 0}, {2, 2, 0})), 0.5, false);
+    ASSERT_TRUE(inner.run());
+    ASSERT_EQ(inner.getResultCount(), 1u);
+    QEL_Curve3d_ptr cut = inner.getResult(0);
+    EXPECT_LT(cut->getPointAtStart().Dist(QEL_3dPoint(0, 0.5, 0)), 1e-9);
+    EXPECT_LT(cut->getPointAtEnd().Dist(QEL_3dPoint(1.5, 2, 0)), 1e-9);
+    EXPECT_LT(distanceTo(cut, QEL_3dPoint(1.5, 0.5, 0)), 1e-9);
+    // The tails beyond the crossing are gone.
+    EXPECT_NEAR(distanceTo(cut, QEL_3dPoint(2, 0.5, 0)), 0.5, 1e-9);
+
+    // Outer side: a blend curve meets both pieces tangentially.
+    Creator outer(QEL_Curve3d_ptr(corner({2, 0, 0}, {2, 2, 0})), -0.5, false);
+    ASSERT_TRUE(outer.run());
+    ASSERT_EQ(outer.getResultCount(), 1u);
+    QEL_CompositeCurve3d_ptr bridged(outer.getResult(0));
+    ASSERT_TRUE(bridged.IsValid());
+    ASSERT_EQ(bridged->getSegmentCount(), 3u);
+    for (std::size_t k = 0; k + 1 < 3; ++k) {
+        QEL_Curve3d_ptr a = bridged->getSegment(k), b = bridged->getSegment(k + 1);
+        QEL_Curve3dPoint pa, pb;
+        ASSERT_TRUE(a->evalCurvePointAt(a->getDomain().getMax(), pa, 1, QEL_LIMIT_FROM_BELOW));
+        ASSERT_TRUE(b->evalCurvePointAt(b->getDomain().getMin(), pb, 1, QEL_LIMIT_FROM_ABOVE));
+        EXPECT_LT(pa.Position().Dist(pb.Position()), 1e-9);
+        EXPECT_LT(QEL_Deviation::G1(pa, pb), 1e-9) << k;
+    }
+    EXPECT_LT(bridged->getPointAtStart().Dist(QEL_3dPoint(0, -0.5, 0)), 1e-9);
+    EXPECT_LT(bridged->getPointAtEnd().Dist(QEL_3dPoint(2.5, 2, 0)), 1e-9);
+
+    // With extrapolation both ends run on to the crossing of their continuations.
+    Creator extended(QEL_Curve3d_ptr(corner({2, 0, 0}, {2, 2, 0})), -0.5, false);
+    extended.setExtrapolation(true);
+    ASSERT_TRUE(extended.run());
+    ASSERT_EQ(extended.getResultCount(), 1u);
+    QEL_CompositeCurve3d_ptr ran(extended.getResult(0));
+    ASSERT_TRUE(ran.IsValid());
+    ASSERT_EQ(ran->getSegmentCount(), 2u);
+    EXPECT_LT(ran->getSegment(0)->getPointAtEnd().Dist(QEL_3dPoint(2.5, -0.5, 0)), 1e-9);
+    EXPECT_LT(ran->getSegment(1)->getPointAtStart().Dist(QEL_3dPoint(2.5, -0.5, 0)), 1e-9);
+
+    // A U-turn: the tangent lines never meet, so extrapolation bridges by the blend curve too.
+    Creator turn(QEL_Curve3d_ptr(corner({2, 0, 0}, {1, 0, 0})), -0.5, false);
+    turn.setExtrapolation(true);
+    ASSERT_TRUE(turn.run());
+    ASSERT_EQ(turn.getResultCount(), 1u);
+    QEL_CompositeCurve3d_ptr uturn(turn.getResult(0));
+    ASSERT_TRUE(uturn.IsValid());
+    EXPECT_EQ(uturn->getSegmentCount(), 3u);
+    EXPECT_LT(uturn->getPointAtEnd().Dist(QEL_3dPoint(1, 0.5, 0)), 1e-9);
+    EXPECT_LT(outer.getResultCurveDeviation(nullptr, nullptr), 1e-9);
+}
+
+TEST(OffsetCurve3dCreator, InnerCornerPastAShortSegmentIsCutOnTheResults)
+{
+    // Left turns at (2, 0) and (2, 0.3): the short middle offset ends before it reaches the first
+    // one, so that corner is cut on the results, where the first offset y = 0.5 meets the third
+    // offset x + y = 2.3 - 0.5 sqrt 2.
+    QEL_CompositeCurve3d_ptr chain = corner({2, 0, 0}, {2, 0.3, 0});
+    QEL_NurbsCurve3d_ptr last = bezier({{2, 0.3, 0}, {5 / 3.0, 0.3 + 1 / 3.0, 0}, {4 / 3.0, 0.3 + 2 / 3.0, 0}, {1, 1.3, 0}});
+    ASSERT_TRUE(chain->append(QEL_Curve3d_ptr(last), false, false, 1e-9));
+    Creator creator(QEL_Curve3d_ptr(chain), 0.5, false);
+    ASSERT_TRUE(creator.run());
+    ASSERT_EQ(creator.getResultCount(), 2u);
+    const QEL_3dPoint crossing(1.8 - 0.5 * std::sqrt(2.0), 0.5, 0);
+    EXPECT_LT(creator.getResult(0)->getPointAtStart().Dist(QEL_3dPoint(0, 0.5, 0)), 1e-9);
+    EXPECT_LT(creator.getResult(0)->getPointAtEnd().Dist(crossing), 1e-9);
+    EXPECT_LT(creator.getResult(1)->getPointAtStart().Dist(crossing), 1e-9);
+    EXPECT_LT(creator.getResult(1)->getPointAtEnd().Dist(QEL_3dPoint(1 - 0.5 * std::sqrt(0.5), 1.3 - 0.5 * std::sqrt(0.5), 0)),
+              1e-9);
+    // The middle offset lies wholly inside the overlap and is gone.
+    EXPECT_GT(distanceTo(creator.getResult(1), QEL_3dPoint(1.5, 0.15, 0)), 0.05);
+
+    // Without tail cutting the results split at both corners.
+    Creator uncut(QEL_Curve3d_ptr(chain), 0.5, false);
+    uncut.setTailCutting(false);
+    ASSERT_TRUE(uncut.run());
+    EXPECT_EQ(uncut.getResultCount(), 3u);
+}
+
+TEST(OffsetCurve3dCreator, BlendOrderFollowsTheContinuityAndTheFixedDegree)
+{
+    struct Case {
+        int continuity;
+        std::size_t fixDegree;
+        std::size_t bridgeDegree;
+    } const cases[] = {{1, 0, 3}, {7, 0, 9}, {3, 5, 5}};
+    for (Case const& c : cases) {
+        Creator creator(QEL_Curve3d_ptr(corner({2, 0, 0}, {2, 2, 0})), -0.5, false);
+        creator.setBlendContinuity(c.continuity);
+        creator.setFixDegree(c.fixDegree);
+        ASSERT_TRUE(creator.run()) << c.continuity;
+        QEL_CompositeCurve3d_ptr bridged(creator.getResult(0));
+        ASSERT_TRUE(bridged.IsValid());
+        ASSERT_EQ(bridged->getSegmentCount(), 3u);
+        QEL_NurbsCurve3d_ptr blend(bridged->getSegment(1));
+        ASSERT_TRUE(blend.IsValid());
+        EXPECT_EQ(blend->getKnotVector().getDegree(), c.bridgeDegree) << c.continuity;
+    }
+}
+
+TEST(OffsetCurve3dCreator, PieceFitSettingsShapeTheKnotVector)
+{
+    // A wavy cubic of three spans in the plane.
+    QEL_NurbsCurve3d_ptr wave = nurbs(knotsOf(3, {0, 1, 2, 3}),
+                                      {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 1, 0}, {4, -1, 0}, {5, 0, 0}});
+    ASSERT_TRUE(wave->isValid());
+    auto spansOf = [](Creator const& c) {
+        QEL_NurbsCurve3d_ptr r(c.getResult(0));
+        return r.IsValid() ? r->getKnotVector().getSpanCount() : 0u;
+    };
+    {
+        // No tolerance: one fit on the piece's own knots.
+        Creator once(QEL_Curve3d_ptr(wave), 0.1, false);
+        once.setDeviationTolerance(0);
+        ASSERT_TRUE(once.run());
+        EXPECT_EQ(spansOf(once), 3u);
+        // The default tolerance refines until it is met.
+        Creator refined(QEL_Curve3d_ptr(wave), 0.1, false);
+        ASSERT_TRUE(refined.run());
+        EXPECT_GT(spansOf(refined), 3u);
+        EXPECT_LE(refined.getResultCurveDeviation(nullptr, nullptr), 0.001);
+        EXPECT_LT(distanceError(refined.getResult(0), QEL_Curve3d_ptr(wave), 0.1), 0.0011);
+    }
+    {
+        Creator fixed(QEL_Curve3d_ptr(wave), 0.1, false);
+        fixed.setFixNSegments(8);
+        ASSERT_TRUE(fixed.run());
+        EXPECT_EQ(spansOf(fixed), 8u);
+    }
+    {
+        // A rational circle of four spans squeezed into two: fitted without weights.
+        QEL_NurbsCurve3d_ptr circle;
+        circle.Create(new QEL_NurbsCurve3d());
+        ASSERT_TRUE(circle->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), 2.0, 0.0, 0.0, false, 1e-9));
+        ASSERT_GT(circle->getKnotVector().getSpanCount(), 2u);
+        Creator squeezed(QEL_Curve3d_ptr(circle), 0.5, false);
+        squeezed.setMaxNSegments(2);
+        ASSERT_TRUE(squeezed.run());
+        QEL_NurbsCurve3d_ptr r(squeezed.getResult(0));
+        ASSERT_TRUE(r.IsValid());
+        EXPECT_FALSE(r->isTrueRational());
+        EXPECT_EQ(r->getKnotVector().getSpanCount(), 2u);
+    }
+}
+
+TEST(OffsetCurve3dCreator, DoubleKnotOfACurvatureContinuousPieceStaysCurvatureContinuous)
+{
+    // A cubic with a double knot that its smooth shape does not use: the fit on that knot vector
+    // could break the curvature there, the repair keeps it continuous.
+    QEL_NurbsCurve3d_ptr piece = nurbs(knotsOf(3, {0, 0.5, 1}), {{0, 0, 0}, {1, 1, 0}, {2, 0.5, 0}, {3, 1, 0}, {4, 0, 0}});
+    double t = 0.5;
+    ASSERT_TRUE(piece->insertKnot(t, 2, 1e-12, false));
+    ASSERT_EQ(piece->getKnotVector().getKnotValueMultiplicity(0.5), 2u);
+    for (double tolerance : {0.0, 0.001}) {
+        Creator creator(QEL_Curve3d_ptr(piece), 0.2, false);
+        creator.setDeviationTolerance(tolerance);
+        ASSERT_TRUE(creator.run());
+        QEL_NurbsCurve3d_ptr fit(creator.getResult(0));
+        ASSERT_TRUE(fit.IsValid());
+        // The knot of the fit that came from the double knot.
+        double knot = QEL_UNSET;
+        QEL_ListOfDouble values;
+        QEL_ListOfSizeType multiplicities;
+        fit->getKnotVector().getCompressedKnotVector(values, multiplicities);
+        for (std::size_t i = 1; i + 1 < values.size(); ++i)
+            if (multiplicities[i] == 2)
+                knot = values[i];
+        ASSERT_NE(knot, QEL_UNSET) << tolerance;
+        QEL_Curve3dPoint below, above;
+        ASSERT_TRUE(fit->evalCurvePointAt(knot, below, 2, QEL_LIMIT_FROM_BELOW));
+        ASSERT_TRUE(fit->evalCurvePointAt(knot, above, 2, QEL_LIMIT_FROM_ABOVE));
+        EXPECT_LT(QEL_Deviation::G1(below, above), 1e-9) << tolerance;
+        EXPECT_LT(QEL_Deviation::G2(below, above), 1e-6) << tolerance;
+    }
+}
+
+TEST(OffsetCurve3dCreator, ApproximatingRoadRefusesWhatItCannotOffset)
+{
+    // A NaN setting or a degenerate piece never crashes; a non-NURBS input reports code 3.
+    Creator clothoid(qel_test::planarClothoid(), 0.1, false);
+    EXPECT_FALSE(clothoid.run());
+    EXPECT_EQ(clothoid.codes(), std::vector<int>{3});
+    Creator nan(QEL_Curve3d_ptr(bezier({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}})), 0.1, false);
+    nan.setDeviationTolerance(std::numeric_limits<double>::quiet_NaN());
+    nan.setShortEdgeTolerance(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(nan.run());
 }
 
 TEST(OffsetCurve3dCreator, UsedNormal)

@@ -1,0 +1,766 @@
+#include <cfloat>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "qel/curves/CompositeCurve.h"
+#include "qel/curves/OffsetCurve2d.h"
+#include "qel/curves/OffsetCurve3d.h"
+#include "qel/geometry/Curve2dPoint.h"
+#include "qel/geometry/Curve3dPoint.h"
+#include "qel/geometry/Deviation.h"
+#include "qel/math/Plane.h"
+#include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/operators/OffsetCurve3dCreator.h"
+#include "qel/operators/detail/OffsetCurveChains.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/CreationUtils.h"
+#include "qel/utils/DistUtils.h"
+#include "qel/utils/NurbsCurveUtils.h"
+
+namespace {
+
+using namespace qel_detail::offsetchain;
+
+enum Code { kNotNurbs = 3 };
+
+constexpr double kFlat = 2.220446049250313e-16;
+
+using Piece = ApproxPiece<QEL_NurbsCurve3d_ptr, QEL_3dPoint>;
+
+bool isCornerTurn(QEL_3dVector const& tL, QEL_3dVector const& tR, double angle)
+{
+    return tL.LengthSqr() > 1e-12 && tR.LengthSqr() > 1e-12 && !tL.isParallelWithSameOrientation(tR, angle);
+}
+
+int measuredContinuity(QEL_Curve3dPoint const& a, QEL_Curve3dPoint const& b, qel_detail::OffsetCurveOptions const& o)
+{
+    int c = 1;
+    if (!(QEL_Deviation::G1(a, b) <= o.maxAngleTolerance))
+        c = 0;
+    else if (QEL_Deviation::G2(a, b) <= o.curvatureDeviationTolerance)
+        c = 2;
+    return c < o.keepContinuityOrder ? c : o.keepContinuityOrder;
+}
+
+// The end (or start) point and tangent of a curve's plane image.
+bool imageEnd(QEL_Curve3d_ptr const& curve, QEL_Plane const& plane, bool atEnd, QEL_Curve2d_ptr& image,
+              QEL_2dPoint& p, QEL_2dVector& t)
+{
+    image = QEL_NurbsCurveUtils::getImageCurve(curve, plane);
+    if (!image.IsValid())
+        return false;
+    const QEL_Interval d = image->getDomain();
+    return image->evalDeriv1At(atEnd ? d.getMax() : d.getMin(), p, t,
+                               atEnd ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE);
+}
+
+double barycentric(QEL_Interval const& d, double x)
+{
+    return d.getMin() + x * (d.getMax() - d.getMin());
+}
+
+} // namespace
+
+struct QEL_OffsetCurve3dCreator::NonTrivialRun {
+    QEL_OffsetCurve3dCreator& c;
+    QEL_Plane const& plane;
+    QEL_ListOfDouble const& factors;
+    int order;
+    QEL_ListOfDouble const& joints;
+    std::vector<int> const& jointContinuity;
+    QEL_ListOfDouble const& corners;
+    QEL_ListOfDouble& innerCorners;
+    std::vector<DeviationRecord>& records;
+    std::vector<TailCut>& tailCuts;
+
+    // The chain under construction: its current curve and, for a composite input, the composite.
+    QEL_NurbsCurve3d_ptr R;
+    QEL_CompositeCurve3d_ptr chain;
+
+    std::size_t jointIndex(double t) const
+    {
+        for (std::size_t k = 0; k < joints.size(); ++k)
+            if (joints[k] == t)
+                return k;
+        return joints.size();
+    }
+
+    void start(QEL_NurbsCurve3d_ptr const& first, bool isComposite)
+    {
+        R = first;
+        chain = QEL_CompositeCurve3d_ptr();
+        if (isComposite) {
+            chain.Create(new QEL_CompositeCurve3d());
+            chain->append(QEL_Curve3d_ptr(R), true, false, c.m_options.connectTolerance);
+            R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
+        }
+    }
+
+    void finish()
+    {
+        if (chain.IsValid()) {
+            if (chain->getSegmentCount() == 1)
+                c.m_results.Append(chain->getSegment(0));
+            else if (chain->getSegmentCount() > 1)
+                c.m_results.Append(QEL_Curve3d_ptr(chain));
+        } else if (R.IsValid()) {
+            c.m_results.Append(QEL_Curve3d_ptr(R));
+        }
+    }
+
+    // Appends N to the chain: merged into R, or as a segment of its own (separate).
+    bool append(QEL_NurbsCurve3d_ptr const& N, bool separate)
+    {
+        const double tol = c.m_options.connectTolerance;
+        if (!chain.IsValid())
+            return R->append(N, false, tol);
+        if (!chain->append(QEL_Curve3d_ptr(N), !separate, false, tol))
+            return false;
+        R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
+        return R.IsValid();
+    }
+
+    // The blend curve from the end of a to the start of b.
+    QEL_NurbsCurve3d_ptr bridge(QEL_Curve3d_ptr const& a, QEL_Curve3d_ptr const& b) const
+    {
+        QEL_Curve3dPoint pa, pb;
+        const std::size_t depth = static_cast<std::size_t>(order);
+        if (!a->evalCurvePointAt(a->getDomain().getMax(), pa, depth, QEL_LIMIT_FROM_BELOW) ||
+            !b->evalCurvePointAt(b->getDomain().getMin(), pb, depth, QEL_LIMIT_FROM_BELOW))
+            return QEL_NurbsCurve3d_ptr();
+        pb.revert();
+        QEL_Curve3d_ptr blend;
+        if (!QEL_CreationUtils::createBlendCurve(pa, pb, factors, factors, blend, false, QEL_3dVector::Unset))
+            return QEL_NurbsCurve3d_ptr();
+        QEL_NurbsCurve3d_ptr nurbs(blend);
+        if (!nurbs.IsValid() && blend.IsValid())
+            nurbs = blend->getNurbsCurve(false);
+        return nurbs;
+    }
+
+    // The stretch of R that came from the last piece added.
+    QEL_Interval lastRange() const { return R->getDomain(); }
+
+    void join(std::vector<Piece> const& pieces, bool isComposite, bool recordSeam)
+    {
+        qel_detail::OffsetCurveOptions const& o = c.m_options;
+        start(pieces[0].fit, isComposite);
+        if (recordSeam)
+            records.push_back({0, 0, R->getDomain()});
+        for (std::size_t k = 1; k < pieces.size(); ++k) {
+            QEL_NurbsCurve3d_ptr N = pieces[k].fit;
+            QEL_Interval const& P = pieces[k - 1].interval;
+            QEL_Interval const& Q = pieces[k].interval;
+            const bool meet = P.getMax() == Q.getMin();
+            const std::size_t joint = meet ? jointIndex(P.getMax()) : joints.size();
+            const bool atJoint = joint < joints.size();
+            const std::size_t result = c.m_results.size();
+            if (o.keepContinuity && atJoint && jointContinuity[joint] >= 1) {
+                QEL_NurbsCurveUtils::connectCurves(R, N, jointContinuity[joint]);
+                records.push_back({k - 1, result, R->getDomain()});
+                records.push_back({k, result, N->getDomain()});
+                if (!append(N, true)) {
+                    finish();
+                    start(N, isComposite);
+                }
+                continue;
+            }
+            QEL_3dPoint end = R->getPointAtEnd(), begin = N->getPointAtStart();
+            if (end.Dist(begin) <= o.connectTolerance) {
+                if (!append(N, atJoint)) {
+                    finish();
+                    start(N, isComposite);
+                }
+                continue;
+            }
+            if (meet && (!o.tailConnection || containsValue(innerCorners, P.getMax()))) {
+                finish();
+                start(N, isComposite);
+                if (containsValue(innerCorners, P.getMax())) {
+                    innerCorners.RemoveValue(P.getMax());
+                    if (o.tailCutting)
+                        tailCuts.push_back({c.m_results.size() - 1, c.m_results.size()});
+                }
+                continue;
+            }
+            connect(N, atJoint, isComposite);
+        }
+        if (recordSeam)
+            records.push_back({pieces.size() - 1, c.m_results.size(), R->getDomain()});
+        finish();
+    }
+
+    // Closes the gap from R to N in the plane: by moving the ends, by extending both to the
+    // meeting of their continuations, or by a blend curve.
+    void connect(QEL_NurbsCurve3d_ptr& N, bool atJoint, bool isComposite)
+    {
+        qel_detail::OffsetCurveOptions const& o = c.m_options;
+        QEL_Curve2d_ptr imageR, imageN;
+        QEL_2dPoint pR, pN;
+        QEL_2dVector tR, tN;
+        if (!imageEnd(QEL_Curve3d_ptr(R), plane, true, imageR, pR, tR) ||
+            !imageEnd(QEL_Curve3d_ptr(N), plane, false, imageN, pN, tN)) {
+            finish();
+            start(N, isComposite);
+            return;
+        }
+        if (pR.Dist(pN) <= o.connectTolerance) {
+            QEL_NurbsCurveUtils::connectCurves(R, N, 0);
+            if (!append(N, atJoint)) {
+                finish();
+                start(N, isComposite);
+            }
+            return;
+        }
+        double s = 0, t = 0;
+        if (o.extrapolation && tangentLinesMeet(pR, tR, pN, tN, s, t) && s < 0 && t > 0) {
+            const QEL_Interval dN = N->getDomain(), dR = R->getDomain();
+            QEL_Interval rangeN(dN.getMin() + s, dN.getMax()), rangeR(dR.getMin(), dR.getMax() + t);
+            QEL_2dPoint point;
+            double uN = QEL_UNSET, uR = QEL_UNSET;
+            if (QEL_DistUtils::intersectionPointOnExtension(imageN, imageR, dN.getMin() + s, dR.getMax() + t, rangeN,
+                                                            rangeR, point, &uN, &uR) &&
+                std::isfinite(uN) && std::isfinite(uR) && (refineCrossing(imageN, imageR, uN, uR), true) &&
+                uN < dN.getMax() && uR > dR.getMin()) {
+                QEL_NurbsCurve3d_ptr extendedN, extendedR;
+                extendedN.Create(new QEL_NurbsCurve3d(*N));
+                extendedR.Create(new QEL_NurbsCurve3d(*R));
+                const bool okN = uN < dN.getMin() ? extendedN->extend(QEL_Interval(uN, dN.getMax()))
+                                                  : extendedN->trim(QEL_Interval(uN, dN.getMax()));
+                const bool okR = uR > dR.getMax() ? extendedR->extend(QEL_Interval(dR.getMin(), uR))
+                                                  : extendedR->trim(QEL_Interval(dR.getMin(), uR));
+                if (okN && okR) {
+                    copyInto(R, extendedR);
+                    N = extendedN;
+                    QEL_NurbsCurveUtils::connectCurves(R, N, 0);
+                    if (!append(N, atJoint)) {
+                        finish();
+                        start(N, isComposite);
+                    }
+                    return;
+                }
+            }
+            finish();
+            start(N, isComposite);
+            return;
+        }
+        const QEL_NurbsCurve3d_ptr blend = bridge(QEL_Curve3d_ptr(R), QEL_Curve3d_ptr(N));
+        if (!blend.IsValid() || !append(blend, true) || !append(N, true)) {
+            finish();
+            start(N, isComposite);
+        }
+    }
+
+    // R's curve replaced in place, so a composite holding it sees the change.
+    static void copyInto(QEL_NurbsCurve3d_ptr& target, QEL_NurbsCurve3d_ptr const& source) { *target = *source; }
+
+    void closeSeam(bool seamBreak, bool seamInner, int seamContinuity)
+    {
+        qel_detail::OffsetCurveOptions const& o = c.m_options;
+        if (c.m_results.size() == 0)
+            return;
+        QEL_Curve3d_ptr L = c.m_results[c.m_results.size() - 1];
+        QEL_Curve3d_ptr F = c.m_results[0];
+        if (o.keepContinuity && seamContinuity >= 1) {
+            QEL_NurbsCurveUtils::connectCurves(L, F, seamContinuity);
+            return;
+        }
+        if (!seamBreak) {
+            QEL_NurbsCurveUtils::connectCurves(L, F, 0);
+            return;
+        }
+        const QEL_CompositeCurve3d_ptr chainL(L), chainF(F);
+        QEL_NurbsCurve3d_ptr last(chainL.IsValid() ? chainL->getSegmentAtEnd() : L);
+        QEL_NurbsCurve3d_ptr first(chainF.IsValid() ? chainF->getSegmentAtStart() : F);
+        if (!last.IsValid() || !first.IsValid())
+            return;
+        QEL_Curve2d_ptr imageL, imageF;
+        QEL_2dPoint pL, pF;
+        QEL_2dVector tL, tF;
+        if (!imageEnd(QEL_Curve3d_ptr(last), plane, true, imageL, pL, tL) ||
+            !imageEnd(QEL_Curve3d_ptr(first), plane, false, imageF, pF, tF))
+            return;
+        if (pL.Dist(pF) <= o.connectTolerance) {
+            QEL_NurbsCurveUtils::connectCurves(last, first, 0);
+            return;
+        }
+        const QEL_Interval dF = first->getDomain(), dL = last->getDomain();
+        auto trimBoth = [&](double uF, double uL) {
+            refineCrossing(imageF, imageL, uF, uL);
+            if (last == first) {
+                if (!(uF < uL))
+                    return false;
+                if (!last->trim(QEL_Interval(uF, uL)))
+                    return false;
+            } else if (!(uF < dF.getMax() && uL > dL.getMin()) || !first->trim(QEL_Interval(uF, dF.getMax())) ||
+                       !last->trim(QEL_Interval(dL.getMin(), uL))) {
+                return false;
+            }
+            QEL_NurbsCurveUtils::connectCurves(last, first, 0);
+            return true;
+        };
+        QEL_2dPoint point;
+        double uF = QEL_UNSET, uL = QEL_UNSET;
+        if (o.tailCutting && seamInner) {
+            QEL_Interval rF = dF, rL = dL;
+            if (!(QEL_DistUtils::intersectionPoint(imageF, imageL, barycentric(dF, 0.1), barycentric(dL, 0.9), rF, rL,
+                                                   point, &uF, &uL) &&
+                  trimBoth(uF, uL)))
+                tailCuts.push_back({c.m_results.size() - 1, 0});
+            return;
+        }
+        if (!o.tailConnection || seamInner)
+            return;
+        double s = 0, t = 0;
+        const bool meet = tangentLinesMeet(pL, tL, pF, tF, s, t);
+        if (meet && s > 0 && t < 0) {
+            QEL_Interval rF = dF, rL = dL;
+            if (QEL_DistUtils::intersectionPoint(imageF, imageL, dF.getMin() + s, dL.getMax() + t, rF, rL, point, &uF,
+                                                 &uL) &&
+                trimBoth(uF, uL))
+                return;
+        } else if (meet && o.extrapolation && s < 0 && t > 0) {
+            QEL_Interval rF(dF.getMin() + s, dF.getMax()), rL(dL.getMin(), dL.getMax() + t);
+            if (QEL_DistUtils::intersectionPointOnExtension(imageF, imageL, dF.getMin() + s, dL.getMax() + t, rF, rL,
+                                                            point, &uF, &uL) &&
+                std::isfinite(uF) && std::isfinite(uL) && last != first &&
+                (refineCrossing(imageF, imageL, uF, uL), true) &&
+                first->extend(QEL_Interval(std::min(uF, dF.getMin()), dF.getMax())) &&
+                last->extend(QEL_Interval(dL.getMin(), std::max(uL, dL.getMax()))))
+                QEL_NurbsCurveUtils::connectCurves(last, first, 0);
+            return;
+        }
+        const QEL_NurbsCurve3d_ptr blend = bridge(QEL_Curve3d_ptr(last), QEL_Curve3d_ptr(first));
+        if (!blend.IsValid())
+            return;
+        if (chainL.IsValid())
+            chainL->append(QEL_Curve3d_ptr(blend), false, false, o.connectTolerance);
+        else
+            last->append(blend, false, o.connectTolerance);
+    }
+
+    void measure(std::vector<Piece>& pieces)
+    {
+        dropRepeatedRecords(records);
+        for (DeviationRecord const& r : records) {
+            if (r.interval >= pieces.size() || r.result >= c.m_results.size())
+                continue;
+            Piece& piece = pieces[r.interval];
+            QEL_Curve3d_ptr exact;
+            exact.Create(new QEL_OffsetCurve3d(c.m_curve, c.m_options.offset, c.m_usedNormal));
+            QEL_3dPoint onExact, onResult;
+            double t1 = QEL_UNSET, t2 = QEL_UNSET;
+            const double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1,
+                                                                &t2, &piece.interval, &r.range);
+            if (deviation != QEL_UNSET && std::isfinite(deviation)) {
+                piece.deviation = deviation;
+                piece.onResult = onResult;
+                piece.onOffset = onExact;
+            }
+        }
+        bool any = false;
+        for (Piece const& piece : pieces)
+            if (piece.deviation != QEL_UNSET && std::isfinite(piece.deviation) && (!any || piece.deviation > c.m_resultDeviation)) {
+                any = true;
+                c.setDeviation(piece.deviation, piece.onResult, piece.onOffset);
+            }
+    }
+    // One segment of a chain of result images: the result it came from and its own domain there.
+    struct ChainPart {
+        std::size_t result;
+        QEL_Interval domain;
+    };
+
+    // The plane image of every segment of a result, with its domain in the result.
+    std::vector<std::pair<QEL_Curve2d_ptr, QEL_Interval>> imagesOf(QEL_Curve3d_ptr const& result) const
+    {
+        std::vector<std::pair<QEL_Curve2d_ptr, QEL_Interval>> out;
+        const QEL_CompositeCurve3d_ptr composite(result);
+        const std::size_t n = composite.IsValid() ? composite->getSegmentCount() : 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            QEL_Curve3d_ptr segment = composite.IsValid() ? composite->getSegment(k) : result;
+            QEL_Curve2d_ptr image = QEL_NurbsCurveUtils::getImageCurve(segment, plane);
+            if (image.IsValid())
+                out.emplace_back(image, segment->getDomain());
+        }
+        return out;
+    }
+
+    // Adds the images of a result at the start or the end of a chain; false when one is refused.
+    bool extendChain(QEL_CompositeCurve2d_ptr& chain, std::vector<ChainPart>& parts, std::size_t result,
+                     bool atStart) const
+    {
+        auto images = imagesOf(c.m_results[result]);
+        if (images.empty())
+            return false;
+        const double tol = c.m_options.connectTolerance;
+        if (atStart) {
+            for (std::size_t k = images.size(); k-- > 0;) {
+                if (!chain->append(images[k].first, false, true, tol))
+                    return false;
+                parts.insert(parts.begin(), {result, images[k].second});
+            }
+        } else {
+            for (auto const& image : images) {
+                if (!chain->append(image.first, false, false, tol))
+                    return false;
+                parts.push_back({result, image.second});
+            }
+        }
+        return true;
+    }
+
+    // The result and its parameter at a chain parameter.
+    bool locate(QEL_CompositeCurve2d_ptr const& chain, std::vector<ChainPart> const& parts, double t,
+                std::size_t& result, double& u) const
+    {
+        const std::size_t k = chain->getSegmentIndexForParameter(t, QEL_LIMIT_FROM_BELOW);
+        if (k >= parts.size())
+            return false;
+        const QEL_Interval inChain = chain->getSegment(k)->getDomain();
+        result = parts[k].result;
+        u = parts[k].domain.getValueAtBarycentricCoordinate(inChain.getBarycentricCoordinateOf(t));
+        return std::isfinite(u);
+    }
+
+    // The inner corners that could not be cut before the approximation, cut on chains of the
+    // result curves; results lying wholly inside an overlap go.
+    void cutTails()
+    {
+        if (tailCuts.empty())
+            return;
+        const std::size_t n = c.m_results.size();
+        const double tol = c.m_options.connectTolerance;
+        for (std::size_t r = 0; r < n; ++r)
+            c.m_results[r]->smoothParameterization(false, nullptr, nullptr);
+        struct Cut {
+            std::size_t a, b;
+            double ta, tb;
+        };
+        std::vector<Cut> cuts;
+        std::vector<bool> removed(n, false), dropped(tailCuts.size(), false);
+        auto markBetween = [&](std::size_t a, std::size_t b) {
+            for (std::size_t k = (a + 1) % n; k != b && k != a; k = (k + 1) % n)
+                removed[k] = true;
+        };
+        for (std::size_t p = 0; p < tailCuts.size(); ++p) {
+            const std::size_t a = tailCuts[p].a, b = tailCuts[p].b;
+            if (a >= n || b >= n)
+                continue;
+            QEL_CompositeCurve2d_ptr A, B;
+            A.Create(new QEL_CompositeCurve2d());
+            B.Create(new QEL_CompositeCurve2d());
+            std::vector<ChainPart> partsA, partsB;
+            if (!extendChain(A, partsA, a, false) || !extendChain(B, partsB, b, false))
+                continue;
+            for (std::size_t k = (a + n - 1) % n, steps = 1; steps < n; k = (k + n - 1) % n, ++steps) {
+                auto images = imagesOf(c.m_results[k]);
+                if (images.empty() || images.back().first->getPointAtEnd().Dist(A->getPointAtStart()) > tol ||
+                    !extendChain(A, partsA, k, true))
+                    break;
+            }
+            for (std::size_t k = (b + 1) % n, steps = 1; steps < n; k = (k + 1) % n, ++steps) {
+                auto images = imagesOf(c.m_results[k]);
+                if (images.empty() || images.front().first->getPointAtStart().Dist(B->getPointAtEnd()) > tol ||
+                    !extendChain(B, partsB, k, false))
+                    break;
+            }
+            if (A->getPointAtEnd().Dist(B->getPointAtStart()) <= tol) {
+                cuts.push_back({a, b, QEL_UNSET, QEL_UNSET});
+                markBetween(a, b);
+                continue;
+            }
+            const bool loop = partsA.front().result == b;
+            const QEL_Interval dA = A->getDomain(), dB = B->getDomain();
+            QEL_Interval rangeA(dA.getValueAtBarycentricCoordinate(loop ? 0.55 : 0.05), dA.getMax());
+            QEL_Interval rangeB(dB.getMin(), dB.getValueAtBarycentricCoordinate(loop ? 0.45 : 0.95));
+            QEL_2dPoint point;
+            double tA = QEL_UNSET, tB = QEL_UNSET;
+            const QEL_Curve2d_ptr curveA(A), curveB(B);
+            std::size_t rA = 0, rB = 0;
+            double uA = 0, uB = 0;
+            if (QEL_DistUtils::intersectionPoint(curveA, curveB, rangeA.getValueAtBarycentricCoordinate(0.9),
+                                                 rangeB.getValueAtBarycentricCoordinate(0.1), rangeA, rangeB, point,
+                                                 &tA, &tB) &&
+                std::isfinite(tA) && std::isfinite(tB) && tA != QEL_UNSET && tB != QEL_UNSET &&
+                (refineCrossing(curveA, curveB, tA, tB), true) && locate(A, partsA, tA, rA, uA) &&
+                locate(B, partsB, tB, rB, uB)) {
+                cuts.push_back({rA, rB, uA, uB});
+                if (rA != rB)
+                    markBetween(rA, rB);
+            } else if (p + 1 < tailCuts.size() && tailCuts[p + 1].a == b) {
+                dropped[p] = true;
+                tailCuts[p + 1].a = a;
+            } else if (p == 0 && tailCuts.size() > 1 && tailCuts.back().b == a) {
+                dropped[p] = true;
+                tailCuts.back().b = b;
+            }
+        }
+        for (Cut const& cut : cuts) {
+            if (removed[cut.a] || removed[cut.b])
+                continue;
+            QEL_Curve3d_ptr ra = c.m_results[cut.a], rb = c.m_results[cut.b];
+            if (cut.a == cut.b) {
+                if (cut.ta != QEL_UNSET && cut.tb != QEL_UNSET && cut.tb < cut.ta &&
+                    ra->trim(QEL_Interval(cut.tb, cut.ta)))
+                    QEL_NurbsCurveUtils::connectCurves(ra, ra, 0);
+                continue;
+            }
+            const QEL_Interval da = ra->getDomain(), db = rb->getDomain();
+            if (cut.ta != QEL_UNSET && cut.ta > da.getMin() && cut.ta < da.getMax())
+                ra->trim(QEL_Interval(da.getMin(), cut.ta));
+            if (cut.tb != QEL_UNSET && cut.tb > db.getMin() && cut.tb < db.getMax())
+                rb->trim(QEL_Interval(cut.tb, db.getMax()));
+            QEL_NurbsCurveUtils::connectCurves(ra, rb, 0);
+        }
+        for (std::size_t r = n; r-- > 0;)
+            if (removed[r])
+                c.m_results.RemovePosition(r);
+    }
+};
+
+bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
+{
+    qel_detail::OffsetCurveOptions const& o = m_options;
+    if (!m_curve->isNurbsLike()) {
+        m_progress.Append(kNotNurbs);
+        return false;
+    }
+    const double d = o.offset;
+    const QEL_Interval D = m_curve->getDomain();
+    const bool closed = m_curve->isClosed(o.connectTolerance);
+    const QEL_CompositeCurve3d_ptr composite(m_curve);
+    const bool isComposite = composite.IsValid();
+    QEL_ListOfDouble joints;
+    if (isComposite)
+        for (std::size_t k = 0; k + 1 < composite->getSegmentCount(); ++k)
+            joints.Append(composite->getSegment(k)->getDomain().getMax());
+
+    // Joint and seam continuities.
+    std::vector<int> jointContinuity(joints.size(), -1);
+    int seamContinuity = closed ? 0 : -1;
+    if (o.keepContinuity) {
+        for (std::size_t k = 0; k < joints.size(); ++k) {
+            QEL_Curve3dPoint a, b;
+            if (composite->getSegment(k)->evalCurvePointAt(joints[k], a, 2, QEL_LIMIT_FROM_BELOW) &&
+                composite->getSegment(k + 1)->evalCurvePointAt(joints[k], b, 2, QEL_LIMIT_FROM_ABOVE))
+                jointContinuity[k] = measuredContinuity(a, b, o);
+        }
+        QEL_Curve3dPoint a, b;
+        if (closed && m_curve->evalCurvePointAt(D.getMax(), a, 2, QEL_LIMIT_FROM_BELOW) &&
+            m_curve->evalCurvePointAt(D.getMin(), b, 2, QEL_LIMIT_FROM_ABOVE))
+            seamContinuity = measuredContinuity(a, b, o);
+    }
+
+    // Corners, inner corners and curvature breaks.
+    QEL_ListOfDouble candidates, corners, innerCorners, curvatureBreaks;
+    m_curve->getInnerDiscontinuities(candidates, 1, false, true);
+    m_curve->getInnerDiscontinuities(curvatureBreaks, 2, false, true);
+    for (double t : candidates.Vector()) {
+        const QEL_3dVector tL = m_curve->getTangentAt(t, QEL_LIMIT_FROM_BELOW);
+        const QEL_3dVector tR = m_curve->getTangentAt(t, QEL_LIMIT_FROM_ABOVE);
+        if (!isCornerTurn(tL, tR, o.maxAngleTolerance))
+            continue;
+        corners.Append(t);
+        if (TripleProduct(tL, tR, m_usedNormal) * d > 0)
+            innerCorners.Append(t);
+    }
+    bool seamBreak = !closed, seamInner = false;
+    if (closed) {
+        const QEL_3dVector tL = m_curve->getTangentAt(D.getMax(), QEL_LIMIT_FROM_BELOW);
+        const QEL_3dVector tR = m_curve->getTangentAt(D.getMin(), QEL_LIMIT_FROM_ABOVE);
+        seamBreak = isCornerTurn(tL, tR, o.maxAngleTolerance);
+        seamInner = seamBreak && TripleProduct(tL, tR, m_usedNormal) * d > 0;
+    }
+
+    // Plane image and samples.
+    const QEL_Plane plane(QEL_3dPoint::Origin, m_usedNormal);
+    const QEL_Curve2d_ptr image = QEL_NurbsCurveUtils::getImageCurve(m_curve, plane);
+    if (!image.IsValid())
+        return false;
+    const double eps = std::fabs(d) * 1e-05;
+    QEL_ListOfDouble sampled;
+    QEL_ConstructionUtils::getDiscretePar(m_curve, sampled, nullptr, 100, 3, 0);
+    if (sampled.size() < 2)
+        return false;
+    std::vector<double> samples(sampled.Vector().begin(), sampled.Vector().end());
+    const double h = (samples.back() - samples.front()) * 0.05 / static_cast<double>(samples.size() - 1);
+    mergeSamples(samples, corners, h);
+    mergeSamples(samples, curvatureBreaks, h);
+
+    auto cusp = [&](double u, QEL_LimitSide side) {
+        CuspValue v;
+        QEL_Curve2dPoint record;
+        if (!image->evalCurvePointAt(u, record, 2, side))
+            return v;
+        const double k = record.getSignedCurvature();
+        if (!std::isfinite(k))
+            return v;
+        const double R = k == 0 ? DBL_MAX : 1.0 / k;
+        v.ok = true;
+        v.f = R - d;
+        v.flat = std::fabs(d) < std::fabs(R) * kFlat;
+        return v;
+    };
+    auto forward = [&](double u) {
+        QEL_Curve2dPoint record;
+        if (!image->evalCurvePointAt(u, record, 2, QEL_LIMIT_FROM_BELOW))
+            return false;
+        const double k = record.getSignedCurvature();
+        const double R = k == 0 ? DBL_MAX : 1.0 / k;
+        return d * R < 0 || std::fabs(d) < std::fabs(R);
+    };
+
+    // Split parameters.
+    const double snap = m_curve->getParameterSnapTolerance();
+    QEL_ListOfDouble splits;
+    if (!findSplits(cusp, samples, corners, curvatureBreaks, eps, snap, splits))
+        return false;
+
+    // Valid intervals.
+    IntervalList intervals;
+    for (std::size_t i = 0; i + 1 < splits.size(); ++i)
+        if (splits[i + 1] > splits[i] && forward(0.5 * (splits[i] + splits[i + 1])))
+            intervals.addStretch(splits[i], splits[i + 1], corners);
+    if (intervals.size() == 0)
+        return false;
+    const int order = blendOrder(o.blendContinuity, o.fixDegree);
+    QEL_ListOfDouble factors(static_cast<std::size_t>(order));
+    for (int k = 0; k < order; ++k)
+        factors.Append(1.0);
+
+    std::vector<DeviationRecord> records;
+    std::vector<TailCut> tailCuts;
+    std::vector<Piece> pieces;
+    auto approximate = [&](QEL_NurbsCurve3d_ptr const& nurbs, QEL_Interval const& interval) {
+        Piece piece;
+        piece.interval = interval;
+        if (nurbs.IsValid() &&
+            approxCurve(nurbs, piece.fit, piece.deviation, piece.onResult, piece.onOffset))
+            pieces.push_back(piece);
+    };
+
+    const bool singleStretch = intervals.size() == 1 && intervals[0] == D &&
+                               (!isComposite || composite->getSegmentCount() <= 1);
+    if (singleStretch) {
+        approximate(m_curve->getNurbsCurve(false), D);
+        if (pieces.empty())
+            return false;
+        m_results.Append(pieces[0].fit);
+        if (closed && !seamBreak)
+            records.push_back({0, 0, pieces[0].fit->getDomain()});
+    } else {
+        QEL_Curve2d_ptr offset2d;
+        offset2d.Create(new QEL_OffsetCurve2d(image, d));
+        // A self-intersection of the 2D offset from two starts within two ranges.
+        auto cross = [&](double startI, double startJ, QEL_Interval rangeI, QEL_Interval rangeJ, double& pI,
+                         double& pJ) {
+            QEL_2dPoint point;
+            pI = pJ = QEL_UNSET;
+            if (!QEL_DistUtils::intersectionPoint(offset2d, offset2d, startI, startJ, rangeI, rangeJ, point, &pI, &pJ) ||
+                !std::isfinite(pI) || !std::isfinite(pJ) || pI == QEL_UNSET || pJ == QEL_UNSET)
+                return false;
+            const double foundI = pI, foundJ = pJ;
+            refineCrossing(offset2d, offset2d, pI, pJ);
+            // A polish that wanders out of the ranges keeps the search's answer.
+            if (!rangeI.contains(pI) || !rangeJ.contains(pJ)) {
+                pI = foundI;
+                pJ = foundJ;
+            }
+            return true;
+        };
+        auto closestOnImage = [&](double at, QEL_LimitSide side, double start, QEL_Interval range) {
+            QEL_2dPoint p, foot;
+            QEL_2dVector t;
+            double found = start;
+            if (offset2d->evalDeriv1At(at, p, t, side))
+                QEL_DistUtils::closestPoint(p, image, start, range, foot, &found, nullptr, nullptr);
+            return std::isfinite(found) && found != QEL_UNSET ? found : start;
+        };
+        // Loops and tails between consecutive intervals.
+        for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
+            const QEL_Interval I = intervals[i], J = intervals[i + 1];
+            const bool gap = I.getMax() < J.getMin();
+            const bool loop = o.loopCutting && gap;
+            const bool tail = o.tailCutting && I.getMax() == J.getMin() && containsValue(innerCorners, I.getMax());
+            bool cut = false;
+            if (loop || tail) {
+                const QEL_Interval rangeI = intervals.rangeBackwards(i, corners);
+                const QEL_Interval rangeJ = intervals.rangeForwards(i + 1, corners);
+                double startI = barycentric(I, 0.9), startJ = barycentric(J, 0.1);
+                if (loop) {
+                    startI = closestOnImage(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
+                    startJ = closestOnImage(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
+                }
+                double pI = 0, pJ = 0;
+                if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && pI < pJ) {
+                    const double corner = I.getMax();
+                    const std::size_t reached = intervals.cutEndAt(i, pI);
+                    intervals.cutStartAt(reached + 1, pJ, false);
+                    i = reached;
+                    cut = true;
+                    if (tail)
+                        innerCorners.RemoveValue(corner);
+                }
+            }
+            if (!cut && gap && i + 1 < intervals.size()) {
+                intervals.insert(i + 1, QEL_Interval(intervals[i].getMax(), intervals[i + 1].getMin()));
+                ++i;
+            }
+        }
+        // The seam of a closed input. A single interval short of the whole domain takes both
+        // roles, so the stretch around the seam is cut or kept, never closed over.
+        if (closed && intervals.size() >= 1) {
+            const std::size_t last = intervals.size() - 1;
+            const bool shortOfDomain = intervals[last].getMax() < D.getMax() || intervals[0].getMin() > D.getMin();
+            const bool loop = o.loopCutting && shortOfDomain;
+            const bool tail = intervals.size() > 1 && o.tailCutting && !shortOfDomain && seamInner;
+            bool cut = false;
+            if (loop || tail) {
+                QEL_Interval const I = intervals[last], J = intervals[0];
+                const QEL_Interval rangeI = intervals.rangeBackwards(last, corners);
+                const QEL_Interval rangeJ = intervals.rangeForwards(0, corners);
+                double startI = barycentric(I, 0.9), startJ = barycentric(J, 0.1);
+                if (loop) {
+                    startI = closestOnImage(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
+                    startJ = closestOnImage(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
+                }
+                double pI = 0, pJ = 0;
+                if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && (last > 0 || pJ < pI)) {
+                    intervals.cutEndAt(last, pI);
+                    intervals.cutStartAt(0, pJ, true);
+                    cut = true;
+                    if (tail)
+                        seamInner = false;
+                }
+            }
+            if (!cut && shortOfDomain) {
+                if (intervals[0].getMin() > D.getMin())
+                    intervals.insert(0, QEL_Interval(D.getMin(), intervals[0].getMin()));
+                if (intervals[intervals.size() - 1].getMax() < D.getMax())
+                    intervals.insert(intervals.size(), QEL_Interval(intervals[intervals.size() - 1].getMax(), D.getMax()));
+            }
+            // The seam is a break for the closing whenever it was cut or kept as its own stretch.
+            if (shortOfDomain)
+                seamBreak = true;
+        }
+        intervals.finish(joints);
+        for (QEL_Interval const& interval : intervals.items) {
+            QEL_Curve3d_ptr trimmed(m_curve->clone());
+            if (trimmed.IsValid() && trimmed->trim(interval))
+                approximate(trimmed->getNurbsCurve(false), interval);
+        }
+        if (pieces.empty())
+            return false;
+    }
+    NonTrivialRun run{*this, plane, factors, order, joints, jointContinuity, corners, innerCorners, records, tailCuts, {}, {}};
+    if (!singleStretch)
+        run.join(pieces, isComposite, closed && !seamBreak);
+    if (closed)
+        run.closeSeam(seamBreak, seamInner, seamContinuity);
+    run.measure(pieces);
+    run.cutTails();
+    return m_results.size() > 0;
+}

@@ -1,0 +1,322 @@
+#pragma once
+
+// The interval and chain bookkeeping of the approximating offset roads, shared by the offset
+// curve creators. Everything here works on parameters of the input curve and on plane data; the
+// creators evaluate their curves and call the intersection searches themselves.
+//
+// - Samples and cusps: mergeSamples puts corners and curvature breaks into the sample list,
+//   findCusp brackets a zero of f(u) = R(u) - offset by regula falsi.
+// - Valid intervals: IntervalList collects the stretches whose offset runs forward, joins those
+//   that meet away from a corner, cuts them at the self-intersections of the offset (loops and
+//   tails) and splits them at composite joints.
+// - Bridges: blendOrder and tangentLinesMeet decide how a gap between two pieces is closed.
+// - Records: DeviationRecord (which stretch of which result came from which interval) and
+//   TailCut (two results whose common inner corner is cut after the approximation).
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "qel/foundation/List.h"
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/Interval.h"
+#include "qel/math/Unset.h"
+
+namespace qel_detail {
+namespace offsetchain {
+
+// At most this many regula falsi steps per sign change.
+constexpr int kCuspSteps = 30;
+
+inline bool containsValue(QEL_ListOfDouble const& list, double v)
+{
+    for (double x : list.Vector())
+        if (x == v)
+            return true;
+    return false;
+}
+
+// Merges ascending values into ascending samples: a value within h of a sample replaces it,
+// else it is inserted before the first larger sample; each search starts after the last merge.
+inline void mergeSamples(std::vector<double>& samples, QEL_ListOfDouble const& values, double h)
+{
+    std::size_t from = 0;
+    for (double v : values.Vector()) {
+        std::size_t k = from;
+        while (k < samples.size() && samples[k] < v && !(std::fabs(samples[k] - v) <= h))
+            ++k;
+        if (k < samples.size() && std::fabs(samples[k] - v) <= h)
+            samples[k] = v;
+        else
+            samples.insert(samples.begin() + static_cast<std::ptrdiff_t>(k), v);
+        from = k + 1;
+    }
+}
+
+// One evaluation of the cusp function: value f and whether u is flat (no curvature to speak of).
+struct CuspValue {
+    bool ok = false;
+    double f = 0;
+    bool flat = true;
+};
+
+// A zero of f in [a, b] with f(a), f(b) of opposite signs; F(u) -> CuspValue. True with the root
+// when |f| < eps; false when the bracket narrows below snap, a flat value is met or the steps
+// run out.
+template <class F>
+bool findCusp(F const& f, double a, double fa, double b, double fb, double eps, double snap, double& root)
+{
+    for (int step = 0; step < kCuspSteps; ++step) {
+        const double u = (fb * a - b * fa) / (fb - fa);
+        if (!std::isfinite(u))
+            return false;
+        const CuspValue v = f(u);
+        if (!v.ok)
+            return false;
+        if (std::fabs(v.f) < eps) {
+            root = u;
+            return true;
+        }
+        if (v.flat || !(b - a >= snap))
+            return false;
+        if (v.f * fa < 0) {
+            b = u;
+            fb = v.f;
+        } else if (v.f * fb < 0) {
+            a = u;
+            fa = v.f;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The split parameters of the samples: both ends, the cusps (a sample with |f| < eps, or a root
+// of f between samples of opposite signs) and the corners and curvature breaks among the samples,
+// whose values from above go on to the next comparison. F(u, side) -> CuspValue. False when f
+// cannot be evaluated at a sample.
+template <class F>
+bool findSplits(F const& f, std::vector<double> const& samples, QEL_ListOfDouble const& corners,
+                QEL_ListOfDouble const& breaks, double eps, double snap, QEL_ListOfDouble& splits)
+{
+    if (samples.size() < 2)
+        return false;
+    CuspValue previous = f(samples[0], QEL_LIMIT_FROM_ABOVE);
+    if (!previous.ok)
+        return false;
+    if (std::fabs(previous.f) < eps)
+        splits.Append(samples[0]);
+    auto below = [&f](double u) { return f(u, QEL_LIMIT_FROM_BELOW); };
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double s = samples[i];
+        CuspValue value = below(s);
+        if (!value.ok)
+            return false;
+        if (std::fabs(value.f) < eps) {
+            splits.Append(s);
+        } else if (!value.flat && !previous.flat && value.f * previous.f < 0) {
+            double root = 0;
+            if (findCusp(below, samples[i - 1], previous.f, s, value.f, eps, snap, root))
+                splits.Append(root);
+        }
+        if (i + 1 < samples.size() && (containsValue(corners, s) || containsValue(breaks, s))) {
+            value = f(s, QEL_LIMIT_FROM_ABOVE);
+            if (!value.ok)
+                return false;
+            if (splits.size() == 0 || splits[splits.size() - 1] < s)
+                splits.Append(s);
+        }
+        previous = value;
+    }
+    if (splits.size() == 0 || splits[0] != samples.front())
+        splits.InsertAt(0, samples.front());
+    if (splits[splits.size() - 1] != samples.back())
+        splits.Append(samples.back());
+    return true;
+}
+
+// The blend order of a bridge: 0 .. 4, and low enough that 2 order + 1 fits a fixed degree.
+inline int blendOrder(int continuity, std::size_t fixDegree)
+{
+    int order = continuity < 0 ? 0 : continuity > 4 ? 4 : continuity;
+    if (fixDegree != 0 && static_cast<std::size_t>(2 * order + 1) > fixDegree)
+        order = static_cast<int>((fixDegree - 1) / 2);
+    return order;
+}
+
+// s and t with pN + s tN = pR + t tR. False when the tangent lines count as parallel (their cross
+// product at most 1e-12 of the tangent lengths) or a value is not finite.
+inline bool tangentLinesMeet(QEL_2dPoint const& pR, QEL_2dVector const& tR, QEL_2dPoint const& pN,
+                             QEL_2dVector const& tN, double& s, double& t)
+{
+    auto cross = [](QEL_2dVector const& a, QEL_2dVector const& b) { return a.x * b.y - a.y * b.x; };
+    const double w = cross(tN, tR);
+    if (!(std::fabs(w) > 1e-12 * tN.Length() * tR.Length()))
+        return false;
+    const QEL_2dVector v = pR - pN;
+    s = cross(v, tR) / w;
+    t = cross(v, tN) / w;
+    return std::isfinite(s) && std::isfinite(t);
+}
+
+// One approximated interval of the input: its fit, and the deviation (unset until measured)
+// with its point on the fit and on the exact offset.
+template <class FitPtr, class Point>
+struct ApproxPiece {
+    QEL_Interval interval;
+    FitPtr fit;
+    double deviation = QEL_UNSET;
+    Point onResult;
+    Point onOffset;
+};
+
+// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps on
+// A(ta) - B(tb) = 0; a step is kept only when it shrinks the gap. The searches stop at a looser
+// tolerance than a cut needs.
+template <class CurvePtr>
+void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb)
+{
+    QEL_2dPoint pa, pb;
+    QEL_2dVector da, db;
+    if (!A->evalDeriv1At(ta, pa, da, QEL_LIMIT_FROM_BELOW) || !B->evalDeriv1At(tb, pb, db, QEL_LIMIT_FROM_BELOW))
+        return;
+    double gap = (pa - pb).Length();
+    for (int step = 0; step < 8 && gap > 0; ++step) {
+        const double det = -da.x * db.y + db.x * da.y;
+        if (!(std::fabs(det) > 1e-300))
+            return;
+        const QEL_2dVector r = pb - pa;
+        const double sa = (r.x * -db.y + db.x * r.y) / det;
+        const double sb = (da.x * r.y - r.x * da.y) / det;
+        const double na = ta + sa, nb = tb + sb;
+        QEL_2dPoint qa, qb;
+        QEL_2dVector ea, eb;
+        if (!std::isfinite(na) || !std::isfinite(nb) || !A->evalDeriv1At(na, qa, ea, QEL_LIMIT_FROM_BELOW) ||
+            !B->evalDeriv1At(nb, qb, eb, QEL_LIMIT_FROM_BELOW))
+            return;
+        const double next = (qa - qb).Length();
+        if (!(next < gap))
+            return;
+        ta = na;
+        tb = nb;
+        pa = qa;
+        pb = qb;
+        da = ea;
+        db = eb;
+        gap = next;
+    }
+}
+
+// Which stretch of a result came from which interval, for the final deviation.
+struct DeviationRecord {
+    std::size_t interval = 0;
+    std::size_t result = 0;
+    QEL_Interval range;
+};
+
+// Records that follow one of the same interval are dropped.
+inline void dropRepeatedRecords(std::vector<DeviationRecord>& records)
+{
+    std::vector<DeviationRecord> kept;
+    for (DeviationRecord const& r : records)
+        if (kept.empty() || kept.back().interval != r.interval)
+            kept.push_back(r);
+    records.swap(kept);
+}
+
+// Two results whose common inner corner waits for its cut: the end of a meets the start of b.
+struct TailCut {
+    std::size_t a = 0;
+    std::size_t b = 0;
+};
+
+// The valid intervals of an input, in increasing order.
+class IntervalList {
+public:
+    std::vector<QEL_Interval> items;
+
+    std::size_t size() const { return items.size(); }
+    QEL_Interval const& operator[](std::size_t i) const { return items[i]; }
+
+    // A valid stretch [a, b]: extends the last interval when it ends at a and a is no corner.
+    void addStretch(double a, double b, QEL_ListOfDouble const& corners)
+    {
+        if (!items.empty() && items.back().getMax() == a && !containsValue(corners, a))
+            items.back()[1] = b;
+        else
+            items.emplace_back(a, b);
+    }
+
+    // The search range of interval i: backwards (or forwards) over neighbours that meet it away
+    // from a corner.
+    QEL_Interval rangeBackwards(std::size_t i, QEL_ListOfDouble const& corners) const
+    {
+        std::size_t k = i;
+        while (k > 0 && items[k - 1].getMax() == items[k].getMin() && !containsValue(corners, items[k].getMin()))
+            --k;
+        return QEL_Interval(items[k].getMin(), items[i].getMax());
+    }
+    QEL_Interval rangeForwards(std::size_t j, QEL_ListOfDouble const& corners) const
+    {
+        std::size_t k = j;
+        while (k + 1 < items.size() && items[k].getMax() == items[k + 1].getMin() &&
+               !containsValue(corners, items[k].getMax()))
+            ++k;
+        return QEL_Interval(items[j].getMin(), items[k].getMax());
+    }
+
+    // Going backwards from i, intervals without p are removed (the first is never tested); the
+    // one reached ends at p. Returns the index reached.
+    std::size_t cutEndAt(std::size_t i, double p)
+    {
+        while (i > 0 && !items[i].contains(p)) {
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            --i;
+        }
+        items[i][1] = p;
+        return i;
+    }
+
+    // Going forwards from j, intervals without p are removed while one follows (or, with
+    // keepOne, while more than one remains); the one reached starts at p. Returns its index.
+    std::size_t cutStartAt(std::size_t j, double p, bool keepOne)
+    {
+        while (j < items.size() && !items[j].contains(p)) {
+            const bool last = keepOne ? items.size() <= 1 : j + 1 >= items.size();
+            if (last)
+                break;
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+        if (j < items.size())
+            items[j][0] = p;
+        return j;
+    }
+
+    void insert(std::size_t at, QEL_Interval const& interval)
+    {
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), interval);
+    }
+
+    // Collapsed and reversed intervals go; the rest are split at the joints strictly inside.
+    void finish(QEL_ListOfDouble const& joints)
+    {
+        std::vector<QEL_Interval> out;
+        for (QEL_Interval const& iv : items) {
+            if (!(iv[1] > iv[0]))
+                continue;
+            double start = iv[0];
+            for (double j : joints.Vector())
+                if (j > start && j < iv[1]) {
+                    out.emplace_back(start, j);
+                    start = j;
+                }
+            out.emplace_back(start, iv[1]);
+        }
+        items.swap(out);
+    }
+};
+
+} // namespace offsetchain
+} // namespace qel_detail
