@@ -303,6 +303,8 @@ private:
     // Reshapes the master and dependent entities onto the alignment groups of their touched loops.
     void computeFaceEntities(double blend);
     void alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& surfaceAlign, QEL_FaceAlignOperator& faceAlign);
+    // The smoothing a side strip gets for the surface degree along that side.
+    static double sideSmoothFactor(QEL_Strip_ptr const& strip, size_t degree);
 
     bool isClosedHalfEdge(TopoHalfEdge const* h) const;
     bool isTwinReversed(TopoHalfEdge const* h, TopoHalfEdge const* w) const;

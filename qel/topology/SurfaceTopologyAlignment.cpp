@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "qel/foundation/detail/CloneOf.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/FaceAlignOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"
@@ -62,11 +63,7 @@ QEL_Interval rangeAlong(QEL_Curve2d_ptr const& curve, int c)
     return QEL_Interval(curve->getPointAtStart()[c], curve->getPointAtEnd()[c]);
 }
 
-template <class P>
-P cloneOf(P const& p)
-{
-    return p.IsNull() ? P() : P(p->clone());
-}
+using qel_detail::cloneOf;
 
 double smoothFor(size_t degree)
 {
@@ -166,7 +163,8 @@ void buildSideStrip(std::vector<Group> const& groups, std::vector<size_t> order,
         size_t backward = 0;
         for (size_t k : order) {
             QEL_Curve2d_ptr const& curve = groups[k].curve;
-            keys.Append(curve.IsNull() ? 0.0 : curve->getPointAt(curve->getDomain().getValueAtBarycentricCoordinate(0.5))[c]);
+            const double middle = curve.IsNull() ? 0.0 : curve->getDomain().getValueAtBarycentricCoordinate(0.5);
+            keys.Append(curve.IsNull() ? 0.0 : curve->getPointAt(middle)[c]);
             backward += rangeAlong(curve, c).isDecreasing();
         }
         const bool down = 2 * backward > count;
@@ -249,19 +247,6 @@ void buildSideStrip(std::vector<Group> const& groups, std::vector<size_t> order,
     }
 }
 
-double sideSmoothFactor(QEL_Strip_ptr const& strip, size_t degree)
-{
-    if (degree <= 5)
-        return 0.0;
-    if (degree >= 8)
-        return 0.01;
-    if (strip->isNurbsLike()) {
-        const QEL_KnotVector knots = strip->getFitKnotVector();
-        if (knots.getSpanCount() == 1 && knots.getDegree() <= degree)
-            return 0.0;
-    }
-    return 0.01;
-}
 
 void takeAlignedSurface(QEL_Surface3d_ptr const& surface, QEL_Surface3d_ptr const& result)
 {
@@ -294,7 +279,7 @@ void QEL_SurfaceTopology::alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& su
         const size_t n = std::min({loop->alignStrips.size(), loop->alignCurves.size(), loop->adaptFlags.size(),
                                    loop->measuredFlags.size(), loop->deficitFlags.size(), loop->sides.size()});
         for (size_t k = 0; k < n; ++k) {
-            if (loop->alignStrips[k].IsNull())
+            if (loop->alignStrips[k].IsNull() || loop->alignCurves[k].IsNull())
                 continue;
             Group g;
             g.strip = loop->alignStrips[k];
@@ -376,7 +361,8 @@ void QEL_SurfaceTopology::alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& su
             surfaceAlign.setParameterAdoption(side, w.held || w.adopt);
             surfaceAlign.setPositionAlignment(side, !w.keep);
             surfaceAlign.setCorrelationType(side, QEL_ApproxUtils::DiscretisationMethod(0), QEL_UNSET);
-            surfaceAlign.setSmoothFactor(side, w.held ? 0.0 : sideSmoothFactor(w.strip, (s & 1) == 0 ? du : dv));
+            const size_t along = (s & 1) == 0 ? du : dv;
+            surfaceAlign.setSmoothFactor(side, w.held ? 0.0 : sideSmoothFactor(w.strip, along));
         }
         if (m_alignProbe)
             m_alignProbe(unit, &surfaceAlign, nullptr);
@@ -409,4 +395,16 @@ void QEL_SurfaceTopology::alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& su
     }
 }
 
-
+double QEL_SurfaceTopology::sideSmoothFactor(QEL_Strip_ptr const& strip, size_t degree)
+{
+    if (degree <= 5)
+        return 0.0;
+    if (degree >= 8)
+        return 0.01;
+    if (strip->isNurbsLike()) {
+        const QEL_KnotVector knots = strip->getFitKnotVector();
+        if (knots.getSpanCount() == 1 && knots.getDegree() <= degree)
+            return 0.0;
+    }
+    return 0.01;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qel/curves/CompositeCurve.h"
+#include "qel/foundation/detail/CloneOf.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CompositeStrip.h"
@@ -18,11 +19,7 @@ constexpr double TANGENT_ANGLE = 0.001745329252;
 constexpr double CHORD_RATIO = 0.9604;
 constexpr size_t CHORD_SAMPLES = 30;
 
-template <class P>
-P cloneOf(P const& p)
-{
-    return p.IsNull() ? P() : P(p->clone());
-}
+using qel_detail::cloneOf;
 
 QEL_Interval increasing(QEL_Interval const& i)
 {
@@ -316,8 +313,9 @@ void QEL_SurfaceTopology::computeAlignGroups(TopoLoop* loop) const
                 return a.strip->getPointAtEnd().DistSqr(b.strip->getPointAtStart());
             });
             const double g2 = largestGap(members, [](Member const& a, Member const& b) {
-                return a.curve.IsNull() || b.curve.IsNull() ? 0.0
-                                                            : a.curve->getPointAtEnd().DistSqr(b.curve->getPointAtStart());
+                if (a.curve.IsNull() || b.curve.IsNull())
+                    return 0.0;
+                return a.curve->getPointAtEnd().DistSqr(b.curve->getPointAtStart());
             });
             QEL_CompositeStrip_ptr chain;
             chain.Create(new QEL_CompositeStrip(strips, true, g3 * 1.001));
