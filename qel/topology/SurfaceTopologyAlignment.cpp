@@ -279,7 +279,8 @@ void QEL_SurfaceTopology::alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& su
         const size_t n = std::min({loop->alignStrips.size(), loop->alignCurves.size(), loop->adaptFlags.size(),
                                    loop->measuredFlags.size(), loop->deficitFlags.size(), loop->sides.size()});
         for (size_t k = 0; k < n; ++k) {
-            if (loop->alignStrips[k].IsNull() || loop->alignCurves[k].IsNull())
+            // A group whose joining failed has nothing to meet.
+            if (loop->alignStrips[k].IsNull() || !loop->alignStrips[k]->isValid() || loop->alignCurves[k].IsNull())
                 continue;
             Group g;
             g.strip = loop->alignStrips[k];
@@ -370,7 +371,7 @@ void QEL_SurfaceTopology::alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& su
             takeAlignedSurface(surface, surfaceAlign.getResult());
     }
 
-    if (inner && !plain) {
+    if (inner && !plain && (!unit->face.IsNull() || !unit->multiFace.IsNull())) {
         if (!unit->face.IsNull())
             faceAlign.setInputFace(unit->face);
         else

@@ -5,6 +5,7 @@
 #include "qel/math/Transformation3d.h"
 #include "qel/surfacecurves/CompositeStrip.h"
 #include "qel/surfacecurves/CurveSetStrip.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "FaceFixtures.h"
 #include "SurfaceTopologyAccess.h"
 
@@ -108,6 +109,12 @@ TEST(SurfaceTopologyAlignment, MasterSideIsTheReferenceOfADependent)
     // The master keeps its own edge; the dependent copy meets the edge point by point.
     EXPECT_LT(stripOffEdge(h), 1e-9);
     EXPECT_LT(stripOffEdge(h->twin), 1e-9);
+    // The master's free border in the touched loop is held in position only.
+    auto* free = TopologyAccess::onSide(t, 0, 0);
+    ASSERT_FALSE(free->alignStrip.IsNull());
+    EXPECT_EQ(free->alignStrip->getCrossDerivativeDepth(), 0);
+    EXPECT_TRUE(free->isAdapting);
+    EXPECT_LT(stripOffEdge(free), 1e-9);
     // The dependent patch now meets the master tangentially along the edge.
     for (double v : {0.2, 0.5, 0.8}) {
         QEL_Surface3dPoint a, b;
@@ -156,6 +163,27 @@ TEST(SurfaceTopologyAlignment, OneTrimSplitTwiceFormsOneGroup)
     EXPECT_NEAR(loop->alignCurves[0]->getPointAtStart()[1], a[1] / 3.0, 1e-9);
     EXPECT_NEAR(loop->alignCurves[0]->getPointAtEnd()[1], b[1] / 3.0, 1e-9);
     EXPECT_EQ(brokenRecordRule(t), nullptr);
+
+    // Among masters the side whose pieces run tangentially into each other is the reference.
+    QEL_SurfaceTopology all = withConti(
+        entities({rect(0, 0, 1, 3), g(square3d(1, 0)), g(square3d(1, 1)), g(square3d(1, 2))}), 1);
+    all.computeTopology(1, 0.5, false);
+    QEL_Surface3d_ptr left = all.getSurface(0);
+    size_t pieces = 0;
+    auto const& edges = Access::loops(all, 0)[0]->halfEdges;
+    for (size_t k = 0; k < edges.size(); ++k) {
+        auto* e = edges[k];
+        if (e->surfaceSide != 1)
+            continue;
+        ++pieces;
+        ASSERT_FALSE(e->alignStrip.IsNull());
+        ASSERT_TRUE(e->alignStrip->IsAKindOf("QEL_SurfaceCurveStrip"));
+        // A clone of its own edge strip: on a copy of its own surface.
+        auto const* on = static_cast<QEL_SurfaceCurveStrip const*>(e->alignStrip.DataPtr());
+        EXPECT_TRUE(on->getSurface()->isEqual(*left, 1e-12));
+        EXPECT_LT(stripOffEdge(e->twin), 1e-9);
+    }
+    EXPECT_EQ(pieces, 3u);
 }
 
 TEST(SurfaceTopologyAlignment, DependentSurfaceAlignsOneSideOnly)
@@ -243,31 +271,45 @@ TEST(SurfaceTopologyAlignment, LowCapacitySideIsTheReferenceUnlessDependent)
     }
 }
 
-TEST(SurfaceTopologyAlignment, ShortSideStripIsExtendedOverTheSide)
+TEST(SurfaceTopologyAlignment, ShortSideStripReachesOverTheWholeSide)
 {
-    // The face covers u in [0.1, 0.9] of its surface; its bottom trim runs on side 0.
-    QEL_Face_ptr f = face(patch(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0.3),
-                                QEL_3dPoint(0, 1, 0.3)));
-    ASSERT_TRUE(f->setOuterLoop(square(0.1, 0, 0.9, 1), false));
-    QEL_Geometry3d_ptr below = rect(0.1, -1, 0.9, 0);
-    QEL_SurfaceTopology t = withConti(entities({QEL_Geometry3d_ptr(f), below}), 1);
-    t.resetMasters();
-    t.setMasters(entities({t.getFaceEntity(1)}));
-    QEL_Strip_ptr side0;
-    Access::setAlignProbe(t, [&side0](Access::Unit const*, QEL_SurfaceAlignOperator const* s,
-                                      QEL_FaceAlignOperator const*) {
-        if (s)
-            side0 = s->getStrip(QEL_SIDE_V_MIN);
-    });
-    auto* h = TopologyAccess::onSide(t, 0, 0);
-    ASSERT_NE(h, nullptr);
-    ASSERT_NE(h->twin, nullptr);
-    const QEL_Interval covered = h->trim->getTrimCurve(true)->getDomain();
-    t.computeTopology(1, 0.5, false);
-    ASSERT_FALSE(side0.IsNull());
-    // The strip reaches a tenth of the side beyond the covered 0.8 at each end: 0.125 of its domain.
-    const QEL_Interval d = side0->getDomain();
-    const double length = covered.getLength();
-    EXPECT_NEAR(d[0], covered.getMin() - 0.125 * length, 1e-9);
-    EXPECT_NEAR(d[1], covered.getMax() + 0.125 * length, 1e-9);
+    // The face covers u in [a, 1 - a] of its surface; its bottom trim runs on side 0 over a master.
+    struct Case {
+        double a;
+        size_t segments;
+    };
+    // A short reach is an extension; a long one takes own-border fillers at both ends.
+    for (Case c : {Case{0.1, 1}, Case{0.3, 3}}) {
+        QEL_Surface3d_ptr surface =
+            patch(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0.3), QEL_3dPoint(0, 1, 0.3));
+        QEL_Face_ptr f = face(surface);
+        ASSERT_TRUE(f->setOuterLoop(square(c.a, 0, 1 - c.a, 1), false));
+        QEL_SurfaceTopology t = withConti(entities({QEL_Geometry3d_ptr(f), rect(c.a, -1, 1 - c.a, 0)}), 1);
+        t.resetMasters();
+        t.setMasters(entities({t.getFaceEntity(1)}));
+        QEL_Strip_ptr side0;
+        Access::setAlignProbe(t, [&side0](Access::Unit const*, QEL_SurfaceAlignOperator const* s,
+                                          QEL_FaceAlignOperator const*) {
+            if (s)
+                side0 = s->getStrip(QEL_SIDE_V_MIN);
+        });
+        auto* h = TopologyAccess::onSide(t, 0, 0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(h->twin, nullptr);
+        const QEL_Interval covered = h->trim->getTrimCurve(true)->getDomain();
+        const QEL_3dPoint start = surface->getPointAt(0, 0), end = surface->getPointAt(1, 0);
+        t.computeTopology(1, 0.5, false);
+        ASSERT_FALSE(side0.IsNull()) << c.a;
+        // The side strip's domain maps linearly onto the whole side, its ends on the side's corners.
+        const double reach = c.a / (1 - 2 * c.a) * covered.getLength();
+        const QEL_Interval d = side0->getDomain();
+        EXPECT_NEAR(d[0], covered.getMin() - reach, 1e-9) << c.a;
+        EXPECT_NEAR(d[1], covered.getMax() + reach, 1e-9) << c.a;
+        EXPECT_NEAR(side0->getPointAtStart().Dist(start), 0.0, 1e-6) << c.a;
+        EXPECT_NEAR(side0->getPointAtEnd().Dist(end), 0.0, 1e-6) << c.a;
+        auto const* chain = side0->IsAKindOf("QEL_CompositeStrip")
+                                ? static_cast<QEL_CompositeStrip const*>(side0.DataPtr())
+                                : nullptr;
+        EXPECT_EQ(chain ? chain->getSegmentCount() : 1u, c.segments) << c.a;
+    }
 }
