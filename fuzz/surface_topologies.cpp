@@ -7,6 +7,7 @@
 #include "qel/topology/SurfaceTopology.h"
 #include "SurfaceTopologyChecks.h"
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -140,7 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const size_t units = t.getFaceCount();
             for (size_t u = 0; u < units; ++u)
                 domains.push_back(t.getSurface(u).IsNull() ? QEL_BoundingBox2d() : t.getSurface(u)->getDomain());
-            t.computeTopology(in.smallInt(-1, 4), 0.5, in.byte() % 2 == 0);
+            const double blends[] = {0.0, 0.5, 1.0, std::nan("")};
+            const double blend = blends[in.byte() % 4];
+            t.computeTopology(in.smallInt(-1, 4), blend, in.byte() % 2 == 0);
             // Reshaping keeps every domain, and a loop's alignment lists run in step.
             FUZZ_CHECK(t.getFaceCount() == units);
             for (size_t u = 0; u < units; ++u) {

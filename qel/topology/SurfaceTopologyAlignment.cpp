@@ -83,7 +83,8 @@ double valueAt(QEL_Interval const& d, double x)
 
 void QEL_SurfaceTopology::computeFaceEntities(double blend)
 {
-    if (m_touchedLoops.size() == 0)
+    // A blend that is no number would spoil every reshaped surface.
+    if (m_touchedLoops.size() == 0 || !std::isfinite(blend))
         return;
     QEL_SurfaceAlignOperator surfaceAlign;
     QEL_FaceAlignOperator faceAlign;

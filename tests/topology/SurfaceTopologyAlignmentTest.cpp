@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "qel/math/Transformation3d.h"
@@ -213,6 +214,12 @@ TEST(SurfaceTopologyAlignment, NoTouchedLoopRunsNoOperator)
     EXPECT_EQ(t.getSurface(1)->getPointAt(0.5, 0.5), before);
     for (size_t l = 0; l < Access::loops(t, 0).size(); ++l)
         EXPECT_EQ(Access::loops(t, 0)[l]->alignStrips.size(), 0u);
+
+    // A blend that is no number reshapes nothing either.
+    t.setConti(1);
+    t.computeTopology(1, std::nan(""), false);
+    EXPECT_EQ(seen.surfaceRuns + seen.faceRuns, 0u);
+    EXPECT_EQ(t.getSurface(1)->getPointAt(0.5, 0.5), before);
 }
 
 TEST(SurfaceTopologyAlignment, SmoothFactorFollowsTheDegreeAlongTheSide)
