@@ -248,7 +248,8 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     bool addFaceEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
 
     // Measures what a change broke (when keeping), collects the loops to rework with their
-    // corners and edge strips.
+    // corners and edge strips, builds the strips they must meet and reshapes the master and
+    // dependent entities' surfaces in place onto them (blend weighs the position alignment).
     void computeTopology(int conti, double blend, bool keepConti);
 
     // Gluing of the free half-edges of master units that run along each other.
