@@ -193,3 +193,53 @@ BENCHMARK(BM_SurfaceTopologyNeighbor)->Unit(benchmark::kMillisecond);
 
 static void BM_SurfaceTopologyNeighborLight(benchmark::State& state) { neighbors<true>(state); }
 BENCHMARK(BM_SurfaceTopologyNeighborLight)->Unit(benchmark::kMillisecond);
+
+namespace {
+// A glued grid with every pair to rework, prepared up to the alignment strips.
+// With checkered masters every pair runs from a master to a dependent (cloned strips); with all
+// masters every pair is averaged.
+struct TouchedGrid {
+    TouchedGrid(size_t n, bool checkered)
+    {
+        prepare(t, n);
+        t.updateTopology();
+        t.setConti(1);
+        if (checkered) {
+            t.resetMasters();
+            ListOfQEL_Geometry3d_ptr masters;
+            for (size_t i = 0; i < n * n; ++i)
+                if ((i / n + i % n) % 2 == 0)
+                    masters.Append(t.getFaceEntity(i));
+            t.setMasters(masters);
+        }
+        Access::prepareStrips(t, 1);
+    }
+    QEL_SurfaceTopology t;
+};
+} // namespace
+
+// Alignment strips and groups of every loop of a 20 x 20 grid (argument 1: checkered masters).
+static void BM_SurfaceTopologyComputeStrips(benchmark::State& state)
+{
+    TouchedGrid grid(20, state.range(0) == 1);
+    for (auto _ : state) {
+        Access::computeStrips(grid.t, 1);
+        benchmark::DoNotOptimize(Access::halfEdges(grid.t)[0]->alignStrip.DataPtr());
+    }
+}
+BENCHMARK(BM_SurfaceTopologyComputeStrips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same strips rebuilt from the trim curves instead of cloned, for comparison.
+static void BM_SurfaceTopologyRebuildStrips(benchmark::State& state)
+{
+    TouchedGrid grid(20, true);
+    auto& touched = Access::touchedHalfEdges(grid.t);
+    for (auto _ : state) {
+        for (size_t i = 0; i < touched.size(); ++i) {
+            Access::buildEdgeStrip(grid.t, touched[i]);
+            touched[i]->strip->trim(QEL_Interval(touched[i]->interval.getMin(), touched[i]->interval.getMax()));
+        }
+        benchmark::DoNotOptimize(touched[0]->strip.DataPtr());
+    }
+}
+BENCHMARK(BM_SurfaceTopologyRebuildStrips)->Unit(benchmark::kMillisecond);

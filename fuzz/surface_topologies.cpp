@@ -7,8 +7,10 @@
 #include "qel/topology/SurfaceTopology.h"
 #include "SurfaceTopologyChecks.h"
 
+#include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -135,7 +137,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 Access::units(t)[in.index(n)]->isMaster = true;
             else
                 t.setMasters();
-            t.computeTopology(in.smallInt(-1, 4), 0.5, in.byte() % 2 == 0);
+            std::vector<QEL_BoundingBox2d> domains;
+            const size_t units = t.getFaceCount();
+            for (size_t u = 0; u < units; ++u)
+                domains.push_back(t.getSurface(u).IsNull() ? QEL_BoundingBox2d() : t.getSurface(u)->getDomain());
+            const double blends[] = {0.0, 0.5, 1.0, std::nan("")};
+            const double blend = blends[in.byte() % 4];
+            t.computeTopology(in.smallInt(-1, 4), blend, in.byte() % 2 == 0);
+            // Reshaping keeps every domain, and a loop's alignment lists run in step.
+            FUZZ_CHECK(t.getFaceCount() == units);
+            for (size_t u = 0; u < units; ++u) {
+                FUZZ_CHECK(t.getSurface(u).IsNull() || t.getSurface(u)->getDomain() == domains[u]);
+                auto const& loops = Access::loops(t, u);
+                for (size_t l = 0; l < loops.size(); ++l) {
+                    const size_t groups = loops[l]->alignStrips.size();
+                    FUZZ_CHECK(loops[l]->alignCurves.size() == groups && loops[l]->adaptFlags.size() == groups &&
+                               loops[l]->measuredFlags.size() == groups && loops[l]->deficitFlags.size() == groups &&
+                               loops[l]->sides.size() == groups);
+                }
+            }
             auto& vertices = Access::vertices(t);
             for (size_t i = 0; i < vertices.size(); ++i)
                 FUZZ_CHECK(vertices[i]->surfacePoints.size() == 0 ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "qel/geometry/Curve2dPoint.h"
 #include "qel/geometry/Curve3dPoint.h"
@@ -20,6 +21,8 @@
 #include "qel/topology/MultiFace.h"
 
 class QEL_SurfaceTopology_ptr;
+class QEL_SurfaceAlignOperator;
+class QEL_FaceAlignOperator;
 
 namespace qel_detail {
 struct SurfaceTopologyAccess;
@@ -245,7 +248,8 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     bool addFaceEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
 
     // Measures what a change broke (when keeping), collects the loops to rework with their
-    // corners and edge strips.
+    // corners and edge strips, builds the strips they must meet and reshapes the master and
+    // dependent entities' surfaces in place onto them (blend weighs the position alignment).
     void computeTopology(int conti, double blend, bool keepConti);
 
     // Gluing of the free half-edges of master units that run along each other.
@@ -289,6 +293,19 @@ private:
     void computeEdgeFrames(TopoHalfEdge* h) const;
     void buildEdgeStrip(TopoHalfEdge* h) const;
     void buildReferenceStrip(TopoHalfEdge* h) const;
+    // Alignment strips of the touched half-edges and the alignment groups of the touched loops.
+    void computeStrips(int conti) const;
+    void computePairStrips(TopoHalfEdge* h, int conti) const;
+    void computeAlignGroups(TopoLoop* loop) const;
+    // How many cross derivatives the side's surface can take up.
+    int stripCapacity(TopoHalfEdge const* h) const;
+    // Whether the two edge strips have chord lengths within 2 percent at 31 samples.
+    bool alikeParameterised(TopoHalfEdge const* h, TopoHalfEdge const* w, bool reverse) const;
+    // Reshapes the master and dependent entities onto the alignment groups of their touched loops.
+    void computeFaceEntities(double blend);
+    void alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& surfaceAlign, QEL_FaceAlignOperator& faceAlign);
+    // The smoothing a side strip gets for the surface degree along that side.
+    static double sideSmoothFactor(QEL_Strip_ptr const& strip, size_t degree);
 
     bool isClosedHalfEdge(TopoHalfEdge const* h) const;
     bool isTwinReversed(TopoHalfEdge const* h, TopoHalfEdge const* w) const;
@@ -325,6 +342,9 @@ private:
     mutable ListOfTopoVertexPtr m_touchedVertices;
     mutable ListOfTopoHalfEdgePtr m_touchedHalfEdges;
     mutable ListOfTopoLoopPtr m_touchedLoops;
+
+    // Called with each operator just before it runs, for tests; not copied.
+    std::function<void(TopoUnit const*, QEL_SurfaceAlignOperator const*, QEL_FaceAlignOperator const*)> m_alignProbe;
 
     // No diagnostic walk is built; the switch is kept for callers that set it.
     static bool m_check_topo;

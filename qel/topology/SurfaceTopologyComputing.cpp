@@ -32,10 +32,8 @@ void QEL_SurfaceTopology::computeTopology(int conti, double blend, bool keepCont
     collectTouchedLoops(conti);
     computeVertices();
     computeHalfEdges();
-    // Not built yet: the alignment strips of the touched loops (computeStrips with conti) and the
-    // reshaping of the master and dependent entities (computeFaceEntities with blend) come with
-    // the alignment steps; until then the entities stay as they are.
-    (void)blend;
+    computeStrips(conti);
+    computeFaceEntities(blend);
 }
 
 void QEL_SurfaceTopology::collectTouchedLoops(int conti)

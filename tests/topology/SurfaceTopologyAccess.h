@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/FaceAlignOperator.h"
+#include "qel/operators/SurfaceAlignOperator.h"
 #include "qel/topology/SurfaceTopology.h"
 
 // The records and private steps of a surface topology, for tests.
@@ -20,6 +24,22 @@ struct qel_detail::SurfaceTopologyAccess {
         return t.findHalfEdge(face, uv, h, at);
     }
     static void computeConti(Topo& t, bool keep) { t.computeConti(keep); }
+    // computeTopology's steps up to the alignment strips, then those strips.
+    static void prepareStrips(Topo& t, int conti)
+    {
+        t.collectTouchedLoops(conti);
+        t.computeVertices();
+        t.computeHalfEdges();
+    }
+    static void computeStrips(Topo const& t, int conti) { t.computeStrips(conti); }
+    static Topo::ListOfTopoHalfEdgePtr& touchedHalfEdges(Topo& t) { return t.m_touchedHalfEdges; }
+    static double sideSmoothFactor(QEL_Strip_ptr const& strip, size_t degree)
+    {
+        return Topo::sideSmoothFactor(strip, degree);
+    }
+    using Probe = std::function<void(Unit const*, QEL_SurfaceAlignOperator const*, QEL_FaceAlignOperator const*)>;
+    static void setAlignProbe(Topo& t, Probe const& probe) { t.m_alignProbe = probe; }
+    static Topo::ListOfTopoLoopPtr& loops(Topo& t, size_t unit) { return t.m_units[unit]->loops; }
     static void buildEdgeStrip(Topo const& t, HalfEdge* h) { t.buildEdgeStrip(h); }
     static bool disconnect(Topo& t, HalfEdge* h) { return t.disconnectHalfEdge(h); }
     static bool disconnectLoop(Topo& t, size_t unit, size_t loop)

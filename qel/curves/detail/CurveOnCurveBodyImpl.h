@@ -4,15 +4,9 @@
 
 #include "qel/curves/detail/CurveOnCurveBody.h"
 #include "qel/curves/detail/CurveOnCurveParts.h"
+#include "qel/foundation/detail/CloneOf.h"
 
 namespace qel_detail {
-
-// A clone of the curve, empty for an empty one.
-template <class P>
-P cloneOf(P const& curve)
-{
-    return curve.IsNull() ? P() : P(curve->clone());
-}
 
 template <class T>
 CurveOnCurveBody<T>::CurveOnCurveBody(CurveOnCurveBody const& other, bool deep)
