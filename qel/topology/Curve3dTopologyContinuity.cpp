@@ -413,16 +413,24 @@ bool QEL_Curve3dTopology::replaceCurve(QEL_Curve3d_ptr const& oldCurve, QEL_Curv
     const bool remap = !(from[0] == to[0] && from[1] == to[1]);
     if (remap && !(std::isfinite(to[0]) && std::isfinite(to[1]) && to[0] < to[1] && from[0] < from[1]))
         return false;
+    // The mapped split points, the domain ends exact; a split point that rounding would merge
+    // with its neighbour refuses the replacement.
+    const size_t count = unit->edges.size();
+    std::vector<double> bounds(count + 1);
+    bounds[0] = to[0];
+    bounds[count] = to[1];
+    for (size_t j = 1; j < count; ++j) {
+        const double t = unit->edges[j]->interval[0];
+        bounds[j] = remap ? to.getValueAtBarycentricCoordinate(from.getBarycentricCoordinateOf(t)) : t;
+    }
+    for (size_t j = 0; j < count; ++j)
+        if (!(bounds[j] < bounds[j + 1]))
+            return false;
     unit->curve = newCurve;
     unit->isMaster = true;
     unit->isDependent = false;
     unit->seamConti = seamContinuityOf(newCurve);
-    if (remap) {
-        for (size_t j = 0; j < unit->edges.size(); ++j) {
-            QEL_Interval& range = unit->edges[j]->interval;
-            range = QEL_Interval(to.getValueAtBarycentricCoordinate(from.getBarycentricCoordinateOf(range[0])),
-                                 to.getValueAtBarycentricCoordinate(from.getBarycentricCoordinateOf(range[1])));
-        }
-    }
+    for (size_t j = 0; j < count; ++j)
+        unit->edges[j]->interval = QEL_Interval(bounds[j], bounds[j + 1]);
     return true;
 }
