@@ -91,18 +91,6 @@ void renameEntry(Vertex* v, Edge const* e, int end, Edge* to)
     }
 }
 
-// Cuts the link at x's end on both sides.
-void unlinkPartners(Edge* x, int end)
-{
-    Edge* p = x->neighbours[end];
-    if (!p)
-        return;
-    x->neighbours[end] = nullptr;
-    for (int k = 0; k < 2; ++k)
-        if (p->neighbours[k] == x && p->vertices[k] == x->vertices[end] && !(p == x && k == end))
-            p->neighbours[k] = nullptr;
-}
-
 template <class T>
 void destroyAll(QEL_List<T*>& list)
 {
@@ -199,6 +187,7 @@ void QEL_Curve3dTopology::copy(QEL_Curve3dTopology const& other, bool deep)
         TopoEdge* e = m_edges[i];
         for (int k = 0; k < 2; ++k) {
             e->neighbours[k] = mapped(edges, s->neighbours[k]);
+            e->neighbourEnds[k] = s->neighbourEnds[k];
             e->vertices[k] = mapped(vertices, s->vertices[k]);
         }
     }
@@ -287,6 +276,28 @@ int QEL_Curve3dTopology::seamContinuityOf(QEL_Curve3d_ptr const& curve) const
 QEL_3dPoint QEL_Curve3dTopology::endPoint(TopoEdge const* e, int end) const
 {
     return e->unit->curve->getPointAt(e->interval[static_cast<size_t>(end)], QEL_LIMIT_FROM_BELOW);
+}
+
+void QEL_Curve3dTopology::unlinkEnd(TopoEdge* e, int end)
+{
+    TopoEdge* p = e->neighbours[end];
+    const int j = e->neighbourEnds[end];
+    e->neighbours[end] = nullptr;
+    e->neighbourEnds[end] = -1;
+    if (p && j >= 0 && j < 2 && p->neighbours[j] == e && p->neighbourEnds[j] == end) {
+        p->neighbours[j] = nullptr;
+        p->neighbourEnds[j] = -1;
+    }
+}
+
+void QEL_Curve3dTopology::linkEnds(TopoEdge* a, int ka, TopoEdge* b, int kb)
+{
+    unlinkEnd(a, ka);
+    unlinkEnd(b, kb);
+    a->neighbours[ka] = b;
+    a->neighbourEnds[ka] = kb;
+    b->neighbours[kb] = a;
+    b->neighbourEnds[kb] = ka;
 }
 
 bool QEL_Curve3dTopology::setCurves(ListOfQEL_Curve3d_ptr const& curves)
@@ -459,18 +470,15 @@ bool QEL_Curve3dTopology::splitEdge(TopoEdge* e, TopoVertex* v, double t)
     v->edges.Append(n);
     v->ends.Append(0);
 
-    // The partner joined at e's end now meets n there.
+    // The end joined to e's end now meets n there.
     TopoEdge* partner = e->neighbours[1];
+    const int partnerEnd = e->neighbourEnds[1];
     TopoVertex* oldEnd = e->vertices[1];
-    if (partner) {
-        for (int k = 0; k < 2; ++k)
-            if (partner->neighbours[k] == e && partner->vertices[k] == oldEnd && !(partner == e && k == 1))
-                partner->neighbours[k] = n;
-    }
-    n->neighbours[0] = e;
-    n->neighbours[1] = partner == e ? e : partner;
-    e->neighbours[1] = n;
-
+    e->neighbours[1] = nullptr;
+    e->neighbourEnds[1] = -1;
+    if (partner && partnerEnd >= 0)
+        linkEnds(n, 1, partner, partnerEnd);
+    linkEnds(e, 1, n, 0);
     renameEntry(oldEnd, e, 1, n);
     n->vertices[0] = v;
     n->vertices[1] = oldEnd;
@@ -503,7 +511,7 @@ bool QEL_Curve3dTopology::disconnectUnit(size_t i)
         TopoEdge* sides[2] = {first, last};
         for (int k = 0; k < 2; ++k) {
             TopoEdge* e = sides[k];
-            unlinkPartners(e, k);
+            unlinkEnd(e, k);
             TopoVertex* old = e->vertices[k];
             if (old->edges.size() > 1) {
                 dropEntry(old, e, k);
@@ -519,7 +527,7 @@ bool QEL_Curve3dTopology::disconnectUnit(size_t i)
         TopoEdge* sides[2] = {first, last};
         for (int k = 0; k < 2; ++k)
             if (sides[k]->neighbours[k] && sides[k]->neighbours[k]->unit != unit)
-                unlinkPartners(sides[k], k);
+                unlinkEnd(sides[k], k);
         TopoVertex* old = first->vertices[0];
         if (old->edges.size() > 2) {
             dropEntry(old, first, 0);
@@ -542,16 +550,16 @@ bool QEL_Curve3dTopology::disconnectUnit(size_t i)
             for (int s = 0; s < 2; ++s) {
                 const bool inner = s == 0 ? k > 0 : k + 1 < count;
                 if (inner && e->neighbours[s] && e->neighbours[s]->unit != unit)
-                    unlinkPartners(e, s);
+                    unlinkEnd(e, s);
             }
         }
+        // first takes over last's end link (across the seam of a closed curve: its own start).
         TopoEdge* after = last->neighbours[1];
-        first->neighbours[1] = after == last ? first : after;
-        if (after) {
-            for (int k = 0; k < 2; ++k)
-                if (after->neighbours[k] == last)
-                    after->neighbours[k] = first;
-        }
+        const int afterEnd = last->neighbourEnds[1];
+        unlinkEnd(last, 1);
+        unlinkEnd(first, 1);
+        if (after && afterEnd >= 0)
+            linkEnds(first, 1, after, afterEnd);
         TopoVertex* endVertex = last->vertices[1];
         renameEntry(endVertex, last, 1, first);
         first->vertices[1] = endVertex;

@@ -79,6 +79,9 @@ class QEL_Curve3dTopology : public QEL_Geometry3d {
 
         TopoUnit* unit;
         TopoEdge* neighbours[2] = {nullptr, nullptr};
+        // Which end of the neighbour meets this end (-1 none): an edge can meet another at
+        // both of its ends in one vertex.
+        int neighbourEnds[2] = {-1, -1};
         TopoVertex* vertices[2] = {nullptr, nullptr};
         QEL_Interval interval;
         int fixConti[2] = {-1, -1};
@@ -153,6 +156,9 @@ private:
     bool removeUnit(size_t i);
     void removeVertex(TopoVertex* v);
     QEL_3dPoint endPoint(TopoEdge const* e, int end) const;
+    // Cuts the link at an end on both sides; joins two ends, cutting their earlier links.
+    static void unlinkEnd(TopoEdge* e, int end);
+    static void linkEnds(TopoEdge* a, int ka, TopoEdge* b, int kb);
 
     void computeConti(bool keep);
     int ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const;

@@ -177,16 +177,11 @@ void QEL_Curve3dTopology::computeCurveEndPoints(int conti)
         }
         for (int k = 0; k < 2; ++k) {
             TopoEdge* n = e->neighbours[k];
-            TopoVertex const* v = e->vertices[k];
             if (!n)
                 continue;
-            size_t at = v->edges.size();
-            for (size_t j = 0; j < v->edges.size() && at == v->edges.size(); ++j)
-                if (v->edges[j] == n && n->neighbours[v->ends[j]] == e && !(n == e && v->ends[j] == k))
-                    at = j;
-            if (at == v->edges.size())
+            const int j = e->neighbourEnds[k];
+            if (j < 0)
                 continue;
-            const int j = v->ends[at];
             // Each junction once: the second edge of a pair finds its end already averaged.
             if (averaged.count(e->targetPoints + k))
                 continue;

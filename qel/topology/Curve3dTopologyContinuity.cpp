@@ -34,21 +34,6 @@ std::vector<Entry> evaluateEntries(Vertex const* v, int depth)
     return entries;
 }
 
-// Joins two ends, first cutting the links they had to other edges.
-void link(Edge* a, int ka, Edge* b, int kb, int conti)
-{
-    for (auto [x, k] : {std::pair<Edge*, int>{a, ka}, std::pair<Edge*, int>{b, kb}}) {
-        Edge* old = x->neighbours[k];
-        if (old && old != a && old != b)
-            for (int j = 0; j < 2; ++j)
-                if (old->neighbours[j] == x && old->vertices[j] == x->vertices[k])
-                    old->neighbours[j] = nullptr;
-    }
-    a->neighbours[ka] = b;
-    b->neighbours[kb] = a;
-    a->conti[ka] = b->conti[kb] = conti;
-    a->fixConti[ka] = b->fixConti[kb] = -1;
-}
 } // namespace
 
 // ---- tolerances and settings ----
@@ -154,8 +139,13 @@ void QEL_Curve3dTopology::computeConti(bool keep)
         if (!keep) {
             std::vector<bool> settled(entries.size(), false);
             auto join = [&](size_t i, size_t j) {
-                link(entries[i].edge, entries[i].end, entries[j].edge, entries[j].end,
-                     std::max(1, ladder(entries[i].point, entries[j].point, depth)));
+                Edge* a = entries[i].edge;
+                Edge* b = entries[j].edge;
+                const int ka = entries[i].end;
+                const int kb = entries[j].end;
+                linkEnds(a, ka, b, kb);
+                a->conti[ka] = b->conti[kb] = std::max(1, ladder(entries[i].point, entries[j].point, depth));
+                a->fixConti[ka] = b->fixConti[kb] = -1;
                 settled[i] = settled[j] = true;
             };
             // The seam and split points of one curve first.
@@ -188,10 +178,9 @@ void QEL_Curve3dTopology::computeConti(bool keep)
             const int k = first.end;
             Edge* n = e->neighbours[k];
             if (n) {
-                // The partner entry: the end of n that names e, not this very end.
                 size_t found = entries.size();
                 for (size_t j = 1; j < entries.size() && found == entries.size(); ++j)
-                    if (entries[j].edge == n && n->neighbours[entries[j].end] == e)
+                    if (entries[j].edge == n && entries[j].end == e->neighbourEnds[k])
                         found = j;
                 if (found == entries.size()) {
                     // A stale link has no partner here to measure against.
@@ -246,8 +235,8 @@ void QEL_Curve3dTopology::getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt
 }
 
 namespace {
-// Visits each joined pair once: from the edge that comes first in the list, or from a closed
-// one-edge curve itself.
+// Visits each joined pair of ends once, from the end that comes first in edge order; a closed
+// one-edge curve's seam is left to the caller.
 template <class Edges, class F>
 void forEachJoinedEnd(Edges const& edges, F&& visit)
 {
@@ -258,12 +247,13 @@ void forEachJoinedEnd(Edges const& edges, F&& visit)
         Edge const* e = edges[i];
         for (int k = 0; k < 2; ++k) {
             Edge const* n = e->neighbours[k];
+            const int j = e->neighbourEnds[k];
             if (!n || n == e)
                 continue;
             auto it = index.find(n);
-            if (it != index.end() && it->second < i)
+            if (it == index.end() || it->second < i)
                 continue;
-            visit(e, k, n);
+            visit(e, k, n, j);
         }
     }
 }
@@ -282,7 +272,7 @@ void QEL_Curve3dTopology::getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_Lis
             contis.Append(e->conti[1]);
         }
     }
-    forEachJoinedEnd(m_edges, [&](TopoEdge const* e, int k, TopoEdge const*) {
+    forEachJoinedEnd(m_edges, [&](TopoEdge const* e, int k, TopoEdge const*, int) {
         if (e->neighbours[1] == e || isInnerSplit(e, k))
             return;
         points.Append(endPoint(e, k));
@@ -320,12 +310,11 @@ void QEL_Curve3dTopology::getNeighborhoodInfo(QEL_Curve3dTopologyNeighborhoodInf
             info.Append(units, params, e->conti[1]);
         }
     }
-    forEachJoinedEnd(m_edges, [&](TopoEdge const* e, int k, TopoEdge const* n) {
+    forEachJoinedEnd(m_edges, [&](TopoEdge const* e, int k, TopoEdge const* n, int j) {
         if (e->neighbours[1] == e || isInnerSplit(e, k) || e->conti[k] < 0)
             return;
         const size_t units[2] = {unitIndex[e->unit], unitIndex[n->unit]};
-        const double params[2] = {e->interval[static_cast<size_t>(k)], n->neighbours[0] == e ? n->interval[0]
-                                                                                           : n->interval[1]};
+        const double params[2] = {e->interval[static_cast<size_t>(k)], n->interval[static_cast<size_t>(j)]};
         info.Append(units, params, e->conti[k]);
     });
 }
@@ -338,15 +327,9 @@ bool QEL_Curve3dTopology::removeUnit(size_t i)
         return false;
     TopoUnit* unit = m_units[i];
     for (size_t j = 0; j < unit->edges.size(); ++j) {
-        TopoEdge* e = unit->edges[j];
         // Edges of other curves must not keep naming this one.
-        for (int k = 0; k < 2; ++k) {
-            TopoEdge* n = e->neighbours[k];
-            if (n && n->unit != unit)
-                for (int s = 0; s < 2; ++s)
-                    if (n->neighbours[s] == e)
-                        n->neighbours[s] = nullptr;
-        }
+        for (int k = 0; k < 2; ++k)
+            unlinkEnd(unit->edges[j], k);
     }
     for (size_t j = 0; j < unit->edges.size(); ++j) {
         TopoEdge* e = unit->edges[j];

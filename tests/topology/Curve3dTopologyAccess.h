@@ -75,11 +75,11 @@ struct qel_detail::Curve3dTopologyAccess {
                     continue;
                 if (!live.count(n))
                     return "dead neighbour";
-                bool back = false;
-                for (int j = 0; j < 2; ++j)
-                    back = back || (n->neighbours[j] == e && n->vertices[j] == e->vertices[k]);
-                if (!back)
+                const int j = e->neighbourEnds[k];
+                if (j < 0 || j > 1 || n->neighbours[j] != e || n->neighbourEnds[j] != k)
                     return "one-sided link";
+                if (n->vertices[j] != e->vertices[k])
+                    return "link across vertices";
             }
         }
         return std::string();
