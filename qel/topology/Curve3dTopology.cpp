@@ -294,6 +294,8 @@ void QEL_Curve3dTopology::linkEnds(TopoEdge* a, int ka, TopoEdge* b, int kb)
 {
     unlinkEnd(a, ka);
     unlinkEnd(b, kb);
+    if (a == b && ka == kb)
+        return;
     a->neighbours[ka] = b;
     a->neighbourEnds[ka] = kb;
     b->neighbours[kb] = a;
@@ -553,12 +555,16 @@ bool QEL_Curve3dTopology::disconnectUnit(size_t i)
                     unlinkEnd(e, s);
             }
         }
-        // first takes over last's end link (across the seam of a closed curve: its own start).
+        // first takes over last's end link: across the seam of a closed curve, its own start.
+        // Links among the pieces that go are cut with them.
         TopoEdge* after = last->neighbours[1];
         const int afterEnd = last->neighbourEnds[1];
-        unlinkEnd(last, 1);
+        const bool relink = after && afterEnd >= 0 && (after->unit != unit || (after == first && afterEnd == 0));
+        for (size_t k = 1; k < count; ++k)
+            for (int s = 0; s < 2; ++s)
+                unlinkEnd(unit->edges[k], s);
         unlinkEnd(first, 1);
-        if (after && afterEnd >= 0)
+        if (relink)
             linkEnds(first, 1, after, afterEnd);
         TopoVertex* endVertex = last->vertices[1];
         renameEntry(endVertex, last, 1, first);
