@@ -144,6 +144,7 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
 #include "qel/surfacecurves/SurfaceIntersectionCurve.h"
+#include "qel/topology/Curve3dTopology.h"
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceLoop.h"
 #include "qel/topology/FaceTrim.h"

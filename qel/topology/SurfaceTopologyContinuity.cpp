@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "qel/geometry/Deviation.h"
+#include "qel/topology/detail/ContinuityLadder.h"
 #include "qel/utils/DistUtils.h"
 
 bool QEL_SurfaceTopology::setTolerances(double g0, double g1, double g2, double g3, double g4)
@@ -182,17 +183,8 @@ int QEL_SurfaceTopology::ladder(QEL_Surface3dPoint const& p, QEL_Surface3dPoint 
 
 int QEL_SurfaceTopology::ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const
 {
-    if (!passes(QEL_Deviation::G0(p, q), m_gapTolerance))
-        return -1;
-    if (level > 0 && !passes(QEL_Deviation::G1(p, q), m_g1Tolerance))
-        return 0;
-    if (level > 1 && !passes(QEL_Deviation::G2(p, q), m_g2Tolerance))
-        return 1;
-    if (level > 2 && !passes(QEL_Deviation::G3(p, q), m_g3Tolerance))
-        return 2;
-    if (level > 3 && !passes(QEL_Deviation::G4(p, q), m_g4Tolerance))
-        return 3;
-    return level;
+    const double tolerances[5] = {m_gapTolerance, m_g1Tolerance, m_g2Tolerance, m_g3Tolerance, m_g4Tolerance};
+    return qel_detail::curveContinuityLadder(p, q, level, tolerances);
 }
 
 void QEL_SurfaceTopology::computeConti(bool keep)
