@@ -25,7 +25,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/GeoBaseOperator.h"
-#include "qel/operators/detail/ImpactCurveNetwork.h"
+#include "qel/topology/Curve3dTopology.h"
 #include "qel/topology/Face.h"
 #include "qel/topology/MultiFace.h"
 #include "qel/topology/SurfaceTopology.h"
@@ -92,7 +92,9 @@ public:
     // topologies hold them from their last evaluation.
     void getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& codes) const;
     void getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& codes) const;
-    // The glued pairs with geometry indices in place of the topology's unit indices.
+    // The joined curve ends and glued pairs with geometry indices in place of the topologies'
+    // unit indices.
+    void getNeighborhoodInfo(QEL_Curve3dTopologyNeighborhoodInfo& info) const;
     void getNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo& info) const;
 
 private:
@@ -160,7 +162,7 @@ private:
     bool m_continuityCheck = false;
 
     // Topologies over the moving objects, and the geometry index of each of their units.
-    qel_detail::ImpactCurveNetwork m_curveTopology;
+    QEL_Curve3dTopology m_curveTopology;
     QEL_SurfaceTopology m_surfaceTopology;
     QEL_ListOfSizeType m_curveTopologyObjects;
     QEL_ListOfSizeType m_surfaceTopologyObjects;

@@ -278,6 +278,12 @@ void toGeometryIndices(QEL_ListOfSizeType (&units)[2], size_t rows, const QEL_Li
 
 } // namespace
 
+void QEL_ImpactOperator::getNeighborhoodInfo(QEL_Curve3dTopologyNeighborhoodInfo& info) const
+{
+    m_curveTopology.getNeighborhoodInfo(info);
+    toGeometryIndices(info.unitIndices, info.size(), m_curveTopologyObjects);
+}
+
 void QEL_ImpactOperator::getNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo& info) const
 {
     m_surfaceTopology.getNeighborhoodInfo(info);

@@ -477,6 +477,40 @@ TEST(ImpactOperator, NeighbourhoodsNameGeometryIndices)
     EXPECT_GE(info.size(), 1u);
 }
 
+TEST(ImpactOperator, CurveJunctionsNameGeometryIndices)
+{
+    // Two collinear lines meeting at (1, 0, 0), at geometry indices 3 and 7 among vertices; a
+    // third curve ends on the second's inside at a right angle.
+    ListOfQEL_Geometry3d_ptr geometry;
+    for (int i = 0; i < 9; ++i)
+        geometry.Append(vertex(i));
+    geometry[3] = nurbsLine({0, 0, 0}, {1, 0, 0});
+    geometry[7] = nurbsLine({1, 0, 0}, {3, 0, 0});
+    geometry[8] = polyline({2, 0, 0}, {2, 1, 0});
+    QEL_ImpactOperator op;
+    op.setGeometryObjects(geometry);
+    op.setTolerances(1e-3, 0.01, 0, 0, 0);
+    op.setTopology(true);
+    QEL_Curve3dTopologyNeighborhoodInfo info;
+    op.getNeighborhoodInfo(info);
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info.unitIndices[0][0], 3u);
+    EXPECT_EQ(info.unitIndices[1][0], 7u);
+    EXPECT_EQ(info.contis[0], 1);
+
+    // Junctions: the tangent one and the kinked T; free ends: the outer three.
+    ListOfQEL_3dPoint points;
+    QEL_ListOfInt codes;
+    op.getNeighborhoodInfo(points, codes);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points[0].x, 1.0, 1e-12);
+    EXPECT_EQ(codes[0], 1);
+    EXPECT_NEAR(points[1].x, 2.0, 1e-12);
+    EXPECT_EQ(codes[1], 0);
+    op.getBorderInfo(points, codes);
+    EXPECT_EQ(points.size(), 3u);
+}
+
 TEST(ImpactOperator, SetPosWritesEachContainerWithinBounds)
 {
     const QEL_3dPoint p(5, 6, 7);
