@@ -22,6 +22,7 @@ class QEL_Transformation3d;
 
 namespace qel_detail {
 struct ProfileSurfaceAudit;
+struct TargetSolution;
 }
 
 // A surface swept by profile curves along a rail with a moving frame:
@@ -167,6 +168,24 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     // The weights to fit with in the direction; the list is left as it is where none can be given.
     void getControlWeights(QEL_ParamDirection dir, QEL_ListOfDouble& weights) const;
 
+    // Target ranges and touch points.
+
+    // The rail range of the first run of solved rail samples in the rotate and slide modes (the
+    // unset interval without one); the rail's domain in the other modes.
+    QEL_Interval getSuitableRailRange() const;
+    // The target-curve parameters at the first and the last rail sample inside the rail domain;
+    // an end is unset where that sample is unsolved, and the range runs backwards where the target
+    // runs against the rail.
+    void getUsedTargetCurveRange(QEL_Interval& range) const;
+    // The rail ranges on which the target surface is touched (runs of one sample left out).
+    void getTargetRanges(std::size_t targetIndex, ListOfQEL_Interval& ranges) const;
+    // In the rotate- and slide-surface modes the touch point on the target surface at rail
+    // parameter t, and the profile parameter of the touching point; unset otherwise.
+    QEL_3dPoint getTouchPoint(double t, QEL_LimitSide side, double* profileParameter) const;
+    // In the rotate- and slide-surface modes the touch point's parameters on the target surface
+    // at rail parameter t, solving on that surface only; unset otherwise.
+    QEL_2dPoint getTargetTouchPoint(std::size_t targetIndex, double t, QEL_LimitSide side) const;
+
 private:
     friend struct qel_detail::ProfileSurfaceAudit;
 
@@ -199,6 +218,22 @@ private:
     // Targets.
     void prepareTargetCurve();
     void prepareTargetSurfaces();
+    // Solves every rail sample and refines the samples where solutions start, stop or change target.
+    void prepareTargetSamples(bool surfaces);
+    // Inserts a rail sample into the rail lists and, in the slide modes, the base-surface lists.
+    void insertRailSample(std::size_t position, double t);
+    // The stored solution of rail sample i (unset beyond the end of a list).
+    qel_detail::TargetSolution getTargetSolution(std::size_t i) const;
+    // Start values at t from the stored solutions; false with fewer than two rail samples.
+    bool evalInitialSolution(double t, qel_detail::TargetSolution& start) const;
+    bool rotateTouchPointOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                   qel_detail::TargetSolution& result) const;
+    bool rotateProfileOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                qel_detail::TargetSolution const& start, bool approximate,
+                                qel_detail::TargetSolution& result) const;
+    bool rotateTouchPointOntoSurfaces(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                      qel_detail::TargetSolution const& start, bool keepStart,
+                                      qel_detail::TargetSolution& result) const;
     // The parameter of the target curve where the plane through C with normal Z cuts it.
     bool intersectTargetCurve(QEL_3dPoint const& origin, QEL_3dVector const& normal, double& t) const;
 
