@@ -18,6 +18,7 @@
 
 class QEL_KnotVector;
 class ListOfQEL_KnotVector;
+class QEL_ProfileSurface_ptr;
 class QEL_Transformation3d;
 
 namespace qel_detail {
@@ -234,6 +235,26 @@ private:
     bool rotateTouchPointOntoSurfaces(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
                                       qel_detail::TargetSolution const& start, bool keepStart,
                                       qel_detail::TargetSolution& result) const;
+    bool slideOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                        qel_detail::TargetSolution const& start, qel_detail::TargetSolution& result) const;
+    bool slideTouchPointOntoSurfaces(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                     qel_detail::TargetSolution const& start, bool keepStart,
+                                     qel_detail::TargetSolution& result) const;
+
+    // Sliding across the base surfaces.
+    // The section of the base surfaces by the frame's xy plane, parameterised by local x (0 at the
+    // frame origin); false where no base surface is cut.
+    bool evalSlidingCurve(QEL_CoordinateSystem3d const& frame, QEL_Curve3d_ptr& curve) const;
+    // The touch profile placed at the frame, carried along the sliding curve in normal mode.
+    bool evalSlidingSurface(QEL_CoordinateSystem3d const& frame, QEL_ProfileSurface_ptr& surface) const;
+    // The ray from the frame origin through the touch point (to four times its distance) carried
+    // along the sliding curve.
+    bool evalSlidingRuledSurface(QEL_CoordinateSystem3d const& frame, QEL_ProfileSurface_ptr& surface) const;
+    bool makeSlidingSurface(QEL_CoordinateSystem3d const& frame, QEL_NurbsCurve3d_ptr const& profile,
+                            QEL_ProfileSurface_ptr& surface) const;
+    // The placement followed by the move with the sliding surface's frame from u = 0 to u.
+    static QEL_Transformation3d slidTrafo(QEL_Transformation3d const& placed, QEL_ProfileSurface_ptr const& sliding,
+                                          double u);
     // The parameter of the target curve where the plane through C with normal Z cuts it.
     bool intersectTargetCurve(QEL_3dPoint const& origin, QEL_3dVector const& normal, double& t) const;
 

@@ -207,8 +207,8 @@ bool QEL_ProfileSurface::evalTransformationCurve(double u, QEL_CoordinateSystem3
             solved = rotateTouchPointOntoCurve(frame, trafo, result);
         else if (m_frameMode == ROTATE_CURVE)
             solved = rotateProfileOntoCurve(frame, trafo, start, approximate, result);
-        // Not built yet: the slide onto the target curve needs the sliding surfaces; until they
-        // exist the slide-curve mode finds no placement.
+        else if (m_frameMode == SLIDE_CURVE)
+            solved = slideOntoCurve(frame, trafo, start, result);
     }
     if (solved && m_frameMode == ROTATE_CURVE)
         solved = qel_detail::withinQuarterTurn(result.data[0], previousAngle);
@@ -332,9 +332,10 @@ bool QEL_ProfileSurface::evalTransformationSurface(double u, QEL_CoordinateSyste
     if (frame.isRegular() && m_targetSurfaceSamplePoints.size() == m_targetSurfaces.size()) {
         if (m_frameMode == ROTATE_SURFACE && m_fixedTouchPoint)
             solved = rotateTouchPointOntoSurfaces(frame, trafo, start, keepStart, result);
-        // Not built yet: the slide onto target surfaces needs the sliding surfaces, and the
-        // tangential touch (no fixed touch point) its iteration; until they exist those cases
-        // find no placement.
+        else if (m_frameMode == SLIDE_SURFACE && m_fixedTouchPoint)
+            solved = slideTouchPointOntoSurfaces(frame, trafo, start, keepStart, result);
+        // Not built yet: the tangential touch (no fixed touch point) waits for its iteration;
+        // until then those cases find no placement.
     }
     if (solved && m_frameMode == ROTATE_SURFACE)
         solved = qel_detail::withinQuarterTurn(result.data[0], previousAngle);
@@ -414,5 +415,98 @@ bool QEL_ProfileSurface::rotateTouchPointOntoSurfaces(QEL_CoordinateSystem3d con
     result.index = index;
     result.uv = uv;
     result.data = QEL_2dPoint(angle, m_touchParameter);
+    return true;
+}
+
+bool QEL_ProfileSurface::slideOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                        TargetSolution const& start, TargetSolution& result) const
+{
+    QEL_ProfileSurface_ptr sliding;
+    const bool ruled = m_fixedTouchPoint;
+    if (!(ruled ? evalSlidingRuledSurface(frame, sliding) : evalSlidingSurface(frame, sliding)) ||
+        !sliding->isValid())
+        return false;
+    const QEL_Surface3d_ptr aux(sliding);
+    QEL_Interval uRange = aux->getDomain(QEL_PARAM_U);
+    QEL_Interval vRange = aux->getDomain(QEL_PARAM_V);
+    QEL_3dPoint hit;
+    double t = QEL_UNSET;
+    QEL_2dPoint uv = QEL_2dPoint::Unset;
+    bool found = false;
+    if (start.parameter != QEL_UNSET && std::isfinite(start.parameter) && isSet(start.data) &&
+        isFinite(start.data)) {
+        QEL_2dPoint uv0 = start.data;
+        uRange.ropeValue(uv0[0]);
+        QEL_Interval tRange = m_targetCurve->getDomain();
+        found = QEL_DistUtils::intersectionPoint(m_targetCurve, aux, start.parameter, uv0, tRange, uRange, vRange,
+                                                 hit, &t, &uv);
+    }
+    if (!found) {
+        QEL_ListOfDouble u;
+        QEL_ListOfDouble v;
+        MatrixOfQEL_3dPoint net;
+        QEL_ConstructionUtils::getDiscretization(aux, u, v, net, nullptr, nullptr, 30, 30, 0, 0, 0, 0);
+        found = QEL_DistUtils::intersectionPoint(m_targetCurve, aux, m_targetCurveSampleParameters, u, v,
+                                                 m_targetCurveSamplePoints, net, hit, &t, &uv);
+    }
+    if (!found || !std::isfinite(t) || !isFinite(uv))
+        return false;
+    QEL_Transformation3d placed(frame, m_Model);
+    if (ruled && m_scalingFlag)
+        placed = QEL_Transformation3d(scalingAlong(m_touchVector, m_scalingDimension, uv[1]), placed);
+    trafo = slidTrafo(placed, sliding, uv[0]);
+    result.parameter = t;
+    result.data = uv;
+    return true;
+}
+
+bool QEL_ProfileSurface::slideTouchPointOntoSurfaces(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                                     TargetSolution const& start, bool keepStart,
+                                                     TargetSolution& result) const
+{
+    QEL_ProfileSurface_ptr sliding;
+    if (!evalSlidingSurface(frame, sliding) || !sliding->isValid())
+        return false;
+    QEL_Curve3d_ptr path;
+    path.Create(new QEL_CurveOnSurface3d(QEL_PARAM_V, m_touchParameter, QEL_Surface3d_ptr(sliding)));
+    if (!path.IsValid() || !path->isValid())
+        return false;
+    QEL_ListOfDouble pathParameters;
+    ListOfQEL_3dPoint pathPoints;
+    QEL_ConstructionUtils::getDiscretization(path, pathParameters, pathPoints, nullptr, 30, 0, 0);
+
+    std::size_t index = NO_INDEX;
+    double slide = QEL_UNSET;
+    QEL_2dPoint uv = QEL_2dPoint::Unset;
+    QEL_3dPoint hit;
+    if (start.index != NO_INDEX && isSet(start.uv) && isSet(start.data) && isFinite(start.data)) {
+        QEL_Surface3d_ptr const& target = m_targetSurfaces[start.index];
+        QEL_Interval pathRange = path->getDomain();
+        double s0 = start.data[0];
+        pathRange.ropeValue(s0);
+        if (target.IsValid() && target->isValid()) {
+            QEL_Interval uRange = target->getDomain(QEL_PARAM_U);
+            QEL_Interval vRange = target->getDomain(QEL_PARAM_V);
+            if (QEL_DistUtils::intersectionPoint(path, target, s0, start.uv, pathRange, uRange, vRange, hit, &slide,
+                                                 &uv) &&
+                std::isfinite(slide) && isFinite(uv))
+                index = start.index;
+        }
+    }
+    for (std::size_t j = 0; j < m_targetSurfaces.size() && index == NO_INDEX && !keepStart; ++j) {
+        QEL_Surface3d_ptr const& target = m_targetSurfaces[j];
+        if (target.IsValid() && target->isValid() &&
+            QEL_DistUtils::intersectionPoint(path, target, pathParameters, m_targetSurfaceSampleParameters[0][j],
+                                             m_targetSurfaceSampleParameters[1][j], pathPoints,
+                                             m_targetSurfaceSamplePoints[j], hit, &slide, &uv) &&
+            std::isfinite(slide) && isFinite(uv))
+            index = j;
+    }
+    if (index == NO_INDEX)
+        return false;
+    trafo = slidTrafo(QEL_Transformation3d(frame, m_Model), sliding, slide);
+    result.index = index;
+    result.uv = uv;
+    result.data = QEL_2dPoint(slide, m_touchParameter);
     return true;
 }

@@ -337,3 +337,56 @@ TEST(ProfileSurfaceTargets, TargetRangeIsRefinedToWhereTheTargetIsReached)
 }
 
 } // namespace
+
+namespace {
+
+// The ground z = 0 over [-3, 3] x [-3, 3] under the straight rail, and the upright profile on it.
+QEL_Surface3d_ptr ground()
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-3, -3, 0), QEL_3dPoint(3, -3, 0), QEL_3dPoint(3, 3, 0),
+                                    QEL_3dPoint(-3, 3, 0), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    return QEL_Surface3d_ptr(s);
+}
+
+QEL_ProfileSurface uprightSweep()
+{
+    QEL_ProfileSurface s;
+    s.setRailCurve(straightRail());
+    s.setProfile(line({0, 0, 0}, {0, 0, 1}), 0.0, false);
+    return s;
+}
+
+TEST(ProfileSurfaceTargets, TouchPointSlidesAcrossTheGroundOntoTheTargets)
+{
+    // The target curve runs at y = 0.7, height 2: the ray through the touch point meets it at twice
+    // the touch distance after a slide by 0.7.
+    QEL_ProfileSurface s = uprightSweep();
+    s.setSlideCurveMode(QEL_Curve3d_ptr(line({-1, 0.7, 2}, {3, 0.7, 2})), listOfSurfaces({ground()}),
+                        line({0, 0, 0}, {0, 0, 1}), 1.0, true, QEL_3dVector::Zero);
+    ASSERT_EQ(Audit::baseIndices(s).size(), Audit::railSamples(s).size());
+    EXPECT_EQ(s.getSuitableRailRange(), QEL_Interval(0.0, 1.0));
+    for (double u : {0.3, 0.8}) {
+        expectNear(touchPointOf(s, u), QEL_3dPoint(2 * u, 0.7, 1), 1e-6);
+        expectNear(s.getProfile(u, BELOW)->getPointAt(0.0), QEL_3dPoint(2 * u, 0.7, 0), 1e-6);
+    }
+    s.setScalingFlag(true);
+    expectNear(touchPointOf(s, 0.5), QEL_3dPoint(1, 0.7, 2), 1e-6);
+
+    // The wall y = 0.7 stops the touch point's slide path.
+    QEL_NurbsSurface3d_ptr wall;
+    wall.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-1, 0.7, -1), QEL_3dPoint(3, 0.7, -1), QEL_3dPoint(3, 0.7, 3),
+                                       QEL_3dPoint(-1, 0.7, 3), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    QEL_ProfileSurface t = uprightSweep();
+    t.setSlideSurfaceMode(listOfSurfaces({QEL_Surface3d_ptr(wall)}), listOfSurfaces({ground()}),
+                          line({0, 0, 0}, {0, 0, 1}), 1.0, true, QEL_3dVector::Zero);
+    EXPECT_EQ(t.getSuitableRailRange(), QEL_Interval(0.0, 1.0));
+    for (double u : {0.3, 0.8}) {
+        double v = QEL_UNSET;
+        expectNear(t.getTouchPoint(u, BELOW, &v), QEL_3dPoint(2 * u, 0.7, 1), 1e-6);
+        EXPECT_EQ(v, 1.0);
+        expectNear(touchPointOf(t, u), QEL_3dPoint(2 * u, 0.7, 1), 1e-6);
+    }
+}
+
+} // namespace
