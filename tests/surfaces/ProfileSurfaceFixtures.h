@@ -74,6 +74,10 @@ struct ProfileSurfaceAudit {
         return s.m_touchRevolutionPoints;
     }
 
+    static bool slidingCurve(QEL_ProfileSurface const& s, QEL_CoordinateSystem3d const& frame, QEL_Curve3d_ptr& c)
+    {
+        return s.evalSlidingCurve(frame, c);
+    }
     static void baseSurfaceInfo(QEL_ProfileSurface const& s, double t, QEL_3dPoint const& p, std::size_t& index,
                                 QEL_2dPoint& uv)
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ProfileSurfaceFixtures.h"
+#include "qel/curves/CompositeCurve.h"
 #include "qel/surfaces/detail/TargetSamples.h"
 
 namespace {
@@ -386,6 +387,60 @@ TEST(ProfileSurfaceTargets, TouchPointSlidesAcrossTheGroundOntoTheTargets)
         expectNear(t.getTouchPoint(u, BELOW, &v), QEL_3dPoint(2 * u, 0.7, 1), 1e-6);
         EXPECT_EQ(v, 1.0);
         expectNear(touchPointOf(t, u), QEL_3dPoint(2 * u, 0.7, 1), 1e-6);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The ground strip z = 0 over x in [-3, 3], y in [y0, y1].
+QEL_Surface3d_ptr strip(double y0, double y1, double x0 = -3, double x1 = 3)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_3dPoint(x0, y0, 0), QEL_3dPoint(x1, y0, 0), QEL_3dPoint(x1, y1, 0),
+                                    QEL_3dPoint(x0, y1, 0), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    return QEL_Surface3d_ptr(s);
+}
+
+TEST(ProfileSurfaceTargets, SlidingCurveJoinsTheSectionsAcrossTheRail)
+{
+    // The frame at (1, 0, 0) across the rail: local x is global y, local y the ground's normal.
+    const QEL_CoordinateSystem3d frame(QEL_3dPoint(1, 0, 0), QEL_3dVector::YAxis, QEL_3dVector::ZAxis,
+                                       QEL_3dVector::XAxis);
+    struct Case {
+        const char* what;
+        std::vector<QEL_Surface3d_ptr> bases;
+        bool found;
+        bool composite;
+        double from, to;
+    };
+    const Case cases[] = {
+        {"one section", {strip(-3, 3)}, true, false, -3, 3},
+        {"touching sections", {strip(0.3, 3), strip(-3, 0.3)}, true, true, -3, 3},
+        {"overlapping sections", {strip(-3, 0.5), strip(0.3, 3)}, true, true, -3, 3},
+        {"a section beyond a gap is dropped", {strip(-3, 0.3), strip(0.5, 3)}, false, false, -3, 0.3},
+        {"a surface ahead of the frame plane", {strip(-3, 3, 2, 3)}, false, false, 0, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QEL_ProfileSurface s;
+        s.setRailCurve(straightRail());
+        s.setNormalMode(listOfSurfaces(c.bases), QEL_3dVector::Zero);
+        QEL_Curve3d_ptr curve;
+        const bool ok = Audit::slidingCurve(s, frame, curve);
+        if (c.to == 0) {
+            EXPECT_FALSE(ok);
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(curve.IsValid());
+        EXPECT_EQ(curve->IsAKindOf(QEL_CompositeCurve3d::ClassName()), c.composite);
+        EXPECT_NEAR(curve->getDomain().getMin(), c.from, 1e-6);
+        EXPECT_NEAR(curve->getDomain().getMax(), c.to, 1e-6);
+        // The parameter is the local x coordinate.
+        for (double x : {c.from + 0.05, 0.0, 0.29, c.to - 0.05})
+            expectNear(curve->getPointAt(x), QEL_3dPoint(1, x, 0), 1e-6);
     }
 }
 
