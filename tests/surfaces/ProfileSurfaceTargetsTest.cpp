@@ -445,3 +445,25 @@ TEST(ProfileSurfaceTargets, SlidingCurveJoinsTheSectionsAcrossTheRail)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProfileSurfaceTargets, TurnedProfilePassesThroughTheTargetCurve)
+{
+    // The upright profile of length 1.5 turns about the rail until it passes through the target
+    // line at y = 0.7, z = 1 (distance sqrt(1.49) from the rail).
+    QEL_ProfileSurface s = uprightSweep();
+    s.setProfile(line({0, 0, 0}, {0, 0, 1.5}), 0.0, false);
+    s.setRotateCurveMode(QEL_Curve3d_ptr(line({-1, 0.7, 1}, {3, 0.7, 1})), line({0, 0, 0}, {0, 0, 1.5}), 0.5, false,
+                         QEL_3dVector::YAxis, QEL_3dVector::Zero);
+    EXPECT_EQ(s.getSuitableRailRange(), QEL_Interval(0.0, 1.0));
+    const double r = std::sqrt(1.49);
+    for (double u : {0.25, 0.6}) {
+        const QEL_NurbsCurve3d_ptr p = s.getProfile(u, BELOW);
+        ASSERT_TRUE(p.IsValid());
+        expectNear(p->getPointAt(0.0), QEL_3dPoint(2 * u, 0, 0), 1e-9);
+        expectNear(p->getPointAt(r / 1.5), QEL_3dPoint(2 * u, 0.7, 1), 1e-6);
+    }
+}
+
+} // namespace
