@@ -240,6 +240,19 @@ private:
     bool slideTouchPointOntoSurfaces(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
                                      qel_detail::TargetSolution const& start, bool keepStart,
                                      qel_detail::TargetSolution& result) const;
+    // Tangential touch: the profile turned or slid until one of its points touches a target.
+    bool turnIntoTouch(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                       qel_detail::TargetSolution const& start, bool blind, bool keepStart,
+                       qel_detail::TargetSolution& result) const;
+    bool slideIntoTouch(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                        qel_detail::TargetSolution const& start, bool approximate, bool keepStart,
+                        qel_detail::TargetSolution& result) const;
+    // Turns profile point v onto a target from index and uv (searchOnly: the smallest turn over
+    // all targets' samples), giving the angle, the distance of an on-axis projection and the
+    // turning circle's axis.
+    bool turnOntoSurface(QEL_CoordinateSystem3d const& frame, double v, std::size_t& index, QEL_2dPoint& uv,
+                         double& angle, double& axisDistance, QEL_3dVector& axis, bool keepStart,
+                         bool searchOnly) const;
 
     // Sliding across the base surfaces.
     // The section of the base surfaces by the frame's xy plane, parameterised by local x (0 at the

@@ -19,16 +19,8 @@ constexpr std::size_t NO_INDEX = qel_detail::TARGET_NO_INDEX;
 constexpr double HALF_DEGREE = 0.008726646259971648;
 constexpr double LENGTH_LIMIT = 1.490116119385e-8;
 
-bool isSet(QEL_2dPoint const& p) { return p != QEL_2dPoint::Unset; }
 bool isFinite(QEL_2dPoint const& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 bool isFinite(QEL_3dPoint const& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
-
-// Into (-pi, pi].
-double principalAngle(double a)
-{
-    a = std::remainder(a, 2.0 * PI);
-    return a <= -PI ? a + 2.0 * PI : a;
-}
 
 // The rotation about the local z axis, then local coordinates of the frame to global.
 QEL_Transformation3d turnedInto(QEL_CoordinateSystem3d const& frame, double angle)
@@ -273,7 +265,7 @@ bool QEL_ProfileSurface::rotateProfileOntoCurve(QEL_CoordinateSystem3d const& fr
     const QEL_Surface3d_ptr revolution(m_touchRevolution);
     double t0 = start.parameter;
     QEL_2dPoint uv0 = start.data;
-    if (approximate && (t0 == QEL_UNSET || !isSet(uv0))) {
+    if (approximate && (t0 == QEL_UNSET || !qel_detail::isSetPoint(uv0))) {
         double circleParameter = QEL_UNSET;
         QEL_DistUtils::evalMinDist(local, QEL_Curve3d_ptr(m_touchCircle), m_targetCurveSampleParameters,
                                    m_touchRevolutionParameters[0], m_targetCurveLocalPoints, m_touchCirclePoints,
@@ -284,7 +276,7 @@ bool QEL_ProfileSurface::rotateProfileOntoCurve(QEL_CoordinateSystem3d const& fr
     double t = QEL_UNSET;
     QEL_2dPoint uv = QEL_2dPoint::Unset;
     bool found = false;
-    if (t0 != QEL_UNSET && std::isfinite(t0) && isSet(uv0) && isFinite(uv0)) {
+    if (t0 != QEL_UNSET && std::isfinite(t0) && qel_detail::isSetPoint(uv0) && isFinite(uv0)) {
         QEL_Interval tRange = local->getDomain();
         QEL_Interval uRange = revolution->getDomain(QEL_PARAM_U);
         QEL_Interval vRange = revolution->getDomain(QEL_PARAM_V);
@@ -326,6 +318,7 @@ bool QEL_ProfileSurface::evalTransformationSurface(double u, QEL_CoordinateSyste
     // Indices the solver cannot have produced are taken as none.
     if (start.index != NO_INDEX && start.index >= m_targetSurfaces.size())
         start.index = NO_INDEX;
+    const bool complete = start.index != NO_INDEX && qel_detail::isSetPoint(start.uv) && qel_detail::isSetPoint(start.data);
 
     TargetSolution result;
     bool solved = false;
@@ -334,8 +327,10 @@ bool QEL_ProfileSurface::evalTransformationSurface(double u, QEL_CoordinateSyste
             solved = rotateTouchPointOntoSurfaces(frame, trafo, start, keepStart, result);
         else if (m_frameMode == SLIDE_SURFACE && m_fixedTouchPoint)
             solved = slideTouchPointOntoSurfaces(frame, trafo, start, keepStart, result);
-        // Not built yet: the tangential touch (no fixed touch point) waits for its iteration;
-        // until then those cases find no placement.
+        else if (m_frameMode == ROTATE_SURFACE)
+            solved = turnIntoTouch(frame, trafo, start, approximate && !complete, keepStart, result);
+        else if (m_frameMode == SLIDE_SURFACE)
+            solved = slideIntoTouch(frame, trafo, start, approximate, keepStart, result);
     }
     if (solved && m_frameMode == ROTATE_SURFACE)
         solved = qel_detail::withinQuarterTurn(result.data[0], previousAngle);
@@ -364,7 +359,7 @@ bool QEL_ProfileSurface::rotateTouchPointOntoSurfaces(QEL_CoordinateSystem3d con
     std::size_t index = NO_INDEX;
     QEL_2dPoint uv = QEL_2dPoint::Unset;
     double angle = QEL_UNSET;
-    const bool complete = start.index != NO_INDEX && isSet(start.uv) && isSet(start.data);
+    const bool complete = start.index != NO_INDEX && qel_detail::isSetPoint(start.uv) && qel_detail::isSetPoint(start.data);
     if (complete) {
         QEL_Surface3d_ptr const& target = m_targetSurfaces[start.index];
         QEL_3dPoint hit;
@@ -377,7 +372,7 @@ bool QEL_ProfileSurface::rotateTouchPointOntoSurfaces(QEL_CoordinateSystem3d con
                 circle.getClosestPoint(hit, a) && std::isfinite(a) && isFinite(found)) {
                 index = start.index;
                 uv = found;
-                angle = principalAngle(a);
+                angle = qel_detail::principalAngle(a);
             }
         }
     }
@@ -399,7 +394,7 @@ bool QEL_ProfileSurface::rotateTouchPointOntoSurfaces(QEL_CoordinateSystem3d con
                 double a = QEL_UNSET;
                 if (!circle.getClosestPoint(hits[h], a) || !std::isfinite(a) || !isFinite(uvs[h]))
                     continue;
-                a = principalAngle(a);
+                a = qel_detail::principalAngle(a);
                 if (best == QEL_UNSET || std::fabs(a) < best) {
                     best = std::fabs(a);
                     index = j;
@@ -433,7 +428,7 @@ bool QEL_ProfileSurface::slideOntoCurve(QEL_CoordinateSystem3d const& frame, QEL
     double t = QEL_UNSET;
     QEL_2dPoint uv = QEL_2dPoint::Unset;
     bool found = false;
-    if (start.parameter != QEL_UNSET && std::isfinite(start.parameter) && isSet(start.data) &&
+    if (start.parameter != QEL_UNSET && std::isfinite(start.parameter) && qel_detail::isSetPoint(start.data) &&
         isFinite(start.data)) {
         QEL_2dPoint uv0 = start.data;
         uRange.ropeValue(uv0[0]);
@@ -479,7 +474,7 @@ bool QEL_ProfileSurface::slideTouchPointOntoSurfaces(QEL_CoordinateSystem3d cons
     double slide = QEL_UNSET;
     QEL_2dPoint uv = QEL_2dPoint::Unset;
     QEL_3dPoint hit;
-    if (start.index != NO_INDEX && isSet(start.uv) && isSet(start.data) && isFinite(start.data)) {
+    if (start.index != NO_INDEX && qel_detail::isSetPoint(start.uv) && qel_detail::isSetPoint(start.data) && isFinite(start.data)) {
         QEL_Surface3d_ptr const& target = m_targetSurfaces[start.index];
         QEL_Interval pathRange = path->getDomain();
         double s0 = start.data[0];

@@ -467,3 +467,79 @@ TEST(ProfileSurfaceTargets, TurnedProfilePassesThroughTheTargetCurve)
 }
 
 } // namespace
+
+namespace {
+
+// The upper half of the circle about (0, 1, 0) with radius 0.5 in the plane x = 0, in two
+// rational quarters.
+QEL_NurbsCurve3d_ptr bump()
+{
+    const double w = std::sqrt(0.5);
+    return nurbsCurve(2, {0, 0, 0.5, 0.5, 1, 1},
+                      {{0, 0.5, 0}, {0, 0.5, 0.5}, {0, 1, 0.5}, {0, 1.5, 0.5}, {0, 1.5, 0}}, {1, w, 1, w, 1});
+}
+
+TEST(ProfileSurfaceTargets, TurnedArcTouchesTheCeilingTangentially)
+{
+    // The arc touches z = 0.6 when its centre has turned to height 0.1. Near a tangent point a
+    // gap of 0.001 leaves the touch point up to sqrt(2 r 0.001) along the arc.
+    QEL_ProfileSurface s;
+    s.setRailCurve(straightRail());
+    s.setProfile(bump(), 0.0, false);
+    s.setRotateSurfaceMode(listOfSurfaces({ceiling(-1, 3)}), bump(), 0.75, false, QEL_3dVector::YAxis,
+                           QEL_3dVector::Zero);
+    const QEL_Interval range = s.getSuitableRailRange();
+    EXPECT_EQ(range, QEL_Interval(0.0, 1.0));
+    for (double u : {0.3, 0.7}) {
+        double v = QEL_UNSET;
+        const QEL_3dPoint touch = s.getTouchPoint(u, BELOW, &v);
+        ASSERT_NE(touch, QEL_3dPoint::Unset);
+        EXPECT_NEAR(touch.z, 0.6, 1e-9);
+        EXPECT_NEAR(touch.x, 2 * u, 1e-6);
+        EXPECT_NEAR(std::fabs(touch.y), std::sqrt(1 - 0.01), 0.032);
+        const QEL_NurbsCurve3d_ptr p = s.getProfile(u, BELOW);
+        ASSERT_TRUE(p.IsValid());
+        EXPECT_LE(p->getPointAt(v).Dist(touch), 1e-3);
+        double top = -1.0;
+        for (int i = 0; i <= 200; ++i)
+            top = std::max(top, p->getPointAt(i / 200.0).z);
+        EXPECT_NEAR(top, 0.6, 1e-3);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProfileSurfaceTargets, SlidArcTouchesTheLeaningWallTangentially)
+{
+    // The bump slides across the ground until it touches the wall y + z = 2.5: its centre then
+    // lies 0.5 from the wall, at y = 2.5 - 0.5 sqrt(2).
+    QEL_NurbsSurface3d_ptr wall;
+    wall.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-1, 3, -0.5), QEL_3dPoint(3, 3, -0.5), QEL_3dPoint(3, 1.5, 1),
+                                       QEL_3dPoint(-1, 1.5, 1), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    QEL_ProfileSurface s;
+    s.setRailCurve(straightRail());
+    s.setProfile(bump(), 0.0, false);
+    s.setSlideSurfaceMode(listOfSurfaces({QEL_Surface3d_ptr(wall)}), listOfSurfaces({ground()}), bump(), 0.75, false,
+                          QEL_3dVector::Zero);
+    EXPECT_EQ(s.getSuitableRailRange(), QEL_Interval(0.0, 1.0));
+    for (double u : {0.3, 0.7}) {
+        double v = QEL_UNSET;
+        const QEL_3dPoint touch = s.getTouchPoint(u, BELOW, &v);
+        ASSERT_NE(touch, QEL_3dPoint::Unset);
+        EXPECT_NEAR(touch.y + touch.z, 2.5, 1e-9);
+        const QEL_NurbsCurve3d_ptr p = s.getProfile(u, BELOW);
+        ASSERT_TRUE(p.IsValid());
+        double reach = -1.0;
+        for (int i = 0; i <= 200; ++i) {
+            const QEL_3dPoint q = p->getPointAt(i / 200.0);
+            reach = std::max(reach, q.y + q.z);
+            EXPECT_NEAR(q.x, 2 * u, 1e-9);
+        }
+        EXPECT_NEAR(reach / std::sqrt(2.0), 2.5 / std::sqrt(2.0), 1e-3);
+        EXPECT_NEAR(p->getPointAt(0.0).z, 0.0, 1e-9);
+    }
+}
+
+} // namespace

@@ -10,8 +10,6 @@ constexpr double SAMPLE_TOLERANCE = 1.490116119385e-8;
 // The bisections stop at a thousandth of the sample spacing.
 constexpr double STOP_FRACTION = 0.001;
 
-bool isSet(QEL_2dPoint const& p) { return p != QEL_2dPoint::Unset; }
-
 QEL_2dPoint lerp(QEL_2dPoint const& a, QEL_2dPoint const& b, double wa, double wb)
 {
     return QEL_2dPoint(wa * a[0] + wb * b[0], wa * a[1] + wb * b[1]);
@@ -45,10 +43,10 @@ std::size_t firstUnsolved(TargetKind const& kind, std::vector<TargetSolution> co
 
 bool TargetKind::isSolved(TargetSolution const& s) const
 {
-    if (!isSet(s.data))
+    if (!isSetPoint(s.data))
         return false;
     if (surfaces)
-        return s.index != TARGET_NO_INDEX && isSet(s.uv);
+        return s.index != TARGET_NO_INDEX && isSetPoint(s.uv);
     return s.parameter != QEL_UNSET;
 }
 
@@ -181,6 +179,12 @@ bool initialSolution(TargetKind const& kind, QEL_ListOfDouble const& samples,
         return true;
     }
     return true;
+}
+
+double principalAngle(double angle)
+{
+    const double a = std::remainder(angle, 2.0 * PI);
+    return a <= -PI ? a + 2.0 * PI : a;
 }
 
 bool withinQuarterTurn(double angle, double previous)

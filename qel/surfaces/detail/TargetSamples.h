@@ -61,6 +61,10 @@ void refineSamples(TargetKind const& kind, QEL_ListOfDouble& samples, std::vecto
 bool initialSolution(TargetKind const& kind, QEL_ListOfDouble const& samples,
                      std::vector<TargetSolution> const& solutions, double t, TargetSolution& out);
 
+// The angle brought into (-pi, pi].
+double principalAngle(double angle);
+inline bool isSetPoint(QEL_2dPoint const& p) { return p != QEL_2dPoint::Unset; }
+
 // Angles closer than a quarter turn on the circle (either unset counts as close).
 bool withinQuarterTurn(double angle, double previous);
 
