@@ -112,13 +112,19 @@ double parameter(FuzzInput& in)
     }
 }
 
-void setMode(FuzzInput& in, QEL_ProfileSurface& s)
+// Slide modes build a sliding surface per rail sample and per evaluation: one slide setter per
+// input keeps an input within the time limit.
+void setMode(FuzzInput& in, QEL_ProfileSurface& s, bool& slid)
 {
     const QEL_NurbsCurve3d_ptr touch = in.byte() % 8 ? curve(in) : QEL_NurbsCurve3d_ptr();
     const double t = parameter(in);
     const bool fixedPoint = in.byte() % 3 != 0;
     const QEL_3dVector direction = in.byte() % 4 ? QEL_3dVector::Zero : QEL_3dVector(point(in) - QEL_3dPoint::Origin);
-    switch (in.byte() % 4) {
+    int kind = in.byte() % 4;
+    if (kind >= 2 && slid)
+        kind -= 2;
+    slid = slid || kind >= 2;
+    switch (kind) {
     case 0:
         s.setRotateCurveMode(QEL_Curve3d_ptr(curve(in)), touch, t, fixedPoint, QEL_3dVector::XAxis, direction);
         break;
@@ -178,8 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.setProfile(curve(in), parameter(in), false);
     s.setScalingFlag(in.byte() % 2);
     s.setScalingDimension(in.smallInt(0, 3));
+    bool slid = false;
     for (int k = 0; k < 3 && !in.empty(); ++k) {
-        setMode(in, s);
+        setMode(in, s, slid);
         Audit::checkLists(s);
         query(in, s);
         if (in.byte() % 3 == 0) {

@@ -142,7 +142,15 @@ struct Rail {
     QEL_Surface3d_ptr surface;
     // A new rail keeps the stations of the old one, inside its domain or not.
     bool replaced = false;
+    // Slide modes build a sliding surface per rail sample and per evaluation: one setter per
+    // input keeps an input within the time limit (the target-mode target evaluates them).
+    bool slid = false;
 };
+
+bool slideMode(QEL_ProfileSurface const& s)
+{
+    return s.getFrameMode() == QEL_ProfileSurface::SLIDE_CURVE || s.getFrameMode() == QEL_ProfileSurface::SLIDE_SURFACE;
+}
 
 Rail rail(FuzzInput& in)
 {
@@ -492,6 +500,9 @@ void step(FuzzInput& in, QEL_ProfileSurface& s, Rail& r)
         break;
     }
     case 10: {
+        if (r.slid)
+            break;
+        r.slid = true;
         const QEL_NurbsCurve3d_ptr touch = in.byte() % 4 ? nurbs(in) : QEL_NurbsCurve3d_ptr();
         const double t = value(in);
         const bool fixedPoint = in.byte() % 2;
@@ -522,7 +533,8 @@ void step(FuzzInput& in, QEL_ProfileSurface& s, Rail& r)
         edit(in, s);
         break;
     case 15:
-        evaluateAndConvert(in, s);
+        if (!slideMode(s))
+            evaluateAndConvert(in, s);
         break;
     default: {
         QEL_ProfileSurface copy;
@@ -549,7 +561,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             checkFrames(in, s);
         if (in.byte() % 4 == 0)
             Audit::blend(s);
-        if (in.byte() % 2 == 0)
+        if (in.byte() % 2 == 0 && !slideMode(s))
             evaluateAndConvert(in, s);
     }
     return 0;

@@ -42,6 +42,10 @@ struct ProfileSurfaceAudit {
     {
         return s.m_targetSurfaceParameters;
     }
+    static void setTargetIndices(QEL_ProfileSurface& s, QEL_ListOfSizeType const& indices)
+    {
+        s.m_targetSurfaceIndices = indices;
+    }
     static ListOfQEL_2dPoint const& transformationData(QEL_ProfileSurface const& s) { return s.m_transformationData; }
     static ListOfQEL_2dPoint const& baseParameters(QEL_ProfileSurface const& s) { return s.m_baseSurfaceParameters; }
     static QEL_ListOfBool const& flipped(QEL_ProfileSurface const& s) { return s.m_baseSurfaceFlipped; }

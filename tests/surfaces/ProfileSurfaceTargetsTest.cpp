@@ -543,3 +543,31 @@ TEST(ProfileSurfaceTargets, SlidArcTouchesTheLeaningWallTangentially)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProfileSurfaceTargets, TargetRangesAreRunsOfMoreThanOneSample)
+{
+    QEL_ProfileSurface s = touchSweep();
+    s.setRotateSurfaceMode(listOfSurfaces({ceiling(-1, 3), ceiling(-1, 3)}), line({0, 0, 0}, {0, 1, 0}), 1.0, true,
+                           QEL_3dVector::YAxis, QEL_3dVector::Zero);
+    const QEL_ListOfDouble& t = Audit::railSamples(s);
+    ASSERT_GE(t.size(), 8u);
+    // Two stretches on target 0, one of them a single sample, and one on target 1; the list
+    // ends before the samples do.
+    QEL_ListOfSizeType indices;
+    for (std::size_t i : {std::size_t(0), std::size_t(0), NONE, std::size_t(0), NONE, std::size_t(1),
+                          std::size_t(1), std::size_t(0)})
+        indices.Append(i);
+    Audit::setTargetIndices(s, indices);
+    ListOfQEL_Interval ranges;
+    s.getTargetRanges(0, ranges);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0], QEL_Interval(t[0], t[1]));
+    s.getTargetRanges(1, ranges);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0], QEL_Interval(t[5], t[6]));
+    EXPECT_EQ(s.getSuitableRailRange(), QEL_Interval(t[0], t[1]));
+}
+
+} // namespace
