@@ -142,15 +142,7 @@ struct Rail {
     QEL_Surface3d_ptr surface;
     // A new rail keeps the stations of the old one, inside its domain or not.
     bool replaced = false;
-    // Slide modes build a sliding surface per rail sample and per evaluation: one setter per
-    // input keeps an input within the time limit (the target-mode target evaluates them).
-    bool slid = false;
 };
-
-bool slideMode(QEL_ProfileSurface const& s)
-{
-    return s.getFrameMode() == QEL_ProfileSurface::SLIDE_CURVE || s.getFrameMode() == QEL_ProfileSurface::SLIDE_SURFACE;
-}
 
 Rail rail(FuzzInput& in)
 {
@@ -500,16 +492,22 @@ void step(FuzzInput& in, QEL_ProfileSurface& s, Rail& r)
         break;
     }
     case 10: {
-        if (r.slid)
-            break;
-        r.slid = true;
+        // Slide modes build a sliding surface per rail sample and per evaluation, seconds per
+        // setter on curved base sheets under the sanitizers: bases here are empty or invalid
+        // (profile_surface_targets slides on real ones).
         const QEL_NurbsCurve3d_ptr touch = in.byte() % 4 ? nurbs(in) : QEL_NurbsCurve3d_ptr();
         const double t = value(in);
         const bool fixedPoint = in.byte() % 2;
+        ListOfQEL_Surface3d_ptr bases;
         if (in.byte() % 2)
-            s.setSlideCurveMode(QEL_Curve3d_ptr(nurbs(in)), sheets(in, r.surface), touch, t, fixedPoint, vector(in));
+            bases.Append(QEL_Surface3d_ptr());
+        QEL_Surface3d_ptr empty;
+        empty.Create(new QEL_NurbsSurface3d());
+        bases.Append(empty);
+        if (in.byte() % 2)
+            s.setSlideCurveMode(QEL_Curve3d_ptr(nurbs(in)), bases, touch, t, fixedPoint, vector(in));
         else
-            s.setSlideSurfaceMode(sheets(in, r.surface), sheets(in, r.surface), touch, t, fixedPoint, vector(in));
+            s.setSlideSurfaceMode(sheets(in, r.surface), bases, touch, t, fixedPoint, vector(in));
         break;
     }
     case 11:
@@ -533,8 +531,7 @@ void step(FuzzInput& in, QEL_ProfileSurface& s, Rail& r)
         edit(in, s);
         break;
     case 15:
-        if (!slideMode(s))
-            evaluateAndConvert(in, s);
+        evaluateAndConvert(in, s);
         break;
     default: {
         QEL_ProfileSurface copy;
@@ -561,7 +558,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             checkFrames(in, s);
         if (in.byte() % 4 == 0)
             Audit::blend(s);
-        if (in.byte() % 2 == 0 && !slideMode(s))
+        if (in.byte() % 2 == 0)
             evaluateAndConvert(in, s);
     }
     return 0;
