@@ -358,7 +358,7 @@ QEL_ProfileSurface uprightSweep()
     return s;
 }
 
-TEST(ProfileSurfaceTargets, TouchPointSlidesAcrossTheGroundOntoTheTargets)
+TEST(ProfileSurfaceTargets, TouchPointSlidesAcrossTheGroundOntoTheTargetCurve)
 {
     // The target curve runs at y = 0.7, height 2: the ray through the touch point meets it at twice
     // the touch distance after a slide by 0.7.
@@ -373,7 +373,10 @@ TEST(ProfileSurfaceTargets, TouchPointSlidesAcrossTheGroundOntoTheTargets)
     }
     s.setScalingFlag(true);
     expectNear(touchPointOf(s, 0.5), QEL_3dPoint(1, 0.7, 2), 1e-6);
+}
 
+TEST(ProfileSurfaceTargets, TouchPointSlidesAcrossTheGroundOntoTheWall)
+{
     // The wall y = 0.7 stops the touch point's slide path.
     QEL_NurbsSurface3d_ptr wall;
     wall.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-1, 0.7, -1), QEL_3dPoint(3, 0.7, -1), QEL_3dPoint(3, 0.7, 3),
