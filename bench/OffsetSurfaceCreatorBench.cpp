@@ -1,7 +1,10 @@
+#include "qel/curves/PolylineCurve2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
 #include "qel/operators/detail/OffsetSurfaceSeams.h"
 #include "qel/surfaces/OffsetSurface.h"
+#include "qel/topology/Face.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 
 #include <benchmark/benchmark.h>
@@ -67,6 +70,73 @@ void BM_OffsetSurfaceBareEvaluations(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OffsetSurfaceBareEvaluations)->Unit(benchmark::kMillisecond);
+
+// The fitting method on 30 x 30 control points at 1e-4; the spans it ends with tell the passes
+// (one knot per direction and pass at most).
+void BM_OffsetSurfaceFittingMethod(benchmark::State& state)
+{
+    const QEL_NurbsSurface3d_ptr s = gentle(30);
+    QEL_NurbsSurface3d_ptr result;
+    for (auto _ : state) {
+        QEL_OffsetSurfaceCreator creator;
+        creator.setGeometry(QEL_Geometry3d_ptr(s));
+        creator.setOffset(0.1);
+        creator.setDeviationTolerance(1e-4);
+        if (!creator.run())
+            state.SkipWithError("no offset");
+        result = QEL_NurbsSurface3d_ptr(creator.getResult());
+    }
+    if (result.IsValid()) {
+        state.counters["addedSpansU"] = static_cast<double>(result->getSpanCount(QEL_PARAM_U)) - 27.0;
+        state.counters["addedSpansV"] = static_cast<double>(result->getSpanCount(QEL_PARAM_V)) - 27.0;
+    }
+}
+BENCHMARK(BM_OffsetSurfaceFittingMethod)->Unit(benchmark::kMillisecond);
+
+// One pass's floor: the offset at the pass's samples (27 spans of three samples per direction).
+void BM_OffsetSurfaceFittingSampleNet(benchmark::State& state)
+{
+    QEL_OffsetSurface_ptr exact;
+    exact.Create(new QEL_OffsetSurface(QEL_Surface3d_ptr(gentle(30)), 0.1));
+    QEL_ListOfDouble t;
+    for (int k = 0; k <= 81; ++k)
+        t.Append(k / 81.0);
+    MatrixOfQEL_3dPoint net;
+    for (auto _ : state) {
+        QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr(exact), t, t, net);
+        benchmark::DoNotOptimize(net);
+    }
+}
+BENCHMARK(BM_OffsetSurfaceFittingSampleNet)->Unit(benchmark::kMillisecond);
+
+// The accurate mapping of a cropped face with a 20-sided outer loop.
+void BM_OffsetSurfaceAccurateTrimMapping(benchmark::State& state)
+{
+    const QEL_NurbsSurface3d_ptr s = gentle(8);
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(QEL_Surface3d_ptr(s)));
+    ListOfQEL_Curve2d_ptr loop;
+    for (int k = 0; k < 20; ++k) {
+        const double a = 2.0 * M_PI * k / 20.0, b = 2.0 * M_PI * (k + 1) / 20.0;
+        QEL_Curve2d_ptr c;
+        c.Create(new QEL_PolylineCurve2d(QEL_2dPoint(0.5 + 0.4 * std::cos(a), 0.5 + 0.4 * std::sin(a)),
+                                         QEL_2dPoint(0.5 + 0.4 * std::cos(b), 0.5 + 0.4 * std::sin(b)),
+                                         QEL_Interval::Unit));
+        loop.Append(c);
+    }
+    if (!face->setOuterLoop(loop, false))
+        state.SkipWithError("no face");
+    for (auto _ : state) {
+        QEL_OffsetSurfaceCreator creator;
+        creator.setGeometry(QEL_Geometry3d_ptr(face));
+        creator.setOffset(0.1);
+        creator.setDeviationTolerance(1e-4);
+        if (!creator.run())
+            state.SkipWithError("no offset");
+        benchmark::DoNotOptimize(creator.getResult());
+    }
+}
+BENCHMARK(BM_OffsetSurfaceAccurateTrimMapping)->Unit(benchmark::kMillisecond);
 
 // A bicubic with 20 knot-inserted seams in each direction.
 QEL_NurbsSurface3d_ptr seamed()

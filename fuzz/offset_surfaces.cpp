@@ -1,8 +1,10 @@
 // The offset surface creator on random NURBS surfaces, faces and face sets on them, curves and
-// derived surfaces, with random settings and host curves: nothing may crash; a failed run leaves
-// no result and at most one code of the creator's table; a successful one gives a result of the
-// input's kind and, for a non-zero offset, finite control points and a finite deviation. The seam
-// record and its upkeep run on the same surfaces with random edits in between.
+// derived surfaces, with random settings and host curves, by both methods: nothing may crash; a
+// failed run leaves no result and at most one code of the input checks; a successful one gives a
+// result of the input's kind with one result curve per host curve, only the fitting method's codes
+// (6 to 8, none for the trivial method) and, for a non-zero offset, finite control points and
+// finite deviations; the input's outside-evaluation flags are as before. The seam record and its
+// upkeep run on the same surfaces with random edits in between.
 #include "FuzzGeometry.h"
 #include "support/RectangleLoops.h"
 #include "qel/curves/PolylineCurve2d.h"
@@ -115,7 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     creator.setGeometry(input);
     const double offset = in.byte() % 4 == 0 ? in.number() : value(in);
     creator.setOffset(offset);
-    creator.setTrivialMethod(in.byte() % 4 != 0);
+    const bool trivial = in.byte() % 2 != 0;
+    creator.setTrivialMethod(trivial);
+    // Small segment limits keep the fitting method's refinement short.
+    creator.setLimitNSegments(1 + in.byte() % 8, 1 + in.byte() % 8);
+    if (in.byte() % 4 == 0)
+        creator.setFixNSegments(in.byte() % 9, in.byte() % 9);
+    if (in.byte() % 4 == 0)
+        creator.setMaxNSegments(in.byte() % 9, in.byte() % 9);
+    if (in.byte() % 4 == 0)
+        creator.setFixDegree(in.byte() % 7, in.byte() % 7);
+    if (in.byte() % 4 == 0)
+        creator.setMinDegree(in.byte() % 7);
+    if (in.byte() % 4 == 0)
+        creator.setShortEdgeTolerance(in.byte() % 2 ? in.number() : 0.01 * in.byte());
+    creator.setEdgeAccuracy(in.byte() % 3 != 0);
     creator.setDeviationTolerance(in.byte() % 4 == 0 ? in.number() : 0.001 * in.byte());
     if (in.byte() % 4 == 0)
         creator.setMaxAngleTolerance(in.number());
@@ -130,11 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     creator.setCurves(curves);
 
+    const QEL_NurbsSurface3d_ptr base = nurbsOf(input);
+    const bool outside[2] = {base.IsValid() && base->isOutsideEvaluable(QEL_PARAM_U),
+                             base.IsValid() && base->isOutsideEvaluable(QEL_PARAM_V)};
     const bool ok = creator.run();
+    if (base.IsValid()) {
+        FUZZ_CHECK(base->isOutsideEvaluable(QEL_PARAM_U) == outside[0]);
+        FUZZ_CHECK(base->isOutsideEvaluable(QEL_PARAM_V) == outside[1]);
+    }
     QEL_ListOfInt const& codes = creator.getProgressInfo();
     const QEL_Geometry3d_ptr result = creator.getResult();
-    FUZZ_CHECK(codes.size() <= 1);
     if (!ok) {
+        FUZZ_CHECK(codes.size() <= 1);
         FUZZ_CHECK(!result.IsValid());
         FUZZ_CHECK(creator.getResultCurves().size() == 0);
         FUZZ_CHECK(creator.getResultSurfaceDeviation(nullptr, nullptr) == 0.0);
@@ -142,12 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(code >= 2 && code <= 5);
         return 0;
     }
-    FUZZ_CHECK(codes.size() == 0);
+    for (int code : codes.Vector())
+        FUZZ_CHECK(!trivial && code >= 6 && code <= 8);
     FUZZ_CHECK(result.IsValid());
     FUZZ_CHECK(std::string(result->IsA()) == input->IsA());
     FUZZ_CHECK(creator.getResultCurves().size() == curves.size());
     const double deviation = creator.getResultSurfaceDeviation(nullptr, nullptr);
     FUZZ_CHECK(std::isfinite(deviation) && deviation >= 0.0);
+    const double edgeDeviation = creator.getResultEdgeDeviation(nullptr, nullptr);
+    FUZZ_CHECK(std::isfinite(edgeDeviation) && edgeDeviation >= 0.0);
     if (offset == 0.0)
         return 0;
     QEL_NurbsSurface3d_ptr nurbs = nurbsOf(result);

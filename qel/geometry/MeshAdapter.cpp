@@ -55,6 +55,8 @@ bool QEL_MeshAdapter::getClosestPoint(const QEL_3dPoint& point, QEL_3dPoint& clo
     return getClosestPoint(point, closest, location);
 }
 
+bool QEL_MeshAdapter::setVertex(size_t, const QEL_3dPoint&) { return false; }
+
 void QEL_MeshAdapter::resetAreaCache() { m_area = QEL_UNSET; }
 
 bool QEL_MeshAdapter::readFace(size_t face, MeshFace& result) const

@@ -165,6 +165,9 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     virtual bool computeVertexNormal(size_t vertex, QEL_3dVector& normal) const;
     // An adapter over the listed faces (inverse: over all the other faces).
     virtual QEL_MeshAdapter_ptr createSubMesh(const QEL_ListOfSizeType& faces, bool inverse) const = 0;
+    // Moves one vertex of a mutable adapter; an adapter that does not override it stays
+    // read-only and answers false.
+    virtual bool setVertex(size_t vertex, const QEL_3dPoint& point);
 
 protected:
     // For implementations: forget the cached area after any change of the mesh.

@@ -209,16 +209,6 @@ bool QEL_OffsetSurfaceCreator::run()
     return done;
 }
 
-bool QEL_OffsetSurfaceCreator::runNonTrivialMethod(bool const* fullRange, QEL_Interval const* ranges)
-{
-    (void)fullRange;
-    (void)ranges;
-    // Not built yet: the non-trivial method (knot vectors fitted to the exact offset and refined
-    // to the deviation tolerance or the segment limits, loops and host curves mapped onto the new
-    // parameterisation). Until it exists the run fails without a code.
-    return false;
-}
-
 void QEL_OffsetSurfaceCreator::determineC0data(QEL_ListOfDouble* c0Parameters, QEL_ListOfDouble* prevKnots,
                                                QEL_ListOfDouble* nextKnots, QEL_ListOfSizeType* c0Indices,
                                                ListOfQEL_ListOfSizeType* c1Rows, ListOfQEL_ListOfSizeType* g1Rows,

@@ -12,13 +12,19 @@
 
 class QEL_KnotVector;
 class QEL_NurbsSurface3d_ptr;
+namespace qel_detail {
+// What the fit of the non-trivial method hands on to the mapping of loops and host curves.
+struct OffsetSurfaceWork;
+} // namespace qel_detail
 
 // Offsets a NURBS surface, a face on one or a face set on one by a signed distance along the
 // surface normal and returns a NURBS approximation of the exact offset (with the face loops and
 // the host's parameter curves carried over). The trivial method moves the input's control points
 // and keeps its parameterisation; the other fits new knot vectors to the exact offset. Progress
 // codes of a run: 2 missing, invalid or degenerate input or a non-finite offset, 3 not a surface,
-// face or face set, 4 not a NURBS surface, 5 normals that turn across a closed seam or a crease.
+// face or face set, 4 not a NURBS surface, 5 normals that turn across a closed seam or a crease;
+// of the fitting method, with a result: 6 a refinement stopped at a short span or a refused knot,
+// 7 invalid loops deleted, 8 trivial faces of a face set deleted.
 class QEL_OffsetSurfaceCreator : public QEL_GeoBaseOperator {
     // Restores the seams of its own offsets with the same record.
     friend class QEL_VariableOffsetSurfaceCreator;
@@ -89,6 +95,8 @@ private:
     static void updateC0parameters(QEL_ListOfDouble* c0Parameters, QEL_ListOfDouble* prevKnots,
                                    QEL_ListOfDouble* nextKnots, QEL_ListOfSizeType const* c0Indices,
                                    QEL_KnotVector const* knotVectors);
+
+    bool mapLoopsAndCurves(qel_detail::OffsetSurfaceWork& work);
 
     bool runZeroOffset();
     bool normalsTurn(QEL_Surface3d_ptr const& surface, bool const* fullRange, QEL_Interval const* ranges) const;

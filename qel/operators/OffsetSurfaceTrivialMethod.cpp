@@ -8,6 +8,8 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
+#include "qel/operators/detail/OffsetSurfaceFaces.h"
+#include "qel/operators/detail/OffsetSurfaceSeams.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfaces/OffsetSurface.h"
 #include "qel/topology/FaceLoop.h"
@@ -188,12 +190,6 @@ bool addMoves(QEL_NurbsSurface3d& t, std::vector<QEL_3dVector> const& moves, Dir
     return true;
 }
 
-struct Record {
-    QEL_ListOfDouble parameters[2], prevKnots[2], nextKnots[2];
-    QEL_ListOfSizeType indices[2];
-    ListOfQEL_ListOfSizeType c1Rows[2], g1Rows[2];
-};
-
 // The loop's trim curves, copied in trim order.
 ListOfQEL_Curve2d_ptr loopCurves(QEL_FaceLoop_ptr const& loop)
 {
@@ -208,41 +204,13 @@ ListOfQEL_Curve2d_ptr loopCurves(QEL_FaceLoop_ptr const& loop)
     return curves;
 }
 
-// The loop access of a face and of a face set, one face at a time.
-struct FaceAccess {
-    QEL_Face_ptr face;
-    QEL_MultiFace_ptr faces;
-    size_t count() const { return face.IsValid() ? 1 : faces->getFaceCount(); }
-    size_t loopCount(size_t f) const { return face.IsValid() ? face->getLoopCount() : faces->getLoopCount(f); }
-    QEL_FaceLoop_ptr loop(size_t f, size_t l) const { return face.IsValid() ? face->getLoop(l) : faces->getLoop(f, l); }
-    bool trivialOuter(size_t f) const
-    {
-        return face.IsValid() ? face->hasTrivialOuterLoop(0.0) : faces->hasTrivialOuterLoop(f, 0.0);
-    }
-    bool setOuter(size_t f, ListOfQEL_Curve2d_ptr const& curves) const
-    {
-        return face.IsValid() ? face->setOuterLoop(curves, false) : faces->setOuterLoop(f, curves, false);
-    }
-    bool addLoops(size_t f, ListOfListOfQEL_Curve2d_ptr const& loops) const
-    {
-        return face.IsValid() ? face->addLoops(loops) : faces->addLoops(f, loops);
-    }
-};
-
 // Copies the loops of every input face onto the same-parameterised result surface.
-bool copyLoops(FaceAccess const& in, FaceAccess const& out, QEL_Surface3d_ptr const& surface)
+bool copyLoops(qel_detail::FaceAccess const& in, qel_detail::FaceAccess const& out, QEL_Surface3d_ptr const& surface)
 {
     for (size_t f = 0; f < in.count(); ++f) {
         size_t start = 0;
         if (in.trivialOuter(f)) {
-            // A later face of a set does not exist yet: it is made with the trivial loop first.
-            if (f >= out.count()) {
-                ListOfQEL_Curve2d_ptr trivial;
-                if (!QEL_FaceLoop::getTrivialOuterLoopTrimCurves(surface, trivial) || !out.setOuter(f, trivial))
-                    return false;
-            }
-            QEL_FaceLoop_ptr outer = out.loop(f, 0);
-            if (!outer.IsValid() || !outer->synchronize(in.loop(f, 0)))
+            if (!qel_detail::takeTrivialOuterLoop(in, f, out, f, surface))
                 return false;
             start = 1;
         }
@@ -266,7 +234,7 @@ bool copyLoops(FaceAccess const& in, FaceAccess const& out, QEL_Surface3d_ptr co
 
 bool QEL_OffsetSurfaceCreator::runTrivialMethod()
 {
-    FaceAccess in;
+    qel_detail::FaceAccess in;
     QEL_Surface3d_ptr base;
     if (m_geometry->IsAKindOf(QEL_Face::ClassName())) {
         in.face = QEL_Face_ptr(m_geometry);
@@ -292,7 +260,7 @@ bool QEL_OffsetSurfaceCreator::runTrivialMethod()
     Direction &u = dirs[0], &v = dirs[1];
     for (int d = 0; d < 2; ++d)
         findFlatRows(s, dirs[d], dirs[1 - d], d, m_offset);
-    Record record;
+    qel_detail::SeamRecord record;
     determineC0data(record.parameters, record.prevKnots, record.nextKnots, record.indices, record.c1Rows,
                     record.g1Rows, source);
 
@@ -395,7 +363,7 @@ bool QEL_OffsetSurfaceCreator::runTrivialMethod()
     if (!in.face.IsValid() && !in.faces.IsValid()) {
         m_result = QEL_Geometry3d_ptr(result);
     } else {
-        FaceAccess out;
+        qel_detail::FaceAccess out;
         if (in.face.IsValid())
             out.face.Create(new QEL_Face(resultSurface, in.face->getGapTolerance(), in.face->getOutsideTolerance()));
         else
@@ -403,13 +371,8 @@ bool QEL_OffsetSurfaceCreator::runTrivialMethod()
                 new QEL_MultiFace(resultSurface, in.faces->getGapTolerance(), in.faces->getOutsideTolerance()));
         if (!copyLoops(in, out, resultSurface))
             return false;
-        if (out.face.IsValid()) {
-            out.face->closeLoopGaps(false);
-            m_result = QEL_Geometry3d_ptr(out.face);
-        } else {
-            out.faces->closeLoopGaps(false);
-            m_result = QEL_Geometry3d_ptr(out.faces);
-        }
+        out.closeLoopGaps();
+        m_result = out.geometry();
     }
     copyHostCurves();
     return m_result.IsValid();

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ApproxTestSurfaces.h"
 #include "support/RectangleLoops.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/foundation/MatrixOfDouble.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
@@ -194,8 +196,8 @@ TEST(OffsetSurfaceCreator, CroppedFaceSkipsTheSeamTestOfADirectionItDoesNotSpan)
         c.setGeometry(QEL_Geometry3d_ptr(face));
         c.setOffset(0.1);
         c.setFaceCropping(cropping);
-        EXPECT_FALSE(c.run());
-        // Cropped, the input passes every test and only the method is missing.
+        // Cropped, the input passes every test and is offset.
+        EXPECT_EQ(c.run(), cropping);
         EXPECT_EQ(c.getProgressInfo().Vector(), cropping ? std::vector<int>{} : std::vector<int>{5});
     }
 }
@@ -344,11 +346,16 @@ TEST(OffsetSurfaceCreator, CreaseKeepingTheNormalPassesAndHostCurvesAreCopied)
     EXPECT_LT(worstOnGrid(c.getResult().IsValid() ? QEL_Surface3d_ptr(c.getResult()) : QEL_Surface3d_ptr(),
                           [](QEL_3dPoint const& p) { return p.z - 0.5; }),
               1e-12);
-    // Without the trivial method nothing is built yet.
+    // The fitting method maps the host curve through the offset plane, which keeps the domain.
     c.setTrivialMethod(false);
-    EXPECT_FALSE(c.run());
-    EXPECT_FALSE(c.getResult().IsValid());
-    EXPECT_EQ(c.getResultCurves().size(), 0u);
+    ASSERT_TRUE(c.run());
+    ASSERT_EQ(c.getResultCurves().size(), 2u);
+    ASSERT_TRUE(c.getResultCurves()[0].IsValid());
+    EXPECT_FALSE(c.getResultCurves()[1].IsValid());
+    for (double t : {0.0, 0.3, 0.7, 1.0}) {
+        const QEL_2dPoint p = c.getResultCurves()[0]->getPointAt(t);
+        EXPECT_NEAR(p.x, p.y, 1e-6) << t;
+    }
 }
 
 TEST(OffsetSurfaceCreator, FacesKeepTheirLoopsAndFaceSetsEveryFace)
@@ -395,3 +402,408 @@ TEST(OffsetSurfaceCreator, FacesKeepTheirLoopsAndFaceSetsEveryFace)
 }
 
 } // namespace
+
+namespace {
+
+struct Fitting : Offsetting {
+    Fitting(QEL_Geometry3d_ptr const& geometry, double offset, double tolerance = 0.001)
+        : Offsetting(geometry, offset, false, tolerance)
+    {
+    }
+    bool hasCode(int code) const
+    {
+        for (int c : codes())
+            if (c == code)
+                return true;
+        return false;
+    }
+};
+
+// The circle as a rational quadratic of four quarter arcs, clockwise for a hole.
+QEL_Curve2d_ptr circle2d(double cx, double cy, double r, bool hole)
+{
+    QEL_ListOfDouble knots, weights;
+    for (double k : {0.0, 0.0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1.0, 1.0})
+        knots.Append(k);
+    const double xy[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+    ListOfQEL_2dPoint points;
+    for (size_t i = 0; i < 9; ++i) {
+        points.Append(QEL_2dPoint(cx + r * xy[i][0], cy + (hole ? -r : r) * xy[i][1]));
+        weights.Append(i % 2 == 1 ? std::sqrt(0.5) : 1.0);
+    }
+    QEL_Curve2d_ptr c;
+    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, knots), &points, &weights));
+    return c;
+}
+
+// The shortest distance from p to the curve on the surface, by dense sampling and local halving.
+double distanceToCurveOnSurface(QEL_3dPoint const& p, QEL_Curve2d_ptr const& curve, QEL_Surface3d_ptr const& s)
+{
+    const QEL_Interval d = curve->getDomain();
+    auto at = [&](double t) {
+        const QEL_2dPoint uv = curve->getPointAt(t);
+        return s->getPointAt(uv.x, uv.y).Dist(p);
+    };
+    double bestT = d.getMin(), best = at(bestT);
+    for (int k = 1; k <= 400; ++k) {
+        const double t = d.getValueAtBarycentricCoordinate(k / 400.0);
+        if (at(t) < best) {
+            best = at(t);
+            bestT = t;
+        }
+    }
+    double h = d.getLength() / 400.0;
+    for (int k = 0; k < 40; ++k, h *= 0.5)
+        for (double t : {bestT - h, bestT + h})
+            if (d.contains(t) && at(t) < best) {
+                best = at(t);
+                bestT = t;
+            }
+    return best;
+}
+
+} // namespace
+
+TEST(OffsetSurfaceFitting, PlaneTakesOnePassAndLiesOnTheOffsetPlane)
+{
+    Fitting r(QEL_Geometry3d_ptr(plane()), 0.7);
+    ASSERT_TRUE(r.ok);
+    QEL_NurbsSurface3d_ptr s = r.surface();
+    ASSERT_TRUE(s.IsValid());
+    EXPECT_EQ(s->getSpanCount(QEL_PARAM_U), 1u);
+    EXPECT_EQ(s->getSpanCount(QEL_PARAM_V), 1u);
+    EXPECT_LT(r.creator.getResultSurfaceDeviation(nullptr, nullptr), 1e-9);
+    EXPECT_LT(worstOnGrid(QEL_Surface3d_ptr(s), [](QEL_3dPoint const& p) { return p.z - 0.7; }), 1e-9);
+    // The stretch of a plane is 1: the domain stays.
+    EXPECT_NEAR(s->getDomain(QEL_PARAM_U).getLength(), 1.0, 1e-12);
+    EXPECT_TRUE(r.codes().empty());
+}
+
+TEST(OffsetSurfaceFitting, RationalSpherePatchLiesOnTheOffsetSphere)
+{
+    ListOfQEL_Surface3d_ptr patches;
+    ASSERT_TRUE(QEL_CreationUtils::createSphere(QEL_3dPoint(1, 2, 3), 2.0, patches));
+    QEL_OffsetSurface probe(patches[0], 1.0);
+    QEL_3dPoint base, moved;
+    ASSERT_TRUE(probe.evalPointPairAt(0.5, 0.5, base, moved));
+    const double radius = moved.Dist(QEL_3dPoint(1, 2, 3));
+    ASSERT_NEAR(std::fabs(radius - 2.0), 1.0, 1e-12);
+    Fitting r(QEL_Geometry3d_ptr(patches[0]), 1.0, 1e-4);
+    ASSERT_TRUE(r.ok);
+    QEL_Surface3d_ptr s(r.surface());
+    const QEL_Interval du = s->getDomain(QEL_PARAM_U), dv = s->getDomain(QEL_PARAM_V);
+    double worst = 0.0;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j) {
+            const QEL_3dPoint p = s->getPointAt(du.getValueAtBarycentricCoordinate(i / 29.0),
+                                                dv.getValueAtBarycentricCoordinate(j / 29.0));
+            worst = std::fmax(worst, std::fabs(p.Dist(QEL_3dPoint(1, 2, 3)) - radius));
+        }
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_LE(worst, r.creator.getResultSurfaceDeviation(nullptr, nullptr) + 1e-5);
+}
+
+TEST(OffsetSurfaceFitting, CylinderDomainStretchesByTheRadiusRatio)
+{
+    for (double d : {0.5, -0.4}) {
+        Fitting r(QEL_Geometry3d_ptr(cylinder(2.0)), d, 1e-4);
+        ASSERT_TRUE(r.ok) << d;
+        QEL_NurbsSurface3d_ptr s = r.surface();
+        EXPECT_NEAR(s->getDomain(QEL_PARAM_U).getLength(), (2.0 + d) / 2.0, 1e-9) << d;
+        EXPECT_NEAR(s->getDomain(QEL_PARAM_V).getLength(), 1.0, 1e-9) << d;
+        EXPECT_LT(worstOnGrid(QEL_Surface3d_ptr(s),
+                              [&](QEL_3dPoint const& p) { return std::hypot(p.x, p.y) - (2.0 + d); }),
+                  1e-4)
+            << d;
+        // The closed direction stays closed.
+        EXPECT_TRUE(s->isClosed(QEL_PARAM_U, 1e-9)) << d;
+    }
+}
+
+TEST(OffsetSurfaceFitting, C1SeamOfTheInputStaysC1)
+{
+    // A cubic with a knot of full multiplicity inserted: a C1 seam as knots go.
+    QEL_NurbsSurface3d_ptr s = wavy();
+    double t = 0.4;
+    ASSERT_TRUE(s->insertKnot(QEL_PARAM_U, t, 3, 1e-9, false));
+    ASSERT_EQ(s->getKnotVector(QEL_PARAM_U).getKnotValueMultiplicity(0.4), 3u);
+    Fitting r(QEL_Geometry3d_ptr(s), 0.2, 0.01);
+    ASSERT_TRUE(r.ok);
+    QEL_NurbsSurface3d_ptr out = r.surface();
+    QEL_ListOfDouble seams;
+    out->getInnerDiscontinuities(QEL_PARAM_U, seams, 1, true, false);
+    QEL_KnotVector const& k = out->getKnotVector(QEL_PARAM_U);
+    double seam = QEL_UNSET;
+    for (size_t i = 0; i < k.getKnotCount(); ++i)
+        if (k.getKnotValueMultiplicity(k.getKnotValue(i)) == 3 && k.getDomain().contains(k.getKnotValue(i), true))
+            seam = k.getKnotValue(i);
+    ASSERT_FALSE(isUnset(seam));
+    const QEL_Interval dv = out->getDomain(QEL_PARAM_V);
+    for (double c : {0.0, 0.3, 0.8, 1.0}) {
+        const double v = dv.getValueAtBarycentricCoordinate(c);
+        QEL_3dPoint p, q;
+        QEL_3dVector su, sv, tu, tv;
+        ASSERT_TRUE(out->evalDeriv1At(seam, v, p, su, sv, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+        ASSERT_TRUE(out->evalDeriv1At(seam, v, q, tu, tv, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW));
+        EXPECT_LT((su - tu).Length(), 1e-9 * su.Length()) << v;
+    }
+}
+
+TEST(OffsetSurfaceFitting, DegreeAndSegmentSettingsShapeTheResult)
+{
+    // Degree 5 fixed to 3: approximated, polynomial, of degree 3.
+    {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(approx_test::wavySurface(bezier(5), bezier(5))));
+        c.setOffset(0.1);
+        c.setFixDegree(3, 3);
+        c.setDeviationTolerance(1.0);
+        ASSERT_TRUE(c.run());
+        QEL_NurbsSurface3d_ptr s(c.getResult());
+        EXPECT_EQ(s->getDegree(QEL_PARAM_U), 3u);
+        EXPECT_EQ(s->getDegree(QEL_PARAM_V), 3u);
+        EXPECT_FALSE(s->isRational());
+    }
+    // Eight u segments fixed on an input of four.
+    {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(approx_test::wavySurface(QEL_KnotVector(3, 7, QEL_Interval::Unit, true),
+                                                                  bezier(3))));
+        c.setOffset(0.1);
+        c.setFixNSegments(8, 0);
+        ASSERT_TRUE(c.run());
+        EXPECT_EQ(QEL_NurbsSurface3d_ptr(c.getResult())->getSpanCount(QEL_PARAM_U), 8u);
+    }
+    // A short edge above half of every span: code 6 and no knot inserted.
+    {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(wavy()));
+        c.setOffset(0.3);
+        c.setDeviationTolerance(1e-6);
+        c.setShortEdgeTolerance(100.0);
+        ASSERT_TRUE(c.run());
+        QEL_NurbsSurface3d_ptr s(c.getResult());
+        EXPECT_EQ(s->getSpanCount(QEL_PARAM_U), 1u);
+        EXPECT_EQ(s->getSpanCount(QEL_PARAM_V), 1u);
+        int sixes = 0;
+        for (int code : c.getProgressInfo().Vector())
+            sixes += code == 6 ? 1 : 0;
+        EXPECT_GE(sixes, 1);
+        EXPECT_LE(sixes, 2);
+    }
+}
+
+TEST(OffsetSurfaceFitting, HolesOfAPlaneFaceMapOntoTheOffsetPlane)
+{
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(QEL_Surface3d_ptr(plane())));
+    ListOfQEL_Curve2d_ptr a, b;
+    a.Append(circle2d(0.3, 0.3, 0.1, true));
+    b.Append(circle2d(0.7, 0.6, 0.15, true));
+    ASSERT_TRUE(face->addLoop(a));
+    ASSERT_TRUE(face->addLoop(b));
+    ASSERT_TRUE(face->isValid());
+    for (bool accurate : {true, false}) {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(face));
+        c.setOffset(1.0);
+        c.setEdgeAccuracy(accurate);
+        ASSERT_TRUE(c.run()) << accurate;
+        QEL_Face_ptr out(c.getResult());
+        ASSERT_TRUE(out.IsValid());
+        ASSERT_EQ(out->getLoopCount(), 3u);
+        EXPECT_TRUE(out->hasTrivialOuterLoop(0.0));
+        const double centres[2][3] = {{0.3, 0.3, 0.1}, {0.7, 0.6, 0.15}};
+        for (size_t l = 1; l < 3; ++l) {
+            QEL_FaceTrim_ptr trim = out->getLoop(l)->getFaceTrim(0);
+            QEL_Curve2d_ptr curve = trim->getTrimCurve(true);
+            const QEL_Interval d = curve->getDomain();
+            for (int k = 0; k <= 50; ++k) {
+                const QEL_2dPoint p = curve->getPointAt(d.getValueAtBarycentricCoordinate(k / 50.0));
+                EXPECT_NEAR(p.Dist(QEL_2dPoint(centres[l - 1][0], centres[l - 1][1])), centres[l - 1][2], 1e-6)
+                    << accurate << " " << l << " " << k;
+            }
+        }
+    }
+}
+
+TEST(OffsetSurfaceFitting, CylinderFaceTrimsFollowTheOffsetAndSideTrimsBecomeSideLines)
+{
+    QEL_Surface3d_ptr cyl(cylinder(2.0));
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(cyl));
+    // An outer loop from the u-minimal side to u = 0.4 and a wavy hole inside it.
+    ASSERT_TRUE(face->setOuterLoop(square(0.0, 0.1, 0.4, 0.9), false));
+    ListOfQEL_Curve2d_ptr hole;
+    hole.Append(circle2d(0.2, 0.5, 0.1, true));
+    ASSERT_TRUE(face->addLoop(hole));
+    ASSERT_TRUE(face->isValid());
+    QEL_OffsetSurfaceCreator c;
+    c.setGeometry(QEL_Geometry3d_ptr(face));
+    c.setOffset(0.5);
+    c.setDeviationTolerance(1e-4);
+    ASSERT_TRUE(c.run());
+    QEL_Face_ptr out(c.getResult());
+    ASSERT_TRUE(out.IsValid());
+    QEL_Surface3d_ptr result = out->getSurface();
+    const double uStart = result->getDomain(QEL_PARAM_U).getMin();
+    QEL_OffsetSurface exact(cyl, 0.5);
+    ASSERT_EQ(out->getLoopCount(), 2u);
+    for (size_t l = 0; l < 2; ++l) {
+        QEL_FaceLoop_ptr in = face->getLoop(l), mapped = out->getLoop(l);
+        ASSERT_EQ(in->getTrimCount(), mapped->getTrimCount());
+        for (size_t k = 0; k < in->getTrimCount(); ++k) {
+            QEL_Curve2d_ptr source = in->getFaceTrim(k)->getTrimCurve(true);
+            QEL_Curve2d_ptr target = mapped->getFaceTrim(k)->getTrimCurve(true);
+            for (int j = 0; j <= 8; ++j) {
+                const QEL_2dPoint uv = source->getPointAt(source->getDomain().getValueAtBarycentricCoordinate(j / 8.0));
+                EXPECT_LT(distanceToCurveOnSurface(exact.getPointAt(uv.x, uv.y), target, result), 1.5e-4)
+                    << l << " " << k << " " << j;
+            }
+        }
+    }
+    // The trim on u = 0 of the input lies on the result's u start.
+    QEL_Curve2d_ptr side = out->getOuterLoop()->getFaceTrim(3)->getTrimCurve(true);
+    for (double t : {0.0, 0.5, 1.0})
+        EXPECT_DOUBLE_EQ(side->getPointAt(side->getDomain().getValueAtBarycentricCoordinate(t)).x, uStart);
+    // The outside evaluation of the input is as it was.
+    EXPECT_FALSE(cyl->isOutsideEvaluable(QEL_PARAM_U));
+    EXPECT_FALSE(cyl->isOutsideEvaluable(QEL_PARAM_V));
+}
+
+TEST(OffsetSurfaceFitting, SimpleMappingKeepsTheCurveAndSplitCurvesComeBackJoined)
+{
+    // A host curve with a corner (a C0 link) in the domain of a cylinder patch.
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 0.5, 0.5, 1.0, 1.0})
+        knots.Append(k);
+    ListOfQEL_2dPoint points;
+    for (QEL_2dPoint p : {QEL_2dPoint(0.1, 0.1), QEL_2dPoint(0.2, 0.5), QEL_2dPoint(0.3, 0.3), QEL_2dPoint(0.4, 0.6),
+                          QEL_2dPoint(0.6, 0.8)})
+        points.Append(p);
+    QEL_NurbsCurve2d_ptr host;
+    host.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, knots), &points, nullptr));
+    ASSERT_TRUE(host->isValid());
+    ListOfQEL_Curve2d_ptr curves;
+    curves.Append(QEL_Curve2d_ptr(host));
+    QEL_Surface3d_ptr cyl(cylinder(2.0));
+    QEL_OffsetSurface exact(cyl, 0.5);
+    for (bool accurate : {false, true}) {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(cyl));
+        c.setCurves(curves);
+        c.setOffset(0.5);
+        c.setDeviationTolerance(1e-4);
+        c.setEdgeAccuracy(accurate);
+        ASSERT_TRUE(c.run()) << accurate;
+        ASSERT_EQ(c.getResultCurves().size(), 1u);
+        QEL_NurbsCurve2d_ptr mapped(c.getResultCurves()[0]);
+        ASSERT_TRUE(mapped.IsValid()) << accurate;
+        QEL_Surface3d_ptr result(c.getResult());
+        if (!accurate) {
+            EXPECT_EQ(mapped->getDegree(), 2u);
+            EXPECT_EQ(mapped->getKnotVector(), host->getKnotVector());
+            EXPECT_EQ(mapped->getControlPointCount(), host->getControlPointCount());
+        } else {
+            // One curve through the mapped corner.
+            const QEL_2dPoint corner = host->getPointAt(0.5);
+            EXPECT_LT(distanceToCurveOnSurface(exact.getPointAt(corner.x, corner.y), QEL_Curve2d_ptr(mapped), result),
+                      1.5e-4);
+            for (double t : {0.1, 0.3, 0.7, 0.9}) {
+                const QEL_2dPoint uv = host->getPointAt(t);
+                EXPECT_LT(distanceToCurveOnSurface(exact.getPointAt(uv.x, uv.y), QEL_Curve2d_ptr(mapped), result),
+                          1.5e-4)
+                    << t;
+            }
+            EXPECT_LT(c.getResultEdgeDeviation(nullptr, nullptr), 1.5e-4);
+        }
+    }
+}
+
+TEST(OffsetSurfaceFitting, FaceTrivialAfterMappingIsDeletedButNeverTheOnlyOne)
+{
+    QEL_NurbsSurface3d_ptr s = plane();
+    QEL_MultiFace_ptr faces;
+    faces.Create(new QEL_MultiFace(QEL_Surface3d_ptr(s)));
+    ASSERT_TRUE(faces->setOuterLoop(0, square(0.3, 0.3, 0.5, 0.5), false));
+    // Spans the box of the set: after cropping its trims lie on the result's sides.
+    ASSERT_TRUE(faces->setOuterLoop(1, square(0.2, 0.2, 0.8, 0.8), false));
+    ASSERT_EQ(faces->getFaceCount(), 2u);
+    Fitting two(QEL_Geometry3d_ptr(faces), 0.25);
+    ASSERT_TRUE(two.ok);
+    EXPECT_TRUE(two.hasCode(8));
+    QEL_MultiFace_ptr set(two.creator.getResult());
+    ASSERT_EQ(set->getFaceCount(), 1u);
+    EXPECT_FALSE(set->hasTrivialOuterLoop(0, 0.0));
+
+    QEL_MultiFace_ptr one;
+    one.Create(new QEL_MultiFace(QEL_Surface3d_ptr(s)));
+    ASSERT_TRUE(one->setOuterLoop(0, square(0.2, 0.2, 0.8, 0.8), false));
+    Fitting single(QEL_Geometry3d_ptr(one), 0.25);
+    ASSERT_TRUE(single.ok);
+    EXPECT_FALSE(single.hasCode(8));
+    EXPECT_EQ(QEL_MultiFace_ptr(single.creator.getResult())->getFaceCount(), 1u);
+}
+
+TEST(OffsetSurfaceFitting, OutsideEvaluationFlagsOfTheInputSurviveEveryRun)
+{
+    QEL_NurbsSurface3d_ptr s = wavy();
+    s->enableOutsideEvaluation(QEL_PARAM_V, true);
+    QEL_Face_ptr face;
+    face.Create(new QEL_Face(QEL_Surface3d_ptr(s)));
+    ASSERT_TRUE(face->addLoop(square(0.2, 0.2, 0.4, 0.4, true)));
+    for (double offset : {0.2, 1e9}) {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(face));
+        c.setOffset(offset);
+        c.setDeviationTolerance(0.01);
+        c.setLimitNSegments(2, 2);
+        const bool ok = c.run();
+        EXPECT_FALSE(s->isOutsideEvaluable(QEL_PARAM_U)) << offset;
+        EXPECT_TRUE(s->isOutsideEvaluable(QEL_PARAM_V)) << offset;
+        if (ok) {
+            // The result takes over the input's flags.
+            QEL_Surface3d_ptr out = QEL_Face_ptr(c.getResult())->getSurface();
+            EXPECT_FALSE(out->isOutsideEvaluable(QEL_PARAM_U));
+            EXPECT_TRUE(out->isOutsideEvaluable(QEL_PARAM_V));
+        }
+    }
+}
+
+TEST(OffsetSurfaceFitting, VanishingPartialAlongTheSampleLineKeepsTheOffsetPlane)
+{
+    // A flat patch whose v speed vanishes along v = 0.5 (y = 3v - 6v^2 + 4v^3), where the u samples
+    // of every pass are taken: the normal there is the limit one.
+    QEL_NurbsSurface3d_ptr s = net(bezier(1), bezier(3),
+                                   {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 0}, {1, 1, 0}});
+    Fitting r(QEL_Geometry3d_ptr(s), 0.5);
+    ASSERT_TRUE(r.ok);
+    EXPECT_LT(worstOnGrid(QEL_Surface3d_ptr(r.surface()), [](QEL_3dPoint const& p) { return p.z - 0.5; }), 1e-9);
+    EXPECT_LT(r.creator.getResultSurfaceDeviation(nullptr, nullptr), 1e-3);
+}
+
+TEST(OffsetSurfaceFitting, PointsBesideTheSeamOfAClosedDirectionStayOnTheirSide)
+{
+    QEL_Surface3d_ptr cyl(cylinder(2.0));
+    ListOfQEL_Curve2d_ptr curves;
+    for (auto const& ends : {std::pair<QEL_2dPoint, QEL_2dPoint>({1e-6, 0.2}, {0.2, 0.5}),
+                             std::pair<QEL_2dPoint, QEL_2dPoint>({0.8, 0.5}, {1.0 - 1e-6, 0.8})}) {
+        QEL_Curve2d_ptr c;
+        c.Create(new QEL_PolylineCurve2d(ends.first, ends.second, QEL_Interval::Unit));
+        curves.Append(c);
+    }
+    for (bool accurate : {false, true}) {
+        QEL_OffsetSurfaceCreator c;
+        c.setGeometry(QEL_Geometry3d_ptr(cyl));
+        c.setCurves(curves);
+        c.setOffset(0.5);
+        c.setEdgeAccuracy(accurate);
+        ASSERT_TRUE(c.run()) << accurate;
+        const QEL_Interval du = QEL_Surface3d_ptr(c.getResult())->getDomain(QEL_PARAM_U);
+        ASSERT_EQ(c.getResultCurves().size(), 2u);
+        const QEL_Curve2d_ptr first = c.getResultCurves()[0], second = c.getResultCurves()[1];
+        ASSERT_TRUE(first.IsValid() && second.IsValid());
+        EXPECT_LT(du.getBarycentricCoordinateOf(first->getPointAtStart().x), 0.01) << accurate;
+        EXPECT_GT(du.getBarycentricCoordinateOf(second->getPointAtEnd().x), 0.99) << accurate;
+    }
+}

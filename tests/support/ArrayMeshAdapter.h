@@ -21,10 +21,12 @@ class QEL_TestArrayMesh : public QEL_MeshAdapter {
     void setFaceNormals(std::vector<QEL_3dVector> normals) { m_faceNormals = std::move(normals); }
     void setVertexNormals(std::vector<QEL_3dVector> normals) { m_vertexNormals = std::move(normals); }
     // Moves one vertex; false for an index out of range.
-    bool setVertex(size_t vertex, const QEL_3dPoint& p);
+    bool setVertex(size_t vertex, const QEL_3dPoint& p) override;
 
     // How often getFace was asked, to see what the defaults cache.
     mutable size_t faceReads = 0;
+    // What isMutable answers.
+    bool mutableMesh = true;
 
     // Fixtures. The unit square as one quad (0,0,0), (1,0,0), (1,1,0), (0,1,0).
     static QEL_TestArrayMesh* unitSquareQuad();
@@ -46,7 +48,7 @@ class QEL_TestArrayMesh : public QEL_MeshAdapter {
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     bool transform(const QEL_Transformation3d& trafo) override;
-    bool isMutable() const override { return true; }
+    bool isMutable() const override { return mutableMesh; }
     size_t getVertexCount() const override { return m_vertices.size(); }
     QEL_3dPoint getVertex(size_t vertex) const override;
     bool fetchVertex(size_t vertex, QEL_3fPoint& point) const override;

@@ -17,6 +17,13 @@ class QEL_NurbsSurface3d_ptr;
 // boundary row). Nothing is reported; a null array does nothing.
 namespace qel_detail {
 
+// The six arrays of one record, as the offset methods keep it.
+struct SeamRecord {
+    QEL_ListOfDouble parameters[2], prevKnots[2], nextKnots[2];
+    QEL_ListOfSizeType indices[2];
+    ListOfQEL_ListOfSizeType c1Rows[2], g1Rows[2];
+};
+
 void determineC0data(QEL_ListOfDouble* c0Parameters, QEL_ListOfDouble* prevKnots, QEL_ListOfDouble* nextKnots,
                      QEL_ListOfSizeType* c0Indices, ListOfQEL_ListOfSizeType* c1Rows,
                      ListOfQEL_ListOfSizeType* g1Rows, QEL_NurbsSurface3d_ptr const& surface);

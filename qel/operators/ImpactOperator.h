@@ -1,0 +1,207 @@
+#pragma once
+
+#include <cstddef>
+
+#include "qel/curves/PolylineCurve3d.h"
+#include "qel/fitting/ApproxUtils.h"
+#include "qel/foundation/ListOfBool.h"
+#include "qel/foundation/ListOfNumbers.h"
+#include "qel/foundation/MatrixOfDouble.h"
+#include "qel/foundation/MatrixOfNumbers.h"
+#include "qel/foundation/PointNets.h"
+#include "qel/geometry/Curve3d.h"
+#include "qel/geometry/GeometryEnumerations.h"
+#include "qel/geometry/MeshAdapter.h"
+#include "qel/geometry/MeshAdapterParameter.h"
+#include "qel/geometry/Surface3d.h"
+#include "qel/geometry/Vertex.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/BoundingCuboid.h"
+#include "qel/math/Interval.h"
+#include "qel/math/Transformation1d.h"
+#include "qel/math/Transformation2d.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/ImpactCurveNetwork.h"
+#include "qel/topology/Face.h"
+#include "qel/topology/MultiFace.h"
+#include "qel/topology/SurfaceTopology.h"
+
+QEL_DECLARE_LIST(QEL_Vertex3d_ptr)
+QEL_DECLARE_LIST(QEL_MeshAdapter_ptr)
+QEL_DECLARE_LIST(QEL_BoundingCuboid)
+QEL_DECLARE_LIST(ListOfQEL_MeshAdapterParameter)
+
+namespace qel_detail {
+struct ImpactOperatorAccess;
+}
+
+// Binds the points of dependent geometry objects (NURBS curves and surfaces, faces and face sets
+// on NURBS surfaces, polyline curves, vertices, mutable meshes) to reference objects by local
+// frames, and re-places them when the references change. It moves the host's objects in place,
+// through the pointers handed in. One thread at a time.
+class QEL_ImpactOperator : public QEL_GeoBaseOperator {
+    friend struct qel_detail::ImpactOperatorAccess;
+
+public:
+    QEL_ImpactOperator();
+    ~QEL_ImpactOperator() override;
+
+    // Sorting by kind and binding; a list of the other kind set before is bound against it.
+    void setReferenceObjects(const ListOfQEL_Geometry3d_ptr& references);
+    void setGeometryObjects(const ListOfQEL_Geometry3d_ptr& objects);
+
+    // Moves the objects bound to replaced references; project moves every bound object.
+    // Without references code 2, without geometry objects code 3, and false.
+    bool run() override;
+    bool project();
+
+    void setCropping(bool on);
+    void setControlPointMode(bool on);
+    void setExtensionUsage(bool on);
+    void setDifferenceApproximation(bool on) { m_differenceApproximation = on; }
+    void setSurfaceApproach(bool on) { m_surfaceApproach = on; }
+    void setKeepRatio(bool on);
+    void setMinDegree(int degree);
+    // Radii up to the rough closeness tolerance (and NaN) are ignored.
+    void setImpactRadius(double radius);
+    // Two values, u then v; a null pointer changes nothing.
+    void setParameterScale(const double* scale);
+    void setParameterShift(const double* shift);
+    void setParameterReflection(bool on) { m_parameterReflection = on; }
+    void setOrientation(int quarterTurns, bool flip);
+    // Zero, unset, non-finite or too short: no direction.
+    void setProjectionDirection(const QEL_3dVector& direction);
+    // Directions -1 (both), 0 and 1; any other changes nothing.
+    void setSmoothingWeights(QEL_ParamDirection dir, const QEL_ApproxUtils::Weight& weight);
+    void setTopology(bool on);
+    void setMaxContinuity(int conti) { m_maxContinuity = conti; }
+    void setContinuityCheck(bool on) { m_continuityCheck = on; }
+    void setTolerances(double t0, double t1, double t2, double t3, double t4);
+
+    size_t getGeometryObjectCount() const { return m_geometryObjects.size(); }
+    void getGeometryObjects(ListOfQEL_Geometry3d_ptr& out) const { out = m_geometryObjects; }
+    size_t getReferenceObjectCount() const { return m_referenceObjects.size(); }
+    // Both lists set and every geometry object bound.
+    bool isInitialized() const;
+
+    // Free ends and junctions of the curve objects, then of the surface objects, as the
+    // topologies hold them from their last evaluation.
+    void getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& codes) const;
+    void getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& codes) const;
+    // The glued pairs with geometry indices in place of the topology's unit indices.
+    void getNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo& info) const;
+
+private:
+    void init();
+    // Rebinds the listed geometry objects, all of them for an empty list.
+    void reinit(const QEL_ListOfSizeType& objects);
+    void rebindAll();
+    void updateOutsideEvaluation(const QEL_ListOfSizeType& references);
+    bool apply(bool all);
+    void clearReferenceEntry(size_t r);
+    void sortReference(size_t r);
+    void clearGeometryEntry(size_t i);
+    void sortGeometry(size_t i);
+    // Knot vectors, seam continuities and topology role of a NURBS surface that moves.
+    void takeSurface(size_t i, const QEL_NurbsSurface3d_ptr& surface);
+    void takeReferenceExtents();
+    void feedTopologies();
+    void evaluateTopologies();
+
+    static void set_pos(ListOfQEL_3dPoint& points, size_t index, const QEL_3dPoint& point);
+    static void set_pos(MatrixOfQEL_3dPoint& net, size_t index, const QEL_3dPoint& point);
+    static void set_pos(QEL_PolylineCurve3d& polyline, size_t index, const QEL_3dPoint& point);
+    static void set_pos(QEL_MeshAdapter& mesh, size_t index, const QEL_3dPoint& point);
+
+    // Inputs, per reference and per geometry object, index-aligned with the object lists.
+    ListOfQEL_Geometry3d_ptr m_referenceObjects;
+    ListOfQEL_Curve3d_ptr m_referenceCurves;
+    ListOfQEL_Surface3d_ptr m_referenceSurfaces;
+    ListOfQEL_Face_ptr m_referenceFaces;
+    ListOfQEL_MultiFace_ptr m_referenceMultiFaces;
+    ListOfQEL_Vertex3d_ptr m_referenceVertices;
+    ListOfQEL_PolylineCurve3d_ptr m_referencePolylines;
+    ListOfQEL_MeshAdapter_ptr m_referenceMeshes;
+    ListOfQEL_3dVector m_referenceNormals;
+    ListOfQEL_Geometry3d_ptr m_geometryObjects;
+    ListOfQEL_NurbsCurve3d_ptr m_geometryNurbsCurves;
+    ListOfQEL_NurbsSurface3d_ptr m_geometryNurbsSurfaces;
+    ListOfQEL_Face_ptr m_geometryFaces;
+    ListOfQEL_MultiFace_ptr m_geometryMultiFaces;
+    ListOfQEL_Vertex3d_ptr m_geometryVertices;
+    ListOfQEL_PolylineCurve3d_ptr m_geometryPolylines;
+    ListOfQEL_MeshAdapter_ptr m_geometryMeshes;
+    QEL_ListOfBool m_trivialOuterLoop;
+    ListOfQEL_KnotVector m_inputKnotVectors[2];
+    QEL_ListOfInt m_seamContinuity[2];
+
+    // Settings.
+    bool m_cropping = false;
+    bool m_controlPointMode = false;
+    bool m_extensionUsage = false;
+    bool m_differenceApproximation = false;
+    bool m_surfaceApproach = false;
+    bool m_keepRatio = true;
+    int m_minDegree = 1;
+    double m_impactRadius;
+    double m_parameterScale[2] = {1.0, 1.0};
+    double m_parameterShift[2] = {0.0, 0.0};
+    bool m_parameterReflection = false;
+    int m_orientation = 0;
+    bool m_orientationFlip = false;
+    QEL_3dVector m_projectionDirection;
+    QEL_ApproxUtils::Weight m_smoothingWeights[2];
+    bool m_topology = false;
+    int m_maxContinuity = 4;
+    bool m_continuityCheck = false;
+
+    // Topologies over the moving objects, and the geometry index of each of their units.
+    qel_detail::ImpactCurveNetwork m_curveTopology;
+    QEL_SurfaceTopology m_surfaceTopology;
+    QEL_ListOfSizeType m_curveTopologyObjects;
+    QEL_ListOfSizeType m_surfaceTopologyObjects;
+
+    // Binding record and working data of rebinding and moving, per geometry object.
+    QEL_ListOfBool m_affectedObjects;
+    ListOfQEL_KnotVector m_workingKnotVectors[2];
+    ListOfQEL_ListOfDouble m_sampleParameters[2];
+    ListOfListOfQEL_2dPoint m_trimSamples;
+    ListOfQEL_ListOfDouble m_trimSampleWeights;
+    ListOfQEL_ListOfSizeType m_pointReference;
+    ListOfQEL_ListOfDouble m_pointDistance;
+    ListOfQEL_ListOfDouble m_pointLateralOffset;
+    QEL_ListOfDouble m_minDistance;
+    QEL_ListOfDouble m_maxDistance;
+    ListOfQEL_ListOfDouble m_pointParamU;
+    ListOfQEL_ListOfDouble m_pointParamV;
+    ListOfListOfQEL_MeshAdapterParameter m_pointMeshLocation;
+    ListOfListOfQEL_3dPoint m_pointLocalCoordinates;
+    double m_referenceExtents[2];
+    QEL_Transformation1d m_parameterTransformation1d;
+    QEL_Transformation2d m_parameterTransformation2d;
+    bool m_flipSide = false;
+    QEL_Interval m_boundParameterRanges[2];
+    ListOfQEL_ListOfSizeType m_usedReferences;
+
+    // Scratch buffers reused by rebinding and moving.
+    QEL_ListOfDouble m_scratchDoubles;
+    ListOfQEL_3dPoint m_scratchPoints;
+    MatrixOfQEL_3dPoint m_scratchNet;
+    ListOfQEL_3dVector m_scratchVectors;
+    MatrixOfQEL_3dVector m_scratchVectorNet;
+    QEL_MatrixOfBool m_scratchMasks[2];
+    ListOfQEL_3dPoint m_scratchPoints2;
+    MatrixOfQEL_3dPoint m_scratchNet2;
+    ListOfQEL_3dVector m_scratchVectors2;
+    MatrixOfQEL_3dVector m_scratchVectorNet2;
+    QEL_ListOfDouble m_scratchDoubles2;
+    QEL_MatrixOfDouble m_scratchDoubleMatrix;
+
+    // What rebinding was asked for, so that the setters' rebinding rules can be seen.
+    size_t m_rebindCount = 0;
+    QEL_ListOfSizeType m_lastRebind;
+};
