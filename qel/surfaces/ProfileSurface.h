@@ -128,9 +128,6 @@ class QEL_ProfileSurface : public QEL_Surface3d {
                              QEL_3dVector const& direction);
     bool isParallelMode() const { return m_frameMode == PARALLEL_OR_VECTOR && m_useFixedDirection; }
     int getFrameMode() const { return m_frameMode; }
-    // The rail range of the first run of solved rail samples in the target modes (4 to 7), the
-    // rail's domain in the others; unset where there is none.
-    QEL_Interval getSuitableRailRange() const;
 
     // Transitions (the caches are emptied with two or more profiles) and tolerances (kept for
     // the next rebuild of the caches).

@@ -505,25 +505,3 @@ bool QEL_ProfileSurface::slideTouchPointOntoSurfaces(QEL_CoordinateSystem3d cons
     result.data = QEL_2dPoint(slide, m_touchParameter);
     return true;
 }
-
-QEL_Interval QEL_ProfileSurface::getSuitableRailRange() const
-{
-    if (m_frameMode < ROTATE_CURVE || m_frameMode > SLIDE_SURFACE)
-        return m_railCurve.IsValid() ? m_railCurve->getDomain() : QEL_Interval();
-    const bool curveMode = m_frameMode == ROTATE_CURVE || m_frameMode == SLIDE_CURVE;
-    const std::size_t n = m_railSampleParameters.size();
-    auto solved = [&](std::size_t i) {
-        if (curveMode)
-            return i < m_targetCurveParameters.size() && m_targetCurveParameters[i] != QEL_UNSET;
-        return i < m_targetSurfaceIndices.size() && m_targetSurfaceIndices[i] != static_cast<std::size_t>(-2);
-    };
-    std::size_t k = 0;
-    while (k < n && !solved(k))
-        ++k;
-    if (k == n)
-        return QEL_Interval();
-    std::size_t last = k;
-    while (last + 1 < n && solved(last + 1))
-        ++last;
-    return QEL_Interval(m_railSampleParameters[k], m_railSampleParameters[last]);
-}
