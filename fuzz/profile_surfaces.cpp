@@ -492,13 +492,22 @@ void step(FuzzInput& in, QEL_ProfileSurface& s, Rail& r)
         break;
     }
     case 10: {
+        // Slide modes build a sliding surface per rail sample and per evaluation, seconds per
+        // setter on curved base sheets under the sanitizers: bases here are empty or invalid
+        // (profile_surface_targets slides on real ones).
         const QEL_NurbsCurve3d_ptr touch = in.byte() % 4 ? nurbs(in) : QEL_NurbsCurve3d_ptr();
         const double t = value(in);
         const bool fixedPoint = in.byte() % 2;
+        ListOfQEL_Surface3d_ptr bases;
         if (in.byte() % 2)
-            s.setSlideCurveMode(QEL_Curve3d_ptr(nurbs(in)), sheets(in, r.surface), touch, t, fixedPoint, vector(in));
+            bases.Append(QEL_Surface3d_ptr());
+        QEL_Surface3d_ptr empty;
+        empty.Create(new QEL_NurbsSurface3d());
+        bases.Append(empty);
+        if (in.byte() % 2)
+            s.setSlideCurveMode(QEL_Curve3d_ptr(nurbs(in)), bases, touch, t, fixedPoint, vector(in));
         else
-            s.setSlideSurfaceMode(sheets(in, r.surface), sheets(in, r.surface), touch, t, fixedPoint, vector(in));
+            s.setSlideSurfaceMode(sheets(in, r.surface), bases, touch, t, fixedPoint, vector(in));
         break;
     }
     case 11:

@@ -18,10 +18,12 @@
 
 class QEL_KnotVector;
 class ListOfQEL_KnotVector;
+class QEL_ProfileSurface_ptr;
 class QEL_Transformation3d;
 
 namespace qel_detail {
 struct ProfileSurfaceAudit;
+struct TargetSolution;
 }
 
 // A surface swept by profile curves along a rail with a moving frame:
@@ -126,9 +128,6 @@ class QEL_ProfileSurface : public QEL_Surface3d {
                              QEL_3dVector const& direction);
     bool isParallelMode() const { return m_frameMode == PARALLEL_OR_VECTOR && m_useFixedDirection; }
     int getFrameMode() const { return m_frameMode; }
-    // The rail range of the first run of solved rail samples in the target modes (4 to 7), the
-    // rail's domain in the others; unset where there is none.
-    QEL_Interval getSuitableRailRange() const;
 
     // Transitions (the caches are emptied with two or more profiles) and tolerances (kept for
     // the next rebuild of the caches).
@@ -170,6 +169,24 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     // The weights to fit with in the direction; the list is left as it is where none can be given.
     void getControlWeights(QEL_ParamDirection dir, QEL_ListOfDouble& weights) const;
 
+    // Target ranges and touch points.
+
+    // The rail range of the first run of solved rail samples in the rotate and slide modes (the
+    // unset interval without one); the rail's domain in the other modes.
+    QEL_Interval getSuitableRailRange() const;
+    // The target-curve parameters at the first and the last rail sample inside the rail domain;
+    // an end is unset where that sample is unsolved, and the range runs backwards where the target
+    // runs against the rail.
+    void getUsedTargetCurveRange(QEL_Interval& range) const;
+    // The rail ranges on which the target surface is touched (runs of one sample left out).
+    void getTargetRanges(std::size_t targetIndex, ListOfQEL_Interval& ranges) const;
+    // In the rotate- and slide-surface modes the touch point on the target surface at rail
+    // parameter t, and the profile parameter of the touching point; unset otherwise.
+    QEL_3dPoint getTouchPoint(double t, QEL_LimitSide side, double* profileParameter) const;
+    // In the rotate- and slide-surface modes the touch point's parameters on the target surface
+    // at rail parameter t, solving on that surface only; unset otherwise.
+    QEL_2dPoint getTargetTouchPoint(std::size_t targetIndex, double t, QEL_LimitSide side) const;
+
 private:
     friend struct qel_detail::ProfileSurfaceAudit;
 
@@ -202,6 +219,55 @@ private:
     // Targets.
     void prepareTargetCurve();
     void prepareTargetSurfaces();
+    // Solves every rail sample and refines the samples where solutions start, stop or change target.
+    void prepareTargetSamples(bool surfaces);
+    // Inserts a rail sample into the rail lists and, in the slide modes, the base-surface lists.
+    void insertRailSample(std::size_t position, double t);
+    // The stored solution of rail sample i (unset beyond the end of a list).
+    qel_detail::TargetSolution getTargetSolution(std::size_t i) const;
+    // Start values at t from the stored solutions; false with fewer than two rail samples.
+    bool evalInitialSolution(double t, qel_detail::TargetSolution& start) const;
+    bool rotateTouchPointOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                   qel_detail::TargetSolution& result) const;
+    bool rotateProfileOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                qel_detail::TargetSolution const& start, bool approximate,
+                                qel_detail::TargetSolution& result) const;
+    bool rotateTouchPointOntoSurfaces(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                      qel_detail::TargetSolution const& start, bool keepStart,
+                                      qel_detail::TargetSolution& result) const;
+    bool slideOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                        qel_detail::TargetSolution const& start, qel_detail::TargetSolution& result) const;
+    bool slideTouchPointOntoSurfaces(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                                     qel_detail::TargetSolution const& start, bool keepStart,
+                                     qel_detail::TargetSolution& result) const;
+    // Tangential touch: the profile turned or slid until one of its points touches a target.
+    bool turnIntoTouch(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                       qel_detail::TargetSolution const& start, bool blind, bool keepStart,
+                       qel_detail::TargetSolution& result) const;
+    bool slideIntoTouch(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
+                        qel_detail::TargetSolution const& start, bool approximate, bool keepStart,
+                        qel_detail::TargetSolution& result) const;
+    // Turns profile point v onto a target from index and uv (searchOnly: the smallest turn over
+    // all targets' samples), giving the angle, the distance of an on-axis projection and the
+    // turning circle's axis.
+    bool turnOntoSurface(QEL_CoordinateSystem3d const& frame, double v, std::size_t& index, QEL_2dPoint& uv,
+                         double& angle, double& axisDistance, QEL_3dVector& axis, bool keepStart,
+                         bool searchOnly) const;
+
+    // Sliding across the base surfaces.
+    // The section of the base surfaces by the frame's xy plane, parameterised by local x (0 at the
+    // frame origin); false where no base surface is cut.
+    bool evalSlidingCurve(QEL_CoordinateSystem3d const& frame, QEL_Curve3d_ptr& curve) const;
+    // The touch profile placed at the frame, carried along the sliding curve in normal mode.
+    bool evalSlidingSurface(QEL_CoordinateSystem3d const& frame, QEL_ProfileSurface_ptr& surface) const;
+    // The ray from the frame origin through the touch point (to four times its distance) carried
+    // along the sliding curve.
+    bool evalSlidingRuledSurface(QEL_CoordinateSystem3d const& frame, QEL_ProfileSurface_ptr& surface) const;
+    bool makeSlidingSurface(QEL_CoordinateSystem3d const& frame, QEL_NurbsCurve3d_ptr const& profile,
+                            QEL_ProfileSurface_ptr& surface) const;
+    // The placement followed by the move with the sliding surface's frame from u = 0 to u.
+    static QEL_Transformation3d slidTrafo(QEL_Transformation3d const& placed, QEL_ProfileSurface_ptr const& sliding,
+                                          double u);
     // The parameter of the target curve where the plane through C with normal Z cuts it.
     bool intersectTargetCurve(QEL_3dPoint const& origin, QEL_3dVector const& normal, double& t) const;
 

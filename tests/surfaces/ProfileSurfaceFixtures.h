@@ -35,6 +35,18 @@ struct ProfileSurfaceAudit {
         return s.m_targetCurveSampleParameters;
     }
     static QEL_ListOfSizeType const& baseIndices(QEL_ProfileSurface const& s) { return s.m_baseSurfaceIndices; }
+    static ListOfQEL_3dPoint const& railPoints(QEL_ProfileSurface const& s) { return s.m_railSamplePoints; }
+    static QEL_ListOfDouble const& targetParameters(QEL_ProfileSurface const& s) { return s.m_targetCurveParameters; }
+    static QEL_ListOfSizeType const& targetIndices(QEL_ProfileSurface const& s) { return s.m_targetSurfaceIndices; }
+    static ListOfQEL_2dPoint const& targetSurfaceParameters(QEL_ProfileSurface const& s)
+    {
+        return s.m_targetSurfaceParameters;
+    }
+    static void setTargetIndices(QEL_ProfileSurface& s, QEL_ListOfSizeType const& indices)
+    {
+        s.m_targetSurfaceIndices = indices;
+    }
+    static ListOfQEL_2dPoint const& transformationData(QEL_ProfileSurface const& s) { return s.m_transformationData; }
     static ListOfQEL_2dPoint const& baseParameters(QEL_ProfileSurface const& s) { return s.m_baseSurfaceParameters; }
     static QEL_ListOfBool const& flipped(QEL_ProfileSurface const& s) { return s.m_baseSurfaceFlipped; }
     static double tolerance(QEL_ProfileSurface const& s) { return s.m_railClosureTolerance; }
@@ -66,6 +78,10 @@ struct ProfileSurfaceAudit {
         return s.m_touchRevolutionPoints;
     }
 
+    static bool slidingCurve(QEL_ProfileSurface const& s, QEL_CoordinateSystem3d const& frame, QEL_Curve3d_ptr& c)
+    {
+        return s.evalSlidingCurve(frame, c);
+    }
     static void baseSurfaceInfo(QEL_ProfileSurface const& s, double t, QEL_3dPoint const& p, std::size_t& index,
                                 QEL_2dPoint& uv)
     {
@@ -147,6 +163,14 @@ inline QEL_NurbsCurve3d_ptr placedOnRail(QEL_NurbsCurve3d_ptr const& profile, QE
 {
     profile->transform(QEL_Transformation3d(rail->getPointAt(station) - profile->getPointAtStart()));
     return profile;
+}
+
+inline ListOfQEL_Surface3d_ptr listOfSurfaces(std::vector<QEL_Surface3d_ptr> const& v)
+{
+    ListOfQEL_Surface3d_ptr list;
+    for (auto const& s : v)
+        list.Append(s);
+    return list;
 }
 
 inline QEL_3dVector axisOf(QEL_CoordinateSystem3d const& f, std::size_t i) { return f.Axis(i); }

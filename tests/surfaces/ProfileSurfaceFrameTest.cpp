@@ -47,14 +47,6 @@ QEL_Curve3d_ptr railOnSheet(QEL_Surface3d_ptr const& sheet)
     return c;
 }
 
-ListOfQEL_Surface3d_ptr listOfSurfaces(std::vector<QEL_Surface3d_ptr> const& v)
-{
-    ListOfQEL_Surface3d_ptr list;
-    for (auto const& s : v)
-        list.Append(s);
-    return list;
-}
-
 TEST(ProfileSurfaceFrame, ParallelModeTranslatesUnitAxes)
 {
     QEL_ProfileSurface s;
