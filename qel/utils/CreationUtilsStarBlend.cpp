@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -869,6 +871,157 @@ void firstRows(Star& s, bool freeDistribution, ThirdOrder& third)
     }
 }
 
+// C + sum of c (P - C): an affine combination whose weights, C's included, sum to one.
+QEL_3dPoint combo(QEL_3dPoint const& C, std::initializer_list<std::pair<double, QEL_3dPoint>> terms)
+{
+    QEL_3dVector sum = QEL_3dVector::Zero;
+    for (auto const& t : terms)
+        sum += t.first * (t.second - C);
+    return C + sum;
+}
+
+// Phase 8, second half (seam continuity 2): the fourth-order centre points, the transition
+// reshaping of the first rows and the second rows beside every spoke.
+void secondRows(Star& s, bool freeDistribution, ThirdOrder const& third)
+{
+    const std::size_t n = s.n, d = static_cast<std::size_t>(s.d);
+    const QEL_3dPoint& C = s.C;
+    const double x0 = s.x0, b = s.b, b2 = b * b;
+    std::vector<QEL_3dVector> G(n, QEL_3dVector::Zero);
+    if (n != 4) {
+        std::vector<QEL_3dVector> L(n), U(n), V(n), H(n), R(n);
+        QEL_3dVector sumH = QEL_3dVector::Zero, sumV = QEL_3dVector::Zero;
+        for (std::size_t i = 0; i < n; ++i) {
+            MatrixOfQEL_3dPoint const& N = s.nets[i];
+            const double p = double(s.pu(i)), q = double(s.pv(i));
+            const QEL_3dVector spoke3 = (N(3, 0) - C) - 3.0 * (N(2, 0) - C) + 3.0 * (N(1, 0) - C);
+            const QEL_3dVector other3 = (N(0, 3) - C) - 3.0 * (N(0, 2) - C) + 3.0 * (N(0, 1) - C);
+            L[i] = p * (p - 1) * (p - 2) * (p - 3) *
+                   ((N(4, 0) - C) - 4.0 * (N(3, 0) - C) + 6.0 * (N(2, 0) - C) - 4.0 * (N(1, 0) - C));
+            U[i] = p * (p - 1) * (p - 2) * q *
+                   (((N(3, 1) - N(0, 1)) - 3.0 * (N(2, 1) - N(0, 1)) + 3.0 * (N(1, 1) - N(0, 1))) - spoke3);
+            V[i] = q * (q - 1) * (q - 2) * p *
+                   (((N(1, 3) - N(1, 0)) - 3.0 * (N(1, 2) - N(1, 0)) + 3.0 * (N(1, 1) - N(1, 0))) - other3);
+            if (s.balanced) {
+                const bool odd = i % 2;
+                L[i] = (odd ? 1.0 / (b2 * b2) : b2 * b2) * L[i];
+                U[i] = (odd ? 1.0 / b2 : b2) * U[i];
+                V[i] = (odd ? b2 : 1.0 / b2) * V[i];
+            }
+            H[i] = x0 * (L[i] - (3.0 * s.f[i % 2]) * third.J[i]);
+            sumH += H[i];
+            sumV += V[i];
+        }
+        const QEL_3dVector D = (0.5 * sumH - sumV) / double(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            V[i] += D;
+            U[i] -= D;
+        }
+        const double X0 = s.X[0], X1 = s.X[1];
+        double c[2] = {2 * b * x0, 2 * x0 / b}, e[2] = {0.0, 0.0};
+        if (s.tA) {
+            c[0] = x0 * b * (3 * X0 + 4) / (X0 + 2), c[1] = x0 * (3 * X1 + 4) / (b * (X1 + 2));
+            e[0] = 2 * b * X0 / (X0 + 2), e[1] = 2 * X1 / (b * (X1 + 2));
+        } else if (s.tB) {
+            c[0] = 2 * b * x0 - s.Q[0] / b, c[1] = 2 * x0 / b - b * s.Q[1];
+            e[0] = 2 * s.Q[0], e[1] = 2 * s.Q[1];
+        }
+        std::vector<QEL_3dVector> const &A = third.A, &B = third.B;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t a = s.prev(i);
+            R[i] = x0 * (U[i] - V[a]) - c[i % 2] * (B[i] - A[a]);
+            if (s.tA)
+                R[i] += e[i % 2] * (A[i] - B[a]);
+            else if (s.tB)
+                R[i] -= e[i % 2] * (s.W[i] - s.W[a]);
+        }
+        G[0] = R[0];
+        for (std::size_t i = 1; i < n; ++i)
+            G[0] += (double(i) / double(n)) * R[i];
+        for (std::size_t i = 1; i < n; ++i)
+            G[i] = G[i - 1] + R[i];
+        for (std::size_t i = 0; i < n; ++i) {
+            MatrixOfQEL_3dPoint& N = s.nets[i];
+            const bool odd = i % 2;
+            const QEL_3dVector Us = s.balanced ? (odd ? b2 : 1.0 / b2) * U[i] : U[i];
+            const QEL_3dVector Vs = s.balanced ? (odd ? 1.0 / b2 : b2) * V[i] : V[i];
+            const double p = double(s.pu(i)), q = double(s.pv(i));
+            N(3, 1) = combo(C, {{1.0, N(3, 0)}, {-3.0, N(2, 0)}, {3.0, N(1, 0)}, {3.0, N(2, 1)}, {-3.0, N(1, 1)},
+                                {1.0, N(0, 1)}}) +
+                      Us / (p * (p - 1) * (p - 2) * q);
+            N(1, 3) = combo(C, {{1.0, N(0, 3)}, {-3.0, N(0, 2)}, {3.0, N(0, 1)}, {3.0, N(1, 2)}, {-3.0, N(1, 1)},
+                                {1.0, N(1, 0)}}) +
+                      Vs / (q * (q - 1) * (q - 2) * p);
+        }
+    }
+    const double p0 = double(s.p[0]), p1 = double(s.p[1]);
+    for (std::size_t i = 0; i < n; ++i) {
+        MatrixOfQEL_3dPoint& N = s.nets[i];
+        N(2, 2) = combo(C, {{2.0, N(2, 1)}, {-4.0, N(1, 1)}, {2.0, N(0, 1)}, {-1.0, N(2, 0)}, {2.0, N(1, 0)},
+                            {2.0, N(1, 2)}, {-1.0, N(0, 2)}}) +
+                  G[i] / (p0 * (p0 - 1) * p1 * (p1 - 1));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t a = s.prev(i), p = s.p[a % 2];
+        const double q = double(s.p[i % 2]), X = s.X[i % 2], Qv = s.Q[i % 2];
+        MatrixOfQEL_3dPoint &Na = s.nets[a], &Ni = s.nets[i];
+        ListOfQEL_3dPoint S;
+        for (std::size_t k = 0; k <= p; ++k)
+            S.Append(Na(0, k));
+        ListOfQEL_3dVector F;
+        if (s.tA || s.tB) {
+            ListOfQEL_3dVector E;
+            for (std::size_t k = 0; k <= p; ++k)
+                E.Append(Ni(k, 1) - Na(1, k));
+            const double dp = double(p);
+            if (s.tA) {
+                // E becomes the product of F with the linear function X + 2 at the centre, 2 at the strip.
+                F.resize(p);
+                for (std::size_t k = 0; k < p; ++k)
+                    F[k] = QEL_3dVector::Zero;
+                F[0] = E[0] / (X + 2);
+                for (std::size_t k = 1; k <= 3; ++k)
+                    F[k] = (dp * E[k] - (2.0 * double(k)) * F[k - 1]) / (double(p - k) * (X + 2));
+                F[p - 1] = E[p] / 2.0;
+                for (std::size_t k = p - 1; k >= p - d && k > 0; --k)
+                    F[k - 1] = (dp * E[k] - (double(p - k) * (X + 2)) * F[k]) / (2.0 * double(k));
+                QEL_CreationUtils::completeBezierPolygon(F, 4, d + 1, false);
+                for (std::size_t k = 4; k + d + 1 <= p; ++k)
+                    E[k] = ((double(p - k) * (X + 2)) * F[k] + (2.0 * double(k)) * F[k - 1]) / dp;
+            } else {
+                QEL_CreationUtils::decrementBezierDegree(E, 4, d + 1);
+                F = E;
+                QEL_CreationUtils::incrementBezierDegree(E);
+            }
+            for (std::size_t k = 4; k + d + 1 <= p && k < E.size(); ++k) {
+                const QEL_3dVector delta = (double(p - k) * X / q) * (S[k + 1] - S[k]);
+                Na(1, k) = S[k] + 0.5 * (delta - E[k]);
+                Ni(k, 1) = S[k] + 0.5 * (delta + E[k]);
+            }
+        }
+        ListOfQEL_3dPoint A1, B1, A2, B2;
+        for (std::size_t k = 0; k <= p; ++k) {
+            A1.Append(Na(1, k));
+            B1.Append(Ni(k, 1));
+            A2.Append(Na(2, k));
+            B2.Append(Ni(k, 2));
+        }
+        QEL_CreationUtils::completeBezierPolygon(A2, 3, d + 1, freeDistribution);
+        QEL_CreationUtils::completeBezierPolygon(B2, 3, d + 1, freeDistribution);
+        const std::size_t e = s.w[i] != 0.0 ? 1 : d + 1;
+        const double tq = s.tA ? X * X : (s.tB ? Qv : 0.0);
+        for (std::size_t k = 3; k + e <= p; ++k) {
+            const QEL_3dVector a1 = A1[k + 1] - A1[k], b1 = B1[k + 1] - B1[k];
+            QEL_3dVector gamma = (X * double(p - k) / (q - 1)) * (b1 - a1);
+            if (tq != 0.0 && k < F.size())
+                gamma += (tq * double(p - k) / ((q - 1) * double(p))) * F[k];
+            const QEL_3dVector m = ((B2[k] - A2[k]) - 2.0 * (B1[k] - A1[k])) - gamma;
+            Na(2, k) = A2[k] + 0.5 * m;
+            Ni(k, 2) = B2[k] - 0.5 * m;
+        }
+    }
+}
+
 // Phase 9: the sector surfaces, their free control points completed.
 bool sectorSurfaces(Star const& s, bool freeDistribution, ListOfQEL_Surface3d_ptr& result)
 {
@@ -996,5 +1149,7 @@ bool QEL_CreationUtils::createStarBlend(ListOfQEL_Strip_ptr const& strips, QEL_3
         return false;
     ThirdOrder third;
     firstRows(s, freeDistribution, third);
+    if (s.c1 == 2)
+        secondRows(s, freeDistribution, third);
     return sectorSurfaces(s, freeDistribution, result);
 }
