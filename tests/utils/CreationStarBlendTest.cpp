@@ -232,11 +232,11 @@ QEL_Surface3dPoint germ(ListOfQEL_Strip_ptr const& strips, std::size_t j, double
 TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes)
 {
     for (std::size_t n : {3u, 4u, 5u, 6u, 7u, 8u}) {
-        for (int centre : {1, 2, 3, 4}) {
+        for (int variant : {1, 2, 3, 4}) {
             const ListOfQEL_Strip_ptr strips = polygonStrips(n, kSaddle);
             Options o;
-            o.centre = 1 + centre % 2;
-            o.balance = centre > 2 ? 0.8 : 1.0;
+            o.centre = 1 + variant % 2;
+            o.balance = variant > 2 ? 0.8 : 1.0;
             // Six balanced spokes with curvature at the centre meet only roughly.
             if (n == 6 && o.balance != 1.0 && o.centre == 2)
                 continue;
@@ -260,7 +260,7 @@ TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes)
                     const double t = (q + 0.5) / 20.0;
                     const QEL_Surface3dPoint x = at(S, t, 0.0, 1), y = at(P, 0.0, t, 1);
                     EXPECT_LT(x.Position().Dist(y.Position()), 1e-12);
-                    EXPECT_LT(angleBetween(x.getNormal(), y.getNormal()), 1e-6) << n << " " << centre << " " << i << " " << t;
+                    EXPECT_LT(angleBetween(x.getNormal(), y.getNormal()), 1e-6) << n << " " << variant << " " << i << " " << t;
                 }
                 EXPECT_LT(at(S, 0, 0, 0).Position().Dist(at(sector(list, 0), 0, 0, 0).Position()), 1e-14);
             }
@@ -333,16 +333,15 @@ TEST(CreationStarBlend, CurvatureContinuousSeams)
     struct Case {
         std::size_t n;
         bool t1, t2;
-        double balance;
     };
-    const Case cases[] = {{3, false, false, 1.0}, {4, false, false, 1.0}, {5, false, false, 1.0},
-                          {5, true, false, 1.0},  {5, false, true, 1.0},  {6, false, false, 1.0},
-                          {6, false, true, 1.0},  {7, true, false, 1.0},  {8, false, false, 1.0}, {8, false, true, 1.0}};
+    const Case cases[] = {{3, false, false}, {4, false, false}, {5, false, false}, {5, true, false},
+                          {5, false, true},  {6, false, false}, {6, false, true},  {7, true, false},
+                          {8, false, false}, {8, false, true}};
     for (Case const& c : cases) {
         const ListOfQEL_Strip_ptr strips = polygonStrips(c.n, kSaddle, 2);
         Options o;
         o.seam = o.centre = 2;
-        o.t1 = c.t1, o.t2 = c.t2, o.balance = c.balance;
+        o.t1 = c.t1, o.t2 = c.t2;
         ListOfQEL_Surface3d_ptr list;
         ASSERT_TRUE(star(strips, o, list)) << c.n;
         ASSERT_EQ(list.size(), c.n);
@@ -357,6 +356,87 @@ TEST(CreationStarBlend, CurvatureContinuousSeams)
                 const QEL_3dVector across = CrossProduct(n, x.Derivative(1, 0));
                 const double kx = curvatureAlong(x, across, n), ky = curvatureAlong(y, across, n);
                 EXPECT_NEAR(kx, ky, 1e-5 * (1.0 + std::fabs(kx))) << c.n << " " << i << " " << t;
+            }
+        }
+    }
+}
+
+bool sameNets(ListOfQEL_Surface3d_ptr const& a, ListOfQEL_Surface3d_ptr const& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        MatrixOfQEL_3dPoint x, y;
+        if (!sector(a, i).getControlPoints(x) || !sector(b, i).getControlPoints(y) || x.rowCount() != y.rowCount() ||
+            x.columnCount() != y.columnCount())
+            return false;
+        for (std::size_t r = 0; r < x.rowCount(); ++r)
+            for (std::size_t c = 0; c < x.columnCount(); ++c)
+                if (!(x(r, c) == y(r, c)))
+                    return false;
+    }
+    return true;
+}
+
+TEST(CreationStarBlend, EquivalentSettingsGiveTheSameSectors)
+{
+    struct Case {
+        const char* what;
+        std::size_t n;
+        Options a, b;
+        bool same;
+    };
+    Options seam2;
+    seam2.seam = seam2.centre = 2;
+    Options t1 = seam2, t2 = seam2, both = seam2, v9 = seam2, t1b = seam2, b13 = seam2;
+    t1.t1 = true, t2.t2 = true, both.t1 = both.t2 = true, v9.degreeV = 9;
+    t1b.t1 = true, t1b.balance = 1.3, b13.balance = 1.3;
+    const Case cases[] = {
+        {"three strips take the second transition", 3, seam2, t2, true},
+        {"both transitions are none", 5, seam2, both, true},
+        {"the first transition differs", 5, seam2, t1, false},
+        {"odd n ignores degreeV", 5, seam2, v9, true},
+        {"even n uses degreeV", 6, seam2, v9, false},
+        {"six with the first transition ignore the balance", 6, t1, t1b, true},
+        {"eight are balanced", 8, seam2, b13, false},
+    };
+    for (Case const& c : cases) {
+        const ListOfQEL_Strip_ptr strips = polygonStrips(c.n, kSaddle, 2);
+        ListOfQEL_Surface3d_ptr a, b;
+        ASSERT_TRUE(star(strips, c.a, a)) << c.what;
+        ASSERT_TRUE(star(strips, c.b, b)) << c.what;
+        EXPECT_EQ(sameNets(a, b), c.same) << c.what;
+    }
+}
+
+TEST(CreationStarBlend, RationalExactStripAndPositionOnlyStrips)
+{
+    ListOfQEL_Strip_ptr strips = flatCubicStrips(5);
+    {
+        ListOfQEL_3dPoint points;
+        QEL_NurbsCurve3d_ptr(strips[2]->getNurbsCurve(false))->getControlPoints(points);
+        QEL_ListOfDouble weights;
+        for (double w : {1.0, 1.6, 0.7, 1.0})
+            weights.Append(w);
+        QEL_NurbsCurve3d_ptr curve;
+        curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, QEL_Interval::Unit), &points, &weights));
+        strips[2].Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(curve), QEL_3dVector(-0.1, -0.2, 0.0)));
+        strips[2]->setCrossDerivativeDepth(1);
+    }
+    for (int depth : {1, 0}) {
+        for (std::size_t i = 0; i < 5; ++i)
+            strips[i]->setCrossDerivativeDepth(depth);
+        ListOfQEL_Surface3d_ptr list;
+        ASSERT_TRUE(star(strips, Options(), list));
+        for (std::size_t i = 0; i < 5; ++i) {
+            QEL_NurbsSurface3d const& S = sector(list, i);
+            EXPECT_TRUE(S.isRational());
+            for (int q = 0; q <= 10; ++q) {
+                const double s = q / 10.0;
+                QEL_3dPoint a = strips[i]->getPointAt(0.5 + 0.5 * s), b = strips[(i + 1) % 5]->getPointAt(0.5 - 0.5 * s);
+                EXPECT_LT(at(S, 1.0, s, 0).Position().Dist(a), 1e-12) << depth << " " << i << " " << s;
+                EXPECT_LT(at(S, s, 1.0, 0).Position().Dist(b), 1e-12) << depth << " " << i << " " << s;
+                EXPECT_LT(std::fabs(at(S, 0.5 * s, s, 0).Position().z), 1e-12);
             }
         }
     }
