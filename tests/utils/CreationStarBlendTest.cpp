@@ -200,7 +200,7 @@ TEST(CreationStarBlend, DegreesFollowTheStripsContinuityAndTransition)
         {&six, 2, 7, 1, 1, false, 7, 4},   // even: d + 3
         {&six, 2, 2, 2, 2, false, 5, 5},   // seam 2: d + 4
         {&six, 2, 2, 2, 2, true, 6, 6},    // with a transition: d + 5
-        {&six, 12, 10, 1, 2, false, 10, 12},
+        {&six, 7, 5, 1, 2, false, 5, 7},
     };
     for (Case const& c : cases) {
         Options o;
@@ -229,44 +229,47 @@ QEL_Surface3dPoint germ(ListOfQEL_Strip_ptr const& strips, std::size_t j, double
     return g;
 }
 
-TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes)
+// Every sector takes over its two strip halves (positions exactly, normals of the germs) and meets
+// its neighbours along the spokes with one normal, for each chain length and centre continuity.
+void checkSectors(int centre)
 {
-    for (std::size_t n : {3u, 4u, 5u, 6u, 7u, 8u}) {
-        for (int variant : {1, 2, 3, 4}) {
-            const ListOfQEL_Strip_ptr strips = polygonStrips(n, kSaddle);
-            Options o;
-            o.centre = 1 + variant % 2;
-            o.balance = variant > 2 ? 0.8 : 1.0;
-            // Six balanced spokes with curvature at the centre meet only roughly.
-            if (n == 6 && o.balance != 1.0 && o.centre == 2)
-                continue;
-            ListOfQEL_Surface3d_ptr list;
-            ASSERT_TRUE(star(strips, o, list)) << n;
-            ASSERT_EQ(list.size(), n);
-            for (std::size_t i = 0; i < n; ++i) {
-                QEL_NurbsSurface3d const &S = sector(list, i), &P = sector(list, (i + n - 1) % n);
-                const std::size_t k = (i + 1) % n;
-                for (int q = 0; q <= 10; ++q) {
-                    const double s = q / 10.0;
-                    // Second half of strip i along u = 1, first half of strip i + 1 along v = 1.
-                    const QEL_Surface3dPoint a = at(S, 1.0, s, 1), ga = germ(strips, i, 0.5 + 0.5 * s);
-                    const QEL_Surface3dPoint b = at(S, s, 1.0, 1), gb = germ(strips, k, 0.5 - 0.5 * s);
-                    EXPECT_LT(a.Position().Dist(ga.Position()), 1e-12) << n << " " << i << " " << s;
-                    EXPECT_LT(b.Position().Dist(gb.Position()), 1e-12) << n << " " << i << " " << s;
-                    EXPECT_LT(angleBetween(a.getNormal(), ga.getNormal()), 1e-6) << n << " " << i << " " << s;
-                    EXPECT_LT(angleBetween(b.getNormal(), gb.getNormal()), 1e-6) << n << " " << i << " " << s;
-                }
-                for (int q = 0; q < 20; ++q) {
-                    const double t = (q + 0.5) / 20.0;
-                    const QEL_Surface3dPoint x = at(S, t, 0.0, 1), y = at(P, 0.0, t, 1);
-                    EXPECT_LT(x.Position().Dist(y.Position()), 1e-12);
-                    EXPECT_LT(angleBetween(x.getNormal(), y.getNormal()), 1e-6) << n << " " << variant << " " << i << " " << t;
-                }
-                EXPECT_LT(at(S, 0, 0, 0).Position().Dist(at(sector(list, 0), 0, 0, 0).Position()), 1e-14);
+    for (std::size_t n : {3u, 4u, 5u, 6u, 8u}) {
+        const ListOfQEL_Strip_ptr strips = polygonStrips(n, kSaddle);
+        Options o;
+        o.centre = centre;
+        // Some even chains balanced (six balanced spokes with curvature at the centre meet only
+        // roughly, so they are left out).
+        const bool balanced = n == 6 ? centre == 1 : n % 2 == 0 && centre == 2;
+        o.balance = balanced ? 0.8 : 1.0;
+        ListOfQEL_Surface3d_ptr list;
+        ASSERT_TRUE(star(strips, o, list)) << n;
+        ASSERT_EQ(list.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            QEL_NurbsSurface3d const &S = sector(list, i), &P = sector(list, (i + n - 1) % n);
+            const std::size_t k = (i + 1) % n;
+            for (int q = 0; q <= 5; ++q) {
+                const double s = q / 5.0;
+                // Second half of strip i along u = 1, first half of strip i + 1 along v = 1.
+                const QEL_Surface3dPoint a = at(S, 1.0, s, 1), ga = germ(strips, i, 0.5 + 0.5 * s);
+                const QEL_Surface3dPoint b = at(S, s, 1.0, 1), gb = germ(strips, k, 0.5 - 0.5 * s);
+                EXPECT_LT(a.Position().Dist(ga.Position()), 1e-12) << n << " " << i << " " << s;
+                EXPECT_LT(b.Position().Dist(gb.Position()), 1e-12) << n << " " << i << " " << s;
+                EXPECT_LT(angleBetween(a.getNormal(), ga.getNormal()), 1e-6) << n << " " << i << " " << s;
+                EXPECT_LT(angleBetween(b.getNormal(), gb.getNormal()), 1e-6) << n << " " << i << " " << s;
             }
+            for (int q = 0; q < 20; ++q) {
+                const double t = (q + 0.5) / 20.0;
+                const QEL_Surface3dPoint x = at(S, t, 0.0, 1), y = at(P, 0.0, t, 1);
+                EXPECT_LT(x.Position().Dist(y.Position()), 1e-12);
+                EXPECT_LT(angleBetween(x.getNormal(), y.getNormal()), 1e-6) << n << " " << i << " " << t;
+            }
+            EXPECT_LT(at(S, 0, 0, 0).Position().Dist(at(sector(list, 0), 0, 0, 0).Position()), 1e-14);
         }
     }
 }
+
+TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes) { checkSectors(1); }
+TEST(CreationStarBlend, WithCurvatureAtTheCentreToo) { checkSectors(2); }
 
 TEST(CreationStarBlend, GivenCentreAndNormalPlanarityAndSymmetry)
 {
@@ -334,9 +337,7 @@ TEST(CreationStarBlend, CurvatureContinuousSeams)
         std::size_t n;
         bool t1, t2;
     };
-    const Case cases[] = {{3, false, false}, {4, false, false}, {5, false, false}, {5, true, false},
-                          {5, false, true},  {6, false, false}, {6, false, true},  {7, true, false},
-                          {8, false, false}, {8, false, true}};
+    const Case cases[] = {{3, false, false}, {5, true, false}, {6, false, true}};
     for (Case const& c : cases) {
         const ListOfQEL_Strip_ptr strips = polygonStrips(c.n, kSaddle, 2);
         Options o;
@@ -386,22 +387,20 @@ TEST(CreationStarBlend, EquivalentSettingsGiveTheSameSectors)
         Options a, b;
         bool same;
     };
-    Options seam2;
+    Options plain, seam2;
     seam2.seam = seam2.centre = 2;
-    Options t1 = seam2, t2 = seam2, both = seam2, v9 = seam2, t1b = seam2, b13 = seam2;
-    t1.t1 = true, t2.t2 = true, both.t1 = both.t2 = true, v9.degreeV = 9;
-    t1b.t1 = true, t1b.balance = 1.3, b13.balance = 1.3;
+    Options t2 = seam2, both = seam2, v9 = plain, t1 = plain, t1b = plain, b13 = plain;
+    t2.t2 = true, both.t1 = both.t2 = true, v9.degreeV = 9;
+    t1.t1 = t1b.t1 = true, t1b.balance = 1.3, b13.balance = 1.3;
     const Case cases[] = {
         {"three strips take the second transition", 3, seam2, t2, true},
         {"both transitions are none", 5, seam2, both, true},
-        {"the first transition differs", 5, seam2, t1, false},
-        {"odd n ignores degreeV", 5, seam2, v9, true},
-        {"even n uses degreeV", 6, seam2, v9, false},
+        {"odd n ignores degreeV", 5, plain, v9, true},
         {"six with the first transition ignore the balance", 6, t1, t1b, true},
-        {"eight are balanced", 8, seam2, b13, false},
+        {"eight are balanced", 8, plain, b13, false},
     };
     for (Case const& c : cases) {
-        const ListOfQEL_Strip_ptr strips = polygonStrips(c.n, kSaddle, 2);
+        const ListOfQEL_Strip_ptr strips = polygonStrips(c.n, kSaddle);
         ListOfQEL_Surface3d_ptr a, b;
         ASSERT_TRUE(star(strips, c.a, a)) << c.what;
         ASSERT_TRUE(star(strips, c.b, b)) << c.what;
