@@ -569,7 +569,8 @@ bool boundaryRows(Star& s, Chain const& chain, Privates const& calls, bool freeD
             Side side = chain.sides[i];
             side.range = half(i, h);
             ListOfQEL_3dPoint samples[3];
-            if (!sampleRows(side, params[q], s.d, p, LA, LB, samples, 0.5, h == 0 ? 0.0 : 1.0))
+            // The rows step inwards across the strip, where the sectors have the other parity's degree.
+            if (!sampleRows(side, params[q], s.d, s.p[1 - q], LA, LB, samples, 0.5, h == 0 ? 0.0 : 1.0))
                 return false;
             for (std::size_t r = 0; r <= d; ++r) {
                 if (r == 0 && curves[i].IsValid())
@@ -706,16 +707,15 @@ bool centreAndSpokes(Star& s, Privates const& calls, QEL_3dPoint const& centre, 
             Kbar += k / dn;
         const double sigma = x0 * x0 / (x0b - x0);
         double gamma[2] = {0.0, 0.0};
-        const bool plain = s.c1 == 1 || (!s.tA && !s.tB);
-        // n = 6 balanced: the balanced weights would divide by x0' + x0 = 0.
-        if (s.n == 6 && s.balanced) {
-        } else if (plain) {
+        // Six balanced spokes keep the weights 0: the balanced ones would divide by x0' + x0 = 0.
+        const bool plain = (s.c1 == 1 || (!s.tA && !s.tB)) && !(n == 6 && s.balanced);
+        if (plain) {
             gamma[0] = gamma[1] = sigma;
             if (s.balanced) {
                 gamma[0] = (x0 / s.b + x0b * s.b) * sigma / (x0b + x0);
                 gamma[1] = (x0b / s.b + x0 * s.b) * sigma / (x0b + x0);
             }
-        } else if (s.tA && s.balanced) {
+        } else if (s.c1 == 2 && s.tA && s.balanced) {
             const double X0 = s.X[0], X1 = s.X[1];
             const double Delta = 4 * x0 * (X0 - X1) / ((X0 + 2) * (x0b - x0) * (X1 + 2));
             gamma[0] = (x0b / s.b - x0 * s.b) * Delta / (x0b + x0);

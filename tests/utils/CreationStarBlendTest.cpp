@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -231,12 +233,14 @@ QEL_Surface3dPoint germ(ListOfQEL_Strip_ptr const& strips, std::size_t j, double
 
 // Every sector takes over its two strip halves (positions exactly, normals of the germs) and meets
 // its neighbours along the spokes with one normal, for each chain length and centre continuity.
-void checkSectors(int centre)
+void checkSectors(int centre, std::initializer_list<std::size_t> sizes, std::uint64_t degreeU = 0,
+                  std::uint64_t degreeV = 0)
 {
-    for (std::size_t n : {3u, 4u, 5u, 6u, 8u}) {
+    for (std::size_t n : sizes) {
         const ListOfQEL_Strip_ptr strips = polygonStrips(n, kSaddle);
         Options o;
         o.centre = centre;
+        o.degreeU = degreeU, o.degreeV = degreeV;
         // Some even chains balanced (six balanced spokes with curvature at the centre meet only
         // roughly, so they are left out).
         const bool balanced = n == 6 ? centre == 1 : n % 2 == 0 && centre == 2;
@@ -268,8 +272,10 @@ void checkSectors(int centre)
     }
 }
 
-TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes) { checkSectors(1); }
-TEST(CreationStarBlend, WithCurvatureAtTheCentreToo) { checkSectors(2); }
+TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes) { checkSectors(1, {3, 4, 5, 6, 8}); }
+TEST(CreationStarBlend, WithCurvatureAtTheCentreToo) { checkSectors(2, {3, 4, 5, 6, 8}); }
+// The rows beside a strip are spaced for the degree across it, which is the other parity's.
+TEST(CreationStarBlend, EvenChainsOfTwoDegrees) { checkSectors(1, {4, 6}, 5, 7); }
 
 TEST(CreationStarBlend, GivenCentreAndNormalPlanarityAndSymmetry)
 {
