@@ -233,17 +233,17 @@ QEL_Surface3dPoint germ(ListOfQEL_Strip_ptr const& strips, std::size_t j, double
 
 // Every sector takes over its two strip halves (positions exactly, normals of the germs) and meets
 // its neighbours along the spokes with one normal, for each chain length and centre continuity.
-void checkSectors(int centre, std::initializer_list<std::size_t> sizes, std::uint64_t degreeU = 0,
+void checkSectors(int centre, std::initializer_list<std::size_t> sizes, int depth = 1, std::uint64_t degreeU = 0,
                   std::uint64_t degreeV = 0)
 {
     for (std::size_t n : sizes) {
-        const ListOfQEL_Strip_ptr strips = polygonStrips(n, kSaddle);
+        const ListOfQEL_Strip_ptr strips = polygonStrips(n, kSaddle, depth);
         Options o;
         o.centre = centre;
         o.degreeU = degreeU, o.degreeV = degreeV;
-        // Some even chains balanced (six balanced spokes with curvature at the centre meet only
-        // roughly, so they are left out).
-        const bool balanced = n == 6 ? centre == 1 : n % 2 == 0 && centre == 2;
+        // Some even chains of depth 1 balanced (six balanced spokes with curvature at the centre,
+        // and balanced strips of depth 2, meet only roughly, so they are left out).
+        const bool balanced = depth == 1 && (n == 6 ? centre == 1 : n % 2 == 0 && centre == 2);
         o.balance = balanced ? 0.8 : 1.0;
         ListOfQEL_Surface3d_ptr list;
         ASSERT_TRUE(star(strips, o, list)) << n;
@@ -275,7 +275,8 @@ void checkSectors(int centre, std::initializer_list<std::size_t> sizes, std::uin
 TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes) { checkSectors(1, {3, 4, 5, 6, 8}); }
 TEST(CreationStarBlend, WithCurvatureAtTheCentreToo) { checkSectors(2, {3, 4, 5, 6, 8}); }
 // The rows beside a strip are spaced for the degree across it, which is the other parity's.
-TEST(CreationStarBlend, EvenChainsOfTwoDegrees) { checkSectors(1, {4, 6}, 5, 7); }
+TEST(CreationStarBlend, EvenChainsOfTwoDegrees) { checkSectors(1, {4, 6}, 1, 5, 7); }
+TEST(CreationStarBlend, StripsOfDepthTwo) { checkSectors(2, {3, 4, 7}, 2); }
 
 TEST(CreationStarBlend, GivenCentreAndNormalPlanarityAndSymmetry)
 {
