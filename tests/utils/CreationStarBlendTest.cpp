@@ -241,9 +241,10 @@ void checkSectors(int centre, std::initializer_list<std::size_t> sizes, int dept
         Options o;
         o.centre = centre;
         o.degreeU = degreeU, o.degreeV = degreeV;
-        // Some even chains of depth 1 balanced (six balanced spokes with curvature at the centre,
-        // and balanced strips of depth 2, meet only roughly, so they are left out).
-        const bool balanced = depth == 1 && (n == 6 ? centre == 1 : n % 2 == 0 && centre == 2);
+        // Some even chains balanced. Left out: six balanced spokes with curvature at the centre,
+        // and balanced strips of depth 2 at the automatic degree, whose rows are fitted inexactly.
+        const bool balanced =
+            (depth == 1 || degreeU >= 6) && (n == 6 ? centre == 1 : n % 2 == 0 && centre == 2);
         o.balance = balanced ? 0.8 : 1.0;
         ListOfQEL_Surface3d_ptr list;
         ASSERT_TRUE(star(strips, o, list)) << n;
@@ -276,7 +277,11 @@ TEST(CreationStarBlend, SectorsTakeOverTheStripsAndMeetAlongTheSpokes) { checkSe
 TEST(CreationStarBlend, WithCurvatureAtTheCentreToo) { checkSectors(2, {3, 4, 5, 6, 8}); }
 // The rows beside a strip are spaced for the degree across it, which is the other parity's.
 TEST(CreationStarBlend, EvenChainsOfTwoDegrees) { checkSectors(1, {4, 6}, 1, 5, 7); }
-TEST(CreationStarBlend, StripsOfDepthTwo) { checkSectors(2, {3, 4, 7}, 2); }
+TEST(CreationStarBlend, StripsOfDepthTwo)
+{
+    checkSectors(2, {3, 4, 7}, 2);
+    checkSectors(2, {8}, 2, 6, 6);
+}
 
 TEST(CreationStarBlend, GivenCentreAndNormalPlanarityAndSymmetry)
 {
