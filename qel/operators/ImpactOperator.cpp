@@ -78,16 +78,6 @@ void QEL_ImpactOperator::init()
     reinit(QEL_ListOfSizeType());
 }
 
-void QEL_ImpactOperator::reinit(const QEL_ListOfSizeType& objects)
-{
-    if (!isInitialized())
-        return;
-    ++m_rebindCount;
-    m_lastRebind = objects;
-    // Not built yet: binding the listed objects (control points or samples, frames at the feet)
-    // waits for the binding kernel; until then the binding lists stay as init sized them.
-}
-
 void QEL_ImpactOperator::rebindAll() { reinit(QEL_ListOfSizeType()); }
 
 bool QEL_ImpactOperator::run() { return apply(false); }
