@@ -5,11 +5,11 @@
 #include <random>
 
 #include "ImpactOperatorAccess.h"
-#include "qel/curves/PolylineCurve2d.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Unset.h"
 #include "../support/ArrayMeshAdapter.h"
 #include "../support/PointLists.h"
+#include "../support/RectangleLoops.h"
 #include "../support/TestCurves.h"
 
 using Access = qel_detail::ImpactOperatorAccess;
@@ -368,12 +368,9 @@ TEST(ImpactOperatorRebinding, FaceSamplesRunAlongTheTrimsThenOverTheGrid)
 {
     // The loop u, v in [0.2, 0.8] on the plane (2u, 3v, 0).
     const QEL_Surface3d_ptr s = plane23();
-    const QEL_2dPoint c[5] = {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}, {0.2, 0.2}};
-    ListOfQEL_Curve2d_ptr loop;
-    for (int k = 0; k < 4; ++k)
-        loop.Append(make<QEL_Curve2d_ptr>(new QEL_PolylineCurve2d(c[k], c[k + 1], QEL_Interval::Unit)));
+    const QEL_2dPoint c[4] = {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}};
     QEL_Face_ptr face = make<QEL_Face_ptr>(new QEL_Face(s));
-    ASSERT_TRUE(face->setOuterLoop(loop, false));
+    ASSERT_TRUE(face->setOuterLoop(qel_test::rectangleLoop(0.2, 0.2, 0.8, 0.8, false), false));
     QEL_ImpactOperator op;
     op.setMinDegree(3);
     op.setGeometryObjects(objects({face}));
