@@ -75,6 +75,19 @@ void QEL_ImpactOperator::init()
     m_pointMeshLocation.resize(m);
     m_pointLocalCoordinates.resize(m);
     m_usedReferences.resize(m);
+    // The lists changed: no object keeps the record of whatever stood at its index before.
+    for (size_t i = 0; i < m; ++i) {
+        m_pointReference[i].RemoveAll(true);
+        m_pointDistance[i].RemoveAll(true);
+        m_pointLateralOffset[i].RemoveAll(true);
+        m_pointParamU[i].RemoveAll(true);
+        m_pointParamV[i].RemoveAll(true);
+        m_pointMeshLocation[i].RemoveAll(true);
+        m_pointLocalCoordinates[i].RemoveAll(true);
+        m_usedReferences[i].RemoveAll(true);
+        m_minDistance[i] = std::numeric_limits<double>::max();
+        m_maxDistance[i] = std::numeric_limits<double>::min();
+    }
     reinit(QEL_ListOfSizeType());
 }
 

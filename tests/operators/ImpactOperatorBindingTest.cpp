@@ -336,6 +336,13 @@ TEST(ImpactOperatorBinding, UnboundPointsStayOutOfTheRecord)
     EXPECT_EQ(Access::pointReference(mixed, 0), sizes({0, UNBOUND, 1}));
     EXPECT_EQ(Access::usedReferences(mixed, 0), sizes({0, 1}));
     EXPECT_NEAR(Access::maxDistance(mixed, 0), 2.0, 1e-12);
+    // An object of no known kind in place of a bound one keeps no record of it.
+    mixed.setReferenceObjects(ListOfQEL_Geometry3d_ptr());
+    mixed.setGeometryObjects(objects({make(new QEL_SurfaceTopology())}));
+    mixed.setReferenceObjects(objects({vertexAt({0, 0, 0})}));
+    EXPECT_EQ(Access::pointReference(mixed, 0).size(), 0u);
+    EXPECT_EQ(Access::localCoordinates(mixed, 0).size(), 0u);
+    EXPECT_EQ(Access::usedReferences(mixed, 0).size(), 0u);
 }
 
 TEST(ImpactOperatorRebinding, ControlPointModeFollowsTheMinimumDegree)
