@@ -314,6 +314,20 @@ TEST(ImpactOperatorBinding, ExtensionCarriesAPointBeyondTheEnd)
         EXPECT_NEAR(Access::pointDistance(op, 0)[0], 0.2, 1e-6);
         EXPECT_NEAR(Access::lateralOffset(op, 0)[0], 0.0, 1e-6);
     }
+    // A vertex 0.54 away, the segment's end 0.5385: the segment wins, but clearly only when the
+    // vertex is not examined before it.
+    const QEL_3dPoint p(1.5, 0.2, 0);
+    for (bool vertexFirst : {true, false}) {
+        SCOPED_TRACE(vertexFirst);
+        const QEL_Geometry3d_ptr line = segment({0, 0, 0}, {1, 0, 0});
+        const QEL_Geometry3d_ptr near = vertexAt(QEL_3dPoint(1.5, 0.2, 0.54));
+        QEL_ImpactOperator op;
+        op.setExtensionUsage(true);
+        op.setGeometryObjects(objects({vertexAt(p)}));
+        op.setReferenceObjects(vertexFirst ? objects({near, line}) : objects({line, near}));
+        EXPECT_EQ(Access::pointReference(op, 0)[0], vertexFirst ? 1u : 0u);
+        EXPECT_NEAR(Access::paramU(op, 0)[0], vertexFirst ? 1.0 : 1.5, 1e-6);
+    }
 }
 
 TEST(ImpactOperatorBinding, UnboundPointsStayOutOfTheRecord)
