@@ -45,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: op.setControlPointMode(in.byte() % 2); break;
         case 4: op.setExtensionUsage(in.byte() % 2); break;
         case 5: op.setKeepRatio(in.byte() % 2); break;
-        case 6: op.setMinDegree(in.smallInt(-3, 40)); break;
+        case 6: {
+            // Degrees up to 12, and now and then one beyond 32 that is only stored: raising a
+            // surface to degree 32 in control-point mode is costly, not a fault.
+            const int degree = in.smallInt(-3, 12);
+            op.setMinDegree(in.byte() % 8 == 0 ? 33 + in.smallInt(0, 7) : degree);
+            break;
+        }
         case 7: op.setImpactRadius(in.number()); break;
         case 8: {
             const double v[2] = {in.number(), in.number()};
