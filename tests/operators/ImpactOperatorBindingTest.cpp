@@ -6,6 +6,7 @@
 
 #include "ImpactOperatorAccess.h"
 #include "qel/geometry/Surface3dPoint.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/math/Unset.h"
 #include "../support/ArrayMeshAdapter.h"
 #include "../support/PointLists.h"
@@ -418,4 +419,34 @@ TEST(ImpactOperatorRebinding, FaceSamplesRunAlongTheTrimsThenOverTheGrid)
     for (size_t k = 0; k < samples.size(); ++k)
         expectNear(Access::localCoordinates(op, 0)[k] - QEL_3dPoint::Origin,
                    QEL_3dVector(2 * samples[k].x - 1, 3 * samples[k].y - 1.5, 2));
+}
+
+TEST(ImpactOperatorRebinding, ACurvedTrimGivesOneSampleLessThanItsParameters)
+{
+    // The bottom side of the loop as a cubic of six control points, bulging below v = 0.2.
+    ListOfQEL_Curve2d_ptr loop = qel_test::rectangleLoop(0.2, 0.2, 0.8, 0.8, false);
+    ListOfQEL_2dPoint cps;
+    for (int k = 0; k < 6; ++k)
+        cps.Append(QEL_2dPoint(0.2 + 0.12 * k, k == 0 || k == 5 ? 0.2 : 0.15));
+    QEL_NurbsCurve2d_ptr bottom = make<QEL_NurbsCurve2d_ptr>(new QEL_NurbsCurve2d());
+    ASSERT_TRUE(bottom->createClampedUniformCurve(3, cps, QEL_Interval::Unit));
+    loop[0] = bottom;
+    QEL_Face_ptr face = make<QEL_Face_ptr>(new QEL_Face(plane23()));
+    ASSERT_TRUE(face->setOuterLoop(loop, false));
+    QEL_ImpactOperator op;
+    op.setGeometryObjects(objects({face}));
+    op.setReferenceObjects(objects({vertexAt({0, 0, 0})}));
+    const ListOfQEL_2dPoint& samples = Access::trimSamples(op, 0);
+    const QEL_ListOfDouble& weights = Access::trimSampleWeights(op, 0);
+    // Six fit parameters: five samples along the bottom, then one per straight side.
+    ASSERT_GE(samples.size(), 8u);
+    EXPECT_EQ(weights[0], 10.0);
+    for (size_t k = 1; k < 5; ++k) {
+        EXPECT_EQ(weights[k], 1.0);
+        EXPECT_LT(samples[k].y, 0.2);
+        EXPECT_GT(samples[k].x, samples[k - 1].x);
+    }
+    for (size_t k = 5; k < 8; ++k)
+        EXPECT_EQ(weights[k], 10.0);
+    EXPECT_NEAR(Dist(samples[5], QEL_2dPoint(0.8, 0.2)), 0.0, 1e-12);
 }
