@@ -99,20 +99,49 @@ struct TwoPlanes {
 
 // The largest G1 defect between the surface's side at v and the patch's side at w, sampled
 // along x at the surface's feet.
-double g1Defect(QEL_Surface3d const& blend, double v, QEL_Surface3d const& patchSurface, double w)
+double g1Defect(QEL_Surface3d const& blend, double v, QEL_Surface3d const& patchSurface, double w, double shift = 0.0)
 {
     double worst = 0.0;
     const QEL_Interval u = blend.getDomain(QEL_PARAM_U);
     for (int k = 0; k <= 16; ++k) {
         const double t = u.getMin() + u.getLength() * k / 16.0;
         const QEL_Surface3dPoint a = blend.getSurfacePointAt(t, v, 1);
-        const double x = a.Position().X() / 4.0;
+        const double x = (a.Position().X() - shift) / 4.0;
         const QEL_Surface3dPoint b = patchSurface.getSurfacePointAt(x, w, 1);
         const double g0 = QEL_Deviation::G0(a, b);
         const double g1 = QEL_Deviation::G1(a, b);
         worst = std::max({worst, g0, isUnset(g1) ? 1e9 : g1});
     }
     return worst;
+}
+
+// A periodic cubic through eight control points on the circle of radius r about (0, 0, z).
+QEL_Curve3d_ptr periodicCircle(double r, double z)
+{
+    QEL_ListOfDouble knots;
+    for (int k = 0; k <= 8; ++k)
+        knots.Append(k / 8.0);
+    QEL_KnotVector kv(3, knots, true);
+    ListOfQEL_3dPoint points;
+    for (std::size_t i = 0; i < kv.getControlPointCount(); ++i) {
+        const double a = 2.0 * kPi * static_cast<double>(i % 8) / 8.0;
+        points.Append(QEL_3dPoint(r * std::cos(a), r * std::sin(a), z));
+    }
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(kv, &points, nullptr));
+    return QEL_Curve3d_ptr(c);
+}
+
+// A closed clamped cubic, smooth but for a corner at its seam (1, 0, z) scaled by r.
+QEL_Curve3d_ptr cornerLoop(double r, double z)
+{
+    ListOfQEL_3dPoint points = qel_test::points3({QEL_3dPoint(r, 0, z), QEL_3dPoint(0.5 * r, r, z),
+                                                   QEL_3dPoint(-r, r, z), QEL_3dPoint(-r, -r, z),
+                                                   QEL_3dPoint(r, -r, z), QEL_3dPoint(r, 0, z)});
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d());
+    c->createClampedUniformCurve(3, points, QEL_Interval(0, 1));
+    return QEL_Curve3d_ptr(c);
 }
 
 } // namespace
@@ -185,6 +214,81 @@ public:
     }
 };
 
+// Every road through the construction (no law, laws with cross sections, laws with the net
+// completed, scaling stations, degree and segment raises) ends on both tangent planes.
+TEST(BlendSurfaceRun, EveryConstructionRoadMeetsBothTangentPlanes)
+{
+    struct Case {
+        const char* name;
+        int correlation;
+        bool shaping;
+        bool stations;
+        std::size_t degree;
+        std::size_t segments;
+        bool matching;
+    };
+    // Unaligned, the sections alone carry the tangent planes.
+    const Case cases[] = {
+        {"laws and sections", 1, true, false, 0, 0, true},
+        {"sections unaligned", 1, true, false, 0, 0, false},
+        {"laws and completion", 1, false, false, 0, 0, true},
+        {"stations", 0, true, true, 0, 0, true},
+        {"stations unaligned", 0, true, true, 0, 0, false},
+        {"degree and segments", 0, true, false, 5, 4, true},
+    };
+    TwoPlanes planes(0.5);
+    for (Case const& c : cases) {
+        QEL_BlendSurfaceCreator op;
+        planes.configure(op, 1);
+        op.setCorrelationType(static_cast<QEL_ApproxUtils::DiscretisationMethod>(c.correlation), QEL_UNSET);
+        op.setShaping(c.shaping);
+        op.setMatching(c.matching);
+        op.setParameterizationU(c.degree, c.segments);
+        if (c.stations) {
+            const bool flags[2] = {true, false};
+            const double scaling[2] = {1.0, 2.0};
+            op.setEndScaling(0, scaling, flags);
+            op.setInnerScaling(0, qel_test::doubles({1.5, 0.8}), qel_test::listOf<QEL_ListOfBool>(std::vector<bool>{false, true}),
+                               qel_test::points3({QEL_3dPoint(1, 0, 0), QEL_3dPoint(3, 0, 0)}));
+        }
+        ASSERT_TRUE(op.run()) << c.name;
+        QEL_NurbsSurface3d_ptr s = onlyResult(op);
+        ASSERT_FALSE(s.IsNull()) << c.name;
+        if (c.degree != 0) {
+            EXPECT_EQ(s->getDegree(QEL_PARAM_U), c.degree);
+            EXPECT_GE(s->getSpanCount(QEL_PARAM_U), c.segments);
+        }
+        const QEL_Interval v = s->getDomain(QEL_PARAM_V);
+        EXPECT_LT(g1Defect(*s, v.getMin(), *planes.low, 1.0), 1e-6) << c.name;
+        EXPECT_LT(g1Defect(*s, v.getMax(), *planes.high, 0.0, 0.5), 1e-6) << c.name;
+    }
+}
+
+// With the cross direction off the run keeps the angles at which the end curves leave each
+// strip: a at the start and pi - a at the end, measured from the forward tangent.
+TEST(BlendSurfaceRun, RealisedEndAnglesWithoutCrossDirections)
+{
+    TwoPlanes planes(0.5);
+    QEL_BlendSurfaceCreator op;
+    planes.configure(op, 1);
+    op.setCrossDirection(false);
+    const int ends[2] = {1, 1};
+    const double angles[2] = {1.2, 1.4};
+    op.setEndContinuity(0, ends);
+    op.setEndAngle(0, angles);
+    ASSERT_TRUE(op.run());
+    EXPECT_DOUBLE_EQ(op.getRunState().realisedEndAngle[0][0], 1.2);
+    EXPECT_DOUBLE_EQ(op.getRunState().realisedEndAngle[0][1], kPi - 1.4);
+    // Side 1 is measured on the end curves: they leave (0.5, 1, 0.5) towards the chord to
+    // (0, 0, 0) taken into the plane rising at 45 degrees.
+    const double a = op.getRunState().realisedEndAngle[1][0];
+    ASSERT_FALSE(isUnset(a));
+    const QEL_3dVector chord = QEL_3dVector(-0.5, -1, -0.5);
+    const QEL_3dVector normal = QEL_3dVector(0, -1, 1).normalized();
+    const QEL_3dVector inPlane = (chord - normal * (chord * normal)).normalized();
+    EXPECT_NEAR(std::fabs(std::cos(a)), std::fabs(inPlane.X()), 1e-6);
+}
+
 TEST(BlendSurfaceRun, ContinuityAboveTheStripDepthIsLowered)
 {
     QEL_CylinderStrip_ptr a;
@@ -230,6 +334,71 @@ TEST(BlendSurfaceRun, EndCurvesLeaveAlongTheChordOrAtTheEndAngle)
             // The chord from (e ? 4 : 0, 0, 0) to (e ? 5 : 1, 1, 0.5) in the plane z = 0.
             const QEL_3dVector expected = angle ? QEL_3dVector(0, 1, 0) : QEL_3dVector(1, 1, 0).normalized();
             EXPECT_LT((across - expected).Length(), 1e-6) << angle << " " << e;
+        }
+    }
+}
+
+TEST(BlendSurfaceRun, ClosedStripsGiveOneClosedSurface)
+{
+    QEL_BlendSurfaceCreator op;
+    op.setInputStrips(twoChains(cylinderStrip(periodicCircle(1.0, 0.0), QEL_3dVector::ZAxis),
+                                cylinderStrip(periodicCircle(1.5, 1.0), QEL_3dVector::ZAxis)),
+                      kNone);
+    ASSERT_TRUE(op.run());
+    QEL_NurbsSurface3d_ptr s = onlyResult(op);
+    ASSERT_FALSE(s.IsNull());
+    EXPECT_GE(s->getSeamContinuity(QEL_PARAM_U, 1e-6), 1);
+
+    op.setInputStrips(twoChains(cylinderStrip(cornerLoop(1.0, 0.0), QEL_3dVector::ZAxis),
+                                cylinderStrip(cornerLoop(1.5, 1.0), QEL_3dVector::ZAxis)),
+                      kNone);
+    ASSERT_TRUE(op.run());
+    s = onlyResult(op);
+    ASSERT_FALSE(s.IsNull());
+    const std::size_t nU = s->getControlPointCount(QEL_PARAM_U);
+    for (std::size_t j = 0; j < s->getControlPointCount(QEL_PARAM_V); ++j) {
+        QEL_3dPoint first;
+        QEL_3dPoint last;
+        s->getControlPoint(0, j, first);
+        s->getControlPoint(nU - 1, j, last);
+        EXPECT_LT(first.Dist(last), 1e-9) << j;
+    }
+}
+
+// Partial sides: end positions in reverse order turn the open strip, the blend covers the piece
+// between them in their order; positions within 0.01 of the ends keep the whole strip.
+TEST(BlendSurfaceRun, PartialSidesCoverThePieceBetweenTheEndPositions)
+{
+    const QEL_Curve3d_ptr l0 = line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(4, 0, 0));
+    const QEL_Curve3d_ptr l1 = line(QEL_3dPoint(0, 1, 0), QEL_3dPoint(4, 1, 0));
+    struct Case {
+        double from;
+        double to;
+        double start;
+        double end;
+    };
+    const Case cases[] = {{3.0, 1.0, 3.0, 1.0}, {0.005, 3.995, 0.0, 4.0}};
+    for (Case const& c : cases) {
+        QEL_BlendSurfaceCreator op;
+        op.setInputStrips(twoChains(cylinderStrip(l0, QEL_3dVector::ZAxis), cylinderStrip(l1, QEL_3dVector::ZAxis)),
+                          kNone);
+        for (int side = 0; side < 2; ++side) {
+            const QEL_3dPoint positions[2] = {QEL_3dPoint(c.from, side, 0.001), QEL_3dPoint(c.to, side, 0.001)};
+            op.setPartial(side, true);
+            op.setEndPositions(side, positions);
+        }
+        ASSERT_TRUE(op.run()) << c.from;
+        ListOfQEL_Strip_ptr assembled;
+        op.getAssembledStrips(assembled);
+        QEL_NurbsSurface3d_ptr s = onlyResult(op);
+        ASSERT_FALSE(s.IsNull());
+        const QEL_Interval u = s->getDomain(QEL_PARAM_U);
+        const QEL_Interval v = s->getDomain(QEL_PARAM_V);
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_LT(assembled[side]->getPointAtStart().Dist(QEL_3dPoint(c.start, side, 0)), 1e-9) << c.from;
+            EXPECT_LT(assembled[side]->getPointAtEnd().Dist(QEL_3dPoint(c.end, side, 0)), 1e-9) << c.from;
+            EXPECT_LT(s->getPointAt(u.getMin(), v[side]).Dist(QEL_3dPoint(c.start, side, 0)), 1e-9) << c.from;
+            EXPECT_LT(s->getPointAt(u.getMax(), v[side]).Dist(QEL_3dPoint(c.end, side, 0)), 1e-9) << c.from;
         }
     }
 }
