@@ -91,6 +91,20 @@ QEL_NurbsCurve3d_ptr atDegree(QEL_Curve3d_ptr const& curve, std::size_t degree)
     return n;
 }
 
+// Bad settings (NaN angles or scalings) must not leave points that no host can use.
+bool finiteNet(QEL_NurbsSurface3d const& net)
+{
+    for (std::size_t i = 0; i < net.getControlPointCount(QEL_PARAM_U); ++i) {
+        for (std::size_t j = 0; j < net.getControlPointCount(QEL_PARAM_V); ++j) {
+            QEL_3dPoint p;
+            if (!net.getControlPoint(i, j, p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
+                p == QEL_3dPoint::Unset || (net.isRational() && !std::isfinite(net.getControlWeight(i, j))))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void QEL_BlendSurfaceCreator::createSurface(QEL_KnotVector const& knotVector, ListOfQEL_Curve3d_ptr const& curves,
@@ -171,7 +185,6 @@ void QEL_BlendSurfaceCreator::createSurface(QEL_KnotVector const& knotVector, Li
         align = buildCrossSections(net, q, stations, plain, anglesGiven);
     }
 
-    QEL_Surface3d_ptr result(net);
     if (align && m_settings.matching) {
         QEL_SurfaceAlignOperator aligner;
         aligner.setInputSurface(QEL_Surface3d_ptr(net));
@@ -208,11 +221,15 @@ void QEL_BlendSurfaceCreator::createSurface(QEL_KnotVector const& knotVector, Li
         aligner.setPositionAlignment(false);
         if (aligner.run()) {
             QEL_Surface3d_ptr aligned = aligner.getResult();
-            if (!aligned.IsNull() && aligned->IsAKindOf(QEL_NurbsSurface3d::ClassName()) && aligned->isValid())
-                result = aligned;
+            if (!aligned.IsNull() && aligned->IsAKindOf(QEL_NurbsSurface3d::ClassName()) && aligned->isValid() &&
+                finiteNet(*QEL_NurbsSurface3d_ptr(aligned))) {
+                m_result.Append(aligned);
+                return;
+            }
         }
     }
-    m_result.Append(result);
+    if (finiteNet(*net))
+        m_result.Append(QEL_Surface3d_ptr(net));
 }
 
 bool QEL_BlendSurfaceCreator::buildCrossSections(QEL_NurbsSurface3d_ptr const& net, int q,
