@@ -203,6 +203,15 @@ TEST(BlendSurfaceRun, TangentBlendBetweenPlanesMeetsBothTangentPlanes)
     const QEL_Interval v = s->getDomain(QEL_PARAM_V);
     EXPECT_LT(g1Defect(*s, v.getMin(), *planes.low, 1.0), 1e-6);
     EXPECT_LT(g1Defect(*s, v.getMax(), *planes.high, 0.0), 1e-6);
+    // The run leaves the end curves' directions on the strips at both ends.
+    ListOfQEL_Strip_ptr assembled;
+    op.getAssembledStrips(assembled);
+    for (std::size_t i = 0; i < assembled.size(); ++i) {
+        QEL_ListOfDouble const& at = assembled[i]->getCrossDirectionParameters();
+        ASSERT_EQ(at.size(), 2u) << i;
+        EXPECT_EQ(at[0], assembled[i]->getDomain().getMin());
+        EXPECT_EQ(at[1], assembled[i]->getDomain().getMax());
+    }
 }
 
 // A ruled strip whose germ offers first cross derivatives only.
@@ -400,5 +409,46 @@ TEST(BlendSurfaceRun, PartialSidesCoverThePieceBetweenTheEndPositions)
             EXPECT_LT(s->getPointAt(u.getMin(), v[side]).Dist(QEL_3dPoint(c.start, side, 0)), 1e-9) << c.from;
             EXPECT_LT(s->getPointAt(u.getMax(), v[side]).Dist(QEL_3dPoint(c.end, side, 0)), 1e-9) << c.from;
         }
+    }
+}
+
+// NaN and unset settings never give a crash or points no host can use: either no result or one
+// surface with finite control points.
+TEST(BlendSurfaceRun, BadSettingsGiveNoResultOrAFiniteSurface)
+{
+    const double nan = std::nan("");
+    TwoPlanes planes(0.5);
+    for (int k = 0; k < 4; ++k) {
+        QEL_BlendSurfaceCreator op;
+        planes.configure(op, 1);
+        const double bad[2] = {nan, QEL_UNSET};
+        const bool flags[2] = {true, true};
+        const int ends[2] = {1, 1};
+        const QEL_3dPoint positions[2] = {QEL_3dPoint(nan, 0, 0), QEL_3dPoint::Unset};
+        switch (k) {
+        case 0: op.setEndScaling(0, bad, flags); break;
+        case 1:
+            op.setEndContinuity(1, ends);
+            op.setEndAngle(1, bad);
+            break;
+        case 2: op.setLengthRatio(0, nan); break;
+        default:
+            op.setPartial(0, true);
+            op.setEndPositions(0, positions);
+            op.setStripTolerances(nan, nan);
+            break;
+        }
+        const bool ok = op.run();
+        ListOfQEL_Surface3d_ptr result = op.getResult();
+        ASSERT_EQ(result.size(), ok ? 1u : 0u) << k;
+        if (!ok)
+            continue;
+        QEL_NurbsSurface3d_ptr s(result[0]);
+        for (std::size_t i = 0; i < s->getControlPointCount(QEL_PARAM_U); ++i)
+            for (std::size_t j = 0; j < s->getControlPointCount(QEL_PARAM_V); ++j) {
+                QEL_3dPoint p;
+                s->getControlPoint(i, j, p);
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << k;
+            }
     }
 }
