@@ -452,3 +452,41 @@ TEST(BlendSurfaceRun, BadSettingsGiveNoResultOrAFiniteSurface)
             }
     }
 }
+
+// End positions on closed strips in decreasing order: the seam moves so that the blended piece
+// runs from the first position through the old seam to the second.
+TEST(BlendSurfaceRun, PartialClosedStripsBlendAcrossTheirSeams)
+{
+    QEL_BlendSurfaceCreator op;
+    const double radius[2] = {1.0, 1.5};
+    op.setInputStrips(twoChains(cylinderStrip(periodicCircle(radius[0], 0.0), QEL_3dVector::ZAxis),
+                                cylinderStrip(periodicCircle(radius[1], 1.0), QEL_3dVector::ZAxis)),
+                      kNone);
+    QEL_3dPoint from[2];
+    QEL_3dPoint to[2];
+    for (int side = 0; side < 2; ++side) {
+        ListOfQEL_Strip_ptr assembled;
+        op.getAssembledStrips(assembled);
+        // Points of the strip at three and at one quarter of its domain.
+        const QEL_Interval d = assembled[side]->getDomain();
+        from[side] = assembled[side]->getPointAt(d.getMin() + 0.75 * d.getLength());
+        to[side] = assembled[side]->getPointAt(d.getMin() + 0.25 * d.getLength());
+        const QEL_3dPoint positions[2] = {from[side], to[side]};
+        op.setPartial(side, true);
+        op.setEndPositions(side, positions);
+    }
+    ListOfQEL_Strip_ptr before;
+    op.getAssembledStrips(before);
+    const QEL_3dPoint seam[2] = {before[0]->getPointAtStart(), before[1]->getPointAtStart()};
+    ASSERT_TRUE(op.run());
+    ListOfQEL_Strip_ptr after;
+    op.getAssembledStrips(after);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_LT(after[side]->getPointAtStart().Dist(from[side]), 1e-6) << side;
+        EXPECT_LT(after[side]->getPointAtEnd().Dist(to[side]), 1e-6) << side;
+        QEL_3dPoint foot;
+        double dist = 1.0;
+        QEL_DistUtils::closestPoint(seam[side], QEL_Curve3d_ptr(after[side]), foot, nullptr, &dist, nullptr);
+        EXPECT_LT(dist, 1e-6) << side;
+    }
+}
