@@ -2,7 +2,8 @@
 // NURBS, degree-1 and polyline curves mixed) assembled by the blend and duct creators. The
 // host's curves never change; the leading index is none or still names its chain; every link
 // list has one parameter per point, each naming its point on its assembled curve; a rail has as
-// many links as pieces, or one fewer when open; a crown and a joined profile exclude each other.
+// many links as pieces, or one fewer when open; a crown and a joined profile exclude each other;
+// a blend run holds one surface exactly when it reports success.
 #include "FuzzInput.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/math/Interval.h"
@@ -218,7 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stripCurves.Append(QEL_Curve3d_ptr(strips[i]));
     checkLeading(given, blend.getLeadingChainIndex(), chains, stripCurves, slack);
     checkLinks(stripCurves, blend.getLinkParameters(), blend.getLinkPoints(), slack);
-    FUZZ_CHECK(!blend.run());
+    const bool blended = blend.run();
+    FUZZ_CHECK(blend.getResult().size() == (blended ? 1u : 0u));
 
     // A chain as the profile: when it joins, the crowns are off.
     if (chains.size() > 0) {
