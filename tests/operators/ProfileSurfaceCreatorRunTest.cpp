@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "ChainTestCurves.h"
+#include "ProfileCreatorTestHelpers.h"
+#include "qel/curves/Helix3d.h"
+#include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/ProfileSurfaceCreator.h"
+#include "qel/operators/detail/ProfileSurfaceRun.h"
+#include "qel/utils/DistUtils.h"
+
+using namespace chain_test;
+using namespace profile_test;
+
+namespace {
+
+using Creator = QEL_ProfileSurfaceCreator;
+
+bool hasCode(Creator const& c, int code)
+{
+    const std::vector<int> all = codes(c);
+    return std::find(all.begin(), all.end(), code) != all.end();
+}
+
+QEL_NurbsSurface3d_ptr nurbs(QEL_Surface3d_ptr const& s) { return QEL_NurbsSurface3d_ptr(s); }
+
+// A vertical segment of height 2 standing on the quarter circle of radius 5 in the xy plane.
+void quarterCylinder(Creator& c)
+{
+    c.setRailCurve(one(arc(0.0, 5.0, 0.0, 0.5 * kPi, 0.0, 1.0)));
+    c.setProfileCurve(one(line(QEL_3dPoint(5, 0, 0), QEL_3dPoint(5, 0, 2))), false, QEL_3dPoint::Unset);
+    c.setProfileTravel(Creator::Parallel);
+}
+
+// Largest distance of a dense sample of every result surface from the cylinder x^2 + y^2 = 25.
+double cylinderDeviation(Creator const& c)
+{
+    double worst = 0.0;
+    const ListOfQEL_Surface3d_ptr results = c.getResult();
+    for (QEL_Surface3d_ptr const& s : results.Vector()) {
+        const QEL_Interval du = s->getDomain(QEL_PARAM_U);
+        const QEL_Interval dv = s->getDomain(QEL_PARAM_V);
+        for (int i = 0; i <= 40; ++i) {
+            for (int j = 0; j <= 10; ++j) {
+                const QEL_3dPoint p = s->getPointAt(du[0] + du.getLength() * i / 40.0,
+                                                    dv[0] + dv.getLength() * j / 10.0);
+                worst = std::max(worst, std::fabs(std::hypot(p.x, p.y) - 5.0));
+            }
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(ProfileSurfaceCreatorRun, ParallelSweepAlongQuarterCircleIsACylinder)
+{
+    Creator c;
+    quarterCylinder(c);
+    c.setDeviationTolerance(1e-5);
+    ASSERT_TRUE(c.run());
+    ASSERT_EQ(c.getResult().size(), 1u);
+    EXPECT_TRUE(c.getResult()[0]->isValid());
+    EXPECT_LT(cylinderDeviation(c), 1e-4);
+    EXPECT_LE(c.getResultDeviation(nullptr, nullptr), 1e-5);
+    EXPECT_FALSE(hasCode(c, 15));
+}
+
+namespace {
+// A bicubic Bezier patch over [0, 1]^2 with a fixed pseudo-random net.
+QEL_Surface3d_ptr bicubic()
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    MatrixOfQEL_3dPoint net(4, 4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j)
+            net(i, j) = QEL_3dPoint(i + jitter(rng), j + jitter(rng), jitter(rng));
+    }
+    const QEL_KnotVector k(3, 4, QEL_Interval(0, 1), true);
+    QEL_Surface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(k, k, &net, nullptr));
+    return s;
+}
+} // namespace
+
+TEST(ProfileSurfaceCreatorRun, PostProcessFilesNineBandsInOrder)
+{
+    const QEL_Surface3d_ptr original = bicubic();
+    const QEL_NurbsSurface3d copy(*nurbs(original));
+    QEL_Surface3d_ptr s = original;
+    bool split[2] = {true, true};
+    QEL_ListOfDouble params[2];
+    params[0].Append(0.3);
+    params[0].Append(0.7);
+    params[1].Append(0.2);
+    params[1].Append(0.6);
+    Creator c;
+    c.post_process(s, split, params);
+    ListOfQEL_Surface3d_ptr const& out = c.getResult();
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_EQ(out[0].operator->(), original.operator->());
+    const double u[] = {0.0, 0.3, 0.7, 1.0};
+    const double v[] = {0.0, 0.2, 0.6, 1.0};
+    // U0V0, U2V2, U2V1, U2V0, U1V2, U1V1, U1V0, U0V2, U0V1.
+    const int bands[9][2] = {{0, 0}, {2, 2}, {2, 1}, {2, 0}, {1, 2}, {1, 1}, {1, 0}, {0, 2}, {0, 1}};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (std::size_t k = 0; k < 9; ++k) {
+        SCOPED_TRACE(k);
+        const QEL_NurbsSurface3d_ptr part = nurbs(out[k]);
+        ASSERT_TRUE(part.IsValid());
+        const int bu = bands[k][0];
+        const int bv = bands[k][1];
+        EXPECT_NEAR(part->getDomain(QEL_PARAM_U)[0], u[bu], 1e-15);
+        EXPECT_NEAR(part->getDomain(QEL_PARAM_U)[1], u[bu + 1], 1e-15);
+        EXPECT_NEAR(part->getDomain(QEL_PARAM_V)[0], v[bv], 1e-15);
+        EXPECT_NEAR(part->getDomain(QEL_PARAM_V)[1], v[bv + 1], 1e-15);
+        for (int n = 0; n < 20; ++n) {
+            const double a = u[bu] + (u[bu + 1] - u[bu]) * unit(rng);
+            const double b = v[bv] + (v[bv + 1] - v[bv]) * unit(rng);
+            EXPECT_LT(part->getPointAt(a, b).Dist(copy.getPointAt(a, b)), 1e-12);
+        }
+    }
+}
+
+TEST(ProfileSurfaceCreatorRun, PostProcessWithoutCutsOrWithBadInput)
+{
+    QEL_ListOfDouble params[2];
+    params[1].Append(0.5);
+    struct Case {
+        bool split[2];
+        bool addU;
+        std::size_t expected;
+    };
+    // Flags with empty lists, u only with parameters in both lists, a parameter split rejects.
+    const Case cases[] = {{{true, false}, false, 1}, {{true, false}, true, 2}, {{false, false}, true, 1}};
+    for (Case const& cs : cases) {
+        QEL_ListOfDouble p[2];
+        if (cs.addU) {
+            p[0].Append(0.5);
+            p[0].Append(7.0);
+            p[1] = params[1];
+        }
+        QEL_Surface3d_ptr s = bicubic();
+        Creator c;
+        c.post_process(s, cs.split, p);
+        EXPECT_EQ(c.getResult().size(), cs.expected);
+    }
+    Creator c;
+    QEL_Surface3d_ptr none;
+    c.post_process(none, nullptr, nullptr);
+    QEL_Surface3d_ptr invalid;
+    invalid.Create(new QEL_NurbsSurface3d());
+    c.post_process(invalid, nullptr, nullptr);
+    EXPECT_EQ(c.getResult().size(), 0u);
+}
