@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/operators/ProfileSurfaceCreator.h"

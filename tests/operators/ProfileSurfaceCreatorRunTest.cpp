@@ -160,3 +160,118 @@ TEST(ProfileSurfaceCreatorRun, PostProcessWithoutCutsOrWithBadInput)
     c.post_process(invalid, nullptr, nullptr);
     EXPECT_EQ(c.getResult().size(), 0u);
 }
+
+namespace {
+// The largest distance from a dense sample of the creator's results to the piece.
+double bruteDeviation(Creator const& c, QEL_Surface3d_ptr const& piece)
+{
+    double worst = 0.0;
+    const ListOfQEL_Surface3d_ptr results = c.getResult();
+    for (QEL_Surface3d_ptr const& s : results.Vector()) {
+        const QEL_Interval du = s->getDomain(QEL_PARAM_U);
+        const QEL_Interval dv = s->getDomain(QEL_PARAM_V);
+        for (int i = 0; i <= 60; ++i) {
+            for (int j = 0; j <= 6; ++j) {
+                const QEL_3dPoint p =
+                    s->getPointAt(du[0] + du.getLength() * i / 60.0, dv[0] + dv.getLength() * j / 6.0);
+                QEL_3dPoint foot;
+                double dist = QEL_UNSET;
+                QEL_DistUtils::closestPoint(p, piece, foot, nullptr, &dist, nullptr);
+                worst = std::max(worst, dist);
+            }
+        }
+    }
+    return worst;
+}
+
+// A symmetric planar cubic rail about x = 0 with a horizontal profile in that plane at its middle.
+void symmetricSweep(Creator& c)
+{
+    c.setRailCurve(one(cubic({QEL_3dPoint(-4, 0, 0), QEL_3dPoint(-2, 3, 0), QEL_3dPoint(2, 3, 0), QEL_3dPoint(4, 0, 0)})));
+    c.setProfileCurve(one(line(QEL_3dPoint(0, 2.25, 0), QEL_3dPoint(0, 3.25, 0.5))), false, QEL_3dPoint(0, 2.25, 0));
+    c.setProfileTravel(Creator::Native);
+    c.setDeviationTolerance(1e-6);
+}
+} // namespace
+
+TEST(ProfileSurfaceCreatorRun, NativeHelixMeetsTheToleranceByBruteForce)
+{
+    QEL_Helix3d_ptr helix;
+    helix.Create(new QEL_Helix3d(QEL_3dPoint(3, 0, 0), QEL_Line3d(QEL_3dPoint::Origin, QEL_3dVector::ZAxis), 0.5, 0.0,
+                                 2.0 * kPi));
+    Creator c;
+    c.setRailCurve(one(QEL_Curve3d_ptr(helix)));
+    c.setProfileCurve(one(cubic({QEL_3dPoint(3, 0, 0), QEL_3dPoint(2.8, 0, 0.3), QEL_3dPoint(2.6, 0, 0.3),
+                                 QEL_3dPoint(2.5, 0, 0)})),
+                      false, QEL_3dPoint(3, 0, 0));
+    c.setProfileTravel(Creator::Native);
+    c.setDeviationTolerance(1e-5);
+    ASSERT_TRUE(c.run());
+    const double reported = c.getResultDeviation(nullptr, nullptr);
+    if (!hasCode(c, 15)) {
+        EXPECT_LE(reported, 1e-5);
+    }
+    const double brute = bruteDeviation(c, QEL_Surface3d_ptr(c.getPieces()[0]));
+    EXPECT_LE(brute, 2.0 * reported + 1e-9);
+    EXPECT_LE(reported, 2.0 * brute + 1e-9);
+}
+
+TEST(ProfileSurfaceCreatorRun, ZeroTolerancesKeepTheAdaptedKnotVectors)
+{
+    Creator c;
+    symmetricSweep(c);
+    c.setDeviationTolerance(0.0);
+    ASSERT_TRUE(c.run());
+    ASSERT_EQ(c.getResult().size(), 1u);
+    const QEL_NurbsSurface3d_ptr s = nurbs(c.getResult()[0]);
+    ASSERT_TRUE(s.IsValid());
+    for (QEL_ParamDirection d : {QEL_PARAM_U, QEL_PARAM_V}) {
+        QEL_KnotVector fit = c.getPieces()[0]->getFitKnotVector(d);
+        EXPECT_TRUE(s->getKnotVector(d).isEqual(fit, 1e-12)) << d;
+    }
+}
+
+TEST(ProfileSurfaceCreatorRun, SymmetricSweepRefinesSymmetrically)
+{
+    for (bool equally : {false, true}) {
+        SCOPED_TRACE(equally);
+        Creator c;
+        symmetricSweep(c);
+        c.setAddEquallySpacedKnots(equally);
+        ASSERT_TRUE(c.run());
+        ASSERT_EQ(c.getResult().size(), 1u);
+        const QEL_NurbsSurface3d_ptr s = nurbs(c.getResult()[0]);
+        ASSERT_TRUE(s.IsValid());
+        QEL_KnotVector const& ku = s->getKnotVector(QEL_PARAM_U);
+        EXPECT_GT(ku.getSpanCount(), c.getPieces()[0]->getFitKnotVector(QEL_PARAM_U).getSpanCount());
+        EXPECT_TRUE(ku.isSymmetric(1e-9));
+        EXPECT_LE(c.getResultDeviation(nullptr, nullptr), 1e-6);
+    }
+}
+
+TEST(ProfileSurfaceCreatorRun, ShortEdgeToleranceStopsTheFirstRefinement)
+{
+    Creator c;
+    symmetricSweep(c);
+    c.setDeviationTolerance(1e-9);
+    c.setShortEdgeTolerance(100.0);
+    ASSERT_TRUE(c.run());
+    EXPECT_EQ(c.getResult().size(), 1u);
+    EXPECT_EQ(codes(c), std::vector<int>{15});
+    const QEL_NurbsSurface3d_ptr s = nurbs(c.getResult()[0]);
+    EXPECT_EQ(s->getKnotVector(QEL_PARAM_U), c.getPieces()[0]->getFitKnotVector(QEL_PARAM_U));
+    EXPECT_GT(c.getResultDeviation(nullptr, nullptr), 1e-9);
+}
+
+TEST(ProfileSurfaceCreatorRun, FailedRunLeavesNoResults)
+{
+    Creator c;
+    quarterCylinder(c);
+    ASSERT_TRUE(c.run());
+    c.reset();
+    EXPECT_EQ(c.getResult().size(), 1u);
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(c.getResult().size(), 0u);
+    EXPECT_EQ(c.getResultDeviation(nullptr, nullptr), 0.0);
+    EXPECT_EQ(codes(c), std::vector<int>{3});
+}

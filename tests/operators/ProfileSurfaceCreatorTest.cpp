@@ -477,14 +477,6 @@ TEST(ProfileSurfaceCreator, OriginalProfilesKeepTheInputKnots)
 namespace {
 
 // A cubic through the control points on [0, 1].
-QEL_Curve3d_ptr cubic(std::vector<QEL_3dPoint> const& points)
-{
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d());
-    c->createClampedUniformCurve(3, qel_test::points3(points), QEL_Interval(0.0, 1.0));
-    return QEL_Curve3d_ptr(c);
-}
-
 } // namespace
 
 TEST(ProfileSurfaceCreator, FrameModeByTravelAndRail)
