@@ -57,8 +57,9 @@ bool QEL_ProfileSurfaceCreator::run()
                           m_maxNSegments[d] == 0 && rs.stopTolerance == 0.0;
     }
     if (rs.candidate[0] && (m_railPieces.size() == 1 || (m_splitAtLinks[0] && m_forceSplitting[0]))) {
-        rs.inputU.inUse = true;
         get_orig_data(m_railRange, m_railPieces, rs.inputU.knots, rs.inputU.rational, rs.inputU.weights);
+        // Without an input curve in the range the adaptive path still gives a surface.
+        rs.inputU.inUse = rs.inputU.knots.size() > 0;
     }
 
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {

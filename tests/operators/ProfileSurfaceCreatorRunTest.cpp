@@ -275,3 +275,116 @@ TEST(ProfileSurfaceCreatorRun, FailedRunLeavesNoResults)
     EXPECT_EQ(c.getResultDeviation(nullptr, nullptr), 0.0);
     EXPECT_EQ(codes(c), std::vector<int>{3});
 }
+
+TEST(ProfileSurfaceCreatorRun, OriginalParameterizationGivesMeetingSubPatches)
+{
+    Creator c;
+    c.setOriginalParameterization(true, false);
+    ListOfQEL_Curve3d_ptr rail;
+    rail.Append(cubic({QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 1, 0), QEL_3dPoint(2, 1, 0), QEL_3dPoint(3, 0, 0)}));
+    rail.Append(cubic({QEL_3dPoint(3, 0, 0), QEL_3dPoint(4, -1, 0), QEL_3dPoint(5, -1, 0), QEL_3dPoint(6, 0, 0)}));
+    rail.Append(cubic({QEL_3dPoint(6, 0, 0), QEL_3dPoint(7, 1, 0), QEL_3dPoint(8, 2, 0), QEL_3dPoint(10, 0, 0)}));
+    c.setRailCurve(rail);
+    c.setProfileCurve(one(cubic({QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 0.5, 1), QEL_3dPoint(0, -0.5, 2),
+                                 QEL_3dPoint(0, 0, 3)})),
+                      false, QEL_3dPoint(0, 0, 0));
+    c.setDeviationTolerance(0.0);
+    c.setSplitAtLinks(true, false);
+    c.setForceSplitting(true, false);
+    ASSERT_TRUE(c.run());
+    const ListOfQEL_Surface3d_ptr results = c.getResult();
+    ASSERT_EQ(results.size(), 3u);
+    const QEL_Interval rd = c.getRailCurve()->getDomain();
+    double start = rd[0];
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QEL_NurbsSurface3d_ptr s = nurbs(results[i]);
+        ASSERT_TRUE(s.IsValid());
+        // Each input curve is one cubic Bezier span.
+        EXPECT_EQ(s->getKnotVector(QEL_PARAM_U).getSpanCount(), 1u);
+        EXPECT_EQ(s->getKnotVector(QEL_PARAM_U).getControlPointCount(), 4u);
+        EXPECT_NEAR(s->getDomain(QEL_PARAM_U)[0], start, 1e-12);
+        start = s->getDomain(QEL_PARAM_U)[1];
+        if (i == 0)
+            continue;
+        const QEL_NurbsSurface3d_ptr prev = nurbs(results[i - 1]);
+        const QEL_Interval dv = s->getDomain(QEL_PARAM_V);
+        for (int k = 0; k <= 10; ++k) {
+            const double v = dv[0] + dv.getLength() * k / 10.0;
+            EXPECT_LT(prev->getPointAt(prev->getDomain(QEL_PARAM_U)[1], v).Dist(s->getPointAt(s->getDomain(QEL_PARAM_U)[0], v)),
+                      1e-9);
+        }
+    }
+    EXPECT_NEAR(start, rd[1], 1e-12);
+}
+
+TEST(ProfileSurfaceCreatorRun, TouchCurveKnotVectorsChainAcrossBands)
+{
+    // The nine bands of a split result chain into three u knot vectors.
+    QEL_Surface3d_ptr s = bicubic();
+    bool split[2] = {true, true};
+    QEL_ListOfDouble params[2];
+    params[0].Append(0.3);
+    params[0].Append(0.7);
+    params[1].Append(0.5);
+    Creator c;
+    c.post_process(s, split, params);
+    ListOfQEL_KnotVector chain;
+    qel_detail::chainKnotVectors(c.getResult(), chain);
+    ASSERT_EQ(chain.size(), 3u);
+    const double ends[] = {0.0, 0.3, 0.7, 1.0};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(chain[k].getDomain()[0], ends[k], 1e-15);
+        EXPECT_NEAR(chain[k].getDomain()[1], ends[k + 1], 1e-15);
+    }
+
+    // Degrees 3 and 4 put together at degree 4 over a range across their join.
+    ListOfQEL_KnotVector two;
+    two.Append(QEL_KnotVector(3, 5, QEL_Interval(0, 1), true));
+    two.Append(QEL_KnotVector(4, 5, QEL_Interval(1, 2), true));
+    QEL_KnotVector kv;
+    ASSERT_TRUE(qel_detail::rangeKnotVector(two, QEL_Interval(0.25, 1.75), kv));
+    EXPECT_EQ(kv.getDegree(), 4u);
+    EXPECT_NEAR(kv.getDomain()[0], 0.25, 1e-12);
+    EXPECT_NEAR(kv.getDomain()[1], 1.75, 1e-12);
+    EXPECT_NE(kv.getKnotValueMultiplicity(1.0), 0u);
+    EXPECT_TRUE(kv.isValid(false));
+    // A range that meets no chained knot vector gives none.
+    EXPECT_FALSE(qel_detail::rangeKnotVector(two, QEL_Interval(3, 4), kv));
+    EXPECT_FALSE(qel_detail::rangeKnotVector(two, QEL_Interval(), kv));
+    EXPECT_FALSE(qel_detail::rangeKnotVector(ListOfQEL_KnotVector(), QEL_Interval(0, 1), kv));
+}
+
+TEST(ProfileSurfaceCreatorRun, TouchCurvesOnlyForTargetSurfaceTravel)
+{
+    Creator c;
+    quarterCylinder(c);
+    c.setTouchCurveCreation(true);
+    c.setTargetTouchCurveCreation(true);
+    ASSERT_TRUE(c.run());
+    EXPECT_EQ(c.getResultTouchCurves().size(), 0u);
+    EXPECT_EQ(c.getResultTargetTouchCurves().size(), 0u);
+}
+
+TEST(ProfileSurfaceCreatorRun, ClosedRailOnInputCurvesIsNotCyclic)
+{
+    Creator c;
+    c.setOriginalParameterization(true, false);
+    ListOfQEL_Curve3d_ptr rail;
+    rail.Append(arc(0.0, 5.0, 0.0, kPi, 0.0, 1.0));
+    rail.Append(arc(0.0, 5.0, kPi, 2.0 * kPi, 1.0, 2.0));
+    c.setRailCurve(rail);
+    c.setProfileCurve(one(line(QEL_3dPoint(5, 0, 0), QEL_3dPoint(5, 0, 2))), false, QEL_3dPoint(5, 0, 0));
+    c.setDeviationTolerance(0.0);
+    c.setSplitAtLinks(true, false);
+    c.setForceSplitting(true, false);
+    ASSERT_TRUE(c.run());
+    const ListOfQEL_Surface3d_ptr results = c.getResult();
+    ASSERT_EQ(results.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QEL_NurbsSurface3d_ptr s = nurbs(results[i]);
+        ASSERT_TRUE(s.IsValid());
+        EXPECT_TRUE(s->getKnotVector(QEL_PARAM_U).isClampedKnotVector(QEL_CURVE_BOTH_ENDS)) << i;
+    }
+    EXPECT_LT(cylinderDeviation(c), 1e-9);
+}
