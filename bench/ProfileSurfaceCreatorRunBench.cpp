@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-// The creator's run on a one-profile sweep along a space rail at 1e-5, refined to about 100 u
+// The creator's run on a one-profile sweep along a one-turn helix at 1e-5, refined to about 50 u
 // spans, against a single approximation of the same piece on the run's final knot vectors. The
 // ratio of the two bounds the number of approximator runs; it should stay near the counter
 // "added_knots" plus a few relaxation passes.
@@ -22,13 +22,13 @@ void configure(QEL_ProfileSurfaceCreator& creator)
 {
     QEL_Helix3d_ptr helix;
     helix.Create(new QEL_Helix3d(QEL_3dPoint(3, 0, 0), QEL_Line3d(QEL_3dPoint::Origin, QEL_3dVector::ZAxis), 0.5,
-                                 0.0, 4.0 * kPi));
+                                 0.0, 2.0 * kPi));
     ListOfQEL_Curve3d_ptr rail;
     rail.Append(QEL_Curve3d_ptr(helix));
     creator.setRailCurve(rail);
     ListOfQEL_3dPoint points;
-    for (QEL_3dPoint const& p : {QEL_3dPoint(3, 0, 0), QEL_3dPoint(2.8, 0, 0.3), QEL_3dPoint(2.6, 0, 0.3),
-                                 QEL_3dPoint(2.5, 0, 0)})
+    for (QEL_3dPoint const& p : {QEL_3dPoint(3, 0, 0), QEL_3dPoint(2.4, 0, 0.9), QEL_3dPoint(1.8, 0, 0.9),
+                                 QEL_3dPoint(1.5, 0, 0)})
         points.Append(p);
     QEL_NurbsCurve3d_ptr profile;
     profile.Create(new QEL_NurbsCurve3d());
