@@ -288,18 +288,20 @@ bool QEL_ProfileSurfaceCreator::refineEqually(RunState const& rs, PieceState& ps
         return false;
     const std::size_t entries = spans.size();
     const bool mirror = d == 0 && as.symmetricU && 2 * j + 2 != entries;
+    const std::size_t before = kv.getSpanCount();
     if (!mirror) {
         QEL_ApproxUtils::refillSpan(kv, count + 1, first, last);
-        return true;
+    } else {
+        if (before + 1 >= rs.limit[d])
+            return false;
+        const std::size_t k = entries - 2 - j;
+        const std::size_t high = std::max(j, k);
+        const std::size_t low = std::min(j, k);
+        refillBetween(kv, spans[high], spans[high + 1], count + 1);
+        refillBetween(kv, spans[low], spans[low + 1], count + 1);
     }
-    if ((d == 0 ? count0 : count1) + 1 >= rs.limit[d])
-        return false;
-    const std::size_t k = entries - 2 - j;
-    const std::size_t high = std::max(j, k);
-    const std::size_t low = std::min(j, k);
-    refillBetween(kv, spans[high], spans[high + 1], count + 1);
-    refillBetween(kv, spans[low], spans[low + 1], count + 1);
-    return true;
+    // A refill that adds no knot would repeat the same pass for ever.
+    return kv.getSpanCount() > before;
 }
 
 bool QEL_ProfileSurfaceCreator::refineSingle(RunState const& rs, PieceState& ps, AdaptiveState& as)

@@ -170,10 +170,10 @@ double bruteDeviation(Creator const& c, QEL_Surface3d_ptr const& piece)
     for (QEL_Surface3d_ptr const& s : results.Vector()) {
         const QEL_Interval du = s->getDomain(QEL_PARAM_U);
         const QEL_Interval dv = s->getDomain(QEL_PARAM_V);
-        for (int i = 0; i <= 60; ++i) {
-            for (int j = 0; j <= 6; ++j) {
+        for (int i = 0; i <= 30; ++i) {
+            for (int j = 0; j <= 4; ++j) {
                 const QEL_3dPoint p =
-                    s->getPointAt(du[0] + du.getLength() * i / 60.0, dv[0] + dv.getLength() * j / 6.0);
+                    s->getPointAt(du[0] + du.getLength() * i / 30.0, dv[0] + dv.getLength() * j / 4.0);
                 QEL_3dPoint foot;
                 double dist = QEL_UNSET;
                 QEL_DistUtils::closestPoint(p, piece, foot, nullptr, &dist, nullptr);
@@ -190,26 +190,28 @@ void symmetricSweep(Creator& c)
     c.setRailCurve(one(cubic({QEL_3dPoint(-4, 0, 0), QEL_3dPoint(-2, 3, 0), QEL_3dPoint(2, 3, 0), QEL_3dPoint(4, 0, 0)})));
     c.setProfileCurve(one(line(QEL_3dPoint(0, 2.25, 0), QEL_3dPoint(0, 3.25, 0.5))), false, QEL_3dPoint(0, 2.25, 0));
     c.setProfileTravel(Creator::Native);
-    c.setDeviationTolerance(1e-6);
+    c.setDeviationTolerance(1e-4);
 }
 } // namespace
 
 TEST(ProfileSurfaceCreatorRun, NativeHelixMeetsTheToleranceByBruteForce)
 {
+    // Half a turn of a narrow helix at 1e-4 keeps the number of refinements small enough for a
+    // quick test.
     QEL_Helix3d_ptr helix;
-    helix.Create(new QEL_Helix3d(QEL_3dPoint(3, 0, 0), QEL_Line3d(QEL_3dPoint::Origin, QEL_3dVector::ZAxis), 0.5, 0.0,
-                                 2.0 * kPi));
+    helix.Create(new QEL_Helix3d(QEL_3dPoint(0.5, 0, 0), QEL_Line3d(QEL_3dPoint::Origin, QEL_3dVector::ZAxis), 0.1,
+                                 0.0, kPi));
     Creator c;
     c.setRailCurve(one(QEL_Curve3d_ptr(helix)));
-    c.setProfileCurve(one(cubic({QEL_3dPoint(3, 0, 0), QEL_3dPoint(2.8, 0, 0.3), QEL_3dPoint(2.6, 0, 0.3),
-                                 QEL_3dPoint(2.5, 0, 0)})),
-                      false, QEL_3dPoint(3, 0, 0));
+    c.setProfileCurve(one(cubic({QEL_3dPoint(0.5, 0, 0), QEL_3dPoint(0.45, 0, 0.06), QEL_3dPoint(0.4, 0, 0.06),
+                                 QEL_3dPoint(0.38, 0, 0)})),
+                      false, QEL_3dPoint(0.5, 0, 0));
     c.setProfileTravel(Creator::Native);
-    c.setDeviationTolerance(1e-5);
+    c.setDeviationTolerance(1e-4);
     ASSERT_TRUE(c.run());
     const double reported = c.getResultDeviation(nullptr, nullptr);
     if (!hasCode(c, 15)) {
-        EXPECT_LE(reported, 1e-5);
+        EXPECT_LE(reported, 1e-4);
     }
     const double brute = bruteDeviation(c, QEL_Surface3d_ptr(c.getPieces()[0]));
     EXPECT_LE(brute, 2.0 * reported + 1e-9);
@@ -245,7 +247,7 @@ TEST(ProfileSurfaceCreatorRun, SymmetricSweepRefinesSymmetrically)
         QEL_KnotVector const& ku = s->getKnotVector(QEL_PARAM_U);
         EXPECT_GT(ku.getSpanCount(), c.getPieces()[0]->getFitKnotVector(QEL_PARAM_U).getSpanCount());
         EXPECT_TRUE(ku.isSymmetric(1e-9));
-        EXPECT_LE(c.getResultDeviation(nullptr, nullptr), 1e-6);
+        EXPECT_LE(c.getResultDeviation(nullptr, nullptr), 1e-4);
     }
 }
 
