@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "qel/fitting/ApproxUtils.h"
@@ -152,28 +153,38 @@ void QEL_ProfileSurfaceCreator::buildTouchCurves()
     }
 }
 
-// Not built yet: the target-mode queries of the profile surface (used target-curve range, touch
-// points, target ranges and target touch points) come with its target modes; until then they
-// answer as for a piece without a solved target: no range, unset points, no target ranges.
-bool QEL_ProfileSurfaceCreator::usedTargetCurveRange(QEL_ProfileSurface_ptr const&, QEL_Interval& range)
+// The first piece's target queries; a missing piece answers as one without a solved target.
+bool QEL_ProfileSurfaceCreator::usedTargetCurveRange(QEL_ProfileSurface_ptr const& piece, QEL_Interval& range)
 {
     range.reset();
-    return false;
+    if (piece.IsNull())
+        return false;
+    piece->getUsedTargetCurveRange(range);
+    if (!std::isfinite(range[0]) || !std::isfinite(range[1]) || range[0] == QEL_UNSET || range[1] == QEL_UNSET) {
+        range.reset();
+        return false;
+    }
+    // A target running against the rail is sampled over the same stretch.
+    if (range[0] > range[1])
+        range = QEL_Interval(range[1], range[0]);
+    return range[0] < range[1];
 }
 
-QEL_3dPoint QEL_ProfileSurfaceCreator::touchPoint(QEL_ProfileSurface_ptr const&, double, double* v)
+QEL_3dPoint QEL_ProfileSurfaceCreator::touchPoint(QEL_ProfileSurface_ptr const& piece, double t, double* v)
 {
     if (v != nullptr)
         *v = QEL_UNSET;
-    return QEL_3dPoint::Unset;
+    return piece.IsNull() ? QEL_3dPoint::Unset : piece->getTouchPoint(t, QEL_LIMIT_FROM_BELOW, v);
 }
 
-void QEL_ProfileSurfaceCreator::targetRanges(QEL_ProfileSurface_ptr const&, std::size_t, ListOfQEL_Interval& ranges)
+void QEL_ProfileSurfaceCreator::targetRanges(QEL_ProfileSurface_ptr const& piece, std::size_t s, ListOfQEL_Interval& ranges)
 {
     ranges.RemoveAll(false);
+    if (piece.IsValid())
+        piece->getTargetRanges(s, ranges);
 }
 
-QEL_2dPoint QEL_ProfileSurfaceCreator::targetTouchPoint(QEL_ProfileSurface_ptr const&, std::size_t, double)
+QEL_2dPoint QEL_ProfileSurfaceCreator::targetTouchPoint(QEL_ProfileSurface_ptr const& piece, std::size_t s, double t)
 {
-    return QEL_2dPoint::Unset;
+    return piece.IsNull() ? QEL_2dPoint::Unset : piece->getTargetTouchPoint(s, t, QEL_LIMIT_FROM_BELOW);
 }

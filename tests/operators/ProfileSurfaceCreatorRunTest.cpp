@@ -390,3 +390,39 @@ TEST(ProfileSurfaceCreatorRun, ClosedRailOnInputCurvesIsNotCyclic)
     }
     EXPECT_LT(cylinderDeviation(c), 1e-9);
 }
+
+namespace {
+
+// A straight profile standing on the rail along x, turned about the rail until its end touches
+// the plane z = 0.6.
+TEST(ProfileSurfaceCreatorRun, TouchCurvesLieOnTheTargetSurface)
+{
+    Creator c;
+    c.setRailCurve(one(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(4, 0, 0))));
+    c.setProfileCurve(one(line(QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 1, 0))), false, QEL_3dPoint(0, 0, 0));
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(-1, -2, 0.6), QEL_3dPoint(5, -2, 0.6), QEL_3dPoint(5, 2, 0.6),
+                                        QEL_3dPoint(-1, 2, 0.6), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    ListOfQEL_Surface3d_ptr targets;
+    targets.Append(QEL_Surface3d_ptr(plane));
+    c.setTargetSurface(targets);
+    c.setProfilePoint(QEL_3dPoint(0, 1, 0));
+    c.setProfileTravel(Creator::RotateSurface);
+    c.setTouchCurveCreation(true);
+    c.setTargetTouchCurveCreation(true);
+    ASSERT_TRUE(c.run()) << ::testing::PrintToString(codes(c));
+    ListOfQEL_Curve3d_ptr touch = c.getResultTouchCurves();
+    ASSERT_GE(touch.size(), 1u) << ::testing::PrintToString(codes(c));
+    for (QEL_Curve3d_ptr const& t : touch.Vector()) {
+        const QEL_Interval d = t->getDomain();
+        for (int k = 0; k <= 10; ++k) {
+            const QEL_3dPoint p = t->getPointAt(d.getValueAtBarycentricCoordinate(k / 10.0));
+            EXPECT_NEAR(p.z, 0.6, 1e-3);
+            EXPECT_NEAR(std::hypot(p.y, p.z), 1.0, 1e-3) << "the profile's end, turned about the rail";
+        }
+    }
+    ASSERT_EQ(c.getResultTargetTouchCurves().size(), 1u);
+    EXPECT_GE(c.getResultTargetTouchCurves()[0].size(), 1u);
+}
+
+} // namespace
