@@ -41,7 +41,8 @@ void BM_FlangeOn200Spans(benchmark::State& state)
     for (auto _ : state) {
         QEL_FlangeSurfaceCreator f;
         f.setInputStrips(strips);
-        benchmark::DoNotOptimize(f.run());
+        if (!f.run())
+            state.SkipWithError("no flange");
     }
 }
 BENCHMARK(BM_FlangeOn200Spans)->Unit(benchmark::kMillisecond);
@@ -78,7 +79,8 @@ void BM_HelixCreatorRun(benchmark::State& state)
         h.setCurve(helixProfile());
         h.setHelixSlope(0.3);
         h.setAngleRange(QEL_Interval(0.0, 3.0 * M_PI));
-        benchmark::DoNotOptimize(h.run());
+        if (!h.run())
+            state.SkipWithError("no helix surface");
     }
 }
 BENCHMARK(BM_HelixCreatorRun)->Unit(benchmark::kMillisecond);
@@ -115,7 +117,8 @@ void BM_HelixBareApproximation(benchmark::State& state)
         op.setDiscMethod(QEL_PARAM_V, QEL_ApproxUtils::KeepParameters, QEL_UNSET);
         op.setKnotVector(QEL_PARAM_V, helixProfile()->getFitKnotVector());
         op.setControlPointWeights(weights);
-        benchmark::DoNotOptimize(op.run());
+        if (!op.run())
+            state.SkipWithError("no approximation");
     }
 }
 BENCHMARK(BM_HelixBareApproximation)->Unit(benchmark::kMillisecond);
