@@ -72,6 +72,21 @@ QEL_KnotVector railKnots(std::size_t degree, QEL_ListOfDouble const& t, std::siz
     return QEL_KnotVector(degree, t, mult);
 }
 
+// Rails of NaN or overflowing points make nets the host cannot use.
+bool finiteNet(QEL_NurbsSurface3d const& s)
+{
+    const std::size_t rows = s.getControlPointCount(QEL_PARAM_U);
+    const std::size_t columns = s.getControlPointCount(QEL_PARAM_V);
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < columns; ++j) {
+            QEL_3dPoint p;
+            if (!s.getControlPoint(i, j, p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
+                !std::isfinite(s.getControlWeight(i, j)))
+                return false;
+        }
+    return true;
+}
+
 struct Gaps {
     std::size_t n;
     std::size_t g;
@@ -81,6 +96,11 @@ struct Gaps {
 };
 
 } // namespace
+
+bool usable(QEL_NurbsSurface3d_ptr const& surface)
+{
+    return surface.IsValid() && surface->isValid() && finiteNet(*surface);
+}
 
 double tangentShare(double a, double b)
 {
@@ -102,7 +122,7 @@ void DuctConstruction::raise(QEL_NurbsSurface3d_ptr& surface) const
 
 void DuctConstruction::finish(QEL_NurbsSurface3d_ptr surface) const
 {
-    if (surface.IsNull() || !surface->isValid())
+    if (!usable(surface))
         return;
     raise(surface);
     result.Append(QEL_Surface3d_ptr(surface));

@@ -70,5 +70,7 @@ struct DuctConstruction {
 // 2 min(a, b) / (a + b): how far a tangent term may reach between neighbours at distances a and
 // b; 0 where both vanish (the rails share the point: no tangent term).
 double tangentShare(double a, double b);
+// A valid surface with finite control points and weights.
+bool usable(QEL_NurbsSurface3d_ptr const& surface);
 
 } // namespace qel_detail

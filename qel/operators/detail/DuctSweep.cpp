@@ -290,7 +290,7 @@ void DuctConstruction::sweep(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble co
     if (shape.seam >= 1)
         curvatureAxis(*s, shape, at);
     placeProfile(s, net, shape, at);
-    if (!s->isValid())
+    if (!usable(s))
         return;
     const QEL_Curve3d_ptr far = farProfile(*s, side, reversed);
     if (far.IsValid())
@@ -332,7 +332,7 @@ void DuctConstruction::sweep(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble co
             pieceShape.R = rebuilt->getControlPointCount(QEL_PARAM_U);
             pieceShape.C = rebuilt->getControlPointCount(QEL_PARAM_V);
             placeProfile(rebuilt, pieceNet, pieceShape, at);
-            if (!rebuilt->isValid())
+            if (!usable(rebuilt))
                 continue;
             profiles[q] = farProfile(*rebuilt, side, reversed);
             pieces[k] = QEL_Surface3d_ptr(rebuilt);
