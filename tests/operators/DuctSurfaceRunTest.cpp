@@ -360,3 +360,86 @@ TEST(DuctSurfaceRun, BadInputBuildsNothingWithoutCrashing)
     EXPECT_EQ(start[0], 0.0);
     EXPECT_EQ(end[1], 1.0);
 }
+
+TEST(DuctSurfaceRun, PiecePathKeepsTheRailsOwnKnots)
+{
+    // One piece per rail on equal knot vectors: the surface takes them as they are.
+    ListOfListOfQEL_Curve3d_ptr one;
+    one.Append(bentRail(0.0, 0.0));
+    one.Append(bentRail(1.0, 3.0));
+    QEL_DuctSurfaceCreator op;
+    op.setOriginalParameterization(true, false);
+    op.setInputCurves(one, kNone);
+    ASSERT_TRUE(op.run());
+    ASSERT_EQ(op.getResult().size(), 1u);
+    const QEL_NurbsCurve3d_ptr rail(one[0][0]);
+    EXPECT_TRUE(surfaceAt(op, 0)->getKnotVector(QEL_PARAM_U).isEqual(rail->getKnotVector(), 1e-12));
+    EXPECT_LT(isoGap(surfaceAt(op, 0), 0.0, one[0][0]), 1e-12);
+
+    // Three pieces per rail, split at the links: one surface per piece, in order along u.
+    ListOfListOfQEL_Curve3d_ptr three;
+    for (double y : {0.0, 3.0})
+        three.Append(polygon({QEL_3dPoint(0, y, 0), QEL_3dPoint(3, y, 0), QEL_3dPoint(7, y, 1), QEL_3dPoint(10, y, 1)}));
+    QEL_DuctSurfaceCreator pieces;
+    pieces.setOriginalParameterization(true, false);
+    pieces.setSplitAtLinks(true, false);
+    pieces.setForceSplittingU(true);
+    pieces.setCurveTolerances(0.01, kPi);
+    pieces.setInputCurves(three, kNone);
+    ASSERT_TRUE(pieces.run());
+    ASSERT_EQ(pieces.getResult().size(), 3u);
+    const double xs[4] = {0.0, 3.0, 7.0, 10.0};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const QEL_NurbsSurface3d_ptr s = surfaceAt(pieces, k);
+        EXPECT_EQ(s->getSpanCount(QEL_PARAM_U), 1u);
+        EXPECT_EQ(s->getDegree(QEL_PARAM_U), 1u);
+        const QEL_Interval du = s->getDomain(QEL_PARAM_U);
+        EXPECT_NEAR(s->getPointAt(du.getMin(), 0.0).x, xs[k], 1e-9);
+        EXPECT_NEAR(s->getPointAt(du.getMax(), 0.0).x, xs[k + 1], 1e-9);
+    }
+}
+
+TEST(DuctSurfaceRun, SweepBetweenClosedRails)
+{
+    // Coaxial circles: one above the other, and concentric in one plane (the centres of
+    // curvature coincide there, so the profile keeps its offsets).
+    struct Case {
+        double z1;
+        double r1;
+    };
+    for (Case c : {Case{2.0, 1.0}, Case{0.0, 2.0}}) {
+        ListOfListOfQEL_Curve3d_ptr chains;
+        ListOfQEL_Curve3d_ptr a, b;
+        a.Append(arc(0.0, 1.0, 0.0, 2.0 * kPi, 0.0, 1.0));
+        b.Append(arc(c.z1, c.r1, 0.0, 2.0 * kPi, 0.0, 1.0));
+        chains.Append(a);
+        chains.Append(b);
+        QEL_DuctSurfaceCreator op;
+        op.setInputCurves(chains, kNone);
+        ListOfQEL_Curve3d_ptr profile;
+        QEL_NurbsCurve3d_ptr bow;
+        bow.Create(new QEL_NurbsCurve3d());
+        ListOfQEL_3dPoint points;
+        points.Append(QEL_3dPoint(1, 0, 0));
+        points.Append(QEL_3dPoint(0.5 * (1 + c.r1) + 0.3, 0, 0.5 * c.z1 + 0.3));
+        points.Append(QEL_3dPoint(c.r1, 0, c.z1));
+        bow->createClampedUniformCurve(2, points, QEL_Interval(0.0, 1.0));
+        profile.Append(QEL_Curve3d_ptr(bow));
+        op.setProfileCurve(profile);
+        op.setProfileScalingDimension(3);
+        ASSERT_TRUE(op.run()) << c.z1;
+        ASSERT_EQ(op.getResult().size(), 1u);
+        const QEL_NurbsSurface3d_ptr s = surfaceAt(op, 0);
+        const QEL_Interval du = s->getDomain(QEL_PARAM_U);
+        const QEL_Interval dv = s->getDomain(QEL_PARAM_V);
+        for (int i = 0; i <= 8; ++i) {
+            const double u = du.getValueAtBarycentricCoordinate(i / 8.0);
+            const QEL_3dPoint p0 = s->getPointAt(u, dv.getMin());
+            const QEL_3dPoint p1 = s->getPointAt(u, dv.getMax());
+            EXPECT_NEAR(std::hypot(p0.x, p0.y), 1.0, 1e-3) << c.z1;
+            EXPECT_NEAR(std::hypot(p1.x, p1.y), c.r1, 1e-3) << c.z1;
+            const QEL_3dPoint mid = s->getPointAt(u, dv.getMid());
+            EXPECT_TRUE(std::isfinite(mid.x) && std::isfinite(mid.y) && std::isfinite(mid.z));
+        }
+    }
+}
