@@ -443,3 +443,53 @@ TEST(DuctSurfaceRun, SweepBetweenClosedRails)
         }
     }
 }
+
+TEST(DuctSurfaceRun, ProfileAtTheEndsBuildsPiecesFromTheLastOne)
+{
+    // Rails of three straight cubic pieces each (the piece path); the profile sits at their ends.
+    ListOfListOfQEL_Curve3d_ptr chains;
+    const double xs[4] = {0.0, 3.0, 7.0, 10.0};
+    for (double y : {0.0, 4.0}) {
+        ListOfQEL_Curve3d_ptr chain;
+        for (int k = 0; k < 3; ++k) {
+            ListOfQEL_3dPoint points;
+            for (int i = 0; i < 4; ++i)
+                points.Append(QEL_3dPoint(xs[k] + (xs[k + 1] - xs[k]) * i / 3.0, y, 0.0));
+            QEL_NurbsCurve3d_ptr c;
+            c.Create(new QEL_NurbsCurve3d());
+            c->createClampedUniformCurve(3, points, QEL_Interval(k, k + 1.0));
+            chain.Append(QEL_Curve3d_ptr(c));
+        }
+        chains.Append(chain);
+    }
+    QEL_DuctSurfaceCreator op;
+    op.setOriginalParameterization(true, false);
+    op.setSplitAtLinks(true, false);
+    op.setForceSplittingU(true);
+    op.setInputCurves(chains, kNone);
+    ListOfQEL_3dPoint arch;
+    arch.Append(QEL_3dPoint(10, 0, 0));
+    arch.Append(QEL_3dPoint(10, 2, 2));
+    arch.Append(QEL_3dPoint(10, 4, 0));
+    QEL_NurbsCurve3d_ptr profile;
+    profile.Create(new QEL_NurbsCurve3d());
+    profile->createClampedUniformCurve(2, arch, QEL_Interval(0.0, 1.0));
+    ListOfQEL_Curve3d_ptr profiles;
+    profiles.Append(QEL_Curve3d_ptr(profile));
+    op.setProfileCurve(profiles);
+    op.setProfileScalingDimension(3);
+    ASSERT_TRUE(op.run());
+    ASSERT_EQ(op.getResult().size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const QEL_NurbsSurface3d_ptr s = surfaceAt(op, k);
+        EXPECT_EQ(s->getDegree(QEL_PARAM_U), 3u);
+        const QEL_Interval du = s->getDomain(QEL_PARAM_U);
+        const QEL_Interval dv = s->getDomain(QEL_PARAM_V);
+        EXPECT_NEAR(s->getPointAt(du.getMin(), dv.getMin()).x, xs[k], 1e-9) << k;
+        EXPECT_NEAR(s->getPointAt(du.getMax(), dv.getMin()).x, xs[k + 1], 1e-9) << k;
+        // Straight rails carry the profile unchanged along x.
+        const QEL_3dPoint top = s->getPointAt(du.getMid(), dv.getMid());
+        EXPECT_NEAR(top.y, 2.0, 1e-9) << k;
+        EXPECT_NEAR(top.z, 1.0, 1e-9) << k;
+    }
+}
