@@ -24,18 +24,33 @@ ListOfListOfQEL_Curve3d_ptr straightRails(std::vector<double> const& ys, double 
     return chains;
 }
 
+// The clamped uniform curve of the degree through the control points.
+QEL_NurbsCurve3d_ptr clamped(std::size_t degree, std::vector<QEL_3dPoint> const& corners,
+                             QEL_Interval const& domain = QEL_Interval(0.0, 1.0))
+{
+    ListOfQEL_3dPoint points;
+    for (QEL_3dPoint const& p : corners)
+        points.Append(p);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d());
+    c->createClampedUniformCurve(degree, points, domain);
+    return c;
+}
+
+ListOfQEL_Curve3d_ptr one(QEL_NurbsCurve3d_ptr const& curve)
+{
+    ListOfQEL_Curve3d_ptr list;
+    list.Append(QEL_Curve3d_ptr(curve));
+    return list;
+}
+
 // A smooth open rail at height z, bending in y.
 ListOfQEL_Curve3d_ptr bentRail(double z, double y)
 {
-    ListOfQEL_3dPoint points;
+    std::vector<QEL_3dPoint> points;
     for (int i = 0; i < 5; ++i)
-        points.Append(QEL_3dPoint(2.5 * i, y + 0.4 * std::sin(double(i)), z + 0.1 * double(i % 2)));
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d());
-    c->createClampedUniformCurve(3, points, QEL_Interval(0.0, 1.0));
-    ListOfQEL_Curve3d_ptr chain;
-    chain.Append(QEL_Curve3d_ptr(c));
-    return chain;
+        points.push_back(QEL_3dPoint(2.5 * i, y + 0.4 * std::sin(double(i)), z + 0.1 * double(i % 2)));
+    return one(clamped(3, points));
 }
 
 ListOfQEL_Curve3d_ptr closedCircle(double z)
@@ -252,17 +267,9 @@ TEST(DuctSurfaceRun, SweepPlacesTheProfileBySimilarity)
     for (Case c : {Case{0.0, 3}, Case{10.0, 3}, Case{0.0, 1}}) {
         QEL_DuctSurfaceCreator op;
         op.setInputCurves(straightRails({0.0, 4.0}), kNone);
-        ListOfQEL_Curve3d_ptr profile;
-        QEL_NurbsCurve3d_ptr bow;
-        bow.Create(new QEL_NurbsCurve3d());
-        ListOfQEL_3dPoint points;
-        points.Append(QEL_3dPoint(c.x, 0, 1));
-        points.Append(QEL_3dPoint(c.x, 0.5, 1.8));
-        points.Append(QEL_3dPoint(c.x, 1.5, 1.8));
-        points.Append(QEL_3dPoint(c.x, 2, 1));
-        bow->createClampedUniformCurve(3, points, QEL_Interval(0.0, 1.0));
-        profile.Append(QEL_Curve3d_ptr(bow));
-        op.setProfileCurve(profile);
+        const QEL_NurbsCurve3d_ptr bow = clamped(3, {QEL_3dPoint(c.x, 0, 1), QEL_3dPoint(c.x, 0.5, 1.8),
+                                                     QEL_3dPoint(c.x, 1.5, 1.8), QEL_3dPoint(c.x, 2, 1)});
+        op.setProfileCurve(one(bow));
         op.setProfileScalingDimension(c.dimension);
         ASSERT_TRUE(op.run());
         ASSERT_EQ(op.getResult().size(), 1u);
@@ -416,16 +423,8 @@ TEST(DuctSurfaceRun, SweepBetweenClosedRails)
         chains.Append(b);
         QEL_DuctSurfaceCreator op;
         op.setInputCurves(chains, kNone);
-        ListOfQEL_Curve3d_ptr profile;
-        QEL_NurbsCurve3d_ptr bow;
-        bow.Create(new QEL_NurbsCurve3d());
-        ListOfQEL_3dPoint points;
-        points.Append(QEL_3dPoint(1, 0, 0));
-        points.Append(QEL_3dPoint(0.5 * (1 + c.r1) + 0.3, 0, 0.5 * c.z1 + 0.3));
-        points.Append(QEL_3dPoint(c.r1, 0, c.z1));
-        bow->createClampedUniformCurve(2, points, QEL_Interval(0.0, 1.0));
-        profile.Append(QEL_Curve3d_ptr(bow));
-        op.setProfileCurve(profile);
+        op.setProfileCurve(one(clamped(2, {QEL_3dPoint(1, 0, 0), QEL_3dPoint(0.5 * (1 + c.r1) + 0.3, 0, 0.5 * c.z1 + 0.3),
+                                           QEL_3dPoint(c.r1, 0, c.z1)})));
         op.setProfileScalingDimension(3);
         ASSERT_TRUE(op.run()) << c.z1;
         ASSERT_EQ(op.getResult().size(), 1u);
@@ -452,13 +451,10 @@ TEST(DuctSurfaceRun, ProfileAtTheEndsBuildsPiecesFromTheLastOne)
     for (double y : {0.0, 4.0}) {
         ListOfQEL_Curve3d_ptr chain;
         for (int k = 0; k < 3; ++k) {
-            ListOfQEL_3dPoint points;
+            std::vector<QEL_3dPoint> points;
             for (int i = 0; i < 4; ++i)
-                points.Append(QEL_3dPoint(xs[k] + (xs[k + 1] - xs[k]) * i / 3.0, y, 0.0));
-            QEL_NurbsCurve3d_ptr c;
-            c.Create(new QEL_NurbsCurve3d());
-            c->createClampedUniformCurve(3, points, QEL_Interval(k, k + 1.0));
-            chain.Append(QEL_Curve3d_ptr(c));
+                points.push_back(QEL_3dPoint(xs[k] + (xs[k + 1] - xs[k]) * i / 3.0, y, 0.0));
+            chain.Append(QEL_Curve3d_ptr(clamped(3, points, QEL_Interval(k, k + 1.0))));
         }
         chains.Append(chain);
     }
@@ -467,16 +463,7 @@ TEST(DuctSurfaceRun, ProfileAtTheEndsBuildsPiecesFromTheLastOne)
     op.setSplitAtLinks(true, false);
     op.setForceSplittingU(true);
     op.setInputCurves(chains, kNone);
-    ListOfQEL_3dPoint arch;
-    arch.Append(QEL_3dPoint(10, 0, 0));
-    arch.Append(QEL_3dPoint(10, 2, 2));
-    arch.Append(QEL_3dPoint(10, 4, 0));
-    QEL_NurbsCurve3d_ptr profile;
-    profile.Create(new QEL_NurbsCurve3d());
-    profile->createClampedUniformCurve(2, arch, QEL_Interval(0.0, 1.0));
-    ListOfQEL_Curve3d_ptr profiles;
-    profiles.Append(QEL_Curve3d_ptr(profile));
-    op.setProfileCurve(profiles);
+    op.setProfileCurve(one(clamped(2, {QEL_3dPoint(10, 0, 0), QEL_3dPoint(10, 2, 2), QEL_3dPoint(10, 4, 0)})));
     op.setProfileScalingDimension(3);
     ASSERT_TRUE(op.run());
     ASSERT_EQ(op.getResult().size(), 3u);
