@@ -195,7 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::size_t pieces = duct.getPieces()[i].size();
         FUZZ_CHECK(links == pieces || links + 1 == pieces);
     }
-    FUZZ_CHECK(!duct.run());
+    // Two or more rails may build surfaces; fewer report code 2.
+    const bool built = duct.run();
+    FUZZ_CHECK(built == (duct.getResult().size() > 0));
+    if (rails.size() < 2) {
+        FUZZ_CHECK(!built);
+        FUZZ_CHECK(duct.getProgressInfo().size() == 1 && duct.getProgressInfo()[0] == 2);
+    }
 
     // The same chains as strips.
     ListOfListOfQEL_Strip_ptr stripChains;
