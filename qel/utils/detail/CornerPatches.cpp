@@ -259,7 +259,8 @@ bool sampleGerm(Side const& side, double u, double s, int c, QEL_Surface3dPoint&
     if (!side.strip->evalCurvePointAt(u, along, static_cast<std::size_t>(c), QEL_LIMIT_FROM_BELOW) ||
         along.getDerivativeDepth() < c)
         return false;
-    const double w1 = std::pow(std::sin(s * kHalfPi), 2), w0 = std::pow(std::cos(s * kHalfPi), 2);
+    const double phi = (side.blendFrom + side.blendSpan * s) * kHalfPi;
+    const double w1 = std::pow(std::sin(phi), 2), w0 = std::pow(std::cos(phi), 2);
     auto blend = [&](std::size_t i, std::size_t jj) {
         g.Derivative(i, jj) = w0 * side.start.Derivative(i, jj) + w1 * side.end.Derivative(i, jj);
     };

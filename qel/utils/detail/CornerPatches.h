@@ -62,6 +62,9 @@ struct Side {
     QEL_NurbsCurve3d_ptr exactCurve;
     ListOfQEL_3dPoint exactRow;
     QEL_ListOfDouble exactWeights;
+    // A side over a piece of its strip blends the corner germs at blendFrom + blendSpan * s
+    // (0 at the strip's start, 1 at its end) for the piece's parameter s.
+    double blendFrom = 0.0, blendSpan = 1.0;
 };
 
 // The opening steps shared by the builders of a chain of `count` strips: that many strips, each

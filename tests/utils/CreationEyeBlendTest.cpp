@@ -1,0 +1,281 @@
+#include "qel/fitting/ApproxUtils.h"
+#include "qel/foundation/PointNets.h"
+#include "qel/geometry/Curve3dPoint.h"
+#include "qel/geometry/Surface3dPoint.h"
+#include "qel/math/Interval.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/surfacecurves/CurveSetStrip.h"
+#include "qel/surfacecurves/CylinderStrip.h"
+#include "qel/surfaces/TriangleBezierSurface.h"
+#include "qel/utils/CreationUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QEL_NurbsCurve3d_ptr bezier(std::vector<QEL_3dPoint> const& points)
+{
+    ListOfQEL_3dPoint list;
+    for (auto const& p : points)
+        list.Append(p);
+    QEL_NurbsCurve3d_ptr curve;
+    curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(points.size() - 1, QEL_Interval::Unit), &list, nullptr));
+    return curve;
+}
+
+// The eye in z = 0 between A = (0, 0) and B = (2, 0): strip 0 runs below from A to B, strip 1
+// above back to A, both Bezier curves of the given degree with cross vectors into the eye.
+ListOfQEL_Strip_ptr planarEye(size_t degree, int depth)
+{
+    ListOfQEL_Strip_ptr strips;
+    for (int side = 0; side < 2; ++side) {
+        const double sign = side == 0 ? -1.0 : 1.0;
+        std::vector<QEL_3dPoint> points;
+        for (size_t i = 0; i <= degree; ++i) {
+            const double s = double(i) / double(degree);
+            const double x = side == 0 ? 2.0 * s : 2.0 - 2.0 * s;
+            points.emplace_back(x, (i > 0 && i < degree) ? sign * (0.6 + 0.1 * double(i)) : 0.0, 0.0);
+        }
+        QEL_Strip_ptr strip;
+        strip.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(bezier(points)), QEL_3dVector(0.1, -0.4 * sign, 0.0)));
+        strip->setCrossDerivativeDepth(depth);
+        strips.Append(strip);
+    }
+    return strips;
+}
+
+// A quadratic graph and strips on it: band i runs along u over a parabola arc in the plane
+// (exact as a Bezier of degree 4 in u, 2 in v) and across into the eye along v.
+double graph(double x, double y) { return 0.3 * x * x - 0.2 * x * y + 0.25 * y * y + 0.1 * x - 0.15 * y; }
+
+QEL_Surface3d_ptr graphBand(QEL_2dPoint const& a, QEL_2dPoint const& b, double bulge)
+{
+    const QEL_2dVector chord = b - a, perp(-chord.y, chord.x);
+    auto at = [&](double s, double t) {
+        const QEL_2dPoint q = a + s * chord + (4.0 * bulge * s * (1.0 - s) + 0.4 * t) * perp;
+        return QEL_3dPoint(q.x, q.y, graph(q.x, q.y));
+    };
+    MatrixOfQEL_3dPoint net(5, 3);
+    ListOfQEL_3dPoint columns[3];
+    for (size_t j = 0; j < 3; ++j) {
+        ListOfQEL_3dPoint samples, control;
+        for (size_t i = 0; i < 5; ++i)
+            samples.Append(at(0.25 * double(i), 0.5 * double(j)));
+        EXPECT_TRUE(QEL_ApproxUtils::evalBezierPolygon(samples, columns[j]));
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        ListOfQEL_3dPoint samples, control;
+        for (size_t j = 0; j < 3; ++j)
+            samples.Append(columns[j][i]);
+        EXPECT_TRUE(QEL_ApproxUtils::evalBezierPolygon(samples, control));
+        for (size_t j = 0; j < 3; ++j)
+            net(i, j) = control[j];
+    }
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(4, QEL_Interval::Unit), QEL_KnotVector(2, QEL_Interval::Unit),
+                                    &net, nullptr));
+    return QEL_Surface3d_ptr(s);
+}
+
+ListOfQEL_Strip_ptr graphEye(int depth)
+{
+    const QEL_2dPoint A(0.0, 0.0), B(1.6, 0.3);
+    ListOfQEL_Strip_ptr strips;
+    // Strip 0 bulges to the right of A -> B, so its inside (left) is the eye; strip 1 likewise.
+    for (auto const& ends : {std::array<QEL_2dPoint, 2>{A, B}, std::array<QEL_2dPoint, 2>{B, A}}) {
+        QEL_Strip_ptr strip;
+        strip.Create(new QEL_CurveSetStrip(QEL_SIDE_V_MIN, graphBand(ends[0], ends[1], -0.3)));
+        EXPECT_TRUE(strip->isValid());
+        strip->setCrossDerivativeDepth(depth);
+        strips.Append(strip);
+    }
+    return strips;
+}
+
+QEL_3dPoint node(QEL_TriangleBezierSurface const& patch, size_t i, size_t j, size_t k)
+{
+    QEL_3dPoint p;
+    EXPECT_TRUE(patch.getControlPoint(i, j, k, p));
+    return p;
+}
+
+// The de Casteljau levels of a polynomial patch at barycentric (u, v, w): the last three points
+// span the tangent plane, the last six give the second derivatives.
+struct Jet {
+    QEL_3dPoint P;
+    QEL_3dVector du, dv, duu, duv, dvv; // along u - w and v - w
+};
+Jet jetAt(QEL_TriangleBezierSurface const& patch, double u, double v)
+{
+    const double w = 1.0 - u - v;
+    const size_t n = patch.getDegree();
+    // level[i][j] with k = m - i - j.
+    std::vector<std::vector<QEL_3dPoint>> level(n + 1, std::vector<QEL_3dPoint>(n + 1));
+    for (size_t i = 0; i <= n; ++i)
+        for (size_t j = 0; i + j <= n; ++j)
+            level[i][j] = node(patch, i, j, n - i - j);
+    auto step = [&](size_t m) {
+        for (size_t i = 0; i < m; ++i)
+            for (size_t j = 0; i + j < m; ++j)
+                level[i][j] = QEL_3dPoint::Origin + (u * (level[i + 1][j] - QEL_3dPoint::Origin) +
+                                                     v * (level[i][j + 1] - QEL_3dPoint::Origin) +
+                                                     w * (level[i][j] - QEL_3dPoint::Origin));
+    };
+    for (size_t m = n; m > 2; --m)
+        step(m);
+    const double dn = double(n), d2 = dn * (dn - 1.0);
+    Jet jet;
+    // Second differences of the six points of level 2.
+    jet.duu = d2 * ((level[2][0] - level[1][0]) - (level[1][0] - level[0][0]));
+    jet.dvv = d2 * ((level[0][2] - level[0][1]) - (level[0][1] - level[0][0]));
+    jet.duv = d2 * ((level[1][1] - level[0][1]) - (level[1][0] - level[0][0]));
+    step(2);
+    jet.du = dn * (level[1][0] - level[0][0]);
+    jet.dv = dn * (level[0][1] - level[0][0]);
+    step(1);
+    jet.P = level[0][0];
+    return jet;
+}
+
+QEL_3dVector normalOf(Jet const& j)
+{
+    QEL_3dVector N = CrossProduct(j.du, j.dv);
+    return N / N.Length();
+}
+
+// The normal curvature in the space direction t (within the tangent plane).
+double curvatureAlong(Jet const& j, QEL_3dVector const& t)
+{
+    const double E = j.du * j.du, F = j.du * j.dv, G = j.dv * j.dv;
+    const double tu = t * j.du, tv = t * j.dv, det = E * G - F * F;
+    const double a = (G * tu - F * tv) / det, b = (E * tv - F * tu) / det;
+    const QEL_3dVector N = normalOf(j);
+    const QEL_3dVector d = a * j.du + b * j.dv;
+    return (a * a * (j.duu * N) + 2.0 * a * b * (j.duv * N) + b * b * (j.dvv * N)) / (d * d);
+}
+
+std::array<QEL_TriangleBezierSurface_ptr, 2> eye(ListOfQEL_Strip_ptr const& strips, size_t degree, bool cross,
+                                                 int seam, bool free = false)
+{
+    QEL_TriangleSurface_ptr out[2];
+    EXPECT_TRUE(QEL_CreationUtils::createEyeBlend(strips, out, degree, cross, free, seam));
+    return {QEL_TriangleBezierSurface_ptr(out[0]), QEL_TriangleBezierSurface_ptr(out[1])};
+}
+
+TEST(CreationEyeBlend, RejectedInputLeavesTheTriangles)
+{
+    const ListOfQEL_Strip_ptr two = planarEye(3, 1);
+    ListOfQEL_Strip_ptr one, three = two;
+    one.Append(two[0]);
+    three.Append(two[0]);
+    ListOfQEL_Strip_ptr withNull = two;
+    withNull[1] = QEL_Strip_ptr();
+    QEL_TriangleSurface_ptr keep;
+    keep.Create(new QEL_TriangleBezierSurface(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(0, 1, 0)));
+    struct Case {
+        ListOfQEL_Strip_ptr const* strips;
+        int seam;
+        size_t degree;
+    };
+    for (Case const& c : {Case{&one, 1, 0}, Case{&three, 1, 0}, Case{&two, 0, 0}, Case{&two, 3, 0},
+                          Case{&two, -1, 0}, Case{&withNull, 1, 0}, Case{&two, 1, 40}}) {
+        QEL_TriangleSurface_ptr out[2] = {keep, keep};
+        EXPECT_FALSE(QEL_CreationUtils::createEyeBlend(*c.strips, out, c.degree, false, false, c.seam));
+        EXPECT_EQ(out[0].DataPtr(), keep.DataPtr());
+        EXPECT_EQ(out[1].DataPtr(), keep.DataPtr());
+    }
+    EXPECT_FALSE(QEL_CreationUtils::createEyeBlend(two, nullptr, 0, false, false, 1));
+    // No strip with a cross depth of 0 or more.
+    const ListOfQEL_Strip_ptr none = planarEye(3, -1);
+    QEL_TriangleSurface_ptr out[2] = {keep, keep};
+    EXPECT_FALSE(QEL_CreationUtils::createEyeBlend(none, out, 0, false, false, 1));
+    EXPECT_EQ(out[0].DataPtr(), keep.DataPtr());
+}
+
+TEST(CreationEyeBlend, DegreeFollowsStripsLawsAndSeam)
+{
+    struct Case {
+        size_t stripDegree;
+        int depth, seam;
+        bool cross;
+        size_t degree, expected;
+    };
+    for (Case const& c : {Case{3, 1, 1, false, 0, 5}, Case{3, 1, 1, true, 0, 6}, Case{3, 1, 1, false, 2, 4},
+                          Case{2, 2, 2, false, 0, 2 + 2 + 4 - 1 + 0}, Case{3, 0, 2, false, 1, 3},
+                          Case{3, 2, 1, false, 7, 7}}) {
+        const auto patches = eye(planarEye(c.stripDegree, c.depth), c.degree, c.cross, c.seam);
+        ASSERT_TRUE(patches[0].IsValid() && patches[1].IsValid());
+        EXPECT_EQ(patches[0]->getDegree(), c.expected) << c.stripDegree << c.depth << c.seam << c.cross;
+        EXPECT_EQ(patches[1]->getDegree(), c.expected);
+        EXPECT_FALSE(patches[0]->isRational());
+    }
+}
+
+TEST(CreationEyeBlend, PlanarEyeStaysPlanarWithTheStripsAsBoundaryAndASharedInnerEdge)
+{
+    for (int depth : {0, 1, 2})
+        for (int seam : {1, 2})
+            for (bool free : {false, true}) {
+                const ListOfQEL_Strip_ptr strips = planarEye(3, depth);
+                const auto patches = eye(strips, 0, false, seam, free);
+                ASSERT_TRUE(patches[0].IsValid());
+                const size_t n = patches[0]->getDegree();
+                for (int t = 0; t < 2; ++t)
+                    for (size_t i = 0; i <= n; ++i)
+                        for (size_t j = 0; i + j <= n; ++j)
+                            EXPECT_NEAR(node(*patches[t], i, j, n - i - j).z, 0.0, 1e-12);
+                for (size_t r = 0; r <= n; ++r)
+                    EXPECT_LT(node(*patches[0], r, n - r, 0).Dist(node(*patches[1], n - r, r, 0)), 1e-12) << r;
+                // Side i = 0 of triangle t is the end half of the strip ending at its corner,
+                // side j = 0 the start half of the other, both from the strip middle.
+                for (int t = 0; t < 2; ++t) {
+                    QEL_Strip const& ending = *strips[t == 0 ? 1 : 0];
+                    QEL_Strip const& starting = *strips[t == 0 ? 0 : 1];
+                    std::vector<QEL_3dPoint> e, s;
+                    for (size_t r = 0; r <= n; ++r) {
+                        e.push_back(node(*patches[t], 0, n - r, r));
+                        s.push_back(node(*patches[t], n - r, 0, r));
+                    }
+                    for (double u : {0.0, 0.2, 0.5, 0.9, 1.0}) {
+                        const QEL_3dPoint pe = bezier(e)->getPointAt(u), ps = bezier(s)->getPointAt(u);
+                        const QEL_3dPoint qe = ending.getPointAt(0.5 + 0.5 * u);
+                        const QEL_3dPoint qs = starting.getPointAt(0.5 - 0.5 * u);
+                        EXPECT_LT(pe.Dist(qe), 1e-12) << depth << seam << u;
+                        EXPECT_LT(ps.Dist(qs), 1e-12) << depth << seam << u;
+                    }
+                }
+            }
+}
+
+TEST(CreationEyeBlend, PatchesMeetAcrossTheInnerEdgeWithTheirSeamContinuity)
+{
+    for (int depth : {1, 2})
+        for (int seam : {1, 2})
+            for (bool cross : {false, true}) {
+                const auto patches = eye(graphEye(depth), 0, cross, seam);
+                ASSERT_TRUE(patches[0].IsValid());
+                for (int q = 1; q <= 20; ++q) {
+                    // Triangle 0's (r, n - r, 0) is triangle 1's (n - r, r, 0): the point u of
+                    // one is the point v of the other.
+                    const double s = double(q) / 21.0;
+                    const Jet a = jetAt(*patches[0], s, 1.0 - s), b = jetAt(*patches[1], 1.0 - s, s);
+                    ASSERT_LT(a.P.Dist(b.P), 1e-9);
+                    const QEL_3dVector na = normalOf(a), nb = normalOf(b);
+                    EXPECT_LT((na - nb).Length(), 1e-6) << depth << seam << cross << " " << s;
+                    if (seam == 2 && depth == 1) {
+                        // Across the edge, in the tangent plane.
+                        QEL_3dVector across = CrossProduct(na, a.du - a.dv);
+                        EXPECT_NEAR(curvatureAlong(a, across), curvatureAlong(b, across), 1e-6)
+                            << depth << cross << " " << s;
+                    }
+                }
+            }
+}
+
+} // namespace
