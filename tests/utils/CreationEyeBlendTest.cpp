@@ -278,4 +278,155 @@ TEST(CreationEyeBlend, PatchesMeetAcrossTheInnerEdgeWithTheirSeamContinuity)
             }
 }
 
+QEL_3dPoint netPoint(QEL_Surface3d_ptr const& surface, size_t i, size_t j)
+{
+    MatrixOfQEL_3dPoint net;
+    EXPECT_TRUE(QEL_NurbsSurface3d_ptr(surface)->getControlPoints(net));
+    return net(i, j);
+}
+
+bool fourPatches(ListOfQEL_Strip_ptr const& strips, QEL_3dPoint const* centres, QEL_3dVector const* normals,
+                 ListOfQEL_Geometry3d_ptr const& base, ListOfQEL_Surface3d_ptr& result, size_t degree = 0,
+                 double shape = 1.0)
+{
+    return QEL_CreationUtils::createEyeBlend(strips, centres, normals, base, result, degree, false, false, shape);
+}
+
+TEST(CreationEyeBlendPatches, RejectedInputEmptiesTheList)
+{
+    const ListOfQEL_Strip_ptr two = planarEye(3, 1);
+    ListOfQEL_Strip_ptr one, three = two;
+    one.Append(two[0]);
+    three.Append(two[0]);
+    const ListOfQEL_Geometry3d_ptr base;
+    for (ListOfQEL_Strip_ptr const* strips : {&one, &three}) {
+        ListOfQEL_Surface3d_ptr result;
+        ASSERT_TRUE(fourPatches(two, nullptr, nullptr, base, result));
+        EXPECT_EQ(result.size(), 4u);
+        EXPECT_FALSE(fourPatches(*strips, nullptr, nullptr, base, result));
+        EXPECT_EQ(result.size(), 0u);
+    }
+    ListOfQEL_Surface3d_ptr result;
+    EXPECT_FALSE(fourPatches(two, nullptr, nullptr, base, result, 40));
+    EXPECT_FALSE(QEL_CreationUtils::createEyeBlend(two, nullptr, nullptr, base, result, 0, false, false, NAN));
+    EXPECT_EQ(result.size(), 0u);
+}
+
+TEST(CreationEyeBlendPatches, PlanarEyeGivesFourPlanarPatchesOnTheStripThirds)
+{
+    const ListOfQEL_Geometry3d_ptr base;
+    for (int depth : {0, 1, 2}) {
+        const ListOfQEL_Strip_ptr strips = planarEye(3, depth);
+        ListOfQEL_Surface3d_ptr result;
+        ASSERT_TRUE(fourPatches(strips, nullptr, nullptr, base, result));
+        ASSERT_EQ(result.size(), 4u);
+        for (size_t q = 0; q < 4; ++q) {
+            MatrixOfQEL_3dPoint net;
+            ASSERT_TRUE(QEL_NurbsSurface3d_ptr(result[q])->getControlPoints(net));
+            for (size_t i = 0; i < net.rowCount(); ++i)
+                for (size_t j = 0; j < net.columnCount(); ++j)
+                    EXPECT_NEAR(net(i, j).z, 0.0, 1e-12) << depth << q;
+        }
+        // Patch sides on the strips: corner patch 0 (corner B) along i = n holds strip 0 from 2/3
+        // to its end; middle patch 3 along i = n holds strip 0 from 1/3 to 2/3.
+        QEL_Surface3dPoint p;
+        for (double t : {0.0, 0.3, 1.0}) {
+            ASSERT_TRUE(result[0]->evalSurfacePointAt(1.0, t, p, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+            EXPECT_LT(p.Position().Dist(strips[0]->getPointAt((2.0 + t) / 3.0)), 1e-12);
+            ASSERT_TRUE(result[3]->evalSurfacePointAt(1.0, t, p, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+            EXPECT_LT(p.Position().Dist(strips[0]->getPointAt((1.0 + t) / 3.0)), 1e-12);
+            ASSERT_TRUE(result[1]->evalSurfacePointAt(t, 1.0, p, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+            EXPECT_LT(p.Position().Dist(strips[0]->getPointAt((1.0 - t) / 3.0)), 1e-12);
+        }
+        // The three patches at each centre share it.
+        EXPECT_LT(netPoint(result[0], 0, 0).Dist(netPoint(result[2], 0, 0)), 1e-15);
+        EXPECT_LT(netPoint(result[1], 0, 0).Dist(netPoint(result[3], 0, 0)), 1e-15);
+    }
+}
+
+TEST(CreationEyeBlendPatches, DepthZeroCentresLieOnTheCubicThroughCornersAndThirdMiddles)
+{
+    const ListOfQEL_Strip_ptr strips = planarEye(2, 0);
+    ListOfQEL_Surface3d_ptr result;
+    ASSERT_TRUE(fourPatches(strips, nullptr, nullptr, ListOfQEL_Geometry3d_ptr(), result));
+    MatrixOfQEL_3dPoint net;
+    ASSERT_TRUE(QEL_NurbsSurface3d_ptr(result[0])->getControlPoints(net));
+    EXPECT_EQ(net.rowCount(), 4u);
+    // Lagrange cubic through the four points at 0, 1/3, 2/3, 1.
+    auto mid = [](QEL_3dPoint const& a, QEL_3dPoint const& b) { return a + 0.5 * (b - a); };
+    const QEL_3dPoint y[4] = {strips[1]->getPointAt(0.0), mid(strips[0]->getPointAt(2.0 / 3.0), strips[1]->getPointAt(1.0 / 3.0)),
+                              mid(strips[1]->getPointAt(2.0 / 3.0), strips[0]->getPointAt(1.0 / 3.0)),
+                              strips[0]->getPointAt(0.0)};
+    auto cubic = [&](double s) {
+        const double x[4] = {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0};
+        QEL_3dVector sum = QEL_3dVector::Zero;
+        for (int i = 0; i < 4; ++i) {
+            double l = 1.0;
+            for (int k = 0; k < 4; ++k)
+                if (k != i)
+                    l *= (s - x[k]) / (x[i] - x[k]);
+            sum = sum + l * (y[i] - QEL_3dPoint::Origin);
+        }
+        return QEL_3dPoint::Origin + sum;
+    };
+    EXPECT_LT(netPoint(result[0], 0, 0).Dist(cubic(0.4)), 1e-12);
+    EXPECT_LT(netPoint(result[1], 0, 0).Dist(cubic(0.6)), 1e-12);
+}
+
+TEST(CreationEyeBlendPatches, GivenCentresStandAndOnlyNormalsTurnTheirTangents)
+{
+    const ListOfQEL_Strip_ptr strips = planarEye(3, 1);
+    ListOfQEL_Surface3d_ptr free;
+    ASSERT_TRUE(fourPatches(strips, nullptr, nullptr, ListOfQEL_Geometry3d_ptr(), free));
+    // A tilted plane as base: without given centres the centres move onto it.
+    MatrixOfQEL_3dPoint plane(2, 2);
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = 0; j < 2; ++j)
+            plane(i, j) = QEL_3dPoint(-2.0 + 6.0 * double(i), -3.0 + 6.0 * double(j), 0.5 + 0.2 * double(i));
+    QEL_NurbsSurface3d_ptr tilted;
+    tilted.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, QEL_Interval::Unit), QEL_KnotVector(1, QEL_Interval::Unit),
+                                         &plane, nullptr));
+    ListOfQEL_Geometry3d_ptr base;
+    base.Append(QEL_Geometry3d_ptr(tilted));
+    ListOfQEL_Surface3d_ptr onBase;
+    ASSERT_TRUE(fourPatches(strips, nullptr, nullptr, base, onBase));
+    for (size_t q = 0; q < 2; ++q) {
+        const QEL_3dPoint c = netPoint(onBase[q], 0, 0);
+        EXPECT_NEAR(c.z, 0.5 + 0.2 * (c.x + 2.0) / 6.0, 1e-9);
+    }
+    // Given centres without normals: taken as they are, tangents as estimated.
+    const QEL_3dPoint centres[2] = {QEL_3dPoint(1.2, 0.1, 0.0), QEL_3dPoint(0.8, -0.1, 0.0)};
+    ListOfQEL_Surface3d_ptr given;
+    ASSERT_TRUE(fourPatches(strips, centres, nullptr, base, given));
+    for (size_t q = 0; q < 2; ++q) {
+        EXPECT_EQ(netPoint(given[q], 0, 0), centres[q]);
+        EXPECT_NEAR(netPoint(given[q], 1, 0).z, 0.0, 1e-12);
+        EXPECT_NEAR(netPoint(given[q], 0, 1).z, 0.0, 1e-12);
+    }
+    // A given normal turns the tangent plane at its centre normal to it.
+    const QEL_3dVector normals[2] = {QEL_3dVector(0.0, 0.3, 1.0), QEL_3dVector::Unset};
+    ListOfQEL_Surface3d_ptr turned;
+    ASSERT_TRUE(fourPatches(strips, centres, normals, base, turned));
+    const QEL_3dPoint c = netPoint(turned[0], 0, 0);
+    EXPECT_NEAR((netPoint(turned[0], 1, 0) - c) * normals[0], 0.0, 1e-12);
+    EXPECT_NEAR((netPoint(turned[0], 0, 1) - c) * normals[0], 0.0, 1e-12);
+    EXPECT_NEAR(netPoint(turned[1], 1, 0).z, 0.0, 1e-12);
+}
+
+TEST(CreationEyeBlendPatches, PatchesMeetTangentPlaneContinuouslyAtTheEdgesBetweenThem)
+{
+    for (int depth : {1, 2}) {
+        ListOfQEL_Surface3d_ptr result;
+        ASSERT_TRUE(fourPatches(graphEye(depth), nullptr, nullptr, ListOfQEL_Geometry3d_ptr(), result));
+        // Corner patch 0's side j = 0 is middle patch 3's side j = 1, run alike along u.
+        for (double t : {0.2, 0.5, 0.8}) {
+            QEL_Surface3dPoint a, b;
+            ASSERT_TRUE(result[0]->evalSurfacePointAt(t, 0.0, a, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+            ASSERT_TRUE(result[3]->evalSurfacePointAt(t, 1.0, b, 1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW));
+            EXPECT_LT(a.Position().Dist(b.Position()), 1e-12);
+            EXPECT_LT((a.getNormal() - b.getNormal()).Length(), 1e-9) << depth << " " << t;
+        }
+    }
+}
+
 } // namespace
