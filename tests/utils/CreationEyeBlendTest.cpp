@@ -10,6 +10,7 @@
 #include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/utils/CreationUtils.h"
+#include "qel/utils/detail/EyeLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -427,6 +428,84 @@ TEST(CreationEyeBlendPatches, PatchesMeetTangentPlaneContinuouslyAtTheEdgesBetwe
             // At depth 2 the strip rows next to the third points carry second-order data that
             // the linear seam relation does not reach, so the planes agree only nearly there.
             EXPECT_LT((a.getNormal() - b.getNormal()).Length(), depth == 1 ? 1e-9 : 1e-4) << depth << " " << t;
+        }
+    }
+}
+
+TEST(CreationEyeLaws, FirstCornerConditionHoldsWhereBothGermsShareTheirTangentPlane)
+{
+    // Both strips lie on one graph, so at each corner the two germs span the same plane and the
+    // first-order condition has an exact solution in the two strip tangents (the free components
+    // without cross variation; the cross vectors of this eye are parallel at the corners).
+    for (bool thirds : {false, true})
+        for (bool cross : {false}) {
+            const ListOfQEL_Strip_ptr strips = graphEye(1);
+            qel_detail::Chain chain;
+            ASSERT_TRUE(qel_detail::openChain(strips, 2, cross, chain));
+            qel_detail::Side* sides = chain.sides.data();
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(strips[i]->evalStripSurfacePointAt(0.0, sides[i].start, 1, QEL_LIMIT_FROM_BELOW));
+                ASSERT_TRUE(strips[i]->evalStripSurfacePointAt(1.0, sides[i].end, 1, QEL_LIMIT_FROM_BELOW));
+            }
+            qel_detail::EyeLaw laws[2];
+            ASSERT_TRUE(qel_detail::eyeLaws(sides, 1, false, cross, thirds, laws));
+            const double piece = thirds ? 3.0 : 2.0;
+            for (int a = 0; a < 2; ++a) {
+                const int b = 1 - a;
+                // The start corner of strip a is the end corner of strip b.
+                const QEL_Surface3dPoint &Ja = sides[a].start, &Jb = sides[b].end;
+                const QEL_2dVector ha(0.0, -1.0 / piece), hb(0.0, 1.0 / piece);
+                const double f = thirds ? 0.0 : 1.0;
+                const QEL_3dVector phiB = Jb.getTangent(laws[b].A1e) - f * Jb.getTangent(hb);
+                const QEL_3dVector phiA = Ja.getTangent(laws[a].A1s) - f * Ja.getTangent(ha);
+                EXPECT_LT((phiB - phiA).Length(), 1e-12) << thirds << cross << a;
+                // The corner values reproduce the other strip's piece tangent.
+                EXPECT_LT((Ja.getTangent(laws[a].X) - Jb.getTangent(hb)).Length(), 1e-12);
+                EXPECT_LT((Jb.getTangent(laws[b].Y) - Ja.getTangent(ha)).Length(), 1e-12);
+            }
+        }
+}
+
+TEST(CreationEyeBlend, OnlyExactRationalStripsWithUnitEndWeightsMakeRationalPatches)
+{
+    for (double endWeight : {1.0, 1.5}) {
+        ListOfQEL_Strip_ptr strips = planarEye(3, 1);
+        const std::vector<double> w = {endWeight, 0.7, 1.3, 1.0};
+        ListOfQEL_3dPoint points;
+        const QEL_NurbsCurve3d_ptr poly(strips[0]->getNurbsCurve(false));
+        ASSERT_TRUE(poly.IsValid());
+        poly->getControlPoints(points);
+        QEL_ListOfDouble weights;
+        for (double x : w)
+            weights.Append(x);
+        QEL_NurbsCurve3d_ptr curve;
+        curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, QEL_Interval::Unit), &points, &weights));
+        QEL_Strip_ptr rational;
+        rational.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(curve), QEL_3dVector(0.1, 0.4, 0.0)));
+        rational->setCrossDerivativeDepth(1);
+        strips[0] = rational;
+        const auto patches = eye(strips, 0, false, 1);
+        ASSERT_TRUE(patches[0].IsValid());
+        EXPECT_EQ(patches[0]->isRational(), endWeight == 1.0);
+        EXPECT_EQ(patches[1]->isRational(), endWeight == 1.0);
+        if (endWeight != 1.0)
+            continue;
+        // The rational strip is reproduced along its halves: triangle 0's side j = 0 from the
+        // middle of strip 0 to corner A.
+        const size_t n = patches[0]->getDegree();
+        for (double u : {0.25, 0.5, 0.75}) {
+            QEL_3dVector num = QEL_3dVector::Zero;
+            double den = 0.0;
+            for (size_t r = 0; r <= n; ++r) {
+                double bern = 1.0;
+                for (size_t k = 0; k < r; ++k)
+                    bern *= double(n - k) / double(k + 1);
+                bern *= std::pow(u, double(r)) * std::pow(1.0 - u, double(n - r));
+                const double h = patches[0]->getControlWeight(n - r, 0, r);
+                num = num + (bern * h) * (node(*patches[0], n - r, 0, r) - QEL_3dPoint::Origin);
+                den += bern * h;
+            }
+            EXPECT_LT((QEL_3dPoint::Origin + num / den).Dist(rational->getPointAt(0.5 - 0.5 * u)), 1e-12) << u;
         }
     }
 }
