@@ -269,6 +269,9 @@ TEST(CreationEyeBlend, PatchesMeetAcrossTheInnerEdgeWithTheirSeamContinuity)
                     ASSERT_LT(a.P.Dist(b.P), 1e-9);
                     const QEL_3dVector na = normalOf(a), nb = normalOf(b);
                     EXPECT_LT((na - nb).Length(), 1e-6) << depth << seam << cross << " " << s;
+                    // At depth 2 the seam rows meet the second-order strip rows near the middles
+                    // only nearly (the gap shrinks as the degree grows), so curvature is checked
+                    // at depth 1.
                     if (seam == 2 && depth == 1) {
                         // Across the edge, in the tangent plane.
                         QEL_3dVector across = CrossProduct(na, a.du - a.dv);
