@@ -189,6 +189,30 @@ public:
                                 ListOfQEL_Surface3d_ptr& result, std::uint64_t degreeU, std::uint64_t degreeV,
                                 bool crossVariation, bool freeDistribution, int seamContinuity, int centreContinuity,
                                 bool transition1, bool transition2, double shapeFactor, double balanceFactor);
+    // Two triangular Bezier patches filling the eye of two strips: strip 0 runs from corner A to
+    // corner B, strip 1 back. triangles[0] holds corner A, triangles[1] corner B; both are bounded
+    // by the strip halves meeting at their corner and share the straight-through edge between
+    // the strip middles, across which they meet with seamContinuity 1 (tangent plane) or 2
+    // (curvature). The strips' curves and, as far as they carry cross derivatives (at most 2),
+    // their germs are taken over. Degree 0 lets the strips choose; any degree is raised to
+    // seamContinuity + 2c + 1. False, triangles untouched, for a null array, other than two
+    // strips, an invalid strip, another seam continuity, no cross depth of 0 or more, a degree
+    // above 32, or a result that is not finite.
+    static bool createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_TriangleSurface_ptr* const triangles,
+                               std::size_t degree, bool crossVariation, bool freeDistribution, int seamContinuity);
+    // The same eye filled by four Bezier patches around two centre points joined to each other
+    // and to the strips' third points: entries 0 and 1 the corner patches of corners B and A,
+    // entries 2 and 3 the middle patches of strips 1 and 0; centre q is the corner (0, 0) of
+    // entries q and q + 2. centres and normals (two each; null or unset entries: none given) fix
+    // the centres (entry 0 that of corner B) and their normals, else a centre moves to its foot
+    // on the base and takes the normal there. shapeFactor scales how far the estimated centres
+    // lie inside the strips. Degree 0 lets the strips choose; any degree is raised to
+    // max(c + 2, 3). False, the list emptied, for other than two strips, an invalid strip, no
+    // cross depth of 0 or more, a degree above 32, or a result that is not finite.
+    static bool createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3dPoint const* const centres,
+                               QEL_3dVector const* const normals, ListOfQEL_Geometry3d_ptr const& base,
+                               ListOfQEL_Surface3d_ptr& result, std::size_t degree, bool crossVariation,
+                               bool freeDistribution, double shapeFactor);
 
     // Result lists of corner patches. A triangle Bezier patch is split at its centre into three
     // NURBS patches. False, the list untouched, for a triangle that is null, of another kind or
@@ -236,6 +260,11 @@ private:
                           QEL_2dVector const* const d1, QEL_2dVector const* const d2);
 
     static void completeBezierPolygon(QEL_ListOfDouble& polygon, std::uint64_t s, std::uint64_t e, bool mode);
+    // The law pairs of one piece of an eye strip, of the degrees A (first order) and B (second
+    // order): values[0] at the piece's inner point, values[1] at its corner, then the corner
+    // derivatives 1 to 3; the same for the second order in values2. Depth D sets what is used.
+    static void set_eye_laws(QEL_NurbsCurve1d* const phi, QEL_NurbsCurve1d* const psi, std::size_t const* A,
+                             std::size_t const* B, int D, QEL_2dVector const* values, QEL_2dVector const* values2);
 
     // The chord of the Bezier blend seen from either end (D1 = -D0), projected as
     // createBlendCurve describes.

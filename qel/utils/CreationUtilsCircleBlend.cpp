@@ -101,18 +101,6 @@ bool diameter(QEL_Curve3dPoint& from, QEL_Curve3dPoint& to, bool turn, int d, QE
     return true;
 }
 
-bool finiteNet(QEL_NurbsSurface3d const& surface, std::size_t n)
-{
-    MatrixOfQEL_3dPoint net;
-    if (!surface.getControlPoints(net) || net.rowCount() != n + 1 || net.columnCount() != n + 1)
-        return false;
-    for (std::size_t i = 0; i <= n; ++i)
-        for (std::size_t j = 0; j <= n; ++j)
-            if (!finite(net(i, j)))
-                return false;
-    return true;
-}
-
 } // namespace
 
 bool QEL_CreationUtils::createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const* const centres,

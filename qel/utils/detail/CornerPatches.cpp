@@ -6,6 +6,7 @@
 #include "qel/geometry/Curve3dPoint.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/Strip.h"
 
 #include <algorithm>
@@ -56,6 +57,18 @@ bool finiteGerm(QEL_Surface3dPoint const& g)
     for (int m = 1; m <= g.getDerivativeDepth(); ++m)
         for (int q = 0; q <= m; ++q)
             if (!finite(g.Derivative(static_cast<std::size_t>(m - q), static_cast<std::size_t>(q))))
+                return false;
+    return true;
+}
+
+bool finiteNet(QEL_NurbsSurface3d const& surface, std::size_t n)
+{
+    MatrixOfQEL_3dPoint net;
+    if (!surface.getControlPoints(net) || net.rowCount() != n + 1 || net.columnCount() != n + 1)
+        return false;
+    for (std::size_t i = 0; i <= n; ++i)
+        for (std::size_t j = 0; j <= n; ++j)
+            if (!finite(net(i, j)))
                 return false;
     return true;
 }
@@ -259,7 +272,8 @@ bool sampleGerm(Side const& side, double u, double s, int c, QEL_Surface3dPoint&
     if (!side.strip->evalCurvePointAt(u, along, static_cast<std::size_t>(c), QEL_LIMIT_FROM_BELOW) ||
         along.getDerivativeDepth() < c)
         return false;
-    const double w1 = std::pow(std::sin(s * kHalfPi), 2), w0 = std::pow(std::cos(s * kHalfPi), 2);
+    const double phi = (side.blendFrom + side.blendSpan * s) * kHalfPi;
+    const double w1 = std::pow(std::sin(phi), 2), w0 = std::pow(std::cos(phi), 2);
     auto blend = [&](std::size_t i, std::size_t jj) {
         g.Derivative(i, jj) = w0 * side.start.Derivative(i, jj) + w1 * side.end.Derivative(i, jj);
     };

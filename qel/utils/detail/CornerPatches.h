@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <vector>
 
+class QEL_NurbsSurface3d;
 class QEL_Strip;
 class ListOfQEL_Strip_ptr;
 class MatrixOfQEL_Surface3dPoint;
@@ -40,6 +41,8 @@ bool finite(QEL_3dVector const& v);
 bool finite(QEL_3dPoint const& p);
 bool finite(QEL_2dVector const& v);
 bool finiteGerm(QEL_Surface3dPoint const& g);
+// A net of (n + 1) x (n + 1) finite control points.
+bool finiteNet(QEL_NurbsSurface3d const& surface, std::size_t n);
 inline QEL_2dPoint asPoint(QEL_2dVector const& v) { return QEL_2dPoint(v.x, v.y); }
 
 // End data of one law pair at both ends of a side: value, first and second derivative.
@@ -62,6 +65,9 @@ struct Side {
     QEL_NurbsCurve3d_ptr exactCurve;
     ListOfQEL_3dPoint exactRow;
     QEL_ListOfDouble exactWeights;
+    // A side over a piece of its strip blends the corner germs at blendFrom + blendSpan * s
+    // (0 at the strip's start, 1 at its end) for the piece's parameter s.
+    double blendFrom = 0.0, blendSpan = 1.0;
 };
 
 // The opening steps shared by the builders of a chain of `count` strips: that many strips, each
