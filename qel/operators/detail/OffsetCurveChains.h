@@ -318,5 +318,84 @@ public:
     }
 };
 
+// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
+// neighbouring stretches are cut at a self-intersection of the offset, else the stretch between
+// them stays as an interval of its own. cross(startI, startJ, rangeI, rangeJ, pI, pJ) searches the
+// self-intersection; closest(at, side, start, range) is the parameter on the input nearest to the
+// offset point at `at`, sought from start within range (the start values of a loop).
+template <class Cross, class Closest>
+void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
+                      bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
+                      bool& seamBreak, bool& seamInner, Cross const& cross, Closest const& closest)
+{
+    // Loops and tails between consecutive intervals.
+    for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
+        const QEL_Interval I = intervals[i], J = intervals[i + 1];
+        const bool gap = I.getMax() < J.getMin();
+        const bool loop = loopCutting && gap;
+        const bool tail = tailCutting && I.getMax() == J.getMin() && containsValue(innerCorners, I.getMax());
+        bool cut = false;
+        if (loop || tail) {
+            const QEL_Interval rangeI = intervals.rangeBackwards(i, corners);
+            const QEL_Interval rangeJ = intervals.rangeForwards(i + 1, corners);
+            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
+            if (loop) {
+                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
+                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
+            }
+            double pI = 0, pJ = 0;
+            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && pI < pJ) {
+                const double corner = I.getMax();
+                const std::size_t reached = intervals.cutEndAt(i, pI);
+                intervals.cutStartAt(reached + 1, pJ, false);
+                i = reached;
+                cut = true;
+                if (tail)
+                    innerCorners.RemoveValue(corner);
+            }
+        }
+        if (!cut && gap && i + 1 < intervals.size()) {
+            intervals.insert(i + 1, QEL_Interval(intervals[i].getMax(), intervals[i + 1].getMin()));
+            ++i;
+        }
+    }
+    // The seam of a closed input. A single interval short of the whole domain takes both
+    // roles, so the stretch around the seam is cut or kept, never closed over.
+    if (closed && intervals.size() >= 1) {
+        const std::size_t last = intervals.size() - 1;
+        const bool shortOfDomain = intervals[last].getMax() < D.getMax() || intervals[0].getMin() > D.getMin();
+        const bool loop = loopCutting && shortOfDomain;
+        const bool tail = intervals.size() > 1 && tailCutting && !shortOfDomain && seamInner;
+        bool cut = false;
+        if (loop || tail) {
+            QEL_Interval const I = intervals[last], J = intervals[0];
+            const QEL_Interval rangeI = intervals.rangeBackwards(last, corners);
+            const QEL_Interval rangeJ = intervals.rangeForwards(0, corners);
+            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
+            if (loop) {
+                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
+                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
+            }
+            double pI = 0, pJ = 0;
+            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && (last > 0 || pJ < pI)) {
+                intervals.cutEndAt(last, pI);
+                intervals.cutStartAt(0, pJ, true);
+                cut = true;
+                if (tail)
+                    seamInner = false;
+            }
+        }
+        if (!cut && shortOfDomain) {
+            if (intervals[0].getMin() > D.getMin())
+                intervals.insert(0, QEL_Interval(D.getMin(), intervals[0].getMin()));
+            if (intervals[intervals.size() - 1].getMax() < D.getMax())
+                intervals.insert(intervals.size(), QEL_Interval(intervals[intervals.size() - 1].getMax(), D.getMax()));
+        }
+        // The seam is a break for the closing whenever it was cut or kept as its own stretch.
+        if (shortOfDomain)
+            seamBreak = true;
+    }
+}
+
 } // namespace offsetchain
 } // namespace qel_detail
