@@ -12,7 +12,9 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/OffsetSurfaceCurveCreator.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/OffsetSurfaceCurve.h"
 
 namespace {
@@ -76,6 +78,45 @@ double worst(QEL_SurfaceCurve_ptr const& result, F const& f)
         w = std::max(w, std::fabs(f(p)));
     }
     return w;
+}
+
+// A polygon through the points as a degree-1 parameter curve.
+QEL_NurbsCurve2d_ptr polygon(std::vector<QEL_2dPoint> const& points)
+{
+    ListOfQEL_2dPoint list;
+    for (QEL_2dPoint const& p : points)
+        list.Append(p);
+    QEL_NurbsCurve2d_ptr curve;
+    curve.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, points.size(), QEL_Interval::Unit, true), &list, nullptr));
+    return curve;
+}
+
+// The rational quadratic unit circle's nine control points and weights.
+const double kCircle[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+double circleWeight(size_t i) { return i % 2 == 1 ? std::sqrt(0.5) : 1.0; }
+QEL_KnotVector circleKnots()
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1.0, 1.0})
+        knots.Append(k);
+    return QEL_KnotVector(2, knots);
+}
+
+// A torus (closed in u and v) or, with tube 0, a cylinder of radius 1 and height 1 (closed in u).
+QEL_NurbsSurface3d_ptr revolved(double tube)
+{
+    std::vector<QEL_3dPoint> points;
+    const bool torus = tube > 0;
+    const size_t nv = torus ? 9 : 2;
+    QEL_MatrixOfDouble weights(9, nv);
+    for (size_t i = 0; i < 9; ++i)
+        for (size_t j = 0; j < nv; ++j) {
+            const double radius = torus ? 2 + tube * kCircle[j][0] : 1.0;
+            const double z = torus ? tube * kCircle[j][1] : static_cast<double>(j);
+            points.push_back(QEL_3dPoint(radius * kCircle[i][0], radius * kCircle[i][1], z));
+            weights(i, j) = circleWeight(i) * (torus ? circleWeight(j) : 1.0);
+        }
+    return approx_test::surface(circleKnots(), torus ? circleKnots() : bezier(1), points, &weights);
 }
 
 struct Offsetting {
@@ -242,4 +283,157 @@ TEST(OffsetSurfaceCurveCreator, EndEnlargingFlagsAndDeviationGetter)
     EXPECT_FALSE(limited);
     EXPECT_TRUE(creator.getEndEnlarging(true, &limited));
     EXPECT_EQ(creator.getResultCurveDeviation(nullptr, nullptr), 0);
+}
+
+TEST(OffsetSurfaceCurveCreator, ExtraSurfaceOfClosedSurfaces)
+{
+    // Closed in both directions: used as it is, NURBS though it is.
+    const QEL_Surface3d_ptr torus(revolved(0.5));
+    ASSERT_TRUE(torus->isClosed(QEL_PARAM_U, 1.490116119385e-08) && torus->isClosed(QEL_PARAM_V, 1.490116119385e-08));
+    Offsetting onTorus(on(line({0.2, 0.3}, {0.6, 0.3}, 2), torus), 0.1, true);
+    EXPECT_TRUE(onTorus.creator.getExtraSurface() == torus);
+    // Closed in one direction only: still extended.
+    const QEL_Surface3d_ptr cylinder(revolved(0));
+    Offsetting onCylinder(on(line({0.2, 0.5}, {0.6, 0.5}, 2), cylinder), 0.1, true);
+    ASSERT_TRUE(onCylinder.creator.getExtraSurface().IsValid());
+    EXPECT_FALSE(onCylinder.creator.getExtraSurface() == cylinder);
+    // The offset runs along the cylinder at height 0.5 -+ 0.1 (by its side), on the unit circle.
+    ASSERT_TRUE(onCylinder.ok);
+    const QEL_SurfaceCurve_ptr result = onCylinder.creator.getResult(0);
+    const QEL_Interval d = result->getDomain();
+    double z0 = 0;
+    for (int i = 0; i <= 20; ++i) {
+        const QEL_3dPoint p = result->getPointAt(d.getValueAtBarycentricCoordinate(i / 20.0));
+        EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-6);
+        if (i == 0)
+            z0 = p.z;
+        EXPECT_NEAR(p.z, z0, 1e-3);
+    }
+    EXPECT_NEAR(std::fabs(z0 - 0.5), 0.1, 1e-3);
+}
+
+TEST(OffsetSurfaceCurveCreator, EndEnlargingRunsOpenEndsToTheBorder)
+{
+    const QEL_Surface3d_ptr plane(unitPlane());
+    struct Case {
+        bool enlarge;
+        bool limited;
+        double start, end; // expected end u values of the result
+    } const cases[] = {{true, false, 0.0, 1.0}, {false, false, 0.3, 0.7}, {true, true, 0.3, 0.7}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enlarge << c.limited);
+        QEL_OffsetSurfaceCurveCreator creator;
+        creator.setSurfaceCurve(on(line({0.3, 0.5}, {0.7, 0.5}, 3), plane));
+        creator.setOffset(0.1);
+        creator.setEndEnlarging(QEL_CURVE_BOTH_ENDS, c.enlarge, c.limited);
+        ASSERT_TRUE(creator.run());
+        ASSERT_EQ(creator.getResultCount(), 1u);
+        const QEL_Curve2d_ptr k = parameterCurve(creator.getResult(0));
+        const QEL_Interval d = k->getDomain();
+        QEL_2dPoint a, b;
+        ASSERT_TRUE(k->evalPointAt(d.getMin(), a, QEL_LIMIT_FROM_ABOVE) && k->evalPointAt(d.getMax(), b, QEL_LIMIT_FROM_BELOW));
+        EXPECT_NEAR(a.x, c.start, 1e-6);
+        EXPECT_NEAR(b.x, c.end, 1e-6);
+        EXPECT_LT(worst(creator.getResult(0), [](QEL_2dPoint const& p) { return p.y - 0.6; }), 1e-6);
+    }
+    // A closed input is never enlarged.
+    QEL_OffsetSurfaceCurveCreator closed;
+    closed.setSurfaceCurve(on(circle({0.5, 0.5}, 0.3), plane));
+    closed.setOffset(0.1);
+    closed.setEndEnlarging(QEL_CURVE_BOTH_ENDS, true, false);
+    ASSERT_TRUE(closed.run());
+    ASSERT_EQ(closed.getResultCount(), 1u);
+    EXPECT_TRUE(closed.getResult(0)->isClosed(1e-6));
+    EXPECT_LT(worst(closed.getResult(0), [](QEL_2dPoint const& p) { return p.Dist(QEL_2dPoint(0.5, 0.5)) - 0.2; }),
+              0.001);
+}
+
+TEST(OffsetSurfaceCurveCreator, CornersAreCutOrBridgedInTheSurface)
+{
+    const QEL_Surface3d_ptr plane(unitPlane());
+    const QEL_SurfaceCurve_ptr corner = on(polygon({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}}), plane);
+    // The offset to the left lies inside the turn: the tails are cut at (0.7, 0.3).
+    Offsetting inner(corner, 0.1, false);
+    ASSERT_TRUE(inner.ok);
+    ASSERT_EQ(inner.creator.getResultCount(), 1u);
+    const QEL_SurfaceCurve_ptr cut = inner.creator.getResult(0);
+    EXPECT_LT(cut->getPointAtStart().Dist(QEL_3dPoint(0.2, 0.3, 0)), 1e-6);
+    EXPECT_LT(cut->getPointAtEnd().Dist(QEL_3dPoint(0.7, 0.8, 0)), 1e-6);
+    EXPECT_LT(worst(cut, [](QEL_2dPoint const& p) { return std::min(std::fabs(p.y - 0.3), std::fabs(p.x - 0.7)); }),
+              1e-6);
+    // To the right, outside the turn: a blend closes the gap, tangent at both ends; with
+    // extrapolation the two ends run on to (0.9, 0.1).
+    for (bool extrapolate : {false, true}) {
+        SCOPED_TRACE(extrapolate);
+        QEL_OffsetSurfaceCurveCreator creator;
+        creator.setSurfaceCurve(corner);
+        creator.setOffset(-0.1);
+        creator.setExtrapolation(extrapolate);
+        ASSERT_TRUE(creator.run());
+        ASSERT_EQ(creator.getResultCount(), 1u);
+        const QEL_SurfaceCurve_ptr joined = creator.getResult(0);
+        EXPECT_LT(joined->getPointAtStart().Dist(QEL_3dPoint(0.2, 0.1, 0)), 1e-6);
+        EXPECT_LT(joined->getPointAtEnd().Dist(QEL_3dPoint(0.9, 0.8, 0)), 1e-6);
+        const QEL_Curve2d_ptr k = parameterCurve(joined);
+        double nearest = 1;
+        const QEL_Interval d = k->getDomain();
+        for (int i = 0; i <= 400; ++i) {
+            QEL_2dPoint p;
+            ASSERT_TRUE(k->evalPointAt(d.getValueAtBarycentricCoordinate(i / 400.0), p, QEL_LIMIT_FROM_BELOW));
+            nearest = std::min(nearest, p.Dist(QEL_2dPoint(0.9, 0.1)));
+            // Never nearer to the corner than the offset.
+            EXPECT_GT(p.Dist(QEL_2dPoint(0.8, 0.2)), 0.1 - 1e-6);
+        }
+        if (extrapolate)
+            EXPECT_LT(nearest, 1e-6);
+        else
+            EXPECT_GT(nearest, 0.01);
+    }
+    // Without tail cutting the inner offset splits at the corner.
+    QEL_OffsetSurfaceCurveCreator split;
+    split.setSurfaceCurve(corner);
+    split.setOffset(0.1);
+    split.setTailCutting(false);
+    ASSERT_TRUE(split.run());
+    EXPECT_EQ(split.getResultCount(), 2u);
+}
+
+TEST(OffsetSurfaceCurveCreator, SetSurfaceCurvesJoinsParameterCurves)
+{
+    const QEL_Surface3d_ptr plane(unitPlane());
+    ListOfQEL_Curve2d_ptr curves;
+    curves.Append(QEL_Curve2d_ptr(line({0.2, 0.5}, {0.5, 0.5}, 2)));
+    curves.Append(QEL_Curve2d_ptr(line({0.5, 0.5}, {0.8, 0.6}, 2)));
+    QEL_OffsetSurfaceCurveCreator creator;
+    creator.setSurfaceCurves(curves, plane, false, 0, 0);
+    EXPECT_EQ(creator.getOptions().connectTolerance, 0.001);
+    const QEL_CurveOnSurface3d_ptr joined(creator.getSurfaceCurve());
+    ASSERT_TRUE(joined.IsValid());
+    EXPECT_TRUE(joined->getSurface() == plane);
+    EXPECT_LT(joined->getPointAtStart().Dist(QEL_3dPoint(0.2, 0.5, 0)), 1e-9);
+    EXPECT_LT(joined->getPointAtEnd().Dist(QEL_3dPoint(0.8, 0.6, 0)), 1e-9);
+    // A model tolerance becomes a parameter distance: |Su| = |Sv| = 1 on the unit plane.
+    creator.setSurfaceCurves(curves, plane, true, 0.01, 0);
+    EXPECT_DOUBLE_EQ(creator.getOptions().connectTolerance, 0.01);
+    // Nothing to join: the input stays.
+    const QEL_SurfaceCurve_ptr kept = creator.getSurfaceCurve();
+    creator.setSurfaceCurves(ListOfQEL_Curve2d_ptr(), plane, true, 0, 0);
+    EXPECT_TRUE(creator.getSurfaceCurve() == kept);
+}
+
+TEST(OffsetSurfaceCurveCreator, CurveOverASurfaceTakesOnlyTheApproximation)
+{
+    const QEL_Surface3d_ptr plane(unitPlane());
+    ListOfQEL_3dPoint points;
+    points.Append(QEL_3dPoint(0.2, 0.5, 0.1));
+    points.Append(QEL_3dPoint(0.8, 0.5, 0.1));
+    QEL_Curve3d_ptr base;
+    base.Create(new QEL_NurbsCurve3d(bezier(1), &points, nullptr));
+    QEL_SurfaceCurve_ptr over;
+    over.Create(new QEL_CurveOverSurface3d(base, plane, false, QEL_3dVector::Unset, nullptr, nullptr, QEL_UNSET, 1,
+                                           false));
+    ASSERT_TRUE(over->isValid());
+    Offsetting trivial(over, 0.1, true);
+    EXPECT_FALSE(trivial.ok);
+    EXPECT_EQ(trivial.codes(), std::vector<int>{3});
 }
