@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "qel/curves/CompositeCurve.h"
@@ -11,6 +12,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/operators/OffsetSurfaceCurveCreator.h"
 #include "qel/operators/detail/OffsetCurveChains.h"
+#include "qel/operators/detail/SurfaceOffsetCusps.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/OffsetSurfaceCurve.h"
 #include "qel/topology/FaceLoop.h"
@@ -25,7 +27,6 @@ using namespace qel_detail::offsetchain;
 
 enum Code { kNotNurbs = 3 };
 
-constexpr double kFlat = 2.220446049250313e-16;
 constexpr double kMaxEnlargeAngle = 0.5235987755982989;
 
 using Piece = ApproxPiece<QEL_NurbsCurve2d_ptr, QEL_3dPoint>;
@@ -76,6 +77,7 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
     std::vector<int> const& jointContinuity;
     QEL_ListOfDouble& innerCorners;
     std::vector<DeviationRecord>& records;
+    std::vector<TailCut>& tailCuts;
 
     ListOfQEL_Curve2d_ptr chains;
     QEL_NurbsCurve2d_ptr R;
@@ -188,8 +190,11 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
             }
             if (meet && (!o().tailConnection || containsValue(innerCorners, P.getMax()))) {
                 restart(N, isComposite);
-                if (containsValue(innerCorners, P.getMax()))
+                if (containsValue(innerCorners, P.getMax())) {
                     innerCorners.RemoveValue(P.getMax());
+                    if (o().tailCutting)
+                        tailCuts.push_back({chains.size() - 1, chains.size()});
+                }
                 stretchStart = R->getDomain().getMin();
                 continue;
             }
@@ -302,10 +307,10 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
         double uF = QEL_UNSET, uL = QEL_UNSET;
         if (o().tailCutting && seamInner) {
             QEL_Interval rF = dF, rL = dL;
-            if (QEL_DistUtils::intersectionPoint(curveF, curveL, dF.getValueAtBarycentricCoordinate(0.1),
-                                                 dL.getValueAtBarycentricCoordinate(0.9), rF, rL, point, &uF, &uL) &&
-                isParameter(uF) && isParameter(uL))
-                trimBoth(uF, uL);
+            if (!(QEL_DistUtils::intersectionPoint(curveF, curveL, dF.getValueAtBarycentricCoordinate(0.1),
+                                                   dL.getValueAtBarycentricCoordinate(0.9), rF, rL, point, &uF, &uL) &&
+                  isParameter(uF) && isParameter(uL) && trimBoth(uF, uL)))
+                tailCuts.push_back({chains.size() - 1, 0});
             return;
         }
         if (!o().tailConnection || seamInner)
@@ -367,6 +372,24 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
                 c.setDeviation(piece.deviation, piece.onResult, piece.onOffset);
                 any = true;
             }
+    }
+
+    // Deferred tail cuts on the chains, each segment cut against clones.
+    void cutTails()
+    {
+        auto imagesOf = [](QEL_Curve2d_ptr const& chain) {
+            std::vector<std::pair<QEL_Curve2d_ptr, QEL_Interval>> out;
+            const QEL_CompositeCurve2d_ptr composite(chain);
+            const std::size_t n = composite.IsValid() ? composite->getSegmentCount() : 1;
+            for (std::size_t k = 0; k < n; ++k) {
+                const QEL_Curve2d_ptr segment = composite.IsValid() ? composite->getSegment(k) : chain;
+                QEL_Curve2d_ptr copy(segment->clone());
+                if (copy.IsValid())
+                    out.emplace_back(copy, segment->getDomain());
+            }
+            return out;
+        };
+        cutDeferredTails(chains, tailCuts, o().connectTolerance, imagesOf);
     }
 
     // The ends of an open result run on to the border of the input surface's domain.
@@ -525,42 +548,8 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
     mergeSamples(samples, corners, h);
     mergeSamples(samples, curvatureBreaks, h);
 
-    // f(u) = R - L: the radius of curvature along the offset vector less the offset distance. A
-    // sample whose offset fails, or that does not move, counts as flat.
-    struct Local {
-        bool ok = false;
-        double R = 0;
-        double L = 0;
-    };
-    auto local = [&](double u, QEL_LimitSide side) {
-        Local v;
-        QEL_Curve3dPoint P;
-        QEL_3dPoint Q;
-        if (!S->evalCurvePointAt(u, P, 2, side))
-            return v;
-        v.ok = true;
-        if (!E->evalPointAt(u, Q, QEL_LIMIT_FROM_BELOW) || !std::isfinite(Q.x) || Q.x == QEL_UNSET)
-            return v;
-        const QEL_3dVector dv = Q - P.Position();
-        v.L = dv.Length();
-        const double k = v.L > 0 ? (dv * P.getCurvatureVector()) / v.L : 0;
-        v.R = k == 0 || !std::isfinite(k) ? DBL_MAX : 1.0 / k;
-        return v;
-    };
-    auto cusp = [&](double u, QEL_LimitSide side) {
-        CuspValue v;
-        const Local l = local(u, side);
-        if (!l.ok)
-            return v;
-        v.ok = true;
-        v.f = l.R - l.L;
-        v.flat = !(l.L > 0) || l.L < std::fabs(l.R) * kFlat;
-        return v;
-    };
-    auto forward = [&](double u) {
-        const Local l = local(u, QEL_LIMIT_FROM_BELOW);
-        return l.ok && (l.R < 0 || std::fabs(l.R) > l.L);
-    };
+    const qel_detail::SurfaceOffsetCusps cusp(*S, *E);
+    auto forward = [&cusp](double u) { return cusp.forward(u); };
     const double snap = S->getParameterSnapTolerance();
     QEL_ListOfDouble splits;
     if (!findSplits(cusp, samples, corners, curvatureBreaks, eps, snap, splits))
@@ -577,6 +566,7 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
         factors.Append(1.0);
 
     std::vector<DeviationRecord> records;
+    std::vector<TailCut> tailCuts;
     std::vector<Piece> pieces;
     std::vector<QEL_CurveOnSurface3d_ptr> bases;
     auto approximate = [&](QEL_CurveOnSurface3d_ptr const& piece, QEL_Interval const& interval) {
@@ -597,7 +587,7 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
 
     const bool singleStretch =
         intervals.size() == 1 && intervals[0] == D && (!isComposite || composite->getSegmentCount() <= 1);
-    NonTrivialRun run{*this, factors, order, joints, jointContinuity, innerCorners, records, {}, {}, {}};
+    NonTrivialRun run{*this, factors, order, joints, jointContinuity, innerCorners, records, tailCuts, {}, {}, {}};
     if (singleStretch) {
         approximate(nurbsPiece(S), D);
         if (pieces.empty())
@@ -637,6 +627,7 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
     if (closed)
         run.closeSeam(seamBreak, seamInner, seamContinuity);
     run.measure(pieces, bases);
+    run.cutTails();
     if (!closed)
         run.enlarge(surface);
     for (QEL_Curve2d_ptr const& chain : run.chains.Vector())

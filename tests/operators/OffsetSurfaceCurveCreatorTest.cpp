@@ -437,3 +437,84 @@ TEST(OffsetSurfaceCurveCreator, CurveOverASurfaceTakesOnlyTheApproximation)
     EXPECT_FALSE(trivial.ok);
     EXPECT_EQ(trivial.codes(), std::vector<int>{3});
 }
+
+TEST(OffsetSurfaceCurveCreator, SwallowtailsOfAnInnerEllipseOffsetAreCutOrKept)
+{
+    const QEL_Surface3d_ptr plane(unitPlane());
+    // The ellipse about (0.5, 0.5) with semi-axes 0.4 and 0.15: radius of curvature 0.05625 at
+    // the ends of the major axis, so an inner offset of 0.1 folds back there.
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble weights;
+    for (size_t i = 0; i < 9; ++i) {
+        points.Append(QEL_2dPoint(0.5 + 0.4 * kCircle[i][0], 0.5 + 0.15 * kCircle[i][1]));
+        weights.Append(circleWeight(i));
+    }
+    QEL_NurbsCurve2d_ptr ellipse;
+    ellipse.Create(new QEL_NurbsCurve2d(circleKnots(), &points, &weights));
+    std::vector<QEL_2dPoint> truth;
+    for (int i = 0; i < 2000; ++i) {
+        const double a = 2 * M_PI * i / 2000.0;
+        truth.push_back(QEL_2dPoint(0.5 + 0.4 * std::cos(a), 0.5 + 0.15 * std::sin(a)));
+    }
+    auto distance = [&truth](QEL_2dPoint const& p) {
+        double best = 1e300;
+        for (QEL_2dPoint const& q : truth)
+            best = std::min(best, p.Dist(q));
+        return best;
+    };
+    for (bool cut : {true, false}) {
+        SCOPED_TRACE(cut);
+        QEL_OffsetSurfaceCurveCreator creator;
+        creator.setSurfaceCurve(on(ellipse, plane));
+        creator.setOffset(0.1);
+        creator.setLoopCutting(cut);
+        ASSERT_TRUE(creator.run());
+        ASSERT_GE(creator.getResultCount(), 1u);
+        double nearest = 1, farthest = 0;
+        for (size_t r = 0; r < creator.getResultCount(); ++r) {
+            const QEL_Curve2d_ptr k = parameterCurve(creator.getResult(r));
+            const QEL_Interval d = k->getDomain();
+            for (int i = 0; i <= 200; ++i) {
+                QEL_2dPoint p;
+                ASSERT_TRUE(k->evalPointAt(d.getValueAtBarycentricCoordinate(i / 200.0), p, QEL_LIMIT_FROM_BELOW));
+                const double e = distance(p);
+                nearest = std::min(nearest, e);
+                farthest = std::max(farthest, e);
+            }
+        }
+        if (cut) {
+            ASSERT_EQ(creator.getResultCount(), 1u);
+            EXPECT_TRUE(creator.getResult(0)->isClosed(1e-6));
+            EXPECT_GT(nearest, 0.1 - 0.003);
+            EXPECT_LT(farthest, 0.1 + 0.003);
+        } else {
+            // The kept tails come nearer to the ellipse than the offset.
+            EXPECT_LT(nearest, 0.09);
+        }
+    }
+}
+
+TEST(OffsetSurfaceCurveCreator, InnerCornerPastAShortSegmentIsCutOnTheResults)
+{
+    // Left turns at (0.7, 0.2) and (0.7, 0.275): the short middle offset ends before it reaches
+    // the first one, so that corner is cut on the results, where the first offset v = 0.325 meets
+    // the third offset u + v = 0.975 - 0.125 sqrt 2.
+    const QEL_Surface3d_ptr plane(unitPlane());
+    const QEL_SurfaceCurve_ptr input = on(polygon({{0.2, 0.2}, {0.7, 0.2}, {0.7, 0.275}, {0.45, 0.525}}), plane);
+    Offsetting cut(input, 0.125, false);
+    ASSERT_TRUE(cut.ok);
+    ASSERT_EQ(cut.creator.getResultCount(), 2u);
+    const QEL_3dPoint crossing(0.65 - 0.125 * std::sqrt(2.0), 0.325, 0);
+    const double s = 0.125 * std::sqrt(0.5);
+    EXPECT_LT(cut.creator.getResult(0)->getPointAtStart().Dist(QEL_3dPoint(0.2, 0.325, 0)), 1e-6);
+    EXPECT_LT(cut.creator.getResult(0)->getPointAtEnd().Dist(crossing), 1e-6);
+    EXPECT_LT(cut.creator.getResult(1)->getPointAtStart().Dist(crossing), 1e-6);
+    EXPECT_LT(cut.creator.getResult(1)->getPointAtEnd().Dist(QEL_3dPoint(0.45 - s, 0.525 - s, 0)), 1e-6);
+    // Without tail cutting the results split at both corners.
+    QEL_OffsetSurfaceCurveCreator uncut;
+    uncut.setSurfaceCurve(input);
+    uncut.setOffset(0.125);
+    uncut.setTailCutting(false);
+    ASSERT_TRUE(uncut.run());
+    EXPECT_EQ(uncut.getResultCount(), 3u);
+}

@@ -11,17 +11,21 @@
 //   tails) and splits them at composite joints.
 // - Bridges: blendOrder and tangentLinesMeet decide how a gap between two pieces is closed.
 // - Records: DeviationRecord (which stretch of which result came from which interval) and
-//   TailCut (two results whose common inner corner is cut after the approximation).
+//   TailCut (two results whose common inner corner is cut after the approximation), cut by
+//   cutDeferredTails on chains of the results.
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "qel/curves/CompositeCurve.h"
 #include "qel/foundation/List.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
+#include "qel/utils/DistUtils.h"
+#include "qel/utils/NurbsCurveUtils.h"
 
 namespace qel_detail {
 namespace offsetchain {
@@ -395,6 +399,168 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
         if (shortOfDomain)
             seamBreak = true;
     }
+}
+
+// The inner corners that could not be cut before the approximation, cut on chains of the results:
+// each recorded pair is grown into two plane chains over the results that touch it, the chains
+// are intersected and the results trimmed and connected there; results lying wholly inside an
+// overlap go. imagesOf(result) gives the plane curves of a result's segments with their domains
+// in the result.
+template <class Results, class ImagesOf>
+class DeferredTailCutter {
+public:
+    DeferredTailCutter(Results& results, double tol, ImagesOf const& imagesOf)
+        : m_results(results), m_tol(tol), m_imagesOf(imagesOf)
+    {
+    }
+
+    // One segment of a chain of result images: the result it came from and its own domain there.
+    struct ChainPart {
+        std::size_t result;
+        QEL_Interval domain;
+    };
+
+    // Adds the images of a result at the start or the end of a chain; false when one is refused.
+    bool extendChain(QEL_CompositeCurve2d_ptr& chain, std::vector<ChainPart>& parts, std::size_t result,
+                     bool atStart) const
+    {
+        auto images = m_imagesOf(m_results[result]);
+        if (images.empty())
+            return false;
+        const double tol = m_tol;
+        if (atStart) {
+            for (std::size_t k = images.size(); k-- > 0;) {
+                if (!chain->append(images[k].first, false, true, tol))
+                    return false;
+                parts.insert(parts.begin(), {result, images[k].second});
+            }
+        } else {
+            for (auto const& image : images) {
+                if (!chain->append(image.first, false, false, tol))
+                    return false;
+                parts.push_back({result, image.second});
+            }
+        }
+        return true;
+    }
+
+    // The result and its parameter at a chain parameter.
+    bool locate(QEL_CompositeCurve2d_ptr const& chain, std::vector<ChainPart> const& parts, double t,
+                std::size_t& result, double& u) const
+    {
+        const std::size_t k = chain->getSegmentIndexForParameter(t, QEL_LIMIT_FROM_BELOW);
+        if (k >= parts.size())
+            return false;
+        const QEL_Interval inChain = chain->getSegment(k)->getDomain();
+        result = parts[k].result;
+        u = parts[k].domain.getValueAtBarycentricCoordinate(inChain.getBarycentricCoordinateOf(t));
+        return std::isfinite(u);
+    }
+
+    void run(std::vector<TailCut>& tailCuts)
+    {
+        if (tailCuts.empty())
+            return;
+        const std::size_t n = m_results.size();
+        const double tol = m_tol;
+        for (std::size_t r = 0; r < n; ++r)
+            m_results[r]->smoothParameterization(false, nullptr, nullptr);
+        struct Cut {
+            std::size_t a, b;
+            double ta, tb;
+        };
+        std::vector<Cut> cuts;
+        std::vector<bool> removed(n, false), dropped(tailCuts.size(), false);
+        auto markBetween = [&](std::size_t a, std::size_t b) {
+            for (std::size_t k = (a + 1) % n; k != b && k != a; k = (k + 1) % n)
+                removed[k] = true;
+        };
+        for (std::size_t p = 0; p < tailCuts.size(); ++p) {
+            const std::size_t a = tailCuts[p].a, b = tailCuts[p].b;
+            if (a >= n || b >= n)
+                continue;
+            QEL_CompositeCurve2d_ptr A, B;
+            A.Create(new QEL_CompositeCurve2d());
+            B.Create(new QEL_CompositeCurve2d());
+            std::vector<ChainPart> partsA, partsB;
+            if (!extendChain(A, partsA, a, false) || !extendChain(B, partsB, b, false))
+                continue;
+            for (std::size_t k = (a + n - 1) % n, steps = 1; steps < n; k = (k + n - 1) % n, ++steps) {
+                auto images = m_imagesOf(m_results[k]);
+                if (images.empty() || images.back().first->getPointAtEnd().Dist(A->getPointAtStart()) > tol ||
+                    !extendChain(A, partsA, k, true))
+                    break;
+            }
+            for (std::size_t k = (b + 1) % n, steps = 1; steps < n; k = (k + 1) % n, ++steps) {
+                auto images = m_imagesOf(m_results[k]);
+                if (images.empty() || images.front().first->getPointAtStart().Dist(B->getPointAtEnd()) > tol ||
+                    !extendChain(B, partsB, k, false))
+                    break;
+            }
+            if (A->getPointAtEnd().Dist(B->getPointAtStart()) <= tol) {
+                cuts.push_back({a, b, QEL_UNSET, QEL_UNSET});
+                markBetween(a, b);
+                continue;
+            }
+            const bool loop = partsA.front().result == b;
+            const QEL_Interval dA = A->getDomain(), dB = B->getDomain();
+            QEL_Interval rangeA(dA.getValueAtBarycentricCoordinate(loop ? 0.55 : 0.05), dA.getMax());
+            QEL_Interval rangeB(dB.getMin(), dB.getValueAtBarycentricCoordinate(loop ? 0.45 : 0.95));
+            QEL_2dPoint point;
+            double tA = QEL_UNSET, tB = QEL_UNSET;
+            const QEL_Curve2d_ptr curveA(A), curveB(B);
+            std::size_t rA = 0, rB = 0;
+            double uA = 0, uB = 0;
+            if (QEL_DistUtils::intersectionPoint(curveA, curveB, rangeA.getValueAtBarycentricCoordinate(0.9),
+                                                 rangeB.getValueAtBarycentricCoordinate(0.1), rangeA, rangeB, point,
+                                                 &tA, &tB) &&
+                std::isfinite(tA) && std::isfinite(tB) && tA != QEL_UNSET && tB != QEL_UNSET &&
+                (refineCrossing(curveA, curveB, tA, tB), true) && locate(A, partsA, tA, rA, uA) &&
+                locate(B, partsB, tB, rB, uB)) {
+                cuts.push_back({rA, rB, uA, uB});
+                if (rA != rB)
+                    markBetween(rA, rB);
+            } else if (p + 1 < tailCuts.size() && tailCuts[p + 1].a == b) {
+                dropped[p] = true;
+                tailCuts[p + 1].a = a;
+            } else if (p == 0 && tailCuts.size() > 1 && tailCuts.back().b == a) {
+                dropped[p] = true;
+                tailCuts.back().b = b;
+            }
+        }
+        for (Cut const& cut : cuts) {
+            if (removed[cut.a] || removed[cut.b])
+                continue;
+            auto ra = m_results[cut.a];
+            auto rb = m_results[cut.b];
+            if (cut.a == cut.b) {
+                if (cut.ta != QEL_UNSET && cut.tb != QEL_UNSET && cut.tb < cut.ta &&
+                    ra->trim(QEL_Interval(cut.tb, cut.ta)))
+                    QEL_NurbsCurveUtils::connectCurves(ra, ra, 0);
+                continue;
+            }
+            const QEL_Interval da = ra->getDomain(), db = rb->getDomain();
+            if (cut.ta != QEL_UNSET && cut.ta > da.getMin() && cut.ta < da.getMax())
+                ra->trim(QEL_Interval(da.getMin(), cut.ta));
+            if (cut.tb != QEL_UNSET && cut.tb > db.getMin() && cut.tb < db.getMax())
+                rb->trim(QEL_Interval(cut.tb, db.getMax()));
+            QEL_NurbsCurveUtils::connectCurves(ra, rb, 0);
+        }
+        for (std::size_t r = n; r-- > 0;)
+            if (removed[r])
+                m_results.RemovePosition(r);
+    }
+
+private:
+    Results& m_results;
+    double m_tol;
+    ImagesOf const& m_imagesOf;
+};
+
+template <class Results, class ImagesOf>
+void cutDeferredTails(Results& results, std::vector<TailCut>& tailCuts, double tol, ImagesOf const& imagesOf)
+{
+    DeferredTailCutter<Results, ImagesOf>(results, tol, imagesOf).run(tailCuts);
 }
 
 } // namespace offsetchain
