@@ -13,6 +13,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/OffsetSurfaceCurveCreator.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfaces/OffsetSurface.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/CurveOverSurface3d.h"
 #include "qel/surfacecurves/OffsetSurfaceCurve.h"
@@ -384,10 +385,11 @@ TEST(OffsetSurfaceCurveCreator, CornersAreCutOrBridgedInTheSurface)
             // Never nearer to the corner than the offset.
             EXPECT_GT(p.Dist(QEL_2dPoint(0.8, 0.2)), 0.1 - 1e-6);
         }
-        if (extrapolate)
+        if (extrapolate) {
             EXPECT_LT(nearest, 1e-6);
-        else
+        } else {
             EXPECT_GT(nearest, 0.01);
+        }
     }
     // Without tail cutting the inner offset splits at the corner.
     QEL_OffsetSurfaceCurveCreator split;
@@ -517,4 +519,24 @@ TEST(OffsetSurfaceCurveCreator, InnerCornerPastAShortSegmentIsCutOnTheResults)
     uncut.setTailCutting(false);
     ASSERT_TRUE(uncut.run());
     EXPECT_EQ(uncut.getResultCount(), 3u);
+}
+
+TEST(OffsetSurfaceCurveCreator, OffsetLeavingASurfaceThatCannotGrowIsNeverReturnedOutside)
+{
+    // A surface that is not NURBS is its own extra surface: the plane lifted by 1 over [0, 1]^2.
+    QEL_Surface3d_ptr lifted;
+    lifted.Create(new QEL_OffsetSurface(QEL_Surface3d_ptr(unitPlane()), 1.0));
+    for (double v : {0.5, 0.9}) {
+        SCOPED_TRACE(v);
+        Offsetting run(on(line({0.2, v}, {0.8, v}, 3), lifted), 0.2, false);
+        EXPECT_TRUE(run.creator.getExtraSurface() == lifted);
+        if (v == 0.5) {
+            ASSERT_TRUE(run.ok);
+        }
+        for (size_t i = 0; i < run.creator.getResultCount(); ++i) {
+            const QEL_SurfaceCurve_ptr result = run.creator.getResult(i);
+            ASSERT_TRUE(result->isValid());
+            EXPECT_LT(worst(result, [](QEL_2dPoint const& p) { return std::max(p.y - 1.0, 0.0); }), 1e-9);
+        }
+    }
 }
