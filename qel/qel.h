@@ -178,6 +178,7 @@
 #include "qel/operators/MeshSubsetOperator.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
+#include "qel/operators/OffsetSurfaceCurveCreator.h"
 #include "qel/operators/ProfileSurfaceCreator.h"
 #include "qel/operators/SectionOperator.h"
 #include "qel/operators/SurfaceAlignOperator.h"

@@ -41,7 +41,7 @@ struct SpaceOffsetMeasure {
         return true;
     }
 
-    bool measure(QEL_NurbsCurve3d const& fit, QEL_ListOfDouble const& t, QEL_ListOfDouble const& fitT,
+    bool measure(QEL_NurbsCurve3d const& fit, QEL_KnotVector const&, QEL_ListOfDouble const& t, QEL_ListOfDouble const& fitT,
                  ListOfQEL_3dPoint const& exactPoints, QEL_3dPoint& onFit, QEL_3dPoint& onExact, double& at,
                  double& deviation) const
     {

@@ -11,6 +11,7 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
+#include "qel/operators/detail/OffsetControlShift.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/NurbsCurveUtils.h"
@@ -102,19 +103,6 @@ void projectRuns(QEL_NurbsCurve3d& curve, EndRun const (&runs)[2])
     }
 }
 
-// Moves control point k by shifts[k mod m]: the repeated points of a closed curve follow those
-// they repeat.
-bool shiftControlPoints(QEL_NurbsCurve3d& curve, std::vector<QEL_3dVector> const& shifts)
-{
-    const std::size_t n = curve.getControlPointCount(), m = shifts.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        QEL_3dPoint p;
-        if (!curve.getControlPoint(k, p) || !curve.setControlPoint(k, p + shifts[k % m]))
-            return false;
-    }
-    return true;
-}
-
 // The continuity of two records: 0 for a tangent turn, 2 when the curvature matches, else 1.
 int junctionContinuity(QEL_Curve3dPoint const& a, QEL_Curve3dPoint const& b, qel_detail::OffsetCurveOptions const& o)
 {
@@ -181,36 +169,12 @@ bool QEL_OffsetCurve3dCreator::offsetCurve(QEL_NurbsCurve3d_ptr const& input, QE
     const QEL_Interval domain = input->getDomain();
     const double a = domain.getMin(), b = domain.getMax();
     const int c = input->getSeamContinuity(1.490116119385e-08);
-    const QEL_KnotVector knots = input->getKnotVector();
-    const std::size_t p = input->getDegree(), n = input->getControlPointCount();
-    const std::size_t repeated = c < 0 ? 0 : static_cast<std::size_t>(c) + 1;
-    if (repeated >= n)
+    qel_detail::ControlShiftSites sites;
+    if (!sites.build(input->getKnotVector(), domain, c))
         return false;
-    const std::size_t m = n - repeated;
-    const bool clamped[2] = {knots.isClampedKnotVector(QEL_CURVE_START), knots.isClampedKnotVector(QEL_CURVE_END)};
-
-    QEL_ListOfDouble g;
-    if (!knots.getGrevilleAbscissae(g) || g.size() < n)
-        return false;
-    if (clamped[0])
-        g[0] = a;
-    if (clamped[1])
-        g[n - 1] = b;
-    g.resize(m);
-    std::vector<double> w(m, 0.0), table((p + 1) * (p + 1));
-    for (std::size_t i = 0; i < m; ++i) {
-        double t = g[i];
-        std::size_t index = i, span = 0;
-        if (t < a) {
-            t += b - a;
-            index = i + m;
-        }
-        // The shifts and corrections are taken where the abscissa lies on the closed curve.
-        g[i] = t;
-        if (knots.evaluateNurbsBasis(t, span, table.data(), QEL_LIMIT_FROM_BELOW) && index + p >= span &&
-            index <= span)
-            w[i] = table[index + p - span];
-    }
+    const std::size_t m = sites.free;
+    bool const(&clamped)[2] = sites.clamped;
+    QEL_ListOfDouble const& g = sites.g;
 
     EndRun runs[2];
     if (c < 0)
@@ -227,7 +191,7 @@ bool QEL_OffsetCurve3dCreator::offsetCurve(QEL_NurbsCurve3d_ptr const& input, QE
         shifts[i] = moved - base;
     }
     QEL_NurbsCurve3d_ptr offsetPiece(input->clone());
-    if (!offsetPiece.IsValid() || !shiftControlPoints(*offsetPiece, shifts))
+    if (!offsetPiece.IsValid() || !qel_detail::shiftControlPoints(*offsetPiece, shifts))
         return false;
     projectRuns(*offsetPiece, runs);
 
@@ -249,7 +213,7 @@ bool QEL_OffsetCurve3dCreator::offsetCurve(QEL_NurbsCurve3d_ptr const& input, QE
     for (int pass = 1;; ++pass) {
         std::vector<QEL_3dVector> corrections(m, QEL_3dVector::Zero);
         for (std::size_t i = 0; i < m; ++i) {
-            if ((i == 0 && clamped[0]) || (i == n - 1 && clamped[1]) || !(w[i] > 0))
+            if (!sites.corrects(i))
                 continue;
             QEL_3dPoint Q, R;
             if (!offsetPiece->evalPointAt(g[i], Q, QEL_LIMIT_FROM_BELOW))
@@ -259,10 +223,10 @@ bool QEL_OffsetCurve3dCreator::offsetCurve(QEL_NurbsCurve3d_ptr const& input, QE
             QEL_DistUtils::closestPoint(Q, exact, g[i], range, R, nullptr, nullptr, nullptr);
             // A failed search gives no foot: that point keeps its place.
             if (isFinitePoint(R))
-                corrections[i] = (R - Q) / std::sqrt(w[i]);
+                corrections[i] = (R - Q) / std::sqrt(sites.w[i]);
         }
         QEL_NurbsCurve3d_ptr previous(offsetPiece->clone());
-        if (!shiftControlPoints(*offsetPiece, corrections))
+        if (!qel_detail::shiftControlPoints(*offsetPiece, corrections))
             return false;
         projectRuns(*offsetPiece, runs);
         QEL_ConstructionUtils::evalPolygon(QEL_Curve3d_ptr(offsetPiece), parameters, onPiece);

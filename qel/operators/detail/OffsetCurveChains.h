@@ -11,17 +11,21 @@
 //   tails) and splits them at composite joints.
 // - Bridges: blendOrder and tangentLinesMeet decide how a gap between two pieces is closed.
 // - Records: DeviationRecord (which stretch of which result came from which interval) and
-//   TailCut (two results whose common inner corner is cut after the approximation).
+//   TailCut (two results whose common inner corner is cut after the approximation), cut by
+//   cutDeferredTails on chains of the results.
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "qel/curves/CompositeCurve.h"
 #include "qel/foundation/List.h"
 #include "qel/geometry/GeometryEnumerations.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
+#include "qel/utils/DistUtils.h"
+#include "qel/utils/NurbsCurveUtils.h"
 
 namespace qel_detail {
 namespace offsetchain {
@@ -317,6 +321,247 @@ public:
         items.swap(out);
     }
 };
+
+// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
+// neighbouring stretches are cut at a self-intersection of the offset, else the stretch between
+// them stays as an interval of its own. cross(startI, startJ, rangeI, rangeJ, pI, pJ) searches the
+// self-intersection; closest(at, side, start, range) is the parameter on the input nearest to the
+// offset point at `at`, sought from start within range (the start values of a loop).
+template <class Cross, class Closest>
+void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
+                      bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
+                      bool& seamBreak, bool& seamInner, Cross const& cross, Closest const& closest)
+{
+    // Loops and tails between consecutive intervals.
+    for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
+        const QEL_Interval I = intervals[i], J = intervals[i + 1];
+        const bool gap = I.getMax() < J.getMin();
+        const bool loop = loopCutting && gap;
+        const bool tail = tailCutting && I.getMax() == J.getMin() && containsValue(innerCorners, I.getMax());
+        bool cut = false;
+        if (loop || tail) {
+            const QEL_Interval rangeI = intervals.rangeBackwards(i, corners);
+            const QEL_Interval rangeJ = intervals.rangeForwards(i + 1, corners);
+            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
+            if (loop) {
+                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
+                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
+            }
+            double pI = 0, pJ = 0;
+            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && pI < pJ) {
+                const double corner = I.getMax();
+                const std::size_t reached = intervals.cutEndAt(i, pI);
+                intervals.cutStartAt(reached + 1, pJ, false);
+                i = reached;
+                cut = true;
+                if (tail)
+                    innerCorners.RemoveValue(corner);
+            }
+        }
+        if (!cut && gap && i + 1 < intervals.size()) {
+            intervals.insert(i + 1, QEL_Interval(intervals[i].getMax(), intervals[i + 1].getMin()));
+            ++i;
+        }
+    }
+    // The seam of a closed input. A single interval short of the whole domain takes both
+    // roles, so the stretch around the seam is cut or kept, never closed over.
+    if (closed && intervals.size() >= 1) {
+        const std::size_t last = intervals.size() - 1;
+        const bool shortOfDomain = intervals[last].getMax() < D.getMax() || intervals[0].getMin() > D.getMin();
+        const bool loop = loopCutting && shortOfDomain;
+        const bool tail = intervals.size() > 1 && tailCutting && !shortOfDomain && seamInner;
+        bool cut = false;
+        if (loop || tail) {
+            QEL_Interval const I = intervals[last], J = intervals[0];
+            const QEL_Interval rangeI = intervals.rangeBackwards(last, corners);
+            const QEL_Interval rangeJ = intervals.rangeForwards(0, corners);
+            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
+            if (loop) {
+                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
+                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
+            }
+            double pI = 0, pJ = 0;
+            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && (last > 0 || pJ < pI)) {
+                intervals.cutEndAt(last, pI);
+                intervals.cutStartAt(0, pJ, true);
+                cut = true;
+                if (tail)
+                    seamInner = false;
+            }
+        }
+        if (!cut && shortOfDomain) {
+            if (intervals[0].getMin() > D.getMin())
+                intervals.insert(0, QEL_Interval(D.getMin(), intervals[0].getMin()));
+            if (intervals[intervals.size() - 1].getMax() < D.getMax())
+                intervals.insert(intervals.size(), QEL_Interval(intervals[intervals.size() - 1].getMax(), D.getMax()));
+        }
+        // The seam is a break for the closing whenever it was cut or kept as its own stretch.
+        if (shortOfDomain)
+            seamBreak = true;
+    }
+}
+
+// The inner corners that could not be cut before the approximation, cut on chains of the results:
+// each recorded pair is grown into two plane chains over the results that touch it, the chains
+// are intersected and the results trimmed and connected there; results lying wholly inside an
+// overlap go. imagesOf(result) gives the plane curves of a result's segments with their domains
+// in the result.
+template <class Results, class ImagesOf>
+class DeferredTailCutter {
+public:
+    DeferredTailCutter(Results& results, double tol, ImagesOf const& imagesOf)
+        : m_results(results), m_tol(tol), m_imagesOf(imagesOf)
+    {
+    }
+
+    // One segment of a chain of result images: the result it came from and its own domain there.
+    struct ChainPart {
+        std::size_t result;
+        QEL_Interval domain;
+    };
+
+    // Adds the images of a result at the start or the end of a chain; false when one is refused.
+    bool extendChain(QEL_CompositeCurve2d_ptr& chain, std::vector<ChainPart>& parts, std::size_t result,
+                     bool atStart) const
+    {
+        auto images = m_imagesOf(m_results[result]);
+        if (images.empty())
+            return false;
+        const double tol = m_tol;
+        if (atStart) {
+            for (std::size_t k = images.size(); k-- > 0;) {
+                if (!chain->append(images[k].first, false, true, tol))
+                    return false;
+                parts.insert(parts.begin(), {result, images[k].second});
+            }
+        } else {
+            for (auto const& image : images) {
+                if (!chain->append(image.first, false, false, tol))
+                    return false;
+                parts.push_back({result, image.second});
+            }
+        }
+        return true;
+    }
+
+    // The result and its parameter at a chain parameter.
+    bool locate(QEL_CompositeCurve2d_ptr const& chain, std::vector<ChainPart> const& parts, double t,
+                std::size_t& result, double& u) const
+    {
+        const std::size_t k = chain->getSegmentIndexForParameter(t, QEL_LIMIT_FROM_BELOW);
+        if (k >= parts.size())
+            return false;
+        const QEL_Interval inChain = chain->getSegment(k)->getDomain();
+        result = parts[k].result;
+        u = parts[k].domain.getValueAtBarycentricCoordinate(inChain.getBarycentricCoordinateOf(t));
+        return std::isfinite(u);
+    }
+
+    void run(std::vector<TailCut>& tailCuts)
+    {
+        if (tailCuts.empty())
+            return;
+        const std::size_t n = m_results.size();
+        const double tol = m_tol;
+        for (std::size_t r = 0; r < n; ++r)
+            m_results[r]->smoothParameterization(false, nullptr, nullptr);
+        struct Cut {
+            std::size_t a, b;
+            double ta, tb;
+        };
+        std::vector<Cut> cuts;
+        std::vector<bool> removed(n, false), dropped(tailCuts.size(), false);
+        auto markBetween = [&](std::size_t a, std::size_t b) {
+            for (std::size_t k = (a + 1) % n; k != b && k != a; k = (k + 1) % n)
+                removed[k] = true;
+        };
+        for (std::size_t p = 0; p < tailCuts.size(); ++p) {
+            const std::size_t a = tailCuts[p].a, b = tailCuts[p].b;
+            if (a >= n || b >= n)
+                continue;
+            QEL_CompositeCurve2d_ptr A, B;
+            A.Create(new QEL_CompositeCurve2d());
+            B.Create(new QEL_CompositeCurve2d());
+            std::vector<ChainPart> partsA, partsB;
+            if (!extendChain(A, partsA, a, false) || !extendChain(B, partsB, b, false))
+                continue;
+            for (std::size_t k = (a + n - 1) % n, steps = 1; steps < n; k = (k + n - 1) % n, ++steps) {
+                auto images = m_imagesOf(m_results[k]);
+                if (images.empty() || images.back().first->getPointAtEnd().Dist(A->getPointAtStart()) > tol ||
+                    !extendChain(A, partsA, k, true))
+                    break;
+            }
+            for (std::size_t k = (b + 1) % n, steps = 1; steps < n; k = (k + 1) % n, ++steps) {
+                auto images = m_imagesOf(m_results[k]);
+                if (images.empty() || images.front().first->getPointAtStart().Dist(B->getPointAtEnd()) > tol ||
+                    !extendChain(B, partsB, k, false))
+                    break;
+            }
+            if (A->getPointAtEnd().Dist(B->getPointAtStart()) <= tol) {
+                cuts.push_back({a, b, QEL_UNSET, QEL_UNSET});
+                markBetween(a, b);
+                continue;
+            }
+            const bool loop = partsA.front().result == b;
+            const QEL_Interval dA = A->getDomain(), dB = B->getDomain();
+            QEL_Interval rangeA(dA.getValueAtBarycentricCoordinate(loop ? 0.55 : 0.05), dA.getMax());
+            QEL_Interval rangeB(dB.getMin(), dB.getValueAtBarycentricCoordinate(loop ? 0.45 : 0.95));
+            QEL_2dPoint point;
+            double tA = QEL_UNSET, tB = QEL_UNSET;
+            const QEL_Curve2d_ptr curveA(A), curveB(B);
+            std::size_t rA = 0, rB = 0;
+            double uA = 0, uB = 0;
+            if (QEL_DistUtils::intersectionPoint(curveA, curveB, rangeA.getValueAtBarycentricCoordinate(0.9),
+                                                 rangeB.getValueAtBarycentricCoordinate(0.1), rangeA, rangeB, point,
+                                                 &tA, &tB) &&
+                std::isfinite(tA) && std::isfinite(tB) && tA != QEL_UNSET && tB != QEL_UNSET &&
+                (refineCrossing(curveA, curveB, tA, tB), true) && locate(A, partsA, tA, rA, uA) &&
+                locate(B, partsB, tB, rB, uB)) {
+                cuts.push_back({rA, rB, uA, uB});
+                if (rA != rB)
+                    markBetween(rA, rB);
+            } else if (p + 1 < tailCuts.size() && tailCuts[p + 1].a == b) {
+                dropped[p] = true;
+                tailCuts[p + 1].a = a;
+            } else if (p == 0 && tailCuts.size() > 1 && tailCuts.back().b == a) {
+                dropped[p] = true;
+                tailCuts.back().b = b;
+            }
+        }
+        for (Cut const& cut : cuts) {
+            if (removed[cut.a] || removed[cut.b])
+                continue;
+            auto ra = m_results[cut.a];
+            auto rb = m_results[cut.b];
+            if (cut.a == cut.b) {
+                if (cut.ta != QEL_UNSET && cut.tb != QEL_UNSET && cut.tb < cut.ta &&
+                    ra->trim(QEL_Interval(cut.tb, cut.ta)))
+                    QEL_NurbsCurveUtils::connectCurves(ra, ra, 0);
+                continue;
+            }
+            const QEL_Interval da = ra->getDomain(), db = rb->getDomain();
+            if (cut.ta != QEL_UNSET && cut.ta > da.getMin() && cut.ta < da.getMax())
+                ra->trim(QEL_Interval(da.getMin(), cut.ta));
+            if (cut.tb != QEL_UNSET && cut.tb > db.getMin() && cut.tb < db.getMax())
+                rb->trim(QEL_Interval(cut.tb, db.getMax()));
+            QEL_NurbsCurveUtils::connectCurves(ra, rb, 0);
+        }
+        for (std::size_t r = n; r-- > 0;)
+            if (removed[r])
+                m_results.RemovePosition(r);
+    }
+
+private:
+    Results& m_results;
+    double m_tol;
+    ImagesOf const& m_imagesOf;
+};
+
+template <class Results, class ImagesOf>
+void cutDeferredTails(Results& results, std::vector<TailCut>& tailCuts, double tol, ImagesOf const& imagesOf)
+{
+    DeferredTailCutter<Results, ImagesOf>(results, tol, imagesOf).run(tailCuts);
+}
 
 } // namespace offsetchain
 } // namespace qel_detail

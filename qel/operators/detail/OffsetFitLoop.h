@@ -11,10 +11,12 @@
 //   bool pair(double t, PairPoint& base, PairPoint& offset) const;      // limit side 0
 //   bool exact(QEL_ListOfDouble const& t, PointList& points) const;      // the offset at t
 //   // the deviation of a fit on matched samples: maximum, its points and parameter on the offset;
-//   // false when it cannot be measured
-//   bool measure(Fit const& fit, QEL_ListOfDouble const& t, QEL_ListOfDouble const& fitT,
-//                PointList const& exactPoints, Point& onFit, Point& onExact, double& at,
-//                double& deviation) const;
+//   // false when it cannot be measured. A candidate that cannot be taken (one leaving its
+//   // surface) answers the largest finite double and, in at, where the next knot should go on
+//   // the working knot vector; it never becomes the best fit.
+//   bool measure(Fit const& fit, QEL_KnotVector const& working, QEL_ListOfDouble const& t,
+//                QEL_ListOfDouble const& fitT, PointList const& exactPoints, Point& onFit,
+//                Point& onExact, double& at, double& deviation) const;
 //   void arcLengths(QEL_ListOfDouble const& t, QEL_ListOfDouble& lengths) const; // along the piece
 
 #include <algorithm>
@@ -331,10 +333,10 @@ bool PieceFitter<M>::pass(Result& best, double& deviation, double& at)
         repairG2(fitKnots, control, weights);
     Fit fit(fitKnots, &control, weights);
     Point onFit, onExact;
-    if (!fit.isValid() || !m_measure.measure(fit, samples, fitT, exactPoints, onFit, onExact, at, deviation) ||
+    if (!fit.isValid() || !m_measure.measure(fit, m_knots, samples, fitT, exactPoints, onFit, onExact, at, deviation) ||
         !std::isfinite(deviation))
         return false;
-    if (deviation < best.deviation) {
+    if (deviation < DBL_MAX && deviation < best.deviation) {
         best.curve = fit;
         best.made = true;
         best.deviation = deviation;
