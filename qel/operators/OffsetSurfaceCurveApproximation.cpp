@@ -7,7 +7,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/operators/OffsetSurfaceCurveCreator.h"
 #include "qel/operators/detail/KnotVectorServices.h"
-#include "qel/operators/detail/OffsetPieceFit.h"
+#include "qel/operators/detail/OffsetFitLoop.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/OffsetSurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
