@@ -302,6 +302,23 @@ TEST(CreationDropBlend, CentreAndRadialVectors)
         EXPECT_LT((p * (D.M(1, 0) - D.M(0, 0)) - (J2 - mean)).Length(), 1e-12);
         EXPECT_LT((p * (D.G[1](1, 0, p - 1) - D.M(0, 0)) - (J1 - mean)).Length(), 1e-12);
     }
+    // Without cross depth the radial vectors ignore the shape factor; a given centre without a
+    // normal moves the centre but keeps the radial vectors.
+    {
+        const QEL_Strip_ptr flat = stripOf(bezier(drop()), 0);
+        Drop a, b, moved;
+        ASSERT_TRUE(build(flat, a, 0, false, 0.5));
+        ASSERT_TRUE(build(flat, b, 0, false, 1.5));
+        ASSERT_TRUE(build(strip, moved, 0, false, 1.0, QEL_3dPoint(1, 1, 1)));
+        Drop unmoved;
+        ASSERT_TRUE(build(strip, unmoved));
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t i = k, j = 1 - k;
+            EXPECT_LT(((a.M(i, j) - a.M(0, 0)) - (b.M(i, j) - b.M(0, 0))).Length(), 1e-12);
+            EXPECT_LT(((moved.M(i, j) - moved.M(0, 0)) - (unmoved.M(i, j) - unmoved.M(0, 0))).Length(), 1e-12);
+        }
+        EXPECT_EQ(moved.M(0, 0), QEL_3dPoint(1, 1, 1));
+    }
     // A given centre is the first surface's (0, 0) corner in the list form.
     {
         const QEL_3dPoint given(1.5, 0.2, 3.0);
