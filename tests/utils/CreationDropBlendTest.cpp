@@ -153,7 +153,8 @@ void spokeMismatches(Drop const& D, double* worst)
 TEST(CreationDropBlend, RefusesBadInputWithOutputsUntouched)
 {
     const QEL_NurbsCurve3d_ptr curve = bezier(drop());
-    QEL_Surface3d_ptr keep = QEL_Surface3d_ptr(QEL_NurbsSurface3d_ptr(new QEL_NurbsSurface3d()));
+    QEL_Surface3d_ptr keep;
+    keep.Create(new QEL_NurbsSurface3d());
     QEL_TriangleSurface_ptr tri[2];
     const ListOfQEL_Geometry3d_ptr none;
     auto refused = [&](QEL_Strip_ptr const& strip, QEL_TriangleSurface_ptr* t, size_t degree, double shape) {
