@@ -2,7 +2,8 @@
 // NURBS, degree-1 and polyline curves mixed) assembled by the blend and duct creators. The
 // host's curves never change; the leading index is none or still names its chain; every link
 // list has one parameter per point, each naming its point on its assembled curve; a rail has as
-// many links as pieces, or one fewer when open; a crown and a joined profile exclude each other.
+// many links as pieces, or one fewer when open; a crown and a joined profile exclude each other;
+// a blend run holds one surface exactly when it reports success.
 #include "FuzzInput.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/math/Interval.h"
@@ -194,7 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::size_t pieces = duct.getPieces()[i].size();
         FUZZ_CHECK(links == pieces || links + 1 == pieces);
     }
-    FUZZ_CHECK(!duct.run());
+    // Two or more rails may build surfaces; fewer report code 2.
+    const bool built = duct.run();
+    FUZZ_CHECK(built == (duct.getResult().size() > 0));
+    if (rails.size() < 2) {
+        FUZZ_CHECK(!built);
+        FUZZ_CHECK(duct.getProgressInfo().size() == 1 && duct.getProgressInfo()[0] == 2);
+    }
 
     // The same chains as strips.
     ListOfListOfQEL_Strip_ptr stripChains;
@@ -218,7 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stripCurves.Append(QEL_Curve3d_ptr(strips[i]));
     checkLeading(given, blend.getLeadingChainIndex(), chains, stripCurves, slack);
     checkLinks(stripCurves, blend.getLinkParameters(), blend.getLinkPoints(), slack);
-    FUZZ_CHECK(!blend.run());
+    const bool blended = blend.run();
+    FUZZ_CHECK(blend.getResult().size() == (blended ? 1u : 0u));
 
     // A chain as the profile: when it joins, the crowns are off.
     if (chains.size() > 0) {

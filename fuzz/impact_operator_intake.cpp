@@ -2,109 +2,16 @@
 // other surfaces, degenerate curves and planes) and every setter with random values: nothing may
 // crash, the counts follow the lists, the operator is bound exactly when both lists are set, and
 // with a list empty run and project report code 2 or 3 and change no object.
-#include "FuzzInput.h"
-#include "qel/curves/PolylineCurve2d.h"
-#include "qel/curves/PolylineCurve3d.h"
-#include "qel/geometry/Vertex.h"
+#include "FuzzImpactObjects.h"
 #include "qel/math/BoundingBox.h"
-#include "qel/nurbs/NurbsCurve3d.h"
-#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/ImpactOperator.h"
-#include "qel/surfaces/OffsetSurface.h"
-#include "qel/topology/Face.h"
-#include "qel/topology/MultiFace.h"
-#include "support/ArrayMeshAdapter.cpp"
-#include "support/TestCurves.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-QEL_Geometry3d_ptr own(QEL_Geometry3d* x) { return qel_test::adopt<QEL_Geometry3d_ptr>(x); }
-
-// A mesh that may not be changed.
-QEL_Geometry3d_ptr frozenMesh()
-{
-    QEL_TestArrayMesh* mesh = QEL_TestArrayMesh::unitSquareTriangles();
-    mesh->mutableMesh = false;
-    return own(mesh);
-}
-
-QEL_3dPoint point(FuzzInput& in) { return QEL_3dPoint(in.number(), in.number(), in.number()); }
-
-// Mostly grid values in [0, 1], now and then any number.
-double gridValue(FuzzInput& in)
-{
-    const int b = in.byte();
-    return b < 240 ? (b % 11) / 10.0 : in.number();
-}
-
-QEL_Surface3d_ptr plane(FuzzInput& in)
-{
-    const QEL_3dPoint o = point(in);
-    const double w = in.number(), h = in.number();
-    QEL_Surface3d_ptr s;
-    s.Create(new QEL_NurbsSurface3d(o, QEL_3dPoint(o.x + w, o.y, o.z), QEL_3dPoint(o.x + w, o.y + h, o.z),
-                                    QEL_3dPoint(o.x, o.y + h, o.z), QEL_Interval::Unit, QEL_Interval::Unit));
-    return s;
-}
-
-ListOfQEL_Curve2d_ptr rectangle(FuzzInput& in)
-{
-    const double u0 = gridValue(in), v0 = gridValue(in), u1 = gridValue(in), v1 = gridValue(in);
-    const QEL_2dPoint c[5] = {QEL_2dPoint(u0, v0), QEL_2dPoint(u1, v0), QEL_2dPoint(u1, v1), QEL_2dPoint(u0, v1),
-                              QEL_2dPoint(u0, v0)};
-    ListOfQEL_Curve2d_ptr curves;
-    for (int k = 0; k < 4; ++k) {
-        QEL_Curve2d_ptr segment;
-        segment.Create(new QEL_PolylineCurve2d(c[k], c[k + 1], QEL_Interval::Unit));
-        curves.Append(segment);
-    }
-    return curves;
-}
-
-QEL_Geometry3d_ptr object(FuzzInput& in)
-{
-    switch (in.byte() % 12) {
-    case 0: return QEL_Geometry3d_ptr();
-    case 1: return own(new QEL_Vertex3d(point(in)));
-    case 2: return own(new QEL_PolylineCurve3d(point(in), point(in), QEL_Interval::Unit));
-    case 3: return own(QEL_TestArrayMesh::grid(1 + in.index(3), 1 + in.index(3), 1.0, in.byte() % 2 == 0));
-    case 4: return frozenMesh();
-    case 5: return own(new QEL_NurbsCurve3d(point(in), point(in), QEL_Interval::Unit));
-    case 6: return QEL_Geometry3d_ptr(plane(in));
-    case 7:
-    case 8: {
-        QEL_Surface3d_ptr surface = plane(in);
-        if (in.byte() % 4 == 0)
-            surface.Create(new QEL_OffsetSurface(surface, in.number()));
-        QEL_Face_ptr f;
-        f.Create(new QEL_Face(surface));
-        if (in.byte() % 2)
-            (void)f->setOuterLoop(rectangle(in), false);
-        return QEL_Geometry3d_ptr(f);
-    }
-    case 9: {
-        QEL_MultiFace_ptr f;
-        f.Create(new QEL_MultiFace(plane(in)));
-        if (in.byte() % 2)
-            (void)f->setOuterLoop(in.index(3), rectangle(in), false);
-        return QEL_Geometry3d_ptr(f);
-    }
-    case 10: return own(new QEL_SurfaceTopology());
-    default: return own(new QEL_NurbsCurve3d());
-    }
-}
-
-ListOfQEL_Geometry3d_ptr objects(FuzzInput& in)
-{
-    ListOfQEL_Geometry3d_ptr list;
-    const size_t n = in.index(6);
-    for (size_t k = 0; k < n; ++k)
-        list.Append(object(in));
-    return list;
-}
+using namespace impact_fuzz;
 
 // The bounding boxes of the objects, bit for bit (NaN compares by its bits).
 std::vector<unsigned char> fingerprint(const ListOfQEL_Geometry3d_ptr& list)
@@ -123,15 +30,6 @@ std::vector<unsigned char> fingerprint(const ListOfQEL_Geometry3d_ptr& list)
     return bytes;
 }
 
-QEL_3dVector vector(FuzzInput& in)
-{
-    switch (in.byte() % 4) {
-    case 0: return QEL_3dVector::Zero;
-    case 1: return QEL_3dVector::Unset;
-    default: return QEL_3dVector(in.number(), in.number(), in.number());
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -147,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: op.setControlPointMode(in.byte() % 2); break;
         case 4: op.setExtensionUsage(in.byte() % 2); break;
         case 5: op.setKeepRatio(in.byte() % 2); break;
-        case 6: op.setMinDegree(in.smallInt(-3, 40)); break;
+        case 6: {
+            // Degrees up to 12, and now and then one beyond 32 that is only stored: raising a
+            // surface to degree 32 in control-point mode is costly, not a fault.
+            const int degree = in.smallInt(-3, 12);
+            op.setMinDegree(in.byte() % 8 == 0 ? 33 + in.smallInt(0, 7) : degree);
+            break;
+        }
         case 7: op.setImpactRadius(in.number()); break;
         case 8: {
             const double v[2] = {in.number(), in.number()};

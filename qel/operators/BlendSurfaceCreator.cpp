@@ -1,9 +1,12 @@
 #include "qel/operators/BlendSurfaceCreator.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/utils/DistUtils.h"
+#include "qel/utils/NurbsSurfaceUtils.h"
 
 QEL_IMPLEMENT_LIST(ListOfQEL_Strip_ptr)
 
@@ -165,10 +168,67 @@ void QEL_BlendSurfaceCreator::setParameterizationU(std::size_t degree, std::size
 
 bool QEL_BlendSurfaceCreator::run()
 {
+    m_progress.RemoveAll(true);
     m_result.RemoveAll(true);
-    // Not built yet: the blend road (end curves, simultaneous approximation of the two strips,
-    // surface construction and alignment, closure); until it lands no surface is built.
+    for (int side = 0; side < 2; ++side) {
+        m_maxDeviation[side] = 0.0;
+        m_deviationOnInput[side] = QEL_3dPoint::Unset;
+        m_deviationOnResult[side] = QEL_3dPoint::Unset;
+    }
+    if (m_assembledStrips.size() != 2)
+        return false;
+    for (int side = 0; side < 2; ++side) {
+        // A negative order of contact asks for nothing beyond the position.
+        const int depth = m_assembledStrips[side]->getMaxCrossDerivativeDepth();
+        m_runState.continuity[side] = std::max(0, std::min(m_sides[side].continuity, depth));
+    }
+    m_runState.crossDegree = static_cast<std::size_t>(m_runState.continuity[0] + m_runState.continuity[1] + 1);
+
+    QEL_NurbsCurve3d_ptr endCurves[2];
+    createEndBlends(endCurves);
+    if (endCurves[0].IsNull() || endCurves[1].IsNull())
+        return false;
+
+    QEL_KnotVector knotVector;
+    bool closed = false;
+    ListOfQEL_Curve3d_ptr curves;
+    approxStripsSimultaneously(knotVector, closed, curves);
+
+    bool smooth = closed;
+    for (std::size_t i = 0; i < m_assembledStrips.size() && smooth; ++i) {
+        QEL_Strip const& strip = *m_assembledStrips[i];
+        const QEL_Interval domain = strip.getDomain();
+        const QEL_3dVector a = strip.getTangentAt(domain.getMin(), QEL_LIMIT_FROM_BELOW);
+        const QEL_3dVector b = strip.getTangentAt(domain.getMax(), QEL_LIMIT_FROM_BELOW);
+        const double lengths = a.Length() * b.Length();
+        smooth = lengths > 0.0 && std::acos(std::max(-1.0, std::min(1.0, (a * b) / lengths))) <=
+                                      m_settings.stripAngleTolerance;
+    }
+
+    createSurface(knotVector, curves, endCurves);
+    connectResults(closed, smooth);
     return m_result.size() > 0;
+}
+
+void QEL_BlendSurfaceCreator::connectResults(bool closed, bool smoothClosure)
+{
+    const std::size_t n = m_result.size();
+    const std::size_t pairs = closed ? n : (n > 0 ? n - 1 : 0);
+    for (std::size_t k = 0; k < pairs; ++k) {
+        QEL_Surface3d_ptr const& a = m_result[k];
+        QEL_Surface3d_ptr const& b = m_result[(k + 1) % n];
+        if (!a->IsAKindOf(QEL_NurbsSurface3d::ClassName()) || !b->IsAKindOf(QEL_NurbsSurface3d::ClassName()))
+            continue;
+        QEL_NurbsSurface3d_ptr first(a);
+        QEL_NurbsSurface3d_ptr second(b);
+        const bool closingPair = closed && k + 1 == n;
+        const bool tangent = m_shared.tangencyMatching && !(closingPair && !smoothClosure) &&
+                             first->isClamped(QEL_PARAM_V, QEL_CURVE_BOTH_ENDS) &&
+                             first->getSpanCount(QEL_PARAM_V) <= 1 && first->getDegree(QEL_PARAM_U) >= 3 &&
+                             second->getDegree(QEL_PARAM_U) >= 3;
+        // A failed join keeps the surfaces as far as it got.
+        QEL_NurbsSurfaceUtils::connectSurfaces(QEL_PARAM_U, first, second, tangent ? 1 : 0);
+    }
 }
 
 void QEL_BlendSurfaceCreator::getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points,

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "qel/foundation/ListOfBool.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/GeoBaseOperator.h"
+#include "qel/operators/detail/BlendConditions.h"
 #include "qel/operators/detail/ChainApproximation.h"
 #include "qel/operators/detail/ChainAssembly.h"
 #include "qel/operators/detail/ChainCoupling.h"
@@ -57,6 +60,8 @@ public:
     // What a run hands from the approximation to the surface construction.
     struct RunState {
         std::size_t crossDegree = 0;
+        // Per side: the continuity lowered to the strip's cross-derivative depth.
+        int continuity[2] = {0, 0};
         bool couplingReparameterised = false;
         bool couplingPresent = false;
         bool reparameterisedStrip[2] = {false, false};
@@ -128,12 +133,27 @@ private:
     {
         qel_detail::raiseSegments(direction, wanted, countIntervals, surface);
     }
+    // Trims and turns the assembled strips in place to the blended pieces and builds the two
+    // end curves (null where none is built); writes the realised end angles.
+    void createEndBlends(QEL_NurbsCurve3d_ptr endCurves[2]) const;
+    // Builds the net from the two fitted curves and the end curves, fills its inner rows and
+    // aligns its long sides to the strips; appends at most one surface to the result.
+    void createSurface(QEL_KnotVector const& knotVector, ListOfQEL_Curve3d_ptr const& curves,
+                       QEL_NurbsCurve3d_ptr const* endCurves);
+    // The inner rows of the net from cross sections along the strips under scaling and angle
+    // laws, the stations and whether a side's scaling is plain given per side; whether the last section was built (true for none).
+    bool buildCrossSections(QEL_NurbsSurface3d_ptr const& net, int seamContinuity,
+                            std::vector<qel_detail::ScalingStation> const* stations, bool const* plain,
+                            bool const* anglesGiven) const;
+    // Joins neighbouring results (and the last with the first of a closed blend) in u.
+    void connectResults(bool closed, bool smoothClosure);
     // Brings the link lists of strip i into line with its orientation.
     void alignLinks(std::size_t i, bool reversed, bool seamShifted);
 
     Settings m_settings;
     Side m_sides[2];
-    RunState m_runState;
+    // The end-curve construction writes the realised end angles.
+    mutable RunState m_runState;
 
     std::size_t m_leadingChain = qel_detail::NO_CHAIN;
     ListOfQEL_Strip_ptr m_assembledStrips;

@@ -270,16 +270,6 @@ void QEL_DuctSurfaceCreator::setProportionalCrown(bool on, double factor, bool a
     m_settings.absoluteCrown = 0.0;
 }
 
-bool QEL_DuctSurfaceCreator::run()
-{
-    m_progress.RemoveAll(true);
-    m_result.RemoveAll(true);
-    // Not built yet: the duct road (length adoption, trimmed rails, simultaneous approximation,
-    // the C0/C1/C2, fitted, crowned and swept surfaces, deviation); until it lands no surface is
-    // built and no code is reported.
-    return m_result.size() > 0;
-}
-
 void QEL_DuctSurfaceCreator::getResultRanges(QEL_ListOfDouble& start, QEL_ListOfDouble& end) const
 {
     start = m_resultRanges[0];

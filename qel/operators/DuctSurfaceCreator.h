@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "qel/foundation/ListOfBool.h"
 #include "qel/foundation/ListOfNumbers.h"
@@ -8,11 +9,16 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/3dPoint.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/KnotVector.h"
 #include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/operators/detail/ChainApproximation.h"
 #include "qel/operators/detail/ChainAssembly.h"
 #include "qel/operators/detail/ChainCoupling.h"
+
+namespace qel_detail {
+struct DuctConstruction;
+}
 
 // NURBS surfaces through an ordered list of rails, each rail joined from one chain of curves;
 // with two rails the cross-section can be a crowned arc or a profile curve instead. The creator
@@ -129,6 +135,45 @@ public:
     void getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points, ListOfQEL_ListOfDouble& parameters) const;
 
 private:
+    // The rails of one run: the fitted curves on one knot vector (one step), or the pieces of
+    // every rail (one step per piece).
+    struct RailNet {
+        bool piecePath = false;
+        bool closedU = false;
+        bool smoothClosure = false;
+        bool avoidV = false;
+        std::size_t gaps = 0;
+        std::size_t m = 1;
+        QEL_KnotVector knotsU;
+        // steps[rail][piece]
+        ListOfListOfQEL_Curve3d_ptr steps;
+        QEL_ListOfDouble mean;
+        QEL_ListOfDouble least;
+    };
+    struct ProfileChoice {
+        QEL_Curve3d_ptr curve;
+        QEL_KnotVector knotsV;
+        QEL_CurveSide side = QEL_CURVE_NEITHER_END;
+        bool reversed = false;
+        std::size_t startPiece = 0;
+    };
+    // A surface made by a construction: its u piece and its place among the step's surfaces.
+    struct Made {
+        QEL_Surface3d_ptr surface;
+        std::size_t piece;
+        std::size_t slot;
+    };
+
+    qel_detail::DuctConstruction construction(ListOfQEL_Curve3d_ptr const& profilePieces);
+    void adoptLengths();
+    void applyLimitsAndRanges();
+    // The rails' pieces when the run may keep their own knot vectors; false when it may not.
+    bool piecePath(ListOfListOfQEL_Curve3d_ptr& rails) const;
+    bool railsAndGaps(RailNet& rails, ListOfListOfQEL_Curve3d_ptr const& pieceRails);
+    bool chooseProfile(RailNet const& rails, ProfileChoice& out);
+    void buildSurfaces(RailNet const& rails, ProfileChoice& profile);
+    void splitAndJoin(RailNet const& rails);
+
     // The coupling parameters of the coupling points on the trimmed rails, one knot vector per
     // rail giving the domain and the knots to snap to; see qel_detail::couplingParameters.
     void getCouplingParameter(ListOfQEL_KnotVector const& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
@@ -170,4 +215,5 @@ private:
     QEL_3dPoint m_deviationOnInput = QEL_3dPoint::Origin;
     QEL_3dPoint m_deviationOnResult = QEL_3dPoint::Origin;
     QEL_ListOfDouble m_resultRanges[2];
+    std::vector<Made> m_madeBy;
 };

@@ -75,17 +75,20 @@ void QEL_ImpactOperator::init()
     m_pointMeshLocation.resize(m);
     m_pointLocalCoordinates.resize(m);
     m_usedReferences.resize(m);
+    // The lists changed: no object keeps the record of whatever stood at its index before.
+    for (size_t i = 0; i < m; ++i) {
+        m_pointReference[i].RemoveAll(true);
+        m_pointDistance[i].RemoveAll(true);
+        m_pointLateralOffset[i].RemoveAll(true);
+        m_pointParamU[i].RemoveAll(true);
+        m_pointParamV[i].RemoveAll(true);
+        m_pointMeshLocation[i].RemoveAll(true);
+        m_pointLocalCoordinates[i].RemoveAll(true);
+        m_usedReferences[i].RemoveAll(true);
+        m_minDistance[i] = std::numeric_limits<double>::max();
+        m_maxDistance[i] = std::numeric_limits<double>::min();
+    }
     reinit(QEL_ListOfSizeType());
-}
-
-void QEL_ImpactOperator::reinit(const QEL_ListOfSizeType& objects)
-{
-    if (!isInitialized())
-        return;
-    ++m_rebindCount;
-    m_lastRebind = objects;
-    // Not built yet: binding the listed objects (control points or samples, frames at the feet)
-    // waits for the binding kernel; until then the binding lists stay as init sized them.
 }
 
 void QEL_ImpactOperator::rebindAll() { reinit(QEL_ListOfSizeType()); }

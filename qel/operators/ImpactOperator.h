@@ -18,6 +18,7 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
 #include "qel/math/BoundingCuboid.h"
+#include "qel/math/CoordinateSystem.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Transformation1d.h"
 #include "qel/math/Transformation2d.h"
@@ -27,6 +28,7 @@
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/topology/Curve3dTopology.h"
 #include "qel/topology/Face.h"
+#include "qel/topology/FaceLoop.h"
 #include "qel/topology/MultiFace.h"
 #include "qel/topology/SurfaceTopology.h"
 
@@ -37,6 +39,7 @@ QEL_DECLARE_LIST(ListOfQEL_MeshAdapterParameter)
 
 namespace qel_detail {
 struct ImpactOperatorAccess;
+class ImpactBinding;
 }
 
 // Binds the points of dependent geometry objects (NURBS curves and surfaces, faces and face sets
@@ -45,6 +48,7 @@ struct ImpactOperatorAccess;
 // through the pointers handed in. One thread at a time.
 class QEL_ImpactOperator : public QEL_GeoBaseOperator {
     friend struct qel_detail::ImpactOperatorAccess;
+    friend class qel_detail::ImpactBinding;
 
 public:
     QEL_ImpactOperator();
@@ -118,6 +122,39 @@ private:
     static void set_pos(MatrixOfQEL_3dPoint& net, size_t index, const QEL_3dPoint& point);
     static void set_pos(QEL_PolylineCurve3d& polyline, size_t index, const QEL_3dPoint& point);
     static void set_pos(QEL_MeshAdapter& mesh, size_t index, const QEL_3dPoint& point);
+
+    // Local frames at a location on a reference; an irregular frame falls back to a regular one.
+    static void eval_cs(const QEL_Curve3d_ptr& curve, const double& t, const QEL_3dVector& dir,
+                        QEL_CoordinateSystem3d& cs);
+    static void eval_cs(const QEL_PolylineCurve3d_ptr& curve, const double& t, const QEL_3dVector& dir,
+                        QEL_CoordinateSystem3d& cs);
+    static void eval_cs(const QEL_Surface3d_ptr& surface, const QEL_2dPoint& uv, QEL_CoordinateSystem3d& cs);
+    static void eval_cs(const QEL_MeshAdapter_ptr& mesh, const QEL_MeshAdapterParameter& p,
+                        QEL_CoordinateSystem3d& cs);
+    static void eval_cs(const QEL_Vertex3d_ptr& vertex, QEL_CoordinateSystem3d& cs);
+
+    // Samples and boxes of every reference (parameters: u lists, then v lists).
+    void getReferenceDiscretization(ListOfQEL_ListOfDouble* const parameters, ListOfListOfQEL_3dPoint& points,
+                                    ListOfMatrixOfQEL_3dPoint& nets, ListOfQEL_BoundingCuboid& cuboids) const;
+    // The plane normal of each flat curve or polyline reference, else zero.
+    void takeReferenceNormals(const ListOfQEL_BoundingCuboid& cuboids);
+    // Binds the points of geometry object i to the references; instances for point lists, nets,
+    // polylines and meshes.
+    template <class Points>
+    void bind_points(size_t i, const Points& points, const ListOfQEL_ListOfDouble* const parameters,
+                     const ListOfListOfQEL_3dPoint& polylines, const ListOfMatrixOfQEL_3dPoint& nets,
+                     const ListOfQEL_BoundingCuboid& boxes);
+    void bindCurve(size_t g, const ListOfQEL_ListOfDouble* const parameters, const ListOfListOfQEL_3dPoint& polylines,
+                   const ListOfMatrixOfQEL_3dPoint& nets, const ListOfQEL_BoundingCuboid& boxes);
+    void bindSurface(size_t g, const ListOfQEL_ListOfDouble* const parameters,
+                     const ListOfListOfQEL_3dPoint& polylines, const ListOfMatrixOfQEL_3dPoint& nets,
+                     const ListOfQEL_BoundingCuboid& boxes);
+    void bindFaceSamples(size_t g, const ListOfQEL_ListOfDouble* const parameters,
+                         const ListOfListOfQEL_3dPoint& polylines, const ListOfMatrixOfQEL_3dPoint& nets,
+                         const ListOfQEL_BoundingCuboid& boxes);
+    void takeWorkingKnotVectors(size_t g, int directions);
+    void appendTrimSamples(size_t g, const QEL_FaceLoop_ptr& loop);
+    void takeBoundParameterRanges(const QEL_ListOfSizeType& objects);
 
     // Inputs, per reference and per geometry object, index-aligned with the object lists.
     ListOfQEL_Geometry3d_ptr m_referenceObjects;

@@ -5,7 +5,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
 #include "qel/operators/detail/KnotVectorServices.h"
-#include "qel/operators/detail/OffsetPieceFit.h"
+#include "qel/operators/detail/OffsetFitLoop.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"

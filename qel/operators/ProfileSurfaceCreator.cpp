@@ -1,6 +1,10 @@
 #include "qel/operators/ProfileSurfaceCreator.h"
 
+#include <cmath>
+
 #include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/detail/ProfileSurfaceRun.h"
 
 QEL_IMPLEMENT_LIST(ListOfListOfQEL_Curve3d_ptr)
 
@@ -20,10 +24,132 @@ QEL_ProfileSurfaceCreator::~QEL_ProfileSurfaceCreator() = default;
 
 bool QEL_ProfileSurfaceCreator::run()
 {
-    // Not built yet: the approximation of the pieces comes with the creator's run; until then
-    // run builds the pieces and reports no surfaces.
-    init();
-    return false;
+    m_resultSurfaces.RemoveAll(false);
+    m_resultTouchCurves.RemoveAll(false);
+    m_resultTargetTouchCurves.RemoveAll(false);
+    m_resultDeviation = 0.0;
+    if (!init() || m_railCurve.IsNull())
+        return false;
+
+    RunState rs;
+    rs.railDomain = m_railCurve->getDomain();
+    rs.rangeDiffers = m_railRange != rs.railDomain;
+    analyseSymmetry(rs);
+    for (int d = 0; d < 2; ++d) {
+        rs.limit[d] = m_segmentCount[d] != 0 ? m_segmentCount[d]
+                                             : (m_maxNSegments[d] != 0 ? m_maxNSegments[d] : m_limitNSegments[d]);
+    }
+    rs.stopTolerance = 0.0;
+    for (double tol : {m_deviationTolerance, m_profileDeviationTolerance, m_targetDeviationTolerance}) {
+        if (tol > 0.0 && (rs.stopTolerance == 0.0 || tol < rs.stopTolerance))
+            rs.stopTolerance = tol;
+    }
+
+    rs.approx.setDeviationEvaluation(true);
+    rs.approx.setForceApproximation(false);
+    rs.approx.setDiscMethod(QEL_PARAM_U, QEL_ApproxUtils::KeepParameters, QEL_UNSET);
+    rs.approx.setDiscMethod(QEL_PARAM_V, QEL_ApproxUtils::KeepParameters, QEL_UNSET);
+    for (QEL_SurfaceSide side : {QEL_SIDE_U_MIN, QEL_SIDE_U_MAX, QEL_SIDE_V_MIN, QEL_SIDE_V_MAX})
+        rs.approx.setPreserveBorder(side, false);
+
+    for (int d = 0; d < 2; ++d) {
+        rs.candidate[d] = m_originalParameterization[d] && m_degree[d] == 0 && m_segmentCount[d] == 0 &&
+                          m_maxNSegments[d] == 0 && rs.stopTolerance == 0.0;
+    }
+    if (rs.candidate[0] && (m_railPieces.size() == 1 || (m_splitAtLinks[0] && m_forceSplitting[0]))) {
+        get_orig_data(m_railRange, m_railPieces, rs.inputU.knots, rs.inputU.rational, rs.inputU.weights);
+        // Without an input curve in the range the adaptive path still gives a surface.
+        rs.inputU.inUse = rs.inputU.knots.size() > 0;
+    }
+
+    for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+        PieceState ps;
+        ps.index = i;
+        ps.piece = m_pieces[i];
+        if (ps.piece.IsNull() || !preparePiece(rs, ps))
+            continue;
+        if (rs.inputU.inUse || ps.inputV.inUse)
+            approximateOnInputs(rs, ps);
+        else
+            approximateAdaptively(rs, ps);
+        if (rs.rangeDiffers)
+            ps.piece->extend(QEL_PARAM_U, rs.railDomain);
+    }
+    buildTouchCurves();
+    return m_resultSurfaces.size() > 0;
+}
+
+void QEL_ProfileSurfaceCreator::analyseSymmetry(RunState& rs) const
+{
+    rs.symmetric = false;
+    if (rs.rangeDiffers)
+        return;
+    QEL_NurbsCurve3d_ptr rail(m_railCurve);
+    if (rail.IsNull() && m_railCurve->IsAKindOf("QEL_Strip") && m_railCurve->isNurbsLike())
+        rail = m_railCurve->getNurbsCurve(false);
+    if (rail.IsNull() || !rail->isSymmetric(m_railMaxDist, &rs.symmetryPlane))
+        return;
+    rs.symmetric = true;
+    if ((m_travelType != Curve && m_travelType != CurveAxis) || m_targetCurve.IsNull() || !m_targetCurve->isValid())
+        return;
+    const QEL_NurbsCurve3d_ptr target(m_targetCurve);
+    QEL_Plane second;
+    rs.symmetric = target.IsValid() && target->isSymmetric(m_railMaxDist, &second) &&
+                   rs.symmetryPlane.getNormal().isParallel(second.getNormal(), 0.001745329252) &&
+                   std::fabs(rs.symmetryPlane.getSignedDistanceTo(QEL_3dPoint::Origin) -
+                             second.getSignedDistanceTo(QEL_3dPoint::Origin)) <= m_railMaxDist;
+}
+
+namespace {
+constexpr double kSplitTolerance = 1.1920928955078125e-07;
+
+QEL_Surface3d_ptr newSurface(QEL_NurbsSurface3d const& part)
+{
+    QEL_Surface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(part));
+    return s;
+}
+
+// Cuts part in v at the parameters from the last to the first, appending the upper parts; part
+// keeps the lowest band.
+void fileVBands(ListOfQEL_Surface3d_ptr& results, QEL_NurbsSurface3d& part, QEL_ListOfDouble const& params)
+{
+    for (std::size_t k = params.size(); k-- > 0;) {
+        QEL_NurbsSurface3d lower, upper;
+        if (!part.split(QEL_PARAM_V, params[k], lower, upper, kSplitTolerance))
+            continue;
+        results.Append(newSurface(upper));
+        part = lower;
+    }
+}
+} // namespace
+
+void QEL_ProfileSurfaceCreator::post_process(QEL_Surface3d_ptr& surface, bool const* split,
+                                             QEL_ListOfDouble const* parameters)
+{
+    if (surface.IsNull() || !surface->isValid())
+        return;
+    m_resultSurfaces.Append(surface);
+    if (split == nullptr || parameters == nullptr)
+        return;
+    const bool cutU = split[0] && parameters[0].size() > 0;
+    const bool cutV = split[1] && parameters[1].size() > 0;
+    const QEL_NurbsSurface3d_ptr base(surface);
+    if (base.IsNull() || (!cutU && !cutV))
+        return;
+    if (cutU) {
+        for (std::size_t k = parameters[0].size(); k-- > 0;) {
+            QEL_NurbsSurface3d lower, upper;
+            if (!base->split(QEL_PARAM_U, parameters[0][k], lower, upper, kSplitTolerance))
+                continue;
+            if (cutV)
+                fileVBands(m_resultSurfaces, upper, parameters[1]);
+            m_resultSurfaces.Append(newSurface(upper));
+            *base = lower;
+        }
+    }
+    if (cutV)
+        fileVBands(m_resultSurfaces, *base, parameters[1]);
 }
 
 void QEL_ProfileSurfaceCreator::reset()

@@ -167,8 +167,37 @@ public:
     // sample, y half its distance long; degenerate profiles leave the frame as it was.
     static void fitFrame(QEL_Curve3d_ptr const& rail, double t, ListOfQEL_Curve3d_ptr const& profiles,
                          bool parallel, QEL_CoordinateSystem3d& frame);
+    // Files a valid surface into the results, cut at the parameters of each direction whose flag
+    // is set (split and parameters name arrays of two, u then v); the surface object itself
+    // becomes the part at the lowest parameters. Null arrays mean no cuts.
+    void post_process(QEL_Surface3d_ptr& surface, bool const* split, QEL_ListOfDouble const* parameters);
 
 private:
+    struct InputKnots;
+    struct RunState;
+    struct PieceState;
+    struct AdaptiveState;
+
+    // The run's steps; a piece that is not valid after its trim gives false (code 14).
+    void analyseSymmetry(RunState& rs) const;
+    bool preparePiece(RunState& rs, PieceState& ps);
+    void findInputKnotsV(RunState const& rs, PieceState& ps) const;
+    void findLinksV(PieceState& ps) const;
+    void findRailClosure(RunState const& rs, PieceState& ps) const;
+    void adaptKnots(PieceState& ps, int d) const;
+    void approximateAdaptively(RunState& rs, PieceState& ps);
+    void prepareAdaptive(RunState& rs, PieceState const& ps, AdaptiveState& as) const;
+    void measureAdaptive(PieceState const& ps, AdaptiveState& as) const;
+    // False when the refinement stops the loop.
+    bool refineEqually(RunState const& rs, PieceState& ps, AdaptiveState& as) const;
+    bool refineSingle(RunState const& rs, PieceState& ps, AdaptiveState& as);
+    void approximateOnInputs(RunState& rs, PieceState& ps);
+    void buildTouchCurves();
+    // The target-mode queries of a piece that the run reads.
+    static bool usedTargetCurveRange(QEL_ProfileSurface_ptr const& piece, QEL_Interval& range);
+    static QEL_3dPoint touchPoint(QEL_ProfileSurface_ptr const& piece, double t, double* v);
+    static void targetRanges(QEL_ProfileSurface_ptr const& piece, std::size_t s, ListOfQEL_Interval& ranges);
+    static QEL_2dPoint targetTouchPoint(QEL_ProfileSurface_ptr const& piece, std::size_t s, double t);
     // The working values of one init call.
     struct Placement {
         QEL_Interval domain;

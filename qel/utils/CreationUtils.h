@@ -185,11 +185,30 @@ public:
                                 ListOfQEL_Geometry3d_ptr const& base, QEL_Surface3d_ptr& patch,
                                 QEL_TriangleSurface_ptr* const triangles, std::size_t degree, bool crossVariation,
                                 bool freeDistribution, double shapeFactor);
-    // The same as seven surfaces: the tip patch, then each triangle's three pieces; the list is
+    // The same as seven surfaces: the tip patch, then each triangle's three parts; the list is
     // emptied first.
     static bool createDropBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const& centre, QEL_3dVector const& normal,
                                 ListOfQEL_Geometry3d_ptr const& base, ListOfQEL_Surface3d_ptr& result,
                                 std::size_t degree, bool crossVariation, bool freeDistribution, double shapeFactor);
+
+    // The n >= 3 Bezier sectors filling the hole of n strips that meet end to start in a cycle,
+    // all meeting in one centre point: sector i lies between the second half of strip i and the
+    // first half of strip i + 1, its corner (0, 0) the centre, (1, 1) the corner of the two strips.
+    // The sectors take over the strips' curves and, as far as they carry cross derivatives (at
+    // most 2), their germs, and meet along the spokes with tangent-plane (seamContinuity 1) or
+    // curvature (2) continuity; centreContinuity (seamContinuity or 2) is the order they share at
+    // the centre. An unset centre is estimated and moved to its foot on the base; an unset normal
+    // is the base normal there. degreeU (strips 0, 2, ..), degreeV (strips 1, 3, .., even n only):
+    // 0 lets the strips choose. transition1/2 pick a curvature transition (both: none), shapeFactor
+    // how far the centre lies in, balanceFactor (even n) weights even against odd spokes. False,
+    // the list emptied, for fewer than three strips, an invalid strip, other continuities, no cross
+    // depth of 0 or more, a degree above 32, a shape factor of 2, an unusable balance factor or
+    // a failed evaluation or fit.
+    static bool createStarBlend(ListOfQEL_Strip_ptr const& strips, QEL_3dPoint const& centre,
+                                QEL_3dVector const& normal, ListOfQEL_Geometry3d_ptr const& base,
+                                ListOfQEL_Surface3d_ptr& result, std::uint64_t degreeU, std::uint64_t degreeV,
+                                bool crossVariation, bool freeDistribution, int seamContinuity, int centreContinuity,
+                                bool transition1, bool transition2, double shapeFactor, double balanceFactor);
 
     // Result lists of corner patches. A triangle Bezier patch is split at its centre into three
     // NURBS patches. False, the list untouched, for a triangle that is null, of another kind or
@@ -224,7 +243,8 @@ private:
     // A star point P with its tangents T[0..2]: P becomes the given centre, else its foot on the
     // base; the tangents turn to the given normal, else to the base normal found for this point.
     static void place_star_point(QEL_3dPoint const& centre, QEL_3dVector const& normal,
-                                 ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& P, QEL_3dVector* T);
+                                 ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& P, QEL_3dVector* T,
+                                 std::size_t count = 3);
     // Control points of two single-span Bezier laws over [0, 1] (law 0 takes coordinate 0, law 1
     // coordinate 1), each by its own degree. set_laws1: start value, end value and end
     // derivatives 1 to 4 (degrees 1 to 5); set_laws2: values and first and second derivatives at

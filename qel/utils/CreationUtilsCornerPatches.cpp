@@ -175,7 +175,8 @@ bool QEL_CreationUtils::get_base_info(QEL_3dPoint const& point, ListOfQEL_Geomet
 }
 
 void QEL_CreationUtils::place_star_point(QEL_3dPoint const& centre, QEL_3dVector const& normal,
-                                         ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& P, QEL_3dVector* T)
+                                         ListOfQEL_Geometry3d_ptr const& base, QEL_3dPoint& P, QEL_3dVector* T,
+                                         std::size_t count)
 {
     QEL_3dVector N = normal;
     if (centre != QEL_3dPoint::Unset) {
@@ -189,7 +190,7 @@ void QEL_CreationUtils::place_star_point(QEL_3dPoint const& centre, QEL_3dVector
                 N = baseNormal;
         }
     }
-    qel_detail::turnStarTangents(N, T);
+    qel_detail::turnStarTangents(N, T, count);
 }
 
 void QEL_CreationUtils::set_laws1(QEL_NurbsCurve1d* const laws, QEL_2dPoint const& a, QEL_2dPoint const& b,

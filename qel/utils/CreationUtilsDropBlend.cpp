@@ -512,20 +512,20 @@ bool QEL_CreationUtils::createDropBlend(QEL_Strip_ptr const& strip, QEL_3dPoint 
     if (!QEL_ConstructionUtils::completeSurface(tip, counts, counts, freeDistribution, freeDistribution) ||
         !tip->getControlPoints(check) || !finiteNet(check))
         return false;
-    QEL_TriangleBezierSurface_ptr pieces[2];
+    QEL_TriangleBezierSurface_ptr tris[2];
     const std::size_t sideCounts[3] = {2, 2, d + 1};
     for (std::size_t k = 0; k < 2; ++k) {
-        pieces[k].Create(new (std::nothrow) QEL_TriangleBezierSurface(p, rational));
+        tris[k].Create(new (std::nothrow) QEL_TriangleBezierSurface(p, rational));
         TriangleGridOfQEL_3dPoint grid(p + 1);
-        if (pieces[k].IsNull() || !pieces[k]->isValid() || !pieces[k]->setControlPoints(G[k]) ||
-            (rational && !pieces[k]->setControlWeights(TW[k])) ||
-            !QEL_ConstructionUtils::completeSurface(pieces[k], sideCounts, freeDistribution) ||
-            !pieces[k]->getControlPoints(grid) || !finiteGrid(grid))
+        if (tris[k].IsNull() || !tris[k]->isValid() || !tris[k]->setControlPoints(G[k]) ||
+            (rational && !tris[k]->setControlWeights(TW[k])) ||
+            !QEL_ConstructionUtils::completeSurface(tris[k], sideCounts, freeDistribution) ||
+            !tris[k]->getControlPoints(grid) || !finiteGrid(grid))
             return false;
     }
     patch = QEL_Surface3d_ptr(tip);
-    triangles[0] = QEL_TriangleSurface_ptr(pieces[0]);
-    triangles[1] = QEL_TriangleSurface_ptr(pieces[1]);
+    triangles[0] = QEL_TriangleSurface_ptr(tris[0]);
+    triangles[1] = QEL_TriangleSurface_ptr(tris[1]);
     return true;
 }
 

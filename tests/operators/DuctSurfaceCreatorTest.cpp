@@ -88,8 +88,14 @@ TEST(DuctSurfaceCreator, DefaultsAndSetters)
     EXPECT_TRUE(op.getSettings().splitAtLinksU && op.getSettings().splitAtLinksV);
     op.setLengthAdoption(QEL_DuctSurfaceCreator::CutToShorter, QEL_DuctSurfaceCreator::ExtendToLonger);
     EXPECT_EQ(op.getSettings().lengthAdoption[1], 2);
+    // No chains: code 2, nothing measured.
     EXPECT_FALSE(op.run());
-    EXPECT_EQ(op.getProgressInfo().size(), 0u);
+    ASSERT_EQ(op.getProgressInfo().size(), 1u);
+    EXPECT_EQ(op.getProgressInfo()[0], 2);
+    EXPECT_EQ(op.getResult().size(), 0u);
+    EXPECT_EQ(op.getMaxDeviation(&onResult, &onInput), 0.0);
+    EXPECT_EQ(onResult, QEL_3dPoint::Unset);
+    EXPECT_EQ(onInput, QEL_3dPoint::Unset);
 }
 
 TEST(DuctSurfaceCreator, CrownsAndProfileExcludeEachOther)

@@ -43,6 +43,36 @@ struct qel_detail::ImpactOperatorAccess {
     static size_t rebindCount(const Op& o) { return o.m_rebindCount; }
     static const QEL_ListOfSizeType& lastRebind(const Op& o) { return o.m_lastRebind; }
 
+    // Binding record.
+    static const QEL_ListOfSizeType& pointReference(const Op& o, size_t i) { return o.m_pointReference[i]; }
+    static const QEL_ListOfDouble& pointDistance(const Op& o, size_t i) { return o.m_pointDistance[i]; }
+    static const QEL_ListOfDouble& lateralOffset(const Op& o, size_t i) { return o.m_pointLateralOffset[i]; }
+    static const QEL_ListOfDouble& paramU(const Op& o, size_t i) { return o.m_pointParamU[i]; }
+    static const QEL_ListOfDouble& paramV(const Op& o, size_t i) { return o.m_pointParamV[i]; }
+    static const ListOfQEL_3dPoint& localCoordinates(const Op& o, size_t i) { return o.m_pointLocalCoordinates[i]; }
+    static double minDistance(const Op& o, size_t i) { return o.m_minDistance[i]; }
+    static double maxDistance(const Op& o, size_t i) { return o.m_maxDistance[i]; }
+    static const QEL_ListOfSizeType& usedReferences(const Op& o, size_t i) { return o.m_usedReferences[i]; }
+    static const QEL_Interval& boundRange(const Op& o, int d) { return o.m_boundParameterRanges[d]; }
+    static const ListOfQEL_3dVector& referenceNormals(const Op& o) { return o.m_referenceNormals; }
+    static const ListOfQEL_2dPoint& trimSamples(const Op& o, size_t i) { return o.m_trimSamples[i]; }
+    static const QEL_ListOfDouble& trimSampleWeights(const Op& o, size_t i) { return o.m_trimSampleWeights[i]; }
+    static const QEL_ListOfDouble& sampleParameters(const Op& o, int d, size_t i) { return o.m_sampleParameters[d][i]; }
+    static const QEL_KnotVector& workingKnots(const Op& o, int d, size_t i) { return o.m_workingKnotVectors[d][i]; }
+    static void discretize(const Op& o, ListOfQEL_ListOfDouble* parameters, ListOfListOfQEL_3dPoint& points,
+                           ListOfMatrixOfQEL_3dPoint& nets, ListOfQEL_BoundingCuboid& boxes)
+    {
+        o.getReferenceDiscretization(parameters, points, nets, boxes);
+    }
+
+    template <class R, class... A>
+    static QEL_CoordinateSystem3d frame(const R& reference, const A&... location)
+    {
+        QEL_CoordinateSystem3d cs;
+        Op::eval_cs(reference, location..., cs);
+        return cs;
+    }
+
     template <class C>
     static void setPos(C& container, size_t index, const QEL_3dPoint& point)
     {

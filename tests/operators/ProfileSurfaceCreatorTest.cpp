@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ChainTestCurves.h"
+#include "ProfileCreatorTestHelpers.h"
 #include "qel/curves/Helix3d.h"
 #include "qel/math/Line.h"
 #include "qel/math/Unset.h"
@@ -12,17 +13,11 @@
 #include "qel/utils/DistUtils.h"
 
 using namespace chain_test;
+using namespace profile_test;
 
 namespace {
 
 using Creator = QEL_ProfileSurfaceCreator;
-
-ListOfQEL_Curve3d_ptr one(QEL_Curve3d_ptr const& c)
-{
-    ListOfQEL_Curve3d_ptr out;
-    out.Append(c);
-    return out;
-}
 
 // The straight rail from (0, 0, 0) to (10, 0, 0) in three pieces meeting at x = 3 and x = 6.
 ListOfQEL_Curve3d_ptr straightRail()
@@ -56,14 +51,6 @@ void standUp(Creator& c, double x)
 {
     c.setRailCurve(straightRail());
     c.setProfileCurve(one(line(QEL_3dPoint(x, 0, 0), QEL_3dPoint(x, 0, 2))), false, QEL_3dPoint::Unset);
-}
-
-std::vector<int> codes(Creator const& c)
-{
-    std::vector<int> out;
-    for (std::size_t i = 0; i < c.getProgressInfo().size(); ++i)
-        out.push_back(c.getProgressInfo()[i]);
-    return out;
 }
 
 } // namespace
@@ -490,14 +477,6 @@ TEST(ProfileSurfaceCreator, OriginalProfilesKeepTheInputKnots)
 namespace {
 
 // A cubic through the control points on [0, 1].
-QEL_Curve3d_ptr cubic(std::vector<QEL_3dPoint> const& points)
-{
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d());
-    c->createClampedUniformCurve(3, qel_test::points3(points), QEL_Interval(0.0, 1.0));
-    return QEL_Curve3d_ptr(c);
-}
-
 } // namespace
 
 TEST(ProfileSurfaceCreator, FrameModeByTravelAndRail)

@@ -290,13 +290,14 @@ bool sampleGerm(Side const& side, double u, double s, int c, QEL_Surface3dPoint&
 } // namespace
 
 bool sampleRows(Side const& side, QEL_ListOfDouble const& params, int c, std::size_t n, QEL_NurbsCurve1d const* phi,
-                QEL_NurbsCurve1d const* psi, ListOfQEL_3dPoint* samples)
+                QEL_NurbsCurve1d const* psi, ListOfQEL_3dPoint* samples, double blend0, double blend1)
 {
     const double dn = static_cast<double>(n);
     for (std::size_t q = 0; q < params.size(); ++q) {
         const double s = params[q];
         QEL_Surface3dPoint g;
-        if (!sampleGerm(side, side.range.getValueAtBarycentricCoordinate(s), s, c, g) || !finiteGerm(g) ||
+        if (!sampleGerm(side, side.range.getValueAtBarycentricCoordinate(s), blend0 + s * (blend1 - blend0), c, g) ||
+            !finiteGerm(g) ||
             g.getDerivativeDepth() < c)
             return false;
         const QEL_3dPoint P = g.Position();
@@ -339,7 +340,7 @@ bool fitRow(ListOfQEL_3dPoint const& samples, QEL_ListOfDouble const& params, st
            row.size() == degree + 1;
 }
 
-void turnStarTangents(QEL_3dVector const& N, QEL_3dVector* T)
+void turnStarTangents(QEL_3dVector const& N, QEL_3dVector* T, std::size_t count)
 {
     if (N == QEL_3dVector::Unset || !finite(N) || !(N.LengthSqr() > 1.490116119385e-8))
         return;
@@ -351,7 +352,7 @@ void turnStarTangents(QEL_3dVector const& N, QEL_3dVector* T)
     // Unit directions: the turn would ignore an axis as short as short tangents give.
     const QEL_3dVector axis = CrossProduct(C / C.Length(), N / N.Length());
     const QEL_Transformation3d turn(QEL_3dPoint::Origin, axis, C.Angle(N), 1.0, 0.0);
-    for (int i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         turn.applyTrafo(T[i]);
 }
 

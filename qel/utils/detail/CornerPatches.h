@@ -156,9 +156,10 @@ bool openStripRows(QEL_Strip const* strip, QEL_Interval const& range, int depth,
 
 // The samples of rows 0 .. c of a side at the parameters (unit, mapped onto the side's range)
 // for a patch of degree n across the side, with the laws of both orders. A strip shallower
-// than c gets its missing cross derivatives blended from its corner germs by cos^2/sin^2.
+// than c gets its missing cross derivatives blended from its corner germs by cos^2/sin^2 of the
+// blend position, which runs from blend0 to blend1 over the samples (0 at the start germ).
 bool sampleRows(Side const& side, QEL_ListOfDouble const& params, int c, std::size_t n, QEL_NurbsCurve1d const* phi,
-                QEL_NurbsCurve1d const* psi, ListOfQEL_3dPoint* samples);
+                QEL_NurbsCurve1d const* psi, ListOfQEL_3dPoint* samples, double blend0 = 0.0, double blend1 = 1.0);
 
 // One Bezier row of the given degree through the samples (seam -1), with the first
 // derivatives at 0 and 1 when endTangents is given.
@@ -166,8 +167,8 @@ bool fitRow(ListOfQEL_3dPoint const& samples, QEL_ListOfDouble const& params, st
             QEL_ListOfDouble const* weights, double smoothing, ListOfQEL_3dPoint& row,
             QEL_3dVector const* endTangents = nullptr);
 
-// Turns the tangents T[0..2] at a star point so that the plane of T[0] and T[1] becomes normal
-// to N; nothing for an unset or too short N, or one already normal to that plane within 0.1 deg.
-void turnStarTangents(QEL_3dVector const& N, QEL_3dVector* T);
+// Turns the tangents T[0..count-1] at a star point so that the plane of T[0] and T[1] becomes
+// normal to N; nothing for an unset or too short N, or one already normal to that plane within 0.1 deg.
+void turnStarTangents(QEL_3dVector const& N, QEL_3dVector* T, std::size_t count = 3);
 
 } // namespace qel_detail
