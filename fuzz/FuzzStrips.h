@@ -8,6 +8,8 @@
 #include "qel/math/Interval.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/geometry/Geometry3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 
 inline QEL_3dPoint fuzzPoint3(FuzzInput& in) { return QEL_3dPoint(in.number(), in.number(), in.number()); }
@@ -34,4 +36,17 @@ inline QEL_Strip_ptr fuzzBezierStrip(FuzzInput& in, QEL_3dPoint const& a, QEL_3d
     QEL_Strip_ptr strip;
     strip.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(curve), QEL_3dVector(in.number(), in.number(), in.number())));
     return strip;
+}
+
+// Sometimes a bilinear patch from the bytes as the base geometry, else none.
+inline ListOfQEL_Geometry3d_ptr fuzzPlaneBase(FuzzInput& in)
+{
+    ListOfQEL_Geometry3d_ptr base;
+    if (in.byte() % 2) {
+        QEL_NurbsSurface3d_ptr plane;
+        plane.Create(new QEL_NurbsSurface3d(fuzzPoint3(in), fuzzPoint3(in), fuzzPoint3(in), fuzzPoint3(in),
+                                            QEL_Interval::Unit, QEL_Interval::Unit));
+        base.Append(QEL_Geometry3d_ptr(plane));
+    }
+    return base;
 }

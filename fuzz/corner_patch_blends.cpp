@@ -57,13 +57,7 @@ void ringBlend(FuzzInput& in)
         normals[k] = in.byte() % 2 ? QEL_3dVector::Unset : QEL_3dVector(in.number(), in.number(), in.number());
     }
     const bool withCentres = in.byte() % 2, withNormals = in.byte() % 2;
-    ListOfQEL_Geometry3d_ptr base;
-    if (in.byte() % 2) {
-        QEL_NurbsSurface3d_ptr plane;
-        plane.Create(new QEL_NurbsSurface3d(fuzzPoint3(in), fuzzPoint3(in), fuzzPoint3(in), fuzzPoint3(in),
-                                            QEL_Interval::Unit, QEL_Interval::Unit));
-        base.Append(QEL_Geometry3d_ptr(plane));
-    }
+    const ListOfQEL_Geometry3d_ptr base = fuzzPlaneBase(in);
     const uint8_t pick = in.byte();
     const size_t degree = pick % 8 == 0 ? 33 + in.index(8) : in.index(11);
     const bool free = in.byte() % 2, invert = in.byte() % 2;

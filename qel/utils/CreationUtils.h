@@ -171,6 +171,26 @@ public:
                                   ListOfQEL_Surface3d_ptr& result, std::size_t degree, bool freeDistribution,
                                   double shapeFactor, bool invert);
 
+    // The tip patch (a NURBS patch, its corner (0, 0) the centre, (1, 1) the tip) and two
+    // triangular Bezier patches of one degree filling the hole of one strip closed on itself
+    // with a corner. The strip's quarters are the patches' strip sides; the patches take over
+    // its curve and, as far as it carries cross derivatives (at most 2), its germ, and meet
+    // tangent-plane continuously along the three spokes from the centre. centre and normal (unset:
+    // none given) fix the centre and its tangent plane, else the centre moves to its foot on the
+    // base and takes the normal there. Degree 0 lets the strip choose; any degree is raised to
+    // c + 3. shapeFactor sets how far the spokes leave the junction points straight. False,
+    // outputs untouched, for a null strip or triangle array, an invalid strip, no cross depth of
+    // 0 or more, a shape factor of 2 with cross depth, a degree above 32, or a failed evaluation.
+    static bool createDropBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const& centre, QEL_3dVector const& normal,
+                                ListOfQEL_Geometry3d_ptr const& base, QEL_Surface3d_ptr& patch,
+                                QEL_TriangleSurface_ptr* const triangles, std::size_t degree, bool crossVariation,
+                                bool freeDistribution, double shapeFactor);
+    // The same as seven surfaces: the tip patch, then each triangle's three parts; the list is
+    // emptied first.
+    static bool createDropBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const& centre, QEL_3dVector const& normal,
+                                ListOfQEL_Geometry3d_ptr const& base, ListOfQEL_Surface3d_ptr& result,
+                                std::size_t degree, bool crossVariation, bool freeDistribution, double shapeFactor);
+
     // The n >= 3 Bezier sectors filling the hole of n strips that meet end to start in a cycle,
     // all meeting in one centre point: sector i lies between the second half of strip i and the
     // first half of strip i + 1, its corner (0, 0) the centre, (1, 1) the corner of the two strips.

@@ -132,10 +132,10 @@ bool QEL_CreationUtils::createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoin
     q[4] = I.getMax();
     const double dn = static_cast<double>(n);
     const std::size_t d = static_cast<std::size_t>(c);
-    QEL_ListOfDouble params;
-    QEL_ApproxUtils::getDiscretePar(QEL_KnotVector(n, QEL_Interval::Unit), params, -1, 2);
-    if (params.size() < 2)
+    StripRows single;
+    if (!openStripRows(strip.DataPtr(), I, c, n, single))
         return false;
+    QEL_ListOfDouble const& params = single.params;
 
     // Cross curves at the quarter points, carried along the two diameters.
     QEL_Curve3dPoint cross[4];
@@ -187,13 +187,10 @@ bool QEL_CreationUtils::createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoin
                 return false;
     }
 
-    Side side;
-    side.strip = strip.DataPtr();
-    side.range = I;
-    side.depth = c;
-    const QEL_NurbsCurve3d_ptr exact = exactCurve(side, n);
-    const bool rational = exact.IsValid() && exact->isRational();
-    const double smoothing = smoothingWeight(n, exact.IsValid());
+    Side& side = single.side;
+    const QEL_NurbsCurve3d_ptr exact = single.exact;
+    const bool rational = single.rational;
+    const double smoothing = single.smoothing;
 
     MatrixOfQEL_3dPoint net[5];
     QEL_MatrixOfDouble W[4];

@@ -256,6 +256,18 @@ QEL_NurbsCurve3d_ptr exactCurve(Side const& side, std::size_t degree)
     return curve;
 }
 
+bool openStripRows(QEL_Strip const* strip, QEL_Interval const& range, int depth, std::size_t n, StripRows& rows)
+{
+    rows.side.strip = strip;
+    rows.side.range = range;
+    rows.side.depth = depth;
+    rows.exact = exactCurve(rows.side, n);
+    rows.rational = rows.exact.IsValid() && rows.exact->isRational();
+    rows.smoothing = smoothingWeight(n, rows.exact.IsValid());
+    QEL_ApproxUtils::getDiscretePar(QEL_KnotVector(n, QEL_Interval::Unit), rows.params, -1, 2);
+    return rows.params.size() >= 2;
+}
+
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;

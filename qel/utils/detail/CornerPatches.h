@@ -148,6 +148,18 @@ QEL_NurbsCurve3d_ptr exactCurve(Side const& side, std::size_t degree);
 // Fitted rows below degree 6 and exact rows need no smoothing.
 inline double smoothingWeight(std::size_t degree, bool exact) { return degree > 5 && !exact ? 0.01 : 0.0; }
 
+// One strip as a single side over range, for rows of degree n: its exact curve (null when the
+// rows are sampled), whether that makes the patches rational, the smoothing of its fits and the
+// sample parameters. False when there are too few samples.
+struct StripRows {
+    Side side;
+    QEL_NurbsCurve3d_ptr exact;
+    bool rational = false;
+    double smoothing = 0.0;
+    QEL_ListOfDouble params;
+};
+bool openStripRows(QEL_Strip const* strip, QEL_Interval const& range, int depth, std::size_t n, StripRows& rows);
+
 // The samples of rows 0 .. c of a side at the parameters (unit, mapped onto the side's range)
 // for a patch of degree n across the side, with the laws of both orders. A strip shallower
 // than c gets its missing cross derivatives blended from its corner germs by cos^2/sin^2 of the
