@@ -13,6 +13,7 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
+#include "qel/operators/detail/OffsetChainJoining.h"
 #include "qel/operators/detail/OffsetCurveChains.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/CreationUtils.h"
@@ -34,15 +35,6 @@ bool isCornerTurn(QEL_3dVector const& tL, QEL_3dVector const& tR, double angle)
     return tL.LengthSqr() > 1e-12 && tR.LengthSqr() > 1e-12 && !tL.isParallelWithSameOrientation(tR, angle);
 }
 
-int measuredContinuity(QEL_Curve3dPoint const& a, QEL_Curve3dPoint const& b, qel_detail::OffsetCurveOptions const& o)
-{
-    int c = 1;
-    if (!(QEL_Deviation::G1(a, b) <= o.maxAngleTolerance))
-        c = 0;
-    else if (QEL_Deviation::G2(a, b) <= o.curvatureDeviationTolerance)
-        c = 2;
-    return c < o.keepContinuityOrder ? c : o.keepContinuityOrder;
-}
 
 // The end (or start) point and tangent of a curve's plane image.
 bool imageEnd(QEL_Curve3d_ptr const& curve, QEL_Plane const& plane, bool atEnd, QEL_Curve2d_ptr& image,
@@ -404,25 +396,9 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
     const QEL_CompositeCurve3d_ptr composite(m_curve);
     const bool isComposite = composite.IsValid();
     QEL_ListOfDouble joints;
-    if (isComposite)
-        for (std::size_t k = 0; k + 1 < composite->getSegmentCount(); ++k)
-            joints.Append(composite->getSegment(k)->getDomain().getMax());
-
-    // Joint and seam continuities.
-    std::vector<int> jointContinuity(joints.size(), -1);
-    int seamContinuity = closed ? 0 : -1;
-    if (o.keepContinuity) {
-        for (std::size_t k = 0; k < joints.size(); ++k) {
-            QEL_Curve3dPoint a, b;
-            if (composite->getSegment(k)->evalCurvePointAt(joints[k], a, 2, QEL_LIMIT_FROM_BELOW) &&
-                composite->getSegment(k + 1)->evalCurvePointAt(joints[k], b, 2, QEL_LIMIT_FROM_ABOVE))
-                jointContinuity[k] = measuredContinuity(a, b, o);
-        }
-        QEL_Curve3dPoint a, b;
-        if (closed && m_curve->evalCurvePointAt(D.getMax(), a, 2, QEL_LIMIT_FROM_BELOW) &&
-            m_curve->evalCurvePointAt(D.getMin(), b, 2, QEL_LIMIT_FROM_ABOVE))
-            seamContinuity = measuredContinuity(a, b, o);
-    }
+    std::vector<int> jointContinuity;
+    int seamContinuity = -1;
+    qel_detail::measureJoints<QEL_Curve3dPoint, QEL_CompositeCurve3d_ptr>(m_curve, o, closed, joints, jointContinuity, seamContinuity);
 
     // Corners, inner corners and curvature breaks.
     QEL_ListOfDouble candidates, corners, innerCorners, curvatureBreaks;

@@ -11,6 +11,7 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
+#include "qel/operators/detail/OffsetChainJoining.h"
 #include "qel/operators/detail/OffsetControlShift.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
@@ -365,45 +366,8 @@ bool QEL_OffsetCurve3dCreator::runTrivialMethod()
         }
     }
 
-    QEL_CompositeCurve3d_ptr chain;
-    auto closeChain = [this, &chain]() {
-        if (chain->getSegmentCount() == 0)
-            return;
-        if (chain->getSegmentCount() == 1)
-            m_results.Append(chain->getSegment(0));
-        else
-            m_results.Append(QEL_Curve3d_ptr(chain));
-    };
-    auto startChain = [&chain, &o](QEL_NurbsCurve3d_ptr const& piece) {
-        chain.Create(new QEL_CompositeCurve3d());
-        return chain->append(QEL_Curve3d_ptr(piece), false, false, o.connectTolerance);
-    };
-    startChain(pieces[0]);
-    for (std::size_t k = 1; k < pieces.size(); ++k) {
-        QEL_NurbsCurve3d_ptr next = pieces[k];
-        const int continuity = k - 1 < joints.size() ? joints[k - 1] : -1;
-        bool appended = false;
-        if (o.keepContinuity && continuity > 0) {
-            QEL_NurbsCurve3d_ptr last(chain->getSegmentAtEnd());
-            QEL_NurbsCurveUtils::connectCurves(last, next, continuity);
-            appended = chain->append(QEL_Curve3d_ptr(next), false, false, o.connectTolerance);
-        } else if (chain->getPointAtEnd().Dist(next->getPointAtStart()) <= o.connectTolerance) {
-            appended = chain->append(QEL_Curve3d_ptr(next), false, false, o.connectTolerance);
-        }
-        if (!appended) {
-            closeChain();
-            startChain(next);
-        }
-    }
-    closeChain();
-
-    if (closed) {
-        QEL_Curve3d_ptr first = m_results.Start(), last = m_results.End();
-        if (o.keepContinuity && seamContinuity > 0)
-            QEL_NurbsCurveUtils::connectCurves(last, first, seamContinuity);
-        else if (!seamKinked && seamContinuity >= 0)
-            QEL_NurbsCurveUtils::connectCurves(last, first, 0);
-    }
+    qel_detail::joinOffsetPieces<QEL_CompositeCurve3d, QEL_CompositeCurve3d_ptr, QEL_Curve3d_ptr>(
+        pieces, joints, o, closed, seamKinked, seamContinuity, m_results);
 
     // Each remaining segment against the piece made from it, in order.
     ListOfQEL_Curve3d_ptr made;

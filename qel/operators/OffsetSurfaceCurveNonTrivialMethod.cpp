@@ -11,6 +11,7 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/operators/OffsetSurfaceCurveCreator.h"
+#include "qel/operators/detail/OffsetChainJoining.h"
 #include "qel/operators/detail/OffsetCurveChains.h"
 #include "qel/operators/detail/SurfaceOffsetCusps.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
@@ -36,15 +37,6 @@ bool isCornerTurn(QEL_3dVector const& tL, QEL_3dVector const& tR, double angle)
     return tL.LengthSqr() > 1e-12 && tR.LengthSqr() > 1e-12 && !tL.isParallelWithSameOrientation(tR, angle);
 }
 
-int measuredContinuity(QEL_Curve2dPoint const& a, QEL_Curve2dPoint const& b, qel_detail::OffsetCurveOptions const& o)
-{
-    int c = 1;
-    if (!(QEL_Deviation::G1(a, b) <= o.maxAngleTolerance))
-        c = 0;
-    else if (QEL_Deviation::G2(a, b) <= o.curvatureDeviationTolerance)
-        c = 2;
-    return c < o.keepContinuityOrder ? c : o.keepContinuityOrder;
-}
 
 bool isFinite(QEL_2dPoint const& p)
 {
@@ -490,24 +482,9 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
     const QEL_CompositeCurve2d_ptr composite(C);
     const bool isComposite = composite.IsValid();
     QEL_ListOfDouble joints;
-    if (isComposite)
-        for (std::size_t k = 0; k + 1 < composite->getSegmentCount(); ++k)
-            joints.Append(composite->getSegment(k)->getDomain().getMax());
-
-    std::vector<int> jointContinuity(joints.size(), -1);
-    int seamContinuity = closed ? 0 : -1;
-    if (o.keepContinuity) {
-        for (std::size_t k = 0; k < joints.size(); ++k) {
-            QEL_Curve2dPoint a, b;
-            if (composite->getSegment(k)->evalCurvePointAt(joints[k], a, 2, QEL_LIMIT_FROM_BELOW) &&
-                composite->getSegment(k + 1)->evalCurvePointAt(joints[k], b, 2, QEL_LIMIT_FROM_ABOVE))
-                jointContinuity[k] = measuredContinuity(a, b, o);
-        }
-        QEL_Curve2dPoint a, b;
-        if (closed && C->evalCurvePointAt(D.getMax(), a, 2, QEL_LIMIT_FROM_BELOW) &&
-            C->evalCurvePointAt(D.getMin(), b, 2, QEL_LIMIT_FROM_ABOVE))
-            seamContinuity = measuredContinuity(a, b, o);
-    }
+    std::vector<int> jointContinuity;
+    int seamContinuity = -1;
+    qel_detail::measureJoints<QEL_Curve2dPoint, QEL_CompositeCurve2d_ptr>(C, o, closed, joints, jointContinuity, seamContinuity);
 
     // Corners in model space, classified by the surface normal.
     auto normalAt = [&](double t) {

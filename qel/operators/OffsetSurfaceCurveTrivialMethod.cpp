@@ -7,6 +7,7 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/operators/OffsetSurfaceCurveCreator.h"
+#include "qel/operators/detail/OffsetChainJoining.h"
 #include "qel/operators/detail/OffsetControlShift.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/surfacecurves/OffsetSurfaceCurve.h"
@@ -253,44 +254,10 @@ bool QEL_OffsetSurfaceCurveCreator::runTrivialMethod()
 
     // Pieces joined in the parameter plane into chains.
     ListOfQEL_Curve2d_ptr chains;
-    QEL_CompositeCurve2d_ptr chain;
-    auto closeChain = [&]() {
-        if (chain->getSegmentCount() == 1)
-            chains.Append(chain->getSegment(0));
-        else if (chain->getSegmentCount() > 1)
-            chains.Append(QEL_Curve2d_ptr(chain));
-    };
-    auto startChain = [&](QEL_NurbsCurve2d_ptr const& piece) {
-        chain.Create(new QEL_CompositeCurve2d());
-        chain->append(QEL_Curve2d_ptr(piece), false, false, o.connectTolerance);
-    };
-    startChain(pieces[0]);
-    for (std::size_t k = 1; k < pieces.size(); ++k) {
-        QEL_NurbsCurve2d_ptr next = pieces[k];
-        const int continuity = k - 1 < joints.size() ? joints[k - 1] : -1;
-        bool appended = false;
-        if (o.keepContinuity && continuity > 0) {
-            QEL_NurbsCurve2d_ptr last(chain->getSegmentAtEnd());
-            QEL_NurbsCurveUtils::connectCurves(last, next, continuity);
-            appended = chain->append(QEL_Curve2d_ptr(next), false, false, o.connectTolerance);
-        } else if (chain->getPointAtEnd().Dist(next->getPointAtStart()) <= o.connectTolerance) {
-            appended = chain->append(QEL_Curve2d_ptr(next), false, false, o.connectTolerance);
-        }
-        if (!appended) {
-            closeChain();
-            startChain(next);
-        }
-    }
-    closeChain();
+    qel_detail::joinOffsetPieces<QEL_CompositeCurve2d, QEL_CompositeCurve2d_ptr, QEL_Curve2d_ptr>(
+        pieces, joints, o, closed, seamKinked, seamContinuity, chains);
     if (chains.size() == 0)
         return false;
-    if (closed) {
-        QEL_Curve2d_ptr first = chains.Start(), last = chains.End();
-        if (o.keepContinuity && seamContinuity > 0)
-            QEL_NurbsCurveUtils::connectCurves(last, first, seamContinuity);
-        else if (!seamKinked && seamContinuity >= 0)
-            QEL_NurbsCurveUtils::connectCurves(last, first, 0);
-    }
 
     // Deviation after joining: the whole closed curve, else each remaining segment's piece.
     if (!composite.IsValid() && closed) {
