@@ -104,16 +104,6 @@ void projectRuns(QEL_NurbsCurve3d& curve, EndRun const (&runs)[2])
     }
 }
 
-// The continuity of two records: 0 for a tangent turn, 2 when the curvature matches, else 1.
-int junctionContinuity(QEL_Curve3dPoint const& a, QEL_Curve3dPoint const& b, qel_detail::OffsetCurveOptions const& o)
-{
-    int continuity = 1;
-    if (!(QEL_Deviation::G1(a, b) <= o.maxAngleTolerance))
-        continuity = 0;
-    else if (QEL_Deviation::G2(a, b) <= o.curvatureDeviationTolerance)
-        continuity = 2;
-    return continuity < o.keepContinuityOrder ? continuity : o.keepContinuityOrder;
-}
 
 int continuityBetween(QEL_Curve3d const& first, double t0, QEL_Curve3d const& second, double t1,
                       qel_detail::OffsetCurveOptions const& o)
@@ -122,7 +112,7 @@ int continuityBetween(QEL_Curve3d const& first, double t0, QEL_Curve3d const& se
     if (!first.evalCurvePointAt(t0, a, 2, QEL_LIMIT_FROM_BELOW) ||
         !second.evalCurvePointAt(t1, b, 2, QEL_LIMIT_FROM_ABOVE))
         return 0;
-    return junctionContinuity(a, b, o);
+    return qel_detail::measuredContinuity(a, b, o);
 }
 
 bool hasFiniteControlPoints(QEL_NurbsCurve3d const& curve)

@@ -65,12 +65,7 @@ int continuityBetween(QEL_Curve2d const& first, double t0, QEL_Curve2d const& se
     if (!first.evalCurvePointAt(t0, a, 2, QEL_LIMIT_FROM_BELOW) ||
         !second.evalCurvePointAt(t1, b, 2, QEL_LIMIT_FROM_ABOVE))
         return 0;
-    int continuity = 1;
-    if (!(QEL_Deviation::G1(a, b) <= o.maxAngleTolerance))
-        continuity = 0;
-    else if (QEL_Deviation::G2(a, b) <= o.curvatureDeviationTolerance)
-        continuity = 2;
-    return continuity < o.keepContinuityOrder ? continuity : o.keepContinuityOrder;
+    return qel_detail::measuredContinuity(a, b, o);
 }
 
 } // namespace
