@@ -349,9 +349,7 @@ TEST(MultiBlendAdaptStrips, MissingInputOnlyAdvancesCursors)
     const ListOfQEL_3dPoint unsetPositions = qel_test::points3({QEL_3dPoint::Unset, QEL_3dPoint::Unset, QEL_3dPoint::Unset,
                                                        QEL_3dPoint::Unset});
     const QEL_ListOfInt byPosition = codesOf({3, 3});
-    for (const ListOfQEL_3dPoint* positions : {&unsetPositions, static_cast<const ListOfQEL_3dPoint*>(nullptr)}) {
-        const ListOfQEL_3dPoint none;
-        ListOfQEL_3dPoint const& p = positions ? *positions : none;
+    for (ListOfQEL_3dPoint const& p : {unsetPositions, ListOfQEL_3dPoint()}) {
         QEL_Strip_ptr strip = segment(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0));
         QEL_Strip_ptr kept = strip;
         std::size_t pos = 0, def = 0;
