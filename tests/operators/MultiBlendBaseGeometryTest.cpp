@@ -157,6 +157,7 @@ TEST(MultiBlendBaseGeometry, StripsOnOneSurfaceKeepIt)
     QEL_Face_ptr face;
     getBaseFace(strips, 0.01, face);
     ASSERT_TRUE(face.IsValid());
+    EXPECT_TRUE(face->isValid()) << face->getState();
     EXPECT_TRUE(face->getSurface() == plane);
     ASSERT_TRUE(face->getOuterLoop().IsValid());
     EXPECT_EQ(face->getOuterLoop()->getTrimCount(), 4u);
@@ -205,6 +206,7 @@ TEST(MultiBlendBaseGeometry, FaceLoopRunsCounterClockwise)
         QEL_Face_ptr face;
         getBaseFace(strips, 0.01, face);
         ASSERT_TRUE(face.IsValid()) << reversed;
+        EXPECT_TRUE(face->isValid()) << face->getState();
         const QEL_FaceLoop_ptr loop = face->getOuterLoop();
         ASSERT_TRUE(loop.IsValid());
         ASSERT_EQ(loop->getTrimCount(), 4u);
