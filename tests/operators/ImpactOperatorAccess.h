@@ -55,6 +55,7 @@ struct qel_detail::ImpactOperatorAccess {
     static const QEL_ListOfSizeType& usedReferences(const Op& o, size_t i) { return o.m_usedReferences[i]; }
 
     // What an exchange of references writes.
+    static const ListOfQEL_Geometry3d_ptr& referenceObjects(const Op& o) { return o.m_referenceObjects; }
     static const QEL_ListOfBool& affectedObjects(const Op& o) { return o.m_affectedObjects; }
     static const QEL_Transformation1d& parameterMap1d(const Op& o) { return o.m_parameterTransformation1d; }
     static const QEL_Transformation2d& parameterMap2d(const Op& o) { return o.m_parameterTransformation2d; }
