@@ -17,14 +17,6 @@ namespace {
 using namespace impact_fuzz;
 using Access = qel_detail::ImpactOperatorAccess;
 
-// Small coordinates mostly, so that points and references meet.
-QEL_3dPoint nearPoint(FuzzInput& in)
-{
-    const auto c = [&in]() { return in.byte() < 230 ? (in.byte() % 41 - 20) / 10.0 : in.number(); };
-    const double x = c(), y = c(), z = c();
-    return QEL_3dPoint(x, y, z);
-}
-
 ListOfQEL_Geometry3d_ptr someObjects(FuzzInput& in)
 {
     ListOfQEL_Geometry3d_ptr list;

@@ -231,12 +231,18 @@ TEST(ImpactOperatorReplacing, ExchangedReferencesTakeTheExtensionSetting)
     QEL_ImpactOperator op;
     op.setExtensionUsage(true);
     const QEL_Geometry3d_ptr old = line(1);
-    op.setReferenceObjects(listOf({old, QEL_Geometry3d_ptr(plane(1, 1))}));
+    const QEL_Surface3d_ptr kept = plane(1, 1);
+    op.setReferenceObjects(listOf({old, QEL_Geometry3d_ptr(kept)}));
     const QEL_Curve3d_ptr curve(line(2));
     const QEL_Surface3d_ptr surface = plane(2, 2);
     ASSERT_FALSE(curve->isOutsideEvaluable());
+    // Only the exchanged reference is set; a failing exchange of nothing sets every one.
+    kept->enableOutsideEvaluation(QEL_PARAM_BOTH, false);
     EXPECT_TRUE(op.replaceReferenceObjects(listOf({old}), listOf({QEL_Geometry3d_ptr(curve)})));
     EXPECT_TRUE(curve->isOutsideEvaluable());
+    EXPECT_FALSE(kept->isOutsideEvaluable(QEL_PARAM_U));
+    EXPECT_FALSE(op.replaceReferenceObjects(listOf({old}), listOf({})));
+    EXPECT_TRUE(kept->isOutsideEvaluable(QEL_PARAM_U));
     // The one-list form exchanges every reference.
     EXPECT_TRUE(op.replaceReferenceObjects(listOf({line(3), QEL_Geometry3d_ptr(surface)})));
     EXPECT_TRUE(surface->isOutsideEvaluable(QEL_PARAM_U));
