@@ -41,6 +41,19 @@ bool contains(QEL_ListOfInt const& list, size_t value)
 
 } // namespace
 
+bool QEL_CurveSketchOperator::dragControlPoint(QEL_NurbsCurve3d_ptr& curve, size_t control,
+                                               QEL_3dPoint const& target) const
+{
+    ListOfQEL_3dPoint before;
+    if (curve.IsNull() || !curve->getControlPoints(before))
+        return false;
+    QEL_CVModellingUtils::blendCrvCtrlpts(curve, control, target, m_law);
+    if (usableCurve(curve))
+        return true;
+    curve->setControlPoints(before);
+    return false;
+}
+
 void QEL_CurveSketchOperator::getCurveEndPoints(bool allCurves, ListOfQEL_3dPoint& points, QEL_ListOfInt& starts,
                                                 QEL_ListOfInt& ends) const
 {
@@ -74,8 +87,8 @@ bool QEL_CurveSketchOperator::SnapCurve(QEL_NurbsCurve3d_ptr& sketch) const
     if (sketch->getControlPoint(0, control)) {
         const size_t k = closestPoint(control, ends, distance);
         if (k != NO_INDEX && distance < m_snapDistance) {
-            QEL_CVModellingUtils::blendCrvCtrlpts(sketch, 0, ends[k], m_law);
-            first = k;
+            if (dragControlPoint(sketch, 0, ends[k]))
+                first = k;
         }
     }
     bool last = false;
@@ -83,8 +96,7 @@ bool QEL_CurveSketchOperator::SnapCurve(QEL_NurbsCurve3d_ptr& sketch) const
     if (sketch->getControlPoint(lastIndex, control)) {
         const size_t k = closestPoint(control, ends, distance);
         if (k != NO_INDEX && distance < m_snapDistance && k != first) {
-            QEL_CVModellingUtils::blendCrvCtrlpts(sketch, lastIndex, ends[k], m_law);
-            last = true;
+            last = dragControlPoint(sketch, lastIndex, ends[k]);
         }
     }
     return first != NO_INDEX || last;
@@ -146,7 +158,7 @@ void QEL_CurveSketchOperator::moveEnd(QEL_NurbsCurve3d_ptr& curve, size_t contro
     if (m_snap && contains(tools, index))
         SnapPoint(affected, target);
     ProjectPoint(target);
-    QEL_CVModellingUtils::blendCrvCtrlpts(curve, control, target, m_law);
+    dragControlPoint(curve, control, target);
 }
 
 void QEL_CurveSketchOperator::setCurvesFromTools(QEL_ListOfInt const& tools, ListOfQEL_3dPoint& points,

@@ -54,6 +54,18 @@ void QEL_CurveSketchOperator::setMaxDegree(int degree)
         m_maxDegree = degree;
 }
 
+bool QEL_CurveSketchOperator::usableCurve(QEL_NurbsCurve3d_ptr const& curve)
+{
+    ListOfQEL_3dPoint control;
+    if (curve.IsNull() || !curve->getControlPoints(control) || control.size() == 0)
+        return false;
+    for (size_t i = 0; i < control.size(); ++i) {
+        if (!usablePoint(control[i]))
+            return false;
+    }
+    return true;
+}
+
 bool QEL_CurveSketchOperator::run()
 {
     if (m_fromTools || m_curvesGiven) {
@@ -102,15 +114,8 @@ QEL_NurbsCurve3d_ptr QEL_CurveSketchOperator::ApproxCurveFromPointList(int degre
     op.setKnotVector(QEL_KnotVector(static_cast<size_t>(degree), QEL_Interval::Unit));
     if (!op.run())
         return QEL_NurbsCurve3d_ptr();
-    QEL_NurbsCurve3d_ptr result(op.getResult());
-    ListOfQEL_3dPoint control;
-    if (result.IsNull() || !result->getControlPoints(control))
-        return QEL_NurbsCurve3d_ptr();
-    for (size_t i = 0; i < control.size(); ++i) {
-        if (!usablePoint(control[i]))
-            return QEL_NurbsCurve3d_ptr();
-    }
-    return result;
+    const QEL_NurbsCurve3d_ptr result(op.getResult());
+    return usableCurve(result) ? result : QEL_NurbsCurve3d_ptr();
 }
 
 void QEL_CurveSketchOperator::ProjectCurve(QEL_NurbsCurve3d_ptr& curve) const
@@ -131,7 +136,7 @@ void QEL_CurveSketchOperator::ProjectCurve(QEL_NurbsCurve3d_ptr& curve) const
     if (results.size() == 0)
         return;
     const QEL_NurbsCurve3d_ptr projected(results[0]);
-    if (projected.IsValid())
+    if (usableCurve(projected))
         curve = projected;
 }
 

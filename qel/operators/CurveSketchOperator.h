@@ -108,6 +108,11 @@ protected:
 private:
     // Finite and set.
     static bool usablePoint(QEL_3dPoint const& p);
+    // A curve whose control points are all usable.
+    static bool usableCurve(QEL_NurbsCurve3d_ptr const& curve);
+    // Drags a control point by the blend law in place; a drag that would leave control points
+    // that are not finite (far targets overflow) is undone.
+    bool dragControlPoint(QEL_NurbsCurve3d_ptr& curve, std::size_t control, QEL_3dPoint const& target) const;
     // The curve's end index from the list, or NO_INDEX when it names no point.
     static std::size_t pointIndex(QEL_ListOfInt const& indices, std::size_t curve, std::size_t pointCount);
     // Drags control point `control` of the curve onto the shared point at `index`.

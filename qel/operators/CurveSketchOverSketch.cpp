@@ -103,14 +103,14 @@ size_t QEL_CurveSketchOperator::closestLinePoint(QEL_Line3d const& line, QEL_Pol
     double bestSqr = 0.0;
     if (!line.isValid())
         return best;
+    // The line's own foot search, unrolled: its validity test once, not per vertex.
+    QEL_3dPoint const& origin = line.getOrigin();
+    QEL_3dVector const& direction = line.getDirection();
     QEL_Polyline3d const& vertices = *polyline.getPolyline();
     const size_t n = vertices.getVertexCount();
     for (size_t i = 0; i < n; ++i) {
         QEL_3dPoint const& v = vertices.getVertex(i);
-        double t = 0.0;
-        if (!line.getClosestPoint(v, t))
-            continue;
-        const QEL_3dPoint p = line.getPointAt(t);
+        const QEL_3dPoint p = origin + ((v - origin) * direction) * direction;
         const double d = v.DistSqr(p);
         if (best == NO_INDEX ? d == d : d < bestSqr) {
             best = i;

@@ -424,6 +424,16 @@ TEST(CurveSketchOperator, ToolsDragTheEndsOfTheCurvesSharingThem)
     op.setCurvesFromTools(ints({1}), ends, starts, finishes);
     expectNear(a->getPointAtEnd(), QEL_3dPoint(5, 5, 0), 1e-12, "snapped a end");
     expectNear(b->getPointAtStart(), QEL_3dPoint(5, 5, 0), 1e-12, "snapped b start");
+
+    // A drag whose displacement overflows is undone: the far curve keeps its control points.
+    const QEL_Curve3d_ptr farOut(segment(QEL_3dPoint(1e308, 0, 0), QEL_3dPoint(1e308, 1, 0)));
+    QEL_CurveSketchOperator edit;
+    edit.setInputCurves(curves({farOut}));
+    ListOfQEL_3dPoint target = points({QEL_3dPoint(-1e308, 0, 0)});
+    QEL_ListOfInt first = ints({0}), none;
+    edit.setCurvesFromTools(ints({0}), target, first, none);
+    EXPECT_EQ(controlPoint(farOut, 0), QEL_3dPoint(1e308, 0, 0));
+    EXPECT_EQ(controlPoint(farOut, 1), QEL_3dPoint(1e308, 1, 0));
 }
 
 TEST(CurveSketchOperator, ToolListsOutsideTheirListsNameNothing)
