@@ -19,7 +19,8 @@ class QEL_PolylineCurve3d;
 // of the other curves; then it appends it, replaces the curve it over-sketched, or replaces the
 // last curve. setCurvesFromTools drags the curves' ends after the host moved shared end points.
 // The curve list is input and result at once: the host's curve objects are changed in place.
-// It writes no progress codes.
+// It writes no progress codes. Over-sketching measures with the deviation operator, whose
+// records take ids from a process-wide counter: such runs must not overlap across threads.
 //
 // The host's sequence for a stroke: setInputCurves, setInputPoints, run, getResults. After
 // setInputCurves or setCurvesFromTools a run without new points only empties the points.

@@ -214,9 +214,15 @@ TEST(CurveSketchOperator, CurveEndPointsAreSharedWhereCurvesMeet)
     QEL_CurveSketchOperator op;
     const QEL_Curve3d_ptr a(segment(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)));
     const QEL_Curve3d_ptr b(segment(QEL_3dPoint(1, 0, 5e-6), QEL_3dPoint(2, 1, 0)));
-    op.setInputCurves(curves({a, QEL_Curve3d_ptr(), b}));
+    op.setInputCurves(curves({a, b}));
     ListOfQEL_3dPoint ends;
     QEL_ListOfInt starts, finishes;
+    op.getCurveEndPoints(true, ends, starts, finishes);
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_TRUE(starts == ints({0, 1}));
+    EXPECT_TRUE(finishes == ints({1, 2}));
+    // An empty curve has no ends.
+    op.setInputCurves(curves({a, QEL_Curve3d_ptr(), b}));
     op.getCurveEndPoints(true, ends, starts, finishes);
     ASSERT_EQ(ends.size(), 3u);
     EXPECT_TRUE(starts == ints({0, -1, 1}));
