@@ -166,6 +166,7 @@
 #include "qel/operators/Curve3dProjectionOperator.h"
 #include "qel/operators/CurveAlignOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
+#include "qel/operators/CurveSketchOperator.h"
 #include "qel/operators/CurveSmoothOperator.h"
 #include "qel/operators/CurveTrimOperator.h"
 #include "qel/operators/DuctSurfaceCreator.h"
