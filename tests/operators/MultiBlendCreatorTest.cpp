@@ -10,6 +10,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/MultiBlendCreator.h"
 #include "qel/surfacecurves/CurveSetStrip.h"
+#include "MultiBlendTestCurves.h"
 #include "support/PointLists.h"
 
 struct QEL_MultiBlendCreatorTestAccess {
@@ -22,67 +23,8 @@ struct QEL_MultiBlendCreatorTestAccess {
 
 namespace {
 
+using namespace qel_test::multiblend;
 using qel_test::listOf;
-
-QEL_Curve3d_ptr bezier(std::vector<QEL_3dPoint> const& points)
-{
-    const ListOfQEL_3dPoint net = qel_test::points3(points);
-    QEL_Curve3d_ptr curve;
-    curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(points.size() - 1, QEL_Interval::Unit), &net, nullptr));
-    return curve;
-}
-
-// The closed polygon through the corners, one straight curve per side.
-ListOfQEL_Curve3d_ptr polygon(std::vector<QEL_3dPoint> const& corners, bool closed = true)
-{
-    ListOfQEL_Curve3d_ptr curves;
-    const std::size_t sides = closed ? corners.size() : corners.size() - 1;
-    for (std::size_t i = 0; i < sides; ++i)
-        curves.Append(bezier({corners[i], corners[(i + 1) % corners.size()]}));
-    return curves;
-}
-
-const std::vector<QEL_3dPoint> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-
-// The unit circle in z = 0 as the 9-point rational quadratic, a quarter per quarter domain.
-QEL_Curve3d_ptr circle()
-{
-    const double w = std::sqrt(0.5);
-    const ListOfQEL_3dPoint net = qel_test::points3(
-        {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0}});
-    const QEL_ListOfDouble weights = qel_test::doubles({1, w, 1, w, 1, w, 1, w, 1});
-    const QEL_ListOfDouble knots = qel_test::doubles({0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1});
-    QEL_Curve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, knots), &net, &weights));
-    return c;
-}
-
-ListOfQEL_Curve3d_ptr curvesOf(std::vector<QEL_Curve3d_ptr> const& curves)
-{
-    return listOf<ListOfQEL_Curve3d_ptr>(curves);
-}
-
-// A drop: one closed cubic whose ends meet at a corner.
-ListOfQEL_Curve3d_ptr drop()
-{
-    return curvesOf({bezier({{0, 0, 0}, {3, -2, 0}, {3, 2, 0}, {0, 0, 0}})});
-}
-
-// An eye: two arcs between (-1, 0, 0) and (1, 0, 0), meeting at corners.
-ListOfQEL_Curve3d_ptr eye()
-{
-    return curvesOf({bezier({{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}}), bezier({{1, 0, 0}, {0, -1, 0}, {-1, 0, 0}})});
-}
-
-ListOfQEL_Curve3d_ptr regularPolygon(std::size_t n, QEL_3dPoint const& centre = QEL_3dPoint(0, 0, 0))
-{
-    std::vector<QEL_3dPoint> corners;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double a = 2.0 * 3.14159265358979323846 * static_cast<double>(i) / static_cast<double>(n);
-        corners.push_back(centre + QEL_3dVector(std::cos(a), std::sin(a), 0));
-    }
-    return polygon(corners);
-}
 
 struct Counts {
     std::size_t patches, stars, triangles, rectangles;
