@@ -10,6 +10,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/MultiBlendCreator.h"
 #include "qel/surfacecurves/CurveSetStrip.h"
+#include "qel/topology/Face.h"
 #include "MultiBlendTestCurves.h"
 #include "support/PointLists.h"
 
@@ -246,6 +247,76 @@ TEST(MultiBlendCreator, GivenCentreIsTheStarPointAndMissingOnesAreEstimated)
     creator.setSingle(true);
     ASSERT_TRUE(creator.run());
     EXPECT_LE(creator.getResultStarPositions()[0].Dist(QEL_3dPoint(0.5, 0.5, 0)), 1e-9);
+}
+
+TEST(MultiBlendCreator, BaseSubstitutionGivesAFacePerSubstitutingHole)
+{
+    struct Case {
+        const char* name;
+        bool single;
+        bool given;
+        std::size_t faces;
+    };
+    // The single rectangle takes no base; a given base list is used instead of a derived one.
+    const Case cases[] = {{"star", false, false, 1}, {"single", true, false, 0}, {"given", false, true, 0}};
+    for (auto const& c : cases) {
+        QEL_MultiBlendCreator creator;
+        creator.setInputCurves(polygon(kSquare));
+        creator.setSingle(c.single);
+        creator.setBaseGeometrySubstitution(true);
+        if (c.given) {
+            ListOfQEL_Geometry3d_ptr base;
+            base.Append(QEL_Geometry3d_ptr());
+            creator.setBaseGeometry(base);
+        }
+        ASSERT_TRUE(creator.run()) << c.name;
+        const ListOfQEL_Face_ptr faces = creator.getResultFaces();
+        ASSERT_EQ(faces.size(), c.faces) << c.name;
+        if (c.faces == 0)
+            continue;
+        // The square's base is planar: so is the face's surface and the star on it.
+        const QEL_Surface3d_ptr base = faces[0]->getSurface();
+        ASSERT_TRUE(base.IsValid());
+        double maxZ = 0, maxRadius = 0;
+        sampleExtent(base, maxZ, maxRadius);
+        EXPECT_LE(maxZ, 1e-9) << c.name;
+        maxZ = 0;
+        const ListOfQEL_Surface3d_ptr result = creator.getResult();
+        for (std::size_t i = 0; i < result.size(); ++i)
+            sampleExtent(result[i], maxZ, maxRadius);
+        EXPECT_LE(maxZ, 1e-9) << c.name;
+    }
+}
+
+TEST(MultiBlendCreator, GivenSplitPositionsEndTheRingQuarters)
+{
+    // Code 3 with four positions on the loop away from its quarters: the first is for the seam,
+    // the others become the quarters' ends.
+    const QEL_Curve3d_ptr loop = smoothLoop();
+    ListOfQEL_3dPoint positions;
+    for (double f : {0.1, 0.35, 0.6, 0.85})
+        positions.Append(loop->getPointAt(f));
+    QEL_Strip_ptr strip;
+    strip.Create(new QEL_CurveSetStrip(loop));
+    ListOfQEL_Strip_ptr strips;
+    strips.Append(strip);
+    QEL_MultiBlendCreator creator;
+    creator.setInputStrips(strips);
+    creator.setSplitDefinition(QEL_ListOfInt(1, 3));
+    creator.setSplitPositions(positions);
+    ASSERT_TRUE(creator.run());
+    const ListOfQEL_Surface3d_ptr result = creator.getResult();
+    ASSERT_EQ(result.size(), 5u);
+    // Each quarter patch runs between consecutive split positions along the boundary.
+    std::vector<QEL_3dPoint> ends;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::vector<QEL_3dPoint> c = domainCorners(result[k]);
+        ends.insert(ends.end(), c.begin(), c.end());
+    }
+    for (std::size_t k = 1; k < 4; ++k)
+        EXPECT_TRUE(hasPoint(ends, positions[k], 1e-6)) << k;
+    // A seam that cannot move stays at the loop's start.
+    EXPECT_TRUE(hasPoint(ends, positions[0], 1e-6) || hasPoint(ends, loop->getPointAt(0.0), 1e-9));
 }
 
 TEST(MultiBlendCreator, BadInputGivesFalseAndEmptyResults)
