@@ -35,11 +35,7 @@ QEL_3dPoint point(FuzzInput& in)
 QEL_Strip_ptr side(FuzzInput& in, QEL_3dPoint const& a, QEL_3dPoint const& b)
 {
     const size_t degree = 1 + in.index(3);
-    ListOfQEL_3dPoint points;
-    points.Append(a);
-    for (size_t i = 1; i < degree; ++i)
-        points.Append(point(in));
-    points.Append(b);
+    const ListOfQEL_3dPoint points = fuzzBezierPoints(a, b, degree, [&] { return point(in); });
     QEL_NurbsCurve3d_ptr curve;
     curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, QEL_Interval::Unit), &points, nullptr));
     QEL_Strip_ptr strip;
