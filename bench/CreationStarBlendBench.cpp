@@ -8,7 +8,8 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/utils/CreationUtils.h"
-#include "StarHoleStrips.h"
+
+#include "RingOfStrips.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +21,7 @@
 
 namespace {
 
-ListOfQEL_Strip_ptr strips(std::size_t n)
-{
-    return starHoleStrips(n, QEL_3dPoint::Origin, 0.15, 2, n - 1);
-}
+ListOfQEL_Strip_ptr strips(std::size_t n) { return ringOfStrips(n, 2); }
 
 bool blend(ListOfQEL_Strip_ptr const& list, ListOfQEL_Surface3d_ptr& result)
 {

@@ -1,7 +1,8 @@
 #include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/operators/MultiBlendCreator.h"
 #include "qel/utils/CreationUtils.h"
-#include "StarHoleStrips.h"
+#include "RingOfStrips.h"
+#include "qel/math/Transformation3d.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,14 +16,17 @@ namespace {
 const std::size_t kHoles = 20;
 const std::size_t kSides = 12;
 
-// Twenty slightly domed 12-gons in a row, their strips shuffled so that chaining has work to do.
+// Twenty lifted 12-gons in a row, their strips shuffled so that chaining has work to do.
 ListOfQEL_Strip_ptr holes()
 {
     std::vector<QEL_Strip_ptr> all;
     for (std::size_t h = 0; h < kHoles; ++h) {
-        const ListOfQEL_Strip_ptr hole = starHoleStrips(kSides, QEL_3dPoint(3.0 * double(h), 0, 0), 0.05, 1, 0);
-        for (std::size_t i = 0; i < hole.size(); ++i)
+        const ListOfQEL_Strip_ptr hole = ringOfStrips(kSides, 1);
+        const QEL_Transformation3d shift(QEL_3dVector(3.0 * double(h), 0, 0));
+        for (std::size_t i = 0; i < hole.size(); ++i) {
+            hole[i]->transform(shift);
             all.push_back(hole[i]);
+        }
     }
     ListOfQEL_Strip_ptr list;
     for (std::size_t k = 0; k < all.size(); ++k)

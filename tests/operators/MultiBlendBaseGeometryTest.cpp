@@ -90,10 +90,18 @@ ListOfQEL_Curve2d_ptr sharedTrims(ListOfQEL_Strip_ptr const& strips, QEL_Surface
 
 TEST(MultiBlendBaseGeometry, SquareOfPlainCurvesGivesPlanarBase)
 {
+    // The square, and a small diamond whose outer iso lines come near its side corners only
+    // (both neighbours of a corner hit at one v: the row keeps the plane).
+    const double hx = 0.015, hy = 0.008;
+    for (ListOfQEL_Strip_ptr const& strips :
+         {unitSquare(), polygon({QEL_3dPoint(-hx, 0, 0), QEL_3dPoint(0, -hy, 0), QEL_3dPoint(hx, 0, 0),
+                                 QEL_3dPoint(0, hy, 0)})}) {
+        QEL_Surface3d_ptr surface;
+        getBaseSurface(strips, surface);
+        ASSERT_TRUE(surface.IsValid());
+        EXPECT_LT(distanceFromPlane(surface, 0.0), 1e-9);
+    }
     QEL_Surface3d_ptr surface;
-    getBaseSurface(unitSquare(), surface);
-    ASSERT_TRUE(surface.IsValid());
-    EXPECT_LT(distanceFromPlane(surface, 0.0), 1e-9);
 
     // The plane's trims are the control polygons mapped linearly: straight, through the corners.
     ListOfQEL_Curve2d_ptr trims;
@@ -149,6 +157,7 @@ TEST(MultiBlendBaseGeometry, StripsOnOneSurfaceKeepIt)
     QEL_Face_ptr face;
     getBaseFace(strips, 0.01, face);
     ASSERT_TRUE(face.IsValid());
+    EXPECT_TRUE(face->isValid()) << face->getState();
     EXPECT_TRUE(face->getSurface() == plane);
     ASSERT_TRUE(face->getOuterLoop().IsValid());
     EXPECT_EQ(face->getOuterLoop()->getTrimCount(), 4u);
@@ -197,6 +206,7 @@ TEST(MultiBlendBaseGeometry, FaceLoopRunsCounterClockwise)
         QEL_Face_ptr face;
         getBaseFace(strips, 0.01, face);
         ASSERT_TRUE(face.IsValid()) << reversed;
+        EXPECT_TRUE(face->isValid()) << face->getState();
         const QEL_FaceLoop_ptr loop = face->getOuterLoop();
         ASSERT_TRUE(loop.IsValid());
         ASSERT_EQ(loop->getTrimCount(), 4u);

@@ -420,8 +420,10 @@ void getBaseFace(ListOfQEL_Strip_ptr const& strips, double gapTolerance, QEL_Fac
             trims[0]->getCurvePointAt(trims[0]->getDomain().getValueAtBarycentricCoordinate(0.5), 1,
                                       QEL_LIMIT_FROM_BELOW);
         const QEL_FaceLoop_ptr outer = result->getOuterLoop();
-        if (CrossProduct(p.Position() - box.getCenter(), p.Derivative(1)) < 0.0 && outer.IsValid())
-            outer->revert();
+        // A reverted loop keeps its old state until its face checks it again.
+        if (CrossProduct(p.Position() - box.getCenter(), p.Derivative(1)) < 0.0 && outer.IsValid() &&
+            outer->revert())
+            result->checkState(15, 127, 0);
     }
     result->closeLoopGaps(true);
     result->crop();
