@@ -231,6 +231,27 @@ TEST(MultiBlendCreator, OpenChainsGiveNothingAndConsumeNoHoleIndex)
     EXPECT_EQ(creator.getResult().size(), 6u);
 }
 
+TEST(MultiBlendCreator, SmoothHalvesJoinIntoOneRing)
+{
+    // Two halves of a circle meet tangentially at both joints: chained, they are one ring.
+    const double w = std::sqrt(0.5);
+    std::vector<QEL_Curve3d_ptr> halves;
+    for (double s : {1.0, -1.0}) {
+        const ListOfQEL_3dPoint net =
+            qel_test::points3({{s, 0, 0}, {s, s, 0}, {0, s, 0}, {-s, s, 0}, {-s, 0, 0}});
+        const QEL_ListOfDouble weights = qel_test::doubles({1, w, 1, w, 1});
+        QEL_Curve3d_ptr half;
+        half.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, qel_test::doubles({0, 0, 0.5, 0.5, 1, 1})), &net, &weights));
+        halves.push_back(half);
+    }
+    QEL_MultiBlendCreator creator;
+    creator.setInputCurves(curvesOf(halves));
+    creator.setSingle(false);
+    ASSERT_TRUE(creator.run());
+    EXPECT_EQ(creator.getResult().size(), 5u);
+    EXPECT_EQ(creator.getResultStarPositions().size(), 4u);
+}
+
 TEST(MultiBlendCreator, GivenCentreIsTheStarPointAndMissingOnesAreEstimated)
 {
     QEL_MultiBlendCreator creator;
