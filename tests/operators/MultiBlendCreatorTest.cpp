@@ -252,6 +252,23 @@ TEST(MultiBlendCreator, SmoothHalvesJoinIntoOneRing)
     EXPECT_EQ(creator.getResultStarPositions().size(), 4u);
 }
 
+TEST(MultiBlendCreator, FailedHoleKeepsItsIndexAndTheOthersAreFilled)
+{
+    // Continuities are consumed in chain order: the first hole gets depths no builder takes.
+    ListOfQEL_Curve3d_ptr curves = polygon(kSquare);
+    const ListOfQEL_Curve3d_ptr second = polygon({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0}});
+    for (std::size_t i = 0; i < second.size(); ++i)
+        curves.Append(second[i]);
+    QEL_MultiBlendCreator creator;
+    creator.setInputCurves(curves);
+    creator.setContinuity(QEL_ListOfInt(4, -1));
+    ASSERT_TRUE(creator.run());
+    EXPECT_EQ(creator.getResult().size(), 1u);
+    ASSERT_EQ(creator.getResultStarHoleIndices().size(), 1u);
+    EXPECT_EQ(creator.getResultStarHoleIndices()[0], 1u);
+    EXPECT_EQ(creator.getResultRectangleGrids().size(), 1u);
+}
+
 TEST(MultiBlendCreator, GivenCentreIsTheStarPointAndMissingOnesAreEstimated)
 {
     QEL_MultiBlendCreator creator;
