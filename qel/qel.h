@@ -177,6 +177,7 @@
 #include "qel/operators/HelixSurfaceCreator.h"
 #include "qel/operators/ImpactOperator.h"
 #include "qel/operators/MeshSubsetOperator.h"
+#include "qel/operators/MultiBlendCreator.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
 #include "qel/operators/OffsetSurfaceCreator.h"
 #include "qel/operators/OffsetSurfaceCurveCreator.h"
