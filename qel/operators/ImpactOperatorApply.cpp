@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/operators/ImpactOperator.h"
@@ -15,6 +16,39 @@ struct NoConstraints {
     ListOfQEL_2dPoint points;
     MatrixOfQEL_3dVector net;
 };
+
+bool isFinitePoint(const QEL_3dPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Control points from a fit, written only when every one is a number.
+template <class Object, class Points>
+void setFitted(const Object& object, const Points& points)
+{
+    for (size_t k = 0; k < points.size(); ++k)
+        if (!isFinitePoint(points[k]))
+            return;
+    object->setControlPoints(points);
+}
+
+const QEL_KnotVector& knotsOf(const QEL_NurbsCurve3d_ptr& c, int) { return c->getKnotVector(); }
+
+const QEL_KnotVector& knotsOf(const QEL_NurbsSurface3d_ptr& s, int d)
+{
+    return s->getKnotVector(d == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+}
+
+// Whether the object still has the knots it was bound with (or those of its working degree): a
+// host that inserted knots since made its samples and control points other than the record's.
+template <class Object>
+bool hasBoundKnots(const Object& object, const ListOfQEL_KnotVector (&input)[2],
+                   const ListOfQEL_KnotVector (&working)[2], size_t i, int directions)
+{
+    for (int d = 0; d < directions; ++d) {
+        const QEL_KnotVector& knots = knotsOf(object, d);
+        if (!(knots == input[d][i]) && !(knots == working[d][i]))
+            return false;
+    }
+    return true;
+}
 
 bool sameShape(const ListOfQEL_3dPoint& points, const ListOfQEL_3dVector& moves)
 {
@@ -36,7 +70,7 @@ void addToControlPoints(const Object& object, Points& points, const Moves& moves
         return;
     for (size_t k = 0; k < points.size(); ++k)
         points[k] = points[k] + moves[k];
-    object->setControlPoints(points);
+    setFitted(object, points);
 }
 
 // Raises s to the working degrees; the control weights a rational s keeps through the refit.
@@ -157,8 +191,8 @@ void QEL_ImpactOperator::applyCurve(bool project, size_t i)
     ListOfQEL_3dPoint& points = m_scratchPoints;
     ListOfQEL_3dVector& moves = m_scratchVectors;
     const size_t n = m_controlPointMode ? c->getControlPointCount() : params.size();
-    // A host that inserted knots since binding changed the object under the record.
-    if (!hasBindingRecord(i, n))
+    if (!hasBindingRecord(i, n) ||
+        (!m_controlPointMode && !hasBoundKnots(c, m_inputKnotVectors, m_workingKnotVectors, i, 1)))
         return;
     const bool load = m_differenceApproximation || keepsPoints(i);
     points.resize(n);
@@ -187,7 +221,7 @@ void QEL_ImpactOperator::applyCurve(bool project, size_t i)
         if (QEL_ApproxUtils::evalDeBoorPolygonSeparate(points, params, none.indices, none.vectors, none.parameters,
                                                        none.vectors, none.parameters, knots, seam, weights,
                                                        m_scratchPoints2, m_smoothingWeights[0]))
-            c->setControlPoints(m_scratchPoints2);
+            setFitted(c, m_scratchPoints2);
         return;
     }
     if (!QEL_ApproxUtils::evalDeBoorPolygonSeparate(moves, params, none.indices, none.vectors, none.parameters,
@@ -204,7 +238,7 @@ void QEL_ImpactOperator::applyFaceSamples(bool project, size_t i)
     ListOfQEL_3dPoint& points = m_scratchPoints;
     ListOfQEL_3dVector& moves = m_scratchVectors;
     const size_t n = params.size();
-    if (!hasBindingRecord(i, n))
+    if (!hasBindingRecord(i, n) || !hasBoundKnots(s, m_inputKnotVectors, m_workingKnotVectors, i, 2))
         return;
     points.resize(n);
     if (m_differenceApproximation || keepsPoints(i))
@@ -221,7 +255,7 @@ void QEL_ImpactOperator::applyFaceSamples(bool project, size_t i)
                 none.vectors, none.points, none.vectors, none.points, none.vectors, none.points,
                 m_workingKnotVectors[0][i], m_workingKnotVectors[1][i], m_seamContinuity[0][i], m_seamContinuity[1][i],
                 weights, m_scratchNet2, m_smoothingWeights[0], m_smoothingWeights[1], false))
-            s->setControlPoints(m_scratchNet2);
+            setFitted(s, m_scratchNet2);
         return;
     }
     if (!QEL_ApproxUtils::evalDeBoorNetSeparate(
@@ -242,7 +276,8 @@ void QEL_ImpactOperator::applySurface(bool project, size_t i)
     MatrixOfQEL_3dVector& moves = m_scratchVectorNet;
     const size_t rows = m_controlPointMode ? s->getControlPointCount(QEL_PARAM_U) : us.size();
     const size_t columns = m_controlPointMode ? s->getControlPointCount(QEL_PARAM_V) : vs.size();
-    if (!hasBindingRecord(i, rows * columns))
+    if (!hasBindingRecord(i, rows * columns) ||
+        (!m_controlPointMode && !hasBoundKnots(s, m_inputKnotVectors, m_workingKnotVectors, i, 2)))
         return;
     const bool load = m_differenceApproximation || keepsPoints(i);
     net.resize(rows, columns);
@@ -265,7 +300,7 @@ void QEL_ImpactOperator::applySurface(bool project, size_t i)
                 none.parameters, none.net, none.parameters, none.net, none.net, none.net, none.net,
                 m_workingKnotVectors[0][i], m_workingKnotVectors[1][i], m_seamContinuity[0][i], m_seamContinuity[1][i],
                 weights, m_scratchNet2, m_smoothingWeights[0], m_smoothingWeights[1], false))
-            s->setControlPoints(m_scratchNet2);
+            setFitted(s, m_scratchNet2);
         return;
     }
     if (!QEL_ApproxUtils::evalDeBoorNetSeparate(

@@ -60,11 +60,13 @@ QEL_NurbsSurface3d_ptr wavySurface()
     return make<QEL_NurbsSurface3d_ptr>(new QEL_NurbsSurface3d(ku, kv, &net, nullptr));
 }
 
-QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<QEL_3dPoint> const& points)
+QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<QEL_3dPoint> const& points,
+                                std::vector<double> const& weights = {})
 {
     const QEL_KnotVector knots(degree, points.size(), QEL_Interval::Unit, true);
     const ListOfQEL_3dPoint list = qel_test::points3(points);
-    return make<QEL_NurbsCurve3d_ptr>(new QEL_NurbsCurve3d(knots, &list, nullptr));
+    const QEL_ListOfDouble w = qel_test::doubles(weights);
+    return make<QEL_NurbsCurve3d_ptr>(new QEL_NurbsCurve3d(knots, &list, weights.empty() ? nullptr : &w));
 }
 
 QEL_NurbsCurve3d_ptr wavyCurve()
@@ -209,6 +211,39 @@ TEST(ImpactOperatorApply, RunCarriesEveryKindAlongWithItsReference)
             EXPECT_TRUE(scene.op.run());
             for (size_t i = 0; i < scene.list.size(); ++i)
                 expectSame(pointsOf(scene.list[i]), after[i], 0);
+        }
+    }
+}
+
+TEST(ImpactOperatorApply, SampledCurvesAreRaisedAndKeepTheirWeights)
+{
+    const std::vector<QEL_3dPoint> points = {{-1, 0, 0.3}, {0, 1, 0.5}, {1, 0, 0.3}, {2, 1, 0.4}};
+    for (bool rational : {false, true}) {
+        SCOPED_TRACE(rational);
+        const QEL_NurbsSurface3d_ptr reference = bigPlane();
+        const QEL_NurbsCurve3d_ptr curve =
+            rational ? nurbsCurve(2, points, {1, 0.5, 2, 1}) : nurbsCurve(2, points);
+        QEL_ListOfDouble weights;
+        curve->getControlWeights(weights);
+        QEL_ImpactOperator op;
+        op.setMinDegree(rational ? 2 : 3);
+        op.setReferenceObjects(objects({reference}));
+        op.setGeometryObjects(objects({curve}));
+        EXPECT_EQ(curve->getDegree(), 2u);
+        // Each run starts from the binding: the second shift adds to the first.
+        for (int step = 1; step <= 2; ++step) {
+            SCOPED_TRACE(step);
+            const std::vector<QEL_3dPoint> goal = moved(curve, QEL_Transformation3d(QEL_3dVector(0.5, 0, 1)));
+            reference->transform(QEL_Transformation3d(QEL_3dVector(0.5, 0, 1)));
+            Access::markAll(op);
+            EXPECT_TRUE(op.run());
+            EXPECT_EQ(curve->getDegree(), rational ? 2u : 3u);
+            expectSame(pointsOf(curve), goal, 1e-9);
+        }
+        if (rational) {
+            QEL_ListOfDouble after;
+            curve->getControlWeights(after);
+            EXPECT_EQ(after, weights);
         }
     }
 }

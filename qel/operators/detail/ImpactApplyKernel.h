@@ -103,17 +103,20 @@ void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
             continue;
         }
         QEL_3dPoint P = cs.getPoint(L);
-        if (partial || k < displacements.size()) {
-            const QEL_3dPoint Q = Access::at(points, k);
-            if (partial) {
-                const double w = std::fmin(offsets[k] / m_impactRadius, 1.0);
-                const double c = std::cos(pi * w);
-                P = QEL_3dPoint::Origin + (0.5 + 0.5 * c) * (P - QEL_3dPoint::Origin) +
-                    (0.5 - 0.5 * c) * (Q - QEL_3dPoint::Origin);
-            }
-            if (k < displacements.size())
-                displacements[k] = P - Q;
+        QEL_3dPoint Q;
+        if (partial || k < displacements.size())
+            Q = Access::at(points, k);
+        if (partial) {
+            const double w = std::fmin(offsets[k] / m_impactRadius, 1.0);
+            const double c = std::cos(pi * w);
+            P = QEL_3dPoint::Origin + (0.5 + 0.5 * c) * (P - QEL_3dPoint::Origin) +
+                (0.5 - 0.5 * c) * (Q - QEL_3dPoint::Origin);
         }
+        // A reference edited beyond reason must not spread non-numbers into the object.
+        if (!std::isfinite(P.x) || !std::isfinite(P.y) || !std::isfinite(P.z))
+            continue;
+        if (k < displacements.size())
+            displacements[k] = P - Q;
         set_pos(points, k, P);
     }
 }
