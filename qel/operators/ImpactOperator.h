@@ -158,9 +158,9 @@ private:
 
     // Re-places the bound points of geometry object i on the references as they are now;
     // instances for point lists, nets, polylines and meshes. Nothing is written when the
-    // container's point count is not the binding record's.
+    // container's point count is not the binding record's; false when any point was left as it was.
     template <class Points, class Displacements>
-    void apply_points(bool project, size_t i, Points& points, Displacements& displacements);
+    bool apply_points(bool project, size_t i, Points& points, Displacements& displacements);
     bool hasBindingRecord(size_t i, size_t n) const;
     bool isMoving(bool project, size_t i) const;
     // Whether the kernel leaves points of object i as they are, so that they must be loaded.

@@ -145,10 +145,11 @@ bool QEL_ImpactOperator::apply(bool project)
             if (!hasBindingRecord(i, 1))
                 continue;
             m_scratchPoints.resize(1);
-            if (keepsPoints(i))
+            const bool load = keepsPoints(i);
+            if (load)
                 m_scratchPoints[0] = m_geometryVertices[i]->getPoint();
-            apply_points(project, i, m_scratchPoints, m_scratchVectors);
-            m_geometryVertices[i]->setPoint(m_scratchPoints[0]);
+            if (apply_points(project, i, m_scratchPoints, m_scratchVectors) || load)
+                m_geometryVertices[i]->setPoint(m_scratchPoints[0]);
         } else if (!m_geometryPolylines[i].IsNull()) {
             apply_points(project, i, *m_geometryPolylines[i], m_scratchVectors);
         } else if (!m_geometryMeshes[i].IsNull()) {
@@ -202,7 +203,9 @@ void QEL_ImpactOperator::applyCurve(bool project, size_t i)
         QEL_ConstructionUtils::evalPolygon(QEL_Curve3d_ptr(c), params, points);
     if (m_differenceApproximation)
         moves.resize(n);
-    apply_points(project, i, points, moves);
+    // Unloaded points that the kernel left would be written as whatever the buffer held.
+    if (!apply_points(project, i, points, moves) && !load)
+        return;
     if (m_controlPointMode) {
         c->setControlPoints(points);
         return;
@@ -240,12 +243,14 @@ void QEL_ImpactOperator::applyFaceSamples(bool project, size_t i)
     const size_t n = params.size();
     if (!hasBindingRecord(i, n) || !hasBoundKnots(s, m_inputKnotVectors, m_workingKnotVectors, i, 2))
         return;
+    const bool load = m_differenceApproximation || keepsPoints(i);
     points.resize(n);
-    if (m_differenceApproximation || keepsPoints(i))
+    if (load)
         QEL_ConstructionUtils::evalPolygon(QEL_Surface3d_ptr(s), params, points);
     if (m_differenceApproximation)
         moves.resize(n);
-    apply_points(project, i, points, moves);
+    if (!apply_points(project, i, points, moves) && !load)
+        return;
     const QEL_MatrixOfDouble* weights = raiseForRefit(s, m_workingKnotVectors, i, m_scratchDoubleMatrix);
     const NoConstraints none;
     const QEL_ListOfDouble* dataWeights = &m_trimSampleWeights[i];
@@ -287,7 +292,8 @@ void QEL_ImpactOperator::applySurface(bool project, size_t i)
         QEL_ConstructionUtils::evalNet(QEL_Surface3d_ptr(s), us, vs, net);
     if (m_differenceApproximation)
         moves.resize(rows, columns);
-    apply_points(project, i, net, moves);
+    if (!apply_points(project, i, net, moves) && !load)
+        return;
     if (m_controlPointMode) {
         s->setControlPoints(net);
         return;

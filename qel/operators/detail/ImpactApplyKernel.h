@@ -7,12 +7,12 @@
 #include "qel/operators/detail/ImpactPointAccess.h"
 
 template <class Points, class Displacements>
-void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Displacements& displacements)
+bool QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Displacements& displacements)
 {
     using Access = qel_detail::ImpactPointAccess<Points>;
     const size_t n = Access::count(points);
     if (!hasBindingRecord(i, n))
-        return;
+        return false;
     const bool partial = m_maxDistance[i] > m_impactRadius;
     const bool hasDirection = !(m_projectionDirection == QEL_3dVector::Unset);
     const bool curveIdentity = m_parameterTransformation1d.isIdentity();
@@ -27,11 +27,14 @@ void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
     const ListOfQEL_3dPoint& local = m_pointLocalCoordinates[i];
     const double pi = std::acos(-1.0);
     QEL_CoordinateSystem3d cs;
+    bool all = true;
     for (size_t k = 0; k < n; ++k) {
         const double d = distances[k];
         const size_t r = governing[k];
-        if (!(std::fabs(d) <= m_impactRadius) || r >= references)
+        if (!(std::fabs(d) <= m_impactRadius) || r >= references) {
+            all = false;
             continue;
+        }
         QEL_3dPoint L = local[k];
         if (m_flipSide)
             L.z = -L.z;
@@ -44,8 +47,10 @@ void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
         if (surface.IsNull() && !m_referenceMultiFaces[r].IsNull())
             surface = m_referenceMultiFaces[r]->getSurface();
         if (!curve.IsNull() || !polyline.IsNull()) {
-            if (k >= paramU.size())
+            if (k >= paramU.size()) {
+                all = false;
                 continue;
+            }
             double tau = paramU[k];
             if (!curveIdentity)
                 m_parameterTransformation1d.applyTrafo(tau);
@@ -66,8 +71,10 @@ void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
         } else if (!surface.IsNull() || !m_referenceMeshes[r].IsNull() || !m_referenceVertices[r].IsNull()) {
             const bool vertex = surface.IsNull() && !m_referenceVertices[r].IsNull();
             if (!surface.IsNull()) {
-                if (k >= paramU.size() || k >= paramV.size())
+                if (k >= paramU.size() || k >= paramV.size()) {
+                    all = false;
                     continue;
+                }
                 QEL_2dPoint ab(paramU[k], paramV[k]);
                 if (!surfaceIdentity)
                     m_parameterTransformation2d.applyTrafo(ab);
@@ -77,8 +84,10 @@ void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
             } else if (vertex) {
                 eval_cs(m_referenceVertices[r], cs);
             } else {
-                if (k >= locations.size())
+                if (k >= locations.size()) {
+                    all = false;
                     continue;
+                }
                 eval_cs(m_referenceMeshes[r], locations[k], cs);
             }
             if (hasDirection)
@@ -100,6 +109,7 @@ void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
                 L.z = 0;
             }
         } else {
+            all = false;
             continue;
         }
         QEL_3dPoint P = cs.getPoint(L);
@@ -113,10 +123,13 @@ void QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
                 (0.5 - 0.5 * c) * (Q - QEL_3dPoint::Origin);
         }
         // A reference edited beyond reason must not spread non-numbers into the object.
-        if (!std::isfinite(P.x) || !std::isfinite(P.y) || !std::isfinite(P.z))
+        if (!std::isfinite(P.x) || !std::isfinite(P.y) || !std::isfinite(P.z)) {
+            all = false;
             continue;
+        }
         if (k < displacements.size())
             displacements[k] = P - Q;
         set_pos(points, k, P);
     }
+    return all;
 }
