@@ -73,6 +73,22 @@ void addToControlPoints(const Object& object, Points& points, const Moves& moves
     setFitted(object, points);
 }
 
+// The degree raise is made on a copy: huge coordinates may overflow in it, and the host's
+// object must not take non-numbers.
+template <class Points, class Object, class Raise>
+void raiseKeepingNumbers(Object& object, Raise raise)
+{
+    Object copy(object);
+    if (!raise(copy))
+        return;
+    Points points;
+    copy.getControlPoints(points);
+    for (size_t k = 0; k < points.size(); ++k)
+        if (!isFinitePoint(points[k]))
+            return;
+    object = copy;
+}
+
 // Raises s to the working degrees; the control weights a rational s keeps through the refit.
 const QEL_MatrixOfDouble* raiseForRefit(const QEL_NurbsSurface3d_ptr& s, const ListOfQEL_KnotVector (&knots)[2],
                                         size_t i, QEL_MatrixOfDouble& weights)
@@ -81,7 +97,8 @@ const QEL_MatrixOfDouble* raiseForRefit(const QEL_NurbsSurface3d_ptr& s, const L
         const QEL_ParamDirection dir = d == 0 ? QEL_PARAM_U : QEL_PARAM_V;
         const size_t degree = knots[d][i].getDegree();
         if (s->getDegree(dir) < degree)
-            s->raiseDegree(dir, degree);
+            raiseKeepingNumbers<MatrixOfQEL_3dPoint>(
+                *s, [dir, degree](QEL_NurbsSurface3d& copy) { return copy.raiseDegree(dir, degree); });
     }
     if (!s->isRational())
         return nullptr;
@@ -212,7 +229,8 @@ void QEL_ImpactOperator::applyCurve(bool project, size_t i)
     }
     const QEL_KnotVector& knots = m_workingKnotVectors[0][i];
     if (c->getDegree() < knots.getDegree())
-        c->raiseDegree(knots.getDegree());
+        raiseKeepingNumbers<ListOfQEL_3dPoint>(
+            *c, [&knots](QEL_NurbsCurve3d& copy) { return copy.raiseDegree(knots.getDegree()); });
     const QEL_ListOfDouble* weights = nullptr;
     if (c->isRational()) {
         c->getControlWeights(m_scratchDoubles);
