@@ -325,7 +325,7 @@ TEST(ImpactOperatorApply, TopologyDrawsTheNeighbourOfAMovedCurveAlong)
     op.setTolerances(1e-3, 0.01, 0, 0, 0);
     op.setMaxContinuity(0);
     op.setTopology(true);
-    op.setReferenceObjects(objects({near, vertexAt({10, 0, 0})}));
+    op.setReferenceObjects(objects({near, vertexAt({12, 0, 0})}));
     op.setGeometryObjects(objects({first, second}));
     const QEL_3dVector shift(0, 0.5, 1);
     near->transform(QEL_Transformation3d(shift));
@@ -335,6 +335,66 @@ TEST(ImpactOperatorApply, TopologyDrawsTheNeighbourOfAMovedCurveAlong)
     expectNear(end, QEL_3dPoint(5, 0, 0.5) + shift);
     expectNear(second->getPointAt(0.0, QEL_LIMIT_FROM_BELOW), end);
     expectNear(second->getPointAt(1.0, QEL_LIMIT_FROM_BELOW), QEL_3dPoint(10, 0, 0.5));
+}
+
+TEST(ImpactOperatorApply, WithoutContinuityTheTopologyTouchesNothing)
+{
+    // Two cubic patches glued along x = 1, each bound to its own vertex; only the first moves.
+    const auto flat = [](double x0) {
+        const QEL_KnotVector knots(3, 4, QEL_Interval::Unit, true);
+        MatrixOfQEL_3dPoint net(4, 4);
+        for (size_t i = 0; i < 4; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                net(i, j) = QEL_3dPoint(x0 + i / 3.0, j / 3.0, 0.5);
+        return make<QEL_NurbsSurface3d_ptr>(new QEL_NurbsSurface3d(knots, knots, &net, nullptr));
+    };
+    const QEL_NurbsSurface3d_ptr first = flat(0);
+    const QEL_NurbsSurface3d_ptr second = flat(1);
+    const QEL_Geometry3d_ptr near = vertexAt({0, 0.5, 0});
+    QEL_ImpactOperator op;
+    op.setTolerances(1e-3, 0.01, 0, 0, 0);
+    op.setMaxContinuity(-1);
+    op.setTopology(true);
+    op.setReferenceObjects(objects({near, vertexAt({3, 0.5, 0})}));
+    op.setGeometryObjects(objects({first, second}));
+    const std::vector<QEL_3dPoint> goal = moved(first, QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
+    const std::vector<QEL_3dPoint> before = pointsOf(second);
+    near->transform(QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
+    Access::markObject(op, 0);
+    EXPECT_TRUE(op.run());
+    expectSame(pointsOf(first), goal, 1e-9);
+    expectSame(pointsOf(second), before, 0);
+}
+
+TEST(ImpactOperatorApply, TopologyDrawsTheNeighbourOfAMovedSurfaceAlong)
+{
+    const auto flat = [](double x0) {
+        const QEL_KnotVector knots(3, 4, QEL_Interval::Unit, true);
+        MatrixOfQEL_3dPoint net(4, 4);
+        for (size_t i = 0; i < 4; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                net(i, j) = QEL_3dPoint(x0 + i / 3.0, j / 3.0, 0.5);
+        return make<QEL_NurbsSurface3d_ptr>(new QEL_NurbsSurface3d(knots, knots, &net, nullptr));
+    };
+    const QEL_NurbsSurface3d_ptr first = flat(0);
+    const QEL_NurbsSurface3d_ptr second = flat(1);
+    const QEL_Geometry3d_ptr near = vertexAt({0, 0.5, 0});
+    QEL_ImpactOperator op;
+    op.setTolerances(1e-3, 0.01, 0, 0, 0);
+    op.setMaxContinuity(0);
+    op.setTopology(true);
+    op.setReferenceObjects(objects({near, vertexAt({3, 0.5, 0})}));
+    op.setGeometryObjects(objects({first, second}));
+    near->transform(QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
+    Access::markObject(op, 0);
+    EXPECT_TRUE(op.run());
+    for (double v : {0.0, 0.3, 0.7, 1.0}) {
+        SCOPED_TRACE(v);
+        const QEL_3dPoint edge = first->getPointAt(1.0, v);
+        expectNear(edge, QEL_3dPoint(1, v, 1.5));
+        expectNear(second->getPointAt(0.0, v), edge);
+        expectNear(second->getPointAt(1.0, v), QEL_3dPoint(2, v, 0.5));
+    }
 }
 
 TEST(ImpactOperatorApply, ObjectsChangedByTheHostSinceBindingStay)
