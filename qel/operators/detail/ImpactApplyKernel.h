@@ -41,11 +41,12 @@ bool QEL_ImpactOperator::apply_points(bool project, size_t i, Points& points, Di
         QEL_3dVector V;
         const QEL_Curve3d_ptr& curve = m_referenceCurves[r];
         const QEL_PolylineCurve3d_ptr& polyline = m_referencePolylines[r];
-        QEL_Surface3d_ptr surface = m_referenceSurfaces[r];
-        if (surface.IsNull() && !m_referenceFaces[r].IsNull())
-            surface = m_referenceFaces[r]->getSurface();
-        if (surface.IsNull() && !m_referenceMultiFaces[r].IsNull())
-            surface = m_referenceMultiFaces[r]->getSurface();
+        const QEL_Surface3d_ptr* surfaceEntry = &m_referenceSurfaces[r];
+        if (surfaceEntry->IsNull() && !m_referenceFaces[r].IsNull())
+            surfaceEntry = &m_referenceFaces[r]->getSurface();
+        if (surfaceEntry->IsNull() && !m_referenceMultiFaces[r].IsNull())
+            surfaceEntry = &m_referenceMultiFaces[r]->getSurface();
+        const QEL_Surface3d_ptr& surface = *surfaceEntry;
         if (!curve.IsNull() || !polyline.IsNull()) {
             if (k >= paramU.size()) {
                 all = false;
