@@ -30,6 +30,14 @@ inline QEL_Geometry3d_ptr frozenMesh()
 
 inline QEL_3dPoint point(FuzzInput& in) { return QEL_3dPoint(in.number(), in.number(), in.number()); }
 
+// Small coordinates mostly, so that points and references meet.
+inline QEL_3dPoint nearPoint(FuzzInput& in)
+{
+    const auto c = [&in]() { return in.byte() < 230 ? (in.byte() % 41 - 20) / 10.0 : in.number(); };
+    const double x = c(), y = c(), z = c();
+    return QEL_3dPoint(x, y, z);
+}
+
 // Mostly grid values in [0, 1], now and then any number.
 inline double gridValue(FuzzInput& in)
 {
@@ -104,14 +112,6 @@ inline QEL_3dVector vector(FuzzInput& in)
     }
 }
 
-// Small coordinates mostly, so that points and references meet.
-inline QEL_3dPoint nearPoint(FuzzInput& in)
-{
-    const auto c = [&in]() { return in.byte() < 230 ? (in.byte() % 41 - 20) / 10.0 : in.number(); };
-    const double x = c(), y = c(), z = c();
-    return QEL_3dPoint(x, y, z);
-}
-
 inline QEL_Geometry3d_ptr curved(FuzzInput& in)
 {
     ListOfQEL_3dPoint points;
@@ -145,7 +145,7 @@ inline QEL_Geometry3d_ptr anyObject(FuzzInput& in)
     }
 }
 
-inline ListOfQEL_Geometry3d_ptr someObjects(FuzzInput& in)
+inline ListOfQEL_Geometry3d_ptr assortedObjects(FuzzInput& in)
 {
     ListOfQEL_Geometry3d_ptr list;
     const size_t n = in.index(5);

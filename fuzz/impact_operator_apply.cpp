@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t rebinds = Access::rebindCount(op);
     for (int step = 0; step < 16 && !in.empty(); ++step) {
         switch (in.byte() % 10) {
-        case 0: references = someObjects(in); op.setReferenceObjects(references); break;
+        case 0: references = assortedObjects(in); op.setReferenceObjects(references); break;
         case 1: geometry = movingObjects(in); op.setGeometryObjects(geometry); break;
         case 2:
             op.setControlPointMode(in.byte() % 2);

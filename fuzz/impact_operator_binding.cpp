@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QEL_ImpactOperator op;
     for (int step = 0; step < 12 && !in.empty(); ++step) {
         switch (in.byte() % 8) {
-        case 0: op.setReferenceObjects(someObjects(in)); break;
-        case 1: op.setGeometryObjects(someObjects(in)); break;
+        case 0: op.setReferenceObjects(assortedObjects(in)); break;
+        case 1: op.setGeometryObjects(assortedObjects(in)); break;
         case 2: op.setExtensionUsage(in.byte() % 2); break;
         case 3: op.setProjectionDirection(in.byte() % 2 ? vector(in) : nearPoint(in) - QEL_3dPoint::Origin); break;
         case 4: op.setControlPointMode(in.byte() % 2); break;
