@@ -1,6 +1,7 @@
 // The impact operator moving random objects after the host edited references and objects in
-// place (references moved or turned, knots inserted into curves, vertices added to polylines),
-// under random settings: nothing may crash, objects whose structure the host changed since they
+// place (references moved or turned, knots inserted into curves, vertices added to polylines) or
+// exchanged references (moved copies, other kinds, nulls, lists of other sizes), under random
+// settings: nothing may crash, objects whose structure the host changed since they
 // were bound stay bit for bit (without the topology, which may draw any of its curves along),
 // and objects whose points were all finite before a move stay finite.
 #include "FuzzImpactObjects.h"
@@ -125,6 +126,46 @@ QEL_Transformation3d motion(FuzzInput& in)
                                 0);
 }
 
+// A moved copy of a reference, another object or none, for an exchange.
+QEL_Geometry3d_ptr replacementFor(FuzzInput& in, const QEL_Geometry3d_ptr& current)
+{
+    if (current.IsNull() || in.byte() % 4 == 0)
+        return in.byte() % 2 ? anyObject(in) : QEL_Geometry3d_ptr();
+    QEL_Geometry3d_ptr copy(current->clone());
+    if (!copy.IsNull())
+        (void)copy->transform(motion(in));
+    return copy;
+}
+
+void exchange(FuzzInput& in, QEL_ImpactOperator& op, const ListOfQEL_Geometry3d_ptr& references)
+{
+    ListOfQEL_Geometry3d_ptr current;
+    ListOfQEL_Geometry3d_ptr next;
+    const size_t n = in.index(references.size() + 2);
+    for (size_t k = 0; k < n; ++k) {
+        const QEL_Geometry3d_ptr r = references.size() ? references[in.index(references.size())] : QEL_Geometry3d_ptr();
+        current.Append(r);
+        next.Append(replacementFor(in, r));
+    }
+    if (in.byte() % 2 == 0) {
+        if (in.byte() % 4 == 0)
+            next.Append(anyObject(in));
+        (void)op.replaceReferenceObjects(current, next);
+        return;
+    }
+    const double scale[2] = {in.byte() % 2 ? 1.0 + in.byte() / 64.0 : in.number(), 1.0};
+    const double shift[2] = {(in.byte() % 9) / 8.0 - 0.5, in.byte() % 2 ? 0.0 : in.number()};
+    op.setParameterScale(scale);
+    op.setParameterShift(shift);
+    op.setParameterReflection(in.byte() % 2);
+    op.setOrientation(in.smallInt(-2, 5), in.byte() % 2);
+    op.setKeepRatio(in.byte() % 2);
+    ListOfQEL_Geometry3d_ptr whole;
+    for (size_t k = 0; k < references.size(); ++k)
+        whole.Append(replacementFor(in, references[k]));
+    (void)op.replaceReferenceObjects(whole);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -136,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Edited> edited;
     size_t rebinds = Access::rebindCount(op);
     for (int step = 0; step < 16 && !in.empty(); ++step) {
-        switch (in.byte() % 10) {
+        switch (in.byte() % 11) {
         case 0: references = assortedObjects(in); op.setReferenceObjects(references); break;
         case 1: geometry = movingObjects(in); op.setGeometryObjects(geometry); break;
         case 2:
@@ -168,6 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (!g.IsNull() && editStructure(in, g))
                     edited.push_back({g, pointsOf(g)});
             }
+            break;
+        case 7:
+            exchange(in, op, references);
+            references = Access::referenceObjects(op);
             break;
         default: {
             std::vector<bool> finite;

@@ -87,8 +87,4 @@ struct qel_detail::ImpactOperatorAccess {
     {
         Op::set_pos(container, index, point);
     }
-
-    // Marks every object as moved by a replaced reference, for run.
-    static void markAll(Op& o) { o.m_affectedObjects.SetAll(true); }
-    static void markObject(Op& o, size_t i) { o.m_affectedObjects[i] = true; }
 };

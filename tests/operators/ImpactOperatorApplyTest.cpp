@@ -142,6 +142,16 @@ void expectSame(std::vector<QEL_3dPoint> const& a, std::vector<QEL_3dPoint> cons
     }
 }
 
+// Hands the operator a moved copy in place of its reference, as a host does after an edit; the copy.
+QEL_Geometry3d_ptr replaceByMoved(QEL_ImpactOperator& op, const QEL_Geometry3d_ptr& current,
+                                  const QEL_Transformation3d& trafo)
+{
+    QEL_Geometry3d_ptr copy(current->clone());
+    copy->transform(trafo);
+    EXPECT_TRUE(op.replaceReferenceObjects(objects({current}), objects({copy})));
+    return copy;
+}
+
 enum class Mode { Samples, ControlPoints, Differences };
 
 // A surface, a curve, a vertex, a polyline and a mesh above the plane reference.
@@ -198,8 +208,7 @@ TEST(ImpactOperatorApply, RunCarriesEveryKindAlongWithItsReference)
             std::vector<std::vector<QEL_3dPoint>> expected;
             for (const auto& g : scene.list)
                 expected.push_back(moved(g, trafo.second));
-            scene.reference->transform(trafo.second);
-            Access::markAll(scene.op);
+            replaceByMoved(scene.op, scene.reference, trafo.second);
             EXPECT_TRUE(scene.op.run());
             std::vector<std::vector<QEL_3dPoint>> after;
             for (size_t i = 0; i < scene.list.size(); ++i) {
@@ -220,7 +229,7 @@ TEST(ImpactOperatorApply, SampledCurvesAreRaisedAndKeepTheirWeights)
     const std::vector<QEL_3dPoint> points = {{-1, 0, 0.3}, {0, 1, 0.5}, {1, 0, 0.3}, {2, 1, 0.4}};
     for (bool rational : {false, true}) {
         SCOPED_TRACE(rational);
-        const QEL_NurbsSurface3d_ptr reference = bigPlane();
+        QEL_Geometry3d_ptr reference = bigPlane();
         const QEL_NurbsCurve3d_ptr curve =
             rational ? nurbsCurve(2, points, {1, 0.5, 2, 1}) : nurbsCurve(2, points);
         QEL_ListOfDouble weights;
@@ -234,8 +243,7 @@ TEST(ImpactOperatorApply, SampledCurvesAreRaisedAndKeepTheirWeights)
         for (int step = 1; step <= 2; ++step) {
             SCOPED_TRACE(step);
             const std::vector<QEL_3dPoint> goal = moved(curve, QEL_Transformation3d(QEL_3dVector(0.5, 0, 1)));
-            reference->transform(QEL_Transformation3d(QEL_3dVector(0.5, 0, 1)));
-            Access::markAll(op);
+            reference = replaceByMoved(op, reference, QEL_Transformation3d(QEL_3dVector(0.5, 0, 1)));
             EXPECT_TRUE(op.run());
             EXPECT_EQ(curve->getDegree(), rational ? 2u : 3u);
             expectSame(pointsOf(curve), goal, 1e-9);
@@ -245,6 +253,45 @@ TEST(ImpactOperatorApply, SampledCurvesAreRaisedAndKeepTheirWeights)
             curve->getControlWeights(after);
             EXPECT_EQ(after, weights);
         }
+    }
+}
+
+TEST(ImpactOperatorApply, ExchangingTheWholeListMapsTheBoundParameters)
+{
+    const double h = 0.2;
+    const QEL_Geometry3d_ptr unitPlane = patch({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    const QEL_Geometry3d_ptr line = make(new QEL_NurbsCurve3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_Interval::Unit));
+    struct Case {
+        const char* name;
+        QEL_Geometry3d_ptr reference;
+        int quarterTurns;
+        bool flip;
+        double shift;
+        std::vector<QEL_3dPoint> points;
+        std::vector<QEL_3dPoint> expected;
+    };
+    // Quarter turn: (a, b) to (1 - b, a); flip: u to 1 - u and the other side; the shift moves the
+    // bound range [0.25, 0.5] of the line onto [0.5, 0.75].
+    const std::vector<Case> cases = {
+        {"a quarter turn", unitPlane, 1, false, 0, {{0.2, 0.3, h}, {0.6, 0.7, h}}, {{0.7, 0.2, h}, {0.3, 0.6, h}}},
+        {"flipped", unitPlane, 0, true, 0, {{0.2, 0.3, h}, {0.6, 0.7, h}}, {{0.8, 0.3, -h}, {0.4, 0.7, -h}}},
+        {"shifted along a line", line, 0, false, 0.5, {{0.25, 0, h}, {0.5, 0, h}}, {{0.5, 0, h}, {0.75, 0, h}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QEL_Geometry3d_ptr> list;
+        for (const QEL_3dPoint& p : c.points)
+            list.push_back(vertexAt(p));
+        QEL_ImpactOperator op;
+        op.setReferenceObjects(objects({c.reference}));
+        op.setGeometryObjects(objects(list));
+        op.setOrientation(c.quarterTurns, c.flip);
+        const double shift[2] = {c.shift, 0};
+        op.setParameterShift(shift);
+        ASSERT_TRUE(op.replaceReferenceObjects(objects({QEL_Geometry3d_ptr(c.reference->clone())})));
+        EXPECT_TRUE(op.run());
+        for (size_t k = 0; k < list.size(); ++k)
+            expectNear(QEL_Vertex3d_ptr(list[k])->getPoint(), c.expected[k]);
     }
 }
 
@@ -270,8 +317,7 @@ TEST(ImpactOperatorApply, PartlyCoveredObjectsBlendIntoTheirUnmovedPart)
         op.setReferenceObjects(objects({reference}));
         op.setGeometryObjects(objects({line}));
         const QEL_3dVector shift(0.2, -0.1, 1);
-        reference->transform(QEL_Transformation3d(shift));
-        Access::markAll(op);
+        replaceByMoved(op, reference, QEL_Transformation3d(shift));
         EXPECT_TRUE(op.run());
         for (size_t k = 0; k < c.points.size(); ++k) {
             SCOPED_TRACE(k);
@@ -317,83 +363,81 @@ TEST(ImpactOperatorApply, ProjectPutsPointsOnTheirReferences)
 
 TEST(ImpactOperatorApply, TopologyDrawsTheNeighbourOfAMovedCurveAlong)
 {
-    // Two lines meeting at (5, 0, 0.5), each bound to its own vertex; only the first moves.
-    const QEL_Geometry3d_ptr near = vertexAt({0, 0, 0});
+    // Two lines meeting at x = 5 (within the G0 tolerance), each bound to the vertex under its
+    // middle; only the first vertex is replaced.
+    const QEL_Geometry3d_ptr near = vertexAt({2.5, 0, 0});
     const QEL_NurbsCurve3d_ptr first = nurbsCurve(3, {{0, 0, 0.5}, {2, 0, 0.5}, {3, 0, 0.5}, {5, 0, 0.5}});
-    const QEL_NurbsCurve3d_ptr second = nurbsCurve(3, {{5, 0, 0.5}, {7, 0, 0.5}, {8, 0, 0.5}, {10, 0, 0.5}});
+    const QEL_NurbsCurve3d_ptr second =
+        nurbsCurve(3, {{5.0005, 0, 0.5}, {7, 0, 0.5}, {8, 0, 0.5}, {10.0005, 0, 0.5}});
     QEL_ImpactOperator op;
     op.setTolerances(1e-3, 0.01, 0, 0, 0);
     op.setMaxContinuity(0);
     op.setTopology(true);
-    op.setReferenceObjects(objects({near, vertexAt({12, 0, 0})}));
+    op.setReferenceObjects(objects({near, vertexAt({7.5005, 0, 0})}));
     op.setGeometryObjects(objects({first, second}));
     const QEL_3dVector shift(0, 0.5, 1);
-    near->transform(QEL_Transformation3d(shift));
-    Access::markObject(op, 0);
+    replaceByMoved(op, near, QEL_Transformation3d(shift));
     EXPECT_TRUE(op.run());
     const QEL_3dPoint end = first->getPointAt(1.0, QEL_LIMIT_FROM_BELOW);
     expectNear(end, QEL_3dPoint(5, 0, 0.5) + shift);
     expectNear(second->getPointAt(0.0, QEL_LIMIT_FROM_BELOW), end);
-    expectNear(second->getPointAt(1.0, QEL_LIMIT_FROM_BELOW), QEL_3dPoint(10, 0, 0.5));
+    expectNear(second->getPointAt(1.0, QEL_LIMIT_FROM_BELOW), QEL_3dPoint(10.0005, 0, 0.5));
 }
 
-TEST(ImpactOperatorApply, WithoutContinuityTheTopologyTouchesNothing)
-{
-    // Two cubic patches glued along x = 1, each bound to its own vertex; only the first moves.
-    const auto flat = [](double x0) {
+namespace {
+
+// Two cubic patches glued along x = 1 (within the G0 tolerance), each bound to the vertex over its
+// middle; the edge of each lies nearer to its own vertex.
+struct GluedPatches {
+    QEL_NurbsSurface3d_ptr first = flat(0);
+    QEL_NurbsSurface3d_ptr second = flat(1.0005);
+    QEL_Geometry3d_ptr near = vertexAt({0.5, 0.5, 0});
+    QEL_ImpactOperator op;
+
+    explicit GluedPatches(int maxContinuity)
+    {
+        op.setTolerances(1e-3, 0.01, 0, 0, 0);
+        op.setMaxContinuity(maxContinuity);
+        op.setTopology(true);
+        op.setReferenceObjects(objects({near, vertexAt({1.5005, 0.5, 0})}));
+        op.setGeometryObjects(objects({first, second}));
+    }
+
+    static QEL_NurbsSurface3d_ptr flat(double x0)
+    {
         const QEL_KnotVector knots(3, 4, QEL_Interval::Unit, true);
         MatrixOfQEL_3dPoint net(4, 4);
         for (size_t i = 0; i < 4; ++i)
             for (size_t j = 0; j < 4; ++j)
                 net(i, j) = QEL_3dPoint(x0 + i / 3.0, j / 3.0, 0.5);
         return make<QEL_NurbsSurface3d_ptr>(new QEL_NurbsSurface3d(knots, knots, &net, nullptr));
-    };
-    const QEL_NurbsSurface3d_ptr first = flat(0);
-    const QEL_NurbsSurface3d_ptr second = flat(1);
-    const QEL_Geometry3d_ptr near = vertexAt({0, 0.5, 0});
-    QEL_ImpactOperator op;
-    op.setTolerances(1e-3, 0.01, 0, 0, 0);
-    op.setMaxContinuity(-1);
-    op.setTopology(true);
-    op.setReferenceObjects(objects({near, vertexAt({3, 0.5, 0})}));
-    op.setGeometryObjects(objects({first, second}));
-    const std::vector<QEL_3dPoint> goal = moved(first, QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
-    const std::vector<QEL_3dPoint> before = pointsOf(second);
-    near->transform(QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
-    Access::markObject(op, 0);
-    EXPECT_TRUE(op.run());
-    expectSame(pointsOf(first), goal, 1e-9);
-    expectSame(pointsOf(second), before, 0);
+    }
+};
+
+} // namespace
+
+TEST(ImpactOperatorApply, WithoutContinuityTheTopologyTouchesNothing)
+{
+    GluedPatches scene(-1);
+    const std::vector<QEL_3dPoint> goal = moved(scene.first, QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
+    const std::vector<QEL_3dPoint> before = pointsOf(scene.second);
+    replaceByMoved(scene.op, scene.near, QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
+    EXPECT_TRUE(scene.op.run());
+    expectSame(pointsOf(scene.first), goal, 1e-9);
+    expectSame(pointsOf(scene.second), before, 0);
 }
 
 TEST(ImpactOperatorApply, TopologyDrawsTheNeighbourOfAMovedSurfaceAlong)
 {
-    const auto flat = [](double x0) {
-        const QEL_KnotVector knots(3, 4, QEL_Interval::Unit, true);
-        MatrixOfQEL_3dPoint net(4, 4);
-        for (size_t i = 0; i < 4; ++i)
-            for (size_t j = 0; j < 4; ++j)
-                net(i, j) = QEL_3dPoint(x0 + i / 3.0, j / 3.0, 0.5);
-        return make<QEL_NurbsSurface3d_ptr>(new QEL_NurbsSurface3d(knots, knots, &net, nullptr));
-    };
-    const QEL_NurbsSurface3d_ptr first = flat(0);
-    const QEL_NurbsSurface3d_ptr second = flat(1);
-    const QEL_Geometry3d_ptr near = vertexAt({0, 0.5, 0});
-    QEL_ImpactOperator op;
-    op.setTolerances(1e-3, 0.01, 0, 0, 0);
-    op.setMaxContinuity(0);
-    op.setTopology(true);
-    op.setReferenceObjects(objects({near, vertexAt({3, 0.5, 0})}));
-    op.setGeometryObjects(objects({first, second}));
-    near->transform(QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
-    Access::markObject(op, 0);
-    EXPECT_TRUE(op.run());
+    GluedPatches scene(0);
+    replaceByMoved(scene.op, scene.near, QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
+    EXPECT_TRUE(scene.op.run());
     for (double v : {0.0, 0.3, 0.7, 1.0}) {
         SCOPED_TRACE(v);
-        const QEL_3dPoint edge = first->getPointAt(1.0, v);
+        const QEL_3dPoint edge = scene.first->getPointAt(1.0, v);
         expectNear(edge, QEL_3dPoint(1, v, 1.5));
-        expectNear(second->getPointAt(0.0, v), edge);
-        expectNear(second->getPointAt(1.0, v), QEL_3dPoint(2, v, 0.5));
+        expectNear(scene.second->getPointAt(0.0, v), edge);
+        expectNear(scene.second->getPointAt(1.0, v), QEL_3dPoint(2.0005, v, 0.5));
     }
 }
 
@@ -426,8 +470,7 @@ TEST(ImpactOperatorApply, ObjectsChangedByTheHostSinceBindingStay)
         }
         const std::vector<QEL_3dPoint> before = pointsOf(target);
         const std::vector<QEL_3dPoint> vertexGoal = moved(scene.list[2], QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
-        scene.reference->transform(QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
-        Access::markAll(scene.op);
+        replaceByMoved(scene.op, scene.reference, QEL_Transformation3d(QEL_3dVector(0, 0, 1)));
         EXPECT_TRUE(scene.op.run());
         expectSame(pointsOf(target), before, 0);
         // The others moved.
