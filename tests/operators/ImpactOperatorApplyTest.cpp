@@ -9,6 +9,7 @@
 #include "qel/math/Transformation3d.h"
 #include "../support/ArrayMeshAdapter.h"
 #include "../support/PointLists.h"
+#include "../support/RectangleLoops.h"
 #include "../support/TestCurves.h"
 
 using Access = qel_detail::ImpactOperatorAccess;
@@ -221,6 +222,38 @@ TEST(ImpactOperatorApply, RunCarriesEveryKindAlongWithItsReference)
             for (size_t i = 0; i < scene.list.size(); ++i)
                 expectSame(pointsOf(scene.list[i]), after[i], 0);
         }
+    }
+}
+
+TEST(ImpactOperatorApply, FacesMoveThroughTheirTrimSamplesOrTheirSurface)
+{
+    struct Case {
+        const char* name;
+        double u0, u1;
+        bool surfaceApproach;
+    };
+    const std::vector<Case> cases = {
+        {"trimmed: trim and grid samples", 0.2, 0.7, false},
+        {"trimmed, surface approach: the grid", 0.2, 0.7, true},
+        {"whole domain: the grid", 0, 1, false},
+    };
+    const QEL_Transformation3d trafo(QEL_3dPoint(0.3, 0.2, 0), QEL_3dVector(0, 0, 1), 0.4, 1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QEL_NurbsSurface3d_ptr surface = wavySurface();
+        QEL_Face_ptr face;
+        face.Create(new QEL_Face(surface));
+        ASSERT_TRUE(face->setOuterLoop(qel_test::rectangleLoop(c.u0, c.u0, c.u1, c.u1, false), false));
+        const QEL_Geometry3d_ptr reference = bigPlane();
+        QEL_ImpactOperator op;
+        op.setSurfaceApproach(c.surfaceApproach);
+        op.setReferenceObjects(objects({reference}));
+        op.setGeometryObjects(objects({face}));
+        EXPECT_EQ(Access::trimSamples(op, 0).size() != 0, c.u0 > 0 && !c.surfaceApproach);
+        const std::vector<QEL_3dPoint> goal = moved(surface, trafo);
+        replaceByMoved(op, reference, trafo);
+        EXPECT_TRUE(op.run());
+        expectSame(pointsOf(surface), goal, 1e-9);
     }
 }
 
