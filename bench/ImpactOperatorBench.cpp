@@ -1,3 +1,6 @@
+#include "IndexedArrayMesh.h"
+#include "operators/ImpactOperatorAccess.h"
+#include "qel/geometry/Surface3dPoint.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/ImpactOperator.h"
@@ -9,6 +12,10 @@
 #include <cmath>
 #include <vector>
 
+// Projecting a mesh of 100,000 vertices bound to a bicubic: against a loop that only evaluates
+// the surface with its first derivatives at each bound parameter, it shows what the frames, the
+// coordinates and the writing add; nothing is allocated per point.
+//
 // Binding 200 surfaces of 20 x 20 samples to a bicubic and a cubic: the figure to watch is its
 // factor over the plain loop below, which takes every sample's global closest point on both
 // references with no shared sampling and no box test. Rebinding one object after setMinDegree
@@ -121,8 +128,65 @@ void BM_ImpactRebindOneByMinDegree(benchmark::State& state)
     }
 }
 
+
+// 250 x 400 vertices over the bicubic of the references, bound once.
+struct BoundMesh {
+    QEL_Surface3d_ptr reference = QEL_Surface3d_ptr(references()[0]);
+    QEL_MeshAdapter_ptr mesh = indexedGrid(249, 399, 10.0 / 249, 10.0 / 399,
+                                           [](double x, double y) { return 1.0 + 0.2 * std::sin(x + y); });
+    QEL_ImpactOperator op;
+
+    BoundMesh()
+    {
+        ListOfQEL_Geometry3d_ptr refs;
+        refs.Append(QEL_Geometry3d_ptr(reference));
+        ListOfQEL_Geometry3d_ptr objects;
+        objects.Append(QEL_Geometry3d_ptr(mesh));
+        op.setReferenceObjects(refs);
+        op.setGeometryObjects(objects);
+    }
+};
+
+BoundMesh& boundMesh()
+{
+    static BoundMesh scene;
+    return scene;
+}
+
+void BM_ImpactProjectMesh(benchmark::State& state)
+{
+    BoundMesh& scene = boundMesh();
+    for (auto _ : state) {
+        scene.op.project();
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = static_cast<double>(scene.mesh->getVertexCount());
+}
+
+void BM_EvaluateAtBoundParameters(benchmark::State& state)
+{
+    BoundMesh& scene = boundMesh();
+    const QEL_ListOfDouble& a = qel_detail::ImpactOperatorAccess::paramU(scene.op, 0);
+    const QEL_ListOfDouble& b = qel_detail::ImpactOperatorAccess::paramV(scene.op, 0);
+    const QEL_Interval du = scene.reference->getDomain(QEL_PARAM_U);
+    const QEL_Interval dv = scene.reference->getDomain(QEL_PARAM_V);
+    for (auto _ : state) {
+        double sum = 0;
+        for (size_t k = 0; k < a.size(); ++k) {
+            const QEL_Surface3dPoint p =
+                scene.reference->getSurfacePointAt(du.getValueAtBarycentricCoordinate(a[k]),
+                                                   dv.getValueAtBarycentricCoordinate(b[k]), 1, QEL_LIMIT_FROM_BELOW,
+                                                   QEL_LIMIT_FROM_BELOW);
+            sum += p.Position().z + p.Derivative(1, 0).x + p.Derivative(0, 1).y;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_ImpactBindSurfaces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainClosestPointsOnBoth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImpactRebindOneByMinDegree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImpactProjectMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateAtBoundParameters)->Unit(benchmark::kMillisecond);

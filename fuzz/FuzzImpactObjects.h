@@ -112,4 +112,46 @@ inline QEL_3dVector vector(FuzzInput& in)
     }
 }
 
+inline QEL_Geometry3d_ptr curved(FuzzInput& in)
+{
+    ListOfQEL_3dPoint points;
+    const size_t n = 2 + in.index(4);
+    for (size_t k = 0; k < n; ++k)
+        points.Append(nearPoint(in));
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d());
+    (void)c->createBezierCurve(points, QEL_Interval::Unit);
+    return QEL_Geometry3d_ptr(c);
+}
+
+inline QEL_Geometry3d_ptr bent(FuzzInput& in)
+{
+    MatrixOfQEL_3dPoint net(3, 3);
+    for (size_t k = 0; k < 9; ++k)
+        net[k] = QEL_3dPoint(static_cast<double>(k / 3), static_cast<double>(k % 3), 0) + (nearPoint(in) - QEL_3dPoint::Origin) * 0.3;
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d());
+    (void)s->createBezierSurface(net, QEL_Interval::Unit, QEL_Interval::Unit);
+    return QEL_Geometry3d_ptr(s);
+}
+
+inline QEL_Geometry3d_ptr anyObject(FuzzInput& in)
+{
+    switch (in.byte() % 5) {
+    case 0: return curved(in);
+    case 1: return bent(in);
+    case 2: return own(new QEL_Vertex3d(nearPoint(in)));
+    default: return object(in);
+    }
+}
+
+inline ListOfQEL_Geometry3d_ptr assortedObjects(FuzzInput& in)
+{
+    ListOfQEL_Geometry3d_ptr list;
+    const size_t n = in.index(5);
+    for (size_t k = 0; k < n; ++k)
+        list.Append(anyObject(in));
+    return list;
+}
+
 } // namespace impact_fuzz

@@ -97,24 +97,6 @@ bool QEL_ImpactOperator::run() { return apply(false); }
 
 bool QEL_ImpactOperator::project() { return apply(true); }
 
-bool QEL_ImpactOperator::apply(bool all)
-{
-    (void)all;
-    m_progress.RemoveAll(false);
-    if (m_referenceObjects.size() == 0) {
-        m_progress.Append(2);
-        return false;
-    }
-    if (m_geometryObjects.size() == 0) {
-        m_progress.Append(3);
-        return false;
-    }
-    // Not built yet: moving the bound objects (re-placing their points, refitting them and
-    // restoring their joins) waits for the apply driver; until then nothing moves.
-    m_affectedObjects.SetAll(false);
-    return false;
-}
-
 void QEL_ImpactOperator::setCropping(bool on)
 {
     if (!changes(m_cropping, on) || !on)

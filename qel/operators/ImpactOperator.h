@@ -165,6 +165,20 @@ private:
     void appendTrimSamples(size_t g, const QEL_FaceLoop_ptr& loop);
     void takeBoundParameterRanges(const QEL_ListOfSizeType& objects);
 
+    // Re-places the bound points of geometry object i on the references as they are now;
+    // instances for point lists, nets, polylines and meshes. Nothing is written when the
+    // container's point count is not the binding record's; false when any point was left as it was.
+    template <class Points, class Displacements>
+    bool apply_points(bool project, size_t i, Points& points, Displacements& displacements);
+    bool hasBindingRecord(size_t i, size_t n) const;
+    bool isMoving(bool project, size_t i) const;
+    // Whether the kernel leaves points of object i as they are, so that they must be loaded.
+    bool keepsPoints(size_t i) const;
+    void applyCurve(bool project, size_t i);
+    void applyFaceSamples(bool project, size_t i);
+    void applySurface(bool project, size_t i);
+    void applyTopologies(bool project);
+
     // Inputs, per reference and per geometry object, index-aligned with the object lists.
     ListOfQEL_Geometry3d_ptr m_referenceObjects;
     ListOfQEL_Curve3d_ptr m_referenceCurves;

@@ -6,6 +6,7 @@
 #include "qel/math/Line.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/ImpactOperator.h"
+#include "qel/operators/detail/ImpactPointAccess.h"
 #include "qel/utils/DistUtils.h"
 
 namespace {
@@ -34,19 +35,6 @@ struct Candidate {
     double distance = QEL_UNSET;
 
     void clearSides() { sides[0] = sides[1] = QEL_CURVE_NEITHER_END; }
-};
-
-// How the kernel reads the points of each container.
-template <class Points>
-struct PointAccess {
-    static size_t count(const Points& points) { return points.size(); }
-    static QEL_3dPoint at(const Points& points, size_t j) { return points[j]; }
-};
-
-template <>
-struct PointAccess<QEL_MeshAdapter> {
-    static size_t count(const QEL_MeshAdapter& mesh) { return mesh.size(); }
-    static QEL_3dPoint at(const QEL_MeshAdapter& mesh, size_t j) { return mesh[j]; }
 };
 
 } // namespace
@@ -264,7 +252,7 @@ void QEL_ImpactOperator::bind_points(size_t i, const Points& points, const ListO
                                      const ListOfListOfQEL_3dPoint& polylines, const ListOfMatrixOfQEL_3dPoint& nets,
                                      const ListOfQEL_BoundingCuboid& boxes)
 {
-    using Access = PointAccess<Points>;
+    using Access = qel_detail::ImpactPointAccess<Points>;
     const size_t n = Access::count(points);
     const size_t references = m_referenceObjects.size();
     QEL_ListOfSizeType& governing = m_pointReference[i];
