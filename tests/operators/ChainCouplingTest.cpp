@@ -283,6 +283,41 @@ TEST(ChainCoupling, UnlikeRailsCoupleThroughSections)
     }
 }
 
+TEST(ChainCoupling, SectionsTakeTheCrossingNearestTheirCandidate)
+{
+    // Rail 1, one degree-1 curve, crosses the plane x = 1 three times: at y = 6, about 4.67 and 2.
+    // The section through rail 0's break at (1, 0, 0) takes the nearest, (1, 2, 0), not the first
+    // along rail 1. Rail 1's corners (parameters 1/3 and 2/3) are its links; their sections miss
+    // rail 0.
+    QEL_Curve3dConnectOperator connect;
+    connect.setInputList(chain_test::polygon(
+        {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(2, 0, 0), QEL_3dPoint(3, 0, 0)}));
+    ASSERT_TRUE(connect.run());
+    ListOfQEL_Curve3d_ptr rails;
+    rails.Append(connect.getResult(0));
+    rails.Append(chain_test::pieces(
+        {{QEL_3dPoint(0, 6, 0), QEL_3dPoint(1.5, 6, 0), QEL_3dPoint(0, 2, 0), QEL_3dPoint(3, 2, 0)}})[0]);
+    ListOfQEL_ListOfDouble links(2);
+    QEL_ListOfDouble l;
+    connect.getResultLinkParameters(l, 0);
+    links.Append(l);
+    l = QEL_ListOfDouble();
+    l.Append(1.0 / 3.0);
+    l.Append(2.0 / 3.0);
+    links.Append(l);
+    ASSERT_LT(rails[1]->getPointAt(1.0 / 3.0).Dist(QEL_3dPoint(1.5, 6, 0)), 1e-12);
+    ListOfListOfQEL_3dPoint points;
+    ListOfQEL_ListOfDouble parameters;
+    qel_detail::autoCoupling(rails, links, qel_detail::AutoCouplingOptions(), points, parameters);
+    ASSERT_EQ(parameters.size(), 2u);
+    ASSERT_EQ(parameters[1].size(), 2u);
+    EXPECT_LT(points[0][0].Dist(QEL_3dPoint(1, 0, 0)), 1e-9);
+    EXPECT_LT(points[1][0].Dist(QEL_3dPoint(1, 2, 0)), 1e-6);
+    EXPECT_LT(points[1][1].Dist(QEL_3dPoint(2, 2, 0)), 1e-6);
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_LT(rails[1]->getPointAt(parameters[1][k]).Dist(points[1][k]), 1e-9);
+}
+
 TEST(ChainCoupling, FewerThanTwoChainsOrNoCandidatesGiveEmptyLists)
 {
     QEL_DuctSurfaceCreator duct;

@@ -7,6 +7,7 @@
 #include "qel/math/Plane.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/detail/ChainCoupling.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"
 
 namespace qel_detail {
@@ -14,8 +15,6 @@ namespace qel_detail {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-// Samples of the sign search along a chain.
-constexpr std::size_t SECTION_SAMPLES = 64;
 
 // The first derivative across a strip, for the section correction; curves have none.
 bool crossDirection(QEL_Curve3d_ptr const&, double, QEL_3dVector&) { return false; }
@@ -27,49 +26,18 @@ bool crossDirection(QEL_Strip_ptr const& strip, double t, QEL_3dVector& c)
     return isFinitePoint(c, 3) && c.Length() > 0.0;
 }
 
-// Not built yet: the library's plane and curve intersection (intersection utilities); meanwhile
-// the first sign change of the signed distance over uniform samples, refined by bisection.
+// The crossing of the section plane with a chain nearest the plane's origin.
 bool planeIntersection(QEL_3dPoint const& origin, QEL_3dVector const& normal, QEL_Curve3d_ptr const& curve,
                        QEL_3dPoint& x, double& t)
 {
-    if (!isFinitePoint(normal, 3) || !(normal.Length() > 0.0) || !isFinitePoint(origin, 3))
+    if (curve.IsNull() || !isFinitePoint(normal, 3) || !(normal.Length() > 0.0) || !isFinitePoint(origin, 3))
         return false;
-    const QEL_Plane plane(origin, normal);
-    const QEL_Interval d = curve->getDomain();
-    auto distance = [&](double s) {
-        const QEL_3dPoint p = curve->getPointAt(s);
-        return isFinitePoint(p, 3) ? plane.getSignedDistanceTo(p) : QEL_UNSET;
-    };
-    double a = d.getMin();
-    double fa = distance(a);
-    for (std::size_t k = 1; k <= SECTION_SAMPLES; ++k) {
-        const double b = k == SECTION_SAMPLES ? d.getMax() : d.getMin() + (d.getMax() - d.getMin()) * k / SECTION_SAMPLES;
-        const double fb = distance(b);
-        if (fa != QEL_UNSET && fb != QEL_UNSET && std::isfinite(fa) && std::isfinite(fb) &&
-            ((fa <= 0.0 && fb >= 0.0) || (fa >= 0.0 && fb <= 0.0))) {
-            double lo = a;
-            double hi = b;
-            double flo = fa;
-            for (int it = 0; it < 60 && hi > lo; ++it) {
-                const double mid = 0.5 * (lo + hi);
-                const double fm = distance(mid);
-                if (fm == QEL_UNSET)
-                    break;
-                if ((flo <= 0.0) == (fm <= 0.0)) {
-                    lo = mid;
-                    flo = fm;
-                } else {
-                    hi = mid;
-                }
-            }
-            t = 0.5 * (lo + hi);
-            x = curve->getPointAt(t);
-            return isFinitePoint(x, 3);
-        }
-        a = b;
-        fa = fb;
-    }
-    return false;
+    double s = QEL_UNSET;
+    if (!QEL_DistUtils::intersectionPoint(QEL_Plane(origin, normal), curve, x, &s) || !isFinitePoint(x, 3) ||
+        s == QEL_UNSET || !std::isfinite(s))
+        return false;
+    t = s;
+    return true;
 }
 
 double angleBetween(QEL_3dVector const& a, QEL_3dVector const& b)
