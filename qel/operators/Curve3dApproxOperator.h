@@ -13,6 +13,7 @@ class QEL_NurbsCurve3d;
 class QEL_NurbsCurve3d_ptr;
 class ListOfQEL_NurbsCurve3d_ptr;
 class ListOfQEL_Strip_ptr;
+class QEL_CurveOnSurface3d_ptr;
 
 namespace qel_detail {
 struct Curve3dApproxTraits : CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint> {
@@ -110,6 +111,19 @@ public:
                                   double methodParameter, double tolerance);
     static bool sameParameterFlow(ListOfQEL_Strip_ptr const& strips, QEL_ApproxUtils::DiscretisationMethod method,
                                   double methodParameter, double tolerance);
+    // A cubic NURBS curve on uniform knots within tolerance (0 or less: one fit), between minSpans
+    // and maxSpans (0: no limit) spans. A uniform cubic comes back as itself, a Bezier piece of
+    // lower degree raised, a polyline exactly as a cubic; these leave outputs 3 to 7 alone, which
+    // otherwise describe the best fit. Misses relax the weights (in place), then add spans, until
+    // historyCount span increases fail to improve by 1 % of the tolerance.
+    static void createUniformCubicSpline(QEL_Curve3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
+                                         QEL_3dPoint& pointOnInput, QEL_3dPoint& pointOnResult,
+                                         double& parameterOnInput, double& parameterOnResult, size_t minSpans,
+                                         size_t maxSpans, int historyCount, QEL_ApproxUtils::DiscretisationMethod method,
+                                         double methodParameter, size_t divisions, size_t iterations, bool compensation,
+                                         bool preserveBorderTangent, bool vanishBorder2ndDerivative, double tolerance,
+                                         QEL_ApproxUtils::Weight& weights);
+
     // The smallest seam continuity; -1 for an empty list or one holding an empty pointer.
     static int getMinSeamContinuity(ListOfQEL_Curve3d_ptr const& curves);
     static int getMinSeamContinuity(ListOfQEL_NurbsCurve3d_ptr const& curves);
