@@ -102,23 +102,26 @@ QEL_Curve3d_ptr cubicPolyline(ListOfQEL_3dPoint const& P, QEL_Interval const& do
 {
     const size_t N = P.size();
     const size_t spans = 3 * N - 5;
-    QEL_ListOfDouble breakpoints;
+    QEL_ListOfDouble breakpoints(spans + 1);
     breakpoints.Append(domain.getMin());
     const double step = domain.getLength() / static_cast<double>(spans);
     for (size_t i = 1; i < spans; ++i)
         breakpoints.Append(breakpoints[i - 1] + step);
     breakpoints.Append(domain.getMax());
-    QEL_NurbsCurve3d_ptr curve;
-    curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, breakpoints, false), false));
-    if (curve->getControlPointCount() != 3 * N - 2)
+    // Breakpoints that rounding has run together give no curve.
+    const QEL_KnotVector knots(3, breakpoints, false);
+    if (!knots.isValid(false) || knots.getControlPointCount() != 3 * N - 2)
         return QEL_Curve3d_ptr();
-    curve->setControlPoint(0, P[0]);
-    curve->setControlPoint(1, (2.0 * P[0] + P[1]) / 3.0);
+    ListOfQEL_3dPoint C(3 * N - 2);
+    C.Append(P[0]);
+    C.Append((2.0 * P[0] + P[1]) / 3.0);
     for (size_t i = 1; i + 1 < N; ++i)
-        for (size_t j = 3 * i - 1; j <= 3 * i + 1; ++j)
-            curve->setControlPoint(j, P[i]);
-    curve->setControlPoint(3 * N - 4, (2.0 * P[N - 1] + P[N - 2]) / 3.0);
-    curve->setControlPoint(3 * N - 3, P[N - 1]);
+        for (int j = 0; j < 3; ++j)
+            C.Append(P[i]);
+    C.Append((2.0 * P[N - 1] + P[N - 2]) / 3.0);
+    C.Append(P[N - 1]);
+    QEL_NurbsCurve3d_ptr curve;
+    curve.Create(new QEL_NurbsCurve3d(knots, &C, nullptr));
     return QEL_Curve3d_ptr(curve);
 }
 
