@@ -127,6 +127,21 @@ TEST(Curve3dApproxUniformSpline, Shortcuts)
         }
     }
 
+    // A closed cubic whose seam is only C1 is fitted on periodic uniform knots, closed.
+    QEL_KnotVector cycled(3, 11, QEL_Interval(0, 8), false);
+    ASSERT_TRUE(cycled.cycleKnotVector(1));
+    const QEL_NurbsCurve3d_ptr seamC1 = approx_test::nurbs(
+        cycled, {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {2, 3, 1}, {1, 4, 0}, {-1, 4, 1}, {-2, 3, 0}, {-2, 1, 1},
+                 {-1, -1, 0}, {0, 0, 0}, {1, 0, 0}});
+    ASSERT_EQ(seamC1->getSeamContinuity(1.490116119385e-8), 1);
+    Settings closedSet;
+    closedSet.minSpans = 4;
+    const Spline closed = spline(QEL_Curve3d_ptr(seamC1), closedSet);
+    ASSERT_TRUE(isUniformCubic(closed.nurbs()));
+    EXPECT_NE(closed.result.DataPtr(), seamC1.DataPtr());
+    EXPECT_TRUE(closed.result->isClosed(1e-9));
+    EXPECT_NEAR((closed.onInput - closed.onResult).Length(), closed.deviation, 1e-12);
+
     // A quadratic Bezier piece is raised with its shape kept; with two spans asked it is fitted.
     const QEL_Curve3d_ptr bezier(
         approx_test::nurbs(approx_test::knots(2, {0, 1}, {2, 2}), {{0, 0, 0}, {1, 2, 0}, {3, 0, 1}}));
