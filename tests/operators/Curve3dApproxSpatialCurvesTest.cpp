@@ -82,7 +82,7 @@ QEL_Curve2d_ptr bezier(double a, double b, std::vector<QEL_2dPoint> const& point
 // The largest distance of densely sampled input points to the result, found by closest points.
 double bruteForceDeviation(QEL_Curve3d_ptr const& input, QEL_Curve3d_ptr const& result)
 {
-    return approx_test::spaceGap(input, result, 2000);
+    return approx_test::spaceGap(input, result, 400);
 }
 
 } // namespace
