@@ -6,6 +6,7 @@
 
 #include "ApproxTestCurves.h"
 #include "ApproxTestSurfaces.h"
+#include "support/TestSurfaces.h"
 #include "qel/curves/Clothoid.h"
 #include "qel/curves/CompositeCurve.h"
 #include "qel/math/Unset.h"
@@ -239,11 +240,56 @@ TEST(Curve3dApproxSpatialCurves, PieceDegreeAndSpans)
         EXPECT_EQ(r.nurbs()->getSpanCount(), k.expectedSpans);
         EXPECT_NEAR(r.deviation, bruteForceDeviation(QEL_Curve3d_ptr(c), r.result), 0.05 * r.deviation + 1e-12);
     }
-    // The short form meets its tolerance on the same curve.
+}
+
+// The short form meets its tolerance by one adaptive search.
+TEST(Curve3dApproxSpatialCurves, ShortForm)
+{
+    const QEL_CurveOnSurface3d_ptr c =
+        on(bezier(0, 1, {{0.1, 0.1}, {0.4, 0.8}, {0.6, 0.1}, {0.9, 0.7}}), wavy());
     QEL_Curve3d_ptr result;
     double deviation = 0.0;
-    QEL_Curve3dApproxOperator::createSpatialCurve(c, result, deviation, 1e-5);
+    QEL_Curve3dApproxOperator::createSpatialCurve(c, result, deviation, 1e-4);
     ASSERT_TRUE(result.IsValid());
-    EXPECT_LE(deviation, 1e-5);
-    EXPECT_LE(bruteForceDeviation(QEL_Curve3d_ptr(c), result), 1e-5);
+    EXPECT_LE(deviation, 1e-4);
+    EXPECT_LE(bruteForceDeviation(QEL_Curve3d_ptr(c), result), 1e-4);
+}
+
+// A piece that yields no curve, by either way of fitting, is missing from the result, which then
+// reports the largest double; the first piece still makes the result, and a lone failing piece
+// gives none.
+TEST(Curve3dApproxSpatialCurves, MissingPieceReportsLargestDeviation)
+{
+    // The plane z = 0, whose evaluation gives NaN beyond u = 0.55.
+    const QEL_Surface3d_ptr torn = qel_test::adopt<QEL_Surface3d_ptr>(
+        new qel_test::TestSurface([](std::size_t a, std::size_t b, double u, double, double* out) {
+            const double nan = std::nan("");
+            out[0] = u > 0.55 ? nan : (a == 0 && b == 0 ? u : (a == 1 && b == 0 ? 1.0 : 0.0));
+            out[1] = u > 0.55 ? nan : (a == 0 && b == 0 ? 0.0 : (a == 0 && b == 1 ? 1.0 : 0.0));
+            out[2] = u > 0.55 ? nan : 0.0;
+        }));
+    // Two Bezier pieces meeting with a kink at t = 1: u up to 0.5, then from 0.6 on.
+    const QEL_Curve2d_ptr g(planar(knots(3, {0, 1, 2}, {3, 3, 3}), {{0.1, 0.1},
+                                                                   {0.2, 0.3},
+                                                                   {0.4, 0.3},
+                                                                   {0.5, 0.5},
+                                                                   {0.6, 0.6},
+                                                                   {0.8, 0.6},
+                                                                   {0.9, 0.9}}));
+    const QEL_CurveOnSurface3d_ptr c = on(g, torn);
+    ASSERT_TRUE(c->isValid());
+    // Adaptively, and by one fit per piece (degree and span count without room).
+    Settings single;
+    single.degree = 3;
+    single.spans = 1;
+    for (const Spatial& r : {spatial(c), spatial(QEL_Curve3d_ptr(c)), spatial(c, single)}) {
+        ASSERT_TRUE(r.nurbs().IsValid());
+        EXPECT_TRUE(r.nurbs()->getDomain().isEqual(QEL_Interval(0, 1), 1e-12));
+        EXPECT_EQ(r.deviation, DBL_MAX);
+        EXPECT_EQ(r.onInput, QEL_3dPoint::Unset);
+        EXPECT_TRUE(isUnset(r.tResult));
+    }
+    const QEL_CurveOnSurface3d_ptr beyond =
+        on(bezier(0, 1, {{0.6, 0.1}, {0.7, 0.3}, {0.8, 0.3}, {0.9, 0.5}}), torn);
+    EXPECT_TRUE(spatial(beyond).isEmptyResult());
 }
