@@ -1,7 +1,7 @@
 // Uniform cubic splines and spatial curves on inputs and settings from the fuzzer's bytes: NURBS
 // curves of degree 1 to 3 (polylines among them), curves on NURBS surfaces with NURBS, polyline
 // or clothoid parameter curves, and chains of those. Nothing may crash. A uniform spline is the
-// input itself or a cubic, uniform when its knots are of moderate size; a spatial curve is a
+// input itself or a cubic, its spans of one length when its knots are of moderate size; a spatial curve is a
 // NURBS curve, and an empty one reports deviation 0 with unset points and parameters.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
@@ -48,6 +48,20 @@ bool moderateKnots(QEL_KnotVector const& K)
     return std::isfinite(size) && size < 1e6 && d.getLength() > 1e-3;
 }
 
+// All spans of one length. (isUniform also asks for single outer knots, which a periodic knot
+// vector of few spans, cycled to a lower seam continuity, does not have.)
+bool equalSpans(QEL_KnotVector const& K)
+{
+    QEL_ListOfDouble breaks;
+    if (!K.getSpanVector(breaks) || breaks.size() < 2)
+        return false;
+    const double h = (breaks[breaks.size() - 1] - breaks[0]) / static_cast<double>(breaks.size() - 1);
+    for (size_t i = 0; i + 1 < breaks.size(); ++i)
+        if (!(std::fabs(breaks[i + 1] - breaks[i] - h) <= h * 1e-6))
+            return false;
+    return true;
+}
+
 void fuzzUniformSpline(FuzzInput& in, bool wild)
 {
     const QEL_NurbsCurve3d_ptr input = spaceCurve(in, wild);
@@ -73,7 +87,7 @@ void fuzzUniformSpline(FuzzInput& in, bool wild)
     FUZZ_CHECK(cubic.IsValid());
     FUZZ_CHECK(cubic->getDegree() == 3);
     if (input->isValid() && moderateKnots(input->getKnotVector()))
-        FUZZ_CHECK(cubic->getKnotVector().isUniform());
+        FUZZ_CHECK(equalSpans(cubic->getKnotVector()));
 }
 
 QEL_Surface3d_ptr surface(FuzzInput& in, bool wild)
