@@ -9,6 +9,8 @@
 #include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/utils/CreationUtils.h"
 
+#include "RingOfStrips.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,28 +21,7 @@
 
 namespace {
 
-ListOfQEL_Strip_ptr strips(std::size_t n)
-{
-    ListOfQEL_Strip_ptr list;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double a = 6.283185307179586 * double(i + n - 1) / double(n), b = 6.283185307179586 * double(i) / double(n);
-        const QEL_3dPoint A(std::cos(a), std::sin(a), 0.0), B(std::cos(b), std::sin(b), 0.0);
-        const QEL_3dVector lift(0, 0, 0.15);
-        ListOfQEL_3dPoint points;
-        points.Append(A);
-        points.Append(A + (B - A) / 3.0 + lift);
-        points.Append(B + (A - B) / 3.0 + lift);
-        points.Append(B);
-        QEL_NurbsCurve3d_ptr curve;
-        curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, QEL_Interval::Unit), &points, nullptr));
-        QEL_Strip_ptr strip;
-        strip.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(curve),
-                                           -0.3 * (A + 0.5 * (B - A) - QEL_3dPoint::Origin) + QEL_3dVector(0, 0, 0.1)));
-        strip->setCrossDerivativeDepth(2);
-        list.Append(strip);
-    }
-    return list;
-}
+ListOfQEL_Strip_ptr strips(std::size_t n) { return ringOfStrips(n, 2); }
 
 bool blend(ListOfQEL_Strip_ptr const& list, ListOfQEL_Surface3d_ptr& result)
 {

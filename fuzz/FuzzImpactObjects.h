@@ -30,6 +30,14 @@ inline QEL_Geometry3d_ptr frozenMesh()
 
 inline QEL_3dPoint point(FuzzInput& in) { return QEL_3dPoint(in.number(), in.number(), in.number()); }
 
+// Small coordinates mostly, so that points and references meet.
+inline QEL_3dPoint nearPoint(FuzzInput& in)
+{
+    const auto c = [&in]() { return in.byte() < 230 ? (in.byte() % 41 - 20) / 10.0 : in.number(); };
+    const double x = c(), y = c(), z = c();
+    return QEL_3dPoint(x, y, z);
+}
+
 // Mostly grid values in [0, 1], now and then any number.
 inline double gridValue(FuzzInput& in)
 {

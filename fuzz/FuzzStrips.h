@@ -16,16 +16,24 @@ inline QEL_3dPoint fuzzPoint3(FuzzInput& in) { return QEL_3dPoint(in.number(), i
 
 inline double fuzzMagnitude(QEL_3dPoint const& p) { return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}); }
 
+// The control points of a Bezier curve of the degree from a to b, the inner ones made by point().
+template <class MakePoint>
+ListOfQEL_3dPoint fuzzBezierPoints(QEL_3dPoint const& a, QEL_3dPoint const& b, size_t degree, MakePoint point)
+{
+    ListOfQEL_3dPoint points;
+    points.Append(a);
+    for (size_t i = 1; i < degree; ++i)
+        points.Append(point());
+    points.Append(b);
+    return points;
+}
+
 // A cylinder strip on a Bezier curve of degree 1 to 5 from a to b (sometimes rational with any
 // weights, on a domain of length 1 to 3), its cross vector from the bytes.
 inline QEL_Strip_ptr fuzzBezierStrip(FuzzInput& in, QEL_3dPoint const& a, QEL_3dPoint const& b)
 {
     const size_t degree = 1 + in.index(5);
-    ListOfQEL_3dPoint points;
-    points.Append(a);
-    for (size_t i = 1; i < degree; ++i)
-        points.Append(fuzzPoint3(in));
-    points.Append(b);
+    const ListOfQEL_3dPoint points = fuzzBezierPoints(a, b, degree, [&] { return fuzzPoint3(in); });
     QEL_ListOfDouble weights;
     const bool rational = in.byte() % 4 == 0;
     for (size_t i = 0; rational && i <= degree; ++i)

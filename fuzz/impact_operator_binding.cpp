@@ -15,14 +15,6 @@ using Access = qel_detail::ImpactOperatorAccess;
 
 constexpr size_t UNBOUND = static_cast<size_t>(-2);
 
-// Small coordinates mostly, so that points and references meet.
-QEL_3dPoint nearPoint(FuzzInput& in)
-{
-    const auto c = [&in]() { return in.byte() < 230 ? (in.byte() % 41 - 20) / 10.0 : in.number(); };
-    const double x = c(), y = c(), z = c();
-    return QEL_3dPoint(x, y, z);
-}
-
 QEL_Geometry3d_ptr curved(FuzzInput& in)
 {
     ListOfQEL_3dPoint points;

@@ -63,6 +63,15 @@ public:
     bool run() override;
     bool project();
 
+    // Exchanges references for others (edited copies, say) without rebinding: the objects bound
+    // to an exchanged one are marked and move on the next run. Stops at the first pair that fails;
+    // the pairs before it stay exchanged.
+    bool replaceReferenceObjects(const ListOfQEL_Geometry3d_ptr& oldReferences,
+                                 const ListOfQEL_Geometry3d_ptr& newReferences);
+    // Exchanges the whole list, first mapping the bound region of a single reference onto the
+    // new one by the parameter scale, shift, reflection, orientation and keep-ratio settings.
+    bool replaceReferenceObjects(const ListOfQEL_Geometry3d_ptr& newReferences);
+
     void setCropping(bool on);
     void setControlPointMode(bool on);
     void setExtensionUsage(bool on);

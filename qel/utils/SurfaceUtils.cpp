@@ -5,6 +5,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/MultiBlendCreator.h"
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceUtils.h"
@@ -351,11 +352,17 @@ bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool preserveBorder, double 
     return true;
 }
 
-QEL_Surface3d_ptr surfaceFromCurves(ListOfQEL_Curve3d_ptr&)
+QEL_Surface3d_ptr surfaceFromCurves(ListOfQEL_Curve3d_ptr& curves)
 {
-    // Not built yet: QEL_MultiBlendCreator (input curves, single, cross variation, continuity
-    // 0, 0, 0, 0, run, first result).
-    return QEL_Surface3d_ptr();
+    QEL_MultiBlendCreator creator;
+    creator.setInputCurves(curves);
+    creator.setSingle(true);
+    creator.setCrossVariation(true);
+    creator.setContinuity(QEL_ListOfInt(4, 0));
+    if (!creator.run())
+        return QEL_Surface3d_ptr();
+    const ListOfQEL_Surface3d_ptr result = creator.getResult();
+    return result.size() > 0 ? result[0] : QEL_Surface3d_ptr();
 }
 
 } // namespace QEL_SurfaceUtils

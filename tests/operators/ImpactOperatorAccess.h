@@ -53,6 +53,15 @@ struct qel_detail::ImpactOperatorAccess {
     static double minDistance(const Op& o, size_t i) { return o.m_minDistance[i]; }
     static double maxDistance(const Op& o, size_t i) { return o.m_maxDistance[i]; }
     static const QEL_ListOfSizeType& usedReferences(const Op& o, size_t i) { return o.m_usedReferences[i]; }
+
+    // What an exchange of references writes.
+    static const ListOfQEL_Geometry3d_ptr& referenceObjects(const Op& o) { return o.m_referenceObjects; }
+    static const QEL_ListOfBool& affectedObjects(const Op& o) { return o.m_affectedObjects; }
+    static const QEL_Transformation1d& parameterMap1d(const Op& o) { return o.m_parameterTransformation1d; }
+    static const QEL_Transformation2d& parameterMap2d(const Op& o) { return o.m_parameterTransformation2d; }
+    static bool flipSide(const Op& o) { return o.m_flipSide; }
+    static void setBoundRange(Op& o, int d, const QEL_Interval& range) { o.m_boundParameterRanges[d] = range; }
+
     static const QEL_Interval& boundRange(const Op& o, int d) { return o.m_boundParameterRanges[d]; }
     static const ListOfQEL_3dVector& referenceNormals(const Op& o) { return o.m_referenceNormals; }
     static const ListOfQEL_2dPoint& trimSamples(const Op& o, size_t i) { return o.m_trimSamples[i]; }

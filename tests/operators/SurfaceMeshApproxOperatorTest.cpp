@@ -446,7 +446,7 @@ TEST(SurfaceMeshApproxOperator, TheoreticalSurfaceExtendsTheFitOnItsOwnGraph)
     EXPECT_GT(std::fmax(lo[0], hi[0]), 2.05);
 }
 
-TEST(SurfaceMeshApproxOperator, BoundaryVariantSkipsExtrapolationAndGivesNoRaisedSurface)
+TEST(SurfaceMeshApproxOperator, BoundaryVariantSkipsExtrapolationAndRaisesByTheBoundaryFill)
 {
     QEL_SurfaceMeshApproxOperator op;
     op.setInputMesh(graph(4, saddle));
@@ -462,8 +462,12 @@ TEST(SurfaceMeshApproxOperator, BoundaryVariantSkipsExtrapolationAndGivesNoRaise
             ASSERT_TRUE(s->getControlPoint(i, j, p));
             EXPECT_TRUE(isGridCorner(p, saddle));
         }
-    // Surfaces from the boundary curves are not made yet: a raised degree has no surface.
+    // A raised degree fills the four boundary curves, fitted sides around a saddle of height
+    // 0.8: close to the saddle.
     op.setMinMaxDegree(2, 2);
-    EXPECT_FALSE(op.run());
-    EXPECT_EQ(op.getResult().operator->(), s.operator->());
+    ASSERT_TRUE(op.run());
+    const QEL_NurbsSurface3d_ptr raised = nurbs(op.getResult());
+    ASSERT_FALSE(raised.IsNull());
+    EXPECT_NE(raised.operator->(), s.operator->());
+    EXPECT_LT(graphError(raised, saddle), 0.02);
 }

@@ -135,6 +135,39 @@ TEST(SurfaceUtils, FailureOutputs)
     EXPECT_TRUE(QEL_SurfaceUtils::surfaceFromCurves(curves).IsNull());
 }
 
+// Four straight sides of the unit square, given in any order and orientation: one patch with
+// the square's corners as its domain corners, flat inside.
+TEST(SurfaceUtils, SurfaceFromCurvesFillsTheSquare)
+{
+    const QEL_3dPoint P[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    ListOfQEL_Curve3d_ptr curves;
+    for (int i : {2, 0, 3, 1}) {
+        QEL_Curve3d_ptr side;
+        side.Create(i % 2 ? new QEL_NurbsCurve3d(P[(i + 1) % 4], P[i], QEL_Interval(0.0, 1.0))
+                          : new QEL_NurbsCurve3d(P[i], P[(i + 1) % 4], QEL_Interval(0.0, 1.0)));
+        curves.Append(side);
+    }
+    const QEL_Surface3d_ptr s = QEL_SurfaceUtils::surfaceFromCurves(curves);
+    ASSERT_TRUE(s.IsValid());
+    const QEL_Interval u = s->getDomain(QEL_PARAM_U);
+    const QEL_Interval v = s->getDomain(QEL_PARAM_V);
+    const QEL_3dPoint corners[4] = {s->getPointAt(u[0], v[0]), s->getPointAt(u[1], v[0]), s->getPointAt(u[1], v[1]),
+                                    s->getPointAt(u[0], v[1])};
+    for (auto const& p : P) {
+        double nearest = 1e300;
+        for (auto const& c : corners)
+            nearest = std::fmin(nearest, c.Dist(p));
+        EXPECT_LE(nearest, 1e-9);
+    }
+    for (double a : {0.25, 0.5, 0.75})
+        for (double b : {0.25, 0.5, 0.75})
+            EXPECT_NEAR(s->getPointAt(u.getValueAtBarycentricCoordinate(a), v.getValueAtBarycentricCoordinate(b)).z,
+                        0.0, 1e-12);
+    // Three sides leave the loop open: no surface.
+    curves.RemoveEnd();
+    EXPECT_TRUE(QEL_SurfaceUtils::surfaceFromCurves(curves).IsNull());
+}
+
 TEST(SelectionUtils, RefusalsAndNormalDrops)
 {
     const QEL_Surface3d_ptr s = plane();
