@@ -13,6 +13,7 @@ class QEL_NurbsCurve3d;
 class QEL_NurbsCurve3d_ptr;
 class ListOfQEL_NurbsCurve3d_ptr;
 class ListOfQEL_Strip_ptr;
+class QEL_CurveOnSurface3d_ptr;
 
 namespace qel_detail {
 struct Curve3dApproxTraits : CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint> {
@@ -110,6 +111,48 @@ public:
                                   double methodParameter, double tolerance);
     static bool sameParameterFlow(ListOfQEL_Strip_ptr const& strips, QEL_ApproxUtils::DiscretisationMethod method,
                                   double methodParameter, double tolerance);
+    // A NURBS curve in space for a curve on a surface, a chain of them, or any curve with an exact
+    // NURBS form, with knots where the parameter curves have theirs and the joints their true
+    // continuity. The knot vector is split at its C0 knots; each piece is fitted within tolerance
+    // (adaptively, raising the degree up to the raise limit, while degree or spans have room) and
+    // the pieces joined. Outputs 3 to 7 give the largest deviation of the pieces and where it
+    // occurs; the largest double when a piece is missing from the result, and 0 with unset
+    // points when there is no result. An unsplit input keeps the direction check mode set on it.
+    static void createSpatialCurve(QEL_Curve3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
+                                   QEL_3dPoint& pointOnInput, QEL_3dPoint& pointOnResult, double& parameterOnInput,
+                                   double& parameterOnResult, size_t degree, size_t degreeCap, size_t defaultRaiseLimit,
+                                   size_t spans, size_t maxSpans, size_t defaultSpanBound, int historyCount,
+                                   bool refineSpans, QEL_ApproxUtils::DiscretisationMethod method,
+                                   double methodParameter, size_t divisions, size_t iterations, bool compensation,
+                                   double tolerance, double secondTolerance, double smoothing);
+    // The same for one curve on a surface, whose pieces are rebuilt on its surface; a NURBS-like
+    // curve comes back as its NURBS form.
+    static void createSpatialCurve(QEL_CurveOnSurface3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
+                                   QEL_3dPoint& pointOnInput, QEL_3dPoint& pointOnResult, double& parameterOnInput,
+                                   double& parameterOnResult, size_t degree, size_t degreeCap, size_t defaultRaiseLimit,
+                                   size_t spans, size_t maxSpans, size_t defaultSpanBound, int historyCount,
+                                   bool refineSpans, QEL_ApproxUtils::DiscretisationMethod method,
+                                   double methodParameter, size_t divisions, size_t iterations, bool compensation,
+                                   double tolerance, double secondTolerance, double smoothing);
+    // One adaptive fit on the curve's fit knot vector (degree up to 5, 100 spans). result is
+    // replaced only by a fit; deviation is the largest double when none succeeds. An empty curve
+    // leaves both as they were.
+    static void createSpatialCurve(QEL_CurveOnSurface3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
+                                   double tolerance);
+
+    // A cubic NURBS curve on uniform knots within tolerance (0 or less: one fit), between minSpans
+    // and maxSpans (0: no limit) spans. A uniform cubic comes back as itself, a Bezier piece of
+    // lower degree raised, a polyline exactly as a cubic; these leave outputs 3 to 7 alone, which
+    // otherwise describe the best fit. Misses relax the weights (in place), then add spans, until
+    // historyCount span increases fail to improve by 1 % of the tolerance.
+    static void createUniformCubicSpline(QEL_Curve3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
+                                         QEL_3dPoint& pointOnInput, QEL_3dPoint& pointOnResult,
+                                         double& parameterOnInput, double& parameterOnResult, size_t minSpans,
+                                         size_t maxSpans, int historyCount, QEL_ApproxUtils::DiscretisationMethod method,
+                                         double methodParameter, size_t divisions, size_t iterations, bool compensation,
+                                         bool preserveBorderTangent, bool vanishBorder2ndDerivative, double tolerance,
+                                         QEL_ApproxUtils::Weight& weights);
+
     // The smallest seam continuity; -1 for an empty list or one holding an empty pointer.
     static int getMinSeamContinuity(ListOfQEL_Curve3d_ptr const& curves);
     static int getMinSeamContinuity(ListOfQEL_NurbsCurve3d_ptr const& curves);
