@@ -2,6 +2,7 @@
 
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/Curve3dConnectOperator.h"
+#include "qel/operators/detail/MultiBlendStripPreparation.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/utils/CreationUtils.h"
 
@@ -135,12 +136,7 @@ bool QEL_MultiBlendCreator::run()
         return false;
 
     QEL_Curve3dConnectOperator connect;
-    connect.setInputList(m_inputStrips);
-    connect.setMaxDist(m_distanceTolerance);
-    connect.setMaxAngle(m_angleTolerance);
-    connect.setConnectResult(true);
-    connect.setConcatenateChains(true);
-    if (!connect.run())
+    if (!qel_detail::chainStrips(connect, m_inputStrips, m_distanceTolerance, m_angleTolerance))
         return false;
 
     RunState state;

@@ -8,6 +8,7 @@
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/Curve3dConnectOperator.h"
+#include "qel/operators/detail/MultiBlendStripPreparation.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/MeasureUtils.h"
@@ -133,12 +134,7 @@ void QEL_MultiBlendCreator::updateSelection(
     if (strips.size() == 0)
         return;
     QEL_Curve3dConnectOperator connect;
-    connect.setInputList(strips);
-    connect.setMaxDist(maxDist);
-    connect.setMaxAngle(maxAngle);
-    connect.setConnectResult(true);
-    connect.setConcatenateChains(true);
-    if (!connect.run())
+    if (!qel_detail::chainStrips(connect, strips, maxDist, maxAngle))
         return;
 
     const QEL_ListOfBool givenInvert(invert);

@@ -228,6 +228,17 @@ void completeChain(ListOfQEL_Strip_ptr const& chain, ListOfQEL_Strip_ptr& result
 
 } // namespace
 
+bool chainStrips(QEL_Curve3dConnectOperator& connect, ListOfQEL_Strip_ptr const& strips, double maxDist,
+                 double maxAngle)
+{
+    connect.setInputList(strips);
+    connect.setMaxDist(maxDist);
+    connect.setMaxAngle(maxAngle);
+    connect.setConnectResult(true);
+    connect.setConcatenateChains(true);
+    return connect.run();
+}
+
 void prepareStrips(ListOfQEL_Strip_ptr const& strips, double maxDist, double maxAngle, ListOfQEL_Strip_ptr& result,
                    ListOfQEL_3dPoint& gapPoints)
 {
@@ -238,12 +249,7 @@ void prepareStrips(ListOfQEL_Strip_ptr const& strips, double maxDist, double max
         if (strips[i].IsNull() || !strips[i]->isValid())
             return;
     QEL_Curve3dConnectOperator connect;
-    connect.setInputList(strips);
-    connect.setMaxDist(maxDist);
-    connect.setMaxAngle(maxAngle);
-    connect.setConnectResult(true);
-    connect.setConcatenateChains(true);
-    if (!connect.run())
+    if (!chainStrips(connect, strips, maxDist, maxAngle))
         return;
     const std::size_t k = connect.getResultCatenaCount();
     std::vector<ListOfQEL_Strip_ptr> chains(k);

@@ -6,7 +6,14 @@
 #include "qel/math/3dPoint.h"
 #include "qel/surfacecurves/Strip.h"
 
+class QEL_Curve3dConnectOperator;
+
 namespace qel_detail {
+
+// Chains the strips into connected, concatenated catenas (the multi-blend's one way of finding its
+// holes and sides); false when the operator fails.
+bool chainStrips(QEL_Curve3dConnectOperator& connect, ListOfQEL_Strip_ptr const& strips, double maxDist,
+                 double maxAngle);
 
 // The four sides of a four-sided fill from boundary strips: chains them, completes missing sides
 // from the given ones, or, where that is impossible, leaves the result empty and writes the
