@@ -251,23 +251,29 @@ void QEL_DuctSurfaceCreator::setInputLimits(ListOfQEL_3dPoint const& start, List
     m_settings.inputLimits[1] = end;
 }
 
-void QEL_DuctSurfaceCreator::setAbsoluteCrown(bool on, double height)
+namespace {
+
+// A crown switched on drops the profile and the other crown.
+void switchCrown(bool on, double value, double& crown, double& other, QEL_Curve3d_ptr& profile)
 {
-    m_settings.absoluteCrown = on ? height : 0.0;
+    crown = on ? value : 0.0;
     if (!on)
         return;
-    m_profileCurve.Clear();
-    m_settings.proportionalCrown = 0.0;
+    profile.Clear();
+    other = 0.0;
+}
+
+} // namespace
+
+void QEL_DuctSurfaceCreator::setAbsoluteCrown(bool on, double height)
+{
+    switchCrown(on, height, m_settings.absoluteCrown, m_settings.proportionalCrown, m_profileCurve);
 }
 
 void QEL_DuctSurfaceCreator::setProportionalCrown(bool on, double factor, bool across)
 {
     m_settings.proportionalCrownAcross = across;
-    m_settings.proportionalCrown = on ? factor : 0.0;
-    if (!on)
-        return;
-    m_profileCurve.Clear();
-    m_settings.absoluteCrown = 0.0;
+    switchCrown(on, factor, m_settings.proportionalCrown, m_settings.absoluteCrown, m_profileCurve);
 }
 
 void QEL_DuctSurfaceCreator::getResultRanges(QEL_ListOfDouble& start, QEL_ListOfDouble& end) const

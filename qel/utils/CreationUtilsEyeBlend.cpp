@@ -1,6 +1,5 @@
 #include "qel/utils/CreationUtils.h"
 
-#include "qel/fitting/ApproxUtils.h"
 #include "qel/foundation/TriangleGridOfDouble.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Interval.h"
@@ -77,20 +76,8 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_Tr
 
     MatrixOfQEL_Surface3dPoint corners;
     get_surface_points(D, strips, chain.ranges, chain.depths, corners);
-    EyeLaw laws[2];
-    if (!takeCornerGerms(corners, sides, 2, D) || !eyeLaws(sides, D, smooth, crossVariation, false, laws))
-        return false;
-
-    bool rational = false;
-    QEL_NurbsCurve3d_ptr exact[2];
-    for (int i = 0; i < 2; ++i) {
-        exact[i] = exactCurve(sides[i], n);
-        sides[i].exact = !exact[i].IsNull();
-        rational = rational || (sides[i].exact && exact[i]->isRational());
-    }
-    QEL_ListOfDouble params;
-    QEL_ApproxUtils::getDiscretePar(QEL_KnotVector(n, QEL_Interval::Unit), params, -1, 2);
-    if (params.size() < 2)
+    EyeFill fill;
+    if (!prepareEyeFill(corners, sides, D, smooth, crossVariation, false, n, fill))
         return false;
 
     Net nets[2] = {{TriangleGridOfQEL_3dPoint(n + 1), QEL_TriangleGridOfDouble(n + 1, 1.0), n},
@@ -106,14 +93,14 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_Tr
         ListOfQEL_3dPoint exactE, exactS;
         QEL_ListOfDouble wE, wS;
         if (se.exact)
-            get_row(exact[e], halfE, n, exactE, rational ? &wE : nullptr);
+            get_row(fill.exact[e], halfE, n, exactE, fill.rational ? &wE : nullptr);
         if (ss.exact)
-            get_row(exact[s], halfS, n, exactS, rational ? &wS : nullptr);
+            get_row(fill.exact[s], halfS, n, exactS, fill.rational ? &wS : nullptr);
         if ((se.exact && exactE.size() != n + 1) || (ss.exact && exactS.size() != n + 1) ||
-            (rational && ((se.exact && wE.size() != n + 1) || (ss.exact && wS.size() != n + 1))))
+            (fill.rational && ((se.exact && wE.size() != n + 1) || (ss.exact && wS.size() != n + 1))))
             return false;
         QEL_ListOfDouble weightRowsE[3], weightRowsS[3];
-        if (rational) {
+        if (fill.rational) {
             QEL_TriangleGridOfDouble& W = net.W;
             for (std::size_t r = 0; r < n; ++r) {
                 W(0, n - r, r) = se.exact ? wE[r] : 1.0;
@@ -132,18 +119,18 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_Tr
         }
         QEL_NurbsCurve1d phi[2], psi[2];
         ListOfQEL_3dPoint E[3], S[3];
-        const EyeLaw &le = laws[e], &ls = laws[s];
+        const EyeLaw &le = fill.laws[e], &ls = fill.laws[s];
         const QEL_2dVector endFirst[5] = {le.m, le.Y, le.A1e, le.A2e, le.A3e};
         const QEL_2dVector endSecond[5] = {le.m2, le.Y2, le.B1e, le.B2e, le.B3e};
         set_eye_laws(phi, psi, A, B, D, endFirst, endSecond);
-        if (!eyePieceRows(eyePiece(se, halfE, 0.5, 0.5), params, D, n, phi, psi, se.exact ? &exactE : nullptr,
-                          rational ? weightRowsE : nullptr, true, E))
+        if (!eyePieceRows(eyePiece(se, halfE, 0.5, 0.5), fill.params, D, n, phi, psi, se.exact ? &exactE : nullptr,
+                          fill.rational ? weightRowsE : nullptr, true, E))
             return false;
         const QEL_2dVector startFirst[5] = {ls.m, ls.X, ls.A1s, ls.A2s, ls.A3s};
         const QEL_2dVector startSecond[5] = {ls.m2, ls.X2, ls.B1s, ls.B2s, ls.B3s};
         set_eye_laws(phi, psi, A, B, D, startFirst, startSecond);
-        if (!eyePieceRows(eyePiece(ss, halfS, 0.5, -0.5), params, D, n, phi, psi, ss.exact ? &exactS : nullptr,
-                          rational ? weightRowsS : nullptr, true, S))
+        if (!eyePieceRows(eyePiece(ss, halfS, 0.5, -0.5), fill.params, D, n, phi, psi, ss.exact ? &exactS : nullptr,
+                          fill.rational ? weightRowsS : nullptr, true, S))
             return false;
 
         // Rows r = 0 .. D; the entry both rows r claim comes from the deeper strip.
@@ -224,9 +211,9 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_Tr
     const std::size_t counts[3] = {c, c, sc + 1};
     for (int t = 0; t < 2; ++t) {
         QEL_TriangleBezierSurface_ptr& patch = patches[t];
-        patch.Create(new (std::nothrow) QEL_TriangleBezierSurface(n, rational));
+        patch.Create(new (std::nothrow) QEL_TriangleBezierSurface(n, fill.rational));
         if (patch.IsNull() || !patch->isValid() || !patch->setControlPoints(nets[t].G) ||
-            (rational && !patch->setControlWeights(nets[t].W)))
+            (fill.rational && !patch->setControlWeights(nets[t].W)))
             return false;
         QEL_ConstructionUtils::completeSurface(patch, counts, freeDistribution);
         TriangleGridOfQEL_3dPoint check(n + 1);

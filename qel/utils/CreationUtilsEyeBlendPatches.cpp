@@ -90,19 +90,8 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
 
     MatrixOfQEL_Surface3dPoint corners;
     get_surface_points(D, strips, chain.ranges, chain.depths, corners);
-    EyeLaw laws[2];
-    if (!takeCornerGerms(corners, sides, 2, D) || !eyeLaws(sides, D, false, crossVariation, true, laws))
-        return false;
-    bool rational = false;
-    QEL_NurbsCurve3d_ptr exact[2];
-    for (int i = 0; i < 2; ++i) {
-        exact[i] = exactCurve(sides[i], n);
-        sides[i].exact = !exact[i].IsNull();
-        rational = rational || (sides[i].exact && exact[i]->isRational());
-    }
-    QEL_ListOfDouble params;
-    QEL_ApproxUtils::getDiscretePar(QEL_KnotVector(n, QEL_Interval::Unit), params, -1, 2);
-    if (params.size() < 2)
+    EyeFill fill;
+    if (!prepareEyeFill(corners, sides, D, false, crossVariation, true, n, fill))
         return false;
 
     // The thirds of each strip, each from its inner point, and their exact rows.
@@ -116,8 +105,8 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
         thirds[i][1] = QEL_Interval(p1, p2);
         thirds[i][2] = QEL_Interval(p2, I.getMax());
         for (int p = 0; sides[i].exact && p < 3; ++p) {
-            get_row(exact[i], thirds[i][p], n, exactRows[i][p], rational ? &exactWeights[i][p] : nullptr);
-            if (exactRows[i][p].size() != n + 1 || (rational && exactWeights[i][p].size() != n + 1))
+            get_row(fill.exact[i], thirds[i][p], n, exactRows[i][p], fill.rational ? &exactWeights[i][p] : nullptr);
+            if (exactRows[i][p].size() != n + 1 || (fill.rational && exactWeights[i][p].size() != n + 1))
                 return false;
         }
     }
@@ -130,7 +119,7 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
         Q[q] = MatrixOfQEL_3dPoint(n + 1, n + 1);
         W[q] = QEL_MatrixOfDouble(n + 1, n + 1, 1.0);
     }
-    if (rational) {
+    if (fill.rational) {
         for (int e = 0; e < 2; ++e) {
             const int s = 1 - e;
             QEL_MatrixOfDouble &Wm = W[3 - e], &Wc = W[e];
@@ -153,7 +142,7 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
     // Rows of one third of strip i (p: 0 start, 1 middle, 2 end); row r goes to row(r, j).
     auto thirdRows = [&](int i, int p, QEL_MatrixOfDouble const& w, bool transposed,
                          ListOfQEL_3dPoint* rows) {
-        EyeLaw const& l = laws[i];
+        EyeLaw const& l = fill.laws[i];
         QEL_NurbsCurve1d phi[2], psi[2];
         const std::size_t linear[2] = {1, 1};
         if (p == 1) {
@@ -170,12 +159,12 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
             set_eye_laws(phi, psi, A, B, D, first, second);
         }
         QEL_ListOfDouble weightRows[3];
-        for (std::size_t r = 0; rational && r < c; ++r)
+        for (std::size_t r = 0; fill.rational && r < c; ++r)
             for (std::size_t j = 0; j <= n; ++j)
                 weightRows[r].Append(transposed ? w(j, n - r) : w(n - r, j));
         const double from[3] = {1.0 / 3.0, 1.0 / 3.0, 2.0 / 3.0}, span[3] = {-1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0};
-        return eyePieceRows(eyePiece(sides[i], thirds[i][p], from[p], span[p]), params, D, n, phi, psi,
-                            sides[i].exact ? &exactRows[i][p] : nullptr, rational ? weightRows : nullptr, false,
+        return eyePieceRows(eyePiece(sides[i], thirds[i][p], from[p], span[p]), fill.params, D, n, phi, psi,
+                            sides[i].exact ? &exactRows[i][p] : nullptr, fill.rational ? weightRows : nullptr, false,
                             rows);
     };
 
@@ -190,7 +179,7 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
                 Q[3 - i](n - r, j) = M[r][j];
         // The strip's middle moved inside along its first cross derivative.
         {
-            EyeLaw const& l = laws[i];
+            EyeLaw const& l = fill.laws[i];
             QEL_NurbsCurve1d phi[2], psi[2];
             const std::size_t linear[2] = {1, 1};
             const QEL_2dVector z = QEL_2dVector::Zero;
@@ -355,8 +344,9 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
     QEL_Surface3d_ptr patches[4];
     for (std::size_t q = 0; q < 4; ++q) {
         QEL_NurbsSurface3d_ptr surface;
-        surface.Create(new (std::nothrow) QEL_NurbsSurface3d(K, K, rational));
-        if (surface.IsNull() || !surface->setControlPoints(Q[q]) || (rational && !surface->setControlWeights(W[q])))
+        surface.Create(new (std::nothrow) QEL_NurbsSurface3d(K, K, fill.rational));
+        if (surface.IsNull() || !surface->setControlPoints(Q[q]) ||
+            (fill.rational && !surface->setControlWeights(W[q])))
             return false;
         const std::size_t uCounts[2] = {2, c}, vCounts[2] = {2, q < 2 ? c : 2};
         QEL_ConstructionUtils::completeSurface(surface, uCounts, vCounts, freeDistribution, freeDistribution);

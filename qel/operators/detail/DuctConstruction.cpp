@@ -47,11 +47,15 @@ bool netShapeFits(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble const& W, QEL
            W.columnCount() == P.columnCount();
 }
 
-// A new surface on the knot vectors; empty when they do not make one.
-QEL_NurbsSurface3d_ptr newSurface(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational)
+// A new surface on the knot vectors with the given control point count across; empty when they
+// do not make one.
+QEL_NurbsSurface3d_ptr newSurface(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational,
+                                  std::size_t columns)
 {
     QEL_NurbsSurface3d_ptr s;
     s.Create(new QEL_NurbsSurface3d(knotsU, knotsV, rational));
+    if (s->getControlPointCount(QEL_PARAM_V) != columns)
+        s.Clear();
     return s;
 }
 
@@ -95,6 +99,39 @@ struct Gaps {
     std::size_t gap(long k) const { return static_cast<std::size_t>(((k % long(g)) + long(g)) % long(g)); }
 };
 
+// The surface through every rail with knots of multiplicity inner at the rails and degree
+// 2 inner - 1 across; empty when the rails do not make one (three at least).
+QEL_NurbsSurface3d_ptr throughRails(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble const& W,
+                                    QEL_KnotVector const& knotsU, bool rational, QEL_ListOfDouble const& d,
+                                    QEL_MatrixOfDouble const& D, std::size_t inner, Gaps& at)
+{
+    const std::size_t n = P.columnCount();
+    const std::size_t g = d.size();
+    at = Gaps{n, g, g == n};
+    if (!netShapeFits(P, W, knotsU) || n < 3 || (g != n && g + 1 != n) || D.rowCount() != P.rowCount() ||
+        D.columnCount() < g)
+        return QEL_NurbsSurface3d_ptr();
+    return newSurface(knotsU, railKnots(2 * inner - 1, railParameters(d), inner), rational, inner * (g + 1));
+}
+
+// The gaps a before and b after rail r, with their shares of both.
+struct Neighbours {
+    std::size_t a;
+    std::size_t b;
+    double alpha;
+    double beta;
+};
+
+Neighbours neighbours(Gaps const& at, QEL_ListOfDouble const& d, long r)
+{
+    Neighbours m;
+    m.a = at.gap(r - 1);
+    m.b = at.gap(r);
+    m.alpha = share(d[m.a], d[m.a] + d[m.b]);
+    m.beta = share(d[m.b], d[m.a] + d[m.b]);
+    return m;
+}
+
 } // namespace
 
 bool usable(QEL_NurbsSurface3d_ptr const& surface)
@@ -135,8 +172,8 @@ void DuctConstruction::singleC0(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble
     if (!netShapeFits(P, W, knotsU) || n < 2 || d.size() < 1 || d.size() > n)
         return;
     const std::size_t g = d.size();
-    QEL_NurbsSurface3d_ptr s = newSurface(knotsU, QEL_KnotVector(1, railParameters(d), false), rational);
-    if (s->getControlPointCount(QEL_PARAM_V) != g + 1)
+    QEL_NurbsSurface3d_ptr s = newSurface(knotsU, QEL_KnotVector(1, railParameters(d), false), rational, g + 1);
+    if (s.IsNull())
         return;
     for (std::size_t c = 0; c < P.rowCount(); ++c)
         for (std::size_t k = 0; k <= g; ++k)
@@ -148,27 +185,22 @@ void DuctConstruction::singleC1(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble
                                 QEL_KnotVector const& knotsU, bool rational, QEL_ListOfDouble const& d,
                                 QEL_MatrixOfDouble const& D) const
 {
-    const std::size_t n = P.columnCount();
-    const std::size_t g = d.size();
-    if (!netShapeFits(P, W, knotsU) || n < 3 || (g != n && g + 1 != n) || D.rowCount() != P.rowCount() ||
-        D.columnCount() < g)
+    Gaps at{};
+    QEL_NurbsSurface3d_ptr s = throughRails(P, W, knotsU, rational, d, D, 2, at);
+    if (s.IsNull())
         return;
-    const Gaps at{n, g, g == n};
-    QEL_NurbsSurface3d_ptr s = newSurface(knotsU, railKnots(3, railParameters(d), 2), rational);
-    if (s->getControlPointCount(QEL_PARAM_V) != 2 * g + 2)
-        return;
+    const std::size_t n = at.n;
+    const std::size_t g = at.g;
     for (std::size_t c = 0; c < P.rowCount(); ++c) {
         // Tangent pair at rail r between gaps a and b, placed so that the row passes through P(c, r).
         auto pair = [&](long r, std::size_t left, std::size_t right) {
-            const std::size_t a = at.gap(r - 1);
-            const std::size_t b = at.gap(r);
-            const double alpha = share(d[a], d[a] + d[b]);
-            const double beta = share(d[b], d[a] + d[b]);
-            const QEL_3dVector T = (P(c, at.rail(r + 1)) - P(c, at.rail(r - 1))) * (tangentShare(D(c, a), D(c, b)) * 0.25);
+            const Neighbours m = neighbours(at, d, r);
+            const QEL_3dVector T =
+                (P(c, at.rail(r + 1)) - P(c, at.rail(r - 1))) * (tangentShare(D(c, m.a), D(c, m.b)) * 0.25);
             const QEL_3dPoint& p = P(c, at.rail(r));
             const double w = W(c, at.rail(r));
-            setPoint(s, c, left, p - T * alpha, w, rational);
-            setPoint(s, c, right, p + T * beta, w, rational);
+            setPoint(s, c, left, p - T * m.alpha, w, rational);
+            setPoint(s, c, right, p + T * m.beta, w, rational);
         };
         for (std::size_t r = 1; r + 1 <= g; ++r)
             pair(long(r), 2 * r, 2 * r + 1);
@@ -195,15 +227,12 @@ void DuctConstruction::singleC2(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble
                                 QEL_KnotVector const& knotsU, bool rational, QEL_ListOfDouble const& d,
                                 QEL_MatrixOfDouble const& D) const
 {
-    const std::size_t n = P.columnCount();
-    const std::size_t g = d.size();
-    if (!netShapeFits(P, W, knotsU) || n < 3 || (g != n && g + 1 != n) || D.rowCount() != P.rowCount() ||
-        D.columnCount() < g)
+    Gaps at{};
+    QEL_NurbsSurface3d_ptr s = throughRails(P, W, knotsU, rational, d, D, 3, at);
+    if (s.IsNull())
         return;
-    const Gaps at{n, g, g == n};
-    QEL_NurbsSurface3d_ptr s = newSurface(knotsU, railKnots(5, railParameters(d), 3), rational);
-    if (s->getControlPointCount(QEL_PARAM_V) != 3 * g + 3)
-        return;
+    const std::size_t n = at.n;
+    const std::size_t g = at.g;
     for (std::size_t c = 0; c < P.rowCount(); ++c) {
         // The left, middle and right points at rail r; outer points continue L and R away from M.
         struct Triple {
@@ -211,17 +240,16 @@ void DuctConstruction::singleC2(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble
             double alpha, beta;
         };
         auto triple = [&](long r) {
-            const std::size_t a = at.gap(r - 1);
-            const std::size_t b = at.gap(r);
-            const double sigma = tangentShare(D(c, a), D(c, b));
+            const Neighbours m = neighbours(at, d, r);
+            const double sigma = tangentShare(D(c, m.a), D(c, m.b));
             const QEL_3dPoint& prev = P(c, at.rail(r - 1));
             const QEL_3dPoint& next = P(c, at.rail(r + 1));
             const QEL_3dPoint& p = P(c, at.rail(r));
             const QEL_3dVector T = (next - prev) * (sigma / 6.0);
             const QEL_3dVector K = (asVector(next) + asVector(prev) - asVector(p) * 2.0) * (sigma * 0.33 / 5.0);
             Triple out;
-            out.alpha = share(d[a], d[a] + d[b]);
-            out.beta = share(d[b], d[a] + d[b]);
+            out.alpha = m.alpha;
+            out.beta = m.beta;
             out.M = p - K;
             out.L = p - T * out.alpha;
             out.R = p + T * out.beta;
@@ -386,8 +414,8 @@ void DuctConstruction::perGap(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble c
         const std::size_t degree = degrees[kind];
         const double k = degree == 2 ? 2.0 : (degree == 3 ? 3.0 : 5.0);
         const double e = degree == 5 ? 20.0 : 6.0;
-        QEL_NurbsSurface3d_ptr s = newSurface(knotsU, QEL_KnotVector(degree, QEL_Interval::Unit), rational);
-        if (s->getControlPointCount(QEL_PARAM_V) != degree + 1)
+        QEL_NurbsSurface3d_ptr s = newSurface(knotsU, QEL_KnotVector(degree, QEL_Interval::Unit), rational, degree + 1);
+        if (s.IsNull())
             continue;
         const long jj = long(j);
         for (std::size_t c = 0; c < P.rowCount(); ++c) {
@@ -430,8 +458,8 @@ void DuctConstruction::crowned(MatrixOfQEL_3dPoint const& P, QEL_MatrixOfDouble 
     if (!netShapeFits(P, W, knotsU) || P.columnCount() != 2)
         return;
     const std::size_t p = settings.crownShapeFactor == 1.0 ? 2 : 3;
-    QEL_NurbsSurface3d_ptr s = newSurface(knotsU, QEL_KnotVector(p, QEL_Interval::Unit), rational);
-    if (s->getControlPointCount(QEL_PARAM_V) != p + 1)
+    QEL_NurbsSurface3d_ptr s = newSurface(knotsU, QEL_KnotVector(p, QEL_Interval::Unit), rational, p + 1);
+    if (s.IsNull())
         return;
     const std::size_t rows = P.rowCount();
     const int seam = periodic ? knotsU.getSupportedSeamContinuity() : -1;

@@ -1,6 +1,8 @@
 #include "qel/utils/detail/EyeLaws.h"
 
+#include "qel/fitting/ApproxUtils.h"
 #include "qel/geometry/Surface3dPoint.h"
+#include "qel/nurbs/KnotVector.h"
 
 namespace qel_detail {
 
@@ -220,6 +222,21 @@ bool eyeLaws(Side const* sides, int D, bool smooth, bool crossVariation, bool th
     highComponent(laws[0], k, D, smooth, thirds);
     highComponent(laws[1], k, D, smooth, thirds);
     return finite(laws[0]) && finite(laws[1]);
+}
+
+bool prepareEyeFill(MatrixOfQEL_Surface3dPoint const& corners, Side* sides, int D, bool smooth, bool crossVariation,
+                    bool thirds, std::size_t n, EyeFill& fill)
+{
+    if (!takeCornerGerms(corners, sides, 2, D) || !eyeLaws(sides, D, smooth, crossVariation, thirds, fill.laws))
+        return false;
+    fill.rational = false;
+    for (int i = 0; i < 2; ++i) {
+        fill.exact[i] = exactCurve(sides[i], n);
+        sides[i].exact = !fill.exact[i].IsNull();
+        fill.rational = fill.rational || (sides[i].exact && fill.exact[i]->isRational());
+    }
+    QEL_ApproxUtils::getDiscretePar(QEL_KnotVector(n, QEL_Interval::Unit), fill.params, -1, 2);
+    return fill.params.size() >= 2;
 }
 
 Side eyePiece(Side const& side, QEL_Interval const& range, double blendFrom, double blendSpan)

@@ -39,6 +39,20 @@ bool eyeLaws(Side const* sides, int D, bool smooth, bool crossVariation, bool th
 
 bool finite(EyeLaw const& law);
 
+// What both eye fills of degree n read: the laws of both strips, their exact curves (empty where
+// a strip has none), whether one of those is rational, and the sample parameters across.
+struct EyeFill {
+    EyeLaw laws[2];
+    QEL_NurbsCurve3d_ptr exact[2];
+    bool rational = false;
+    QEL_ListOfDouble params;
+};
+
+// Takes the corner germs into both sides, sets their laws (as eyeLaws) and exact curves (marking
+// side.exact) and the sample parameters; false where any step fails.
+bool prepareEyeFill(MatrixOfQEL_Surface3dPoint const& corners, Side* sides, int D, bool smooth, bool crossVariation,
+                    bool thirds, std::size_t n, EyeFill& fill);
+
 // The side over a piece of its strip: range runs from the piece's inner point to its end, the
 // corner germs blend at blendFrom + blendSpan * s for the piece's parameter s.
 Side eyePiece(Side const& side, QEL_Interval const& range, double blendFrom, double blendSpan);
