@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qel/topology/detail/ContinuityLadder.h"
+#include "qel/topology/detail/TopologyObject.h"
 
 namespace {
 using Edge = QEL_Curve3dTopology::TopoEdge;
@@ -40,15 +41,8 @@ std::vector<Entry> evaluateEntries(Vertex const* v, int depth)
 
 bool QEL_Curve3dTopology::setTolerances(double g0, double g1, double g2, double g3, double g4)
 {
-    if (g0 == m_gapTolerance && g1 == m_g1Tolerance && g2 == m_g2Tolerance && g3 == m_g3Tolerance &&
-        g4 == m_g4Tolerance)
-        return false;
-    m_gapTolerance = g0;
-    m_g1Tolerance = g1;
-    m_g2Tolerance = g2;
-    m_g3Tolerance = g3;
-    m_g4Tolerance = g4;
-    return true;
+    double* const fields[5] = {&m_gapTolerance, &m_g1Tolerance, &m_g2Tolerance, &m_g3Tolerance, &m_g4Tolerance};
+    return qel_detail::storeTolerances(fields, {g0, g1, g2, g3, g4});
 }
 
 int QEL_Curve3dTopology::getEvaluationDepth() const

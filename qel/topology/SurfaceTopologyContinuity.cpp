@@ -5,19 +5,13 @@
 
 #include "qel/geometry/Deviation.h"
 #include "qel/topology/detail/ContinuityLadder.h"
+#include "qel/topology/detail/TopologyObject.h"
 #include "qel/utils/DistUtils.h"
 
 bool QEL_SurfaceTopology::setTolerances(double g0, double g1, double g2, double g3, double g4)
 {
-    if (g0 == m_gapTolerance && g1 == m_g1Tolerance && g2 == m_g2Tolerance && g3 == m_g3Tolerance &&
-        g4 == m_g4Tolerance)
-        return false;
-    m_gapTolerance = g0;
-    m_g1Tolerance = g1;
-    m_g2Tolerance = g2;
-    m_g3Tolerance = g3;
-    m_g4Tolerance = g4;
-    return true;
+    double* const fields[5] = {&m_gapTolerance, &m_g1Tolerance, &m_g2Tolerance, &m_g3Tolerance, &m_g4Tolerance};
+    return qel_detail::storeTolerances(fields, {g0, g1, g2, g3, g4});
 }
 
 int QEL_SurfaceTopology::getLevelLimit() const
