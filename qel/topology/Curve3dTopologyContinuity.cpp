@@ -57,7 +57,7 @@ int QEL_Curve3dTopology::getEvaluationDepth() const
 int QEL_Curve3dTopology::ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const
 {
     const double tolerances[5] = {m_gapTolerance, m_g1Tolerance, m_g2Tolerance, m_g3Tolerance, m_g4Tolerance};
-    return qel_detail::curveContinuityLadder(p, q, level, tolerances);
+    return qel_detail::continuityLadder(p, q, level, tolerances, false);
 }
 
 void QEL_Curve3dTopology::setConti(int conti)
@@ -213,10 +213,7 @@ bool QEL_Curve3dTopology::isJoinedForReport(TopoEdge const* e, int end) const
 
 void QEL_Curve3dTopology::getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& contis, bool append) const
 {
-    if (!append) {
-        points.RemoveAll(true);
-        contis.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, points, contis);
     for (size_t i = 0; i < m_edges.size(); ++i) {
         TopoEdge const* e = m_edges[i];
         for (int k = 0; k < 2; ++k) {
@@ -255,10 +252,7 @@ void forEachJoinedEnd(Edges const& edges, F&& visit)
 
 void QEL_Curve3dTopology::getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& contis, bool append) const
 {
-    if (!append) {
-        points.RemoveAll(true);
-        contis.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, points, contis);
     for (size_t i = 0; i < m_edges.size(); ++i) {
         TopoEdge const* e = m_edges[i];
         if (e->neighbours[1] == e) {

@@ -139,12 +139,6 @@ void QEL_SurfaceTopology::evaluateAutoConti()
 namespace {
 constexpr size_t SAMPLES = 200;
 
-template <class T>
-bool passes(double deviation, T tolerance)
-{
-    return deviation != QEL_UNSET && deviation <= tolerance;
-}
-
 // The parameter lines crossing a surface side.
 QEL_ParamDirection crossDirection(int side)
 {
@@ -162,23 +156,14 @@ bool precedes(T const* a, T const* b)
 int QEL_SurfaceTopology::ladder(QEL_Surface3dPoint const& p, QEL_Surface3dPoint const& q, QEL_3dVector const& tangent,
                                 int level, bool fromG1) const
 {
-    if (!fromG1 && !passes(QEL_Deviation::G0(p, q), m_gapTolerance))
-        return -1;
-    if (level > 0 && !passes(QEL_Deviation::G1(p, q), m_g1Tolerance))
-        return 0;
-    if (level > 1 && !passes(QEL_Deviation::G2(p, q, tangent), m_g2Tolerance))
-        return 1;
-    if (level > 2 && !passes(QEL_Deviation::G3(p, q, tangent), m_g3Tolerance))
-        return 2;
-    if (level > 3 && !passes(QEL_Deviation::G4(p, q, tangent), m_g4Tolerance))
-        return 3;
-    return level;
+    const double tolerances[5] = {m_gapTolerance, m_g1Tolerance, m_g2Tolerance, m_g3Tolerance, m_g4Tolerance};
+    return qel_detail::continuityLadder(p, q, level, tolerances, fromG1, tangent);
 }
 
 int QEL_SurfaceTopology::ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const
 {
     const double tolerances[5] = {m_gapTolerance, m_g1Tolerance, m_g2Tolerance, m_g3Tolerance, m_g4Tolerance};
-    return qel_detail::curveContinuityLadder(p, q, level, tolerances);
+    return qel_detail::continuityLadder(p, q, level, tolerances, false);
 }
 
 void QEL_SurfaceTopology::computeConti(bool keep)
@@ -226,7 +211,7 @@ void QEL_SurfaceTopology::computeConti(bool keep)
             }
             const QEL_2dPoint uv2 = wc->getPointAt(foot);
             ws->evalSurfacePointAt(uv2[0], uv2[1], q, static_cast<size_t>(level));
-            if (!passes(QEL_Deviation::G0(p, q), m_gapTolerance)) {
+            if (!qel_detail::withinTolerance(QEL_Deviation::G0(p, q), m_gapTolerance)) {
                 level = -1;
                 iso = -1;
                 break;

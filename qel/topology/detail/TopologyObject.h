@@ -64,6 +64,14 @@ void destroyAll(QEL_List<T*>& list)
     list.RemoveAll(true);
 }
 
+// Empties the output lists of a query unless it appends to them.
+template <class... Lists>
+void emptyUnlessAppending(bool append, Lists&... lists)
+{
+    if (!append)
+        (lists.RemoveAll(true), ...);
+}
+
 // Stores the G0 to G4 limits in a topology's five fields; false, nothing changed, when all five
 // equal the stored ones.
 inline bool storeTolerances(double* const (&fields)[5], double const (&values)[5])
