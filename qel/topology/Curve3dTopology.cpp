@@ -7,6 +7,7 @@
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/topology/detail/TopologyObject.h"
 #include "qel/utils/DistUtils.h"
 
 QEL_IMPLEMENT_CLASS(QEL_Curve3dTopology)
@@ -91,14 +92,6 @@ void renameEntry(Vertex* v, Edge const* e, int end, Edge* to)
     }
 }
 
-template <class T>
-void destroyAll(QEL_List<T*>& list)
-{
-    for (size_t i = 0; i < list.size(); ++i)
-        delete list[i];
-    list.RemoveAll(true);
-}
-
 bool finite(QEL_3dPoint const& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -132,9 +125,9 @@ QEL_Curve3dTopology::~QEL_Curve3dTopology()
 
 void QEL_Curve3dTopology::reset()
 {
-    destroyAll(m_units);
-    destroyAll(m_vertices);
-    destroyAll(m_edges);
+    qel_detail::destroyAll(m_units);
+    qel_detail::destroyAll(m_vertices);
+    qel_detail::destroyAll(m_edges);
     m_touchedVertices.RemoveAll(true);
     m_touchedEdges.RemoveAll(true);
 }
@@ -211,40 +204,29 @@ bool QEL_Curve3dTopology::isValid() const
 
 QEL_Geometry_ptr QEL_Curve3dTopology::clone() const
 {
-    QEL_Geometry_ptr result;
-    result.Create(new QEL_Curve3dTopology(*this, true));
-    return result;
+    return qel_detail::cloneTopology(*this, true);
 }
 
 QEL_Geometry_ptr QEL_Curve3dTopology::cloneSmart() const
 {
-    QEL_Geometry_ptr result;
-    result.Create(new QEL_Curve3dTopology(*this, false));
-    return result;
+    return qel_detail::cloneTopology(*this, false);
 }
+
+namespace {
+QEL_Curve3d_ptr curveOf(QEL_Curve3dTopology::TopoUnit const* unit)
+{
+    return unit->curve;
+}
+} // namespace
 
 bool QEL_Curve3dTopology::getBoundingBox(QEL_BoundingBox3d& box) const
 {
-    box.reset();
-    if (m_units.size() == 0)
-        return false;
-    for (size_t i = 0; i < m_units.size(); ++i) {
-        QEL_BoundingBox3d part;
-        if (!m_units[i]->curve->getBoundingBox(part))
-            return false;
-        box.expandBy(part);
-    }
-    return true;
+    return qel_detail::unionOfEntityBoxes(m_units, curveOf, box);
 }
 
 bool QEL_Curve3dTopology::transform(QEL_Transformation3d const& trafo)
 {
-    if (m_units.size() == 0)
-        return false;
-    for (size_t i = 0; i < m_units.size(); ++i)
-        if (!m_units[i]->curve->transform(trafo))
-            return false;
-    return true;
+    return qel_detail::transformEntities(m_units, curveOf, trafo);
 }
 
 void QEL_Curve3dTopology::getCurves(ListOfQEL_Curve3d_ptr& curves) const

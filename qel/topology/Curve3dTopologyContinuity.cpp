@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qel/topology/detail/ContinuityLadder.h"
+#include "qel/topology/detail/TopologyObject.h"
 
 namespace {
 using Edge = QEL_Curve3dTopology::TopoEdge;
@@ -40,15 +41,8 @@ std::vector<Entry> evaluateEntries(Vertex const* v, int depth)
 
 bool QEL_Curve3dTopology::setTolerances(double g0, double g1, double g2, double g3, double g4)
 {
-    if (g0 == m_gapTolerance && g1 == m_g1Tolerance && g2 == m_g2Tolerance && g3 == m_g3Tolerance &&
-        g4 == m_g4Tolerance)
-        return false;
-    m_gapTolerance = g0;
-    m_g1Tolerance = g1;
-    m_g2Tolerance = g2;
-    m_g3Tolerance = g3;
-    m_g4Tolerance = g4;
-    return true;
+    double* const fields[5] = {&m_gapTolerance, &m_g1Tolerance, &m_g2Tolerance, &m_g3Tolerance, &m_g4Tolerance};
+    return qel_detail::storeTolerances(fields, {g0, g1, g2, g3, g4});
 }
 
 int QEL_Curve3dTopology::getEvaluationDepth() const
@@ -63,7 +57,7 @@ int QEL_Curve3dTopology::getEvaluationDepth() const
 int QEL_Curve3dTopology::ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const
 {
     const double tolerances[5] = {m_gapTolerance, m_g1Tolerance, m_g2Tolerance, m_g3Tolerance, m_g4Tolerance};
-    return qel_detail::curveContinuityLadder(p, q, level, tolerances);
+    return qel_detail::continuityLadder(p, q, level, tolerances, false);
 }
 
 void QEL_Curve3dTopology::setConti(int conti)
@@ -219,10 +213,7 @@ bool QEL_Curve3dTopology::isJoinedForReport(TopoEdge const* e, int end) const
 
 void QEL_Curve3dTopology::getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& contis, bool append) const
 {
-    if (!append) {
-        points.RemoveAll(true);
-        contis.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, points, contis);
     for (size_t i = 0; i < m_edges.size(); ++i) {
         TopoEdge const* e = m_edges[i];
         for (int k = 0; k < 2; ++k) {
@@ -261,10 +252,7 @@ void forEachJoinedEnd(Edges const& edges, F&& visit)
 
 void QEL_Curve3dTopology::getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& contis, bool append) const
 {
-    if (!append) {
-        points.RemoveAll(true);
-        contis.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, points, contis);
     for (size_t i = 0; i < m_edges.size(); ++i) {
         TopoEdge const* e = m_edges[i];
         if (e->neighbours[1] == e) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qel/math/BoundingBox.h"
+#include "qel/topology/detail/TopologyObject.h"
 
 QEL_IMPLEMENT_CLASS(QEL_SurfaceTopology)
 QEL_IMPLEMENT_LIST(QEL_SurfaceTopology::TopoUnit*)
@@ -241,19 +242,11 @@ QEL_SurfaceTopology::~QEL_SurfaceTopology()
 
 void QEL_SurfaceTopology::reset()
 {
-    for (size_t i = 0; i < m_units.size(); ++i) {
-        TopoUnit* unit = m_units[i];
-        for (size_t l = 0; l < unit->loops.size(); ++l)
-            delete unit->loops[l];
-        delete unit;
-    }
-    for (size_t i = 0; i < m_vertices.size(); ++i)
-        delete m_vertices[i];
-    for (size_t i = 0; i < m_halfEdges.size(); ++i)
-        delete m_halfEdges[i];
-    m_units.RemoveAll(true);
-    m_vertices.RemoveAll(true);
-    m_halfEdges.RemoveAll(true);
+    for (size_t i = 0; i < m_units.size(); ++i)
+        qel_detail::destroyAll(m_units[i]->loops);
+    qel_detail::destroyAll(m_units);
+    qel_detail::destroyAll(m_vertices);
+    qel_detail::destroyAll(m_halfEdges);
     m_touchedVertices.RemoveAll(true);
     m_touchedHalfEdges.RemoveAll(true);
     m_touchedLoops.RemoveAll(true);
@@ -438,32 +431,25 @@ bool QEL_SurfaceTopology::isValid() const
 
 QEL_Geometry_ptr QEL_SurfaceTopology::clone() const
 {
-    QEL_Geometry_ptr result;
-    result.Create(new QEL_SurfaceTopology(*this, true));
-    return result;
+    return qel_detail::cloneTopology(*this, true);
 }
 
 QEL_Geometry_ptr QEL_SurfaceTopology::cloneSmart() const
 {
-    QEL_Geometry_ptr result;
-    result.Create(new QEL_SurfaceTopology(*this, false));
-    return result;
+    return qel_detail::cloneTopology(*this, false);
 }
+
+namespace {
+// The reference surface of a unit without entity is not the unit's own to box or move.
+QEL_Geometry3d_ptr ownEntityOf(QEL_SurfaceTopology::TopoUnit const* unit)
+{
+    return unit->hasEntity() ? unit->getEntity() : QEL_Geometry3d_ptr();
+}
+} // namespace
 
 bool QEL_SurfaceTopology::getBoundingBox(QEL_BoundingBox3d& box) const
 {
-    box.reset();
-    if (m_units.size() == 0)
-        return false;
-    for (size_t i = 0; i < m_units.size(); ++i) {
-        if (!m_units[i]->hasEntity())
-            continue;
-        QEL_BoundingBox3d part;
-        if (!m_units[i]->getEntity()->getBoundingBox(part))
-            return false;
-        box.expandBy(part);
-    }
-    return true;
+    return qel_detail::unionOfEntityBoxes(m_units, ownEntityOf, box);
 }
 
 bool QEL_SurfaceTopology::getBoundingBox(size_t face, QEL_BoundingBox3d& box) const
@@ -475,12 +461,7 @@ bool QEL_SurfaceTopology::getBoundingBox(size_t face, QEL_BoundingBox3d& box) co
 
 bool QEL_SurfaceTopology::transform(QEL_Transformation3d const& trafo)
 {
-    if (m_units.size() == 0)
-        return false;
-    for (size_t i = 0; i < m_units.size(); ++i)
-        if (m_units[i]->hasEntity() && !m_units[i]->getEntity()->transform(trafo))
-            return false;
-    return true;
+    return qel_detail::transformEntities(m_units, ownEntityOf, trafo);
 }
 
 QEL_Geometry3d_ptr QEL_SurfaceTopology::getFaceEntity(size_t face) const

@@ -5,19 +5,13 @@
 
 #include "qel/geometry/Deviation.h"
 #include "qel/topology/detail/ContinuityLadder.h"
+#include "qel/topology/detail/TopologyObject.h"
 #include "qel/utils/DistUtils.h"
 
 bool QEL_SurfaceTopology::setTolerances(double g0, double g1, double g2, double g3, double g4)
 {
-    if (g0 == m_gapTolerance && g1 == m_g1Tolerance && g2 == m_g2Tolerance && g3 == m_g3Tolerance &&
-        g4 == m_g4Tolerance)
-        return false;
-    m_gapTolerance = g0;
-    m_g1Tolerance = g1;
-    m_g2Tolerance = g2;
-    m_g3Tolerance = g3;
-    m_g4Tolerance = g4;
-    return true;
+    double* const fields[5] = {&m_gapTolerance, &m_g1Tolerance, &m_g2Tolerance, &m_g3Tolerance, &m_g4Tolerance};
+    return qel_detail::storeTolerances(fields, {g0, g1, g2, g3, g4});
 }
 
 int QEL_SurfaceTopology::getLevelLimit() const
@@ -145,12 +139,6 @@ void QEL_SurfaceTopology::evaluateAutoConti()
 namespace {
 constexpr size_t SAMPLES = 200;
 
-template <class T>
-bool passes(double deviation, T tolerance)
-{
-    return deviation != QEL_UNSET && deviation <= tolerance;
-}
-
 // The parameter lines crossing a surface side.
 QEL_ParamDirection crossDirection(int side)
 {
@@ -168,23 +156,14 @@ bool precedes(T const* a, T const* b)
 int QEL_SurfaceTopology::ladder(QEL_Surface3dPoint const& p, QEL_Surface3dPoint const& q, QEL_3dVector const& tangent,
                                 int level, bool fromG1) const
 {
-    if (!fromG1 && !passes(QEL_Deviation::G0(p, q), m_gapTolerance))
-        return -1;
-    if (level > 0 && !passes(QEL_Deviation::G1(p, q), m_g1Tolerance))
-        return 0;
-    if (level > 1 && !passes(QEL_Deviation::G2(p, q, tangent), m_g2Tolerance))
-        return 1;
-    if (level > 2 && !passes(QEL_Deviation::G3(p, q, tangent), m_g3Tolerance))
-        return 2;
-    if (level > 3 && !passes(QEL_Deviation::G4(p, q, tangent), m_g4Tolerance))
-        return 3;
-    return level;
+    const double tolerances[5] = {m_gapTolerance, m_g1Tolerance, m_g2Tolerance, m_g3Tolerance, m_g4Tolerance};
+    return qel_detail::continuityLadder(p, q, level, tolerances, fromG1, tangent);
 }
 
 int QEL_SurfaceTopology::ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const
 {
     const double tolerances[5] = {m_gapTolerance, m_g1Tolerance, m_g2Tolerance, m_g3Tolerance, m_g4Tolerance};
-    return qel_detail::curveContinuityLadder(p, q, level, tolerances);
+    return qel_detail::continuityLadder(p, q, level, tolerances, false);
 }
 
 void QEL_SurfaceTopology::computeConti(bool keep)
@@ -232,7 +211,7 @@ void QEL_SurfaceTopology::computeConti(bool keep)
             }
             const QEL_2dPoint uv2 = wc->getPointAt(foot);
             ws->evalSurfacePointAt(uv2[0], uv2[1], q, static_cast<size_t>(level));
-            if (!passes(QEL_Deviation::G0(p, q), m_gapTolerance)) {
+            if (!qel_detail::withinTolerance(QEL_Deviation::G0(p, q), m_gapTolerance)) {
                 level = -1;
                 iso = -1;
                 break;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "qel/topology/detail/TopologyObject.h"
 #include "qel/topology/detail/UsablePoint.h"
 #include "qel/utils/DistUtils.h"
 
@@ -105,10 +106,7 @@ void QEL_SurfaceTopology::getBorderInfo(QEL_SurfaceTopologyBorderInfo& info, boo
 
 void QEL_SurfaceTopology::getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& values, bool append) const
 {
-    if (!append) {
-        points.RemoveAll(true);
-        values.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, points, values);
     for (size_t i = 0; i < m_halfEdges.size(); ++i) {
         if (m_halfEdges[i]->twin)
             continue;
@@ -135,10 +133,7 @@ void QEL_SurfaceTopology::getNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInf
 
 void QEL_SurfaceTopology::getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& values, bool append) const
 {
-    if (!append) {
-        points.RemoveAll(true);
-        values.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, points, values);
     for (size_t i = 0; i < m_halfEdges.size(); ++i) {
         TopoHalfEdge const* h = m_halfEdges[i];
         if (!reports(h))
@@ -151,10 +146,7 @@ void QEL_SurfaceTopology::getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_Lis
 void QEL_SurfaceTopology::getComponentInfo(QEL_ListOfSizeType& components, QEL_ListOfBool& flipped,
                                            bool append) const
 {
-    if (!append) {
-        components.RemoveAll(true);
-        flipped.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, components, flipped);
     for (size_t i = 0; i < m_units.size(); ++i) {
         components.Append(m_units[i]->component);
         flipped.Append(m_units[i]->isFlipped);
@@ -164,10 +156,7 @@ void QEL_SurfaceTopology::getComponentInfo(QEL_ListOfSizeType& components, QEL_L
 void QEL_SurfaceTopology::getComponentInfo(ListOfQEL_3dPoint& points, QEL_ListOfSizeType& components,
                                            QEL_ListOfBool& flipped, QEL_ListOfBool& orientable, bool append) const
 {
-    if (!append) {
-        points.RemoveAll(true);
-        orientable.RemoveAll(true);
-    }
+    qel_detail::emptyUnlessAppending(append, points, orientable);
     getComponentInfo(components, flipped, append);
     for (size_t i = 0; i < m_units.size(); ++i) {
         TopoUnit const* unit = m_units[i];
