@@ -21,7 +21,8 @@
 // closest point on the other object's own samples) and the largest distance kept. The counter
 // "distance" is the result of the case, "reference" that of the brute force over the same
 // samples (the sampled form also refines between samples, so it may lie slightly above),
-// "local_allocations" the heap allocations of one local search.
+// "local_allocations" the heap allocations of one local search. The dense case measures the
+// sampled form alone on 100 x 100 nets.
 
 namespace {
 
@@ -80,16 +81,26 @@ QEL_NurbsSurface3d_ptr sheet(double offset)
     return s;
 }
 
+SurfacePair makeSurfaces(size_t samples)
+{
+    SurfacePair p;
+    p.a = QEL_Surface3d_ptr(sheet(0.0));
+    p.b = QEL_Surface3d_ptr(sheet(TOLERANCE));
+    QEL_ConstructionUtils::getDiscretization(p.a, p.ua, p.va, p.na, nullptr, nullptr, samples, samples, 0, 0, 0, 0);
+    QEL_ConstructionUtils::getDiscretization(p.b, p.ub, p.vb, p.nb, nullptr, nullptr, samples, samples, 0, 0, 0, 0);
+    return p;
+}
+
 SurfacePair const& surfaces()
 {
-    static SurfacePair pair = [] {
-        SurfacePair p;
-        p.a = QEL_Surface3d_ptr(sheet(0.0));
-        p.b = QEL_Surface3d_ptr(sheet(TOLERANCE));
-        QEL_ConstructionUtils::getDiscretization(p.a, p.ua, p.va, p.na, nullptr, nullptr, 30, 30, 0, 0, 0, 0);
-        QEL_ConstructionUtils::getDiscretization(p.b, p.ub, p.vb, p.nb, nullptr, nullptr, 30, 30, 0, 0, 0, 0);
-        return p;
-    }();
+    static const SurfacePair pair = makeSurfaces(30);
+    return pair;
+}
+
+// Nets as dense as an offset-surface check takes them.
+SurfacePair const& denseSurfaces()
+{
+    static const SurfacePair pair = makeSurfaces(100);
     return pair;
 }
 
@@ -175,6 +186,19 @@ void BM_MaxDistSurfacesSampled(benchmark::State& state)
     state.counters["local_allocations"] = static_cast<double>(bench_support::allocationCount() - before);
 }
 
+void BM_MaxDistSurfacesSampledDense(benchmark::State& state)
+{
+    SurfacePair const& p = denseSurfaces();
+    double d = 0.0;
+    for (auto _ : state) {
+        d = QEL_DistUtils::evalMaxDist(p.a, p.b, p.ua, p.va, p.ub, p.vb, p.na, p.nb, nullptr, nullptr, nullptr,
+                                       nullptr);
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["distance"] = d;
+    state.counters["samples"] = static_cast<double>(p.na.rowCount() * p.na.columnCount());
+}
+
 void BM_MaxDistSurfacesReference(benchmark::State& state)
 {
     SurfacePair const& p = surfaces();
@@ -191,4 +215,5 @@ void BM_MaxDistSurfacesReference(benchmark::State& state)
 BENCHMARK(BM_MaxDistCurvesSampled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaxDistCurvesReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaxDistSurfacesSampled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxDistSurfacesSampledDense)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MaxDistSurfacesReference)->Unit(benchmark::kMillisecond);

@@ -204,6 +204,7 @@ double QEL_DistUtils::evalMaxDistAsym(QEL_Geometry3d_ptr const& object1, QEL_Geo
     double best = -1.0;
     QEL_2dPoint start1, start2;
     QEL_Interval R[4];
+    const NetVertexSearch search2(net2);
     for (size_t i = 0; i < u1.size(); ++i)
         for (size_t j = 0; j < v1.size(); ++j) {
             if (g1.trimmed() && !mask(i, j))
@@ -212,7 +213,8 @@ double QEL_DistUtils::evalMaxDistAsym(QEL_Geometry3d_ptr const& object1, QEL_Geo
             QEL_3dPoint F;
             QEL_Interval U, V;
             double netDist = QEL_UNSET, d = -1.0;
-            sampleFoot(g2.surface(), u2, v2, net2, net1(i, j), best, netIndex, netDist, F, uvF, U, V, d);
+            sampleFoot(g2.surface(), u2, v2, net2, net1(i, j), best, netIndex, netDist, F, uvF, U, V, d,
+                       &search2);
             // A sample on the second surface has no direction to measure along.
             if (!(d > best) || !(d * d > EPS) || (g2.trimmed() && g2.active(uvF) != 1))
                 continue;

@@ -146,6 +146,7 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     double best = -1.0;
     SurfacePair cand;
     QEL_Interval U1, V1, U2, V2;
+    const NetVertexSearch search1(net1), search2(net2);
     // The samples of one surface against the other's net.
     auto scan = [&](bool first) {
         MatrixOfQEL_3dPoint const& net = first ? net1 : net2;
@@ -158,7 +159,7 @@ double QEL_DistUtils::evalMaxDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
                 QEL_Interval U, V;
                 double dn = 0.0, d = -1.0;
                 sampleFoot(first ? surface2 : surface1, first ? u2 : u1, first ? v2 : v1, first ? net2 : net1,
-                           net(i, j), best, index, dn, foot, fuv, U, V, d);
+                           net(i, j), best, index, dn, foot, fuv, U, V, d, first ? &search2 : &search1);
                 if (!(d > best))
                     continue;
                 best = cand.d = d;

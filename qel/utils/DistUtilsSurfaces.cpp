@@ -5,6 +5,7 @@
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/GlobalFoot.h"
+#include "qel/utils/detail/NetFoot.h"
 
 #include <cfloat>
 #include <cmath>
@@ -228,74 +229,6 @@ void globalStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Int
                         });
 }
 
-// The nearest point of a point net with its fractional index; false for an empty net.
-bool netFoot(QEL_3dPoint const& P, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot, QEL_2dPoint& index,
-             double& dist)
-{
-    const size_t n = net.rowCount(), m = net.columnCount();
-    if (n == 0 || m == 0)
-        return false;
-    if (n == 1 || m == 1) {
-        double t = 0.0;
-        polygonFoot(P, n == 1 ? m : n, [&](size_t k) -> QEL_3dPoint const& { return n == 1 ? net(0, k) : net(k, 0); },
-                    foot, t, dist);
-        index = n == 1 ? QEL_2dPoint(0.0, t) : QEL_2dPoint(t, 0.0);
-        return true;
-    }
-    if (n == 2 && m == 2) {
-        QEL_DistUtils::closestPoint(P, net(0, 0), net(0, 1), net(1, 0), net(1, 1), foot, &index, &dist);
-        return true;
-    }
-    bool closedRows = true, closedColumns = true;
-    for (size_t j = 0; j < m && closedRows; ++j)
-        closedRows = net(0, j).DistSqr(net(n - 1, j)) <= EPS;
-    for (size_t i = 0; i < n && closedColumns; ++i)
-        closedColumns = net(i, 0).DistSqr(net(i, m - 1)) <= EPS;
-    const size_t rows = closedRows ? n - 1 : n, columns = closedColumns ? m - 1 : m;
-    size_t bi = 0, bj = 0;
-    double bestSq = HUGE_VAL;
-    for (size_t i = 0; i < rows; ++i)
-        for (size_t j = 0; j < columns; ++j) {
-            const double sq = P.DistSqr(net(i, j));
-            if (sq < bestSq) {
-                bestSq = sq;
-                bi = i;
-                bj = j;
-            }
-        }
-    size_t i = bi + 1 >= n ? n - 2 : bi, j = bj + 1 >= m ? m - 2 : bj;
-    double best = DBL_MAX;
-    foot = net(bi, bj);
-    index = QEL_2dPoint(static_cast<double>(bi), static_cast<double>(bj));
-    dist = P.Dist(foot);
-    // Each step is strictly nearer than the last, so the walk ends.
-    for (;;) {
-        QEL_3dPoint q;
-        QEL_2dPoint st;
-        double d = 0.0;
-        QEL_DistUtils::closestPoint(P, net(i, j), net(i, j + 1), net(i + 1, j), net(i + 1, j + 1), q, &st, &d);
-        if (!(d < best))
-            break;
-        best = d;
-        foot = q;
-        dist = d;
-        index = QEL_2dPoint(static_cast<double>(i) + st[0], static_cast<double>(j) + st[1]);
-        auto move = [](size_t k, double s, size_t count, bool closed) {
-            if (s == 0.0)
-                return k > 0 ? k - 1 : (closed ? count - 2 : k);
-            if (s == 1.0)
-                return k + 2 < count ? k + 1 : (closed ? 0 : k);
-            return k;
-        };
-        const size_t ni = move(i, st[0], n, closedRows), nj = move(j, st[1], m, closedColumns);
-        if (ni == i && nj == j)
-            break;
-        i = ni;
-        j = nj;
-    }
-    return true;
-}
-
 SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,
                         QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
 {
@@ -343,14 +276,7 @@ SurfaceFoot globalForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface)
 void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, MatrixOfQEL_3dPoint const& net, QEL_3dPoint& foot,
                                  QEL_2dPoint* netIndex, double* dist)
 {
-    QEL_2dPoint index = QEL_2dPoint::Unset;
-    double d = QEL_UNSET;
-    if (!netFoot(point, net, foot, index, d))
-        foot = QEL_3dPoint::Unset;
-    if (netIndex)
-        *netIndex = index;
-    if (dist)
-        *dist = d;
+    closestNetPoint(point, net, foot, netIndex, dist);
 }
 
 void QEL_DistUtils::closestPoint(QEL_3dPoint const& point, QEL_Surface3d_ptr const& surface, QEL_3dPoint& foot,

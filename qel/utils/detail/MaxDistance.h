@@ -7,6 +7,7 @@
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
 #include "qel/utils/detail/FootSearch.h"
+#include "qel/utils/detail/NetFoot.h"
 #include "qel/utils/detail/Sampling.h"
 
 #include <cmath>
@@ -395,16 +396,17 @@ inline bool interiorFoot(QEL_Surface3d const& surface, QEL_3dPoint const& q, QEL
 // The scan of one sample against the other surface's net: the foot when its net distance beats
 // best, its net projection lies off the net's border and the foot counts; d < 0 otherwise.
 // netIndex and netDist are the net projection's; false when the sample was not projected.
+// search, when given, serves the net and spares the scan over all its vertices.
 inline bool sampleFoot(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                        MatrixOfQEL_3dPoint const& net, QEL_3dPoint const& q, double best, QEL_2dPoint& netIndex,
                        double& netDist, QEL_3dPoint& foot, QEL_2dPoint& uv, QEL_Interval& U, QEL_Interval& V,
-                       double& d)
+                       double& d, NetVertexSearch const* search = nullptr)
 {
     d = -1.0;
     QEL_3dPoint netPoint;
     netIndex = QEL_2dPoint::Unset;
     netDist = QEL_UNSET;
-    QEL_DistUtils::closestPoint(q, net, netPoint, &netIndex, &netDist);
+    closestNetPoint(q, net, netPoint, &netIndex, &netDist, search);
     if (!isFinite(netDist) || !isFinitePoint(netIndex) || !(netDist > best) ||
         QEL_DistUtils::atBorder(u, v, netIndex))
         return false;
