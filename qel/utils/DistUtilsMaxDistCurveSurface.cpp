@@ -1,5 +1,7 @@
 #include "qel/utils/DistUtils.h"
 
+#include <vector>
+
 #include "qel/geometry/Curve3d.h"
 #include "qel/geometry/Surface3d.h"
 #include "qel/math/Plane.h"
@@ -149,7 +151,14 @@ double borderFallback(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& 
                       MatrixOfQEL_3dPoint const& net, QEL_CurveSide const* sides, QEL_3dPoint* curvePoint,
                       QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv)
 {
-    double result = QEL_UNSET, best = -1.0;
+    // The borders the samples lie beside (two at a corner), each with its net row or column.
+    struct Border {
+        int dir;
+        double fixed;
+        QEL_Curve3d_ptr iso;
+        ListOfQEL_3dPoint points;
+    };
+    std::vector<Border> borders;
     for (int dir = 0; dir < 2; ++dir) {
         QEL_ListOfDouble const& fixedList = dir == 0 ? u : v;
         QEL_ListOfDouble const& freeList = dir == 0 ? v : u;
@@ -157,33 +166,44 @@ double borderFallback(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& 
             if (sides[dir] != (side == 0 ? QEL_CURVE_START : QEL_CURVE_END))
                 continue;
             const size_t line = side == 0 ? 0 : fixedList.size() - 1;
-            const double fixed = fixedList[line];
-            QEL_Curve3d_ptr iso;
-            if (!surface->createIsoCurve(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V, fixed, iso) || !usableCurve(iso))
+            Border border{dir, fixedList[line], QEL_Curve3d_ptr(), ListOfQEL_3dPoint()};
+            if (!surface->createIsoCurve(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V, border.fixed, border.iso) ||
+                !usableCurve(border.iso))
                 continue;
-            ListOfQEL_3dPoint isoPoints;
             for (size_t k = 0; k < freeList.size(); ++k)
-                isoPoints.Append(dir == 0 ? net(line, k) : net(k, line));
-            CurveSurfacePair far;
-            for (size_t i = 0; i < points.size(); ++i) {
-                QEL_3dPoint foot;
-                double s = QEL_UNSET, d = QEL_UNSET;
-                QEL_DistUtils::closestPoint(points[i], iso, freeList, isoPoints, foot, &s, &d, nullptr);
-                if (isFinite(d) && isFinite(s) && d > far.d) {
-                    far.d = d;
-                    far.p1 = points[i];
-                    far.p2 = foot;
-                    far.t1 = parameters[i];
-                    far.t2 = dir == 0 ? QEL_2dPoint(fixed, s) : QEL_2dPoint(s, fixed);
-                }
-            }
-            if (far.d > best) {
-                best = far.d;
-                result = writePair(far, curvePoint, surfacePoint, t, uv);
-            }
+                border.points.Append(dir == 0 ? net(line, k) : net(k, line));
+            borders.push_back(border);
         }
     }
-    return result;
+    if (borders.empty())
+        return QEL_UNSET;
+    // Each sample is as far from the surface as from the nearer border, so a curve along one
+    // border is not measured against the cross border at its corner.
+    CurveSurfacePair far;
+    bool found = false;
+    for (size_t i = 0; i < points.size(); ++i) {
+        CurveSurfacePair nearest;
+        bool any = false;
+        for (Border const& border : borders) {
+            QEL_ListOfDouble const& freeList = border.dir == 0 ? v : u;
+            QEL_3dPoint foot;
+            double s = QEL_UNSET, d = QEL_UNSET;
+            QEL_DistUtils::closestPoint(points[i], border.iso, freeList, border.points, foot, &s, &d, nullptr);
+            if (!isFinite(d) || !isFinite(s) || (any && !(d < nearest.d)))
+                continue;
+            any = true;
+            nearest.d = d;
+            nearest.p1 = points[i];
+            nearest.p2 = foot;
+            nearest.t1 = parameters[i];
+            nearest.t2 = border.dir == 0 ? QEL_2dPoint(border.fixed, s) : QEL_2dPoint(s, border.fixed);
+        }
+        if (any && (!found || nearest.d > far.d)) {
+            far = nearest;
+            found = true;
+        }
+    }
+    return found ? writePair(far, curvePoint, surfacePoint, t, uv) : QEL_UNSET;
 }
 
 } // namespace

@@ -157,6 +157,31 @@ TEST(MaxDistCurveSurface, BesideABorder)
     }
 }
 
+// Curves along a border, on it or just beside it: a sample at a corner touches both borders
+// there, yet each sample measures to the nearer one (not to the cross border).
+TEST(MaxDistCurveSurface, AlongABorderFromACorner)
+{
+    const QEL_Surface3d_ptr patch(plane());
+    struct Case {
+        QEL_3dPoint a, b;
+        double expected;
+    } const cases[] = {
+        {QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), 0.0},
+        {QEL_3dPoint(0, -1e-3, 0), QEL_3dPoint(2, -1e-3, 0), 1e-3},
+        {QEL_3dPoint(2, 0, 0), QEL_3dPoint(2, 1, 0), 0.0},
+        {QEL_3dPoint(2.25, 1, 0), QEL_3dPoint(2.25, 0, 0), 0.25},
+    };
+    for (Case const& c : cases) {
+        QEL_3dPoint p, q;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMaxDist(segment3(c.a, c.b), patch, &p, &q, &t, &uv);
+        EXPECT_NEAR(d, c.expected, 1e-9) << c.a[0] << " " << c.a[1];
+        EXPECT_NEAR(p.Dist(q), d, 1e-9);
+        EXPECT_NEAR(patch->getPointAt(uv[0], uv[1]).Dist(q), 0.0, 1e-9);
+    }
+}
+
 // The local form from a start beside the top: the top, ranges replaced when they miss the start.
 TEST(MaxDistCurveSurface, LocalForm)
 {
