@@ -168,9 +168,9 @@ void BM_MaxDistCurvesReference(benchmark::State& state)
     state.counters["reference"] = d;
 }
 
-void BM_MaxDistSurfacesSampled(benchmark::State& state)
+// The sampled maximum distance of a pair, timed; its result as a counter.
+void timeSampled(benchmark::State& state, SurfacePair const& p)
 {
-    SurfacePair const& p = surfaces();
     double d = 0.0;
     for (auto _ : state) {
         d = QEL_DistUtils::evalMaxDist(p.a, p.b, p.ua, p.va, p.ub, p.vb, p.na, p.nb, nullptr, nullptr, nullptr,
@@ -178,6 +178,12 @@ void BM_MaxDistSurfacesSampled(benchmark::State& state)
         benchmark::DoNotOptimize(d);
     }
     state.counters["distance"] = d;
+}
+
+void BM_MaxDistSurfacesSampled(benchmark::State& state)
+{
+    SurfacePair const& p = surfaces();
+    timeSampled(state, p);
     state.counters["reference"] = surfaceReference(p);
     QEL_Interval u1(0.4, 0.5), v1(0.4, 0.5), u2(0.4, 0.5), v2(0.4, 0.5);
     const std::uint64_t before = bench_support::allocationCount();
@@ -189,13 +195,7 @@ void BM_MaxDistSurfacesSampled(benchmark::State& state)
 void BM_MaxDistSurfacesSampledDense(benchmark::State& state)
 {
     SurfacePair const& p = denseSurfaces();
-    double d = 0.0;
-    for (auto _ : state) {
-        d = QEL_DistUtils::evalMaxDist(p.a, p.b, p.ua, p.va, p.ub, p.vb, p.na, p.nb, nullptr, nullptr, nullptr,
-                                       nullptr);
-        benchmark::DoNotOptimize(d);
-    }
-    state.counters["distance"] = d;
+    timeSampled(state, p);
     state.counters["samples"] = static_cast<double>(p.na.rowCount() * p.na.columnCount());
 }
 
