@@ -467,15 +467,10 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
 
     // Valid intervals.
     IntervalList intervals;
-    for (std::size_t i = 0; i + 1 < splits.size(); ++i)
-        if (splits[i + 1] > splits[i] && forward(0.5 * (splits[i] + splits[i + 1])))
-            intervals.addStretch(splits[i], splits[i + 1], corners);
-    if (intervals.size() == 0)
+    if (!forwardIntervals(splits, corners, forward, intervals))
         return false;
     const int order = blendOrder(o.blendContinuity, o.fixDegree);
-    QEL_ListOfDouble factors(static_cast<std::size_t>(order));
-    for (int k = 0; k < order; ++k)
-        factors.Append(1.0);
+    const QEL_ListOfDouble factors = unitBlendFactors(order);
 
     std::vector<DeviationRecord> records;
     std::vector<TailCut> tailCuts;

@@ -150,6 +150,15 @@ inline int blendOrder(int continuity, std::size_t fixDegree)
     return order;
 }
 
+// Blend factors 1 for every order of a bridge.
+inline QEL_ListOfDouble unitBlendFactors(int order)
+{
+    QEL_ListOfDouble factors(static_cast<std::size_t>(order));
+    for (int k = 0; k < order; ++k)
+        factors.Append(1.0);
+    return factors;
+}
+
 // s and t with pN + s tN = pR + t tR. False when the tangent lines count as parallel (their cross
 // product at most 1e-12 of the tangent lengths) or a value is not finite.
 inline bool tangentLinesMeet(QEL_2dPoint const& pR, QEL_2dVector const& tR, QEL_2dPoint const& pN,
@@ -321,6 +330,18 @@ public:
         items.swap(out);
     }
 };
+
+// The valid intervals between consecutive splits: the stretches whose offset runs forward at
+// their middles. False when there is none.
+template <class Forward>
+bool forwardIntervals(QEL_ListOfDouble const& splits, QEL_ListOfDouble const& corners, Forward const& forward,
+                      IntervalList& intervals)
+{
+    for (std::size_t i = 0; i + 1 < splits.size(); ++i)
+        if (splits[i + 1] > splits[i] && forward(0.5 * (splits[i] + splits[i + 1])))
+            intervals.addStretch(splits[i], splits[i + 1], corners);
+    return intervals.size() > 0;
+}
 
 // Loops and tails between consecutive intervals and, for a closed input, across the seam: the
 // neighbouring stretches are cut at a self-intersection of the offset, else the stretch between
