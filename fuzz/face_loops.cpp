@@ -193,7 +193,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QEL_Transformation2d trafo(QEL_2dVector(in.number(), in.number()));
             if (in.byte() % 2)
                 trafo = QEL_Transformation2d(QEL_2dPoint(coordinate(in), coordinate(in)), in.number());
-            loop->transform(trafo);
+            if (trim.IsValid() && in.byte() % 2) {
+                // One trim alone: a refused transform leaves it as it was, tolerance included.
+                const TrimSnapshot own(*trim);
+                const QEL_2dVector tolerance = trim->getViolationTolerance();
+                if (!trim->transform(trafo)) {
+                    FUZZ_CHECK(TrimSnapshot(*trim) == own);
+                    FUZZ_CHECK(same(trim->getViolationTolerance().x, tolerance.x) &&
+                               same(trim->getViolationTolerance().y, tolerance.y));
+                }
+            } else {
+                loop->transform(trafo);
+            }
             break;
         }
         case 4:

@@ -94,6 +94,10 @@ class QEL_Mesh : public QEL_Geometry3d {
 
     // Vertex data. Outputs are written only on success.
     bool getVertexLocation(const QEL_MeshVertexHandle& h, QEL_3fPoint& location) const;
+    /// Moves the vertex to the point rounded to floats; normals and surface parameters stay.
+    /// False, and nothing changed, for a handle that does not pass or a point with a coordinate
+    /// that is not finite or the unset value.
+    bool setVertexLocation(const QEL_MeshVertexHandle& h, const QEL_3dPoint& location);
     bool hasSurfaceParameter(const QEL_MeshVertexHandle& h) const;
     bool hasVertexNormal(const QEL_MeshVertexHandle& h) const;
     bool getSurfaceParameter(const QEL_MeshVertexHandle& h, QEL_2dPoint& parameter) const;
@@ -118,6 +122,8 @@ class QEL_Mesh : public QEL_Geometry3d {
     bool getAdjacentEdges(const QEL_MeshVertexHandle& h, ListOfQEL_MeshEdgeHandle& edges) const;
     // The half-edge's face, then the opposite's.
     bool getAdjacentFaces(const QEL_MeshEdgeHandle& h, ListOfQEL_MeshFaceHandle& faces) const;
+    // The faces around the vertex in sweep order, each once (also one that holds the vertex at
+    // two corners).
     bool getAdjacentFaces(const QEL_MeshVertexHandle& h, ListOfQEL_MeshFaceHandle& faces) const;
     // 0 for a handle that does not pass or an unused face.
     std::size_t getAdjacentVertexCount(const QEL_MeshFaceHandle& h) const;

@@ -254,11 +254,12 @@ QEL_MeshHalfEdge* QEL_Mesh::findPartner(QEL_MeshHalfEdge* h, QEL_MeshVertex* s, 
             onFace = halfEdges[j]->m_end == x->m_end;
         if (!onFace)
             return Verdict::Continue;
-        if (x->m_end != s)
-            return Verdict::Conflict;
-        // An edge with faces on both sides takes no third; nor is one partner taken twice.
+        // An edge with faces on both sides takes no third, whichever way the new face runs
+        // along it; nor is one partner taken twice.
         if (x->m_opposite)
             return Verdict::Border;
+        if (x->m_end != s)
+            return Verdict::Conflict;
         for (std::size_t j = 0; j < n && halfEdges[j] != h; ++j)
             if (halfEdges[j]->m_opposite == x)
                 return Verdict::Border;

@@ -21,15 +21,13 @@ public:
     QEL_FaceByEdgeIndex& operator=(const QEL_FaceByEdgeIndex& other);
     ~QEL_FaceByEdgeIndex();
 
-    // A larger count replaces the array by one of n entries that are not initialised; a smaller
-    // one keeps the array. A negative count counts as 0.
+    /// Sets the reference count. A count above the current one replaces the array by n new
+    /// entries (0 here; callers must write every entry before it is read); a smaller or equal one
+    /// keeps the array and its entries. A negative count counts as 0.
     void setEdgeCount(int n);
 
     std::int32_t edgeCount = 0;
     std::int32_t* edges = nullptr;
-
-private:
-    std::int32_t m_capacity = 0;
 };
 
 // The indexed export of a mesh, read by the host member by member: vertex positions by export
@@ -42,9 +40,10 @@ public:
     QEL_MeshIndexedForm& operator=(const QEL_MeshIndexedForm& other);
     ~QEL_MeshIndexedForm();
 
-    // A larger count replaces the array by n default entries ((0, 0, 0) points, (-1, -1)
-    // edges, empty faces); a smaller one keeps the array and its entries. A negative count
-    // counts as 0.
+    /// Set the counts. A count above the current one replaces the array by n default entries
+    /// ((0, 0, 0) points, (-1, -1) edges, empty faces), so nothing written before a shrink
+    /// comes back; a smaller or equal one keeps the array and its entries. A negative count
+    /// counts as 0.
     void setVertexCount(int n);
     void setEdgeCount(int n);
     void setFaceCount(int n);
@@ -58,8 +57,4 @@ public:
 
 private:
     void swap(QEL_MeshIndexedForm& other) noexcept;
-
-    std::int32_t m_vertexCapacity = 0;
-    std::int32_t m_edgeCapacity = 0;
-    std::int32_t m_faceCapacity = 0;
 };

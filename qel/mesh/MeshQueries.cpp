@@ -2,6 +2,10 @@
 
 #include "qel/mesh/detail/MeshNumbers.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 // Walking helpers.
 
 QEL_MeshHalfEdge* QEL_Mesh::getPreviousHalfEdge(const QEL_MeshHalfEdge* h) const
@@ -78,14 +82,22 @@ void QEL_Mesh::sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const
     sweep(v, visit, visit);
 }
 
+// A face that holds v at two corners is met once per corner; it is visited at the first.
 template <class Visit>
 void QEL_Mesh::sweepFaces(const QEL_MeshVertex* v, Visit&& visit) const
 {
+    std::vector<const QEL_MeshFace*> met;
+    auto once = [&](QEL_MeshFace* f) {
+        if (std::find(met.begin(), met.end(), f) != met.end())
+            return;
+        met.push_back(f);
+        visit(f);
+    };
     sweep(
-        v, [&](QEL_MeshHalfEdge* x) { visit(x->m_face); },
+        v, [&](QEL_MeshHalfEdge* x) { once(x->m_face); },
         [&](QEL_MeshHalfEdge* p) {
             if (p->m_opposite)
-                visit(p->m_opposite->m_face);
+                once(p->m_opposite->m_face);
         });
 }
 
@@ -120,6 +132,19 @@ bool QEL_Mesh::getVertexLocation(const QEL_MeshVertexHandle& h, QEL_3fPoint& loc
     if (!checkVertexHandle(h))
         return false;
     location = h.m_item->m_position;
+    return true;
+}
+
+bool QEL_Mesh::setVertexLocation(const QEL_MeshVertexHandle& h, const QEL_3dPoint& location)
+{
+    if (!checkVertexHandle(h))
+        return false;
+    // The unset value and anything beyond the float range round to infinity.
+    const QEL_3fPoint p(qel_detail::nearestFloat(location.X()), qel_detail::nearestFloat(location.Y()),
+                        qel_detail::nearestFloat(location.Z()));
+    if (!std::isfinite(p.X()) || !std::isfinite(p.Y()) || !std::isfinite(p.Z()))
+        return false;
+    h.m_item->m_position = p;
     return true;
 }
 

@@ -36,6 +36,15 @@ bool QEL_NativeMeshAdapter::isMutable() const
     return !m_mesh.IsNull();
 }
 
+bool QEL_NativeMeshAdapter::setVertex(size_t vertex, const QEL_3dPoint& point)
+{
+    QEL_MeshVertexHandle h;
+    if (m_mesh.IsNull() || !m_mesh->getVertexHandle(vertex, h) || !m_mesh->setVertexLocation(h, point))
+        return false;
+    resetAreaCache();
+    return true;
+}
+
 size_t QEL_NativeMeshAdapter::getVertexCount() const
 {
     return m_mesh.IsNull() ? 0 : m_mesh->getVertexCount(false);

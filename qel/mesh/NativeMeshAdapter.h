@@ -10,7 +10,7 @@
 // positions, while the counts leave out items out of use: the two agree for a mesh without
 // such items (after clearUnused), which is what a host hands in.
 //
-// Counting, vertex, face, box and transform queries come from the mesh; normals are unset and
+// Counting, vertex, face, box, transform and vertex moves go to the mesh; normals are unset and
 // the neighbourhood queries answer false. The sub-mesh operation stays pure: a host derives
 // from this class and supplies it (and the neighbourhood queries where it needs them).
 class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
@@ -33,6 +33,11 @@ class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     // Moves the shared mesh itself and forgets the cached area.
     bool transform(QEL_Transformation3d const& trafo) override;
     bool isMutable() const override;
+    /// Moves vertex `vertex` of the shared mesh to the point (rounded to floats) and forgets the
+    /// cached area; the box and the computed normals follow the new place. False, and nothing
+    /// changed, without a mesh, for an index past the vertex list or for a point that is not
+    /// finite.
+    bool setVertex(size_t vertex, const QEL_3dPoint& point) override;
     size_t getVertexCount() const override;
     QEL_3dPoint getVertex(size_t vertex) const override;
     bool fetchVertex(size_t vertex, QEL_3fPoint& point) const override;

@@ -208,18 +208,28 @@ void QEL_FaceTrim::removeTesselationCache()
     m_cacheParameter = nullptr;
 }
 
+bool QEL_FaceTrim::cutRealTrimCurve(QEL_Curve2d_ptr const& curve, QEL_Curve2d_ptr& real) const
+{
+    real.Clear();
+    if (curve.IsNull())
+        return false;
+    if (curve->getDomain() == m_trimDomain)
+        return true;
+    // A real trim curve spanning the whole curve domain is the uncut clone of a failed cut and
+    // no answer: always cut afresh.
+    real = cloneCurve(curve);
+    if (real.IsNull() || !real->trim(m_trimDomain)) {
+        real.Clear();
+        return false;
+    }
+    return true;
+}
+
 bool QEL_FaceTrim::updateRealTrimCurve()
 {
-    if (m_trimCurve.IsNull())
-        return false;
-    if (m_trimCurve->getDomain() == m_trimDomain) {
-        m_realTrimCurve.Clear();
-        return true;
-    }
-    // A real trim curve spanning the whole curve domain is the uncut clone of a failed cut and
-    // no answer: always cut afresh, and keep the former one when the cut fails.
-    QEL_Curve2d_ptr real = cloneCurve(m_trimCurve);
-    if (real.IsNull() || !real->trim(m_trimDomain))
+    // The former real trim curve stays when the cut fails.
+    QEL_Curve2d_ptr real;
+    if (!cutRealTrimCurve(m_trimCurve, real))
         return false;
     m_realTrimCurve = real;
     return true;
@@ -275,10 +285,15 @@ bool QEL_FaceTrim::setDomain(QEL_Interval const& domain)
 
 bool QEL_FaceTrim::transform(QEL_Transformation2d const& trafo)
 {
-    if (m_trimCurve.IsNull() || !m_trimCurve->transform(trafo))
+    // A copy moves and is cut first, so that a refused move, or a real trim curve that cannot
+    // follow it, leaves the trim as it was. The curve itself then moves in place, as those who
+    // share it expect; it does what its copy did.
+    const QEL_Curve2d_ptr moved = cloneCurve(m_trimCurve);
+    QEL_Curve2d_ptr real;
+    if (moved.IsNull() || !moved->transform(trafo) || !cutRealTrimCurve(moved, real) ||
+        !m_trimCurve->transform(trafo))
         return false;
-    if (!updateRealTrimCurve())
-        return false;
+    m_realTrimCurve = real;
     if (m_violationTolerance != QEL_2dVector::Unset) {
         QEL_2dVector one(1.0, 1.0);
         trafo.applyTrafo(one);

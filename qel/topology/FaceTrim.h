@@ -41,8 +41,9 @@ class QEL_FaceTrim : public QEL_Geometry2d {
     bool isValid() const override { return m_state == 0; }
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
-    // Transforms the trim curve in place and scales the violation tolerance; re-checks all
-    // bits on success. The cache stays as it is.
+    /// Transforms the trim curve in place and scales the violation tolerance; re-checks all
+    /// bits and returns true on success. False, with the trim as it was, when the curve refuses
+    /// the move or the real trim curve cannot follow it. The cache stays as it is.
     bool transform(QEL_Transformation2d const& trafo) override;
 
 protected:
@@ -110,6 +111,9 @@ private:
     QEL_Curve2d_ptr const& working() const { return m_realTrimCurve.IsNull() ? m_trimCurve : m_realTrimCurve; }
     bool trimDomainFits() const;
     QEL_2dVector tangentAt(bool atEnd) const;
+    // The real trim curve of curve for the trim domain: empty when the domain is the whole
+    // one; false when the cut fails.
+    bool cutRealTrimCurve(QEL_Curve2d_ptr const& curve, QEL_Curve2d_ptr& real) const;
     bool updateRealTrimCurve();
     bool intersectsItself() const;
 

@@ -99,6 +99,37 @@ TEST(MeshConstruction, ThirdFaceAlongAnEdgeStaysOnTheBorder)
     EXPECT_EQ(m.mesh.getBorderEdgeCount(), 0u);
 }
 
+// A third face along b-c from a vertex off the plane, in either order: the half-edges that
+// meet the paired b-c are never taken, whichever vertex of the new face they end at, so the
+// face is added with all three of its half-edges on the border and b-c keeps its pairing.
+TEST(MeshConstruction, ThirdFaceOffThePlaneKeepsThePairing)
+{
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        TwoTriangles m;
+        const QEL_MeshVertexHandle e = m.mesh.addVertex(QEL_3dPoint(0.5, 0.5, 1));
+        ListOfQEL_MeshEdgeHandle before;
+        ASSERT_TRUE(m.mesh.getAdjacentEdges(m.f1, before));
+        const QEL_MeshFaceHandle third = reversed ? m.mesh.addTriangle(e, m.c, m.b) : m.mesh.addTriangle(m.b, m.c, e);
+        ASSERT_TRUE(third.isValid());
+        EXPECT_EQ(m.mesh.getBorderEdgeCount(), 7u);
+        EXPECT_EQ(m.mesh.getFaceCount(false), 3u);
+        EXPECT_EQ(m.mesh.getUnusedVertexCount(), 0u);
+        EXPECT_MESH_SOUND(m.mesh);
+        ListOfQEL_MeshEdgeHandle edges;
+        ASSERT_TRUE(m.mesh.getAdjacentEdges(third, edges));
+        ASSERT_EQ(edges.size(), 3u);
+        for (size_t i = 0; i < edges.size(); ++i)
+            EXPECT_TRUE(m.mesh.isBorderEdge(edges[i]));
+        // b -> c of the first triangle still has the second one on its other side.
+        ListOfQEL_MeshFaceHandle faces;
+        ASSERT_TRUE(m.mesh.getAdjacentFaces(before[1], faces));
+        ASSERT_EQ(faces.size(), 2u);
+        EXPECT_EQ(cycleOf(m.mesh, faces[0]), cycleOf(m.mesh, m.f1));
+        EXPECT_EQ(cycleOf(m.mesh, faces[1]), cycleOf(m.mesh, m.f2));
+    }
+}
+
 TEST(MeshConstruction, RefusedAddsChangeNothing)
 {
     SquareMesh m;

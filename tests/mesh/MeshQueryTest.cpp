@@ -38,6 +38,35 @@ TEST(MeshQueries, LoneTriangle)
     EXPECT_NEAR(m.mesh.getMaxEdgeLength(f), std::sqrt(2.0), 1e-6);
 }
 
+// A polygon that touches itself at v (v a b v c d) and a triangle that joins its two corners
+// at v: the sweep around v meets the polygon at both corners but lists it once.
+TEST(MeshQueries, FaceHoldingAVertexTwiceIsListedOnce)
+{
+    QEL_Mesh mesh;
+    const QEL_MeshVertexHandle v = mesh.addVertex(QEL_3dPoint(0, 0, 0));
+    const QEL_MeshVertexHandle a = mesh.addVertex(QEL_3dPoint(1, 0, 0));
+    const QEL_MeshVertexHandle b = mesh.addVertex(QEL_3dPoint(1, 1, 0));
+    const QEL_MeshVertexHandle c = mesh.addVertex(QEL_3dPoint(-1, 0, 0));
+    const QEL_MeshVertexHandle d = mesh.addVertex(QEL_3dPoint(-1, -1, 0));
+    ListOfQEL_MeshVertexHandle corners;
+    for (const QEL_MeshVertexHandle* h : {&v, &a, &b, &v, &c, &d})
+        corners.Append(*h);
+    const QEL_MeshFaceHandle polygon = mesh.addFace(corners);
+    ASSERT_TRUE(polygon.isValid());
+    const QEL_MeshFaceHandle triangle = mesh.addTriangle(c, v, d);
+    ASSERT_TRUE(triangle.isValid());
+    EXPECT_MESH_SOUND(mesh);
+    ListOfQEL_MeshFaceHandle faces;
+    ASSERT_TRUE(mesh.getAdjacentFaces(v, faces));
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(mesh.getAdjacentVertexCount(faces[0]), 6u);
+    EXPECT_EQ(mesh.getAdjacentVertexCount(faces[1]), 3u);
+    EXPECT_EQ(mesh.getAdjacentFaceCount(v), 2u);
+    // The other vertices hold each face once anyway.
+    EXPECT_EQ(mesh.getAdjacentFaceCount(c), 2u);
+    EXPECT_EQ(mesh.getAdjacentFaceCount(a), 1u);
+}
+
 TEST(MeshQueries, TwoTrianglesSharingAnEdge)
 {
     SquareMesh m;

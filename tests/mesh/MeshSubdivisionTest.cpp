@@ -348,3 +348,56 @@ TEST(MeshIndexedForm, CountsGrowAndKeep)
     EXPECT_EQ(form.faces[0].edgeCount, 0);
     EXPECT_EQ(form.faces[0].edges, nullptr);
 }
+
+// Entries written before a shrink never come back when the count grows again: every count
+// above the current one gives fresh default entries.
+TEST(MeshIndexedForm, ShrinkThenGrowGivesFreshEntries)
+{
+    QEL_MeshIndexedForm form;
+    form.setVertexCount(4);
+    form.setEdgeCount(4);
+    form.setFaceCount(3);
+    form.vertices[3] = QEL_3fPoint(7, 7, 7);
+    form.edges[3].firstVertex = 7;
+    form.edges[3].secondVertex = 7;
+    form.faces[2].setEdgeCount(2);
+    form.faces[2].edges[1] = 7;
+    form.setVertexCount(2);
+    form.setEdgeCount(1);
+    form.setFaceCount(1);
+    EXPECT_EQ(form.vertexCount, 2);
+    EXPECT_EQ(form.edgeCount, 1);
+    EXPECT_EQ(form.faceCount, 1);
+    form.setVertexCount(4);
+    form.setEdgeCount(4);
+    form.setFaceCount(3);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(form.vertices[i], QEL_3fPoint(0, 0, 0));
+        EXPECT_EQ(form.edges[i].firstVertex, -1);
+        EXPECT_EQ(form.edges[i].secondVertex, -1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form.faces[i].edgeCount, 0);
+        EXPECT_EQ(form.faces[i].edges, nullptr);
+    }
+
+    // The face record's own array alike: its old references are gone after a regrowth.
+    QEL_FaceByEdgeIndex face;
+    face.setEdgeCount(3);
+    face.edges[2] = 7;
+    face.setEdgeCount(1);
+    EXPECT_EQ(face.edgeCount, 1);
+    face.setEdgeCount(3);
+    EXPECT_EQ(face.edgeCount, 3);
+    EXPECT_NE(face.edges[2], 7);
+
+    // A copy of a shrunk form holds the current counts only.
+    QEL_MeshIndexedForm shrunk;
+    shrunk.setEdgeCount(4);
+    shrunk.edges[0].firstVertex = 3;
+    shrunk.setEdgeCount(1);
+    const QEL_MeshIndexedForm copy(shrunk);
+    EXPECT_EQ(copy.edgeCount, 1);
+    EXPECT_EQ(copy.edges[0].firstVertex, 3);
+    EXPECT_NE(copy.edges, shrunk.edges);
+}

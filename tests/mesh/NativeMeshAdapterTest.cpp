@@ -114,3 +114,39 @@ TEST(NativeMeshAdapter, EmptyAnswers)
     EXPECT_EQ(closest, QEL_3dPoint(5, 5, 5));
     EXPECT_TRUE(pentagon.getBoundingBox(box));
 }
+
+// The adapter says it is mutable, so it moves vertices of the shared mesh: the box, the computed
+// normals and the area follow; a refused move changes nothing.
+TEST(NativeMeshAdapter, SetVertexMovesTheSharedMesh)
+{
+    QEL_Mesh_ptr mesh = unitQuad(0);
+    HostMeshAdapter adapter(mesh);
+    EXPECT_NEAR(adapter.getArea(), 1.0, 1e-12);
+    // Vertex 2, the corner (1, 1, 0), rises to (1, 1, 1): the quad becomes a bent one.
+    ASSERT_TRUE(adapter.setVertex(2, QEL_3dPoint(1, 1, 1)));
+    QEL_MeshVertexHandle h;
+    ASSERT_TRUE(mesh->getVertexHandle(2, h));
+    EXPECT_EQ(locationOf(*mesh, h), QEL_3fPoint(1, 1, 1));
+    EXPECT_EQ(adapter.getVertex(2), QEL_3dPoint(1, 1, 1));
+    QEL_BoundingBox3d box;
+    ASSERT_TRUE(adapter.getBoundingBox(box));
+    EXPECT_EQ(box.getMaxCorner(), QEL_3dPoint(1, 1, 1));
+    // The diagonal cross product (c - a) x (d - b) = (1, 1, 1) x (-1, 1, 0) = (-1, -1, 2).
+    QEL_3dVector n;
+    ASSERT_TRUE(adapter.computeFaceNormal(0, n));
+    const double r = 1.0 / std::sqrt(6.0);
+    EXPECT_NEAR(n.X(), -r, 1e-12);
+    EXPECT_NEAR(n.Y(), -r, 1e-12);
+    EXPECT_NEAR(n.Z(), 2 * r, 1e-12);
+    // Split along the shorter diagonal b-d: (a, b, d) stays flat with area 1/2; (b, c, d) has
+    // the cross product (0, 1, 1) x (-1, 1, 0) = (-1, -1, 1), area sqrt(3)/2.
+    EXPECT_NEAR(adapter.getArea(), 0.5 + 0.5 * std::sqrt(3.0), 1e-6);
+
+    // Past the list, and points that are not finite or do not fit a float: refused, unchanged.
+    EXPECT_FALSE(adapter.setVertex(4, QEL_3dPoint(0, 0, 0)));
+    for (const QEL_3dPoint& bad : {QEL_3dPoint::Unset, QEL_3dPoint(std::nan(""), 0, 0), QEL_3dPoint(0, 1e300, 0)})
+        EXPECT_FALSE(adapter.setVertex(2, bad));
+    EXPECT_EQ(adapter.getVertex(2), QEL_3dPoint(1, 1, 1));
+    QEL_Mesh_ptr none;
+    EXPECT_FALSE(HostMeshAdapter(none).setVertex(0, QEL_3dPoint(0, 0, 0)));
+}

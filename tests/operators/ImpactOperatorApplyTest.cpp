@@ -6,7 +6,9 @@
 #include "ImpactOperatorAccess.h"
 #include "qel/geometry/Curve3dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
+#include "qel/math/BoundingBox.h"
 #include "qel/math/Transformation3d.h"
+#include "qel/mesh/NativeMeshAdapter.h"
 #include "../support/ArrayMeshAdapter.h"
 #include "../support/PointLists.h"
 #include "../support/RectangleLoops.h"
@@ -222,6 +224,53 @@ TEST(ImpactOperatorApply, RunCarriesEveryKindAlongWithItsReference)
             for (size_t i = 0; i < scene.list.size(); ++i)
                 expectSame(pointsOf(scene.list[i]), after[i], 0);
         }
+    }
+}
+
+namespace {
+
+// A host's adapter over a half-edge mesh; it builds no sub-meshes.
+class HostMeshAdapter : public QEL_NativeMeshAdapter {
+public:
+    explicit HostMeshAdapter(QEL_Mesh_ptr& mesh) : QEL_NativeMeshAdapter(mesh) {}
+    QEL_MeshAdapter_ptr createSubMesh(const QEL_ListOfSizeType&, bool) const override { return QEL_MeshAdapter_ptr(); }
+};
+
+} // namespace
+
+// A half-edge mesh handed in through the native adapter moves with its reference like any mesh:
+// its vertices follow the transformation up to their float storage.
+TEST(ImpactOperatorApply, NativeMeshMovesWithItsReference)
+{
+    MatrixOfQEL_3dPoint grid(3, 4);
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 4; ++c)
+            grid(r, c) = QEL_3dPoint(-1.0 + 0.6 * c, -0.8 + 0.7 * r, 0.3 + 0.05 * r * c);
+    QEL_Mesh_ptr mesh;
+    mesh.Create(new QEL_Mesh(grid));
+    const QEL_Geometry3d_ptr adapter = make(new HostMeshAdapter(mesh));
+    ASSERT_TRUE(QEL_MeshAdapter_ptr(adapter)->isMutable());
+    const QEL_Transformation3d trafo(QEL_3dPoint(0.3, 0.2, 0), QEL_3dVector(0, 0, 1), 0.4, 1, 0);
+    for (Mode mode : {Mode::Samples, Mode::ControlPoints}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const QEL_NurbsSurface3d_ptr reference = bigPlane();
+        QEL_ImpactOperator op;
+        op.setControlPointMode(mode == Mode::ControlPoints);
+        op.setReferenceObjects(objects({reference}));
+        op.setGeometryObjects(objects({adapter}));
+        ASSERT_EQ(Access::geometryMeshes(op).size(), 1u);
+        ASSERT_FALSE(Access::geometryMeshes(op)[0].IsNull());
+        const std::vector<QEL_3dPoint> goal = moved(adapter, trafo);
+        replaceByMoved(op, reference, trafo);
+        EXPECT_TRUE(op.run());
+        expectSame(pointsOf(adapter), goal, 1e-6);
+        QEL_BoundingBox3d box;
+        ASSERT_TRUE(mesh->getBoundingBox(box));
+        QEL_BoundingBox3d expected;
+        for (const QEL_3dPoint& q : goal)
+            expected.expandBy(q);
+        EXPECT_LT(box.getMinCorner().Dist(expected.getMinCorner()), 1e-6);
+        EXPECT_LT(box.getMaxCorner().Dist(expected.getMaxCorner()), 1e-6);
     }
 }
 

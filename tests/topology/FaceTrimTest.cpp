@@ -56,6 +56,23 @@ bool denseSelfCrossing(QEL_Curve2d_ptr const& curve)
     return false;
 }
 
+// A segment that refuses to be cut once it starts beyond u = 1, so that a transform moves it
+// and its real trim curve then cannot follow.
+class FragileSegment : public QEL_PolylineCurve2d {
+public:
+    FragileSegment(QEL_2dPoint const& a, QEL_2dPoint const& b) : QEL_PolylineCurve2d(a, b, QEL_Interval(0.0, 1.0)) {}
+    QEL_Geometry_ptr clone() const override
+    {
+        QEL_Geometry_ptr copy;
+        copy.Create(new FragileSegment(*this));
+        return copy;
+    }
+    bool trim(QEL_Interval const& range) override
+    {
+        return getPointAtStart().x <= 1.0 && QEL_PolylineCurve2d::trim(range);
+    }
+};
+
 } // namespace
 
 TEST(FaceTrim, StateBitsAndWhichTestsRun)
@@ -219,6 +236,42 @@ TEST(FaceTrim, TransformScalesCurveAndViolationTolerance)
     ASSERT_TRUE(plain->transform(QEL_Transformation2d(QEL_2dPoint(0.0, 0.0), 3.0)));
     EXPECT_EQ(plain->getViolationTolerance(), QEL_2dVector::Unset);
     EXPECT_EQ(plain->getState(), 8);
+}
+
+// A transform whose real trim curve cannot follow is refused and leaves everything as it was:
+// the curve, the cut, the tolerance and the state. One that can be followed moves both.
+TEST(FaceTrim, RefusedTransformLeavesTheTrimAsItWas)
+{
+    QEL_Curve2d_ptr curve;
+    curve.Create(new FragileSegment(QEL_2dPoint(0.1, 0.2), QEL_2dPoint(0.5, 0.6)));
+    const Trim trim = make(curve, plane(), false, QEL_2dVector(1e-3, 2e-3));
+    ASSERT_TRUE(trim->setTrimDomain(QEL_Interval(0.25, 0.75)));
+    trim->checkState(0x1f);
+    ASSERT_TRUE(trim->isValid());
+    const QEL_Curve2d_ptr real = trim->getTrimCurve(true);
+    ASSERT_FALSE(real == curve);
+    const QEL_2dPoint start = trim->getPointAtStart(), end = trim->getPointAtEnd();
+    EXPECT_NEAR(start.x, 0.2, 1e-15);
+    EXPECT_NEAR(end.y, 0.5, 1e-15);
+
+    EXPECT_FALSE(trim->transform(QEL_Transformation2d(QEL_2dVector(2.0, 0.0))));
+    EXPECT_EQ(curve->getPointAtStart(), QEL_2dPoint(0.1, 0.2));
+    EXPECT_EQ(curve->getPointAtEnd(), QEL_2dPoint(0.5, 0.6));
+    EXPECT_TRUE(trim->getTrimCurve(false) == curve);
+    EXPECT_TRUE(trim->getTrimCurve(true) == real);
+    EXPECT_EQ(trim->getPointAtStart(), start);
+    EXPECT_EQ(trim->getPointAtEnd(), end);
+    EXPECT_EQ(trim->getTrimDomain(), QEL_Interval(0.25, 0.75));
+    EXPECT_EQ(trim->getViolationTolerance(), QEL_2dVector(1e-3, 2e-3));
+    EXPECT_TRUE(trim->isValid());
+
+    // A move it can follow: the shared curve moves in place, the real trim curve with it.
+    ASSERT_TRUE(trim->transform(QEL_Transformation2d(QEL_2dVector(0.25, 0.0))));
+    EXPECT_TRUE(trim->getTrimCurve(false) == curve);
+    EXPECT_NEAR(curve->getPointAtStart().x, 0.35, 1e-15);
+    EXPECT_NEAR(trim->getPointAtStart().x, 0.45, 1e-15);
+    EXPECT_NEAR(trim->getPointAtEnd().x, 0.65, 1e-15);
+    EXPECT_TRUE(trim->isValid());
 }
 
 TEST(FaceTrim, SetEndPointsMovesTheEndControlPoints)

@@ -132,3 +132,33 @@ TEST(DistFaces, FailedTestsAndSearches)
     }
     EXPECT_TRUE(U == QEL_Interval(1, 2));
 }
+
+// The local form keeps a foot on a loop within its ranges: above the hole the nearest loop point
+// (2.5, 2) lies beyond u = 2.3, so the foot is the nearest point of the part of the hole's loop
+// inside [1.8, 2.3] x [1.7, 2.5], on its edge v = 2.5 under the point. Ranges that hold no part of
+// the face's loops give no foot.
+TEST(DistFaces, LocalFootOnALoopStaysInTheRanges)
+{
+    const StandInFaces face = holedFace();
+    const QEL_3dPoint p(2.1, 2, 1);
+    QEL_Interval U(1.8, 2.3), V(1.7, 2.5);
+    const FaceFoot f = qel_detail::closestFacePoint(p, face, QEL_2dPoint(2.1, 2), U, V);
+    EXPECT_EQ(f.loop, 1u);
+    EXPECT_EQ(f.face, 0u);
+    EXPECT_LT(f.foot.Dist(QEL_3dPoint(2.1, 2.5, 0)), 1e-9);
+    EXPECT_LT(f.uv.Dist(QEL_2dPoint(2.1, 2.5)), 1e-9);
+    EXPECT_NEAR(f.dist, std::sqrt(0.25 + 1.0), 1e-9);
+    EXPECT_TRUE(U.contains(f.uv[0]) && V.contains(f.uv[1]));
+
+    // A box whose nearest allowed loop point is a corner of the box on the loop: (2.3, 2.5).
+    QEL_Interval U2(1.6, 2.3), V2(2.2, 2.6);
+    const FaceFoot g = qel_detail::closestFacePoint(QEL_3dPoint(2.45, 2.3, 0.5), face, QEL_2dPoint(2.2, 2.3), U2, V2);
+    EXPECT_EQ(g.loop, 1u);
+    EXPECT_LT(g.uv.Dist(QEL_2dPoint(2.3, 2.5)), 1e-9);
+
+    QEL_Interval inner(1.8, 2.3), innerV(1.7, 2.3);
+    const FaceFoot none = qel_detail::closestFacePoint(p, face, QEL_2dPoint(2.1, 2), inner, innerV);
+    EXPECT_EQ(none.loop, FaceFoot::NO_INDEX);
+    EXPECT_EQ(none.foot, QEL_3dPoint::Unset);
+    EXPECT_EQ(none.dist, QEL_UNSET);
+}

@@ -68,6 +68,11 @@ const QEL_MeshVertex* MeshAudit::vertexOf(const QEL_MeshVertexHandle& h)
     return h.m_item;
 }
 
+const QEL_MeshFace* MeshAudit::faceOf(const QEL_MeshFaceHandle& h)
+{
+    return h.m_item;
+}
+
 bool MeshAudit::splitEdge(QEL_Mesh& mesh, const QEL_MeshEdgeHandle& h, const QEL_MeshVertexHandle& v,
                           bool triangulateOwn, bool triangulateOpposite)
 {

@@ -6,6 +6,8 @@
 class QEL_Mesh;
 class QEL_MeshVertex;
 class QEL_MeshEdgeHandle;
+class QEL_MeshFace;
+class QEL_MeshFaceHandle;
 class QEL_MeshVertexHandle;
 
 namespace qel_detail {
@@ -34,6 +36,8 @@ struct MeshAudit {
     static void stamps(const QEL_Mesh& mesh, int& vertex, int& edge, int& face);
     // The vertex behind a handle, whatever the handle's state (null for the empty handle).
     static const QEL_MeshVertex* vertexOf(const QEL_MeshVertexHandle& h);
+    // The face behind a handle alike.
+    static const QEL_MeshFace* faceOf(const QEL_MeshFaceHandle& h);
     // The mesh's own edge split (v into the edge of h, fanning the faces on request) for handles
     // that pass; false otherwise.
     static bool splitEdge(QEL_Mesh& mesh, const QEL_MeshEdgeHandle& h, const QEL_MeshVertexHandle& v,
