@@ -11,6 +11,10 @@ public:
     static const double DEFAULT_MAX_ANGLE;
     static const double DEFAULT_MAX_DISTANCE;
 
+    /// The defaults: an initial grid of 2 x 2 edges and no refinement, so a default tessellation
+    /// is 4 quads, however curved the surface (set refinement and maxDistance for a mesh that
+    /// follows it); when refinement is set: edges 0.0001 to 10, distance 0.01, angle 30 degrees;
+    /// faceType 2 (faces as built), no surface parameters or normals kept.
     QEL_SurfaceTesselationParameter();
 
     // At least one initial edge in each direction.

@@ -19,6 +19,11 @@ class ListOfQEL_KnotVector;
 // can be non-zero. Multiplicities are counted in the stored array, so a clamped end has p equal
 // knots. Every knot index of the NURBS code refers to this storage; (size_t)-2 means "no index".
 //
+// Example: a clamped cubic with 7 control points has the textbook knots
+// 0 0 0 0 1/4 1/2 3/4 1 1 1 1 (n + p + 1 = 11) and stores these 9: 0 0 0 1/4 1/2 3/4 1 1 1.
+// A textbook knot vector handed over whole (here 11 knots for 7 points) is refused: drop its
+// first and last knot.
+//
 // A knot vector is "usable" when 1 <= p, n > p and it owns room for its knots; queries on any
 // other answer with their failure value. Const queries may grow the scratch buffer, so one knot
 // vector is used by one thread at a time, also for reading.

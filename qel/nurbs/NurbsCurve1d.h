@@ -22,6 +22,8 @@ extern template class qel_detail::NurbsCurveShell<qel_detail::NurbsCurve1dTraits
 
 // A scalar NURBS function of one parameter: laws along curves and parameter changes. A thin
 // shell around the dimension-generic core; copies are deep.
+// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsCurve1d : public qel_detail::NurbsCurveShell<qel_detail::NurbsCurve1dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsCurve1d, QEL_Curve1d)
     using Shell = qel_detail::NurbsCurveShell<qel_detail::NurbsCurve1dTraits>;

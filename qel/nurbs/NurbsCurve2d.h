@@ -28,6 +28,8 @@ extern template class qel_detail::FrameNurbsCurveShell<qel_detail::NurbsCurve2dT
 
 // A planar NURBS curve: curves in a plane and, above all, in the parameter domain of a surface.
 // A thin shell around the dimension-generic core; copies are deep.
+// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsCurve2d : public qel_detail::FrameNurbsCurveShell<qel_detail::NurbsCurve2dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsCurve2d, QEL_Curve2d)
     using Shell = qel_detail::FrameNurbsCurveShell<qel_detail::NurbsCurve2dTraits>;

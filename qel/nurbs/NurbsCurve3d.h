@@ -31,6 +31,8 @@ extern template class qel_detail::FrameNurbsCurveShell<qel_detail::NurbsCurve3dT
 
 // A space NURBS curve: the curve the host and the rest of the library build, edit and convert.
 // A thin shell around the dimension-generic core; copies are deep.
+// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsCurve3d : public qel_detail::FrameNurbsCurveShell<qel_detail::NurbsCurve3dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsCurve3d, QEL_Curve3d)
     using Shell = qel_detail::FrameNurbsCurveShell<qel_detail::NurbsCurve3dTraits>;

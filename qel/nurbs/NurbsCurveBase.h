@@ -245,7 +245,7 @@ public:
     bool raiseKnotMultiplicity(size_t knotIndex, size_t count) { return raiseKnotMultiplicity(knotIndex, count, false); }
     // knotIndex is a stored-knot index or NO_INDEX, meaning the knot is given by *t.
     bool increaseKnotMultiplicity(size_t knotIndex, double* t, size_t multiplicity, double tolerance, bool additive);
-    // Boehm's step without changing the curve: the p - 1 + r points that replace P[k-p+1] ..
+    // Boehm's step without changing the curve: the p - 1 + r points that replace P[k-p+1] to
     // P[k-1] for r insertions of t; buffer holds getInsertionBufferSize(r) doubles. Returns the
     // insertions made (limited by the existing multiplicity), -2 without buffer, -1 when the curve
     // has no points.

@@ -33,6 +33,8 @@ extern template class qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface1dTr
 
 // A scalar NURBS function of two parameters: laws over surface domains, such as a varying
 // offset distance. A thin shell around the dimension-generic core; copies are deep.
+// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsSurface1d : public qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface1dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsSurface1d, QEL_Surface1d)
     using Shell = qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface1dTraits>;

@@ -35,6 +35,8 @@ extern template class qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface2dTr
 
 // A NURBS surface whose values are points of the plane: parameter maps and surfaces in the
 // domain of another. A thin shell around the dimension-generic core; copies are deep.
+// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsSurface2d : public qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface2dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsSurface2d, QEL_Surface2d)
     using Shell = qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface2dTraits>;

@@ -46,24 +46,43 @@ public:
         Quartic = 8
     };
 
+    /// No input sets and no radius (run fails until both sets and a radius are given); cross
+    /// section Sampled, continuity 1, deviation tolerance 0.001, at most 100 spine segments,
+    /// shape 0.2, smoothing factor 0.1, rho weight 1 (rho 0.5); no set inverted, trimmed, matched
+    /// or enlarged.
     QEL_FilletSurfaceCreator();
     ~QEL_FilletSurfaceCreator() override;
 
+    /// The radius of the rolling ball, in model units (no default: unset until given). A change
+    /// drops the computed ball positions.
     void setBallRadius(double r);
+    /// The continuity of the fillet along its spine, whose knot vector gets the degree
+    /// continuity + 1; default 1.
     void setContinuity(int c) { continuity = c; }
+    /// The largest deviation allowed between a matched fillet side and its set; default 0.001.
     void setDeviationTolerance(double d) { deviationTolerance = d; }
     // values[0] the spine start, values[1] its end; a null pointer changes nothing.
     void setEnlarging(int set, bool const* values);
+    /// The cross-section shape; default Sampled (Arc gives the circular rolling-ball section).
     void setFilletType(FilletType t) { filletType = t; }
     // Surfaces and faces are taken; empty pointers and other elements are skipped.
     void setInputSet(int set, ListOfQEL_Geometry3d_ptr const& elements);
+    /// Rolls the ball on the other side of set 0 or 1 (default false: the side the normals point
+    /// to). A change drops the computed ball positions.
     void setInvert(int set, bool b);
+    /// Aligns the fillet's side to set 0 or 1 exactly and refines the spine until the deviation
+    /// tolerance is met; default false.
     void setMatching(int set, bool b);
+    /// The most spans the spine may get while it is refined; default 100.
     void setMaxNSegments(size_t n) { maxNSegments = n; }
     // Only 0.001 <= r <= 0.999 is taken, as the middle weight r / (1 - r).
     void setRho(double r);
+    /// The shape factor of the Quartic cross section; default 0.2.
     void setShape(double s) { shape = s; }
+    /// The smoothing weight of the surface fit; default 0.1.
     void setSmoothingFactor(double s) { smoothingFactor = s; }
+    /// Trims the elements of set 0 or 1 along the fillet's contact line after a successful run
+    /// (getResultSet gives them); default false.
     void setTrim(int set, bool b);
 
     // False while the fillet surface cannot be built; the stations are evaluated first.
