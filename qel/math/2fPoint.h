@@ -9,6 +9,8 @@
 class QEL_2fVector;
 
 // Rotation takes a double angle and computes in double; everything else is float.
+// A float-precision point of the plane: a plain value with public coordinates x, y; the
+// difference of two points is a QEL_2fVector.
 class QEL_2fPoint : public qel_detail::PlanePoint<QEL_2fPoint, QEL_2fVector, float, double> {
     using Base = qel_detail::PlanePoint<QEL_2fPoint, QEL_2fVector, float, double>;
 
@@ -16,10 +18,13 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    // The origin, and the unset point (every coordinate the unset value) that failed
+    // evaluations write.
     static const QEL_2fPoint Origin;
     static const QEL_2fPoint Unset;
 };
 
+// A float-precision vector of the plane: a plain value with public coordinates x, y.
 class QEL_2fVector : public qel_detail::PlaneVector<QEL_2fVector, QEL_2fPoint, float, float> {
     using Base = qel_detail::PlaneVector<QEL_2fVector, QEL_2fPoint, float, float>;
 
@@ -27,6 +32,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    // The zero vector, the unset vector (every coordinate the unset value) and the unit axes.
     static const QEL_2fVector Zero;
     static const QEL_2fVector Unset;
     static const QEL_2fVector XAxis;

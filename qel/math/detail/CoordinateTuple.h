@@ -88,6 +88,7 @@ public:
     CoordinateTuple(const double* values) { assignFrom(values); }
     CoordinateTuple(const float* values) { assignFrom(values); }
 
+    // The first N values of the array, converted to T; a null array gives the zero tuple.
     D& operator=(const double* values)
     {
         assignFrom(values);
@@ -99,6 +100,7 @@ public:
         return self();
     }
 
+    // The coordinates by name (Z only in three dimensions), writable through the non-const forms.
     T& X() { return this->x; }
     T X() const { return this->x; }
     T& Y() { return this->y; }
@@ -108,6 +110,7 @@ public:
     template <int M = N, std::enable_if_t<M == 3, int> = 0>
     T Z() const { return this->z; }
 
+    // Coordinate i (0 x, 1 y, 2 z); the index is not checked.
     T& operator[](std::size_t i) { return this->at(i); }
     T operator[](std::size_t i) const { return this->at(i); }
     // Other integer index types would be ambiguous with the built-in subscript of the pointer
@@ -121,6 +124,7 @@ public:
     operator T*() { return &this->x; }
     operator const T*() const { return &this->x; }
 
+    // Exact comparison of every coordinate (the unset tuple equals only itself).
     bool operator==(const D& other) const
     {
         if constexpr (N == 2)
@@ -144,6 +148,7 @@ public:
         else
             return this->x * other.x + this->y * other.y + this->z * other.z;
     }
+    // Every coordinate times s.
     D operator*(T s) const
     {
         return buildCoordinates<D, N>([&](std::size_t i) { return this->at(i) * s; });
@@ -155,6 +160,7 @@ public:
         return self();
     }
 
+    // The squared Euclidean length and the length (0 for the zero tuple).
     T LengthSqr() const { return *this * *this; }
     T Length() const
     {
@@ -162,6 +168,7 @@ public:
         return lengthSqr > 0 ? std::sqrt(lengthSqr) : T(0);
     }
 
+    // Writes "( x, y, z )" as QEL_String text, replacing it or, with append, after it.
     // The float classes print their coordinates widened to double.
     void toString(QEL_String& text, bool append) const
     {
@@ -228,6 +235,7 @@ public:
     using Base::operator=;
 
     constexpr PointTuple() = default;
+    // The point at the vector's coordinates (the origin plus v).
     PointTuple(const V& v) { copyFrom(v); }
     P& operator=(const V& v)
     {
@@ -235,6 +243,7 @@ public:
         return this->self();
     }
 
+    // Coordinate-wise sums and differences: point + vector is a point, point - point a vector.
     P operator+(const P& p) const { return sum(p); }
     P operator+(const V& v) const { return sum(v); }
     P operator-(const V& v) const
@@ -248,12 +257,14 @@ public:
     // No test: division by 0 gives infinities or NaN.
     P operator/(T s) const { return this->scaledByReciprocal(s); }
 
+    // In place: the coordinates of a point or vector added or subtracted, or divided by s.
     P& operator+=(const P& p) { return add(p); }
     P& operator+=(const V& v) { return add(v); }
     P& operator-=(const P& p) { return subtract(p); }
     P& operator-=(const V& v) { return subtract(v); }
     P& operator/=(T s) { return this->self() = this->scaledByReciprocal(s); }
 
+    // The Euclidean distance to p and its square.
     T Dist(const P& p) const { return (*this - p).Length(); }
     T DistSqr(const P& p) const { return (*this - p).LengthSqr(); }
 
@@ -295,6 +306,7 @@ public:
     using Base::operator=;
 
     constexpr VectorTuple() = default;
+    // The vector from the origin to p.
     VectorTuple(const P& p)
     {
         for (std::size_t i = 0; i < N; ++i)
@@ -302,6 +314,7 @@ public:
     }
     V& operator=(const P& p) { return this->self() = V(p); }
 
+    // Coordinate-wise sums and differences; vector + point is a point.
     V operator+(const V& v) const
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return this->at(i) + v.at(i); });
@@ -319,6 +332,7 @@ public:
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return -this->at(i); });
     }
+    // Every coordinate divided by s; the unset vector for s = 0 or an unset vector.
     V operator/(T s) const
     {
         if (s == 0 || isUnset())
@@ -326,6 +340,7 @@ public:
         return this->scaledByReciprocal(s);
     }
 
+    // In place: v added or subtracted; division by s = 0 or of an unset vector changes nothing.
     V& operator+=(const V& v)
     {
         for (std::size_t i = 0; i < N; ++i)
@@ -345,6 +360,7 @@ public:
         return this->self();
     }
 
+    // The opposite vector, in place or as a copy; an unset vector stays unset.
     V& negate()
     {
         if (!isUnset())
@@ -369,6 +385,7 @@ public:
             this->forEach([length](T& c) { c /= length; });
         return this->self();
     }
+    // The unit vector, in place or as a copy; see normalize(length).
     V& normalize()
     {
         T length;
@@ -380,6 +397,8 @@ public:
         return copy.normalize();
     }
 
+    // Direction tests within the angle tolerance tol (radians): orthogonal, parallel either way,
+    // parallel with the same orientation; false when either vector has zero length.
     bool isOrthogonal(const V& other, T tol) const
     {
         T c;
@@ -454,6 +473,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    // Turned counterclockwise about the origin by angle (radians), in place or as a copy.
     P& rotate(C angle)
     {
         rotateCoordinates(this->x, this->y, angle);
@@ -475,6 +495,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    // Turned counterclockwise by angle (radians), in place or as a copy.
     V& rotate(C angle)
     {
         rotateCoordinates(this->x, this->y, angle);
@@ -517,6 +538,7 @@ public:
         return s >= 0 ? piOf<T>() - alpha : -piOf<T>() - alpha;
     }
 
+    // The vector turned a quarter counterclockwise.
     V perpendicular() const { return V(-this->y, this->x); }
 };
 
