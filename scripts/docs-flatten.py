@@ -171,7 +171,7 @@ class Flattener:
         """(final public base, member text) of the shell named by base_text."""
         tname, args = template_args(self.strip_ns(base_text))
         d, env = lookup(self.defs, tname, args)
-        if d is None or depth > 8 or tname.startswith('QEL_'):
+        if d is None or depth > 8 or (tname.startswith('QEL_') and not d.params):
             return base_text, ''
         # The shell's type names: using N = X; and using typename B::N;
         body = substitute(d.body, env)
@@ -230,7 +230,9 @@ class Flattener:
         return '\n'.join(keep) + '\n'
 
 
-PUBLIC_RE = re.compile(r'(?P<head>(?:class|struct)\s+(?P<name>QEL_\w+)\s*:\s*public\s+)(?P<base>qel_detail::[^{]*?)\s*\{')
+# A public class on a private shell, or on a public class template (the string and list bases).
+PUBLIC_RE = re.compile(r'(?P<head>(?:class|struct)\s+(?P<name>QEL_\w+)\s*:\s*public\s+)'
+                       r'(?P<base>qel_detail::[^{]*?|QEL_\w+\s*<[^{]*?)\s*\{')
 
 
 def flatten_header(text, flattener):
@@ -241,6 +243,8 @@ def flatten_header(text, flattener):
         head = m.group('head') + base if base else re.sub(r'\s*:\s*public\s+$', '', m.group('head'))
         return '%s {\npublic:\n%s\n' % (head, members)
     text = PUBLIC_RE.sub(rep, text)
+    # Explicit instantiations would show as classes of their own.
+    text = re.sub(r'^\s*(extern\s+)?template\s+class\s+[^;{]*;\s*$\n', '', text, flags=re.M)
     # The public class's own aliases of its shell are not part of its interface.
     text = re.sub(r'^\s*using\s+(Shell|Body|Base)\s*=\s*[^;]*;\s*$\n', '', text, flags=re.M)
     text = re.sub(r'^\s*using\s+(Shell|Body|Base)::\w+\s*;\s*$\n', '', text, flags=re.M)

@@ -19,11 +19,14 @@
 class QEL_String;
 class QEL_wString;
 
+// What the narrow and the wide string share; S is the string class, Ch its character type.
 template <class S, class Ch>
 class QEL_BasicString {
 public:
+    // The character type: char or wchar_t.
     using CharType = Ch;
 
+    // Copies are deep: the text gets a buffer of its own (none when the source has none).
     QEL_BasicString(const QEL_BasicString& other);
     QEL_BasicString& operator=(const QEL_BasicString& other);
     ~QEL_BasicString();
@@ -38,14 +41,18 @@ public:
     S& append(const S& other);
     S& append(const Ch* text);
     S& append(Ch c);
+    // The same as append; operator+ gives a new string and leaves this one.
     S& operator+=(const S& other) { return append(other); }
     S& operator+=(const Ch* text) { return append(text); }
     S operator+(const S& other) const;
     S operator+(const Ch* text) const;
 
+    // Character i; i is not checked against the length.
     Ch& operator[](std::size_t i) { return m_text[i]; }
     Ch operator[](std::size_t i) const { return m_text[i]; }
 
+    // The zero-terminated text (null for a string without buffer), its length in characters,
+    // whether it is empty; clear makes it empty and keeps the buffer.
     const Ch* Array() const { return m_text; }
     std::size_t size() const { return m_length; }
     bool empty() const { return m_length == 0; }
@@ -56,6 +63,7 @@ public:
     // -1, 0 or 1, characters compared as unsigned values up to the first difference.
     int compare(const S& other) const;
     int compare(const Ch* text) const;
+    // Orders by compare.
     bool operator==(const S& other) const { return compare(other) == 0; }
     bool operator!=(const S& other) const { return compare(other) != 0; }
     bool operator<(const S& other) const { return compare(other) < 0; }
@@ -73,6 +81,8 @@ public:
     bool Find(const S& s, std::size_t& pos) const;
     // As Find, starting at the index in pos.
     bool FindFirst(const S& s, std::size_t& pos) const;
+    // The first character c at or after pos, the last one before the end; pos receives its index.
+    // False, pos untouched, when there is none.
     bool FindFirst(Ch c, std::size_t& pos) const;
     bool FindLast(Ch c, std::size_t& pos) const;
     // Ends the text where s first occurs; the capacity stays.
@@ -87,6 +97,7 @@ public:
     // White space and case by the C library's classification of units 0 to 255; higher units are
     // never white space and keep their case. False only for a string without buffer.
     bool trim();
+    // Lower or upper case in place; false only for a string without buffer.
     bool ToLower() { return convertCase(false); }
     bool ToUpper() { return convertCase(true); }
 
@@ -97,19 +108,24 @@ public:
     bool getDouble(double& value) const;
 
 protected:
+    // Room for this many more characters is added when a short text grows.
     static constexpr std::size_t MIN_ALLOC = 30;
 
+    // The empty string with a buffer.
     QEL_BasicString();
     // The state without buffer.
     struct NoBuffer {};
     explicit QEL_BasicString(NoBuffer) {}
 
+    // Buffer management of the derived classes: a buffer for n characters (reallocate keeps the
+    // text), the text replaced by or extended with n characters, case conversion.
     void allocate(std::size_t n);
     void reallocate(std::size_t n);
     void setText(const Ch* text, std::size_t n);
     void appendText(const Ch* text, std::size_t n);
     bool convertCase(bool upper);
 
+    // The buffer (capacity + 1 characters, zero-terminated), the length and the capacity.
     Ch* m_text = nullptr;
     std::size_t m_length = 0;
     std::size_t m_capacity = 0;
@@ -118,8 +134,11 @@ private:
     S& self() { return static_cast<S&>(*this); }
 };
 
+// Narrow text: construction from numbers and wide text, printf formatting and output to files.
 class QEL_String : public QEL_BasicString<QEL_String, char> {
 public:
+    // The empty string; from wide text by keeping the low 8 bits of each character; from a
+    // zero-terminated text or one character.
     QEL_String() = default;
     QEL_String(const QEL_wString& other);
     QEL_String(const char* text);
@@ -132,6 +151,7 @@ public:
     // Magnitudes below 1e-10 print as +0; a null format is "%g" above 1e12 and "%f" otherwise.
     explicit QEL_String(double value, const char* format = nullptr);
 
+    // As assign: a null text gives the empty string.
     QEL_String& operator=(const char* text) { return assign(text); }
 
     // From pos onwards, or backwards down to index 0; pos must be within the text.
@@ -149,8 +169,12 @@ public:
     bool print(std::FILE* file, const char* fmt = nullptr) const;
 };
 
+// Wide text with 16-bit character rules: construction from numbers and narrow text, wprintf
+// formatting and output to files.
 class QEL_wString : public QEL_BasicString<QEL_wString, wchar_t> {
 public:
+    // The empty string; from narrow text by widening each byte as a signed value; from a
+    // zero-terminated wide text or one character.
     QEL_wString() = default;
     QEL_wString(const QEL_String& other);
     QEL_wString(const wchar_t* text);
@@ -166,6 +190,7 @@ public:
     // positive value below 1 shows its first nonzero digit.
     QEL_wString(const wchar_t* prefix, const double& value, unsigned minDecimals, unsigned maxDecimals);
 
+    // As assign: a null text gives the empty string.
     QEL_wString& operator=(const wchar_t* text) { return assign(text); }
 
     // wprintf into the string; output beyond 2047 characters is cut. False for a null format.
