@@ -249,7 +249,7 @@ private:
 
     // Corner data of strips meeting end to start in a cycle (strip i - 1 ends where strip i
     // starts): corners(i, 0) the germ at the start of ranges[i], corners(i, 1) at its end, each
-    // brought to depth c * c. Missing cross derivatives are taken from the neighbour's curve, so
+    // brought to depth 2c. Missing cross derivatives are taken from the neighbour's curve, so
     // the two germs of a corner agree. Trusts its caller: lists of equal length, depths >= 0.
     static void get_surface_points(int continuity, ListOfQEL_Strip_ptr const& strips, ListOfQEL_Interval const& ranges,
                                    QEL_ListOfInt const& depths, MatrixOfQEL_Surface3dPoint& corners);

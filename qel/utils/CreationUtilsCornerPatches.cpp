@@ -68,10 +68,12 @@ void supplyCross(QEL_Surface3dPoint& germ, QEL_Surface3dPoint const& other, int 
                                                                                   : QEL_3dVector::Zero;
 }
 
+// The corner relations of the laws of order c take derivatives along the strips of the cross
+// derivatives up to order c: germs of depth 2c.
 std::size_t targetDepth(int continuity)
 {
     const int c = continuity < 0 ? 0 : (continuity > 2 ? 2 : continuity);
-    return static_cast<std::size_t>(c * c);
+    return static_cast<std::size_t>(2 * c);
 }
 
 // The foot on a surface evaluated at uv, when the query gave a finite distance below best.

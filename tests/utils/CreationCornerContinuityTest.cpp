@@ -91,3 +91,143 @@ TEST(CornerContinuityStar, DepthTwoStripsAreTakenOverToCurvature)
 }
 
 } // namespace
+
+namespace {
+
+const Graph kEyeGraph = graph({{2, 0, 0.3}, {0, 2, 0.2}, {1, 1, 0.1}});
+const Graph kDropGraph = graph({{1, 0, 0.2}, {0, 2, 0.3}});
+
+// The eye between (-1, 0) and (1, 0): strip 0 below from (-1, 0), strip 1 above back, parabolas
+// bulging 0.6 out; cross vectors across the eye.
+ListOfQEL_Strip_ptr eye(Graph const& g, int depth, std::size_t degree)
+{
+    ListOfQEL_Strip_ptr strips;
+    const QEL_2dPoint A(-1, 0), B(1, 0);
+    for (int k = 0; k < 2; ++k) {
+        const QEL_2dPoint a = k == 0 ? A : B, b = k == 0 ? B : A;
+        const QEL_2dVector out = k == 0 ? QEL_2dVector(0, -1) : QEL_2dVector(0, 1);
+        strips.Append(graphStrip(
+            g, [=](double s) { return a + s * (b - a) + (2.4 * s * (1 - s)) * out; },
+            [=](double) { return 0.4 * out; }, degree, depth));
+    }
+    return strips;
+}
+
+// The teardrop q(t) = (6t(1 - t)(1 - 2t), 1 - 3t(1 - t)) with its tip at (0, 1), the cross
+// vector along the outward normal.
+QEL_Strip_ptr drop(Graph const& g, int depth, std::size_t degree)
+{
+    return graphStrip(
+        g, [](double t) { return QEL_2dPoint(6 * t * (1 - t) * (1 - 2 * t), 1 - 3 * t * (1 - t)); },
+        [](double t) { return 0.1 * QEL_2dVector(3 - 6 * t, 6 * (1 - 6 * t + 6 * t * t)); }, degree, depth);
+}
+
+struct Fill {
+    bool ok = false;
+    std::vector<Patch> patches;
+    ListOfQEL_Surface3d_ptr list;
+    QEL_Surface3d_ptr single;
+    QEL_TriangleSurface_ptr tri[2];
+};
+
+Fill eyeTriangles(ListOfQEL_Strip_ptr const& strips, std::uint64_t degree, bool cross, int seam)
+{
+    Fill f;
+    f.ok = QEL_CreationUtils::createEyeBlend(strips, f.tri, degree, cross, false, seam);
+    if (f.ok)
+        for (int k = 0; k < 2; ++k)
+            f.patches.push_back(patchOf(dynamic_cast<QEL_TriangleBezierSurface const&>(*f.tri[k]), "triangle"));
+    return f;
+}
+
+Fill eyePatches(ListOfQEL_Strip_ptr const& strips, std::uint64_t degree, bool cross)
+{
+    Fill f;
+    const ListOfQEL_Geometry3d_ptr base;
+    f.ok = QEL_CreationUtils::createEyeBlend(strips, nullptr, nullptr, base, f.list, degree, cross, false, 1.0);
+    if (f.ok)
+        f.patches = patches(f.list);
+    return f;
+}
+
+Fill dropPatches(QEL_Strip_ptr const& strip, std::uint64_t degree, bool cross)
+{
+    Fill f;
+    const ListOfQEL_Geometry3d_ptr base;
+    f.ok = QEL_CreationUtils::createDropBlend(strip, QEL_3dPoint::Unset, QEL_3dVector::Unset, base, f.single, f.tri,
+                                              degree, cross, false, 1.0);
+    if (f.ok) {
+        f.patches.push_back(patchOf(*f.single, "tip"));
+        for (int k = 0; k < 2; ++k)
+            f.patches.push_back(patchOf(dynamic_cast<QEL_TriangleBezierSurface const&>(*f.tri[k]), "triangle"));
+    }
+    return f;
+}
+
+// At depth 1 the corner relations of the laws use the second derivatives of the corner germs.
+TEST(CornerContinuityEye, DepthOneStripsAreTakenOverTangentially)
+{
+    for (Graph const* g : {&kEyeGraph, &kQuartic}) {
+        const ListOfQEL_Strip_ptr strips = eye(*g, 1, g == &kEyeGraph ? 4 : 8);
+        for (std::uint64_t degree : {0, 9}) {
+            for (int seam : {1, 2}) {
+                const Fill f = eyeTriangles(strips, degree, false, seam);
+                ASSERT_TRUE(f.ok);
+                const Continuity m = measure(f.patches, *g, 1);
+                EXPECT_EQ(m.innerSides, 2u);
+                EXPECT_EQ(m.stripSides, 4u);
+                expectWithinBounds(m, 1, false, "triangles, seam " + std::to_string(seam));
+            }
+            const Fill f = eyePatches(strips, degree, false);
+            ASSERT_TRUE(f.ok);
+            const Continuity m = measure(f.patches, *g, 1);
+            EXPECT_EQ(m.innerSides, 10u);
+            EXPECT_EQ(m.stripSides, 6u);
+            expectWithinBounds(m, 1, false, "four patches");
+        }
+    }
+}
+
+TEST(CornerContinuityDrop, DepthOneStripIsTakenOverTangentially)
+{
+    const Fill f = dropPatches(drop(kEyeGraph, 1, 6), 0, false);
+    ASSERT_TRUE(f.ok);
+    const Continuity m = measure(f.patches, kEyeGraph, 1);
+    EXPECT_EQ(m.innerSides, 6u);
+    EXPECT_EQ(m.stripSides, 4u);
+    expectWithinBounds(m, 1, false, "drop");
+}
+
+// Triangle and rectangle on straight strips of the quartic graph, every depth and law form.
+TEST(CornerContinuityTriangleRectangle, StripsAreTakenOverToTheirDepth)
+{
+    const std::vector<QEL_2dPoint> corners[2] = {
+        {QEL_2dPoint(0, 0), QEL_2dPoint(1.2, 0.1), QEL_2dPoint(0.3, 1.1)},
+        {QEL_2dPoint(0, 0), QEL_2dPoint(1.2, 0.1), QEL_2dPoint(1.1, 1.0), QEL_2dPoint(-0.1, 0.9)}};
+    for (auto const& P : corners)
+        for (int depth : {1, 2})
+            for (bool cross : {false, true})
+                for (std::uint64_t degree : {0, 9}) {
+                    ListOfQEL_Strip_ptr strips;
+                    for (std::size_t k = 0; k < P.size(); ++k) {
+                        const QEL_2dPoint a = P[k], b = P[(k + 1) % P.size()];
+                        strips.Append(straightStrip(kQuartic, a, b, QEL_2dVector(0.3 * (b - a).y, -0.3 * (b - a).x), depth));
+                    }
+                    std::vector<Patch> ps;
+                    QEL_TriangleSurface_ptr tri;
+                    QEL_Surface3d_ptr rect;
+                    if (P.size() == 3) {
+                        ASSERT_TRUE(QEL_CreationUtils::createTriangleBlend(strips, tri, degree, cross, false));
+                        ps.push_back(patchOf(dynamic_cast<QEL_TriangleBezierSurface const&>(*tri), "triangle"));
+                    } else {
+                        ASSERT_TRUE(QEL_CreationUtils::createRectangleBlend(strips, rect, degree, degree, cross, false));
+                        ps.push_back(patchOf(*rect, "rectangle"));
+                    }
+                    const Continuity m = measure(ps, kQuartic, depth);
+                    EXPECT_EQ(m.stripSides, P.size());
+                    expectWithinBounds(m, depth, false,
+                                       std::to_string(P.size()) + " sides, depth " + std::to_string(depth));
+                }
+}
+
+} // namespace
