@@ -90,6 +90,46 @@ TEST(CornerContinuityStar, DepthTwoStripsAreTakenOverToCurvature)
         }
 }
 
+// Every chain length, depth, continuity and balance: a star that answers true keeps the bounds
+// (raising its automatic degrees where the table's are too low), one that cannot answers false
+// with an empty list. Without balancing, and balanced with four strips, it always can.
+TEST(CornerContinuityStar, EveryStarKeepsItsBoundsOrAnswersFalse)
+{
+    for (Graph const* g : {&kQuartic, &kParaboloid})
+        for (std::size_t n : {3, 4, 5, 6, 7, 8})
+            for (int depth : {1, 2}) {
+                const ListOfQEL_Strip_ptr strips = polygon(*g, n, depth);
+                for (int seam : {1, 2})
+                    for (int centre : {seam, 2})
+                        for (double balance : {1.0, 0.8, 1.3}) {
+                            if ((balance != 1.0 && n % 2 == 1) || (seam == 2 && centre == 2 && seam != centre))
+                                continue;
+                            const StarCase c = {n, depth, seam, centre, balance, 0};
+                            ListOfQEL_Surface3d_ptr list;
+                            list.Append(QEL_Surface3d_ptr());
+                            if (!star(strips, c, list)) {
+                                EXPECT_EQ(list.size(), 0u) << describe(c);
+                                EXPECT_FALSE(balance == 1.0 || n == 4) << describe(c);
+                                continue;
+                            }
+                            ASSERT_EQ(list.size(), n) << describe(c);
+                            expectWithinBounds(measure(patches(list), *g, depth), depth, seam == 2, describe(c));
+                        }
+            }
+}
+
+// Six balanced spokes with curvature at the centre: no degree gives them one tangent plane.
+TEST(CornerContinuityStar, SixBalancedSpokesWithCentreCurvatureAreRefused)
+{
+    for (double balance : {0.8, 1.3})
+        for (std::uint64_t degree : {0, 8}) {
+            const StarCase c = {6, 1, 1, 2, balance, degree};
+            ListOfQEL_Surface3d_ptr list;
+            EXPECT_FALSE(star(polygon(kQuartic, 6, 1), c, list)) << describe(c);
+            EXPECT_EQ(list.size(), 0u);
+        }
+}
+
 } // namespace
 
 namespace {
