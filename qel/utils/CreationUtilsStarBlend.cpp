@@ -67,9 +67,6 @@ struct Star {
     std::size_t next(std::size_t i) const { return (i + 1) % n; }
 };
 
-// How far above its table degree a star may go to reach its continuity.
-const std::size_t kDegreeRaise = 6;
-
 double tauOf(Star const& s, double x, double Qv, double a, double bq)
 {
     return s.tA ? x * x / a : (s.tB ? Qv / bq : 0.0);
@@ -1186,7 +1183,7 @@ bool QEL_CreationUtils::createStarBlend(ListOfQEL_Strip_ptr const& strips, QEL_3
     result.RemoveAll(true);
     // The automatic degrees can be too low for the continuity: the lowest higher ones that reach it.
     if (degreeU == 0 && degreeV == 0)
-        for (std::size_t k = 1; k <= kDegreeRaise; ++k)
+        for (std::size_t k = 1; k <= kContinuityDegreeRaise; ++k)
             if (std::max(s.p[0], s.p[1]) + k <= QEL_KnotVector::MAX_DEGREE &&
                 createStarBlend(strips, centre, normal, base, result, s.p[0] + k, s.p[1] + k, crossVariation,
                                 freeDistribution, seamContinuity, centreContinuity, transition1, transition2,

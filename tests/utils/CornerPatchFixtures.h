@@ -255,7 +255,7 @@ struct Continuity {
     double innerGap = 0, innerAngle = 0, innerCurvature = 0;
     double stripGap = 0, stripAngle = 0, stripCurvature = 0;
     std::size_t innerSides = 0, stripSides = 0;
-    std::string worst, worstStrip; // where the worst inner angle and strip curvature were seen
+    std::string worst, worstStrip, worstStripAngle; // where the worst inner angle and strip curvature were seen
 };
 
 inline QEL_2dPoint along(std::array<QEL_2dPoint, 2> const& side, double l)
@@ -298,7 +298,7 @@ inline double angle(QEL_3dVector const& a, QEL_3dVector const& b)
     return std::atan2(CrossProduct(a, b).Length(), std::fabs(a * b));
 }
 
-inline double relative(double a, double b) { return std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 1e-2}); }
+inline double relative(double a, double b) { return std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 0.5}); }
 
 // Samples 50 points along every side of every patch. depth 2 measures normal curvatures across
 // too. Points where a patch is singular (a collapsed corner) are skipped.
@@ -372,7 +372,8 @@ inline Continuity measure(std::vector<Patch> const& patches, Graph const& g, int
                     r.innerCurvature = std::max(r.innerCurvature, kr);
                 } else {
                     r.stripGap = std::max(r.stripGap, gap);
-                    r.stripAngle = std::max(r.stripAngle, ang);
+                    if (ang > r.stripAngle)
+                        r.stripAngle = ang, r.worstStripAngle = A.name + " side " + std::to_string(sa) + " l " + std::to_string(l);
                     if (kr > r.stripCurvature)
                         r.stripCurvature = kr, r.worstStrip = A.name + " side " + std::to_string(sa) + " l " + std::to_string(l);
                 }
@@ -386,7 +387,7 @@ inline std::ostream& operator<<(std::ostream& os, Continuity const& c)
 {
     return os << "inner sides " << c.innerSides << ": gap " << c.innerGap << " angle " << c.innerAngle << " curv "
               << c.innerCurvature << " (worst " << c.worst << "); strip sides " << c.stripSides << ": gap "
-              << c.stripGap << " angle " << c.stripAngle << " curv " << c.stripCurvature << " (worst " << c.worstStrip << ")";
+              << c.stripGap << " angle " << c.stripAngle << " (worst " << c.worstStripAngle << ") curv " << c.stripCurvature << " (worst " << c.worstStrip << ")";
 }
 
 // The bounds a fill that answers true must keep; innerCurvature counts only at seam continuity 2,

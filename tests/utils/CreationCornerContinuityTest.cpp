@@ -138,8 +138,9 @@ const Graph kEyeGraph = graph({{2, 0, 0.3}, {0, 2, 0.2}, {1, 1, 0.1}});
 const Graph kDropGraph = graph({{1, 0, 0.2}, {0, 2, 0.3}});
 
 // The eye between (-1, 0) and (1, 0): strip 0 below from (-1, 0), strip 1 above back, parabolas
-// bulging 0.6 out; cross vectors across the eye.
-ListOfQEL_Strip_ptr eye(Graph const& g, int depth, std::size_t degree)
+// bulging 0.6 out; cross vectors normal to the curves, or (parallel) all across the eye, which
+// makes the cross vectors of both strips parallel at the corners.
+ListOfQEL_Strip_ptr eye(Graph const& g, int depth, std::size_t degree, bool parallel = false)
 {
     ListOfQEL_Strip_ptr strips;
     const QEL_2dPoint A(-1, 0), B(1, 0);
@@ -148,7 +149,11 @@ ListOfQEL_Strip_ptr eye(Graph const& g, int depth, std::size_t degree)
         const QEL_2dVector out = k == 0 ? QEL_2dVector(0, -1) : QEL_2dVector(0, 1);
         strips.Append(graphStrip(
             g, [=](double s) { return a + s * (b - a) + (2.4 * s * (1 - s)) * out; },
-            [=](double) { return 0.4 * out; }, degree, depth));
+            [=](double s) {
+                const QEL_2dVector t = (b - a) + (2.4 * (1 - 2 * s)) * out;
+                return parallel ? 0.4 * out : 0.2 * QEL_2dVector(t.y, -t.x);
+            },
+            degree, depth));
     }
     return strips;
 }
@@ -209,7 +214,7 @@ TEST(CornerContinuityEye, DepthOneStripsAreTakenOverTangentially)
 {
     for (Graph const* g : {&kEyeGraph, &kQuartic}) {
         const ListOfQEL_Strip_ptr strips = eye(*g, 1, g == &kEyeGraph ? 4 : 8);
-        for (std::uint64_t degree : {0, 9}) {
+        for (std::uint64_t degree : {0, 12}) {
             for (int seam : {1, 2}) {
                 const Fill f = eyeTriangles(strips, degree, false, seam);
                 ASSERT_TRUE(f.ok);
@@ -228,6 +233,46 @@ TEST(CornerContinuityEye, DepthOneStripsAreTakenOverTangentially)
     }
 }
 
+// Every form, depth, seam and law component: an eye that answers true keeps the bounds, one
+// that cannot answers false with its outputs as they were. Depth 1 with regular corners and the
+// four patches at depth 2 always can; parallel cross vectors leave the varied cross component
+// without corner solution.
+TEST(CornerContinuityEye, EveryEyeKeepsItsBoundsOrAnswersFalse)
+{
+    for (Graph const* g : {&kEyeGraph, &kQuartic})
+        for (int depth : {1, 2})
+            for (bool parallel : {false, true}) {
+                const ListOfQEL_Strip_ptr strips = eye(*g, depth, g == &kEyeGraph ? 4 : 8, parallel);
+                for (bool cross : {false, true}) {
+                    const std::string what = "depth " + std::to_string(depth) + " parallel " +
+                                             std::to_string(parallel) + " cross " + std::to_string(cross);
+                    for (int seam : {1, 2}) {
+                        Fill f;
+                        f.tri[0].Create(new QEL_TriangleBezierSurface(1, false));
+                        QEL_TriangleSurface_ptr before = f.tri[0];
+                        f.ok = QEL_CreationUtils::createEyeBlend(strips, f.tri, 0, cross, false, seam);
+                        if (!f.ok) {
+                            EXPECT_EQ(&*f.tri[0], &*before) << what;
+                            EXPECT_TRUE(f.tri[1].IsNull()) << what;
+                            EXPECT_TRUE(depth == 2 || (parallel && cross)) << what;
+                            continue;
+                        }
+                        for (int k = 0; k < 2; ++k)
+                            f.patches.push_back(
+                                patchOf(dynamic_cast<QEL_TriangleBezierSurface const&>(*f.tri[k]), "triangle"));
+                        expectWithinBounds(measure(f.patches, *g, depth), depth, seam == 2, "triangles " + what);
+                    }
+                    const Fill f = eyePatches(strips, 0, cross);
+                    if (!f.ok) {
+                        EXPECT_EQ(f.list.size(), 0u);
+                        EXPECT_TRUE(parallel && cross) << what;
+                        continue;
+                    }
+                    expectWithinBounds(measure(f.patches, *g, depth), depth, false, "four patches " + what);
+                }
+            }
+}
+
 TEST(CornerContinuityDrop, DepthOneStripIsTakenOverTangentially)
 {
     const Fill f = dropPatches(drop(kEyeGraph, 1, 6), 0, false);
@@ -236,6 +281,28 @@ TEST(CornerContinuityDrop, DepthOneStripIsTakenOverTangentially)
     EXPECT_EQ(m.innerSides, 6u);
     EXPECT_EQ(m.stripSides, 4u);
     expectWithinBounds(m, 1, false, "drop");
+}
+
+// Every depth and law component on the teardrop: a drop that answers true keeps the bounds, one
+// that cannot answers false with its outputs untouched. The strip's own law component at depth 1
+// always can.
+TEST(CornerContinuityDrop, EveryDropKeepsItsBoundsOrAnswersFalse)
+{
+    for (Graph const* g : {&kDropGraph, &kEyeGraph})
+        for (int depth : {0, 1, 2})
+            for (bool cross : {false, true})
+                for (std::uint64_t degree : {0, 9}) {
+                    const QEL_Strip_ptr strip = drop(*g, depth, g == &kDropGraph ? 4 : 6);
+                    const std::string what = "depth " + std::to_string(depth) + " cross " + std::to_string(cross) +
+                                             " degree " + std::to_string(degree);
+                    const Fill f = dropPatches(strip, degree, cross);
+                    if (!f.ok) {
+                        EXPECT_TRUE(f.single.IsNull() && f.tri[0].IsNull() && f.tri[1].IsNull()) << what;
+                        EXPECT_TRUE(depth == 2 || cross) << what;
+                        continue;
+                    }
+                    expectWithinBounds(measure(f.patches, *g, depth), depth, false, what);
+                }
 }
 
 // Triangle and rectangle on straight strips of the quartic graph, every depth and law form.

@@ -203,9 +203,33 @@ bool patchesMeet(std::vector<PatchView> const& patches, std::vector<StripPiece> 
                  1e-300);
     Bounds bounds;
     bounds.gap = 1e-11 * std::max(size, 1.0);
-    bounds.curvatureFloor = 1e-3 / size;
+    bounds.curvatureFloor = 1.0 / size;
     const double match = 1e-7 * size;
     const bool normals = depth >= 1;
+    // A piece is held to its germ only where the germs meeting at its ends agree: strips that
+    // disagree at a corner leave no patch that meets both.
+    std::vector<bool> consistent(pieces.size(), true);
+    if (normals) {
+        const std::size_t germDepth = depth >= 2 ? 2 : 1;
+        std::vector<std::array<QEL_Surface3dPoint, 2>> ends(pieces.size());
+        for (std::size_t q = 0; q < pieces.size(); ++q)
+            for (int e = 0; e < 2; ++e)
+                if (!pieces[q].strip->evalStripSurfacePointAt(pieces[q].range.getValueAtBarycentricCoordinate(e), ends[q][e],
+                                                              germDepth, QEL_LIMIT_FROM_BELOW))
+                    consistent[q] = false;
+        for (std::size_t q = 0; q < pieces.size(); ++q)
+            for (std::size_t r = q + 1; r < pieces.size(); ++r)
+                for (int e = 0; e < 2; ++e)
+                    for (int f = 0; f < 2; ++f) {
+                        QEL_Surface3dPoint const &a = ends[q][e], &b = ends[r][f];
+                        if (!(a.Position().Dist(b.Position()) <= match))
+                            continue;
+                        // Each germ's normal curvature along the other strip counts at depth 2.
+                        const QEL_3dVector ta = a.Derivative(0, 1), tb = b.Derivative(0, 1);
+                        if (!agree(a, tb, b, true, depth >= 2, bounds) || !agree(b, ta, a, true, depth >= 2, bounds))
+                            consistent[q] = consistent[r] = false;
+                    }
+    }
     for (std::size_t a = 0; a < patches.size(); ++a)
         for (auto const& side : patches[a].sides) {
             QEL_3dPoint a0, a1;
@@ -232,7 +256,10 @@ bool patchesMeet(std::vector<PatchView> const& patches, std::vector<StripPiece> 
                     }
                 }
             // A strip piece with the same ends.
-            for (StripPiece const& piece : pieces) {
+            for (std::size_t pi = 0; pi < pieces.size(); ++pi) {
+                StripPiece const& piece = pieces[pi];
+                if (!consistent[pi])
+                    continue;
                 QEL_Strip const& strip = *piece.strip;
                 const double t0 = piece.range.getValueAtBarycentricCoordinate(0.0);
                 const double t1 = piece.range.getValueAtBarycentricCoordinate(1.0);

@@ -34,10 +34,15 @@ struct StripPiece {
     QEL_Interval range;
 };
 
+// How far above its automatic degree a fill may go to reach the continuity it promises.
+constexpr std::size_t kContinuityDegreeRaise = 6;
+
 // True when, at 50 points along every side two patches share, positions agree (1e-11 of the
 // fill's size), normals within 1e-8 rad and, with innerCurvature, the normal curvatures across
-// within 1e-6 relative; and when every patch side on one of the pieces meets the piece's germ
-// likewise up to depth (normals from 1, curvatures across at 2).
+// within 1e-6 of the larger one (at least of the fill's inverse size); and when every patch side
+// on one of the pieces meets the piece's germ likewise up to depth (normals from 1, curvatures
+// across at 2). A piece whose end germs disagree with the germs meeting them is not held to its
+// germ: no patch can meet both there.
 bool patchesMeet(std::vector<PatchView> const& patches, std::vector<StripPiece> const& pieces, int depth,
                  bool innerCurvature);
 
