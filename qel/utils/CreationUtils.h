@@ -165,7 +165,10 @@ public:
     // to its foot on the base and takes the normal there. Degree 0 lets the strip choose; any
     // degree is raised to max(c + 2, 3). shapeFactor scales how far the inner points lie from the
     // strip, invert turns the cross direction. False, the list emptied, for a null or invalid
-    // strip, no cross depth of 0 or more, a degree above 32, or a failed evaluation or fit.
+    // strip, no cross depth of 0 or more, a degree above 32, a failed evaluation or fit, or
+    // patches that do not meet each other tangent-plane continuously and the strip (when it is
+    // taken over exactly) to its depth (an automatic degree is raised first, up to six above the
+    // strip's choice).
     static bool createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const* const centres,
                                   QEL_3dVector const* const normals, ListOfQEL_Geometry3d_ptr const& base,
                                   ListOfQEL_Surface3d_ptr& result, std::size_t degree, bool freeDistribution,

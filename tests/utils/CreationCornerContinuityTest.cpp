@@ -305,6 +305,35 @@ TEST(CornerContinuityDrop, EveryDropKeepsItsBoundsOrAnswersFalse)
                 }
 }
 
+// A ring on the graph: the oval q(s) = (1 - 32 s^2 (1 - s)^2, 8.5 s (1 - s)(1 - 2 s)), closed
+// with one tangent, cross vectors along the outward normal. A circle blend that answers true
+// keeps the bounds; one that cannot answers false with an empty list.
+TEST(CornerContinuityCircle, EveryRingKeepsItsBoundsOrAnswersFalse)
+{
+    for (int depth : {0, 1, 2})
+        for (std::uint64_t degree : {0, 10}) {
+            const QEL_Strip_ptr strip = graphStrip(
+                kEyeGraph,
+                [](double s) { return QEL_2dPoint(1 - 32 * s * s * (1 - s) * (1 - s), 8.5 * s * (1 - s) * (1 - 2 * s)); },
+                [](double s) {
+                    const QEL_2dVector t(-64 * s * (1 - s) * (1 - 2 * s), 8.5 * (1 - 6 * s + 6 * s * s));
+                    return 0.05 * QEL_2dVector(t.y, -t.x);
+                },
+                8, depth);
+            ListOfQEL_Surface3d_ptr list;
+            list.Append(QEL_Surface3d_ptr());
+            const ListOfQEL_Geometry3d_ptr base;
+            if (!QEL_CreationUtils::createCircleBlend(strip, nullptr, nullptr, base, list, degree, false, 1.0, false)) {
+                EXPECT_EQ(list.size(), 0u);
+                EXPECT_GE(depth, 1);
+                continue;
+            }
+            ASSERT_EQ(list.size(), 5u);
+            expectWithinBounds(measure(patches(list), kEyeGraph, depth), depth, false,
+                               "ring depth " + std::to_string(depth));
+        }
+}
+
 // Triangle and rectangle on straight strips of the quartic graph, every depth and law form.
 TEST(CornerContinuityTriangleRectangle, StripsAreTakenOverToTheirDepth)
 {
