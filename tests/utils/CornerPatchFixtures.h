@@ -21,8 +21,6 @@
 #include "qel/surfacecurves/CurveSetStrip.h"
 #include "qel/surfaces/TriangleBezierSurface.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -390,22 +388,98 @@ inline std::ostream& operator<<(std::ostream& os, Continuity const& c)
               << c.stripGap << " angle " << c.stripAngle << " (worst " << c.worstStripAngle << ") curv " << c.stripCurvature << " (worst " << c.worstStrip << ")";
 }
 
-// The bounds a fill that answers true must keep; innerCurvature counts only at seam continuity 2,
-// stripCurvature at depth 2.
-inline void expectWithinBounds(Continuity const& c, int depth, bool innerCurvature, std::string const& what)
+// The bounds a fill that answers true must keep: positions within gap, normals within 1e-8
+// rad from depth 1, at depth 2 the normal curvatures across strip sides within 1e-6 relative,
+// and across inner sides too with innerCurvature. strips false leaves the strip sides out (a
+// fill of strips it cannot take over exactly only approximates them).
+inline bool withinBounds(Continuity const& c, int depth, bool innerCurvature, bool strips = true, double gap = 1e-12)
 {
-    EXPECT_LE(c.innerGap, 1e-12) << what << ": " << c;
-    EXPECT_LE(c.stripGap, 1e-12) << what << ": " << c;
-    if (depth >= 1) {
-        EXPECT_LE(c.innerAngle, 1e-8) << what << ": " << c;
-        EXPECT_LE(c.stripAngle, 1e-8) << what << ": " << c;
+    bool ok = c.innerGap <= gap;
+    if (depth >= 1)
+        ok = ok && c.innerAngle <= 1e-8;
+    if (innerCurvature)
+        ok = ok && c.innerCurvature <= 1e-6;
+    if (!strips)
+        return ok;
+    ok = ok && c.stripGap <= gap;
+    if (depth >= 1)
+        ok = ok && c.stripAngle <= 1e-8;
+    if (depth >= 2)
+        ok = ok && c.stripCurvature <= 1e-6;
+    return ok;
+}
+
+const double kPi = 3.14159265358979323846;
+
+// n straight strips along a regular n-gon of radius 1, strip i from corner i - 1 to corner i,
+// cross vectors pointing out.
+inline ListOfQEL_Strip_ptr polygonStrips(Graph const& g, std::size_t n, int depth)
+{
+    ListOfQEL_Strip_ptr strips;
+    auto corner = [&](std::size_t k) {
+        const double a = 2.0 * kPi * double(k) / double(n);
+        return QEL_2dPoint(std::cos(a), std::sin(a));
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const QEL_2dPoint A = corner(i + n - 1), B = corner(i);
+        const QEL_2dVector out = 0.15 * ((A - QEL_2dPoint(0, 0)) + (B - QEL_2dPoint(0, 0)));
+        strips.Append(straightStrip(g, A, B, out, depth));
     }
-    if (depth >= 2) {
-        EXPECT_LE(c.stripCurvature, 1e-6) << what << ": " << c;
+    return strips;
+}
+
+// Straight strips around a polygon, cross vectors pointing out (the corners run counterclockwise).
+inline ListOfQEL_Strip_ptr aroundStrips(Graph const& g, std::vector<QEL_2dPoint> const& P, int depth)
+{
+    ListOfQEL_Strip_ptr strips;
+    for (std::size_t k = 0; k < P.size(); ++k) {
+        const QEL_2dPoint a = P[k], b = P[(k + 1) % P.size()];
+        strips.Append(straightStrip(g, a, b, QEL_2dVector(0.3 * (b - a).y, -0.3 * (b - a).x), depth));
     }
-    if (innerCurvature) {
-        EXPECT_LE(c.innerCurvature, 1e-6) << what << ": " << c;
+    return strips;
+}
+
+// The eye between (-1, 0) and (1, 0): strip 0 below from (-1, 0), strip 1 above back, parabolas
+// bulging 0.6 out; cross vectors normal to the curves, or (parallel) all across the eye, which
+// makes the cross vectors of both strips parallel at the corners.
+inline ListOfQEL_Strip_ptr eyeStrips(Graph const& g, int depth, std::size_t degree, bool parallel = false)
+{
+    ListOfQEL_Strip_ptr strips;
+    const QEL_2dPoint A(-1, 0), B(1, 0);
+    for (int k = 0; k < 2; ++k) {
+        const QEL_2dPoint a = k == 0 ? A : B, b = k == 0 ? B : A;
+        const QEL_2dVector out = k == 0 ? QEL_2dVector(0, -1) : QEL_2dVector(0, 1);
+        strips.Append(graphStrip(
+            g, [=](double s) { return a + s * (b - a) + (2.4 * s * (1 - s)) * out; },
+            [=](double s) {
+                const QEL_2dVector t = (b - a) + (2.4 * (1 - 2 * s)) * out;
+                return parallel ? 0.4 * out : 0.2 * QEL_2dVector(t.y, -t.x);
+            },
+            degree, depth));
     }
+    return strips;
+}
+
+// The teardrop q(t) = (6t(1 - t)(1 - 2t), 1 - 3t(1 - t)) with its tip at (0, 1), the cross
+// vector along the outward normal.
+inline QEL_Strip_ptr dropStrip(Graph const& g, int depth, std::size_t degree)
+{
+    return graphStrip(
+        g, [](double t) { return QEL_2dPoint(6 * t * (1 - t) * (1 - 2 * t), 1 - 3 * t * (1 - t)); },
+        [](double t) { return 0.1 * QEL_2dVector(3 - 6 * t, 6 * (1 - 6 * t + 6 * t * t)); }, degree, depth);
+}
+
+// A ring: the oval q(s) = (1 - 32 s^2 (1 - s)^2, 8.5 s (1 - s)(1 - 2 s)), closed with one
+// tangent, cross vectors along the outward normal.
+inline QEL_Strip_ptr ringStrip(Graph const& g, int depth, std::size_t degree)
+{
+    return graphStrip(
+        g, [](double s) { return QEL_2dPoint(1 - 32 * s * s * (1 - s) * (1 - s), 8.5 * s * (1 - s) * (1 - 2 * s)); },
+        [](double s) {
+            const QEL_2dVector t(-64 * s * (1 - s) * (1 - 2 * s), 8.5 * (1 - 6 * s + 6 * s * s));
+            return 0.05 * QEL_2dVector(t.y, -t.x);
+        },
+        degree, depth);
 }
 
 } // namespace cornerfix

@@ -18,27 +18,14 @@ namespace {
 
 using namespace cornerfix;
 
-const double kPi = 3.14159265358979323846;
 
 const Graph kQuartic = graph({{2, 0, 0.3}, {1, 1, -0.2}, {0, 2, 0.1}, {3, 0, 0.05}, {1, 2, -0.04}, {4, 0, 0.02},
                               {2, 2, -0.03}, {0, 3, 0.04}});
 const Graph kParaboloid = graph({{2, 0, 0.3}, {0, 2, 0.3}});
 
-// n straight strips along a regular n-gon of radius 1, strip i from corner i - 1 to corner i,
-// cross vectors pointing out.
-ListOfQEL_Strip_ptr polygon(Graph const& g, std::size_t n, int depth)
+void expectWithinBounds(Continuity const& c, int depth, bool innerCurvature, std::string const& what)
 {
-    ListOfQEL_Strip_ptr strips;
-    auto corner = [&](std::size_t k) {
-        const double a = 2.0 * kPi * double(k) / double(n);
-        return QEL_2dPoint(std::cos(a), std::sin(a));
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const QEL_2dPoint A = corner(i + n - 1), B = corner(i);
-        const QEL_2dVector out = 0.15 * ((A - QEL_2dPoint(0, 0)) + (B - QEL_2dPoint(0, 0)));
-        strips.Append(straightStrip(g, A, B, out, depth));
-    }
-    return strips;
+    EXPECT_TRUE(withinBounds(c, depth, innerCurvature)) << what << ": " << c;
 }
 
 std::vector<Patch> patches(ListOfQEL_Surface3d_ptr const& list)
@@ -82,7 +69,7 @@ TEST(CornerContinuityStar, DepthTwoStripsAreTakenOverToCurvature)
     for (Graph const* g : {&kQuartic, &kParaboloid})
         for (StarCase const& c : cases) {
             ListOfQEL_Surface3d_ptr list;
-            ASSERT_TRUE(star(polygon(*g, c.n, c.depth), c, list)) << describe(c);
+            ASSERT_TRUE(star(polygonStrips(*g, c.n, c.depth), c, list)) << describe(c);
             const Continuity m = measure(patches(list), *g, c.depth);
             EXPECT_EQ(m.innerSides, 2 * c.n) << describe(c);
             EXPECT_EQ(m.stripSides, 2 * c.n) << describe(c);
@@ -98,7 +85,7 @@ TEST(CornerContinuityStar, EveryStarKeepsItsBoundsOrAnswersFalse)
     for (Graph const* g : {&kQuartic, &kParaboloid})
         for (std::size_t n : {3, 4, 5, 6, 7, 8})
             for (int depth : {1, 2}) {
-                const ListOfQEL_Strip_ptr strips = polygon(*g, n, depth);
+                const ListOfQEL_Strip_ptr strips = polygonStrips(*g, n, depth);
                 for (int seam : {1, 2})
                     for (int centre : {seam, 2})
                         for (double balance : {1.0, 0.8, 1.3}) {
@@ -125,7 +112,7 @@ TEST(CornerContinuityStar, SixBalancedSpokesWithCentreCurvatureAreRefused)
         for (std::uint64_t degree : {0, 8}) {
             const StarCase c = {6, 1, 1, 2, balance, degree};
             ListOfQEL_Surface3d_ptr list;
-            EXPECT_FALSE(star(polygon(kQuartic, 6, 1), c, list)) << describe(c);
+            EXPECT_FALSE(star(polygonStrips(kQuartic, 6, 1), c, list)) << describe(c);
             EXPECT_EQ(list.size(), 0u);
         }
 }
@@ -136,36 +123,6 @@ namespace {
 
 const Graph kEyeGraph = graph({{2, 0, 0.3}, {0, 2, 0.2}, {1, 1, 0.1}});
 const Graph kDropGraph = graph({{1, 0, 0.2}, {0, 2, 0.3}});
-
-// The eye between (-1, 0) and (1, 0): strip 0 below from (-1, 0), strip 1 above back, parabolas
-// bulging 0.6 out; cross vectors normal to the curves, or (parallel) all across the eye, which
-// makes the cross vectors of both strips parallel at the corners.
-ListOfQEL_Strip_ptr eye(Graph const& g, int depth, std::size_t degree, bool parallel = false)
-{
-    ListOfQEL_Strip_ptr strips;
-    const QEL_2dPoint A(-1, 0), B(1, 0);
-    for (int k = 0; k < 2; ++k) {
-        const QEL_2dPoint a = k == 0 ? A : B, b = k == 0 ? B : A;
-        const QEL_2dVector out = k == 0 ? QEL_2dVector(0, -1) : QEL_2dVector(0, 1);
-        strips.Append(graphStrip(
-            g, [=](double s) { return a + s * (b - a) + (2.4 * s * (1 - s)) * out; },
-            [=](double s) {
-                const QEL_2dVector t = (b - a) + (2.4 * (1 - 2 * s)) * out;
-                return parallel ? 0.4 * out : 0.2 * QEL_2dVector(t.y, -t.x);
-            },
-            degree, depth));
-    }
-    return strips;
-}
-
-// The teardrop q(t) = (6t(1 - t)(1 - 2t), 1 - 3t(1 - t)) with its tip at (0, 1), the cross
-// vector along the outward normal.
-QEL_Strip_ptr drop(Graph const& g, int depth, std::size_t degree)
-{
-    return graphStrip(
-        g, [](double t) { return QEL_2dPoint(6 * t * (1 - t) * (1 - 2 * t), 1 - 3 * t * (1 - t)); },
-        [](double t) { return 0.1 * QEL_2dVector(3 - 6 * t, 6 * (1 - 6 * t + 6 * t * t)); }, degree, depth);
-}
 
 struct Fill {
     bool ok = false;
@@ -213,7 +170,7 @@ Fill dropPatches(QEL_Strip_ptr const& strip, std::uint64_t degree, bool cross)
 TEST(CornerContinuityEye, DepthOneStripsAreTakenOverTangentially)
 {
     for (Graph const* g : {&kEyeGraph, &kQuartic}) {
-        const ListOfQEL_Strip_ptr strips = eye(*g, 1, g == &kEyeGraph ? 4 : 8);
+        const ListOfQEL_Strip_ptr strips = eyeStrips(*g, 1, g == &kEyeGraph ? 4 : 8);
         for (std::uint64_t degree : {0, 12}) {
             for (int seam : {1, 2}) {
                 const Fill f = eyeTriangles(strips, degree, false, seam);
@@ -242,7 +199,7 @@ TEST(CornerContinuityEye, EveryEyeKeepsItsBoundsOrAnswersFalse)
     for (Graph const* g : {&kEyeGraph, &kQuartic})
         for (int depth : {1, 2})
             for (bool parallel : {false, true}) {
-                const ListOfQEL_Strip_ptr strips = eye(*g, depth, g == &kEyeGraph ? 4 : 8, parallel);
+                const ListOfQEL_Strip_ptr strips = eyeStrips(*g, depth, g == &kEyeGraph ? 4 : 8, parallel);
                 for (bool cross : {false, true}) {
                     const std::string what = "depth " + std::to_string(depth) + " parallel " +
                                              std::to_string(parallel) + " cross " + std::to_string(cross);
@@ -275,7 +232,7 @@ TEST(CornerContinuityEye, EveryEyeKeepsItsBoundsOrAnswersFalse)
 
 TEST(CornerContinuityDrop, DepthOneStripIsTakenOverTangentially)
 {
-    const Fill f = dropPatches(drop(kEyeGraph, 1, 6), 0, false);
+    const Fill f = dropPatches(dropStrip(kEyeGraph, 1, 6), 0, false);
     ASSERT_TRUE(f.ok);
     const Continuity m = measure(f.patches, kEyeGraph, 1);
     EXPECT_EQ(m.innerSides, 6u);
@@ -292,7 +249,7 @@ TEST(CornerContinuityDrop, EveryDropKeepsItsBoundsOrAnswersFalse)
         for (int depth : {0, 1, 2})
             for (bool cross : {false, true})
                 for (std::uint64_t degree : {0, 9}) {
-                    const QEL_Strip_ptr strip = drop(*g, depth, g == &kDropGraph ? 4 : 6);
+                    const QEL_Strip_ptr strip = dropStrip(*g, depth, g == &kDropGraph ? 4 : 6);
                     const std::string what = "depth " + std::to_string(depth) + " cross " + std::to_string(cross) +
                                              " degree " + std::to_string(degree);
                     const Fill f = dropPatches(strip, degree, cross);
@@ -312,14 +269,7 @@ TEST(CornerContinuityCircle, EveryRingKeepsItsBoundsOrAnswersFalse)
 {
     for (int depth : {0, 1, 2})
         for (std::uint64_t degree : {0, 10}) {
-            const QEL_Strip_ptr strip = graphStrip(
-                kEyeGraph,
-                [](double s) { return QEL_2dPoint(1 - 32 * s * s * (1 - s) * (1 - s), 8.5 * s * (1 - s) * (1 - 2 * s)); },
-                [](double s) {
-                    const QEL_2dVector t(-64 * s * (1 - s) * (1 - 2 * s), 8.5 * (1 - 6 * s + 6 * s * s));
-                    return 0.05 * QEL_2dVector(t.y, -t.x);
-                },
-                8, depth);
+            const QEL_Strip_ptr strip = ringStrip(kEyeGraph, depth, 8);
             ListOfQEL_Surface3d_ptr list;
             list.Append(QEL_Surface3d_ptr());
             const ListOfQEL_Geometry3d_ptr base;
@@ -344,11 +294,7 @@ TEST(CornerContinuityTriangleRectangle, StripsAreTakenOverToTheirDepth)
         for (int depth : {1, 2})
             for (bool cross : {false, true})
                 for (std::uint64_t degree : {0, 9}) {
-                    ListOfQEL_Strip_ptr strips;
-                    for (std::size_t k = 0; k < P.size(); ++k) {
-                        const QEL_2dPoint a = P[k], b = P[(k + 1) % P.size()];
-                        strips.Append(straightStrip(kQuartic, a, b, QEL_2dVector(0.3 * (b - a).y, -0.3 * (b - a).x), depth));
-                    }
+                    const ListOfQEL_Strip_ptr strips = aroundStrips(kQuartic, P, depth);
                     std::vector<Patch> ps;
                     QEL_TriangleSurface_ptr tri;
                     QEL_Surface3d_ptr rect;
