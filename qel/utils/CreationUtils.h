@@ -165,7 +165,10 @@ public:
     // to its foot on the base and takes the normal there. Degree 0 lets the strip choose; any
     // degree is raised to max(c + 2, 3). shapeFactor scales how far the inner points lie from the
     // strip, invert turns the cross direction. False, the list emptied, for a null or invalid
-    // strip, no cross depth of 0 or more, a degree above 32, or a failed evaluation or fit.
+    // strip, no cross depth of 0 or more, a degree above 32, a failed evaluation or fit, or
+    // patches that do not meet each other tangent-plane continuously and the strip (when it is
+    // taken over exactly) to its depth (an automatic degree is raised first, up to six above the
+    // strip's choice).
     static bool createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const* const centres,
                                   QEL_3dVector const* const normals, ListOfQEL_Geometry3d_ptr const& base,
                                   ListOfQEL_Surface3d_ptr& result, std::size_t degree, bool freeDistribution,
@@ -180,7 +183,9 @@ public:
     // base and takes the normal there. Degree 0 lets the strip choose; any degree is raised to
     // c + 3. shapeFactor sets how far the spokes leave the junction points straight. False,
     // outputs untouched, for a null strip or triangle array, an invalid strip, no cross depth of
-    // 0 or more, a shape factor of 2 with cross depth, a degree above 32, or a failed evaluation.
+    // 0 or more, a shape factor of 2 with cross depth, a degree above 32, a failed evaluation, or
+    // patches that do not meet each other and the strip (when it is taken over exactly) with that
+    // continuity: an automatic degree is raised first, up to six above the strip's choice.
     static bool createDropBlend(QEL_Strip_ptr const& strip, QEL_3dPoint const& centre, QEL_3dVector const& normal,
                                 ListOfQEL_Geometry3d_ptr const& base, QEL_Surface3d_ptr& patch,
                                 QEL_TriangleSurface_ptr* const triangles, std::size_t degree, bool crossVariation,
@@ -203,7 +208,9 @@ public:
     // how far the centre lies in, balanceFactor (even n) weights even against odd spokes. False,
     // the list emptied, for fewer than three strips, an invalid strip, other continuities, no cross
     // depth of 0 or more, a degree above 32, a shape factor of 2, an unusable balance factor or
-    // a failed evaluation or fit.
+    // a failed evaluation or fit, or sectors that do not meet along the spokes and the strips
+    // they take over exactly with their continuity (automatic degrees are raised first, up to
+    // six above the strips' choice).
     static bool createStarBlend(ListOfQEL_Strip_ptr const& strips, QEL_3dPoint const& centre,
                                 QEL_3dVector const& normal, ListOfQEL_Geometry3d_ptr const& base,
                                 ListOfQEL_Surface3d_ptr& result, std::uint64_t degreeU, std::uint64_t degreeV,
@@ -217,7 +224,9 @@ public:
     // their germs are taken over. Degree 0 lets the strips choose; any degree is raised to
     // seamContinuity + 2c + 1. False, triangles untouched, for a null array, other than two
     // strips, an invalid strip, another seam continuity, no cross depth of 0 or more, a degree
-    // above 32, or a result that is not finite.
+    // above 32, a result that is not finite, or triangles that do not meet each other and the
+    // strips they take over exactly with that continuity (an automatic degree is raised first,
+    // up to six above the strips' choice).
     static bool createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_TriangleSurface_ptr* const triangles,
                                std::size_t degree, bool crossVariation, bool freeDistribution, int seamContinuity);
     // The same eye filled by four Bezier patches around two centre points joined to each other
@@ -228,7 +237,9 @@ public:
     // on the base and takes the normal there. shapeFactor scales how far the estimated centres
     // lie inside the strips. Degree 0 lets the strips choose; any degree is raised to
     // max(c + 2, 3). False, the list emptied, for other than two strips, an invalid strip, no
-    // cross depth of 0 or more, a degree above 32, or a result that is not finite.
+    // cross depth of 0 or more, a degree above 32, a result that is not finite, or patches that
+    // do not meet each other tangent-plane continuously and the strips they take over exactly to
+    // their depth (an automatic degree is raised first, up to six above the strips' choice).
     static bool createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3dPoint const* const centres,
                                QEL_3dVector const* const normals, ListOfQEL_Geometry3d_ptr const& base,
                                ListOfQEL_Surface3d_ptr& result, std::size_t degree, bool crossVariation,
@@ -249,7 +260,7 @@ private:
 
     // Corner data of strips meeting end to start in a cycle (strip i - 1 ends where strip i
     // starts): corners(i, 0) the germ at the start of ranges[i], corners(i, 1) at its end, each
-    // brought to depth c * c. Missing cross derivatives are taken from the neighbour's curve, so
+    // brought to depth 2c. Missing cross derivatives are taken from the neighbour's curve, so
     // the two germs of a corner agree. Trusts its caller: lists of equal length, depths >= 0.
     static void get_surface_points(int continuity, ListOfQEL_Strip_ptr const& strips, ListOfQEL_Interval const& ranges,
                                    QEL_ListOfInt const& depths, MatrixOfQEL_Surface3dPoint& corners);

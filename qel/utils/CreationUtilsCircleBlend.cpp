@@ -15,6 +15,7 @@
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/DistUtils.h"
 #include "qel/utils/detail/CornerPatches.h"
+#include "qel/utils/detail/PatchMeeting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -388,6 +389,7 @@ bool QEL_CreationUtils::createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoin
 
     const QEL_KnotVector Kb(n, QEL_Interval::Unit);
     QEL_Surface3d_ptr patches[5];
+    std::vector<PatchView> views;
     for (std::size_t k = 0; k < 5; ++k) {
         const bool weighted = rational && k < 4;
         QEL_NurbsSurface3d_ptr surface;
@@ -399,6 +401,20 @@ bool QEL_CreationUtils::createCircleBlend(QEL_Strip_ptr const& strip, QEL_3dPoin
         if (!finiteNet(*surface, n))
             return false;
         patches[k] = QEL_Surface3d_ptr(surface);
+        views.push_back(patchView(*surface));
+    }
+    std::vector<StripPiece> pieces;
+    if (single.exact.IsValid())
+        for (int k = 0; k < 4; ++k)
+            pieces.push_back({strip.DataPtr(), QEL_Interval(q[k], q[k + 1])});
+    if (!patchesMeet(views, pieces, c, false)) {
+        // The automatic degree can be too low for the continuity: the lowest higher one that reaches it.
+        if (degree == 0)
+            for (std::size_t k = 1; k <= kContinuityDegreeRaise && n + k <= QEL_KnotVector::MAX_DEGREE; ++k)
+                if (createCircleBlend(strip, centres, normals, base, result, n + k, freeDistribution, shapeFactor,
+                                      invert))
+                    return true;
+        return false;
     }
     for (auto const& patch : patches)
         result.Append(patch);

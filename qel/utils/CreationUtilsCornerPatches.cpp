@@ -19,24 +19,32 @@
 
 namespace {
 
-// The germ at t brought to depth k: a strip with fewer cross derivatives gets its curve's
-// higher derivatives and zero cross partials, to be supplied from the neighbour.
+// The germ at t brought to depth k: a strip with fewer cross derivatives keeps its partials of
+// cross order up to d (the along derivatives of its cross derivatives, which the corner
+// relations of the higher orders need) and gets zero partials of higher cross order, to be
+// supplied from the neighbour.
 void evalCornerGerm(QEL_Strip const& strip, double t, int d, std::size_t k, QEL_Surface3dPoint& germ)
 {
     if (d >= static_cast<int>(k)) {
         strip.evalStripSurfacePointAt(t, germ, k, QEL_LIMIT_FROM_BELOW);
         return;
     }
-    strip.evalStripSurfacePointAt(t, germ, static_cast<std::size_t>(d), QEL_LIMIT_FROM_BELOW);
-    germ.setDerivativeDepth(k);
-    for (std::size_t j = static_cast<std::size_t>(d) + 1; j <= k; ++j)
+    const std::size_t crossDepth = static_cast<std::size_t>(d);
+    if (d < 1 || !strip.evalStripSurfacePointAt(t, germ, k, QEL_LIMIT_FROM_BELOW) ||
+        germ.getDerivativeDepth() < static_cast<int>(k)) {
+        // Without cross derivatives the germ is its curve.
+        strip.evalStripSurfacePointAt(t, germ, crossDepth, QEL_LIMIT_FROM_BELOW);
+        germ.setDerivativeDepth(k);
+        QEL_Curve3dPoint along;
+        strip.evalCurvePointAt(t, along, k, QEL_LIMIT_FROM_BELOW);
+        for (std::size_t j = crossDepth + 1; j <= k; ++j)
+            germ.Derivative(0, j) = static_cast<int>(j) <= along.getDerivativeDepth() ? along.Derivative(j)
+                                                                                      : QEL_3dVector::Zero;
+    }
+    for (std::size_t j = crossDepth + 1; j <= k; ++j)
         for (std::size_t q = 0; q < j; ++q)
-            germ.Derivative(j - q, q) = QEL_3dVector::Zero;
-    QEL_Curve3dPoint along;
-    strip.evalCurvePointAt(t, along, k, QEL_LIMIT_FROM_BELOW);
-    for (std::size_t j = static_cast<std::size_t>(d) + 1; j <= k; ++j)
-        germ.Derivative(0, j) = static_cast<int>(j) <= along.getDerivativeDepth() ? along.Derivative(j)
-                                                                                  : QEL_3dVector::Zero;
+            if (j - q > crossDepth)
+                germ.Derivative(j - q, q) = QEL_3dVector::Zero;
 }
 
 // The cross derivatives of orders d + 1 .. k of germ, taken from the germ it meets: with d = 0
@@ -60,10 +68,12 @@ void supplyCross(QEL_Surface3dPoint& germ, QEL_Surface3dPoint const& other, int 
                                                                                   : QEL_3dVector::Zero;
 }
 
+// The corner relations of the laws of order c take derivatives along the strips of the cross
+// derivatives up to order c: germs of depth 2c.
 std::size_t targetDepth(int continuity)
 {
     const int c = continuity < 0 ? 0 : (continuity > 2 ? 2 : continuity);
-    return static_cast<std::size_t>(c * c);
+    return static_cast<std::size_t>(2 * c);
 }
 
 // The foot on a surface evaluated at uv, when the query gave a finite distance below best.

@@ -14,6 +14,7 @@
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/CornerPatches.h"
+#include "qel/utils/detail/PatchMeeting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -522,6 +523,19 @@ bool QEL_CreationUtils::createDropBlend(QEL_Strip_ptr const& strip, QEL_3dPoint 
             !QEL_ConstructionUtils::completeSurface(tris[k], sideCounts, freeDistribution) ||
             !tris[k]->getControlPoints(grid) || !finiteGrid(grid))
             return false;
+    }
+    std::vector<StripPiece> pieces;
+    if (exact.IsValid())
+        for (QEL_Interval const& quarter : {startQuarter, triangleQuarter[0], triangleQuarter[1], endQuarter})
+            pieces.push_back({&*strip, quarter});
+    if (!patchesMeet({patchView(*tip), patchView(*tris[0]), patchView(*tris[1])}, pieces, c, false)) {
+        // The automatic degree can be too low for the continuity: the lowest higher one that reaches it.
+        if (degree == 0)
+            for (std::size_t k = 1; k <= kContinuityDegreeRaise && p + k <= QEL_KnotVector::MAX_DEGREE; ++k)
+                if (createDropBlend(strip, centre, normal, base, patch, triangles, p + k, crossVariation,
+                                    freeDistribution, shapeFactor))
+                    return true;
+        return false;
     }
     patch = QEL_Surface3d_ptr(tip);
     triangles[0] = QEL_TriangleSurface_ptr(tris[0]);

@@ -10,6 +10,7 @@
 #include "qel/surfaces/TriangleBezierSurface.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/CornerPatches.h"
+#include "qel/utils/detail/PatchMeeting.h"
 #include "qel/utils/detail/EyeLaws.h"
 
 #include <algorithm>
@@ -222,6 +223,21 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_Tr
         for (std::size_t q = 0; q < check.size(); ++q)
             if (!finite(check[q]))
                 return false;
+    }
+    std::vector<StripPiece> pieces;
+    for (Side const& side : chain.sides)
+        if (side.exact && side.depth >= D) {
+            const double m = side.range.getMid();
+            pieces.push_back({side.strip, QEL_Interval(m, side.range.getMin())});
+            pieces.push_back({side.strip, QEL_Interval(m, side.range.getMax())});
+        }
+    if (!patchesMeet({patchView(*patches[0]), patchView(*patches[1])}, pieces, D, smooth)) {
+        // The automatic degree can be too low for the continuity: the lowest higher one that reaches it.
+        if (degree == 0)
+            for (std::size_t k = 1; k <= kContinuityDegreeRaise && n + k <= QEL_KnotVector::MAX_DEGREE; ++k)
+                if (createEyeBlend(strips, triangles, n + k, crossVariation, freeDistribution, seamContinuity))
+                    return true;
+        return false;
     }
     triangles[0] = patches[0];
     triangles[1] = patches[1];

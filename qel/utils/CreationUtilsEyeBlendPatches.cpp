@@ -12,6 +12,7 @@
 #include "qel/surfacecurves/Strip.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/CornerPatches.h"
+#include "qel/utils/detail/PatchMeeting.h"
 #include "qel/utils/detail/EyeLaws.h"
 
 #include <algorithm>
@@ -342,6 +343,7 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
 
     const QEL_KnotVector K(n, QEL_Interval::Unit);
     QEL_Surface3d_ptr patches[4];
+    std::vector<PatchView> views;
     for (std::size_t q = 0; q < 4; ++q) {
         QEL_NurbsSurface3d_ptr surface;
         surface.Create(new (std::nothrow) QEL_NurbsSurface3d(K, K, fill.rational));
@@ -353,6 +355,22 @@ bool QEL_CreationUtils::createEyeBlend(ListOfQEL_Strip_ptr const& strips, QEL_3d
         if (!finiteNet(*surface, n))
             return false;
         patches[q] = QEL_Surface3d_ptr(surface);
+        views.push_back(patchView(*surface));
+    }
+    std::vector<StripPiece> pieces;
+    for (Side const& side : chain.sides)
+        if (side.exact && side.depth >= D)
+            for (int p = 0; p < 3; ++p)
+                pieces.push_back({side.strip, QEL_Interval(side.range.getValueAtBarycentricCoordinate(p / 3.0),
+                                                           side.range.getValueAtBarycentricCoordinate((p + 1) / 3.0))});
+    if (!patchesMeet(views, pieces, D, false)) {
+        // The automatic degree can be too low for the continuity: the lowest higher one that reaches it.
+        if (degree == 0)
+            for (std::size_t k = 1; k <= kContinuityDegreeRaise && n + k <= QEL_KnotVector::MAX_DEGREE; ++k)
+                if (createEyeBlend(strips, centres, normals, base, result, n + k, crossVariation, freeDistribution,
+                                   shapeFactor))
+                    return true;
+        return false;
     }
     for (auto const& patch : patches)
         result.Append(patch);

@@ -12,6 +12,7 @@
 #include "qel/surfacecurves/Strip.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/CornerPatches.h"
+#include "qel/utils/detail/PatchMeeting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1022,6 +1023,30 @@ void secondRows(Star& s, bool freeDistribution, ThirdOrder const& third)
     }
 }
 
+// Whether the sectors meet along the spokes, and the strips they take over exactly, with the
+// continuity of the star.
+bool sectorsMeet(Star const& s, Chain const& chain, ListOfQEL_Surface3d_ptr const& result)
+{
+    std::vector<PatchView> views;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        auto const* sector =
+            result[i].IsNull() ? nullptr : dynamic_cast<QEL_NurbsSurface3d const*>(&*result[i]);
+        if (sector == nullptr)
+            return false;
+        views.push_back(patchView(*sector));
+    }
+    std::vector<StripPiece> pieces;
+    for (std::size_t i = 0; i < s.n; ++i) {
+        Side const& side = chain.sides[i];
+        if (side.depth < s.d || exactCurve(side, s.p[i % 2]).IsNull())
+            continue;
+        const double m = side.range.getMid();
+        pieces.push_back({side.strip, QEL_Interval(m, side.range.getMin())});
+        pieces.push_back({side.strip, QEL_Interval(m, side.range.getMax())});
+    }
+    return patchesMeet(views, pieces, s.d, s.c1 == 2);
+}
+
 // Phase 9: the sector surfaces, their free control points completed.
 bool sectorSurfaces(Star const& s, bool freeDistribution, ListOfQEL_Surface3d_ptr& result)
 {
@@ -1151,5 +1176,18 @@ bool QEL_CreationUtils::createStarBlend(ListOfQEL_Strip_ptr const& strips, QEL_3
     firstRows(s, freeDistribution, third);
     if (s.c1 == 2)
         secondRows(s, freeDistribution, third);
-    return sectorSurfaces(s, freeDistribution, result);
+    if (!sectorSurfaces(s, freeDistribution, result))
+        return false;
+    if (sectorsMeet(s, chain, result))
+        return true;
+    result.RemoveAll(true);
+    // The automatic degrees can be too low for the continuity: the lowest higher ones that reach it.
+    if (degreeU == 0 && degreeV == 0)
+        for (std::size_t k = 1; k <= kContinuityDegreeRaise; ++k)
+            if (std::max(s.p[0], s.p[1]) + k <= QEL_KnotVector::MAX_DEGREE &&
+                createStarBlend(strips, centre, normal, base, result, s.p[0] + k, s.p[1] + k, crossVariation,
+                                freeDistribution, seamContinuity, centreContinuity, transition1, transition2,
+                                shapeFactor, balanceFactor))
+                return true;
+    return false;
 }

@@ -87,8 +87,10 @@ TEST(CreationCircleBlend, FivePatchesOfTheWorkingDegree)
         int depth;
         size_t degree, expected;
     };
-    // Automatic: the fit degree + 2 (depth >= 1); else at least depth + 2 and 3.
-    const Case cases[] = {{cubic, 2, 0, 5}, {circle(0.0), 2, 2, 4}, {circle(0.0), 0, 0, 3}, {circle(0.0), 1, 6, 6}};
+    // Automatic: the fit degree + 2 (depth >= 1), raised where the patches would not meet
+    // tangent-plane continuously (the cubic ring of depth 2 needs one more); else at least
+    // depth + 2 and 3.
+    const Case cases[] = {{cubic, 2, 0, 6}, {circle(0.0), 0, 2, 3}, {circle(0.0), 0, 0, 3}, {circle(0.0), 1, 6, 6}};
     for (auto const& c : cases) {
         ListOfQEL_Surface3d_ptr list;
         ASSERT_TRUE(blend(ring(c.depth, c.curve), list, c.degree));

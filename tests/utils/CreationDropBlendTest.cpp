@@ -188,7 +188,8 @@ TEST(CreationDropBlend, DegreeFollowsDepthAndFitDegree)
 {
     // A triangle of three lines: fit degree 1 on three spans.
     ListOfQEL_3dPoint pts;
-    for (auto const& p : {QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), QEL_3dPoint(1, 1.5, 0.5), QEL_3dPoint(0, 0, 0)})
+    const Points triangle = {QEL_3dPoint(0, 0, 0), QEL_3dPoint(2, 0, 0), QEL_3dPoint(1, 1.5, 0.5), QEL_3dPoint(0, 0, 0)};
+    for (auto const& p : triangle)
         pts.Append(p);
     QEL_ListOfDouble knots;
     for (double k : {0.0, 1.0, 2.0, 3.0})
@@ -198,15 +199,20 @@ TEST(CreationDropBlend, DegreeFollowsDepthAndFitDegree)
     const QEL_NurbsCurve3d_ptr cubic = bezier(drop());
     struct Case {
         QEL_NurbsCurve3d_ptr curve;
+        QEL_3dVector cross;
         int depth;
         size_t degree, expected;
     };
-    const Case cases[] = {{polyline, 0, 0, 3}, {polyline, 1, 0, 4}, {polyline, 2, 0, 5}, {polyline, 4, 0, 5},
-                          {cubic, 0, 0, 3},    {cubic, 1, 0, 5},    {cubic, 2, 0, 6},    {cubic, 2, 2, 5},
-                          {cubic, 1, 7, 7}};
+    // Cross vectors in the plane of each loop: planar fills meet everywhere, so the table
+    // degree is kept.
+    const QEL_3dVector a = tipCross(triangle), b = tipCross(drop());
+    const Case cases[] = {{polyline, a, 0, 0, 3}, {polyline, a, 1, 0, 4}, {polyline, a, 2, 0, 5},
+                          {polyline, a, 4, 0, 5}, {cubic, b, 0, 0, 3},    {cubic, b, 1, 0, 5},
+                          {cubic, b, 2, 0, 6},    {cubic, b, 2, 2, 5},    {cubic, b, 1, 7, 7}};
     for (auto const& c : cases) {
         Drop D;
-        ASSERT_TRUE(build(stripOf(c.curve, c.depth), D, c.degree)) << c.depth << " " << c.degree << " " << c.expected;
+        ASSERT_TRUE(build(stripOf(c.curve, c.depth, c.cross), D, c.degree))
+            << c.depth << " " << c.degree << " " << c.expected;
         EXPECT_EQ(D.p, c.expected) << c.depth << " " << c.degree;
     }
 }
@@ -216,7 +222,7 @@ TEST(CreationDropBlend, ExactStripGivesQuartersAsBoundaryRows)
     const QEL_NurbsCurve3d_ptr curve = bezier(drop());
     for (int depth : {0, 1, 2}) {
         Drop D;
-        ASSERT_TRUE(build(stripOf(curve, depth), D));
+        ASSERT_TRUE(build(stripOf(curve, depth, tipCross(drop())), D));
         EXPECT_FALSE(QEL_TriangleBezierSurface_ptr(D.tri[0])->isRational());
         const size_t p = D.p;
         // Boundary polygons of the four quarters, each checked against the strip curve.
@@ -248,7 +254,11 @@ TEST(CreationDropBlend, PatchesMeetTangentPlaneContinuouslyOnExactStrips)
             for (bool variation : {false, true})
                 for (size_t degree : {size_t(0), size_t(7)}) {
                     Drop D;
-                    ASSERT_TRUE(build(stripOf(bezier(loop), depth, tipCross(loop)), D, degree, variation));
+                    // The loop out of its plane refuses where its spokes cannot keep one normal.
+                    if (!build(stripOf(bezier(loop), depth, tipCross(loop)), D, degree, variation)) {
+                        EXPECT_EQ(loop.size(), 5u) << depth << " " << variation << " " << degree;
+                        continue;
+                    }
                     double worst[3];
                     spokeMismatches(D, worst);
                     for (int k = 0; k < 3; ++k)
@@ -374,7 +384,7 @@ TEST(CreationDropBlend, RationalStripWithUnitEndWeightsMakesRationalPatches)
 {
     const QEL_NurbsCurve3d_ptr curve = bezier(drop(), {1.0, 2.0, 0.5, 1.0});
     Drop D;
-    ASSERT_TRUE(build(stripOf(curve, 1), D));
+    ASSERT_TRUE(build(stripOf(curve, 1, tipCross(drop())), D));
     EXPECT_TRUE(QEL_NurbsSurface3d_ptr(D.tip)->isRational());
     EXPECT_TRUE(QEL_TriangleBezierSurface_ptr(D.tri[1])->isRational());
     // The tip patch's strip sides lie on the rational curve.
@@ -385,7 +395,7 @@ TEST(CreationDropBlend, RationalStripWithUnitEndWeightsMakesRationalPatches)
     }
     // Other end weights: fitted rows and polynomial patches.
     Drop F;
-    ASSERT_TRUE(build(stripOf(bezier(drop(), {1.5, 2.0, 0.5, 1.0}), 1), F));
+    ASSERT_TRUE(build(stripOf(bezier(drop(), {1.5, 2.0, 0.5, 1.0}), 1, tipCross(drop())), F));
     EXPECT_FALSE(QEL_NurbsSurface3d_ptr(F.tip)->isRational());
 }
 

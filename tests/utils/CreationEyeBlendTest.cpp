@@ -259,7 +259,16 @@ TEST(CreationEyeBlend, PatchesMeetAcrossTheInnerEdgeWithTheirSeamContinuity)
     for (int depth : {1, 2})
         for (int seam : {1, 2})
             for (bool cross : {false, true}) {
-                const auto patches = eye(graphEye(depth), 0, cross, seam);
+                QEL_TriangleSurface_ptr out[2];
+                // The triangles refuse where they cannot keep their continuity: at depth 2, and
+                // with the varied cross component here, whose cross vectors are parallel at the
+                // corners (the corner conditions have no solution then).
+                if (!QEL_CreationUtils::createEyeBlend(graphEye(depth), out, 0, cross, false, seam)) {
+                    EXPECT_TRUE(depth == 2 || cross) << seam << cross;
+                    continue;
+                }
+                const std::array<QEL_TriangleBezierSurface_ptr, 2> patches = {QEL_TriangleBezierSurface_ptr(out[0]),
+                                                                              QEL_TriangleBezierSurface_ptr(out[1])};
                 ASSERT_TRUE(patches[0].IsValid());
                 for (int q = 1; q <= 20; ++q) {
                     // Triangle 0's (r, n - r, 0) is triangle 1's (n - r, r, 0): the point u of
