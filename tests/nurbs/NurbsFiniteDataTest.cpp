@@ -231,4 +231,8 @@ TYPED_TEST(NurbsFiniteSurfaces, SettersRefuseWhatIsNotFiniteAndLeaveTheSurfaceAs
 
     surface.base().getCP(0, 1)[0] = -INF;
     EXPECT_FALSE(surface.isValid());
+    // Edits refuse such a surface, whichever road they take.
+    QEL_ListOfDouble knots = doubles({0.5});
+    EXPECT_FALSE(surface.base().insertKnots(QEL_PARAM_U, knots, 0.0, false));
+    EXPECT_EQ(surface.getControlPointCount(QEL_PARAM_U), 2u);
 }
