@@ -92,7 +92,7 @@ bool scaleCore(Core& c, double f)
     }
 }
 
-inline bool allFinite(double const* x, size_t n)
+inline bool finiteValues(double const* x, size_t n)
 {
     for (size_t k = 0; k < n; ++k)
         if (!std::isfinite(x[k]))

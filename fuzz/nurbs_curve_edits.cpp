@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const double w = in.number();
             if (in.byte() % 2) {
                 ok = curve.setControlPoint(i, x);
-                FUZZ_CHECK(!ok || allFinite(x, 2));
+                FUZZ_CHECK(!ok || finiteValues(x, 2));
             } else {
                 ok = curve.setControlWeight(i, w);
                 FUZZ_CHECK(!ok || (std::isfinite(w) && w > 0.0));

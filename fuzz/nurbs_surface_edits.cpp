@@ -288,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const double w = in.number();
             if (in.byte() % 2) {
                 ok = surface.setControlPoint(i, j, x.data());
-                FUZZ_CHECK(!ok || allFinite(x.data(), x.size()));
+                FUZZ_CHECK(!ok || finiteValues(x.data(), x.size()));
             } else {
                 ok = surface.setControlWeight(i, j, w);
                 FUZZ_CHECK(!ok || (std::isfinite(w) && w > 0.0));

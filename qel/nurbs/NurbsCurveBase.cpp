@@ -217,7 +217,7 @@ void QEL_NurbsCurveBase::getControlWeights(QEL_ListOfDouble& weights) const
 bool QEL_NurbsCurveBase::isValid() const
 {
     return m_dimension >= 1 && m_stride == m_dimension + (m_rational ? 1 : 0) && hasPointStorage() &&
-           m_knots.isValid(false) && qel_detail::allFinite(m_cp, getControlPointCount() * m_stride);
+           m_knots.isValid(false) && qel_detail::finiteDoubles(m_cp, getControlPointCount() * m_stride);
 }
 
 // Setters.
@@ -225,7 +225,7 @@ bool QEL_NurbsCurveBase::isValid() const
 bool QEL_NurbsCurveBase::setControlPoint(size_t i, double const* point)
 {
     double* p = getCP(i);
-    if (!p || !point || !qel_detail::allFiniteScaled(point, m_dimension, m_rational ? p[m_dimension] : 1.0))
+    if (!p || !point || !qel_detail::finiteScaledDoubles(point, m_dimension, m_rational ? p[m_dimension] : 1.0))
         return false;
     if (m_rational) {
         const double w = p[m_dimension];
@@ -335,7 +335,7 @@ bool keepsPointsFinite(QEL_NurbsCurveBase const& curve, size_t dimension, Trafo 
     std::vector<double> mapped(stride);
     for (size_t i = 0; i < curve.getControlPointCount(); ++i) {
         trafo.applyTrafo(stride, curve.getCP(i), mapped.data());
-        if (!qel_detail::allFinite(mapped.data(), stride))
+        if (!qel_detail::finiteDoubles(mapped.data(), stride))
             return false;
     }
     return true;

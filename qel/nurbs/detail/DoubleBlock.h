@@ -53,7 +53,7 @@ inline double* newDoubleBlock(size_t count)
 
 // Whether each of the count doubles from values on is finite: control points and weights of NURBS
 // geometry must be, or every evaluation gives NaN or infinity.
-inline bool allFinite(double const* values, size_t count)
+inline bool finiteDoubles(double const* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         if (!std::isfinite(values[i]))
@@ -62,7 +62,7 @@ inline bool allFinite(double const* values, size_t count)
 }
 
 // Whether scale times each of the count doubles from values on is finite.
-inline bool allFiniteScaled(double const* values, size_t count, double scale)
+inline bool finiteScaledDoubles(double const* values, size_t count, double scale)
 {
     for (size_t i = 0; i < count; ++i)
         if (!std::isfinite(scale * values[i]))
