@@ -5,8 +5,14 @@
 
 #include "FuzzInput.h"
 #include "qel/foundation/ListOfNumbers.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
+#include "qel/math/Transformation1d.h"
+#include "qel/math/Transformation2d.h"
+#include "qel/math/Transformation3d.h"
 #include "qel/nurbs/NurbsSurfaceBase.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -71,4 +77,25 @@ inline bool same(std::vector<double> const& a, std::vector<double> const& b)
 inline bool sameHead(std::vector<double> const& a, std::vector<double> const& b, size_t count)
 {
     return a.size() == b.size() && count <= a.size() && std::memcmp(a.data(), b.data(), count * sizeof(double)) == 0;
+}
+
+// Scaling about the origin by f in the core's own dimension (1 to 3; false for any other): a
+// factor that overflows a stored point must be refused.
+template <class Core>
+bool scaleCore(Core& c, double f)
+{
+    switch (c.getDimension()) {
+    case 1: return c.transform(QEL_Transformation1d(0.0, f));
+    case 2: return c.transform(QEL_Transformation2d(QEL_2dPoint(0, 0), f));
+    case 3: return c.transform(QEL_Transformation3d(QEL_3dPoint(0, 0, 0), f));
+    default: return false;
+    }
+}
+
+inline bool finiteValues(double const* x, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        if (!std::isfinite(x[k]))
+            return false;
+    return true;
 }

@@ -4,6 +4,7 @@
 // domain. Knot lists inserted in one pass and the piecewise Bezier form must agree with their
 // definitions, one run of values and one span after another.
 #include "FuzzInput.h"
+#include "FuzzNurbs.h"
 #include "FuzzRefinement.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
@@ -144,7 +145,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool armed = in.byte() % 8 == 0;
         if (armed)
             qel_detail::armAllocationFailure(static_cast<long>(in.index(6)));
-        switch (in.byte() % 14) {
+        switch (in.byte() % 16) {
+        case 14: {
+            // Setters take finite values only, and keep a valid curve valid.
+            const size_t i = in.index(curve.getControlPointCount() + 1);
+            const double x[2] = {in.number(), in.number()};
+            const double w = in.number();
+            if (in.byte() % 2) {
+                ok = curve.setControlPoint(i, x);
+                FUZZ_CHECK(!ok || finiteValues(x, 2));
+            } else {
+                ok = curve.setControlWeight(i, w);
+                FUZZ_CHECK(!ok || (std::isfinite(w) && w > 0.0));
+            }
+            FUZZ_CHECK(!ok || !before.isValid() || curve.isValid());
+            keepsShape = false;
+            break;
+        }
+        case 15:
+            // Scaling that overflows, and smoothing that fails, are refused; accepted, either
+            // leaves a valid curve.
+            ok = in.byte() % 2 ? scaleCore(curve, in.number()) : curve.smoothParameterization(in.byte() % 2, nullptr, nullptr);
+            FUZZ_CHECK(!ok || curve.isValid());
+            keepsShape = false;
+            break;
         case 0: {
             double t = in.number();
             ok = curve.insertKnot(t, in.index(6), in.number(), in.byte() % 2);

@@ -4,6 +4,8 @@
 // valid curve.
 #include "FuzzInput.h"
 #include "qel/math/Plane.h"
+#include "qel/math/Unset.h"
+#include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
@@ -65,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QEL_Interval domain(lo, hi);
     const size_t degree = in.index(6);
     bool made = false;
-    switch (in.byte() % 6) {
+    const int kind = in.byte() % 6;
+    switch (kind) {
     case 0: {
         const double cx = in.number();
         const double cy = in.number();
@@ -97,6 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (made)
         FUZZ_CHECK(curve.isValid());
+    // The factories of point lists take set, finite points only; the constructor refuses points
+    // that are not finite and leaves no curve then.
+    bool finite = true, set = true;
+    for (size_t i = 0; i < n; ++i) {
+        finite = finite && std::isfinite(points[i].x) && std::isfinite(points[i].y);
+        set = set && points[i].x != QEL_UNSET && points[i].y != QEL_UNSET;
+    }
+    if (made && kind >= 2)
+        FUZZ_CHECK(finite && set);
+    if (n >= 2) {
+        const QEL_NurbsCurve2d built(QEL_KnotVector(1, n, QEL_Interval(0, 1), true), &points, nullptr);
+        FUZZ_CHECK(built.isValid() == finite);
+    }
     exercise(curve, in);
     return 0;
 }

@@ -5,6 +5,7 @@
 // textbook de Boor. (Evaluation on arbitrary data has a target of its own, nurbs_surfaces.)
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
+#include "FuzzNurbs.h"
 #include "FuzzRefinement.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/detail/AllocationFailure.h"
@@ -276,7 +277,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool armed = in.byte() % 8 == 0;
         if (armed)
             qel_detail::armAllocationFailure(static_cast<long>(in.index(6)));
-        switch (in.byte() % 14) {
+        switch (in.byte() % 16) {
+        case 14: {
+            // Setters take finite values only, and keep a valid surface valid.
+            const size_t i = in.index(surface.getControlPointCount(QEL_PARAM_U) + 1);
+            const size_t j = in.index(surface.getControlPointCount(QEL_PARAM_V) + 1);
+            std::vector<double> x(surface.getDimension() > 0 ? surface.getDimension() : 1);
+            for (double& c : x)
+                c = in.number();
+            const double w = in.number();
+            if (in.byte() % 2) {
+                ok = surface.setControlPoint(i, j, x.data());
+                FUZZ_CHECK(!ok || finiteValues(x.data(), x.size()));
+            } else {
+                ok = surface.setControlWeight(i, j, w);
+                FUZZ_CHECK(!ok || (std::isfinite(w) && w > 0.0));
+            }
+            FUZZ_CHECK(!ok || !before.isValid() || surface.isValid());
+            keepsShape = false;
+            break;
+        }
+        case 15:
+            // Scaling that overflows the net is refused; accepted, it leaves a valid surface.
+            ok = scaleCore(surface, in.number());
+            FUZZ_CHECK(!ok || surface.isValid());
+            keepsShape = false;
+            break;
         case 0: {
             double t = in.number();
             ok = surface.insertKnot(dir, t, in.index(5), in.number(), in.byte() % 2);

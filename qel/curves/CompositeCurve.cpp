@@ -381,8 +381,9 @@ std::size_t CompositeCurveShell<T>::getSegmentIndexForParameter(double t, QEL_Li
         return n - 1;
     // The junction starts ascend. The first one above t ends the scan, and no junction farther
     // below t than the largest snap tolerance can answer: both found by bisection, the scan
-    // between them asks the junctions in order as a full scan would.
-    const double snap = getParameterSnapTolerance();
+    // between them asks the junctions in order as a full scan would. The window reaches twice
+    // that far, so that no junction within the tolerance is lost to the rounding of t - snap.
+    const double snap = 2.0 * getParameterSnapTolerance();
     const auto firstStartAbove = [&](double value, std::size_t lo, std::size_t hi) {
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // Storage, sizing, accessors and setters.
 
@@ -216,7 +217,7 @@ void QEL_NurbsCurveBase::getControlWeights(QEL_ListOfDouble& weights) const
 bool QEL_NurbsCurveBase::isValid() const
 {
     return m_dimension >= 1 && m_stride == m_dimension + (m_rational ? 1 : 0) && hasPointStorage() &&
-           m_knots.isValid(false);
+           m_knots.isValid(false) && qel_detail::finiteDoubles(m_cp, getControlPointCount() * m_stride);
 }
 
 // Setters.
@@ -224,7 +225,7 @@ bool QEL_NurbsCurveBase::isValid() const
 bool QEL_NurbsCurveBase::setControlPoint(size_t i, double const* point)
 {
     double* p = getCP(i);
-    if (!p || !point)
+    if (!p || !point || !qel_detail::finiteScaledDoubles(point, m_dimension, m_rational ? p[m_dimension] : 1.0))
         return false;
     if (m_rational) {
         const double w = p[m_dimension];
@@ -245,8 +246,8 @@ bool QEL_NurbsCurveBase::setControlWeight(size_t i, double w)
     if (!p || p[m_dimension] == 0.0)
         return false;
     const double f = w / p[m_dimension];
-    for (size_t c = 0; c < m_dimension; ++c)
-        p[c] *= f;
+    if (!qel_detail::scaleFinite(p, m_dimension, f))
+        return false;
     p[m_dimension] = w;
     resetDerivativeCache();
     return true;
@@ -322,19 +323,41 @@ bool QEL_NurbsCurveBase::getBoundingBox(QEL_BoundingBox2d& box) const { return b
 
 bool QEL_NurbsCurveBase::getBoundingBox(QEL_Interval& box) const { return boxOfPoints(1, box); }
 
+namespace {
+// Whether the transformation keeps every stored point of the valid curve finite: one that
+// overflows a point is refused before anything changes.
+template <class Trafo>
+bool keepsPointsFinite(QEL_NurbsCurveBase const& curve, size_t dimension, Trafo const& trafo)
+{
+    if (curve.getDimension() != dimension || !curve.isValid())
+        return false;
+    const size_t stride = curve.getStride();
+    std::vector<double> mapped(stride);
+    for (size_t i = 0; i < curve.getControlPointCount(); ++i) {
+        trafo.applyTrafo(stride, curve.getCP(i), mapped.data());
+        if (!qel_detail::finiteDoubles(mapped.data(), stride))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool QEL_NurbsCurveBase::transform(QEL_Transformation3d const& trafo)
 {
-    return mapStoredPoints(3, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
+    return keepsPointsFinite(*this, 3, trafo) &&
+           mapStoredPoints(3, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
 }
 
 bool QEL_NurbsCurveBase::transform(QEL_Transformation2d const& trafo)
 {
-    return mapStoredPoints(2, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
+    return keepsPointsFinite(*this, 2, trafo) &&
+           mapStoredPoints(2, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
 }
 
 bool QEL_NurbsCurveBase::transform(QEL_Transformation1d const& trafo)
 {
-    return mapStoredPoints(1, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
+    return keepsPointsFinite(*this, 1, trafo) &&
+           mapStoredPoints(1, [&](size_t n, const double* in, double* out) { trafo.applyTrafo(n, in, out); });
 }
 
 // Derivative cache.

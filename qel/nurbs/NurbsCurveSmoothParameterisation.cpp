@@ -85,6 +85,34 @@ static bool pivotSpeedRatio(QEL_NurbsCurveBase const& curve, double u, bool homo
     return true;
 }
 
+namespace {
+// Puts the curve back as it was when an edit ends without committing.
+class Restorer {
+public:
+    explicit Restorer(QEL_NurbsCurveBase& curve) : m_curve(curve), m_copy(curve) {}
+    Restorer(Restorer const&) = delete;
+    Restorer& operator=(Restorer const&) = delete;
+    ~Restorer()
+    {
+        if (!m_kept)
+            m_curve = m_copy;
+    }
+    // Whether the copy could be taken (it needs memory).
+    bool ready() const { return m_copy.isValid(); }
+    // The edit succeeds when it leaves a valid curve; otherwise the copy goes back.
+    bool commit()
+    {
+        m_kept = m_curve.isValid();
+        return m_kept;
+    }
+
+private:
+    QEL_NurbsCurveBase& m_curve;
+    QEL_NurbsCurveBase m_copy;
+    bool m_kept = false;
+};
+} // namespace
+
 bool QEL_NurbsCurveBase::smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                                 QEL_ListOfDouble* newBreaks)
 {
@@ -94,12 +122,18 @@ bool QEL_NurbsCurveBase::smoothParameterization(bool keepWeights, QEL_ListOfDoub
         newBreaks->RemoveAll(true);
     if (!isValid() || getSeamContinuity(1.490116119385e-8) > 0)
         return false;
+    // The steps change the curve one after another: a failure on the way, or a result that is
+    // no valid curve, gives the original back.
+    Restorer restorer(*this);
+    if (!restorer.ready())
+        return false;
     const QEL_Interval domain = getDomain();
     QEL_ListOfSizeType pivots;
     if (!m_knots.getInnerPivotIndices(pivots))
         return false;
     const bool fill = oldBreaks && newBreaks;
     if (pivots.size() == 0) {
+        restorer.commit();
         if (fill) {
             oldBreaks->Append(domain.getMin());
             oldBreaks->Append(domain.getMax());
@@ -316,6 +350,8 @@ bool QEL_NurbsCurveBase::smoothParameterization(bool keepWeights, QEL_ListOfDoub
         return false;
     m_knots = fresh;
     resetDerivativeCache();
+    if (!restorer.commit())
+        return false;
 
     if (fill) {
         oldBreaks->Append(domain.getMin());

@@ -343,7 +343,8 @@ bool QEL_NurbsSurfaceBase::hasNetStorage() const
 bool QEL_NurbsSurfaceBase::isValid() const
 {
     return m_dimension >= 1 && m_stride == m_dimension + (m_rational ? 1 : 0) && hasNetStorage() &&
-           m_knots[0].isValid(false) && m_knots[1].isValid(false);
+           m_knots[0].isValid(false) && m_knots[1].isValid(false) &&
+           qel_detail::finiteDoubles(m_net, getControlPointCount() * m_stride);
 }
 
 double const* QEL_NurbsSurfaceBase::getCP(size_t i, size_t j) const
@@ -383,7 +384,7 @@ bool QEL_NurbsSurfaceBase::getControlPoint(size_t i, size_t j, double* out) cons
 bool QEL_NurbsSurfaceBase::setControlPoint(size_t i, size_t j, double const* point)
 {
     double* p = getCP(i, j);
-    if (!p || !point)
+    if (!p || !point || !qel_detail::finiteScaledDoubles(point, m_dimension, m_rational ? p[m_dimension] : 1.0))
         return false;
     if (m_rational) {
         const double w = p[m_dimension];
@@ -421,8 +422,8 @@ bool QEL_NurbsSurfaceBase::setControlWeight(size_t i, size_t j, double w)
     if (!p || p[m_dimension] == 0.0)
         return false;
     const double f = w / p[m_dimension];
-    for (size_t c = 0; c < m_dimension; ++c)
-        p[c] *= f;
+    if (!qel_detail::scaleFinite(p, m_dimension, f))
+        return false;
     p[m_dimension] = w;
     return true;
 }
@@ -628,6 +629,11 @@ bool QEL_NurbsSurfaceBase::mapStoredPoints(size_t dimension, Map const& map)
         return false;
     for (size_t k = 0; k < size; k += m_stride)
         map(m_stride, m_net + k, fresh + k);
+    // A map that overflows the net is refused whole.
+    if (!qel_detail::finiteDoubles(fresh, size)) {
+        std::free(fresh);
+        return false;
+    }
     std::free(m_net);
     m_net = fresh;
     m_capacity = size;

@@ -40,8 +40,9 @@ bool QEL_NurbsSurfaceBase::insertKnot(QEL_ParamDirection dir, double& t, size_t 
 bool QEL_NurbsSurfaceBase::insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble& values, double tolerance,
                                        bool additive)
 {
-    // Runs the direction curve could take in one pass refine the net itself.
-    if (isDirection(dir) && hasNetStorage() && m_knots[dir].isValid(false) && values.size() > 0) {
+    // Runs the direction curve could take in one pass refine the net itself, on a valid surface
+    // as the direction curve would need.
+    if (isDirection(dir) && isValid() && values.size() > 0) {
         const size_t d = static_cast<size_t>(dir);
         qel_detail::KnotListRefinement runs(values.Vector(), qel_detail::knotSnapTolerance(tolerance), additive);
         QEL_KnotVector plan;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/fitting/ApproxUtils.h"
@@ -92,8 +93,15 @@ bool QEL_ProfileSurface::makeProfilesCompatible(QEL_KnotVector& knotsV, int& sea
     const QEL_3dPoint reference = m_referenceProfileIndex < count && m_frameProfiles[m_referenceProfileIndex].IsValid()
                                       ? m_frameProfiles[m_referenceProfileIndex]->getPointAtStart()
                                       : QEL_3dPoint::Unset;
+    std::vector<QEL_Interval> domains(count);
+    for (std::size_t i = 0; i < count; ++i)
+        domains[i] = m_frameProfiles[i]->getDomain();
     QEL_Curve3dConnectOperator::orientCurves(m_frameProfiles, reversed, seamShifted, true, 0.1, true, m_uniAngle,
                                              reference);
+    // Reverting mirrors a profile's domain; back on its own, it shares the others' knots.
+    for (std::size_t i = 0; i < count && i < reversed.size(); ++i)
+        if (reversed[i] && m_frameProfiles[i]->getDomain() != domains[i])
+            m_frameProfiles[i]->setDomain(domains[i]);
     int seam = QEL_Curve3dApproxOperator::getMinSeamContinuity(m_frameProfiles);
     const double tolerance = m_knotMerging ? std::fmax(m_knotMergingTolerance, 0.001) : 0.001;
     QEL_ListOfDouble values;

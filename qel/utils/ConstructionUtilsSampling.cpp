@@ -490,6 +490,17 @@ void qel_detail::Sampling::curvePoints(CurvePtr const& curve, QEL_ListOfDouble& 
     Points samples;
     bool base = false;
     if (nurbs.IsValid()) {
+        // A rational polygon is no straight line between its control points: its knots are
+        // sampled as parameters and the points evaluated.
+        if (nurbs->getDegree() == 1 && nurbs->isRational()) {
+            curveParameters(curve, result, range, nMin, nPerSpan, nMax);
+            if (result.size() == 0)
+                return;
+            QEL_ConstructionUtils::evalPolygon(curve, result, samples);
+            parameters.Vector().swap(result.Vector());
+            points.Vector().swap(samples.Vector());
+            return;
+        }
         base = nurbs->getDegree() == 1 && nurbs->getKnotValues(result) && nurbs->getControlPoints(samples) &&
                samples.size() == result.size();
     } else if (Kind::polylineSamples(curve, result, &samples)) {
@@ -596,7 +607,17 @@ void QEL_ConstructionUtils::getDiscretization(QEL_Surface3d_ptr const& surface, 
     QEL_ListOfDouble us, vs;
     MatrixOfQEL_3dPoint points;
     const QEL_NurbsSurface3d_ptr nurbs(surface);
-    if (nurbs.IsValid() && nurbs->getDegree(QEL_PARAM_U) == 1 && nurbs->getDegree(QEL_PARAM_V) == 1) {
+    const bool linear =
+        nurbs.IsValid() && nurbs->getDegree(QEL_PARAM_U) == 1 && nurbs->getDegree(QEL_PARAM_V) == 1;
+    if (linear && nurbs->isRational()) {
+        // A rational bilinear net is no bilinear surface: its knots are sampled as parameters
+        // and the net evaluated.
+        getDiscretePar(QEL_PARAM_U, surface, us, uRange, nMinU, nPerSpanU, nMaxU);
+        getDiscretePar(QEL_PARAM_V, surface, vs, vRange, nMinV, nPerSpanV, nMaxV);
+        if (us.size() == 0 || vs.size() == 0)
+            return;
+        evalNet(surface, us, vs, points);
+    } else if (linear) {
         if (!nurbs->getKnotValues(QEL_PARAM_U, us) || !nurbs->getKnotValues(QEL_PARAM_V, vs) ||
             !nurbs->getControlPoints(points) || points.rowCount() != us.size() || points.columnCount() != vs.size())
             return;

@@ -57,7 +57,13 @@ public:
             W.getStride() != start.stride())
             return false;
         const std::size_t stride = W.getStride();
+        // Only the given points: the free ones are computed, and what stands there before (often
+        // a placeholder that is not finite) must not make the work curve invalid.
         for (std::size_t x = 0; x <= r; ++x) {
+            if (x >= c0 && x + c1 <= r) {
+                std::memset(W.getCP(x), 0, stride * sizeof(double));
+                continue;
+            }
             TriangleNet& from = x + c1 > r ? end : start;
             std::memcpy(W.getCP(x), rowPoint(from, f, l, x), stride * sizeof(double));
         }

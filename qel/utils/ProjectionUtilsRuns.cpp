@@ -4,6 +4,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/IVPSolvers.h"
+#include "qel/math/Interval.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/utils/ProjectionUtils.h"
 #include "qel/utils/detail/UtilsDistanceServices.h"
@@ -20,6 +21,28 @@ size_t outerSample(QEL_ListOfInt const& runs, size_t k)
     const size_t b = static_cast<size_t>(runs[k]);
     return k % 2 == 0 ? b - 1 : b;
 }
+
+// The projection rule with every state held inside the domain: a Runge-Kutta stage that reaches
+// beyond the border takes the rule at the nearest point of the domain, so that the step is taken
+// and the solver, finding it outside, ends the run at the last state inside.
+class BorderSystem : public QEL_IVPSystem {
+public:
+    BorderSystem(QEL_ProjectionIVPSystem const& rule, QEL_Interval const* bounds)
+        : QEL_IVPSystem(2), m_rule(rule), m_bounds(bounds)
+    {
+    }
+    bool computeDerivative(double t, const double* y, double* derivative) const override
+    {
+        double inside[2];
+        for (size_t i = 0; i < 2; ++i)
+            inside[i] = std::fmin(std::fmax(y[i], m_bounds[i].getMin()), m_bounds[i].getMax());
+        return m_rule.computeDerivative(t, inside, derivative);
+    }
+
+private:
+    QEL_ProjectionIVPSystem const& m_rule;
+    QEL_Interval const* m_bounds;
+};
 
 // Foot, depth-2 point and signed distance at p; false where the surface gives no normal.
 bool footAt(QEL_Surface3d const& surface, QEL_2dPoint const& p, QEL_3dPoint const& c, QEL_Surface3dPoint& point,
@@ -60,7 +83,8 @@ bool QEL_ProjectionUtils::expandTowardsBorder(QEL_Surface3d_ptr const& surface, 
         const double start = sign * s.t[inner];
         const double end = sign * s.t[o];
         const double h = (end - start) / BORDER_STEPS;
-        const QEL_ProjectionIVPSystem system(*surface, along);
+        const QEL_ProjectionIVPSystem rule(*surface, along);
+        const BorderSystem system(rule, bounds);
         const QEL_IVPRungeKuttaSolver solver(system);
         const double y0[2] = {s.footParameters[inner][0], s.footParameters[inner][1]};
         double y[2] = {y0[0], y0[1]};

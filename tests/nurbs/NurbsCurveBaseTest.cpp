@@ -167,10 +167,15 @@ TEST(NurbsCurveBase, AccessorsForwardToTheKnotVector)
     QEL_NurbsCurveBase planar = makeCurve(2, 1, {0, 1}, {0, 0, 1, 1});
     EXPECT_FALSE(planar.getBoundingBox(box));
 
-    // The curve still passes near an unset or infinite control value, which a box would skip.
-    for (double bad : {QEL_UNSET, std::numeric_limits<double>::infinity()}) {
-        QEL_NurbsCurveBase broken(curve);
-        ASSERT_TRUE(broken.setControlPoint(1, &bad));
-        EXPECT_FALSE(broken.getBoundingBox(box)) << bad;
-    }
+    // The curve still passes near an unset control value, which a box would skip; an infinite
+    // one is refused and leaves the curve as it was.
+    QEL_NurbsCurveBase broken(curve);
+    const double unset = QEL_UNSET;
+    ASSERT_TRUE(broken.setControlPoint(1, &unset));
+    EXPECT_FALSE(broken.getBoundingBox(box));
+    QEL_NurbsCurveBase kept(curve);
+    const double infinite = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(kept.setControlPoint(1, &infinite));
+    ASSERT_TRUE(kept.getBoundingBox(box));
+    EXPECT_EQ(box, QEL_Interval(0, 4));
 }

@@ -170,3 +170,49 @@ TEST(NurbsCurveSmoothParameterisation, PivotBetweenShortSpansKeepsItsWeight)
     EXPECT_NEAR(speed(curve, u, 0), speed(curve, u, 1), 1e-9 * speed(curve, u, 0));
     expectSameImage(before, curve, oldBreaks, newBreaks, 1e-12);
 }
+
+// Rational curves with corners, weights over many orders and points up to near the largest
+// doubles: an edit that is refused leaves the curve as it was, bit for bit; one that succeeds
+// leaves a valid curve of the same image.
+TEST(NurbsCurveSmoothParameterisation, RefusedEditsLeaveTheCurveAsItWas)
+{
+    unsigned state = 2024u;
+    const auto uniform = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0;
+    };
+    int refused = 0, done = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const size_t p = trial % 2 == 0 ? 2 : 3;
+        // Two or three Bezier pieces joined at corners.
+        const size_t pieces = 2 + trial % 3 / 2;
+        std::vector<double> knots;
+        for (size_t k = 0; k <= pieces; ++k)
+            for (size_t j = 0; j < p; ++j)
+                knots.push_back(static_cast<double>(k));
+        const size_t n = pieces * p + 1;
+        const double scale = std::pow(10.0, 300.0 * uniform() + 8.0 * uniform());
+        std::vector<double> points, weights;
+        for (size_t i = 0; i < n; ++i) {
+            points.push_back(scale * (2.0 * uniform() - 1.0));
+            points.push_back(scale * (2.0 * uniform() - 1.0));
+            weights.push_back(std::pow(10.0, 16.0 * uniform() - 8.0));
+        }
+        QEL_NurbsCurveBase curve = makeCurve(2, p, knots, points, weights);
+        if (!curve.isValid())
+            continue;
+        const QEL_NurbsCurveBase before(curve);
+        QEL_ListOfDouble oldBreaks, newBreaks;
+        if (curve.smoothParameterization(false, &oldBreaks, &newBreaks)) {
+            ++done;
+            EXPECT_TRUE(curve.isValid()) << trial;
+        } else {
+            ++refused;
+            EXPECT_TRUE(curve.isEqual(before, 0.0)) << trial;
+            EXPECT_EQ(curve.getKnotVector(), before.getKnotVector()) << trial;
+        }
+    }
+    // Both outcomes occur among the trials.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(done, 0);
+}

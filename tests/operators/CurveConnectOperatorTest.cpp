@@ -11,6 +11,8 @@
 #include "qel/operators/Curve2dConnectOperator.h"
 #include "qel/operators/Curve3dConnectOperator.h"
 #include "qel/surfacecurves/CylinderStrip.h"
+#include "qel/math/Unset.h"
+#include "support/TestStrips.h"
 
 namespace {
 
@@ -238,6 +240,96 @@ TEST(CurveConnectOperator, StripsConnectIntoAStrip)
     EXPECT_LT(result->getPointAtStart().Dist({2, 0, 0}), 1e-12);
     EXPECT_LT(result->getPointAtEnd().Dist({0, 0, 0}), 1e-12);
     EXPECT_LT(a->getPointAtStart().Dist({1, 0, 0}), 1e-12);
+}
+
+// A strip that cannot smooth its parameterisation refuses the chain's smoothing: the connected
+// strip and its members keep finite domains, and every link point lies on the strip at its link
+// parameter.
+namespace {
+// A strip whose smoothing reports success but moves its domain to start at the unset value.
+class BrokenSmoothingStrip : public QEL_TestStrip {
+public:
+    bool smoothParameterization(bool, QEL_ListOfDouble*, QEL_ListOfDouble*) override
+    {
+        domain = QEL_Interval(QEL_UNSET_NEGATIVE, domain[1]);
+        return true;
+    }
+    QEL_Geometry_ptr clone() const override
+    {
+        QEL_Geometry_ptr p;
+        p.Create(new BrokenSmoothingStrip(*this));
+        return p;
+    }
+};
+} // namespace
+
+// A connected strip whose smoothing leaves it without a usable domain is no result, and the
+// members are not given pieces of it.
+TEST(CurveConnectOperator, BrokenSmoothingGivesNoConnectedStrip)
+{
+    QEL_CylinderStrip_ptr a;
+    a.Create(new QEL_CylinderStrip(line({-1, 0, 0}, {0, 0, 0}), QEL_3dVector::ZAxis));
+    QEL_Strip_ptr b;
+    b.Create(new BrokenSmoothingStrip);
+    ListOfQEL_Strip_ptr strips(2);
+    strips.Append(QEL_Strip_ptr(a));
+    strips.Append(b);
+    QEL_Curve3dConnectOperator op;
+    op.setMerging(false);
+    op.setInputList(strips);
+    ASSERT_TRUE(op.run());
+    ASSERT_EQ(op.getResultCount(), 1u);
+    EXPECT_TRUE(op.getResult(0).IsNull());
+    ListOfQEL_Strip_ptr chain;
+    ASSERT_EQ(op.getResultList(chain, 0), 2u);
+    // The broken member did its own harm; the other keeps its domain.
+    EXPECT_EQ(a->getDomain(), QEL_Interval(0.0, 1.0));
+}
+
+TEST(CurveConnectOperator, RefusedSmoothingLeavesTheLinksOnTheStrip)
+{
+    bool checked = false;
+    for (bool merging : {true, false}) {
+        SCOPED_TRACE(merging);
+        QEL_CylinderStrip_ptr a;
+        a.Create(new QEL_CylinderStrip(line({-1, 0, 0}, {0, 0, 0}), QEL_3dVector::ZAxis));
+        // The graph surface z = 0 along y = 0: the strip's curve is (t, 0, 0) over [0, 1].
+        auto* raw = new QEL_TestStrip;
+        QEL_Strip_ptr b;
+        b.Create(raw);
+        QEL_CylinderStrip_ptr c;
+        c.Create(new QEL_CylinderStrip(line({1, 0, 0}, {2, 0, 0}), QEL_3dVector::ZAxis));
+        ListOfQEL_Strip_ptr strips(3);
+        strips.Append(QEL_Strip_ptr(a));
+        strips.Append(b);
+        strips.Append(QEL_Strip_ptr(c));
+        QEL_Curve3dConnectOperator op;
+        op.setMerging(merging);
+        op.setInputList(strips);
+        ASSERT_TRUE(op.run());
+        ASSERT_EQ(op.getResultCount(), 1u);
+        ListOfQEL_Strip_ptr chain;
+        ASSERT_EQ(op.getResultList(chain, 0), 3u);
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            const QEL_Interval d = chain[k]->getDomain();
+            EXPECT_TRUE(std::isfinite(d[0]) && std::fabs(d[0]) < 1e300) << k;
+            EXPECT_TRUE(std::isfinite(d[1]) && std::fabs(d[1]) < 1e300) << k;
+        }
+        const QEL_Curve3d_ptr result = op.getResult(0);
+        if (result.IsNull())
+            continue;
+        ASSERT_TRUE(result->isValid());
+        checked = true;
+        const QEL_Interval domain = result->getDomain();
+        EXPECT_LT(std::fabs(domain[0]), 1e300);
+        EXPECT_LT(std::fabs(domain[1]), 1e300);
+        QEL_ListOfDouble params;
+        ListOfQEL_3dPoint links;
+        ASSERT_EQ(op.getResultLinkParameters(params, 0), op.getResultLinks(links, 0));
+        for (std::size_t k = 0; k < params.size(); ++k)
+            EXPECT_LT(result->getPointAt(params[k]).Dist(links[k]), 1e-9) << k;
+    }
+    EXPECT_TRUE(checked);
 }
 
 TEST(CurveConnectOperator, UnifiedDomainsGiveUnitPiecesBetweenKinks)

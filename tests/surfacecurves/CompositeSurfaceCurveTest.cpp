@@ -146,6 +146,54 @@ TEST(CompositeSurfaceCurve, SegmentSearchAnswersAsAScanOfEveryJunction)
     EXPECT_EQ(c->getSegmentIndexForParameter(7.3, QEL_LIMIT_FROM_BELOW), 6u);
 }
 
+// One snap tolerance past a junction, where t - snap rounds to the junction or above it, the
+// segment before still claims t from below when its own tolerance exceeds the distance.
+TEST(CompositeSurfaceCurve, SegmentSearchFindsJunctionsOneSnapToleranceAway)
+{
+    const QEL_NurbsSurface3d_ptr s = plane(0, 20);
+    const double b = -1.7556151509587772;
+    std::vector<QEL_SurfaceCurve_ptr> pieces = {run(s, {0, 0}, {1, 0}, {b - 1, b}), run(s, {1, 0}, {2, 0}, {b, b + 1})};
+    pieces[0]->setParameterSnapTolerance(2e-4);
+    pieces[1]->setParameterSnapTolerance(1e-6);
+    const QEL_CompositeSurfaceCurve_ptr c = chainOf(pieces);
+    ASSERT_TRUE(c->isValid());
+    const double t = -1.7554151509587772;
+    EXPECT_EQ(scannedIndex(c, t, QEL_LIMIT_FROM_BELOW), 0u);
+    EXPECT_EQ(c->getSegmentIndexForParameter(t, QEL_LIMIT_FROM_BELOW), 0u);
+    EXPECT_EQ(c->getSegmentIndexForParameter(t, QEL_LIMIT_FROM_ABOVE), 1u);
+
+    // Random chains, probed at one tolerance (of either neighbour) on both sides of every
+    // junction and end.
+    unsigned state = 12345u;
+    const auto uniform = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 16777216.0;
+    };
+    for (int chain = 0; chain < 40; ++chain) {
+        std::vector<double> ends = {-3.0 + 6.0 * uniform()};
+        std::vector<QEL_SurfaceCurve_ptr> segments;
+        for (int i = 0; i < 6; ++i) {
+            ends.push_back(ends.back() + 0.001 + 2.0 * uniform());
+            segments.push_back(run(s, {double(i), 0}, {double(i + 1), 0}, {ends[i], ends[i + 1]}));
+        }
+        std::vector<double> snaps;
+        for (auto& segment : segments) {
+            snaps.push_back(std::pow(10.0, -7.0 + 3.5 * uniform()));
+            segment->setParameterSnapTolerance(snaps.back());
+        }
+        const QEL_CompositeSurfaceCurve_ptr random = chainOf(segments);
+        ASSERT_TRUE(random->isValid());
+        for (std::size_t j = 0; j < ends.size(); ++j)
+            for (std::size_t k = j > 0 ? j - 1 : 0; k <= j && k < segments.size(); ++k) {
+                const double snap = segments[k]->getParameterSnapTolerance();
+                for (double probe : {ends[j] + snap, ends[j] - snap})
+                    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE})
+                        EXPECT_EQ(random->getSegmentIndexForParameter(probe, side), scannedIndex(random, probe, side))
+                            << "chain " << chain << " t " << probe << " side " << side;
+            }
+    }
+}
+
 TEST(CompositeSurfaceCurve, EvaluationIsTheOwningSegmentsInSpaceAndInTheParameterPlane)
 {
     const QEL_NurbsSurface3d_ptr s = bilinear();

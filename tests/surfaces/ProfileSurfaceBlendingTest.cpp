@@ -328,3 +328,37 @@ TEST(ProfileSurfaceBlending, TouchDataOfTheRotateModes)
 }
 
 } // namespace
+
+// A profile given from its other end is reverted by the orientation; it must come back onto the
+// domain of the others to share their knot vector, or the surface has no frame surface at all.
+TEST(ProfileSurfaceBlending, RevertedProfilesBlendOnTheCommonDomain)
+{
+    QEL_ProfileSurface s;
+    s.setRailCurve(QEL_Curve3d_ptr(line({0, 0, 0}, {1, 0, 0})));
+    s.setProfile(nurbsCurve(2, {0, 0, 1, 1}, {{0, -1, 0}, {0, 0, 1}, {0, 1, 0}}), 0.0, false);
+    s.setProfile(nurbsCurve(2, {0, 0, 1, 1}, {{1, 1, 0}, {1, 0, 1}, {1, -1, 0}}), 1.0, false);
+    ASSERT_TRUE(s.isValid());
+    for (double u : {0.0, 0.3, 1.0})
+        for (double v : {0.0, 0.25, 0.7, 1.0}) {
+            QEL_3dPoint p;
+            ASSERT_TRUE(s.evalPointAt(u, v, p)) << u << " " << v;
+            expectNear(p, QEL_3dPoint(u, 2 * v - 1, 2 * v * (1 - v)), 1e-12);
+        }
+
+    // One profile object at both stations of a space rail: both stations show that curve.
+    QEL_ProfileSurface twice;
+    const QEL_Curve3d_ptr rail = spaceRail();
+    twice.setRailCurve(rail);
+    const QEL_NurbsCurve3d_ptr arc = nurbsCurve(2, {0, 0, 1, 1}, {{0, -1, 0}, {0, 0, 1}, {0, 1, 0}});
+    twice.setProfile(arc, 0.0, false);
+    twice.setProfile(arc, 1.0, false);
+    ASSERT_TRUE(twice.isValid());
+    for (double v : {0.0, 0.4, 1.0}) {
+        QEL_3dPoint start, end;
+        ASSERT_TRUE(twice.evalPointAt(0.0, v, start));
+        ASSERT_TRUE(twice.evalPointAt(1.0, v, end));
+        expectNear(start, arc->getPointAt(v), 1e-9);
+        const double d0 = end.Dist(arc->getPointAt(v)), d1 = end.Dist(arc->getPointAt(1 - v));
+        EXPECT_NEAR(std::fmin(d0, d1), 0.0, 1e-9) << v;
+    }
+}

@@ -207,7 +207,9 @@ TEST(CompletionCurve, RefusalsLeaveTheCurve)
     {
         QEL_NurbsCurve3d_ptr c = wavy(3, {0.0, 1.0, 2.0}, false);
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        c->setControlPoint(0, QEL_3dPoint(nan, 0, 0));
+        // Written behind the setters, which refuse it.
+        EXPECT_FALSE(c->setControlPoint(0, QEL_3dPoint(nan, 0, 0)));
+        c->base().getCP(0)[0] = nan;
         const std::vector<double> before = stored(c);
         EXPECT_FALSE(CU::completeCurve(c, counts, false));
         EXPECT_FALSE(CU::completeCurve(c, counts, true));

@@ -409,3 +409,40 @@ TEST(MeasureCumulative, MinimumQuantityDelta)
     EXPECT_EQ(MU::default_arc_length_tol, 0.001);
     EXPECT_NEAR(MU::default_flexure_tol, PI / 1800.0, 1e-18);
 }
+
+// Straight polygons turn nowhere, in the plane as in space, whatever their direction and vertex
+// spacing: flexure and mixture of weight 1 are 0, not the square root of a rounding error. A
+// turn of a microradian is still measured.
+TEST(MeasureTotals, StraightPolygonsHaveNoFlexure)
+{
+    const auto line2 = bezier<QEL_NurbsCurve2d>(qel_test::points2({{0, 0}, {1, 1}}));
+    EXPECT_EQ(MU::getFlexure(QEL_Curve2d_ptr(line2), nullptr), 0.0);
+    EXPECT_EQ(MU::getMixture(1.0, QEL_Curve2d_ptr(line2), nullptr), 0.0);
+    const std::vector<double> steps{0, 0.3, 1.7, 2, 3.1};
+    const QEL_2dVector d2(1.0, 0.7);
+    const QEL_3dVector d3(1.0, 0.7, -0.3);
+    ListOfQEL_2dPoint flat;
+    ListOfQEL_3dPoint spatial;
+    for (double s : steps) {
+        flat.Append(QEL_2dPoint(0.1, 0.2) + d2 * s);
+        spatial.Append(QEL_3dPoint(0.1, 0.2, 0.3) + d3 * s);
+    }
+    const QEL_Curve2d_ptr straight2 = adopt<QEL_Curve2d_ptr>(new QEL_PolylineCurve2d(flat, doubles(steps)));
+    const QEL_Curve3d_ptr straight3 = adopt<QEL_Curve3d_ptr>(new QEL_PolylineCurve3d(spatial, doubles(steps)));
+    QEL_ListOfDouble out;
+    MU::evalFlexure(straight2, doubles(steps), out);
+    expectValues(out, std::vector<double>(steps.size(), 0.0), 0.0);
+    MU::evalFlexure(straight3, doubles(steps), out);
+    expectValues(out, std::vector<double>(steps.size(), 0.0), 0.0);
+    EXPECT_EQ(MU::getFlexure(straight2, nullptr), 0.0);
+    EXPECT_EQ(MU::getFlexure(straight3, nullptr), 0.0);
+    EXPECT_EQ(MU::getMixture(1.0, straight2, nullptr), 0.0);
+    EXPECT_EQ(MU::getMixture(1.0, straight3, nullptr), 0.0);
+
+    // Two unit edges turning by 1e-6 at the middle vertex: the turning polygon's angles are the
+    // triangle's at the ends, half the turn each to first order.
+    const double turn = 1e-6;
+    const QEL_Curve2d_ptr bent = adopt<QEL_Curve2d_ptr>(new QEL_PolylineCurve2d(
+        qel_test::points2({{0, 0}, {1, 0}, {1 + std::cos(turn), std::sin(turn)}}), doubles({0, 1, 2})));
+    EXPECT_NEAR(MU::getFlexure(bent, nullptr), 2.0 * std::sqrt(turn / 2.0), 1e-9);
+}

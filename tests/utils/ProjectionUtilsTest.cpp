@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/PointLists.h"
 #include "support/TestCurves.h"
 #include "support/TestSurfaces.h"
 #include "qel/geometry/Surface3dPoint.h"
@@ -339,4 +340,84 @@ TEST(ProjectionUtils, LineOverAPlanarBicubicPatch)
     ASSERT_TRUE(ok);
     ASSERT_EQ(out.size(), 1u);
     expectOnFeet(out[0], c, 1e-6);
+}
+
+namespace {
+// The planar bicubic (u, v, 0) over [0, 10] x [0, 10]: a real NURBS surface, which refuses to
+// evaluate outside its domain, searched by the library's own closest points.
+QEL_Surface3d_ptr planarBicubic()
+{
+    auto* patch = new QEL_NurbsSurface3d(QEL_KnotVector(3, QEL_Interval(0, 10)),
+                                         QEL_KnotVector(3, QEL_Interval(0, 10)), false);
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            patch->setControlPoint(i, j, QEL_3dPoint(10.0 * double(i) / 3, 10.0 * double(j) / 3, 0));
+    return adopt<QEL_Surface3d_ptr>(patch);
+}
+
+QEL_Curve3d_ptr bezierCurve(std::vector<QEL_3dPoint> const& points, QEL_ListOfDouble const* weights)
+{
+    ListOfQEL_3dPoint q(points.size());
+    for (QEL_3dPoint const& p : points)
+        q.Append(p);
+    return adopt<QEL_Curve3d_ptr>(
+        new QEL_NurbsCurve3d(QEL_KnotVector(points.size() - 1, QEL_Interval(0, 1)), &q, weights));
+}
+} // namespace
+
+// Leaving the domain of a NURBS surface ends the run on the border: the integration towards it
+// must not fail where its stages reach beyond the domain.
+TEST(ProjectionUtils, RunsEndOnTheBorderOfANurbsSurface)
+{
+    const QEL_Surface3d_ptr s = planarBicubic();
+    ASSERT_TRUE(s->isValid());
+    // x = -2 + 14 t leaves across u = 0 at t = 1/7 and across u = 10 at t = 6/7.
+    const QEL_Curve3d_ptr across = polyline({{-2, 5, 1}, {12, 4, 1}});
+    ListOfQEL_CurveOnSurface3d_ptr out;
+    ASSERT_TRUE(QEL_ProjectionUtils::computeProjection(s, across, out));
+    ASSERT_EQ(out.size(), 1u);
+    QEL_Interval d = out[0]->getDomain();
+    EXPECT_NEAR(d.getMin(), 1.0 / 7.0, 0.01);
+    EXPECT_NEAR(d.getMax(), 6.0 / 7.0, 0.01);
+    EXPECT_EQ(out[0]->getPointAt(d.getMin())[0], 0.0);
+    EXPECT_EQ(out[0]->getPointAt(d.getMax())[0], 10.0);
+    expectOnFeet(out[0], across, 0.1);
+
+    // y = 28 t^2 - 28 t + 5 dips below v = 0 between t = 1/2 -+ sqrt(224) / 56.
+    const QEL_Curve3d_ptr dip = bezierCurve({{2, 5, 1}, {5, -9, 1}, {8, 5, 1}}, nullptr);
+    ASSERT_TRUE(QEL_ProjectionUtils::computeProjection(s, dip, out));
+    ASSERT_EQ(out.size(), 2u);
+    const double root = std::sqrt(224.0) / 56.0;
+    EXPECT_NEAR(out[0]->getDomain().getMin(), 0.0, 1e-12);
+    EXPECT_NEAR(out[0]->getDomain().getMax(), 0.5 - root, 0.01);
+    EXPECT_NEAR(out[1]->getDomain().getMin(), 0.5 + root, 0.01);
+    EXPECT_NEAR(out[1]->getDomain().getMax(), 1.0, 1e-12);
+    EXPECT_EQ(out[0]->getPointAt(out[0]->getDomain().getMax())[1], 0.0);
+    EXPECT_EQ(out[1]->getPointAt(out[1]->getDomain().getMin())[1], 0.0);
+    for (size_t k = 0; k < 2; ++k) {
+        d = out[k]->getDomain();
+        // Inside the domain the feet are the curve's shadow.
+        for (int i = 0; i <= 10; ++i) {
+            const double t = d.getValueAtBarycentricCoordinate(i / 10.0);
+            const QEL_3dPoint p = out[k]->getPointAt(t), q = dip->getPointAt(t);
+            if (q[1] > 0.5) {
+                EXPECT_NEAR(p[0], q[0], 0.01) << t;
+                EXPECT_NEAR(p[1], q[1], 0.01) << t;
+            }
+            EXPECT_NEAR(p[2], 0.0, 1e-12) << t;
+        }
+    }
+}
+
+// A rational segment is sampled on itself: its projection is its shadow, although its points
+// are not those of the straight interpolation of its control points.
+TEST(ProjectionUtils, RationalSegmentProjectsOntoItsShadow)
+{
+    const QEL_ListOfDouble weights = qel_test::doubles({1.0, 4.0});
+    const QEL_Curve3d_ptr segment = bezierCurve({{1, 2, 1}, {9, 5, 1}}, &weights);
+    ListOfQEL_CurveOnSurface3d_ptr out;
+    ASSERT_TRUE(QEL_ProjectionUtils::computeProjection(planarBicubic(), segment, out));
+    ASSERT_EQ(out.size(), 1u);
+    // Within the refinement's tolerance (0.005 of the domain's length, 0.05 here).
+    expectOnFeet(out[0], segment, 0.01);
 }

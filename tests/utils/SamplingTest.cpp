@@ -529,3 +529,79 @@ TEST(SamplingKinds, PolylineCurvesGiveTheirVerticesAndInterpolateBetweenThem)
     for (size_t i = 0; i < t.size(); ++i)
         EXPECT_NEAR(planarPoints[i].Dist(planar->getPointAt(t[i])), 0.0, 1e-14) << t[i];
 }
+
+// Rational polygons are not straight between their control points: the samples lie on the
+// curve (P0 + 4t / (1 + 3t) (P1 - P0) for weight 4 at P1) and on the patch, refined or not.
+TEST(SamplingKinds, RationalDegreeOneGeometryIsEvaluatedNotInterpolated)
+{
+    const QEL_3dPoint p0(1, 2, 1), p1(9, 5, 1);
+    ListOfQEL_3dPoint ends;
+    ends.Append(p0);
+    ends.Append(p1);
+    const QEL_ListOfDouble weights = listOf({1.0, 4.0});
+    QEL_NurbsCurve3d_ptr segment;
+    segment.Create(new QEL_NurbsCurve3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), &ends, &weights));
+    ASSERT_TRUE(segment->isValid());
+    const auto onSegment = [&](double t) { return p0 + (p1 - p0) * (4.0 * t / (1.0 + 3.0 * t)); };
+    const QEL_Interval inside(0.2, 0.9);
+    for (QEL_Interval const* range : {static_cast<QEL_Interval const*>(nullptr), &inside}) {
+        QEL_ListOfDouble t;
+        ListOfQEL_3dPoint points;
+        CU::getDiscretization(QEL_Curve3d_ptr(segment), t, points, range, 10, 0, 0);
+        ASSERT_EQ(t.size(), 10u);
+        ASSERT_EQ(points.size(), t.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            EXPECT_NEAR(points[i].Dist(onSegment(t[i])), 0.0, 1e-13) << t[i];
+        // The parameters are those of the polygon: the same as the parameter-only form.
+        QEL_ListOfDouble only;
+        CU::getDiscretePar(QEL_Curve3d_ptr(segment), only, range, 10, 0, 0);
+        EXPECT_EQ(valuesOf(only), valuesOf(t));
+    }
+    // The planar twin.
+    ListOfQEL_2dPoint flat;
+    flat.Append(QEL_2dPoint(1, 2));
+    flat.Append(QEL_2dPoint(9, 5));
+    QEL_NurbsCurve2d_ptr planar;
+    planar.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), &flat, &weights));
+    QEL_ListOfDouble t;
+    ListOfQEL_2dPoint planarPoints;
+    CU::getDiscretization(QEL_Curve2d_ptr(planar), t, planarPoints, nullptr, 10, 0, 0);
+    ASSERT_EQ(planarPoints.size(), 10u);
+    for (size_t i = 0; i < t.size(); ++i) {
+        const QEL_3dPoint q = onSegment(t[i]);
+        EXPECT_NEAR(planarPoints[i].Dist(QEL_2dPoint(q[0], q[1])), 0.0, 1e-13) << t[i];
+    }
+
+    // The bilinear patch with weight 4 at its corner (1, 1).
+    const QEL_3dPoint c00(0, 0, 0), c10(2, 0, 1), c01(0, 2, 3), c11(2, 2, -1);
+    MatrixOfQEL_3dPoint net(2, 2);
+    net(0, 0) = c00;
+    net(1, 0) = c10;
+    net(0, 1) = c01;
+    net(1, 1) = c11;
+    QEL_MatrixOfDouble w(2, 2);
+    w(0, 0) = w(1, 0) = w(0, 1) = 1.0;
+    w(1, 1) = 4.0;
+    QEL_NurbsSurface3d_ptr patch;
+    patch.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
+                                        QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), &net, &w));
+    ASSERT_TRUE(patch->isValid());
+    const auto onPatch = [&](double u, double v) {
+        const double b00 = (1 - u) * (1 - v), b10 = u * (1 - v), b01 = (1 - u) * v, b11 = 4.0 * u * v;
+        const double sum = b00 + b10 + b01 + b11;
+        return QEL_3dPoint((b00 * c00[0] + b10 * c10[0] + b01 * c01[0] + b11 * c11[0]) / sum,
+                           (b00 * c00[1] + b10 * c10[1] + b01 * c01[1] + b11 * c11[1]) / sum,
+                           (b00 * c00[2] + b10 * c10[2] + b01 * c01[2] + b11 * c11[2]) / sum);
+    };
+    QEL_ListOfDouble u, v;
+    MatrixOfQEL_3dPoint samples;
+    const QEL_Interval vRange(0.25, 1.0);
+    CU::getDiscretization(QEL_Surface3d_ptr(patch), u, v, samples, nullptr, &vRange, 5, 4, 0, 0, 0, 0);
+    EXPECT_EQ(valuesOf(u), (std::vector<double>{0, 0.25, 0.5, 0.75, 1}));
+    EXPECT_EQ(valuesOf(v), (std::vector<double>{0.25, 0.5, 0.75, 1}));
+    ASSERT_EQ(samples.rowCount(), u.size());
+    ASSERT_EQ(samples.columnCount(), v.size());
+    for (size_t i = 0; i < u.size(); ++i)
+        for (size_t j = 0; j < v.size(); ++j)
+            EXPECT_NEAR(samples(i, j).Dist(onPatch(u[i], v[j])), 0.0, 1e-13) << u[i] << " " << v[j];
+}

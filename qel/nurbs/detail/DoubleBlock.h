@@ -3,6 +3,7 @@
 #include "qel/foundation/detail/AllocationFailure.h"
 #include "qel/math/Unset.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,39 @@ inline double* newDoubleBlock(size_t count)
     if (count == 0 || count > SIZE_MAX / sizeof(double) || allocationMustFail())
         return nullptr;
     return static_cast<double*>(std::malloc(count * sizeof(double)));
+}
+
+// Whether each of the count doubles from values on is finite: control points and weights of NURBS
+// geometry must be, or every evaluation gives NaN or infinity.
+inline bool finiteDoubles(double const* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+// Whether scale times each of the count doubles from values on is finite.
+inline bool finiteScaledDoubles(double const* values, size_t count, double scale)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(scale * values[i]))
+            return false;
+    return true;
+}
+
+// Multiplies each of the count doubles from values on by scale; false, with nothing changed, when
+// a product is not finite. The unset value of a point not yet given stays unset where its product
+// would overflow.
+inline bool scaleFinite(double* values, size_t count, double scale)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(scale * values[i]) && values[i] != QEL_UNSET && values[i] != QEL_UNSET_NEGATIVE)
+            return false;
+    for (size_t i = 0; i < count; ++i)
+        if (std::isfinite(scale * values[i]))
+            values[i] *= scale;
+    return true;
 }
 
 } // namespace qel_detail

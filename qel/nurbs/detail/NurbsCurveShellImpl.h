@@ -24,6 +24,17 @@ inline bool isProperDomain(QEL_Interval const& domain)
            std::isfinite(domain.getLength()) && domain.getMin() != QEL_UNSET_NEGATIVE;
 }
 
+// Every point of the list (of points of kind T) is set and finite: the factories refuse any other
+// before they change anything.
+template <class T, class PointList>
+bool finitePoints(PointList const& points)
+{
+    for (size_t i = 0; i < points.size(); ++i)
+        if (!T::isFinite(points[i]))
+            return false;
+    return true;
+}
+
 // The deep copy of a shell of kind Self, adopted by a geometry pointer.
 template <class Self>
 QEL_Geometry_ptr cloneOf(Self const& self)
@@ -52,14 +63,20 @@ NurbsCurveShell<T>::NurbsCurveShell(QEL_KnotVector const& knots, PointList const
     : m_core(T::dimension, knots, weights != nullptr)
 {
     const size_t n = m_core.getControlPointCount();
+    // A point or weight refused for not being finite (or for overflowing its point) leaves the
+    // curve without a shape; a weight of 0 or below only ends the weights.
+    bool refused = false;
     if (points)
-        for (size_t i = 0; i < n && i < points->size(); ++i)
-            if (!setControlPoint(i, (*points)[i]))
-                break;
+        for (size_t i = 0; i < n && i < points->size() && !refused; ++i)
+            refused = !setControlPoint(i, (*points)[i]);
     if (weights)
-        for (size_t i = 0; i < n && i < weights->size(); ++i)
-            if (!setControlWeight(i, (*weights)[i]))
+        for (size_t i = 0; i < n && i < weights->size() && !refused; ++i)
+            if (!setControlWeight(i, (*weights)[i])) {
+                refused = !(std::isfinite((*weights)[i]) && (*weights)[i] <= 0.0);
                 break;
+            }
+    if (refused)
+        m_core = QEL_NurbsCurveBase(T::dimension);
 }
 
 template <class T>
@@ -214,7 +231,7 @@ template <class T>
 bool NurbsCurveShell<T>::createBezierCurve(PointList const& points, QEL_Interval const& domain)
 {
     const size_t n = points.size();
-    if (n < 2 || !nurbs_shell::isProperDomain(domain))
+    if (n < 2 || !nurbs_shell::isProperDomain(domain) || !nurbs_shell::finitePoints<T>(points))
         return false;
     return changeCharacteristics(n - 1, n) && setRational(false) && makeClampedUniform(domain) &&
            setControlPoints(points) && isValid();
@@ -225,7 +242,7 @@ bool NurbsCurveShell<T>::createClampedUniformCurve(size_t degree, PointList cons
                                                    QEL_Interval const& domain)
 {
     const size_t n = points.size();
-    if (degree == 0 || n <= degree || !nurbs_shell::isProperDomain(domain))
+    if (degree == 0 || n <= degree || !nurbs_shell::isProperDomain(domain) || !nurbs_shell::finitePoints<T>(points))
         return false;
     return changeCharacteristics(degree, n) && setRational(false) && makeClampedUniform(domain) &&
            setControlPoints(points) && isValid();
@@ -257,7 +274,7 @@ bool NurbsCurveShell<T>::piecewiseBezier(size_t degree, PointList const& points,
     const size_t p = degree;
     const size_t m = (points.size() - 1) / p;
     const size_t count = m * p + 1;
-    if (!changeCharacteristics(p, count) || !setRational(false) || !this->setDomain(domain))
+    if (!nurbs_shell::finitePoints<T>(points) || !changeCharacteristics(p, count) || !setRational(false) || !this->setDomain(domain))
         return false;
     const double lo = domain.getMin();
     const double step = domain.getLength() / static_cast<double>(m);
@@ -346,7 +363,7 @@ bool FrameNurbsCurveShell<T>::createClosedUniformCurve(size_t degree, PointList 
                                                        QEL_Interval const& domain, double tol)
 {
     const size_t n = points.size();
-    if (degree == 0 || n <= degree || !nurbs_shell::isProperDomain(domain))
+    if (degree == 0 || n <= degree || !nurbs_shell::isProperDomain(domain) || !nurbs_shell::finitePoints<T>(points))
         return false;
     tol = QEL_SimpleFunctions::validateTolerance(tol, true, nurbs_shell::LINE_TOLERANCE, 0.0, 0.1);
     // The squared distance against tol itself.
@@ -370,7 +387,7 @@ bool FrameNurbsCurveShell<T>::createCyclicUniformCurve(size_t degree, PointList 
 {
     const size_t p = degree;
     const size_t n = points.size();
-    if (p == 0 || n <= p || !nurbs_shell::isProperDomain(domain))
+    if (p == 0 || n <= p || !nurbs_shell::isProperDomain(domain) || !nurbs_shell::finitePoints<T>(points))
         return false;
     tol = QEL_SimpleFunctions::validateTolerance(tol, true, nurbs_shell::LINE_TOLERANCE, 0.0, 0.1);
     bool wraps = true;

@@ -24,16 +24,22 @@ NurbsSurfaceShell<T>::NurbsSurfaceShell(QEL_KnotVector const& knotsU, QEL_KnotVe
 {
     const size_t nu = m_core.getControlPointCount(QEL_PARAM_U);
     const size_t nv = m_core.getControlPointCount(QEL_PARAM_V);
-    bool ok = true;
+    // A net smaller than the knot vectors need would leave unset points in the surface, and a
+    // point or weight refused for not being finite (or for overflowing its point) a broken one:
+    // either leaves the surface without a shape. A weight of 0 or below only ends the weights.
+    bool refused = points && (points->rowCount() < nu || points->columnCount() < nv);
     if (points)
-        for (size_t i = 0; i < nu && i < points->rowCount() && ok; ++i)
-            for (size_t j = 0; j < nv && j < points->columnCount() && ok; ++j)
-                ok = setControlPoint(i, j, (*points)(i, j));
-    ok = true;
+        for (size_t i = 0; i < nu && i < points->rowCount() && !refused; ++i)
+            for (size_t j = 0; j < nv && j < points->columnCount() && !refused; ++j)
+                refused = !setControlPoint(i, j, (*points)(i, j));
+    bool ok = !refused;
     if (weights)
         for (size_t i = 0; i < nu && i < weights->rowCount() && ok; ++i)
             for (size_t j = 0; j < nv && j < weights->columnCount() && ok; ++j)
-                ok = setControlWeight(i, j, (*weights)(i, j));
+                if (!(ok = setControlWeight(i, j, (*weights)(i, j))))
+                    refused = !(std::isfinite((*weights)(i, j)) && (*weights)(i, j) <= 0.0);
+    if (refused)
+        m_core = QEL_NurbsSurfaceBase(T::dimension);
 }
 
 template <class T>
@@ -251,6 +257,10 @@ bool NurbsSurfaceShell<T>::createBezierSurface(PointNet const& net, QEL_Interval
     const size_t columns = net.columnCount();
     if (rows < 2 || columns < 2 || !nurbs_shell::isProperDomain(domainU) || !nurbs_shell::isProperDomain(domainV))
         return false;
+    for (size_t i = 0; i < rows; ++i)
+        for (size_t j = 0; j < columns; ++j)
+            if (!T::isFinite(net(i, j)))
+                return false;
     if (!changeCharacteristics(rows - 1, columns - 1, rows, columns) || !setRational(false) ||
         !makeClampedUniform(QEL_PARAM_U, domainU) || !makeClampedUniform(QEL_PARAM_V, domainV))
         return false;

@@ -28,6 +28,30 @@ void mapJointParameters(CurvePtr const& curve, QEL_ListOfDouble const& oldParams
 // Rules 3 to 5: the members as segments of a new container (or its only segment when every piece
 // merged into the first). joints receives the end of every member taken; added flags which were.
 // finish runs on the container before its reparameterisation.
+namespace connect {
+// The curve is valid over a finite domain and the joints rise inside it (within its snap
+// tolerance).
+template <class CurvePtr>
+bool holdsJoints(CurvePtr const& curve, QEL_ListOfDouble const& joints)
+{
+    if (curve.IsNull() || !curve->isValid())
+        return false;
+    const QEL_Interval domain = curve->getDomain();
+    const auto usable = [](double v) { return std::isfinite(v) && std::fabs(v) != QEL_UNSET; };
+    if (!domain.isValid() || !usable(domain[0]) || !usable(domain[1]))
+        return false;
+    // Within the snap tolerance: mapped joints may round past a knot.
+    const double tol = std::fmax(curve->getParameterSnapTolerance(), 0.0);
+    double lower = domain[0];
+    for (std::size_t k = 0; k < joints.size(); ++k) {
+        if (!usable(joints[k]) || joints[k] < lower - tol || joints[k] > domain[1] + tol)
+            return false;
+        lower = joints[k];
+    }
+    return true;
+}
+} // namespace connect
+
 template <class ContainerPtr, class Container, class SegmentPtr, class CurvePtr, class CurveList, class Finish>
 CurvePtr connectInContainer(CurveList const& chain, bool merging, bool linearPT, double gap,
                             QEL_ListOfDouble& joints, QEL_ListOfBool& added, Finish finish)
@@ -59,12 +83,15 @@ CurvePtr connectInContainer(CurveList const& chain, bool merging, bool linearPT,
     finish(container);
     QEL_ListOfDouble oldParams;
     QEL_ListOfDouble newParams;
-    container->smoothParameterization(linearPT, &oldParams, &newParams);
-    mapJointParameters(CurvePtr(container), oldParams, newParams, joints);
+    // Breakpoints of a refused smoothing map nothing.
+    if (container->smoothParameterization(linearPT, &oldParams, &newParams))
+        mapJointParameters(CurvePtr(container), oldParams, newParams, joints);
     if (merging) {
         container->removeArtificialWeights();
         container->removeArtificialDiscontinuities();
     }
+    if (!connect::holdsJoints(CurvePtr(container), joints))
+        return result;
     if (container->getSegmentCount() == 1)
         result = CurvePtr(container->getSegment(0));
     else
@@ -403,6 +430,10 @@ typename T::CurvePtr CurveConnectShell<T>::connectChain(CurveList const& chain, 
         result = T::connectContainer(chain, m_merging, m_linearPT, m_maxDist, m_cylinderStripCreation, joints, added);
     if (result.IsNull() || !result->isValid())
         return result;
+    // A connected curve without a usable domain, or with joints off it, is no result: the members
+    // keep their domains.
+    if (!connect::holdsJoints(result, joints))
+        return CurvePtr();
     // Every member takes its piece of the connected curve's domain.
     const QEL_Interval domain = result->getDomain();
     joints.Append(domain.getMax());

@@ -7,6 +7,7 @@
 #include "qel/fitting/ApproxUtils.h"
 #include "qel/geometry/Surface3dPoint.h"
 #include "qel/math/Interval.h"
+#include "qel/math/Unset.h"
 #include "qel/operators/detail/ChainCoupling.h"
 #include "qel/utils/DistUtils.h"
 
@@ -79,13 +80,15 @@ QEL_KnotVector railKnots(std::size_t degree, QEL_ListOfDouble const& t, std::siz
 // Rails of NaN or overflowing points make nets the host cannot use.
 bool finiteNet(QEL_NurbsSurface3d const& s)
 {
+    // A point the surface refused keeps the unset value it was created with.
+    const auto real = [](double v) { return std::isfinite(v) && std::fabs(v) != QEL_UNSET; };
     const std::size_t rows = s.getControlPointCount(QEL_PARAM_U);
     const std::size_t columns = s.getControlPointCount(QEL_PARAM_V);
     for (std::size_t i = 0; i < rows; ++i)
         for (std::size_t j = 0; j < columns; ++j) {
             QEL_3dPoint p;
-            if (!s.getControlPoint(i, j, p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
-                !std::isfinite(s.getControlWeight(i, j)))
+            if (!s.getControlPoint(i, j, p) || !real(p.x) || !real(p.y) || !real(p.z) ||
+                !real(s.getControlWeight(i, j)))
                 return false;
         }
     return true;

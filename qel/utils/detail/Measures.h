@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "qel/curves/PolylineCurve2d.h"
@@ -9,6 +10,8 @@
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/geometry/Curve2d.h"
 #include "qel/geometry/Curve3d.h"
+#include "qel/math/2dPoint.h"
+#include "qel/math/3dPoint.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve2d.h"
@@ -93,6 +96,27 @@ double curvatureFactorAt(Curve const& curve, double t)
     const double floor = QEL_MeasureUtils::MinCurvature;
     const double k = std::fabs(curve.getCurvatureAt(t, QEL_LIMIT_FROM_BELOW));
     return std::sqrt(usableValue(k) && k > floor ? k : floor);
+}
+
+// |a x b| of two vectors of one dimension.
+inline double crossLength(QEL_2dVector const& a, QEL_2dVector const& b) { return std::fabs(CrossProduct(a, b)); }
+inline double crossLength(QEL_3dVector const& a, QEL_3dVector const& b) { return CrossProduct(a, b).Length(); }
+
+// The unsigned angle in [0, pi] between two vectors, 0 when one of them is zero. By atan2 of the
+// cross and dot products, so that nearly parallel edges give angles of rounding size where acos
+// of their cosine gives its square root; a cross product within a few rounding units of the
+// lengths' product counts as parallel, so that straight polygons turn by exactly 0.
+template <class V>
+double turningAngle(V const& a, V const& b)
+{
+    const double lengths = a.Length() * b.Length();
+    if (!(lengths > 0))
+        return 0.0;
+    const double cross = crossLength(a, b);
+    const double dot = a * b;
+    if (cross <= 4.0 * std::numeric_limits<double>::epsilon() * lengths)
+        return std::atan2(0.0, dot);
+    return std::atan2(cross, dot);
 }
 
 // The quantities of the integral measures. Each gives the factor by which its integrand
@@ -264,7 +288,7 @@ void walkPolygon(std::size_t n, PointAt const& pointAt, Edge const& edge)
             const auto vNext = qNext - q;
             // The turning polygon reaches a point beyond the edge: an unusable one leaves the
             // angle unknown.
-            angle = usableNext ? v.Angle(vNext) : std::nan("");
+            angle = usableNext ? turningAngle(v, vNext) : std::nan("");
             v = vNext;
         }
         const double length = usableBefore && usableAfter ? before.Dist(after) : std::nan("");
