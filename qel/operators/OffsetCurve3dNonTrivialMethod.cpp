@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -24,7 +25,7 @@ namespace {
 
 using namespace qel_detail::offsetchain;
 
-enum Code { kNotNurbs = 3 };
+enum Code { kNotNurbs = 3, kUncutLoop = 7 };
 
 constexpr double kFlat = 2.220446049250313e-16;
 
@@ -70,6 +71,8 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     // The chain under construction: its current curve and, for a composite input, the composite.
     QEL_NurbsCurve3d_ptr R;
     QEL_CompositeCurve3d_ptr chain;
+    // Where on R the stretch of the last piece added begins.
+    double stretchStart = 0;
 
     std::size_t jointIndex(double t) const
     {
@@ -88,6 +91,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             chain->append(QEL_Curve3d_ptr(R), true, false, c.m_options.connectTolerance);
             R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
         }
+        stretchStart = R.IsValid() ? R->getDomain().getMin() : 0;
     }
 
     void finish()
@@ -106,12 +110,19 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     bool append(QEL_NurbsCurve3d_ptr const& N, bool separate)
     {
         const double tol = c.m_options.connectTolerance;
-        if (!chain.IsValid())
-            return R->append(N, false, tol);
-        if (!chain->append(QEL_Curve3d_ptr(N), !separate, false, tol))
-            return false;
-        R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
-        return R.IsValid();
+        const double before = R->getDomain().getMax();
+        if (!chain.IsValid()) {
+            if (!R->append(N, false, tol))
+                return false;
+        } else {
+            if (!chain->append(QEL_Curve3d_ptr(N), !separate, false, tol))
+                return false;
+            R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
+            if (!R.IsValid())
+                return false;
+        }
+        stretchStart = std::max(R->getDomain().getMin(), before);
+        return true;
     }
 
     // The blend curve from the end of a to the start of b.
@@ -133,14 +144,14 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     }
 
     // The stretch of R that came from the last piece added.
-    QEL_Interval lastRange() const { return R->getDomain(); }
+    QEL_Interval lastRange() const { return QEL_Interval(stretchStart, R->getDomain().getMax()); }
 
     void join(std::vector<Piece> const& pieces, bool isComposite, bool recordSeam)
     {
         qel_detail::OffsetCurveOptions const& o = c.m_options;
         start(pieces[0].fit, isComposite);
         if (recordSeam)
-            records.push_back({0, 0, R->getDomain()});
+            records.push_back({0, 0, lastRange()});
         for (std::size_t k = 1; k < pieces.size(); ++k) {
             QEL_NurbsCurve3d_ptr N = pieces[k].fit;
             QEL_Interval const& P = pieces[k - 1].interval;
@@ -151,12 +162,12 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             const std::size_t result = c.m_results.size();
             if (o.keepContinuity && atJoint && jointContinuity[joint] >= 1) {
                 QEL_NurbsCurveUtils::connectCurves(R, N, jointContinuity[joint]);
-                records.push_back({k - 1, result, R->getDomain()});
-                records.push_back({k, result, N->getDomain()});
+                records.push_back({k - 1, result, lastRange()});
                 if (!append(N, true)) {
                     finish();
                     start(N, isComposite);
                 }
+                records.push_back({k, c.m_results.size(), lastRange()});
                 continue;
             }
             QEL_3dPoint end = R->getPointAtEnd(), begin = N->getPointAtStart();
@@ -180,7 +191,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             connect(N, atJoint, isComposite);
         }
         if (recordSeam)
-            records.push_back({pieces.size() - 1, c.m_results.size(), R->getDomain()});
+            records.push_back({pieces.size() - 1, c.m_results.size(), lastRange()});
         finish();
     }
 
@@ -495,33 +506,24 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
     } else {
         QEL_Curve2d_ptr offset2d;
         offset2d.Create(new QEL_OffsetCurve2d(image, d));
-        // A self-intersection of the 2D offset from two starts within two ranges.
-        auto cross = [&](double startI, double startJ, QEL_Interval rangeI, QEL_Interval rangeJ, double& pI,
-                         double& pJ) {
-            QEL_2dPoint point;
-            pI = pJ = QEL_UNSET;
-            if (!QEL_DistUtils::intersectionPoint(offset2d, offset2d, startI, startJ, rangeI, rangeJ, point, &pI, &pJ) ||
-                !std::isfinite(pI) || !std::isfinite(pJ) || pI == QEL_UNSET || pJ == QEL_UNSET)
+        auto evalOffset = [&offset2d](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+            QEL_2dVector derivative;
+            if (!offset2d->evalDeriv1At(u, p, derivative, side))
                 return false;
-            const double foundI = pI, foundJ = pJ;
-            refineCrossing(offset2d, offset2d, pI, pJ);
-            // A polish that wanders out of the ranges keeps the search's answer.
-            if (!rangeI.contains(pI) || !rangeJ.contains(pJ)) {
-                pI = foundI;
-                pJ = foundJ;
-            }
+            if (dp)
+                *dp = derivative;
             return true;
         };
-        auto closestOnImage = [&](double at, QEL_LimitSide side, double start, QEL_Interval range) {
-            QEL_2dPoint p, foot;
-            QEL_2dVector t;
-            double found = start;
-            if (offset2d->evalDeriv1At(at, p, t, side))
-                QEL_DistUtils::closestPoint(p, image, start, range, foot, &found, nullptr, nullptr);
-            return std::isfinite(found) && found != QEL_UNSET ? found : start;
+        auto crossings = [&evalOffset](QEL_Interval const& rangeI, QEL_Interval const& rangeJ) {
+            return selfCrossings(evalOffset, rangeI, rangeJ);
         };
+        bool uncutLoop = false;
         cutLoopsAndTails(intervals, D, closed, o.loopCutting, o.tailCutting, corners, innerCorners, seamBreak,
-                         seamInner, cross, closestOnImage);
+                         seamInner, uncutLoop, crossings);
+        if (uncutLoop) {
+            m_progress.Append(kUncutLoop);
+            return false;
+        }
         intervals.finish(joints);
         for (QEL_Interval const& interval : intervals.items) {
             QEL_Curve3d_ptr trimmed(m_curve->clone());

@@ -26,7 +26,7 @@ namespace {
 
 using namespace qel_detail::offsetchain;
 
-enum Code { kNotNurbs = 3 };
+enum Code { kNotNurbs = 3, kUncutLoop = 6 };
 
 constexpr double kMaxEnlargeAngle = 0.5235987755982989;
 
@@ -568,24 +568,33 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
         if (closed && !seamBreak)
             records.push_back({0, 0, pieces[0].fit->getDomain()});
     } else {
-        // Self-intersections of the exact offset in the parameter plane.
-        auto cross = [&](double startI, double startJ, QEL_Interval rangeI, QEL_Interval rangeJ, double& pI,
-                         double& pJ) {
-            QEL_2dPoint point;
-            pI = pJ = QEL_UNSET;
-            return QEL_DistUtils::intersectionPoint(E, E, startI, startJ, rangeI, rangeJ, point, &pI, &pJ) &&
-                   isParameter(pI) && isParameter(pJ);
+        // Self-intersections of the exact offset in the parameter plane; the derivative by central
+        // differences a small fraction of the domain wide, one-sided at the domain's ends.
+        const double du = 1e-7 * D.getLength();
+        auto evalOffset = [&E, &D, du](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+            p = E->getSurfaceParameterAt(u, side);
+            if (!isFinite(p))
+                return false;
+            if (!dp)
+                return true;
+            const double a = std::max(D.getMin(), u - du), b = std::min(D.getMax(), u + du);
+            const QEL_2dPoint behind = E->getSurfaceParameterAt(a, QEL_LIMIT_FROM_ABOVE);
+            const QEL_2dPoint ahead = E->getSurfaceParameterAt(b, QEL_LIMIT_FROM_BELOW);
+            if (!(b > a) || !isFinite(behind) || !isFinite(ahead))
+                return false;
+            *dp = (ahead - behind) / (b - a);
+            return true;
         };
-        const QEL_Curve3d_ptr base3d(m_surfaceCurve);
-        auto closest = [&](double at, QEL_LimitSide side, double start, QEL_Interval range) {
-            QEL_3dPoint p, foot;
-            double found = start;
-            if (E->evalPointAt(at, p, side) && std::isfinite(p.x))
-                QEL_DistUtils::closestPoint(p, base3d, start, range, foot, &found, nullptr, nullptr);
-            return isParameter(found) ? found : start;
+        auto crossings = [&evalOffset](QEL_Interval const& rangeI, QEL_Interval const& rangeJ) {
+            return selfCrossings(evalOffset, rangeI, rangeJ);
         };
+        bool uncutLoop = false;
         cutLoopsAndTails(intervals, D, closed, o.loopCutting, o.tailCutting, corners, innerCorners, seamBreak,
-                         seamInner, cross, closest);
+                         seamInner, uncutLoop, crossings);
+        if (uncutLoop) {
+            m_progress.Append(kUncutLoop);
+            return false;
+        }
         intervals.finish(joints);
         for (QEL_Interval const& interval : intervals.items) {
             QEL_CurveOnSurface3d_ptr trimmed(S->clone());

@@ -14,6 +14,7 @@
 //   TailCut (two results whose common inner corner is cut after the approximation), cut by
 //   cutDeferredTails on chains of the results.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -185,18 +186,17 @@ struct ApproxPiece {
     Point onOffset;
 };
 
-// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps on
-// A(ta) - B(tb) = 0; a step is kept only when it shrinks the gap. The searches stop at a looser
-// tolerance than a cut needs.
-template <class CurvePtr>
-void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb)
+// Newton steps on A(ta) = B(tb), eval(u, p, dp) of each giving the point and the derivative; a
+// step is kept only when it shrinks the gap and keep(ta, tb) takes its parameters.
+template <class EvalA, class EvalB, class Keep>
+void newtonCrossing(EvalA const& evalA, EvalB const& evalB, double& ta, double& tb, int steps, Keep const& keep)
 {
     QEL_2dPoint pa, pb;
     QEL_2dVector da, db;
-    if (!A->evalDeriv1At(ta, pa, da, QEL_LIMIT_FROM_BELOW) || !B->evalDeriv1At(tb, pb, db, QEL_LIMIT_FROM_BELOW))
+    if (!evalA(ta, pa, da) || !evalB(tb, pb, db))
         return;
     double gap = (pa - pb).Length();
-    for (int step = 0; step < 8 && gap > 0; ++step) {
+    for (int step = 0; step < steps && gap > 0; ++step) {
         const double det = -da.x * db.y + db.x * da.y;
         if (!(std::fabs(det) > 1e-300))
             return;
@@ -206,20 +206,30 @@ void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb
         const double na = ta + sa, nb = tb + sb;
         QEL_2dPoint qa, qb;
         QEL_2dVector ea, eb;
-        if (!std::isfinite(na) || !std::isfinite(nb) || !A->evalDeriv1At(na, qa, ea, QEL_LIMIT_FROM_BELOW) ||
-            !B->evalDeriv1At(nb, qb, eb, QEL_LIMIT_FROM_BELOW))
+        if (!std::isfinite(na) || !std::isfinite(nb) || !keep(na, nb) || !evalA(na, qa, ea) || !evalB(nb, qb, eb))
             return;
         const double next = (qa - qb).Length();
         if (!(next < gap))
             return;
         ta = na;
         tb = nb;
-        pa = qa;
-        pb = qb;
         da = ea;
         db = eb;
         gap = next;
     }
+}
+
+// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps; the
+// searches stop at a looser tolerance than a cut needs.
+template <class CurvePtr>
+void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb)
+{
+    auto evalOf = [](CurvePtr const& curve) {
+        return [&curve](double u, QEL_2dPoint& p, QEL_2dVector& d) {
+            return curve->evalDeriv1At(u, p, d, QEL_LIMIT_FROM_BELOW);
+        };
+    };
+    newtonCrossing(evalOf(A), evalOf(B), ta, tb, 8, [](double, double) { return true; });
 }
 
 // Which stretch of a result came from which interval, for the final deviation.
@@ -343,16 +353,122 @@ bool forwardIntervals(QEL_ListOfDouble const& splits, QEL_ListOfDouble const& co
     return intervals.size() > 0;
 }
 
+// A crossing of a plane curve with itself: its parameters on the two stretches searched.
+struct SelfCrossing {
+    double onI = 0;
+    double onJ = 0;
+};
+
+// The crossings of the stretch rangeI of a plane curve with its stretch rangeJ. Both stretches are
+// sampled by polygons that grow dense towards their ends (where loops and tails cross), every pair
+// of segments that are not neighbours on the curve is tested, and each crossing of two segments is
+// polished by Newton steps on the curve. eval(u, side, p, dp) gives the point and, unless dp is
+// null, the derivative;
+// a stretch is evaluated from above at its start and from below elsewhere, so a stretch must not
+// reach over a jump of the curve. Empty when the curve cannot be evaluated.
+template <class Eval>
+std::vector<SelfCrossing> selfCrossings(Eval const& eval, QEL_Interval const& rangeI, QEL_Interval const& rangeJ,
+                                        std::size_t count = 600)
+{
+    struct Polygon {
+        std::vector<double> u;
+        std::vector<QEL_2dPoint> p;
+    };
+    auto sample = [&](QEL_Interval const& range, Polygon& poly) {
+        const double a = range.getMin(), b = range.getMax();
+        if (!(b > a))
+            return false;
+        for (std::size_t k = 0; k <= count; ++k) {
+            // Chebyshev spacing, exact at both ends.
+            const double c = 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(k) / static_cast<double>(count));
+            const double u = k == 0 ? a : k == count ? b : a + c * (b - a);
+            QEL_2dPoint p;
+            if (!eval(u, k == 0 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW, p, nullptr) || !std::isfinite(p.x) ||
+                !std::isfinite(p.y))
+                return false;
+            poly.u.push_back(u);
+            poly.p.push_back(p);
+        }
+        return true;
+    };
+    std::vector<SelfCrossing> found;
+    Polygon A, B;
+    if (!sample(rangeI, A) || !sample(rangeJ, B))
+        return found;
+    auto side = [](QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_2dPoint const& c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    auto below = [&eval](double u, QEL_2dPoint& p, QEL_2dVector& dp) { return eval(u, QEL_LIMIT_FROM_BELOW, p, &dp); };
+    for (std::size_t i = 0; i + 1 < A.u.size(); ++i) {
+        const QEL_2dPoint& a0 = A.p[i];
+        const QEL_2dPoint& a1 = A.p[i + 1];
+        const double minX = std::min(a0.x, a1.x), maxX = std::max(a0.x, a1.x);
+        const double minY = std::min(a0.y, a1.y), maxY = std::max(a0.y, a1.y);
+        for (std::size_t j = 0; j + 1 < B.u.size(); ++j) {
+            // Segments that share a stretch of the curve, or touch on it, are no crossing.
+            if (B.u[j] <= A.u[i + 1] && B.u[j + 1] >= A.u[i])
+                continue;
+            const QEL_2dPoint& b0 = B.p[j];
+            const QEL_2dPoint& b1 = B.p[j + 1];
+            if (std::max(b0.x, b1.x) < minX || std::min(b0.x, b1.x) > maxX || std::max(b0.y, b1.y) < minY ||
+                std::min(b0.y, b1.y) > maxY)
+                continue;
+            const double s0 = side(a0, a1, b0), s1 = side(a0, a1, b1);
+            const double t0 = side(b0, b1, a0), t1 = side(b0, b1, a1);
+            if (!(s0 * s1 <= 0 && t0 * t1 <= 0) || s0 == s1 || t0 == t1)
+                continue;
+            const double sa = t0 / (t0 - t1), sb = s0 / (s0 - s1);
+            double ua = A.u[i] + sa * (A.u[i + 1] - A.u[i]);
+            double ub = B.u[j] + sb * (B.u[j + 1] - B.u[j]);
+            const QEL_Interval nearA(A.u[i > 0 ? i - 1 : 0], A.u[std::min(i + 2, A.u.size() - 1)]);
+            const QEL_Interval nearB(B.u[j > 0 ? j - 1 : 0], B.u[std::min(j + 2, B.u.size() - 1)]);
+            // Newton steps from the chord crossing, kept near the two segments.
+            newtonCrossing(below, below, ua, ub, 12,
+                           [&](double a, double b) { return nearA.contains(a) && nearB.contains(b); });
+            bool repeated = false;
+            for (SelfCrossing const& c : found)
+                repeated = repeated || (std::fabs(c.onI - ua) <= 1e-9 * (1 + std::fabs(ua)) &&
+                                        std::fabs(c.onJ - ub) <= 1e-9 * (1 + std::fabs(ub)));
+            if (!repeated)
+                found.push_back({ua, ub});
+        }
+    }
+    return found;
+}
+
+// Of the crossings that accept(onI, onJ) takes, the one that cuts least of the curve: the nearest
+// to the end of I plus the nearest to the start of J. False when none is taken.
+template <class Accept>
+bool nearestCrossing(std::vector<SelfCrossing> const& crossings, double endOfI, double startOfJ,
+                     Accept const& accept, double& pI, double& pJ)
+{
+    double best = 0;
+    bool any = false;
+    for (SelfCrossing const& c : crossings) {
+        if (!accept(c.onI, c.onJ))
+            continue;
+        const double cost = std::fabs(endOfI - c.onI) + std::fabs(c.onJ - startOfJ);
+        if (!any || cost < best) {
+            any = true;
+            best = cost;
+            pI = c.onI;
+            pJ = c.onJ;
+        }
+    }
+    return any;
+}
+
 // Loops and tails between consecutive intervals and, for a closed input, across the seam: the
-// neighbouring stretches are cut at a self-intersection of the offset, else the stretch between
-// them stays as an interval of its own. cross(startI, startJ, rangeI, rangeJ, pI, pJ) searches the
-// self-intersection; closest(at, side, start, range) is the parameter on the input nearest to the
-// offset point at `at`, sought from start within range (the start values of a loop).
-template <class Cross, class Closest>
+// neighbouring stretches are cut at the self-intersection of the offset nearest to them, else the
+// stretch between them stays as an interval of its own. crossings(rangeI, rangeJ) gives the
+// crossings of the offset over rangeI with the offset over rangeJ (selfCrossings). A loop that
+// cannot be cut with loopCutting on sets uncutLoop.
+template <class Crossings>
 void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
                       bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
-                      bool& seamBreak, bool& seamInner, Cross const& cross, Closest const& closest)
+                      bool& seamBreak, bool& seamInner, bool& uncutLoop, Crossings const& crossings)
 {
+    uncutLoop = false;
     // Loops and tails between consecutive intervals.
     for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
         const QEL_Interval I = intervals[i], J = intervals[i + 1];
@@ -363,13 +479,9 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
         if (loop || tail) {
             const QEL_Interval rangeI = intervals.rangeBackwards(i, corners);
             const QEL_Interval rangeJ = intervals.rangeForwards(i + 1, corners);
-            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
-            if (loop) {
-                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
-                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
-            }
             double pI = 0, pJ = 0;
-            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && pI < pJ) {
+            if (nearestCrossing(crossings(rangeI, rangeJ), I.getMax(), J.getMin(),
+                                [](double a, double b) { return a < b; }, pI, pJ)) {
                 const double corner = I.getMax();
                 const std::size_t reached = intervals.cutEndAt(i, pI);
                 intervals.cutStartAt(reached + 1, pJ, false);
@@ -377,6 +489,8 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
                 cut = true;
                 if (tail)
                     innerCorners.RemoveValue(corner);
+            } else if (loop) {
+                uncutLoop = true;
             }
         }
         if (!cut && gap && i + 1 < intervals.size()) {
@@ -396,18 +510,17 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
             QEL_Interval const I = intervals[last], J = intervals[0];
             const QEL_Interval rangeI = intervals.rangeBackwards(last, corners);
             const QEL_Interval rangeJ = intervals.rangeForwards(0, corners);
-            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
-            if (loop) {
-                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
-                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
-            }
+            // One interval cut against itself keeps the stretch between its start and its end cut.
+            auto accept = [last](double a, double b) { return last > 0 || b < a; };
             double pI = 0, pJ = 0;
-            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && (last > 0 || pJ < pI)) {
+            if (nearestCrossing(crossings(rangeI, rangeJ), I.getMax(), J.getMin(), accept, pI, pJ)) {
                 intervals.cutEndAt(last, pI);
                 intervals.cutStartAt(0, pJ, true);
                 cut = true;
                 if (tail)
                     seamInner = false;
+            } else if (loop) {
+                uncutLoop = true;
             }
         }
         if (!cut && shortOfDomain) {

@@ -421,7 +421,13 @@ bool PieceFitter<M>::placeKnot(double at, Result& best)
         x = at;
     if (!std::isfinite(x) || x == QEL_UNSET)
         return false;
-    const double bary = (x - m_domain.getMin()) / (m_domain.getMax() - m_domain.getMin());
+    double bary = (x - m_domain.getMin()) / (m_domain.getMax() - m_domain.getMin());
+    // A deviation at an end of the piece (the seam of a closed one) splits the span at that end.
+    const std::size_t last = m_distinct.size() - 1;
+    if (m_distinct.size() >= 2 && (bary < 0.001 || bary > 0.999)) {
+        x = bary < 0.5 ? 0.5 * (m_distinct[0] + m_distinct[1]) : 0.5 * (m_distinct[last - 1] + m_distinct[last]);
+        bary = (x - m_domain.getMin()) / (m_domain.getMax() - m_domain.getMin());
+    }
     if (!(bary >= 0.001 && bary <= 0.999))
         return false;
     double fraction = 0.001;
