@@ -73,6 +73,8 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     QEL_CompositeCurve3d_ptr chain;
     // Where on R the stretch of the last piece added begins.
     double stretchStart = 0;
+    // Whether the seam was closed by moving the ends of the results there.
+    bool seamJoined = false;
 
     std::size_t jointIndex(double t) const
     {
@@ -125,6 +127,24 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         return true;
     }
 
+    // N appended, or the chain finished and a new one started with N when it cannot be.
+    void appendOrRestart(QEL_NurbsCurve3d_ptr const& N, bool separate, bool isComposite)
+    {
+        if (!append(N, separate)) {
+            finish();
+            start(N, isComposite);
+        }
+    }
+
+    // N (piece k) appended after a joint that moved the ends of both pieces: both stretches are
+    // measured again.
+    void appendMoved(std::size_t k, QEL_NurbsCurve3d_ptr const& N, bool separate, bool isComposite)
+    {
+        records.push_back({k - 1, c.m_results.size(), lastRange()});
+        appendOrRestart(N, separate, isComposite);
+        records.push_back({k, c.m_results.size(), lastRange()});
+    }
+
     // The blend curve from the end of a to the start of b.
     QEL_NurbsCurve3d_ptr bridge(QEL_Curve3d_ptr const& a, QEL_Curve3d_ptr const& b) const
     {
@@ -146,12 +166,14 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     // The stretch of R that came from the last piece added.
     QEL_Interval lastRange() const { return QEL_Interval(stretchStart, R->getDomain().getMax()); }
 
-    void join(std::vector<Piece> const& pieces, bool isComposite, bool recordSeam)
+    // The pieces joined into chains. For a closed input the first and the last piece are recorded
+    // for the seam closing; with a seam break they count only when the closing moves their ends.
+    void join(std::vector<Piece> const& pieces, bool isComposite, bool closed, bool seamBreak)
     {
         qel_detail::OffsetCurveOptions const& o = c.m_options;
         start(pieces[0].fit, isComposite);
-        if (recordSeam)
-            records.push_back({0, 0, lastRange()});
+        if (closed)
+            records.push_back({0, 0, lastRange(), seamBreak});
         for (std::size_t k = 1; k < pieces.size(); ++k) {
             QEL_NurbsCurve3d_ptr N = pieces[k].fit;
             QEL_Interval const& P = pieces[k - 1].interval;
@@ -159,23 +181,14 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             const bool meet = P.getMax() == Q.getMin();
             const std::size_t joint = meet ? jointIndex(P.getMax()) : joints.size();
             const bool atJoint = joint < joints.size();
-            const std::size_t result = c.m_results.size();
             if (o.keepContinuity && atJoint && jointContinuity[joint] >= 1) {
                 QEL_NurbsCurveUtils::connectCurves(R, N, jointContinuity[joint]);
-                records.push_back({k - 1, result, lastRange()});
-                if (!append(N, true)) {
-                    finish();
-                    start(N, isComposite);
-                }
-                records.push_back({k, c.m_results.size(), lastRange()});
+                appendMoved(k, N, true, isComposite);
                 continue;
             }
             QEL_3dPoint end = R->getPointAtEnd(), begin = N->getPointAtStart();
             if (end.Dist(begin) <= o.connectTolerance) {
-                if (!append(N, atJoint)) {
-                    finish();
-                    start(N, isComposite);
-                }
+                appendMoved(k, N, atJoint, isComposite);
                 continue;
             }
             if (meet && (!o.tailConnection || containsValue(innerCorners, P.getMax()))) {
@@ -188,16 +201,16 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
                 }
                 continue;
             }
-            connect(N, atJoint, isComposite);
+            connect(k, N, atJoint, isComposite);
         }
-        if (recordSeam)
-            records.push_back({pieces.size() - 1, c.m_results.size(), lastRange()});
+        if (closed)
+            records.push_back({pieces.size() - 1, c.m_results.size(), lastRange(), seamBreak});
         finish();
     }
 
     // Closes the gap from R to N in the plane: by moving the ends, by extending both to the
     // meeting of their continuations, or by a blend curve.
-    void connect(QEL_NurbsCurve3d_ptr& N, bool atJoint, bool isComposite)
+    void connect(std::size_t k, QEL_NurbsCurve3d_ptr& N, bool atJoint, bool isComposite)
     {
         qel_detail::OffsetCurveOptions const& o = c.m_options;
         QEL_Curve2d_ptr imageR, imageN;
@@ -211,10 +224,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         }
         if (pR.Dist(pN) <= o.connectTolerance) {
             QEL_NurbsCurveUtils::connectCurves(R, N, 0);
-            if (!append(N, atJoint)) {
-                finish();
-                start(N, isComposite);
-            }
+            appendMoved(k, N, atJoint, isComposite);
             return;
         }
         double s = 0, t = 0;
@@ -238,10 +248,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
                     copyInto(R, extendedR);
                     N = extendedN;
                     QEL_NurbsCurveUtils::connectCurves(R, N, 0);
-                    if (!append(N, atJoint)) {
-                        finish();
-                        start(N, isComposite);
-                    }
+                    appendOrRestart(N, atJoint, isComposite);
                     return;
                 }
             }
@@ -268,10 +275,12 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         QEL_Curve3d_ptr F = c.m_results[0];
         if (o.keepContinuity && seamContinuity >= 1) {
             QEL_NurbsCurveUtils::connectCurves(L, F, seamContinuity);
+            seamJoined = true;
             return;
         }
         if (!seamBreak) {
             QEL_NurbsCurveUtils::connectCurves(L, F, 0);
+            seamJoined = true;
             return;
         }
         const QEL_CompositeCurve3d_ptr chainL(L), chainF(F);
@@ -287,6 +296,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             return;
         if (pL.Dist(pF) <= o.connectTolerance) {
             QEL_NurbsCurveUtils::connectCurves(last, first, 0);
+            seamJoined = true;
             return;
         }
         const QEL_Interval dF = first->getDomain(), dL = last->getDomain();
@@ -348,7 +358,9 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     {
         dropRepeatedRecords(records);
         for (DeviationRecord const& r : records) {
-            if (r.interval >= pieces.size() || r.result >= c.m_results.size())
+            QEL_Interval range;
+            if (r.interval >= pieces.size() || r.result >= c.m_results.size() || (r.seam && !seamJoined) ||
+                !r.within(c.m_results[r.result]->getDomain(), range))
                 continue;
             Piece& piece = pieces[r.interval];
             QEL_Curve3d_ptr exact;
@@ -356,7 +368,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             QEL_3dPoint onExact, onResult;
             double t1 = QEL_UNSET, t2 = QEL_UNSET;
             const double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1,
-                                                                &t2, &piece.interval, &r.range);
+                                                                &t2, &piece.interval, &range);
             if (deviation != QEL_UNSET && std::isfinite(deviation)) {
                 piece.deviation = deviation;
                 piece.onResult = onResult;
@@ -535,7 +547,7 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
     }
     NonTrivialRun run{*this, plane, factors, order, joints, jointContinuity, corners, innerCorners, records, tailCuts, {}, {}};
     if (!singleStretch)
-        run.join(pieces, isComposite, closed && !seamBreak);
+        run.join(pieces, isComposite, closed, seamBreak);
     if (closed)
         run.closeSeam(seamBreak, seamInner, seamContinuity);
     run.measure(pieces);

@@ -20,7 +20,8 @@
 
 // Swallowtails of offsets cut with loop cutting on, measured against brute force: every result
 // sample lies at the offset from the input (nearest point of a dense sampling, refined), no closed
-// result crosses itself, and the reported deviation agrees with one measured from the samples.
+// result crosses itself, and the reported deviation agrees with the largest gap of the samples'
+// distance to the offset.
 
 namespace {
 
@@ -168,6 +169,13 @@ double worstDistanceGap(PlanePoint const& base, QEL_Interval const& baseDomain, 
     return worst;
 }
 
+// A reported deviation against a brute-force one.
+void expectWithinFactor(double reported, double brute, double factor)
+{
+    EXPECT_LE(reported, factor * brute) << "brute force " << brute;
+    EXPECT_GE(reported, brute / factor) << "brute force " << brute;
+}
+
 } // namespace
 
 TEST(OffsetLoopCutting, SwallowtailsAreCutAtTheCrossingOfTheOffset)
@@ -199,6 +207,7 @@ TEST(OffsetLoopCutting, SwallowtailsAreCutAtTheCrossingOfTheOffset)
             const double gap = worstDistanceGap(planeOf(curve), curve->getDomain(), planeOf(result),
                                                 result->getDomain(), offset);
             EXPECT_LE(gap, 0.004 * offset);
+            expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.1);
             if (closed) {
                 EXPECT_FALSE(crossesItself(planeSamples(planeOf(result), result->getDomain(), 1500), true));
             }
@@ -248,8 +257,7 @@ TEST(OffsetLoopCutting, ClosedInputMergedAcrossItsSeamReportsItsTrueDeviation)
         brute = std::max(brute, nearestDistance(planeOf(exact), D.getMin(), D.getMax(), p, 8000));
     QEL_3dPoint onResult, onOffset;
     const double reported = creator.getResultCurveDeviation(&onResult, &onOffset);
-    EXPECT_LE(reported, 1.1 * brute);
-    EXPECT_GE(reported, brute / 1.1);
+    expectWithinFactor(reported, brute, 1.1);
     EXPECT_NEAR(onResult.Dist(onOffset), reported, 1e-9);
 }
 
@@ -283,8 +291,9 @@ TEST(OffsetLoopCutting, SurfaceCurveSwallowtailsAreCutInTheSurface)
         ASSERT_EQ(creator.getResultCount(), 1u);
         const QEL_Curve3d_ptr result(creator.getResult(0));
         EXPECT_TRUE(result->isClosed(1e-6));
-        EXPECT_LE(worstDistanceGap(truth, QEL_Interval(0, 2 * M_PI), planeOf(result), result->getDomain(), offset),
-                  0.004 * offset);
+        const double gap = worstDistanceGap(truth, QEL_Interval(0, 2 * M_PI), planeOf(result), result->getDomain(), offset);
+        EXPECT_LE(gap, 0.004 * offset);
+        expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.1);
         EXPECT_FALSE(crossesItself(planeSamples(planeOf(result), result->getDomain(), 1500), true));
     }
 }

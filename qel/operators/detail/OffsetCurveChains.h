@@ -232,11 +232,23 @@ void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb
     newtonCrossing(evalOf(A), evalOf(B), ta, tb, 8, [](double, double) { return true; });
 }
 
-// Which stretch of a result came from which interval, for the final deviation.
+// Which stretch of a result came from which interval, for the final deviation; a seam record
+// counts only when the seam closing moved the ends there.
 struct DeviationRecord {
     std::size_t interval = 0;
     std::size_t result = 0;
     QEL_Interval range;
+    bool seam = false;
+
+    // The range within the result's domain; false when nothing of it is left.
+    bool within(QEL_Interval const& domain, QEL_Interval& kept) const
+    {
+        const double a = std::max(range.getMin(), domain.getMin()), b = std::min(range.getMax(), domain.getMax());
+        if (!(b > a))
+            return false;
+        kept = QEL_Interval(a, b);
+        return true;
+    }
 };
 
 // Records that follow one of the same interval are dropped.
