@@ -518,7 +518,10 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
     } else {
         QEL_Curve2d_ptr offset2d;
         offset2d.Create(new QEL_OffsetCurve2d(image, d));
-        auto evalOffset = [&offset2d](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+        // The ranges of a closed input may reach one period beyond its domain.
+        auto evalOffset = [&offset2d, &D, closed](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+            if (closed && u > D.getMax())
+                u -= D.getLength();
             QEL_2dVector derivative;
             if (!offset2d->evalDeriv1At(u, p, derivative, side))
                 return false;

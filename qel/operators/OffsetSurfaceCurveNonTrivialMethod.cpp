@@ -583,7 +583,10 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
         // Self-intersections of the exact offset in the parameter plane; the derivative by central
         // differences a small fraction of the domain wide, one-sided at the domain's ends.
         const double du = 1e-7 * D.getLength();
-        auto evalOffset = [&E, &D, du](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+        // The ranges of a closed input may reach one period beyond its domain.
+        auto evalOffset = [&E, &D, du, closed](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+            if (closed && u > D.getMax())
+                u -= D.getLength();
             p = E->getSurfaceParameterAt(u, side);
             if (!isFinite(p))
                 return false;

@@ -176,14 +176,24 @@ struct ClosestPointDeviation {
     }
 };
 
-// The sample parameters of a result over its whole domain, as one segment per direction.
-ListOfQEL_ListOfDouble wholeDomainSamples(QEL_NurbsSurface3d_ptr const& result, QEL_ParamDirection dir)
+// At least this many closest-point samples per segment and direction: three per span alone leave
+// a segment of one span with four, too few to find the largest of several bulges.
+constexpr size_t kClosestPointSamples = 9;
+
+// The closest-point sample parameters of the segments (knot vectors) of a result direction.
+ListOfQEL_ListOfDouble closestPointSamples(std::vector<QEL_KnotVector> const& segments)
 {
-    ListOfQEL_ListOfDouble lists(1);
-    lists.resize(1);
-    QEL_ConstructionUtils::getDiscretePar(result->getKnotVector(dir), lists[0], nullptr, 0,
-                                          QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);
+    ListOfQEL_ListOfDouble lists(segments.size());
+    lists.resize(segments.size());
+    for (size_t s = 0; s < segments.size(); ++s)
+        QEL_ConstructionUtils::getDiscretePar(segments[s], lists[s], nullptr, kClosestPointSamples,
+                                              QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);
     return lists;
+}
+
+std::vector<QEL_KnotVector> segmentsOf(ListOfQEL_KnotVector const& list)
+{
+    return std::vector<QEL_KnotVector>(list.Vector().begin(), list.Vector().end());
 }
 
 } // namespace
@@ -446,7 +456,8 @@ void QEL_SurfaceApproxOperator::rowWise(Run const& run, int fitted)
                                                  run.nurbs->getDegree(QEL_PARAM_V) == 1));
     if (linear && m_method[a] == 0) {
         const ClosestPointDeviation::Sample worst = ClosestPointDeviation{m_input, m_result, run.range}.over(
-            wholeDomainSamples(result, QEL_PARAM_U), wholeDomainSamples(result, QEL_PARAM_V));
+            closestPointSamples({result->getKnotVector(QEL_PARAM_U)}),
+            closestPointSamples({result->getKnotVector(QEL_PARAM_V)}));
         if (!isUnset(worst.dist))
             takeDeviation(worst.dist, worst.onInput, worst.onResult, worst.parInput, worst.parResult);
         return;
@@ -580,7 +591,7 @@ void QEL_SurfaceApproxOperator::fittedDeviation(Run const& run)
     const bool separate = methods || linearInput || linearResult;
     if (!methods && (linearInput || linearResult)) {
         const ClosestPointDeviation::Sample worst = ClosestPointDeviation{m_input, m_result, run.range}.over(
-            m_resultSampleParameters[0], m_resultSampleParameters[1]);
+            closestPointSamples(segmentsOf(run.segments[0])), closestPointSamples(segmentsOf(run.segments[1])));
         takeDeviation(isUnset(worst.dist) ? 0.0 : worst.dist, worst.onInput, worst.onResult, worst.parInput,
                       worst.parResult);
         // The input samples were not made: no cache entry stays valid.

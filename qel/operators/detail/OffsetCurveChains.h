@@ -213,6 +213,8 @@ void newtonCrossing(EvalA const& evalA, EvalB const& evalB, double& ta, double& 
             return;
         ta = na;
         tb = nb;
+        pa = qa;
+        pb = qb;
         da = ea;
         db = eb;
         gap = next;
@@ -470,17 +472,13 @@ bool nearestCrossing(std::vector<SelfCrossing> const& crossings, double endOfI, 
     return any;
 }
 
-// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
-// neighbouring stretches are cut at the self-intersection of the offset nearest to them, else the
-// stretch between them stays as an interval of its own. crossings(rangeI, rangeJ) gives the
-// crossings of the offset over rangeI with the offset over rangeJ (selfCrossings). A loop that
-// cannot be cut with loopCutting on sets uncutLoop.
+// Loops and tails between consecutive intervals and, for a closed input, across the seam (D holds
+// one period of the list), as for cutLoopsAndTails.
 template <class Crossings>
-void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
-                      bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
-                      bool& seamBreak, bool& seamInner, bool& uncutLoop, Crossings const& crossings)
+void cutInOrder(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting, bool tailCutting,
+                QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners, bool& seamBreak, bool& seamInner,
+                bool& uncutLoop, Crossings const& crossings)
 {
-    uncutLoop = false;
     // Loops and tails between consecutive intervals.
     for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
         const QEL_Interval I = intervals[i], J = intervals[i + 1];
@@ -545,6 +543,56 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
         if (shortOfDomain)
             seamBreak = true;
     }
+}
+
+// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
+// neighbouring stretches are cut at the self-intersection of the offset nearest to them, else the
+// stretch between them stays as an interval of its own. crossings(rangeI, rangeJ) gives the
+// crossings of the offset over rangeI with the offset over rangeJ (selfCrossings); for a closed
+// input its ranges may reach one period beyond D, where the curve repeats. A loop that cannot be
+// cut with loopCutting on sets uncutLoop.
+//
+// A smooth seam inside a forward stretch would split that stretch in two, neither long enough to
+// reach the crossing of the loop beside it: the first interval is then moved one period on behind
+// the last, the list cut as it stands (its own ends now lie in a gap), and mapped back into D.
+template <class Crossings>
+void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
+                      bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
+                      bool& seamBreak, bool& seamInner, bool& uncutLoop, Crossings const& crossings)
+{
+    uncutLoop = false;
+    const std::size_t n = intervals.size();
+    bool cornerInFirst = false;
+    for (double c : corners.Vector())
+        cornerInFirst = cornerInFirst || (n > 0 && c <= intervals[0].getMax());
+    const bool rotate = closed && !seamBreak && n >= 2 && !cornerInFirst && intervals[0].getMin() == D.getMin() &&
+                        intervals[n - 1].getMax() == D.getMax();
+    if (!rotate) {
+        cutInOrder(intervals, D, closed, loopCutting, tailCutting, corners, innerCorners, seamBreak, seamInner,
+                   uncutLoop, crossings);
+        return;
+    }
+    const double period = D.getLength();
+    intervals.items.back()[1] = intervals[0].getMax() + period;
+    intervals.items.erase(intervals.items.begin());
+    const QEL_Interval cycle(intervals[0].getMin(), intervals[0].getMin() + period);
+    bool cycleBreak = false, cycleInner = false;
+    cutInOrder(intervals, cycle, closed, loopCutting, tailCutting, corners, innerCorners, cycleBreak, cycleInner,
+               uncutLoop, crossings);
+    // Back into D: what lies beyond its end moves one period back to the front.
+    std::vector<QEL_Interval> front, back;
+    for (QEL_Interval const& iv : intervals.items) {
+        if (iv.getMin() >= D.getMax()) {
+            front.emplace_back(iv.getMin() - period, iv.getMax() - period);
+        } else if (iv.getMax() > D.getMax()) {
+            front.emplace_back(D.getMin(), iv.getMax() - period);
+            back.emplace_back(iv.getMin(), D.getMax());
+        } else {
+            back.push_back(iv);
+        }
+    }
+    front.insert(front.end(), back.begin(), back.end());
+    intervals.items.swap(front);
 }
 
 // The inner corners that could not be cut before the approximation, cut on chains of the results:
