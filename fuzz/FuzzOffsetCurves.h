@@ -192,4 +192,18 @@ bool closedPolygonCrossesItself(std::vector<Point> const& p)
     return false;
 }
 
+// The result of a measured run: closed, not crossing itself, its samples at the offset from the
+// ellipse within the reported deviation.
+inline void checkMeasuredResult(QEL_Curve3d_ptr const& result, MeasuredEllipse const& e, double reported)
+{
+    FUZZ_CHECK(result->isClosed(1e-6));
+    const QEL_Interval d = result->getDomain();
+    std::vector<QEL_3dPoint> polygon;
+    for (int k = 0; k <= 400; ++k)
+        polygon.push_back(result->getPointAt(d.getValueAtBarycentricCoordinate(k / 400.0)));
+    FUZZ_CHECK(!closedPolygonCrossesItself(polygon));
+    for (std::size_t k = 0; k < polygon.size(); k += 5)
+        FUZZ_CHECK(std::fabs(e.distance(polygon[k].x, polygon[k].y) - std::fabs(e.offset)) <= 1.1 * reported + 1e-6);
+}
+
 } // namespace fuzz_offset

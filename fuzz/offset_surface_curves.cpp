@@ -15,7 +15,6 @@
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 
 #include <cmath>
-#include <vector>
 
 using namespace fuzz_offset;
 
@@ -156,16 +155,7 @@ void measuredRun(FuzzInput& in)
     creator.setLoopCutting(true);
     FUZZ_CHECK(creator.run());
     FUZZ_CHECK(creator.getResultCount() == 1);
-    const QEL_Curve3d_ptr result(creator.getResult(0));
-    FUZZ_CHECK(result->isClosed(1e-6));
-    const double reported = creator.getResultCurveDeviation(nullptr, nullptr);
-    const QEL_Interval d = result->getDomain();
-    std::vector<QEL_3dPoint> polygon;
-    for (int k = 0; k <= 400; ++k)
-        polygon.push_back(result->getPointAt(d.getValueAtBarycentricCoordinate(k / 400.0)));
-    FUZZ_CHECK(!closedPolygonCrossesItself(polygon));
-    for (std::size_t k = 0; k < polygon.size(); k += 5)
-        FUZZ_CHECK(std::fabs(e.distance(polygon[k].x, polygon[k].y) - std::fabs(e.offset)) <= 1.1 * reported + 1e-6);
+    checkMeasuredResult(QEL_Curve3d_ptr(creator.getResult(0)), e, creator.getResultCurveDeviation(nullptr, nullptr));
 }
 
 } // namespace

@@ -367,8 +367,15 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             exact.Create(new QEL_OffsetCurve3d(c.m_curve, c.m_options.offset, c.m_usedNormal));
             QEL_3dPoint onExact, onResult;
             double t1 = QEL_UNSET, t2 = QEL_UNSET;
-            const double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1,
-                                                                &t2, &piece.interval, &range);
+            double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1, &t2,
+                                                          &piece.interval, &range);
+            // The ends of a stretch, where the joints moved it, count too.
+            const StretchDeviation ends = stretchDeviation(exact, piece.interval, c.m_results[r.result], range, kStretchSamples);
+            if (ends.distance != QEL_UNSET && (deviation == QEL_UNSET || !std::isfinite(deviation) || ends.distance > deviation)) {
+                deviation = ends.distance;
+                onExact = ends.onExact;
+                onResult = ends.onResult;
+            }
             if (deviation != QEL_UNSET && std::isfinite(deviation)) {
                 piece.deviation = deviation;
                 piece.onResult = onResult;

@@ -362,8 +362,14 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
             QEL_3dPoint onExact, onResult;
             double t1 = QEL_UNSET, t2 = QEL_UNSET;
             const QEL_Interval range1 = piece.interval;
-            const double deviation = QEL_DistUtils::evalMaxDist(exact, result, &onExact, &onResult, &t1, &t2,
-                                                                &range1, &range2);
+            double deviation = QEL_DistUtils::evalMaxDist(exact, result, &onExact, &onResult, &t1, &t2, &range1, &range2);
+            // The ends of a stretch, where the joints moved it, count too.
+            const StretchDeviation ends = stretchDeviation(exact, range1, result, range2, kStretchSamples);
+            if (ends.distance != QEL_UNSET && (deviation == QEL_UNSET || !std::isfinite(deviation) || ends.distance > deviation)) {
+                deviation = ends.distance;
+                onExact = ends.onExact;
+                onResult = ends.onResult;
+            }
             if (std::isfinite(deviation) && deviation != QEL_UNSET && deviation >= 0) {
                 piece.deviation = deviation;
                 piece.onResult = onResult;

@@ -33,6 +33,8 @@ namespace offsetchain {
 
 // At most this many regula falsi steps per sign change.
 constexpr int kCuspSteps = 30;
+// Samples of a result stretch measured against the exact offset of its piece.
+constexpr std::size_t kStretchSamples = 200;
 
 inline bool containsValue(QEL_ListOfDouble const& list, double v)
 {
@@ -252,6 +254,80 @@ struct DeviationRecord {
         return true;
     }
 };
+
+// The largest distance of a stretch of a result from the exact offset of its piece, by closest
+// points: samples of the stretch, each projected onto the exact offset from the piece parameter
+// at the same barycentric position and from the foot of the sample before, the largest followed
+// by golden sections between its neighbours. Unset when nothing could be measured.
+struct StretchDeviation {
+    double distance = QEL_UNSET;
+    QEL_3dPoint onResult, onExact;
+};
+
+inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Interval const& exactRange,
+                                         QEL_Curve3d_ptr const& result, QEL_Interval const& resultRange,
+                                         std::size_t count)
+{
+    StretchDeviation worst;
+    if (!(resultRange.getLength() > 0) || !(exactRange.getLength() > 0) || count < 2)
+        return worst;
+    double previousFoot = exactRange.getMin();
+    auto at = [&](double x, StretchDeviation& out) {
+        const QEL_3dPoint p = result->getPointAt(resultRange.getValueAtBarycentricCoordinate(x));
+        const double mapped = exactRange.getValueAtBarycentricCoordinate(x);
+        out.onResult = p;
+        out.onExact = exact->getPointAt(mapped);
+        out.distance = p.Dist(out.onExact);
+        double footAt = mapped;
+        for (double start : {mapped, previousFoot}) {
+            QEL_Interval range = exactRange;
+            QEL_3dPoint foot;
+            double t = QEL_UNSET, dist = QEL_UNSET;
+            QEL_DistUtils::closestPoint(p, exact, start, range, foot, &t, &dist, nullptr);
+            const double d = p.Dist(foot);
+            if (std::isfinite(d) && std::isfinite(t) && t != QEL_UNSET && d < out.distance) {
+                out.distance = d;
+                out.onExact = foot;
+                footAt = t;
+            }
+        }
+        previousFoot = footAt;
+        return std::isfinite(out.distance);
+    };
+    double bestX = 0;
+    for (std::size_t k = 0; k <= count; ++k) {
+        const double x = static_cast<double>(k) / static_cast<double>(count);
+        StretchDeviation sample;
+        if (at(x, sample) && (worst.distance == QEL_UNSET || sample.distance > worst.distance)) {
+            worst = sample;
+            bestX = x;
+        }
+    }
+    if (worst.distance == QEL_UNSET)
+        return worst;
+    const double h = 1.0 / static_cast<double>(count);
+    double lo = std::max(0.0, bestX - h), hi = std::min(1.0, bestX + h);
+    const double g = 0.5 * (std::sqrt(5.0) - 1);
+    for (int k = 0; k < 30; ++k) {
+        const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+        StretchDeviation s1, s2;
+        previousFoot = exactRange.getValueAtBarycentricCoordinate(x1);
+        const bool ok1 = at(x1, s1);
+        previousFoot = exactRange.getValueAtBarycentricCoordinate(x2);
+        const bool ok2 = at(x2, s2);
+        if (!ok1 || !ok2)
+            break;
+        if (s1.distance > worst.distance)
+            worst = s1;
+        if (s2.distance > worst.distance)
+            worst = s2;
+        if (s1.distance > s2.distance)
+            hi = x2;
+        else
+            lo = x1;
+    }
+    return worst;
+}
 
 // Records that follow one of the same interval are dropped.
 inline void dropRepeatedRecords(std::vector<DeviationRecord>& records)
