@@ -34,7 +34,7 @@ namespace offsetchain {
 // At most this many regula falsi steps per sign change.
 constexpr int kCuspSteps = 30;
 // Samples of a result stretch measured against the exact offset of its piece.
-constexpr std::size_t kStretchSamples = 200;
+constexpr std::size_t kStretchSamples = 120;
 
 inline bool containsValue(QEL_ListOfDouble const& list, double v)
 {
@@ -256,9 +256,10 @@ struct DeviationRecord {
 };
 
 // The largest distance of a stretch of a result from the exact offset of its piece, by closest
-// points: samples of the stretch, each projected onto the exact offset from the piece parameter
-// at the same barycentric position and from the foot of the sample before, the largest followed
-// by golden sections between its neighbours. Unset when nothing could be measured.
+// points: samples of the stretch, each projected onto the exact offset from the foot of the sample
+// before (the first from the start of the piece) and never farther than the exact offset's point
+// at the same barycentric position, the largest followed by golden sections between its
+// neighbours. Unset when nothing could be measured.
 struct StretchDeviation {
     double distance = QEL_UNSET;
     QEL_3dPoint onResult, onExact;
@@ -278,20 +279,17 @@ inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Inter
         out.onResult = p;
         out.onExact = exact->getPointAt(mapped);
         out.distance = p.Dist(out.onExact);
-        double footAt = mapped;
-        for (double start : {mapped, previousFoot}) {
-            QEL_Interval range = exactRange;
-            QEL_3dPoint foot;
-            double t = QEL_UNSET, dist = QEL_UNSET;
-            QEL_DistUtils::closestPoint(p, exact, start, range, foot, &t, &dist, nullptr);
-            const double d = p.Dist(foot);
-            if (std::isfinite(d) && std::isfinite(t) && t != QEL_UNSET && d < out.distance) {
-                out.distance = d;
-                out.onExact = foot;
-                footAt = t;
-            }
+        QEL_Interval range = exactRange;
+        QEL_3dPoint foot;
+        double t = QEL_UNSET, dist = QEL_UNSET;
+        QEL_DistUtils::closestPoint(p, exact, previousFoot, range, foot, &t, &dist, nullptr);
+        const double d = p.Dist(foot);
+        previousFoot = mapped;
+        if (std::isfinite(d) && std::isfinite(t) && t != QEL_UNSET && d <= out.distance) {
+            out.distance = d;
+            out.onExact = foot;
+            previousFoot = t;
         }
-        previousFoot = footAt;
         return std::isfinite(out.distance);
     };
     double bestX = 0;
@@ -308,7 +306,7 @@ inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Inter
     const double h = 1.0 / static_cast<double>(count);
     double lo = std::max(0.0, bestX - h), hi = std::min(1.0, bestX + h);
     const double g = 0.5 * (std::sqrt(5.0) - 1);
-    for (int k = 0; k < 30; ++k) {
+    for (int k = 0; k < 20; ++k) {
         const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
         StretchDeviation s1, s2;
         previousFoot = exactRange.getValueAtBarycentricCoordinate(x1);
