@@ -29,6 +29,33 @@ ListOfQEL_3dPoint wave(std::size_t n)
     return points;
 }
 
+// The approximating road on the ellipse with semi-axes 2 and 1 offset inwards by 0.75, its two
+// swallowtails cut at the crossings of the offset.
+void BM_OffsetCurveCutSwallowtails(benchmark::State& state)
+{
+    QEL_NurbsCurve3d_ptr ellipse;
+    ellipse.Create(new QEL_NurbsCurve3d());
+    ellipse->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), 2.0, 0.0, 0.0, false, 1e-9);
+    for (std::size_t i = 0; i < ellipse->getControlPointCount(); ++i) {
+        QEL_3dPoint p;
+        ellipse->getControlPoint(i, p);
+        ellipse->setControlPoint(i, QEL_3dPoint(p.x, 0.5 * p.y, 0));
+    }
+    for (auto _ : state) {
+        QEL_OffsetCurve3dCreator creator;
+        creator.setCurve(QEL_Curve3d_ptr(ellipse));
+        creator.setOffset(0.75);
+        creator.setAveragePlane(false);
+        creator.setNormal(kUp);
+        creator.setTrivialMethod(false);
+        creator.setLoopCutting(true);
+        if (!creator.run())
+            state.SkipWithError("no offset");
+        benchmark::DoNotOptimize(creator.getResult(0));
+    }
+}
+BENCHMARK(BM_OffsetCurveCutSwallowtails)->Unit(benchmark::kMillisecond);
+
 // The polygon method on 10^5 vertices.
 void BM_OffsetCurvePolygonMethod(benchmark::State& state)
 {

@@ -97,7 +97,8 @@ BENCHMARK(BM_SurfaceRefinementCached)->Unit(benchmark::kMillisecond);
 void BM_SurfaceRefinementCacheEmptied(benchmark::State& state) { refinementLoop(state, true); }
 BENCHMARK(BM_SurfaceRefinementCacheEmptied)->Unit(benchmark::kMillisecond);
 
-// A 20 x 20-span bicubic fitted onto 16 x 16 uniform spans, deviation measured.
+// A 20 x 20-span bicubic fitted onto 16 x 16 uniform spans (cubic in u, cubic or linear in v),
+// deviation measured: the linear fit measures by closest points.
 void BM_SurfaceNetFit(benchmark::State& state)
 {
     const size_t n = 23;
@@ -112,12 +113,13 @@ void BM_SurfaceNetFit(benchmark::State& state)
     bicubic.Create(new QEL_NurbsSurface3d(kv, kv, &net, nullptr));
     const QEL_Surface3d_ptr input(bicubic);
     const QEL_KnotVector target(3, 19, QEL_Interval::Unit, true);
+    const QEL_KnotVector targetV = state.range(0) == 1 ? QEL_KnotVector(1, 17, QEL_Interval::Unit, true) : target;
     double deviation = 0.0;
     for (auto _ : state) {
         QEL_SurfaceApproxOperator op;
         op.setInputSurface(input);
         op.setKnotVector(QEL_PARAM_U, target);
-        op.setKnotVector(QEL_PARAM_V, target);
+        op.setKnotVector(QEL_PARAM_V, targetV);
         op.setDeviationEvaluation(true);
         if (!op.run())
             state.SkipWithError("no result");
@@ -126,6 +128,6 @@ void BM_SurfaceNetFit(benchmark::State& state)
     }
     state.counters["deviation"] = deviation;
 }
-BENCHMARK(BM_SurfaceNetFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceNetFit)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

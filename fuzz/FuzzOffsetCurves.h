@@ -8,7 +8,9 @@
 #include "qel/math/Plane.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fuzz_offset {
 
@@ -123,6 +125,85 @@ inline double setting(FuzzInput& in, double usual)
     case 2: return usual * 10.0;
     default: return usual;
     }
+}
+
+// An ellipse for the measured runs: semi-axes a >= b about a centre, and an offset that keeps its
+// cut result at the offset from it everywhere: inwards less than the minor semi-axis (past the
+// radius of curvature b^2 / a when the bytes say so, so that swallowtails are cut), or outwards.
+struct MeasuredEllipse {
+    double cx = 0, cy = 0, a = 1, b = 1, seam = 0, offset = 0.1;
+
+    // The distance of (x, y) from the ellipse: the best of 2000 angles, refined by golden sections.
+    double distance(double x, double y) const
+    {
+        auto at = [&](double t) { return std::hypot(x - cx - a * std::cos(t), y - cy - b * std::sin(t)); };
+        const int n = 2000;
+        const double step = 6.283185307179586 / n;
+        double best = 1e300, bestT = 0;
+        for (int k = 0; k < n; ++k)
+            if (at(k * step) < best) {
+                best = at(k * step);
+                bestT = k * step;
+            }
+        double lo = bestT - step, hi = bestT + step;
+        const double g = 0.5 * (std::sqrt(5.0) - 1);
+        for (int k = 0; k < 50; ++k) {
+            const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+            if (at(x1) < at(x2))
+                hi = x2;
+            else
+                lo = x1;
+        }
+        return std::min(best, at(0.5 * (lo + hi)));
+    }
+};
+
+// a in [a0, a0 + span], b in [0.25, 1] a, the seam anywhere; the offset (positive inwards for the
+// counter-clockwise ellipse) inwards up to 0.95 b or outwards up to outwards times b.
+inline MeasuredEllipse measuredEllipse(FuzzInput& in, double cx, double cy, double a0, double span, double outwards)
+{
+    MeasuredEllipse e;
+    e.cx = cx;
+    e.cy = cy;
+    e.a = a0 + span * (in.byte() / 255.0);
+    e.b = e.a * (0.25 + 0.75 * (in.byte() / 255.0));
+    e.seam = 6.283185307179586 * (in.byte() / 255.0);
+    const double f = in.byte() / 255.0;
+    e.offset = in.byte() % 3 == 0 ? -(0.05 + 0.95 * f) * outwards * e.b : (0.05 + 0.9 * f) * e.b;
+    return e;
+}
+
+// Whether two segments of the closed polygon that are no neighbours cross.
+template <class Point>
+bool closedPolygonCrossesItself(std::vector<Point> const& p)
+{
+    auto side = [](Point const& a, Point const& b, Point const& c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    const std::size_t n = p.size() - 1;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            if (side(p[i], p[i + 1], p[j]) * side(p[i], p[i + 1], p[j + 1]) < 0 &&
+                side(p[j], p[j + 1], p[i]) * side(p[j], p[j + 1], p[i + 1]) < 0)
+                return true;
+        }
+    return false;
+}
+
+// The result of a measured run: closed, not crossing itself, its samples at the offset from the
+// ellipse within the reported deviation.
+inline void checkMeasuredResult(QEL_Curve3d_ptr const& result, MeasuredEllipse const& e, double reported)
+{
+    FUZZ_CHECK(result->isClosed(1e-6));
+    const QEL_Interval d = result->getDomain();
+    std::vector<QEL_3dPoint> polygon;
+    for (int k = 0; k <= 400; ++k)
+        polygon.push_back(result->getPointAt(d.getValueAtBarycentricCoordinate(k / 400.0)));
+    FUZZ_CHECK(!closedPolygonCrossesItself(polygon));
+    for (std::size_t k = 0; k < polygon.size(); k += 5)
+        FUZZ_CHECK(std::fabs(e.distance(polygon[k].x, polygon[k].y) - std::fabs(e.offset)) <= 1.1 * reported + 1e-6);
 }
 
 } // namespace fuzz_offset

@@ -1,7 +1,10 @@
 // The offset surface-curve creator on random parameter curves (polygons, NURBS curves, arcs and
 // composites) on random NURBS patches, by every method and with random settings. A failed run
 // leaves no result and only codes of the creator's tables; a successful one holds curves on
-// surfaces whose parameter curves have finite control points, and a finite deviation.
+// surfaces whose parameter curves have finite control points, and a finite deviation. A measured
+// run follows: an ellipse on the unit plane offset inwards (its swallowtails cut) or outwards by
+// the approximating road gives one closed curve that does not cross itself, whose samples lie at
+// the offset from the ellipse within the reported deviation (measured by brute force).
 #include "FuzzOffsetCurves.h"
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/PolylineCurve2d.h"
@@ -117,6 +120,44 @@ bool finiteParameterCurve(QEL_Curve2d_ptr const& c)
     return c.IsValid();
 }
 
+// The unit plane S(u, v) = (u, v, 0), where parameter and model distances agree.
+QEL_Surface3d_ptr unitPlane()
+{
+    MatrixOfQEL_3dPoint net(2, 2);
+    net(0, 0) = QEL_3dPoint(0, 0, 0);
+    net(0, 1) = QEL_3dPoint(0, 1, 0);
+    net(1, 0) = QEL_3dPoint(1, 0, 0);
+    net(1, 1) = QEL_3dPoint(1, 1, 0);
+    QEL_Surface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval::Unit, true),
+                                    QEL_KnotVector(1, 2, QEL_Interval::Unit, true), &net, nullptr));
+    return s;
+}
+
+void measuredRun(FuzzInput& in)
+{
+    // Semi-axes up to 0.35 about the middle, outwards at most 0.4 b: the offset stays in the square.
+    const MeasuredEllipse e = measuredEllipse(in, 0.5, 0.5, 0.1, 0.25, 0.4);
+    QEL_NurbsCurve2d_ptr ellipse;
+    ellipse.Create(new QEL_NurbsCurve2d());
+    if (!ellipse->createArc(QEL_2dPoint(0.5, 0.5), e.a, e.seam, e.seam, false, 1e-9))
+        return;
+    for (std::size_t i = 0; i < ellipse->getControlPointCount(); ++i) {
+        QEL_2dPoint p;
+        ellipse->getControlPoint(i, p);
+        ellipse->setControlPoint(i, QEL_2dPoint(p.x, 0.5 + e.b / e.a * (p.y - 0.5)));
+    }
+    QEL_SurfaceCurve_ptr input;
+    input.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(ellipse), unitPlane(), false, false));
+    QEL_OffsetSurfaceCurveCreator creator;
+    creator.setSurfaceCurve(input);
+    creator.setOffset(e.offset);
+    creator.setLoopCutting(true);
+    FUZZ_CHECK(creator.run());
+    FUZZ_CHECK(creator.getResultCount() == 1);
+    checkMeasuredResult(QEL_Curve3d_ptr(creator.getResult(0)), e, creator.getResultCurveDeviation(nullptr, nullptr));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -151,11 +192,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool ok = creator.run();
     for (int code : creator.getProgressInfo().Vector())
-        FUZZ_CHECK(code >= 1 && code <= 5);
+        FUZZ_CHECK(code >= 1 && code <= 6);
     QEL_3dPoint onResult, onOffset;
     const double deviation = creator.getResultCurveDeviation(&onResult, &onOffset);
     if (!ok) {
         FUZZ_CHECK(creator.getResultCount() == 0);
+        measuredRun(in);
         return 0;
     }
     FUZZ_CHECK(creator.getResultCount() > 0);
@@ -165,5 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(result.IsValid());
         FUZZ_CHECK(finiteParameterCurve(result->getParameterCurve()));
     }
+    measuredRun(in);
     return 0;
 }

@@ -3,7 +3,10 @@
 // crash; a held result is a valid NURBS surface with finite control points; run answers whether a
 // result is held, and a run that keeps the earlier result object keeps its deviation; the input
 // is never edited; smoothing keeps the initial surface's knot vectors, and blend(0) is the initial
-// surface; the surface utility's smoothing keeps knot vectors and, when asked, boundary rows.
+// surface; the surface utility's smoothing keeps knot vectors and, when asked, boundary rows. A
+// measured run follows: a fit linear in v (of an input linear in v or not) reports at least the
+// largest distance of the result from the input that a brute-force search finds (closest points
+// of a grid of result samples), less ten percent.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "FuzzSurfaceNets.h"
@@ -11,8 +14,10 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/operators/SurfaceSmoothOperator.h"
+#include "qel/utils/DistUtils.h"
 #include "qel/utils/SurfaceUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -276,6 +281,36 @@ void fuzzSmoothing(FuzzInput& in)
 
 } // namespace
 
+void fuzzLinearDeviation(FuzzInput& in)
+{
+    const size_t pu = 1 + in.index(3), pv = in.byte() % 2 == 0 ? 1 : 2;
+    const QEL_NurbsSurface3d_ptr input =
+        surface(in, false, QEL_KnotVector(pu, pu + 1 + in.index(4), QEL_Interval::Unit, true),
+                QEL_KnotVector(pv, pv + 1 + in.index(4), QEL_Interval::Unit, true));
+    QEL_SurfaceApproxOperator op;
+    op.setInputSurface(QEL_Surface3d_ptr(input));
+    op.setDeviationEvaluation(true);
+    const size_t qu = 1 + in.index(3);
+    op.setKnotVector(QEL_PARAM_U, QEL_KnotVector(qu, qu + 1 + in.index(5), QEL_Interval::Unit, true));
+    op.setKnotVector(QEL_PARAM_V, QEL_KnotVector(1, 2 + in.index(5), QEL_Interval::Unit, true));
+    if (!op.run())
+        return;
+    const QEL_Surface3d_ptr result = op.getResult();
+    const double reported = op.getResultDeviation(nullptr, nullptr, nullptr, nullptr);
+    double brute = 0;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 20; ++j) {
+            QEL_3dPoint foot;
+            QEL_2dPoint uv;
+            double dist = 0;
+            QEL_DistUtils::closestPoint(result->getPointAt(i / 20.0, j / 20.0), QEL_Surface3d_ptr(input), foot, &uv,
+                                        &dist, nullptr);
+            if (std::isfinite(dist))
+                brute = std::max(brute, dist);
+        }
+    FUZZ_CHECK(brute <= 1.1 * reported + 1e-9);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
@@ -285,5 +320,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2: fuzzSpans(in); break;
     default: fuzzSmoothing(in); break;
     }
+    fuzzLinearDeviation(in);
     return 0;
 }

@@ -16,7 +16,8 @@ class QEL_NurbsCurve3d_ptr;
 // of a run: 2 missing or invalid input, a non-finite offset or a polygon of fewer than two points,
 // 4 no plane normal, 3 a trivial run on a curve that is not NURBS, 5 a tangent kink inside a NURBS
 // curve, 1 some segment offsets failed; the approximating road adds 3 for an input that is not
-// NURBS-like and 6 for a piece whose refinement could not place a knot.
+// NURBS-like, 6 for a piece whose refinement could not place a knot and, with loop cutting, 7 for a
+// loop of the offset that could not be cut (the run then fails).
 class QEL_OffsetCurve3dCreator : public QEL_GeoBaseOperator {
 public:
     QEL_OffsetCurve3dCreator();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <utility>
@@ -24,7 +25,7 @@ namespace {
 
 using namespace qel_detail::offsetchain;
 
-enum Code { kNotNurbs = 3 };
+enum Code { kNotNurbs = 3, kUncutLoop = 7 };
 
 constexpr double kFlat = 2.220446049250313e-16;
 
@@ -70,6 +71,10 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     // The chain under construction: its current curve and, for a composite input, the composite.
     QEL_NurbsCurve3d_ptr R;
     QEL_CompositeCurve3d_ptr chain;
+    // Where on R the stretch of the last piece added begins.
+    double stretchStart = 0;
+    // Whether the seam was closed by moving the ends of the results there.
+    bool seamJoined = false;
 
     std::size_t jointIndex(double t) const
     {
@@ -88,6 +93,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             chain->append(QEL_Curve3d_ptr(R), true, false, c.m_options.connectTolerance);
             R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
         }
+        stretchStart = R.IsValid() ? R->getDomain().getMin() : 0;
     }
 
     void finish()
@@ -106,12 +112,37 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     bool append(QEL_NurbsCurve3d_ptr const& N, bool separate)
     {
         const double tol = c.m_options.connectTolerance;
-        if (!chain.IsValid())
-            return R->append(N, false, tol);
-        if (!chain->append(QEL_Curve3d_ptr(N), !separate, false, tol))
-            return false;
-        R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
-        return R.IsValid();
+        const double before = R->getDomain().getMax();
+        if (!chain.IsValid()) {
+            if (!R->append(N, false, tol))
+                return false;
+        } else {
+            if (!chain->append(QEL_Curve3d_ptr(N), !separate, false, tol))
+                return false;
+            R = QEL_NurbsCurve3d_ptr(chain->getSegmentAtEnd());
+            if (!R.IsValid())
+                return false;
+        }
+        stretchStart = std::max(R->getDomain().getMin(), before);
+        return true;
+    }
+
+    // N appended, or the chain finished and a new one started with N when it cannot be.
+    void appendOrRestart(QEL_NurbsCurve3d_ptr const& N, bool separate, bool isComposite)
+    {
+        if (!append(N, separate)) {
+            finish();
+            start(N, isComposite);
+        }
+    }
+
+    // N (piece k) appended after a joint that moved the ends of both pieces: both stretches are
+    // measured again.
+    void appendMoved(std::size_t k, QEL_NurbsCurve3d_ptr const& N, bool separate, bool isComposite)
+    {
+        records.push_back({k - 1, c.m_results.size(), lastRange()});
+        appendOrRestart(N, separate, isComposite);
+        records.push_back({k, c.m_results.size(), lastRange()});
     }
 
     // The blend curve from the end of a to the start of b.
@@ -133,14 +164,16 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     }
 
     // The stretch of R that came from the last piece added.
-    QEL_Interval lastRange() const { return R->getDomain(); }
+    QEL_Interval lastRange() const { return QEL_Interval(stretchStart, R->getDomain().getMax()); }
 
-    void join(std::vector<Piece> const& pieces, bool isComposite, bool recordSeam)
+    // The pieces joined into chains. For a closed input the first and the last piece are recorded
+    // for the seam closing; with a seam break they count only when the closing moves their ends.
+    void join(std::vector<Piece> const& pieces, bool isComposite, bool closed, bool seamBreak)
     {
         qel_detail::OffsetCurveOptions const& o = c.m_options;
         start(pieces[0].fit, isComposite);
-        if (recordSeam)
-            records.push_back({0, 0, R->getDomain()});
+        if (closed)
+            records.push_back({0, 0, lastRange(), seamBreak});
         for (std::size_t k = 1; k < pieces.size(); ++k) {
             QEL_NurbsCurve3d_ptr N = pieces[k].fit;
             QEL_Interval const& P = pieces[k - 1].interval;
@@ -148,23 +181,14 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             const bool meet = P.getMax() == Q.getMin();
             const std::size_t joint = meet ? jointIndex(P.getMax()) : joints.size();
             const bool atJoint = joint < joints.size();
-            const std::size_t result = c.m_results.size();
             if (o.keepContinuity && atJoint && jointContinuity[joint] >= 1) {
                 QEL_NurbsCurveUtils::connectCurves(R, N, jointContinuity[joint]);
-                records.push_back({k - 1, result, R->getDomain()});
-                records.push_back({k, result, N->getDomain()});
-                if (!append(N, true)) {
-                    finish();
-                    start(N, isComposite);
-                }
+                appendMoved(k, N, true, isComposite);
                 continue;
             }
             QEL_3dPoint end = R->getPointAtEnd(), begin = N->getPointAtStart();
             if (end.Dist(begin) <= o.connectTolerance) {
-                if (!append(N, atJoint)) {
-                    finish();
-                    start(N, isComposite);
-                }
+                appendMoved(k, N, atJoint, isComposite);
                 continue;
             }
             if (meet && (!o.tailConnection || containsValue(innerCorners, P.getMax()))) {
@@ -177,16 +201,16 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
                 }
                 continue;
             }
-            connect(N, atJoint, isComposite);
+            connect(k, N, atJoint, isComposite);
         }
-        if (recordSeam)
-            records.push_back({pieces.size() - 1, c.m_results.size(), R->getDomain()});
+        if (closed)
+            records.push_back({pieces.size() - 1, c.m_results.size(), lastRange(), seamBreak});
         finish();
     }
 
     // Closes the gap from R to N in the plane: by moving the ends, by extending both to the
     // meeting of their continuations, or by a blend curve.
-    void connect(QEL_NurbsCurve3d_ptr& N, bool atJoint, bool isComposite)
+    void connect(std::size_t k, QEL_NurbsCurve3d_ptr& N, bool atJoint, bool isComposite)
     {
         qel_detail::OffsetCurveOptions const& o = c.m_options;
         QEL_Curve2d_ptr imageR, imageN;
@@ -200,10 +224,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         }
         if (pR.Dist(pN) <= o.connectTolerance) {
             QEL_NurbsCurveUtils::connectCurves(R, N, 0);
-            if (!append(N, atJoint)) {
-                finish();
-                start(N, isComposite);
-            }
+            appendMoved(k, N, atJoint, isComposite);
             return;
         }
         double s = 0, t = 0;
@@ -227,10 +248,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
                     copyInto(R, extendedR);
                     N = extendedN;
                     QEL_NurbsCurveUtils::connectCurves(R, N, 0);
-                    if (!append(N, atJoint)) {
-                        finish();
-                        start(N, isComposite);
-                    }
+                    appendOrRestart(N, atJoint, isComposite);
                     return;
                 }
             }
@@ -257,10 +275,12 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         QEL_Curve3d_ptr F = c.m_results[0];
         if (o.keepContinuity && seamContinuity >= 1) {
             QEL_NurbsCurveUtils::connectCurves(L, F, seamContinuity);
+            seamJoined = true;
             return;
         }
         if (!seamBreak) {
             QEL_NurbsCurveUtils::connectCurves(L, F, 0);
+            seamJoined = true;
             return;
         }
         const QEL_CompositeCurve3d_ptr chainL(L), chainF(F);
@@ -276,6 +296,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             return;
         if (pL.Dist(pF) <= o.connectTolerance) {
             QEL_NurbsCurveUtils::connectCurves(last, first, 0);
+            seamJoined = true;
             return;
         }
         const QEL_Interval dF = first->getDomain(), dL = last->getDomain();
@@ -337,15 +358,24 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
     {
         dropRepeatedRecords(records);
         for (DeviationRecord const& r : records) {
-            if (r.interval >= pieces.size() || r.result >= c.m_results.size())
+            QEL_Interval range;
+            if (r.interval >= pieces.size() || r.result >= c.m_results.size() || (r.seam && !seamJoined) ||
+                !r.within(c.m_results[r.result]->getDomain(), range))
                 continue;
             Piece& piece = pieces[r.interval];
             QEL_Curve3d_ptr exact;
             exact.Create(new QEL_OffsetCurve3d(c.m_curve, c.m_options.offset, c.m_usedNormal));
             QEL_3dPoint onExact, onResult;
             double t1 = QEL_UNSET, t2 = QEL_UNSET;
-            const double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1,
-                                                                &t2, &piece.interval, &r.range);
+            double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1, &t2,
+                                                          &piece.interval, &range);
+            // The ends of a stretch, where the joints moved it, count too.
+            const StretchDeviation ends = stretchDeviation(exact, piece.interval, c.m_results[r.result], range, kStretchSamples);
+            if (ends.distance != QEL_UNSET && (deviation == QEL_UNSET || !std::isfinite(deviation) || ends.distance > deviation)) {
+                deviation = ends.distance;
+                onExact = ends.onExact;
+                onResult = ends.onResult;
+            }
             if (deviation != QEL_UNSET && std::isfinite(deviation)) {
                 piece.deviation = deviation;
                 piece.onResult = onResult;
@@ -495,33 +525,27 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
     } else {
         QEL_Curve2d_ptr offset2d;
         offset2d.Create(new QEL_OffsetCurve2d(image, d));
-        // A self-intersection of the 2D offset from two starts within two ranges.
-        auto cross = [&](double startI, double startJ, QEL_Interval rangeI, QEL_Interval rangeJ, double& pI,
-                         double& pJ) {
-            QEL_2dPoint point;
-            pI = pJ = QEL_UNSET;
-            if (!QEL_DistUtils::intersectionPoint(offset2d, offset2d, startI, startJ, rangeI, rangeJ, point, &pI, &pJ) ||
-                !std::isfinite(pI) || !std::isfinite(pJ) || pI == QEL_UNSET || pJ == QEL_UNSET)
+        // The ranges of a closed input may reach one period beyond its domain.
+        auto evalOffset = [&offset2d, &D, closed](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+            if (closed && u > D.getMax())
+                u -= D.getLength();
+            QEL_2dVector derivative;
+            if (!offset2d->evalDeriv1At(u, p, derivative, side))
                 return false;
-            const double foundI = pI, foundJ = pJ;
-            refineCrossing(offset2d, offset2d, pI, pJ);
-            // A polish that wanders out of the ranges keeps the search's answer.
-            if (!rangeI.contains(pI) || !rangeJ.contains(pJ)) {
-                pI = foundI;
-                pJ = foundJ;
-            }
+            if (dp)
+                *dp = derivative;
             return true;
         };
-        auto closestOnImage = [&](double at, QEL_LimitSide side, double start, QEL_Interval range) {
-            QEL_2dPoint p, foot;
-            QEL_2dVector t;
-            double found = start;
-            if (offset2d->evalDeriv1At(at, p, t, side))
-                QEL_DistUtils::closestPoint(p, image, start, range, foot, &found, nullptr, nullptr);
-            return std::isfinite(found) && found != QEL_UNSET ? found : start;
+        auto crossings = [&evalOffset](QEL_Interval const& rangeI, QEL_Interval const& rangeJ) {
+            return selfCrossings(evalOffset, rangeI, rangeJ);
         };
+        bool uncutLoop = false;
         cutLoopsAndTails(intervals, D, closed, o.loopCutting, o.tailCutting, corners, innerCorners, seamBreak,
-                         seamInner, cross, closestOnImage);
+                         seamInner, uncutLoop, crossings);
+        if (uncutLoop) {
+            m_progress.Append(kUncutLoop);
+            return false;
+        }
         intervals.finish(joints);
         for (QEL_Interval const& interval : intervals.items) {
             QEL_Curve3d_ptr trimmed(m_curve->clone());
@@ -533,7 +557,7 @@ bool QEL_OffsetCurve3dCreator::runNonTrivialMethod()
     }
     NonTrivialRun run{*this, plane, factors, order, joints, jointContinuity, corners, innerCorners, records, tailCuts, {}, {}};
     if (!singleStretch)
-        run.join(pieces, isComposite, closed && !seamBreak);
+        run.join(pieces, isComposite, closed, seamBreak);
     if (closed)
         run.closeSeam(seamBreak, seamInner, seamContinuity);
     run.measure(pieces);

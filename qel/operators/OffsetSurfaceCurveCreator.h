@@ -21,7 +21,8 @@ class QEL_NurbsCurve2d_ptr;
 // 2 missing or invalid input, a non-finite offset or a polygon of fewer than two points; the
 // trivial method adds 3 for an input that is not a curve on a surface over NURBS curves, 4 for a
 // tangent kink and 1 for failed segment offsets; the approximating road adds 3 for an input that
-// is not NURBS-like and 5 for a piece whose refinement could not place a knot.
+// is not NURBS-like, 5 for a piece whose refinement could not place a knot and, with loop
+// cutting, 6 for a loop of the offset that could not be cut (the run then fails).
 class QEL_OffsetSurfaceCurveCreator : public QEL_GeoBaseOperator {
 public:
     QEL_OffsetSurfaceCurveCreator();

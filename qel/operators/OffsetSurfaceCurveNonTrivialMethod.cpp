@@ -26,7 +26,7 @@ namespace {
 
 using namespace qel_detail::offsetchain;
 
-enum Code { kNotNurbs = 3 };
+enum Code { kNotNurbs = 3, kUncutLoop = 6 };
 
 constexpr double kMaxEnlargeAngle = 0.5235987755982989;
 
@@ -74,6 +74,8 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
     ListOfQEL_Curve2d_ptr chains;
     QEL_NurbsCurve2d_ptr R;
     QEL_CompositeCurve2d_ptr chain;
+    // Whether the seam was closed by moving the ends of the chains there.
+    bool seamJoined = false;
 
     qel_detail::OffsetCurveOptions const& o() const { return c.m_options; }
 
@@ -144,12 +146,14 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
         start(N, isComposite);
     }
 
-    void join(std::vector<Piece> const& pieces, bool isComposite, bool recordSeam)
+    // The pieces joined into chains. For a closed input the first and the last piece are recorded
+    // for the seam closing; with a seam break they count only when the closing moves their ends.
+    void join(std::vector<Piece> const& pieces, bool isComposite, bool closed, bool seamBreak)
     {
         start(pieces[0].fit, isComposite);
         double stretchStart = R->getDomain().getMin();
-        if (recordSeam)
-            records.push_back({0, 0, R->getDomain()});
+        if (closed)
+            records.push_back({0, 0, R->getDomain(), seamBreak});
         for (std::size_t k = 1; k < pieces.size(); ++k) {
             QEL_NurbsCurve2d_ptr N = pieces[k].fit;
             QEL_Interval const& P = pieces[k - 1].interval;
@@ -171,13 +175,16 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
                 continue;
             }
             if (R->getPointAtEnd().Dist(N->getPointAtStart()) <= o().connectTolerance) {
+                // The joint moves the ends of both pieces: both stretches are measured again.
                 bool jointBetween = false;
                 for (double j : joints.Vector())
                     jointBetween = jointBetween || (j >= P.getMax() && j <= Q.getMin());
-                if (!append(N, jointBetween))
+                records.push_back({k - 1, index, QEL_Interval(stretchStart, before)});
+                const bool appended = append(N, jointBetween);
+                if (!appended)
                     restart(N, isComposite);
-                else
-                    stretchStart = before;
+                stretchStart = appended ? before : R->getDomain().getMin();
+                records.push_back({k, chains.size(), QEL_Interval(stretchStart, R->getDomain().getMax())});
                 continue;
             }
             if (meet && (!o().tailConnection || containsValue(innerCorners, P.getMax()))) {
@@ -192,8 +199,9 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
             }
             connect(N, Q.getMin(), isComposite, stretchStart);
         }
-        if (recordSeam)
-            records.push_back({pieces.size() - 1, chains.size(), QEL_Interval(stretchStart, R->getDomain().getMax())});
+        if (closed)
+            records.push_back({pieces.size() - 1, chains.size(), QEL_Interval(stretchStart, R->getDomain().getMax()),
+                               seamBreak});
         finish();
     }
 
@@ -263,10 +271,12 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
         QEL_Curve2d_ptr F = chains[0];
         if (o().keepContinuity && seamContinuity >= 1) {
             QEL_NurbsCurveUtils::connectCurves(L, F, seamContinuity);
+            seamJoined = true;
             return;
         }
         if (!seamBreak) {
             QEL_NurbsCurveUtils::connectCurves(L, F, 0);
+            seamJoined = true;
             return;
         }
         const QEL_CompositeCurve2d_ptr chainL(L), chainF(F);
@@ -280,6 +290,7 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
             return;
         if (pL.Dist(pF) <= o().connectTolerance) {
             QEL_NurbsCurveUtils::connectCurves(last, first, 0);
+            seamJoined = true;
             return;
         }
         const QEL_Interval dF = first->getDomain(), dL = last->getDomain();
@@ -341,7 +352,9 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
     {
         dropRepeatedRecords(records);
         for (DeviationRecord const& r : records) {
-            if (r.interval >= pieces.size() || r.result >= chains.size())
+            QEL_Interval range2;
+            if (r.interval >= pieces.size() || r.result >= chains.size() || (r.seam && !seamJoined) ||
+                !r.within(chains[r.result]->getDomain(), range2))
                 continue;
             Piece& piece = pieces[r.interval];
             const QEL_Curve3d_ptr exact(c.exactOffset(QEL_SurfaceCurve_ptr(bases[r.interval])));
@@ -349,9 +362,14 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
             QEL_3dPoint onExact, onResult;
             double t1 = QEL_UNSET, t2 = QEL_UNSET;
             const QEL_Interval range1 = piece.interval;
-            const QEL_Interval range2 = r.range;
-            const double deviation = QEL_DistUtils::evalMaxDist(exact, result, &onExact, &onResult, &t1, &t2,
-                                                                &range1, &range2);
+            double deviation = QEL_DistUtils::evalMaxDist(exact, result, &onExact, &onResult, &t1, &t2, &range1, &range2);
+            // The ends of a stretch, where the joints moved it, count too.
+            const StretchDeviation ends = stretchDeviation(exact, range1, result, range2, kStretchSamples);
+            if (ends.distance != QEL_UNSET && (deviation == QEL_UNSET || !std::isfinite(deviation) || ends.distance > deviation)) {
+                deviation = ends.distance;
+                onExact = ends.onExact;
+                onResult = ends.onResult;
+            }
             if (std::isfinite(deviation) && deviation != QEL_UNSET && deviation >= 0) {
                 piece.deviation = deviation;
                 piece.onResult = onResult;
@@ -568,24 +586,36 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
         if (closed && !seamBreak)
             records.push_back({0, 0, pieces[0].fit->getDomain()});
     } else {
-        // Self-intersections of the exact offset in the parameter plane.
-        auto cross = [&](double startI, double startJ, QEL_Interval rangeI, QEL_Interval rangeJ, double& pI,
-                         double& pJ) {
-            QEL_2dPoint point;
-            pI = pJ = QEL_UNSET;
-            return QEL_DistUtils::intersectionPoint(E, E, startI, startJ, rangeI, rangeJ, point, &pI, &pJ) &&
-                   isParameter(pI) && isParameter(pJ);
+        // Self-intersections of the exact offset in the parameter plane; the derivative by central
+        // differences a small fraction of the domain wide, one-sided at the domain's ends.
+        const double du = 1e-7 * D.getLength();
+        // The ranges of a closed input may reach one period beyond its domain.
+        auto evalOffset = [&E, &D, du, closed](double u, QEL_LimitSide side, QEL_2dPoint& p, QEL_2dVector* dp) {
+            if (closed && u > D.getMax())
+                u -= D.getLength();
+            p = E->getSurfaceParameterAt(u, side);
+            if (!isFinite(p))
+                return false;
+            if (!dp)
+                return true;
+            const double a = std::max(D.getMin(), u - du), b = std::min(D.getMax(), u + du);
+            const QEL_2dPoint behind = E->getSurfaceParameterAt(a, QEL_LIMIT_FROM_ABOVE);
+            const QEL_2dPoint ahead = E->getSurfaceParameterAt(b, QEL_LIMIT_FROM_BELOW);
+            if (!(b > a) || !isFinite(behind) || !isFinite(ahead))
+                return false;
+            *dp = (ahead - behind) / (b - a);
+            return true;
         };
-        const QEL_Curve3d_ptr base3d(m_surfaceCurve);
-        auto closest = [&](double at, QEL_LimitSide side, double start, QEL_Interval range) {
-            QEL_3dPoint p, foot;
-            double found = start;
-            if (E->evalPointAt(at, p, side) && std::isfinite(p.x))
-                QEL_DistUtils::closestPoint(p, base3d, start, range, foot, &found, nullptr, nullptr);
-            return isParameter(found) ? found : start;
+        auto crossings = [&evalOffset](QEL_Interval const& rangeI, QEL_Interval const& rangeJ) {
+            return selfCrossings(evalOffset, rangeI, rangeJ);
         };
+        bool uncutLoop = false;
         cutLoopsAndTails(intervals, D, closed, o.loopCutting, o.tailCutting, corners, innerCorners, seamBreak,
-                         seamInner, cross, closest);
+                         seamInner, uncutLoop, crossings);
+        if (uncutLoop) {
+            m_progress.Append(kUncutLoop);
+            return false;
+        }
         intervals.finish(joints);
         for (QEL_Interval const& interval : intervals.items) {
             QEL_CurveOnSurface3d_ptr trimmed(S->clone());
@@ -594,7 +624,7 @@ bool QEL_OffsetSurfaceCurveCreator::runNonTrivialMethod()
         }
         if (pieces.empty())
             return false;
-        run.join(pieces, isComposite, closed && !seamBreak);
+        run.join(pieces, isComposite, closed, seamBreak);
     }
     if (closed)
         run.closeSeam(seamBreak, seamInner, seamContinuity);

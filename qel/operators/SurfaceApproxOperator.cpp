@@ -1,5 +1,6 @@
 #include "qel/operators/SurfaceApproxOperator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,178 @@ namespace {
 bool finiteInterval(QEL_Interval const& range)
 {
     return range.isIncreasing() && std::isfinite(range[0]) && std::isfinite(range[1]);
+}
+
+// The largest distance of a sampled result from the input surface, by closest points: each result
+// sample is projected onto the input from the same parameters (the two share their
+// parameterisation) and from one sample step beside them in each direction, so that a crease of
+// the input does not hold the search; the distance is never more than that to the input point at
+// the same parameters. The largest is then followed uphill by a pattern search between samples.
+struct ClosestPointDeviation {
+    QEL_Surface3d_ptr const& input;
+    QEL_Surface3d_ptr const& result;
+    QEL_Interval const* ranges;
+
+    struct Sample {
+        double dist = QEL_UNSET;
+        QEL_3dPoint onInput, onResult;
+        QEL_2dPoint parInput, parResult;
+    };
+
+    // With full off only the start at the same parameters is tried.
+    Sample at(QEL_2dPoint const& uv, double hu, double hv, bool full = true) const
+    {
+        Sample s;
+        s.parResult = uv;
+        s.onResult = result->getPointAt(uv.x, uv.y);
+        s.onInput = input->getPointAt(uv.x, uv.y);
+        s.parInput = uv;
+        s.dist = s.onResult.Dist(s.onInput);
+        if (!std::isfinite(s.dist)) {
+            s.dist = QEL_UNSET;
+            return s;
+        }
+        const QEL_2dPoint starts[5] = {uv, {uv.x + hu, uv.y}, {uv.x - hu, uv.y}, {uv.x, uv.y + hv}, {uv.x, uv.y - hv}};
+        for (std::size_t k = 0; k < (full ? 5u : 1u); ++k)
+            project(s, QEL_2dPoint(clamp(starts[k].x, ranges[0]), clamp(starts[k].y, ranges[1])));
+        return s;
+    }
+
+    static double clamp(double x, QEL_Interval const& r) { return std::min(std::max(x, r[0]), r[1]); }
+
+    // Gauss-Newton steps from start towards the foot of s.onResult on the input, kept in the
+    // ranges and halved until the distance falls; s takes the foot when it is nearer.
+    void project(Sample& s, QEL_2dPoint uv) const
+    {
+        QEL_3dPoint p;
+        QEL_3dVector su, sv;
+        if (!input->evalDeriv1At(uv.x, uv.y, p, su, sv))
+            return;
+        double dist = s.onResult.Dist(p);
+        for (int iteration = 0; iteration < 30 && std::isfinite(dist); ++iteration) {
+            const QEL_3dVector r = s.onResult - p;
+            const double a = su * su, b = su * sv, c = sv * sv, e = su * r, f = sv * r;
+            const double det = a * c - b * b;
+            if (!(det > 1e-300) || !std::isfinite(det))
+                break;
+            QEL_2dPoint step((c * e - b * f) / det, (a * f - b * e) / det);
+            if (!(std::fabs(step.x) > 1e-13 * ranges[0].getLength() || std::fabs(step.y) > 1e-13 * ranges[1].getLength()))
+                break;
+            bool better = false;
+            for (int halving = 0; halving < 6 && !better; ++halving, step = 0.5 * step) {
+                const QEL_2dPoint next(clamp(uv.x + step.x, ranges[0]), clamp(uv.y + step.y, ranges[1]));
+                QEL_3dPoint q;
+                QEL_3dVector qu, qv;
+                if (!input->evalDeriv1At(next.x, next.y, q, qu, qv))
+                    break;
+                const double d = s.onResult.Dist(q);
+                if (d < dist) {
+                    better = true;
+                    const bool settled = dist - d <= 1e-15 * (1 + dist);
+                    uv = next;
+                    p = q;
+                    su = qu;
+                    sv = qv;
+                    dist = d;
+                    if (settled)
+                        iteration = 30;
+                }
+            }
+            if (!better)
+                break;
+        }
+        if (std::isfinite(dist) && dist < s.dist) {
+            s.dist = dist;
+            s.onInput = p;
+            s.parInput = uv;
+        }
+    }
+
+    // The largest distance over the sample grids of all pairs of result segments (the lists of
+    // parameters per segment and direction), refined at the largest between its neighbours.
+    Sample over(ListOfQEL_ListOfDouble const& uLists, ListOfQEL_ListOfDouble const& vLists) const
+    {
+        // Every sample from its own parameters first; the largest are then searched from all
+        // starts, largest first, until one stays above every sample not yet searched so (more
+        // starts only shorten a distance).
+        struct Candidate {
+            Sample sample;
+            QEL_Interval uSpan, vSpan;
+            double hu, hv;
+        };
+        std::vector<Candidate> candidates;
+        for (QEL_ListOfDouble const& u : uLists.Vector())
+            for (QEL_ListOfDouble const& v : vLists.Vector()) {
+                if (u.size() < 2 || v.size() < 2)
+                    continue;
+                const QEL_Interval su(u[0], u[u.size() - 1]), sv(v[0], v[v.size() - 1]);
+                const double gu = su.getLength() / static_cast<double>(u.size() - 1);
+                const double gv = sv.getLength() / static_cast<double>(v.size() - 1);
+                for (double a : u.Vector())
+                    for (double b : v.Vector()) {
+                        const Sample s = at(QEL_2dPoint(a, b), gu, gv, false);
+                        if (!isUnset(s.dist))
+                            candidates.push_back({s, su, sv, gu, gv});
+                    }
+            }
+        Sample worst;
+        if (candidates.empty())
+            return worst;
+        std::sort(candidates.begin(), candidates.end(),
+                  [](Candidate const& x, Candidate const& y) { return x.sample.dist > y.sample.dist; });
+        std::size_t chosen = 0;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (!isUnset(worst.dist) && worst.dist >= candidates[k].sample.dist)
+                break;
+            const Sample s = at(candidates[k].sample.parResult, candidates[k].hu, candidates[k].hv);
+            if (!isUnset(s.dist) && (isUnset(worst.dist) || s.dist > worst.dist)) {
+                worst = s;
+                chosen = k;
+            }
+        }
+        if (isUnset(worst.dist))
+            return worst;
+        const QEL_Interval uSpan = candidates[chosen].uSpan, vSpan = candidates[chosen].vSpan;
+        double hu = candidates[chosen].hu, hv = candidates[chosen].hv;
+        const double startU = hu, startV = hv;
+        for (int round = 0; round < 40 && (hu > uSpan.getLength() * 1e-6 || hv > vSpan.getLength() * 1e-6); ++round) {
+            bool moved = false;
+            const QEL_2dPoint steps[4] = {{hu, 0}, {-hu, 0}, {0, hv}, {0, -hv}};
+            for (QEL_2dPoint const& step : steps) {
+                const QEL_2dPoint next(clamp(worst.parResult.x + step.x, uSpan), clamp(worst.parResult.y + step.y, vSpan));
+                const Sample s = at(next, startU, startV);
+                if (!isUnset(s.dist) && s.dist > worst.dist) {
+                    worst = s;
+                    moved = true;
+                }
+            }
+            if (!moved) {
+                hu *= 0.5;
+                hv *= 0.5;
+            }
+        }
+        return worst;
+    }
+};
+
+// At least this many closest-point samples per segment and direction: three per span alone leave
+// a segment of one span with four, too few to find the largest of several bulges.
+constexpr size_t kClosestPointSamples = 9;
+
+// The closest-point sample parameters of the segments (knot vectors) of a result direction.
+ListOfQEL_ListOfDouble closestPointSamples(std::vector<QEL_KnotVector> const& segments)
+{
+    ListOfQEL_ListOfDouble lists(segments.size());
+    lists.resize(segments.size());
+    for (size_t s = 0; s < segments.size(); ++s)
+        QEL_ConstructionUtils::getDiscretePar(segments[s], lists[s], nullptr, kClosestPointSamples,
+                                              QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);
+    return lists;
+}
+
+std::vector<QEL_KnotVector> segmentsOf(ListOfQEL_KnotVector const& list)
+{
+    return std::vector<QEL_KnotVector>(list.Vector().begin(), list.Vector().end());
 }
 
 } // namespace
@@ -276,6 +449,19 @@ void QEL_SurfaceApproxOperator::rowWise(Run const& run, int fitted)
         return;
     if (!keep(QEL_Surface3d_ptr(result)) || !m_deviationEvaluation)
         return;
+    // A surface linear in a direction is measured by closest points: its sample nets are too
+    // coarse there for a measure between the nets or a local search of the largest distance.
+    const bool linear = result->getDegree(QEL_PARAM_U) == 1 || result->getDegree(QEL_PARAM_V) == 1 ||
+                        (run.nurbs.IsValid() && (run.nurbs->getDegree(QEL_PARAM_U) == 1 ||
+                                                 run.nurbs->getDegree(QEL_PARAM_V) == 1));
+    if (linear && m_method[a] == 0) {
+        const ClosestPointDeviation::Sample worst = ClosestPointDeviation{m_input, m_result, run.range}.over(
+            closestPointSamples({result->getKnotVector(QEL_PARAM_U)}),
+            closestPointSamples({result->getKnotVector(QEL_PARAM_V)}));
+        if (!isUnset(worst.dist))
+            takeDeviation(worst.dist, worst.onInput, worst.onResult, worst.parInput, worst.parResult);
+        return;
+    }
     QEL_Interval rangesInput[2] = {run.range[0], run.range[1]};
     QEL_Interval rangesResult[2] = {result->getDomain(QEL_PARAM_U), result->getDomain(QEL_PARAM_V)};
     for (int d = 0; d < 2; ++d) {
@@ -289,13 +475,19 @@ void QEL_SurfaceApproxOperator::rowWise(Run const& run, int fitted)
     const double dev =
         QEL_DistUtils::evalMaxDist(m_input, m_result, startInput, startResult, rangesInput[0], rangesInput[1],
                                    rangesResult[0], rangesResult[1], &onInput, &onResult, &parInput, &parResult);
-    if (dev >= 0.0 && std::isfinite(dev) && !isUnset(dev)) {
-        m_deviation = dev;
-        m_pointOnInput = onInput;
-        m_pointOnResult = onResult;
-        m_parOnInput = parInput;
-        m_parOnResult = parResult;
-    }
+    if (dev >= 0.0 && std::isfinite(dev) && !isUnset(dev))
+        takeDeviation(dev, onInput, onResult, parInput, parResult);
+}
+
+void QEL_SurfaceApproxOperator::takeDeviation(double deviation, QEL_3dPoint const& onInput,
+                                              QEL_3dPoint const& onResult, QEL_2dPoint const& parInput,
+                                              QEL_2dPoint const& parResult)
+{
+    m_deviation = deviation;
+    m_pointOnInput = onInput;
+    m_pointOnResult = onResult;
+    m_parOnInput = parInput;
+    m_parOnResult = parResult;
 }
 
 // A result with two control points that closes in that direction is dropped.
@@ -397,6 +589,17 @@ void QEL_SurfaceApproxOperator::fittedDeviation(Run const& run)
     const bool linearResult = result->getDegree(QEL_PARAM_U) == 1 || result->getDegree(QEL_PARAM_V) == 1;
     const bool methods = m_method[0] != 0 || m_method[1] != 0;
     const bool separate = methods || linearInput || linearResult;
+    if (!methods && (linearInput || linearResult)) {
+        const ClosestPointDeviation::Sample worst = ClosestPointDeviation{m_input, m_result, run.range}.over(
+            closestPointSamples(segmentsOf(run.segments[0])), closestPointSamples(segmentsOf(run.segments[1])));
+        takeDeviation(isUnset(worst.dist) ? 0.0 : worst.dist, worst.onInput, worst.onResult, worst.parInput,
+                      worst.parResult);
+        // The input samples were not made: no cache entry stays valid.
+        for (int d = 0; d < 2; ++d)
+            for (size_t s = 0; s < counts[d]; ++s)
+                m_cachedIntervals[d][s] = QEL_Interval();
+        return;
+    }
 
     // Which stored intervals still describe their cache entries, read before any is replaced: a
     // pair is sampled again when either of its intervals changed.
@@ -444,13 +647,8 @@ void QEL_SurfaceApproxOperator::fittedDeviation(Run const& run)
                 dev = QEL_DistUtils::evalMaxDistFast(m_input, m_result, u, v, cache, m_resultSamples, &onInput,
                                                      &onResult, &parInput, &parResult);
             }
-            if (std::isfinite(dev) && !isUnset(dev) && dev > m_deviation) {
-                m_deviation = dev;
-                m_pointOnInput = onInput;
-                m_pointOnResult = onResult;
-                m_parOnInput = parInput;
-                m_parOnResult = parResult;
-            }
+            if (std::isfinite(dev) && !isUnset(dev) && dev > m_deviation)
+                takeDeviation(dev, onInput, onResult, parInput, parResult);
         }
     }
     for (int d = 0; d < 2; ++d)

@@ -95,6 +95,8 @@ private:
     void rowWise(Run const& run, int fitted);
     bool keep(QEL_Surface3d_ptr const& result);
     void fittedDeviation(Run const& run);
+    void takeDeviation(double deviation, QEL_3dPoint const& onInput, QEL_3dPoint const& onResult,
+                       QEL_2dPoint const& parInput, QEL_2dPoint const& parResult);
     // The net fit (SurfaceApproxNetFit.cpp).
     bool fitNet(Run& run, MatrixOfQEL_3dPoint& net) const;
     bool segmentIntervals(Run& run, int d) const;

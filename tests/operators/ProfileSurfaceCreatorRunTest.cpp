@@ -163,17 +163,17 @@ TEST(ProfileSurfaceCreatorRun, PostProcessWithoutCutsOrWithBadInput)
 
 namespace {
 // The largest distance from a dense sample of the creator's results to the piece.
-double bruteDeviation(Creator const& c, QEL_Surface3d_ptr const& piece)
+double bruteDeviation(Creator const& c, QEL_Surface3d_ptr const& piece, int along = 30)
 {
     double worst = 0.0;
     const ListOfQEL_Surface3d_ptr results = c.getResult();
     for (QEL_Surface3d_ptr const& s : results.Vector()) {
         const QEL_Interval du = s->getDomain(QEL_PARAM_U);
         const QEL_Interval dv = s->getDomain(QEL_PARAM_V);
-        for (int i = 0; i <= 30; ++i) {
+        for (int i = 0; i <= along; ++i) {
             for (int j = 0; j <= 4; ++j) {
                 const QEL_3dPoint p =
-                    s->getPointAt(du[0] + du.getLength() * i / 30.0, dv[0] + dv.getLength() * j / 4.0);
+                    s->getPointAt(du[0] + du.getLength() * i / along, dv[0] + dv.getLength() * j / 4.0);
                 QEL_3dPoint foot;
                 double dist = QEL_UNSET;
                 QEL_DistUtils::closestPoint(p, piece, foot, nullptr, &dist, nullptr);
@@ -216,6 +216,29 @@ TEST(ProfileSurfaceCreatorRun, NativeHelixMeetsTheToleranceByBruteForce)
     const double brute = bruteDeviation(c, QEL_Surface3d_ptr(c.getPieces()[0]));
     EXPECT_LE(brute, 2.0 * reported + 1e-9);
     EXPECT_LE(reported, 2.0 * brute + 1e-9);
+}
+
+TEST(ProfileSurfaceCreatorRun, HelixRailWithASegmentProfileReportsItsTrueDeviation)
+{
+    // A full turn of radius 5 rising 0.4 per radian, the profile the radial segment to radius 6:
+    // the result is linear across the rail, and its reported deviation must be the one a brute
+    // force measure finds, within the tolerance unless the run says it could not refine further.
+    QEL_Helix3d_ptr helix;
+    helix.Create(new QEL_Helix3d(QEL_3dPoint(5, 0, 0), QEL_Line3d(QEL_3dPoint::Origin, QEL_3dVector::ZAxis), 0.4,
+                                 0.0, 2 * kPi));
+    Creator c;
+    c.setRailCurve(one(QEL_Curve3d_ptr(helix)));
+    c.setProfileCurve(one(line(QEL_3dPoint(5, 0, 0), QEL_3dPoint(6, 0, 0))), false, QEL_3dPoint(5, 0, 0));
+    c.setProfileTravel(Creator::Native);
+    c.setDeviationTolerance(1e-5);
+    ASSERT_TRUE(c.run());
+    const double reported = c.getResultDeviation(nullptr, nullptr);
+    if (!hasCode(c, 15)) {
+        EXPECT_LE(reported, 1e-5);
+    }
+    const double brute = bruteDeviation(c, QEL_Surface3d_ptr(c.getPieces()[0]), 200);
+    EXPECT_LE(brute, 1.1 * reported + 1e-9);
+    EXPECT_LE(reported, 1.1 * brute + 1e-9);
 }
 
 TEST(ProfileSurfaceCreatorRun, ZeroTolerancesKeepTheAdaptedKnotVectors)

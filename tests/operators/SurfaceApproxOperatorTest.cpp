@@ -8,6 +8,7 @@
 #include "ApproxTestSurfaces.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceApproxOperator.h"
+#include "qel/utils/DistUtils.h"
 
 using approx_test::bicubicTerms;
 using approx_test::controlNet;
@@ -502,4 +503,55 @@ TEST(SurfaceApproxOperator, BorderTangentsPullTheCrossDerivative)
     EXPECT_LT(held, 0.75 * free);
     // A degree-1 target in u takes no tangents.
     EXPECT_EQ(angleAtSide3(uniform(1, 3), true), angleAtSide3(uniform(1, 3), false));
+}
+
+TEST(SurfaceApproxOperator, SurfacesLinearInOneDirectionReportTheirClosestPointDeviation)
+{
+    // Wavy inputs fitted by results linear in v (the input quadratic, or itself linear on other
+    // knots): the reported deviation is the largest distance of the result from the input, found
+    // by a brute-force search of dense result samples' closest points on the input.
+    struct Case {
+        size_t inputDegreeV, inputSpansV, spansU, spansV;
+    };
+    for (Case const& c : {Case{2, 2, 4, 2}, Case{2, 2, 4, 8}, Case{1, 2, 4, 3}, Case{1, 4, 2, 3}, Case{1, 3, 6, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.inputDegreeV << " " << c.inputSpansV << " " << c.spansU << " " << c.spansV);
+        const QEL_Surface3d_ptr input(wavySurface(uniform(3, 3), uniform(c.inputDegreeV, c.inputSpansV)));
+        QEL_SurfaceApproxOperator op;
+        op.setInputSurface(input);
+        op.setDeviationEvaluation(true);
+        op.setKnotVector(QEL_PARAM_U, uniform(3, c.spansU));
+        op.setKnotVector(QEL_PARAM_V, uniform(1, c.spansV));
+        ASSERT_TRUE(op.run());
+        const QEL_Surface3d_ptr result = op.getResult();
+        QEL_3dPoint onResult, onInput;
+        const double reported = op.getResultDeviation(&onResult, &onInput, nullptr, nullptr);
+        auto distance = [&](double u, double v) {
+            QEL_3dPoint foot;
+            QEL_2dPoint uv;
+            double dist = 0;
+            QEL_DistUtils::closestPoint(result->getPointAt(u, v), input, foot, &uv, &dist, nullptr);
+            return dist;
+        };
+        // Every 40th of the domain, then every 800th in the cells around the largest.
+        double brute = 0, bestU = 0, bestV = 0;
+        for (int i = 0; i <= 40; ++i)
+            for (int j = 0; j <= 40; ++j) {
+                const double d = distance(i / 40.0, j / 40.0);
+                if (d > brute) {
+                    brute = d;
+                    bestU = i / 40.0;
+                    bestV = j / 40.0;
+                }
+            }
+        for (int i = -20; i <= 20; ++i)
+            for (int j = -20; j <= 20; ++j) {
+                const double u = bestU + i / 800.0, v = bestV + j / 800.0;
+                if (u >= 0 && u <= 1 && v >= 0 && v <= 1)
+                    brute = std::max(brute, distance(u, v));
+            }
+        EXPECT_GT(brute, 1e-4);
+        EXPECT_LE(reported, 1.1 * brute);
+        EXPECT_GE(reported, brute / 1.1);
+        EXPECT_NEAR(onInput.Dist(onResult), reported, 1e-12);
+    }
 }

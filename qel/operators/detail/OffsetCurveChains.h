@@ -14,6 +14,7 @@
 //   TailCut (two results whose common inner corner is cut after the approximation), cut by
 //   cutDeferredTails on chains of the results.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -32,6 +33,8 @@ namespace offsetchain {
 
 // At most this many regula falsi steps per sign change.
 constexpr int kCuspSteps = 30;
+// Samples of a result stretch measured against the exact offset of its piece.
+constexpr std::size_t kStretchSamples = 120;
 
 inline bool containsValue(QEL_ListOfDouble const& list, double v)
 {
@@ -185,18 +188,17 @@ struct ApproxPiece {
     Point onOffset;
 };
 
-// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps on
-// A(ta) - B(tb) = 0; a step is kept only when it shrinks the gap. The searches stop at a looser
-// tolerance than a cut needs.
-template <class CurvePtr>
-void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb)
+// Newton steps on A(ta) = B(tb), eval(u, p, dp) of each giving the point and the derivative; a
+// step is kept only when it shrinks the gap and keep(ta, tb) takes its parameters.
+template <class EvalA, class EvalB, class Keep>
+void newtonCrossing(EvalA const& evalA, EvalB const& evalB, double& ta, double& tb, int steps, Keep const& keep)
 {
     QEL_2dPoint pa, pb;
     QEL_2dVector da, db;
-    if (!A->evalDeriv1At(ta, pa, da, QEL_LIMIT_FROM_BELOW) || !B->evalDeriv1At(tb, pb, db, QEL_LIMIT_FROM_BELOW))
+    if (!evalA(ta, pa, da) || !evalB(tb, pb, db))
         return;
     double gap = (pa - pb).Length();
-    for (int step = 0; step < 8 && gap > 0; ++step) {
+    for (int step = 0; step < steps && gap > 0; ++step) {
         const double det = -da.x * db.y + db.x * da.y;
         if (!(std::fabs(det) > 1e-300))
             return;
@@ -206,8 +208,7 @@ void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb
         const double na = ta + sa, nb = tb + sb;
         QEL_2dPoint qa, qb;
         QEL_2dVector ea, eb;
-        if (!std::isfinite(na) || !std::isfinite(nb) || !A->evalDeriv1At(na, qa, ea, QEL_LIMIT_FROM_BELOW) ||
-            !B->evalDeriv1At(nb, qb, eb, QEL_LIMIT_FROM_BELOW))
+        if (!std::isfinite(na) || !std::isfinite(nb) || !keep(na, nb) || !evalA(na, qa, ea) || !evalB(nb, qb, eb))
             return;
         const double next = (qa - qb).Length();
         if (!(next < gap))
@@ -222,12 +223,109 @@ void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb
     }
 }
 
-// Which stretch of a result came from which interval, for the final deviation.
+// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps; the
+// searches stop at a looser tolerance than a cut needs.
+template <class CurvePtr>
+void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb)
+{
+    auto evalOf = [](CurvePtr const& curve) {
+        return [&curve](double u, QEL_2dPoint& p, QEL_2dVector& d) {
+            return curve->evalDeriv1At(u, p, d, QEL_LIMIT_FROM_BELOW);
+        };
+    };
+    newtonCrossing(evalOf(A), evalOf(B), ta, tb, 8, [](double, double) { return true; });
+}
+
+// Which stretch of a result came from which interval, for the final deviation; a seam record
+// counts only when the seam closing moved the ends there.
 struct DeviationRecord {
     std::size_t interval = 0;
     std::size_t result = 0;
     QEL_Interval range;
+    bool seam = false;
+
+    // The range within the result's domain; false when nothing of it is left.
+    bool within(QEL_Interval const& domain, QEL_Interval& kept) const
+    {
+        const double a = std::max(range.getMin(), domain.getMin()), b = std::min(range.getMax(), domain.getMax());
+        if (!(b > a))
+            return false;
+        kept = QEL_Interval(a, b);
+        return true;
+    }
 };
+
+// The largest distance of a stretch of a result from the exact offset of its piece, by closest
+// points: samples of the stretch, each projected onto the exact offset from the foot of the sample
+// before (the first from the start of the piece) and never farther than the exact offset's point
+// at the same barycentric position, the largest followed by golden sections between its
+// neighbours. Unset when nothing could be measured.
+struct StretchDeviation {
+    double distance = QEL_UNSET;
+    QEL_3dPoint onResult, onExact;
+};
+
+inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Interval const& exactRange,
+                                         QEL_Curve3d_ptr const& result, QEL_Interval const& resultRange,
+                                         std::size_t count)
+{
+    StretchDeviation worst;
+    if (!(resultRange.getLength() > 0) || !(exactRange.getLength() > 0) || count < 2)
+        return worst;
+    double previousFoot = exactRange.getMin();
+    auto at = [&](double x, StretchDeviation& out) {
+        const QEL_3dPoint p = result->getPointAt(resultRange.getValueAtBarycentricCoordinate(x));
+        const double mapped = exactRange.getValueAtBarycentricCoordinate(x);
+        out.onResult = p;
+        out.onExact = exact->getPointAt(mapped);
+        out.distance = p.Dist(out.onExact);
+        QEL_Interval range = exactRange;
+        QEL_3dPoint foot;
+        double t = QEL_UNSET, dist = QEL_UNSET;
+        QEL_DistUtils::closestPoint(p, exact, previousFoot, range, foot, &t, &dist, nullptr);
+        const double d = p.Dist(foot);
+        previousFoot = mapped;
+        if (std::isfinite(d) && std::isfinite(t) && t != QEL_UNSET && d <= out.distance) {
+            out.distance = d;
+            out.onExact = foot;
+            previousFoot = t;
+        }
+        return std::isfinite(out.distance);
+    };
+    double bestX = 0;
+    for (std::size_t k = 0; k <= count; ++k) {
+        const double x = static_cast<double>(k) / static_cast<double>(count);
+        StretchDeviation sample;
+        if (at(x, sample) && (worst.distance == QEL_UNSET || sample.distance > worst.distance)) {
+            worst = sample;
+            bestX = x;
+        }
+    }
+    if (worst.distance == QEL_UNSET)
+        return worst;
+    const double h = 1.0 / static_cast<double>(count);
+    double lo = std::max(0.0, bestX - h), hi = std::min(1.0, bestX + h);
+    const double g = 0.5 * (std::sqrt(5.0) - 1);
+    for (int k = 0; k < 20; ++k) {
+        const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+        StretchDeviation s1, s2;
+        previousFoot = exactRange.getValueAtBarycentricCoordinate(x1);
+        const bool ok1 = at(x1, s1);
+        previousFoot = exactRange.getValueAtBarycentricCoordinate(x2);
+        const bool ok2 = at(x2, s2);
+        if (!ok1 || !ok2)
+            break;
+        if (s1.distance > worst.distance)
+            worst = s1;
+        if (s2.distance > worst.distance)
+            worst = s2;
+        if (s1.distance > s2.distance)
+            hi = x2;
+        else
+            lo = x1;
+    }
+    return worst;
+}
 
 // Records that follow one of the same interval are dropped.
 inline void dropRepeatedRecords(std::vector<DeviationRecord>& records)
@@ -343,15 +441,117 @@ bool forwardIntervals(QEL_ListOfDouble const& splits, QEL_ListOfDouble const& co
     return intervals.size() > 0;
 }
 
-// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
-// neighbouring stretches are cut at a self-intersection of the offset, else the stretch between
-// them stays as an interval of its own. cross(startI, startJ, rangeI, rangeJ, pI, pJ) searches the
-// self-intersection; closest(at, side, start, range) is the parameter on the input nearest to the
-// offset point at `at`, sought from start within range (the start values of a loop).
-template <class Cross, class Closest>
-void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
-                      bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
-                      bool& seamBreak, bool& seamInner, Cross const& cross, Closest const& closest)
+// A crossing of a plane curve with itself: its parameters on the two stretches searched.
+struct SelfCrossing {
+    double onI = 0;
+    double onJ = 0;
+};
+
+// The crossings of the stretch rangeI of a plane curve with its stretch rangeJ. Both stretches are
+// sampled by polygons that grow dense towards their ends (where loops and tails cross), every pair
+// of segments that are not neighbours on the curve is tested, and each crossing of two segments is
+// polished by Newton steps on the curve. eval(u, side, p, dp) gives the point and, unless dp is
+// null, the derivative;
+// a stretch is evaluated from above at its start and from below elsewhere, so a stretch must not
+// reach over a jump of the curve. Empty when the curve cannot be evaluated.
+template <class Eval>
+std::vector<SelfCrossing> selfCrossings(Eval const& eval, QEL_Interval const& rangeI, QEL_Interval const& rangeJ,
+                                        std::size_t count = 600)
+{
+    struct Polygon {
+        std::vector<double> u;
+        std::vector<QEL_2dPoint> p;
+    };
+    auto sample = [&](QEL_Interval const& range, Polygon& poly) {
+        const double a = range.getMin(), b = range.getMax();
+        if (!(b > a))
+            return false;
+        for (std::size_t k = 0; k <= count; ++k) {
+            // Chebyshev spacing, exact at both ends.
+            const double c = 0.5 - 0.5 * std::cos(M_PI * static_cast<double>(k) / static_cast<double>(count));
+            const double u = k == 0 ? a : k == count ? b : a + c * (b - a);
+            QEL_2dPoint p;
+            if (!eval(u, k == 0 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW, p, nullptr) || !std::isfinite(p.x) ||
+                !std::isfinite(p.y))
+                return false;
+            poly.u.push_back(u);
+            poly.p.push_back(p);
+        }
+        return true;
+    };
+    std::vector<SelfCrossing> found;
+    Polygon A, B;
+    if (!sample(rangeI, A) || !sample(rangeJ, B))
+        return found;
+    auto side = [](QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_2dPoint const& c) {
+        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
+    auto below = [&eval](double u, QEL_2dPoint& p, QEL_2dVector& dp) { return eval(u, QEL_LIMIT_FROM_BELOW, p, &dp); };
+    for (std::size_t i = 0; i + 1 < A.u.size(); ++i) {
+        const QEL_2dPoint& a0 = A.p[i];
+        const QEL_2dPoint& a1 = A.p[i + 1];
+        const double minX = std::min(a0.x, a1.x), maxX = std::max(a0.x, a1.x);
+        const double minY = std::min(a0.y, a1.y), maxY = std::max(a0.y, a1.y);
+        for (std::size_t j = 0; j + 1 < B.u.size(); ++j) {
+            // Segments that share a stretch of the curve, or touch on it, are no crossing.
+            if (B.u[j] <= A.u[i + 1] && B.u[j + 1] >= A.u[i])
+                continue;
+            const QEL_2dPoint& b0 = B.p[j];
+            const QEL_2dPoint& b1 = B.p[j + 1];
+            if (std::max(b0.x, b1.x) < minX || std::min(b0.x, b1.x) > maxX || std::max(b0.y, b1.y) < minY ||
+                std::min(b0.y, b1.y) > maxY)
+                continue;
+            const double s0 = side(a0, a1, b0), s1 = side(a0, a1, b1);
+            const double t0 = side(b0, b1, a0), t1 = side(b0, b1, a1);
+            if (!(s0 * s1 <= 0 && t0 * t1 <= 0) || s0 == s1 || t0 == t1)
+                continue;
+            const double sa = t0 / (t0 - t1), sb = s0 / (s0 - s1);
+            double ua = A.u[i] + sa * (A.u[i + 1] - A.u[i]);
+            double ub = B.u[j] + sb * (B.u[j + 1] - B.u[j]);
+            const QEL_Interval nearA(A.u[i > 0 ? i - 1 : 0], A.u[std::min(i + 2, A.u.size() - 1)]);
+            const QEL_Interval nearB(B.u[j > 0 ? j - 1 : 0], B.u[std::min(j + 2, B.u.size() - 1)]);
+            // Newton steps from the chord crossing, kept near the two segments.
+            newtonCrossing(below, below, ua, ub, 12,
+                           [&](double a, double b) { return nearA.contains(a) && nearB.contains(b); });
+            bool repeated = false;
+            for (SelfCrossing const& c : found)
+                repeated = repeated || (std::fabs(c.onI - ua) <= 1e-9 * (1 + std::fabs(ua)) &&
+                                        std::fabs(c.onJ - ub) <= 1e-9 * (1 + std::fabs(ub)));
+            if (!repeated)
+                found.push_back({ua, ub});
+        }
+    }
+    return found;
+}
+
+// Of the crossings that accept(onI, onJ) takes, the one that cuts least of the curve: the nearest
+// to the end of I plus the nearest to the start of J. False when none is taken.
+template <class Accept>
+bool nearestCrossing(std::vector<SelfCrossing> const& crossings, double endOfI, double startOfJ,
+                     Accept const& accept, double& pI, double& pJ)
+{
+    double best = 0;
+    bool any = false;
+    for (SelfCrossing const& c : crossings) {
+        if (!accept(c.onI, c.onJ))
+            continue;
+        const double cost = std::fabs(endOfI - c.onI) + std::fabs(c.onJ - startOfJ);
+        if (!any || cost < best) {
+            any = true;
+            best = cost;
+            pI = c.onI;
+            pJ = c.onJ;
+        }
+    }
+    return any;
+}
+
+// Loops and tails between consecutive intervals and, for a closed input, across the seam (D holds
+// one period of the list), as for cutLoopsAndTails.
+template <class Crossings>
+void cutInOrder(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting, bool tailCutting,
+                QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners, bool& seamBreak, bool& seamInner,
+                bool& uncutLoop, Crossings const& crossings)
 {
     // Loops and tails between consecutive intervals.
     for (std::size_t i = 0; i + 1 < intervals.size(); ++i) {
@@ -363,13 +563,9 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
         if (loop || tail) {
             const QEL_Interval rangeI = intervals.rangeBackwards(i, corners);
             const QEL_Interval rangeJ = intervals.rangeForwards(i + 1, corners);
-            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
-            if (loop) {
-                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
-                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
-            }
             double pI = 0, pJ = 0;
-            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && pI < pJ) {
+            if (nearestCrossing(crossings(rangeI, rangeJ), I.getMax(), J.getMin(),
+                                [](double a, double b) { return a < b; }, pI, pJ)) {
                 const double corner = I.getMax();
                 const std::size_t reached = intervals.cutEndAt(i, pI);
                 intervals.cutStartAt(reached + 1, pJ, false);
@@ -377,6 +573,8 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
                 cut = true;
                 if (tail)
                     innerCorners.RemoveValue(corner);
+            } else if (loop) {
+                uncutLoop = true;
             }
         }
         if (!cut && gap && i + 1 < intervals.size()) {
@@ -396,18 +594,17 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
             QEL_Interval const I = intervals[last], J = intervals[0];
             const QEL_Interval rangeI = intervals.rangeBackwards(last, corners);
             const QEL_Interval rangeJ = intervals.rangeForwards(0, corners);
-            double startI = I.getValueAtBarycentricCoordinate(0.9), startJ = J.getValueAtBarycentricCoordinate(0.1);
-            if (loop) {
-                startI = closest(J.getMin(), QEL_LIMIT_FROM_ABOVE, I.getMax(), I);
-                startJ = closest(I.getMax(), QEL_LIMIT_FROM_BELOW, J.getMin(), J);
-            }
+            // One interval cut against itself keeps the stretch between its start and its end cut.
+            auto accept = [last](double a, double b) { return last > 0 || b < a; };
             double pI = 0, pJ = 0;
-            if (cross(startI, startJ, rangeI, rangeJ, pI, pJ) && (last > 0 || pJ < pI)) {
+            if (nearestCrossing(crossings(rangeI, rangeJ), I.getMax(), J.getMin(), accept, pI, pJ)) {
                 intervals.cutEndAt(last, pI);
                 intervals.cutStartAt(0, pJ, true);
                 cut = true;
                 if (tail)
                     seamInner = false;
+            } else if (loop) {
+                uncutLoop = true;
             }
         }
         if (!cut && shortOfDomain) {
@@ -420,6 +617,56 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
         if (shortOfDomain)
             seamBreak = true;
     }
+}
+
+// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
+// neighbouring stretches are cut at the self-intersection of the offset nearest to them, else the
+// stretch between them stays as an interval of its own. crossings(rangeI, rangeJ) gives the
+// crossings of the offset over rangeI with the offset over rangeJ (selfCrossings); for a closed
+// input its ranges may reach one period beyond D, where the curve repeats. A loop that cannot be
+// cut with loopCutting on sets uncutLoop.
+//
+// A smooth seam inside a forward stretch would split that stretch in two, neither long enough to
+// reach the crossing of the loop beside it: the first interval is then moved one period on behind
+// the last, the list cut as it stands (its own ends now lie in a gap), and mapped back into D.
+template <class Crossings>
+void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
+                      bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
+                      bool& seamBreak, bool& seamInner, bool& uncutLoop, Crossings const& crossings)
+{
+    uncutLoop = false;
+    const std::size_t n = intervals.size();
+    bool cornerInFirst = false;
+    for (double c : corners.Vector())
+        cornerInFirst = cornerInFirst || (n > 0 && c <= intervals[0].getMax());
+    const bool rotate = closed && !seamBreak && n >= 2 && !cornerInFirst && intervals[0].getMin() == D.getMin() &&
+                        intervals[n - 1].getMax() == D.getMax();
+    if (!rotate) {
+        cutInOrder(intervals, D, closed, loopCutting, tailCutting, corners, innerCorners, seamBreak, seamInner,
+                   uncutLoop, crossings);
+        return;
+    }
+    const double period = D.getLength();
+    intervals.items.back()[1] = intervals[0].getMax() + period;
+    intervals.items.erase(intervals.items.begin());
+    const QEL_Interval cycle(intervals[0].getMin(), intervals[0].getMin() + period);
+    bool cycleBreak = false, cycleInner = false;
+    cutInOrder(intervals, cycle, closed, loopCutting, tailCutting, corners, innerCorners, cycleBreak, cycleInner,
+               uncutLoop, crossings);
+    // Back into D: what lies beyond its end moves one period back to the front.
+    std::vector<QEL_Interval> front, back;
+    for (QEL_Interval const& iv : intervals.items) {
+        if (iv.getMin() >= D.getMax()) {
+            front.emplace_back(iv.getMin() - period, iv.getMax() - period);
+        } else if (iv.getMax() > D.getMax()) {
+            front.emplace_back(D.getMin(), iv.getMax() - period);
+            back.emplace_back(iv.getMin(), D.getMax());
+        } else {
+            back.push_back(iv);
+        }
+    }
+    front.insert(front.end(), back.begin(), back.end());
+    intervals.items.swap(front);
 }
 
 // The inner corners that could not be cut before the approximation, cut on chains of the results:

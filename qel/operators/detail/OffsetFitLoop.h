@@ -51,6 +51,8 @@ constexpr double kSeamTolerance = 1.490116119385e-08;
 constexpr double kDegenerateStep = 1e-12;
 constexpr double kCarrierInsertTolerance = 1.1920928955078125e-07;
 constexpr int kRepairRounds = 8;
+// At least this many dense samples for the final deviation of a fit.
+constexpr std::size_t kDenseSamples = 200;
 
 inline bool contains(QEL_ListOfDouble const& list, double v)
 {
@@ -124,6 +126,7 @@ private:
     bool pass(Result& best, double& deviation, double& at);
     bool placeKnot(double at, Result& best);
     void repairG2(QEL_KnotVector const& fitKnots, PointList& points, QEL_ListOfDouble const* weights) const;
+    void measureDensely(Result& best) const;
 
     M const& m_measure;
     OffsetCurveOptions const& m_o;
@@ -255,7 +258,35 @@ typename PieceFitter<M>::Result PieceFitter<M>::run(Piece const& piece)
         if (!placeKnot(at, best))
             break;
     }
+    if (best.made)
+        measureDensely(best);
     return best;
+}
+
+// The best fit measured once more on dense samples of both curves, so that its reported deviation
+// is the largest one between the fitting samples too; the larger figure stands.
+template <class M>
+void PieceFitter<M>::measureDensely(Result& best) const
+{
+    const std::size_t count = std::max<std::size_t>(piecefit::kDenseSamples, 8 * best.curve.getKnotVector().getSpanCount());
+    const QEL_Interval fitDomain = best.curve.getDomain();
+    QEL_ListOfDouble t(count + 1), fitT(count + 1);
+    for (std::size_t k = 0; k <= count; ++k) {
+        const double x = static_cast<double>(k) / static_cast<double>(count);
+        t.Append(m_domain.getValueAtBarycentricCoordinate(x));
+        fitT.Append(fitDomain.getValueAtBarycentricCoordinate(x));
+    }
+    PointList points;
+    if (!m_measure.exact(t, points) || points.size() != t.size())
+        return;
+    Point onFit, onExact;
+    double at = QEL_UNSET, deviation = QEL_UNSET;
+    if (m_measure.measure(best.curve, m_knots, t, fitT, points, onFit, onExact, at, deviation) &&
+        std::isfinite(deviation) && deviation < DBL_MAX && deviation > best.deviation) {
+        best.deviation = deviation;
+        best.onFit = onFit;
+        best.onExact = onExact;
+    }
 }
 
 template <class M>
@@ -332,8 +363,23 @@ bool PieceFitter<M>::pass(Result& best, double& deviation, double& at)
     if (m_repairActive)
         repairG2(fitKnots, control, weights);
     Fit fit(fitKnots, &control, weights);
+    // The fit is measured between its fitting samples too: it passes near them, and its error
+    // peaks between them.
+    QEL_ListOfDouble measureT(2 * samples.size()), measureFitT(2 * samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        measureT.Append(samples[i]);
+        measureFitT.Append(fitT[i]);
+        if (i + 1 < samples.size()) {
+            measureT.Append(0.5 * (samples[i] + samples[i + 1]));
+            measureFitT.Append(0.5 * (fitT[i] + fitT[i + 1]));
+        }
+    }
+    PointList measurePoints;
+    if (!m_measure.exact(measureT, measurePoints) || measurePoints.size() != measureT.size())
+        return false;
     Point onFit, onExact;
-    if (!fit.isValid() || !m_measure.measure(fit, m_knots, samples, fitT, exactPoints, onFit, onExact, at, deviation) ||
+    if (!fit.isValid() ||
+        !m_measure.measure(fit, m_knots, measureT, measureFitT, measurePoints, onFit, onExact, at, deviation) ||
         !std::isfinite(deviation))
         return false;
     if (deviation < DBL_MAX && deviation < best.deviation) {
@@ -421,7 +467,13 @@ bool PieceFitter<M>::placeKnot(double at, Result& best)
         x = at;
     if (!std::isfinite(x) || x == QEL_UNSET)
         return false;
-    const double bary = (x - m_domain.getMin()) / (m_domain.getMax() - m_domain.getMin());
+    double bary = (x - m_domain.getMin()) / (m_domain.getMax() - m_domain.getMin());
+    // A deviation at an end of the piece (the seam of a closed one) splits the span at that end.
+    const std::size_t last = m_distinct.size() - 1;
+    if (m_distinct.size() >= 2 && (bary < 0.001 || bary > 0.999)) {
+        x = bary < 0.5 ? 0.5 * (m_distinct[0] + m_distinct[1]) : 0.5 * (m_distinct[last - 1] + m_distinct[last]);
+        bary = (x - m_domain.getMin()) / (m_domain.getMax() - m_domain.getMin());
+    }
     if (!(bary >= 0.001 && bary <= 0.999))
         return false;
     double fraction = 0.001;
