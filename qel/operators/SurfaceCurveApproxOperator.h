@@ -62,6 +62,16 @@ public:
     // before any measurement).
     double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput, double* parameterOnResult,
                               double* parameterOnInput) const;
+    /// The local maxima of the deviation along the result found by the last measuring run that
+    /// fitted one: their parameters on the result and their distances (exact at the largest, to
+    /// first order elsewhere), segment by segment. Returns their count; none after an exact
+    /// takeover or before any measurement.
+    size_t getResultDeviationPeaks(QEL_ListOfDouble& parameters, QEL_ListOfDouble& distances) const
+    {
+        parameters = m_peakParameters;
+        distances = m_peakDistances;
+        return m_peakParameters.size();
+    }
 
     // Searches a knot vector, from the given one, on which the fit of curve meets the tolerance:
     // relaxes the smoothing weights, raises the degree, then refines the knots (span-wise, or at
@@ -124,4 +134,6 @@ private:
     QEL_3dPoint m_pointOnResult;
     double m_parameterOnInput = QEL_UNSET;
     double m_parameterOnResult = QEL_UNSET;
+    QEL_ListOfDouble m_peakParameters;
+    QEL_ListOfDouble m_peakDistances;
 };
