@@ -309,13 +309,7 @@ void QEL_SurfaceCurveApproxOperator::fittedDeviation(Run const& run)
             m_cachedRanges[i] = byResult ? QEL_Interval() : range;
             const qel_detail::ProfileResult<QEL_3dPoint> r = Profile::measure(
                 input, result, params, inputPoints, result->getDomain(), m_peakParameters, m_peakDistances);
-            if (r.measured) {
-                deviation = r.distance;
-                onInput = r.onInput;
-                onResult = r.onResult;
-                parInput = r.parInput;
-                parResult = r.parResult;
-            }
+            r.handOut(deviation, onInput, onResult, parInput, parResult);
         }
         if (deviation > m_maxDeviation) {
             m_maxDeviation = deviation;

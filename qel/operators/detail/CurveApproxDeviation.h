@@ -75,13 +75,7 @@ void CurveApproxShell<T>::fittedDeviation(Run const& run)
             }
             const ProfileResult<Point> r = DeviationProfile<CurvePtr, Point, Vector, PointList>::measure(
                 m_input, m_result, params, inputPoints, m_result->getDomain(), m_peakParameters, m_peakDistances);
-            if (r.measured) {
-                deviation = r.distance;
-                onInput = r.onInput;
-                onResult = r.onResult;
-                parInput = r.parInput;
-                parResult = r.parResult;
-            }
+            r.handOut(deviation, onInput, onResult, parInput, parResult);
         } else {
             QEL_ConstructionUtils::getDiscretePar(run.segments[i], resultParams, nullptr, 0,
                                                   QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);

@@ -92,6 +92,18 @@ struct ProfileResult {
     double parInput = QEL_UNSET, parResult = QEL_UNSET;
     // Whether an exact distance was measured (false: nothing to count, or a failure).
     bool measured = false;
+
+    // The outputs take the measured values; nothing measured leaves them.
+    void handOut(double& d, Point& input, Point& result, double& tInput, double& tResult) const
+    {
+        if (!measured)
+            return;
+        d = distance;
+        input = onInput;
+        result = onResult;
+        tInput = parInput;
+        tResult = parResult;
+    }
 };
 
 template <class CurvePtr, class Point, class Vector, class PointList>
