@@ -79,8 +79,8 @@ void reuseInputPoints(CurvePtr const& input, QEL_ListOfDouble const& params, QEL
             ++j;
         if (usable && j < earlier.size() && earlier[j] == t)
             points[i] = kept[j];
-        else
-            input->evalPointAt(t, points[i]);
+        else if (!input->evalPointAt(t, points[i]))
+            unset(points[i]);
     }
 }
 
@@ -92,10 +92,21 @@ struct ProfileResult {
     double parInput = QEL_UNSET, parResult = QEL_UNSET;
     // Whether an exact distance was measured (false: nothing to count, or a failure).
     bool measured = false;
+    // An input point that could not be evaluated: the deviation is not known.
+    bool failed = false;
 
-    // The outputs take the measured values; nothing measured leaves them.
+    // The outputs take the measured values, the unset value and unset outputs after a failure;
+    // nothing measured leaves them.
     void handOut(double& d, Point& input, Point& result, double& tInput, double& tResult) const
     {
+        if (failed) {
+            d = QEL_UNSET;
+            unset(input);
+            unset(result);
+            tInput = QEL_UNSET;
+            tResult = QEL_UNSET;
+            return;
+        }
         if (!measured)
             return;
         d = distance;
@@ -123,6 +134,10 @@ public:
             return out;
         std::vector<double> approx(n, 0.0), feet(n, 0.0);
         for (size_t i = 0; i < n; ++i) {
+            if (!usablePoint(inputPoints[i])) {
+                out.failed = true;
+                return out;
+            }
             Point r;
             Vector r1;
             feet[i] = params[i];
@@ -167,6 +182,16 @@ public:
     }
 
 private:
+    // Finite and set in every coordinate.
+    static bool usablePoint(Point const& p)
+    {
+        static_assert(sizeof(Point) % sizeof(double) == 0, "a point is a tuple of doubles");
+        for (size_t k = 0; k < sizeof(Point) / sizeof(double); ++k)
+            if (!std::isfinite(p[k]) || isUnset(p[k]))
+                return false;
+        return true;
+    }
+
     static double clampTo(QEL_Interval const& domain, double t)
     {
         if (!std::isfinite(t))
