@@ -73,10 +73,12 @@ public:
         return m_peakParameters.size();
     }
 
-    // Searches a knot vector, from the given one, on which the fit of curve meets the tolerance:
-    // relaxes the smoothing weights, raises the degree, then refines the knots (span-wise, or at
-    // the parameter of largest deviation). Outputs 2 to 8 describe the best run and are written
-    // only when a run improves on it; deviation reads the largest double while none succeeded.
+    /// Searches a knot vector, from the given one, on which the fit of curve meets the tolerance:
+    /// relaxes the smoothing weights, raises the degree, then refines the knots as the space-curve
+    /// search does (knots at the curve's breaks first, then batches span-wise or where the latest
+    /// fit misses) while the tolerance is missed and the span limit leaves room. Outputs 2 to 8
+    /// describe the best run and are written only when a run improves on it; deviation reads the
+    /// largest double while none succeeded.
     static void adaptKnotVector(QEL_SurfaceCurve_ptr const& curve, QEL_KnotVector& knotVector,
                                 QEL_CurveOnSurface3d_ptr& result, double& deviation, QEL_3dPoint& pointOnInput,
                                 QEL_3dPoint& pointOnResult, double& parameterOnInput, double& parameterOnResult,

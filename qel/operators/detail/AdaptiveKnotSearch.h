@@ -219,32 +219,26 @@ inline bool refineSpansBatch(QEL_KnotVector& W, QEL_ListOfDouble const& spanVect
     return true;
 }
 
-// The refinement where the fit misses, in one batch: every span that misses by at least half
-// the worst miss is divided into the equal parts its deviation predicts (two to four). False
-// when nothing changed.
+// The refinement where the fit misses, in one batch: the spans that miss by at least three
+// quarters of the worst miss (the others wait for a later pass, so that knots go where they are
+// needed most) are refilled run by run, a run being neighbouring such spans between knots of
+// multiplicity 1, with as many equal spans as the worst miss of the run predicts (at least one
+// more, at most twice as many, or four for a single span). Knots move inside a run, so that a
+// run that misses a little gets a few knots rather than one in every span. False when nothing
+// changed or the span limit would be passed.
 inline bool refineAtMisses(QEL_KnotVector& W, QEL_ListOfDouble const& params, QEL_ListOfDouble const& dists,
                            double tolerance, size_t maxSpans)
 {
     const std::vector<double> bounds = spanBounds(W);
     const std::vector<SpanMiss> miss = missesPerSpan(bounds, params, dists);
     const size_t order = W.getDegree() + 1;
-    // Spans that miss by less than three quarters of the worst wait for a later pass, so that a knot goes
-    // only where it is needed most.
     double worst = 0.0;
     for (SpanMiss const& m : miss)
         worst = std::max(worst, m.deviation);
-    std::vector<size_t> missing;
-    for (size_t j = 0; j < miss.size(); ++j)
-        if (miss[j].deviation > tolerance && miss[j].deviation >= 0.75 * worst)
-            missing.push_back(j);
-    std::sort(missing.begin(), missing.end(), [&](size_t x, size_t y) { return miss[x].deviation > miss[y].deviation; });
-    // Runs of missing spans between knots of multiplicity 1 are refilled with equal spans, as
-    // many as the worst miss of the run predicts: knots move inside the run, so that a run that
-    // misses a little gets a few knots rather than one in every span.
     const size_t n = miss.size();
     std::vector<bool> marked(n, false);
-    for (size_t j : missing)
-        marked[j] = true;
+    for (size_t j = 0; j < n; ++j)
+        marked[j] = miss[j].deviation > tolerance && miss[j].deviation >= 0.75 * worst;
     struct Run {
         size_t first, last, count, wanted;
     };

@@ -18,9 +18,9 @@
 
 namespace qel_detail {
 
-// Samples per span of the result, in units of its degree + 1: enough for two samples on every
-// hump of the distance of a least-squares fit.
-constexpr size_t DEVIATION_SAMPLES_PER_ORDER = 4;
+// Samples per span of the result beyond twice its degree: two on every hump of the distance of a
+// least-squares fit, which has about degree + 2 of them in a span.
+constexpr size_t DEVIATION_SAMPLES_BEYOND_DEGREE = 4;
 // At most this many profile samples per segment.
 constexpr size_t DEVIATION_MAX_SAMPLES = 20000;
 // A hump whose sampled height is below this share of the highest is not refined: two samples per
@@ -29,9 +29,9 @@ constexpr double DEVIATION_HUMP_SHARE = 0.6;
 // At most this many humps are refined exactly, the highest first.
 constexpr size_t DEVIATION_MAX_REFINED = 24;
 
-// Equally spaced parameters over every span of the knot vector, DEVIATION_SAMPLES_PER_ORDER
-// times its order per span (fewer when the count would pass the maximum), both domain ends
-// included.
+// Equally spaced parameters over every span of the knot vector, twice its degree and
+// DEVIATION_SAMPLES_BEYOND_DEGREE more per span (fewer when the count would pass the maximum),
+// both domain ends included.
 inline void profileParameters(QEL_KnotVector const& knots, QEL_ListOfDouble& parameters)
 {
     parameters.RemoveAll(true);
@@ -47,7 +47,7 @@ inline void profileParameters(QEL_KnotVector const& knots, QEL_ListOfDouble& par
             bounds.push_back(values[k]);
     bounds.push_back(domain[1]);
     const size_t spans = bounds.size() - 1;
-    size_t perSpan = DEVIATION_SAMPLES_PER_ORDER * (knots.getDegree() + 1);
+    size_t perSpan = 2 * knots.getDegree() + DEVIATION_SAMPLES_BEYOND_DEGREE;
     if (spans * perSpan > DEVIATION_MAX_SAMPLES)
         perSpan = std::max<size_t>(2, DEVIATION_MAX_SAMPLES / spans);
     parameters.resize(spans * perSpan + 1);
