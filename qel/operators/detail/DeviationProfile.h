@@ -92,7 +92,7 @@ struct ProfileResult {
     double parInput = QEL_UNSET, parResult = QEL_UNSET;
     // Whether an exact distance was measured (false: nothing to count, or a failure).
     bool measured = false;
-    // An input point that could not be evaluated: the deviation is not known.
+    // A sample that could not be evaluated or measured: the deviation is not known.
     bool failed = false;
 
     // The outputs take the measured values, the unset value and unset outputs after a failure;
@@ -142,8 +142,8 @@ public:
             Vector r1;
             feet[i] = params[i];
             if (!result->evalDeriv1At(params[i], r, r1)) {
-                approx[i] = -1.0;
-                continue;
+                out.failed = true;
+                return out;
             }
             const Vector e = inputPoints[i] - r;
             const double s = r1 * r1;
@@ -152,7 +152,11 @@ public:
             const double u = params[i] + along;
             feet[i] = clampTo(domain, u);
             const double d = feet[i] == u ? (e - r1 * along).Length() : e.Length();
-            approx[i] = std::isfinite(d) ? d : -1.0;
+            if (!std::isfinite(d)) {
+                out.failed = true;
+                return out;
+            }
+            approx[i] = d;
         }
         double top = 0.0;
         std::vector<size_t> humps;
