@@ -193,3 +193,29 @@ TEST(Curve3dApproxAdaptation, ArcAtTheSpanLimit)
         EXPECT_LT(s.deviation, 0.1 * first.deviation) << byDensity;
     }
 }
+
+// The deviation that one fit of the arc reports, on uniform knot vectors of degree 3 and 5 with
+// and without divisions, is within 1 % of the exact distance to the circle.
+TEST(Curve3dApproxDeviation, ArcFitsReportTheirTrueDeviation)
+{
+    const QEL_Curve3d_ptr arc = arc270();
+    struct Case {
+        size_t degree, spans, divisions;
+    } cases[] = {{3, 3, 0}, {3, 7, 0}, {3, 12, 20}, {3, 25, 0}, {5, 4, 20}, {5, 9, 0}, {5, 17, 20}};
+    for (Case const& c : cases) {
+        QEL_Curve3dApproxOperator op;
+        op.setInputCurve(arc);
+        op.setKnotVector(QEL_KnotVector(c.degree, c.spans + c.degree, QEL_Interval::Unit, true));
+        op.setDivisions(c.divisions);
+        op.setDeviationEvaluation(true);
+        ASSERT_TRUE(op.run()) << c.degree << " " << c.spans;
+        QEL_3dPoint onResult, onInput;
+        double tResult = QEL_UNSET, tInput = QEL_UNSET;
+        const double reported = op.getResultDeviation(&onResult, &onInput, &tResult, &tInput);
+        const double truth = trueArcDeviation(op.getResult());
+        EXPECT_NEAR(reported, truth, 0.01 * truth) << c.degree << " " << c.spans << " " << c.divisions;
+        // The reported pair lies on the input and on the result.
+        EXPECT_LT(approx_test::gap(onInput, arc->getPointAt(tInput)), 1e-12);
+        EXPECT_LT(approx_test::gap(onResult, op.getResult()->getPointAt(tResult)), 1e-9);
+    }
+}
