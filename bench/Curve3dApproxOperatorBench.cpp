@@ -153,4 +153,52 @@ void BM_Curve3dApproxExactPath(benchmark::State& state)
 }
 BENCHMARK(BM_Curve3dApproxExactPath)->Unit(benchmark::kMicrosecond);
 
+// The 270-degree arc of radius 2 as a rational quadratic of 7 control points (three quarter
+// circles on knots 0, 1/3, 2/3, 1).
+QEL_Curve3d_ptr arc270()
+{
+    const double r = 2.0, w = std::sqrt(0.5);
+    QEL_ListOfDouble values(4), weights(7);
+    QEL_ListOfSizeType multiplicities(4);
+    for (double v : {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0}) {
+        values.Append(v);
+        multiplicities.Append(2);
+    }
+    ListOfQEL_3dPoint points(7);
+    const double xy[7][2] = {{r, 0}, {r, r}, {0, r}, {-r, r}, {-r, 0}, {-r, -r}, {0, -r}};
+    for (size_t i = 0; i < 7; ++i) {
+        points.Append(QEL_3dPoint(xy[i][0], xy[i][1], 0.0));
+        weights.Append(i % 2 == 1 ? w : 1.0);
+    }
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, values, multiplicities), &points, &weights));
+    return QEL_Curve3d_ptr(c);
+}
+
+// The knot-vector search on that arc from one cubic span to 1e-5 (maximum degree 3, 200 spans,
+// history 3), refining span-wise by density (range 1) or at the worst deviation (range 0).
+void BM_Curve3dAdaptKnotVectorArc(benchmark::State& state)
+{
+    const QEL_Curve3d_ptr input = arc270();
+    const bool byDensity = state.range(0) != 0;
+    double deviation = 0.0;
+    size_t count = 0;
+    for (auto _ : state) {
+        QEL_KnotVector knots(3, 4, QEL_Interval(0, 1), true);
+        QEL_Curve3d_ptr result;
+        QEL_3dPoint onCurve, onResult;
+        double tCurve = 0.0, tResult = 0.0, shift = 0.05;
+        QEL_ApproxUtils::Weight weights(0.0, 0.0, 0.0);
+        QEL_Curve3dApproxOperator::adaptKnotVector(input, knots, result, deviation, onCurve, onResult, tCurve, tResult,
+                                                   3, 200, 3, byDensity, false, false,
+                                                   QEL_ApproxUtils::KeepParameters, 0.0, 0, 0, false, 1e-5, 0.0,
+                                                   shift, weights);
+        count = knots.getControlPointCount();
+        benchmark::DoNotOptimize(deviation);
+    }
+    state.counters["deviation"] = deviation;
+    state.counters["control points"] = static_cast<double>(count);
+}
+BENCHMARK(BM_Curve3dAdaptKnotVectorArc)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -2,16 +2,19 @@
 // curves, polylines and curves on NURBS curves, target knot vectors with breaks, every setting
 // now and then wild, two runs in a row. Nothing may crash; a false run leaves result and
 // deviation as they were; a true run that built something holds the input itself or a valid
-// NURBS curve on the target knot vector moved onto the range.
+// NURBS curve on the target knot vector moved onto the range. Now and then a short knot-vector
+// search follows: a result it reports within the tolerance lies within it at dense input points.
 #include "FuzzInput.h"
 #include "FuzzApproxSettings.h"
 #include "FuzzKnots.h"
+#include "FuzzSearchChecks.h"
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/operators/Curve3dApproxOperator.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -88,6 +91,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(target.setDomain(set.range.isValid() ? set.range : input->getDomain()));
         FUZZ_CHECK(result->getKnotVector().isEqual(target, input->getParameterSnapTolerance()));
         FUZZ_CHECK(after.deviation >= 0.0);
+    }
+    if (in.byte() % 4 == 0) {
+        const QEL_Curve3d_ptr input = inputCurve(in, wild);
+        QEL_KnotVector knots = knotsWithBreaks(in, wild);
+        const QEL_Interval range = knots.getDomain();
+        QEL_Curve3d_ptr result;
+        double deviation = 0.0, tInput = 0.0, tResult = 0.0;
+        QEL_3dPoint onInput, onResult;
+        double shift = wild ? in.number() : in.index(5) / 10.0;
+        const double tolerance = wild ? in.number() : std::pow(10.0, -static_cast<double>(1 + in.index(6)));
+        QEL_ApproxUtils::Weight weights(in.index(3) / 100.0, in.index(3) / 100.0, in.index(3) / 100.0);
+        QEL_Curve3dApproxOperator::adaptKnotVector(
+            input, knots, result, deviation, onInput, onResult, tInput, tResult, 1 + in.index(5), in.index(40),
+            in.smallInt(-1, 4), in.byte() % 2 == 0, in.byte() % 4 == 0, in.byte() % 2 == 0,
+            static_cast<QEL_ApproxUtils::DiscretisationMethod>(in.smallInt(0, 2)), draw(in, wild), in.index(2),
+            in.index(2), in.byte() % 8 == 0, tolerance, 0.0, shift, weights);
+        FUZZ_CHECK(deviation == DBL_MAX || deviation >= 0.0);
+        if (result.IsValid() && result.DataPtr() != input.DataPtr()) {
+            const QEL_NurbsCurve3d_ptr nurbs(result);
+            FUZZ_CHECK(nurbs.IsValid() && nurbs->isValid());
+            FUZZ_CHECK(nurbs->getKnotVector().isEqual(knots, input->getParameterSnapTolerance()));
+        }
+        if (!wild && result.IsValid())
+            checkReportedWithin(input, result, range, deviation, tolerance);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "FuzzApproxSettings.h"
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
+#include "FuzzSearchChecks.h"
 #include "qel/curves/CurveOnCurve2d.h"
 #include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
@@ -121,26 +122,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(after.deviation >= 0.0);
     }
     // A short knot-vector search: its best result, when there is one, lies on the knot vector
-    // it reports and has finite control points.
+    // it reports and has finite control points; reported within the tolerance, it lies within
+    // it at dense input points.
     if (in.byte() % 4 == 0) {
         const QEL_SurfaceCurve_ptr input = inputCurve(in, wild);
         QEL_KnotVector knots = knotsWithBreaks(in, wild);
+        const QEL_Interval range = knots.getDomain();
         QEL_CurveOnSurface3d_ptr result;
         double deviation = 0.0, tInput = 0.0, tResult = 0.0;
         QEL_3dPoint onInput, onResult;
         double shift = wild ? in.number() : in.index(5) / 10.0;
         QEL_ApproxUtils::Weight weights(in.index(3) / 100.0, in.index(3) / 100.0, in.index(3) / 100.0);
+        const double tolerance = wild ? in.number() : in.index(4) / 100.0;
         QEL_SurfaceCurveApproxOperator::adaptKnotVector(
             input, knots, result, deviation, onInput, onResult, tInput, tResult, 1 + in.index(5), in.index(6),
             in.smallInt(-1, 3), in.byte() % 2 == 0, in.byte() % 4 == 0, in.byte() % 2 == 0,
             static_cast<QEL_ApproxUtils::DiscretisationMethod>(in.smallInt(0, 2)), draw(in, wild), in.index(2),
-            in.index(2), in.byte() % 8 == 0, wild ? in.number() : in.index(4) / 100.0, 0.0, shift, weights);
+            in.index(2), in.byte() % 8 == 0, tolerance, 0.0, shift, weights);
         FUZZ_CHECK(deviation == DBL_MAX || deviation >= 0.0);
         if (result.IsValid() && result.DataPtr() != input.DataPtr()) {
             const QEL_NurbsCurve2d_ptr uv(result->getParameterCurve());
             FUZZ_CHECK(uv.IsValid() && finiteNurbs(uv));
             FUZZ_CHECK(uv->getKnotVector().isEqual(knots, input->getParameterSnapTolerance()));
         }
+        if (!wild && result.IsValid() && input.IsValid())
+            checkReportedWithin(QEL_Curve3d_ptr(input), QEL_Curve3d_ptr(result), range, deviation, tolerance);
     }
     return 0;
 }

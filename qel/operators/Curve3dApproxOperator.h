@@ -62,13 +62,17 @@ public:
 
     bool run() override;
 
-    // Searches a knot vector, from the given one (its domain is the range), on which the fit of
-    // curve meets maxDeviation: relaxes the smoothing weights (in place), raises the degree, then
-    // refines the knots (in the sparsest starting span, or at the worst parameter of the best fit,
-    // held knotShift away from knots). Outputs 2 to 8 describe the best run and are written only
-    // when a run improves on it; deviation reads the largest double while none succeeded. A
-    // history of historyLength structural changes that each failed to improve by 1 % of the
-    // tolerance ends the search; 0 or less allows one run. ignoredValue has no effect.
+    /// Searches a knot vector, from the given one (its domain is the range), on which the fit of
+    /// curve meets maxDeviation: relaxes the smoothing weights (in place), raises the degree, then
+    /// refines the knots while the tolerance is missed and maxSpanCount leaves room: first knots
+    /// at the curve's inner breaks of continuity (at most C1), then in batches where the latest
+    /// fit misses (by density: each starting span that misses is refilled with the equal
+    /// sub-spans its deviation predicts; else each run of missing spans), a batch that changes
+    /// nothing giving way to one knot at the worst parameter held knotShift away from knots.
+    /// Outputs 2 to 8 describe the best run and are written only when a run improves on it;
+    /// deviation reads the largest double while none succeeded. A history of historyLength
+    /// structural changes that each failed to improve by 1 % of the tolerance ends the search;
+    /// 0 or less allows one run. ignoredValue has no effect.
     using CurveApproxShell::adaptKnotVector;
     static void adaptKnotVector(QEL_Curve3d_ptr const& curve, QEL_KnotVector& knotVector, QEL_Curve3d_ptr& result,
                                 double& deviation, QEL_3dPoint& pointOnCurve, QEL_3dPoint& pointOnResult,

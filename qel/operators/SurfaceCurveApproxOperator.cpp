@@ -5,6 +5,7 @@
 #include "qel/operators/detail/CurveApproxSteps.h"
 #include "qel/operators/detail/CurveApproxShell.h"
 #include "qel/operators/detail/DeviationMeasures.h"
+#include "qel/operators/detail/DeviationProfile.h"
 #include "qel/operators/detail/SurfaceCurveApproxRun.h"
 #include "qel/utils/ConstructionUtils.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr double TANGENT_ANGLE = 0.008726646259971648;
 
 using Measures = qel_detail::DeviationMeasures<QEL_Curve3d_ptr, QEL_3dPoint, ListOfQEL_3dPoint>;
+using Profile = qel_detail::DeviationProfile<QEL_Curve3d_ptr, QEL_3dPoint, QEL_3dVector, ListOfQEL_3dPoint>;
 
 bool finite2(ListOfQEL_2dPoint const& points)
 {
@@ -235,6 +237,8 @@ void QEL_SurfaceCurveApproxOperator::exactDeviation()
     m_pointOnResult = point;
     m_pointOnInput = point;
     m_maxDeviation = 0.0;
+    m_peakParameters.RemoveAll(true);
+    m_peakDistances.RemoveAll(true);
 }
 
 // The input's samples are kept per segment range between runs, so that refitting the same input
@@ -243,6 +247,8 @@ void QEL_SurfaceCurveApproxOperator::fittedDeviation(Run const& run)
 {
     const size_t m = run.segments.size();
     m_maxDeviation = 0.0;
+    m_peakParameters.RemoveAll(true);
+    m_peakDistances.RemoveAll(true);
     m_inputSampleParameters.resize(m);
     m_resultSampleParameters.resize(m);
     const bool cached = m_cachedRanges.size() == m && m_inputSamplePoints.size() == m;
@@ -256,23 +262,23 @@ void QEL_SurfaceCurveApproxOperator::fittedDeviation(Run const& run)
     const QEL_Curve3d_ptr result(m_result);
     const bool linear = (run.inputNurbs.IsValid() && run.inputNurbs->getDegree() == 1) || run.degree == 1;
     const bool bothWays = m_method != QEL_ApproxUtils::KeepParameters || linear;
-    // Curves over surfaces and intersection curves are measured from their own points only.
-    const bool fromInput = m_input->IsAKindOf("QEL_CurveOverSurface3d") ||
-                           m_input->IsAKindOf("QEL_SurfaceIntersectionCurve");
+    // Every input, curves over surfaces and intersection curves too, is measured from its own
+    // points onto the result.
+    const bool usable = input->isValid() && result->isValid();
     for (size_t i = 0; i < m; ++i) {
         QEL_Interval const& range = run.ranges[i];
         QEL_ListOfDouble& inputParams = m_inputSampleParameters[i];
         QEL_ListOfDouble& resultParams = m_resultSampleParameters[i];
         QEL_ConstructionUtils::getDiscretePar(input, inputParams, &range, QEL_ConstructionUtils::MinSize, 0, 0);
-        QEL_ConstructionUtils::getDiscretePar(run.segments[i], resultParams, nullptr, 0,
-                                              QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);
         ListOfQEL_3dPoint& inputPoints = m_inputSamplePoints[i];
         QEL_3dPoint onInput;
         QEL_3dPoint onResult;
         double parInput = QEL_UNSET;
         double parResult = QEL_UNSET;
         double deviation = 0.0;
-        if (bothWays) {
+        if (bothWays || !usable) {
+            QEL_ConstructionUtils::getDiscretePar(run.segments[i], resultParams, nullptr, 0,
+                                                  QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);
             if (!cached || m_cachedRanges[i] != range || inputPoints.size() != inputParams.size())
                 QEL_ConstructionUtils::evalPolygon(input, inputParams, inputPoints);
             m_cachedRanges[i] = range;
@@ -284,17 +290,26 @@ void QEL_SurfaceCurveApproxOperator::fittedDeviation(Run const& run)
             else
                 deviation = Measures::maxDist(input, result, inputParams, resultParams, inputPoints,
                                               m_resultSamplePoints, &onInput, &onResult, &parInput, &parResult);
+            if (deviation > 0.0 && !isUnset(deviation)) {
+                m_peakParameters.Append(parResult);
+                m_peakDistances.Append(deviation);
+            }
         } else {
+            // Dense samples over the result's spans, unless the input's own are more; the
+            // input's points at result samples of the run before are kept.
+            const QEL_ListOfDouble earlier =
+                cached && !m_cachedRanges[i].isValid() ? resultParams : QEL_ListOfDouble();
+            qel_detail::profileParameters(run.segments[i], resultParams);
             const bool byResult = resultParams.size() > inputParams.size();
             QEL_ListOfDouble const& params = byResult ? resultParams : inputParams;
-            if (!cached || m_cachedRanges[i] != range || byResult || inputPoints.size() != params.size())
+            if (byResult)
+                qel_detail::reuseInputPoints(input, params, earlier, inputPoints);
+            else if (!cached || m_cachedRanges[i] != range || inputPoints.size() != params.size())
                 QEL_ConstructionUtils::evalPolygon(input, params, inputPoints);
             m_cachedRanges[i] = byResult ? QEL_Interval() : range;
-            m_resultSamplePoints.RemoveAll(true);
-            if (!fromInput)
-                QEL_ConstructionUtils::evalPolygon(result, params, m_resultSamplePoints);
-            deviation = Measures::maxDistFast(input, result, params, inputPoints, m_resultSamplePoints, &onInput,
-                                              &onResult, &parInput, &parResult);
+            const qel_detail::ProfileResult<QEL_3dPoint> r = Profile::measure(
+                input, result, params, inputPoints, result->getDomain(), m_peakParameters, m_peakDistances);
+            r.handOut(deviation, onInput, onResult, parInput, parResult);
         }
         if (deviation > m_maxDeviation) {
             m_maxDeviation = deviation;

@@ -62,11 +62,23 @@ public:
     // before any measurement).
     double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput, double* parameterOnResult,
                               double* parameterOnInput) const;
+    /// The local maxima of the deviation along the result found by the last measuring run that
+    /// fitted one: their parameters on the result and their distances (exact at the largest, to
+    /// first order elsewhere), segment by segment. Returns their count; none after an exact
+    /// takeover or before any measurement.
+    size_t getResultDeviationPeaks(QEL_ListOfDouble& parameters, QEL_ListOfDouble& distances) const
+    {
+        parameters = m_peakParameters;
+        distances = m_peakDistances;
+        return m_peakParameters.size();
+    }
 
-    // Searches a knot vector, from the given one, on which the fit of curve meets the tolerance:
-    // relaxes the smoothing weights, raises the degree, then refines the knots (span-wise, or at
-    // the parameter of largest deviation). Outputs 2 to 8 describe the best run and are written
-    // only when a run improves on it; deviation reads the largest double while none succeeded.
+    /// Searches a knot vector, from the given one, on which the fit of curve meets the tolerance:
+    /// relaxes the smoothing weights, raises the degree, then refines the knots as the space-curve
+    /// search does (knots at the curve's breaks first, then batches span-wise or where the latest
+    /// fit misses) while the tolerance is missed and the span limit leaves room. Outputs 2 to 8
+    /// describe the best run and are written only when a run improves on it; deviation reads the
+    /// largest double while none succeeded.
     static void adaptKnotVector(QEL_SurfaceCurve_ptr const& curve, QEL_KnotVector& knotVector,
                                 QEL_CurveOnSurface3d_ptr& result, double& deviation, QEL_3dPoint& pointOnInput,
                                 QEL_3dPoint& pointOnResult, double& parameterOnInput, double& parameterOnResult,
@@ -124,4 +136,6 @@ private:
     QEL_3dPoint m_pointOnResult;
     double m_parameterOnInput = QEL_UNSET;
     double m_parameterOnResult = QEL_UNSET;
+    QEL_ListOfDouble m_peakParameters;
+    QEL_ListOfDouble m_peakDistances;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ApproxTestCurves.h"
 #include "support/TestClothoids.h"
@@ -20,7 +22,8 @@ struct Search {
 };
 
 Search search(QEL_Curve3d_ptr const& input, QEL_KnotVector const& start, size_t maxDegree, size_t maxSpans,
-              int history, double tolerance, QEL_ApproxUtils::Weight const& weights, bool byDensity = false)
+              int history, double tolerance, QEL_ApproxUtils::Weight const& weights, bool byDensity = false,
+              size_t divisions = 0)
 {
     Search s;
     s.knots = start;
@@ -28,12 +31,46 @@ Search search(QEL_Curve3d_ptr const& input, QEL_KnotVector const& start, size_t 
     double shift = 0.05;
     QEL_Curve3dApproxOperator::adaptKnotVector(input, s.knots, s.result, s.deviation, s.onInput, s.onResult,
                                                s.tInput, s.tResult, maxDegree, maxSpans, history, byDensity, false,
-                                               false, QEL_ApproxUtils::KeepParameters, 0.0, 0, 0, false, tolerance,
+                                               false, QEL_ApproxUtils::KeepParameters, 0.0, divisions, 0, false,
+                                               tolerance,
                                                -1.0, shift, s.weights);
     return s;
 }
 
 QEL_Curve3d_ptr clothoid() { return qel_test::planarClothoid(); }
+
+// The 270-degree arc of radius 2 about the origin as a rational quadratic with 7 control points
+// (three quarter circles on the knots 0, 1/3, 2/3, 1).
+QEL_Curve3d_ptr arc270()
+{
+    const double r = 2.0, w = std::sqrt(0.5);
+    const QEL_ListOfDouble weights = approx_test::list({1, w, 1, w, 1, w, 1});
+    return QEL_Curve3d_ptr(approx_test::nurbs(approx_test::knots(2, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, {2, 2, 2, 2}),
+                                              {{r, 0, 0}, {r, r, 0}, {0, r, 0}, {-r, r, 0}, {-r, 0, 0}, {-r, -r, 0},
+                                               {0, -r, 0}},
+                                              &weights));
+}
+
+// The exact distance of p to that arc: to the circle within its angles, else to the nearer end.
+double distanceToArc270(QEL_3dPoint const& p)
+{
+    double angle = std::atan2(p[1], p[0]);
+    if (angle < 0.0)
+        angle += 2.0 * M_PI;
+    if (angle <= 1.5 * M_PI)
+        return std::hypot(std::hypot(p[0], p[1]) - 2.0, p[2]);
+    return std::min(approx_test::gap(p, QEL_3dPoint(2, 0, 0)), approx_test::gap(p, QEL_3dPoint(0, -2, 0)));
+}
+
+// The largest exact distance to the arc of the result at 20001 equally spaced parameters.
+double trueArcDeviation(QEL_Curve3d_ptr const& result)
+{
+    double worst = 0.0;
+    const QEL_Interval domain = result->getDomain();
+    for (int i = 0; i <= 20000; ++i)
+        worst = std::max(worst, distanceToArc270(result->getPointAt(domain.getValueAtBarycentricCoordinate(i / 20000.0))));
+    return worst;
+}
 
 } // namespace
 
@@ -107,4 +144,78 @@ TEST(Curve3dApproxAdaptation, BadInput)
                                 QEL_ApproxUtils::Weight(0, 0, 0));
     EXPECT_EQ(empty.deviation, 1.7976931348623157e308);
     EXPECT_TRUE(empty.result.IsNull());
+}
+
+// The 270-degree arc to 1e-5 from one, three and six cubic spans, refining at the worst place
+// and by density, up to degree 3 and 5 (with 20 divisions too): the tolerance is met with at
+// most 45 control points, by the exact distance to the circle, and the reported deviation is
+// within 1 % of that distance.
+TEST(Curve3dApproxAdaptation, ArcMeetsTheToleranceAndReportsItTruly)
+{
+    const QEL_Curve3d_ptr arc = arc270();
+    ASSERT_TRUE(arc->isValid());
+    for (size_t divisions : {size_t(0), size_t(20)})
+        for (bool byDensity : {false, true})
+            for (size_t maxDegree : {size_t(3), size_t(5)})
+                for (size_t spans : {size_t(1), size_t(3), size_t(6)}) {
+                    const Search s = search(arc, QEL_KnotVector(3, spans + 3, QEL_Interval::Unit, true), maxDegree,
+                                            200, 3, 1e-5, QEL_ApproxUtils::Weight(0, 0, 0), byDensity, divisions);
+                    const std::string name = std::string(byDensity ? "density" : "worst place") + " degree " +
+                                             std::to_string(maxDegree) + " from " + std::to_string(spans) +
+                                             " spans, divisions " + std::to_string(divisions);
+                    ASSERT_TRUE(s.result.IsValid()) << name;
+                    const double truth = trueArcDeviation(s.result);
+                    EXPECT_LE(truth, 1e-5) << name;
+                    EXPECT_LE(s.deviation, 1e-5) << name;
+                    EXPECT_NEAR(s.deviation, truth, 0.01 * truth + 1e-12) << name;
+                    EXPECT_LE(s.knots.getControlPointCount(), 45u) << name;
+                    EXPECT_LE(s.knots.getDegree(), maxDegree) << name;
+                }
+}
+
+// With too few spans allowed the search runs until the span limit and reports the deviation it
+// reached, truly; a worse pass does not stop it.
+TEST(Curve3dApproxAdaptation, ArcAtTheSpanLimit)
+{
+    const QEL_Curve3d_ptr arc = arc270();
+    for (bool byDensity : {false, true}) {
+        const Search s = search(arc, QEL_KnotVector(3, 4, QEL_Interval::Unit, true), 3, 8, 3, 1e-9,
+                                QEL_ApproxUtils::Weight(0, 0, 0), byDensity);
+        ASSERT_TRUE(s.result.IsValid()) << byDensity;
+        EXPECT_LE(s.knots.getSpanCount(), 8u) << byDensity;
+        EXPECT_GE(s.knots.getSpanCount(), 6u) << byDensity;
+        const double truth = trueArcDeviation(s.result);
+        EXPECT_GT(s.deviation, 1e-9) << byDensity;
+        EXPECT_NEAR(s.deviation, truth, 0.01 * truth) << byDensity;
+        // Better than the single span it started from.
+        const Search first = search(arc, QEL_KnotVector(3, 4, QEL_Interval::Unit, true), 3, 8, 0, 1e-9,
+                                    QEL_ApproxUtils::Weight(0, 0, 0), byDensity);
+        EXPECT_LT(s.deviation, 0.1 * first.deviation) << byDensity;
+    }
+}
+
+// The deviation that one fit of the arc reports, on uniform knot vectors of degree 3 and 5 with
+// and without divisions, is within 1 % of the exact distance to the circle.
+TEST(Curve3dApproxDeviation, ArcFitsReportTheirTrueDeviation)
+{
+    const QEL_Curve3d_ptr arc = arc270();
+    struct Case {
+        size_t degree, spans, divisions;
+    } cases[] = {{3, 3, 0}, {3, 7, 0}, {3, 12, 20}, {3, 25, 0}, {5, 4, 20}, {5, 9, 0}, {5, 17, 20}};
+    for (Case const& c : cases) {
+        QEL_Curve3dApproxOperator op;
+        op.setInputCurve(arc);
+        op.setKnotVector(QEL_KnotVector(c.degree, c.spans + c.degree, QEL_Interval::Unit, true));
+        op.setDivisions(c.divisions);
+        op.setDeviationEvaluation(true);
+        ASSERT_TRUE(op.run()) << c.degree << " " << c.spans;
+        QEL_3dPoint onResult, onInput;
+        double tResult = QEL_UNSET, tInput = QEL_UNSET;
+        const double reported = op.getResultDeviation(&onResult, &onInput, &tResult, &tInput);
+        const double truth = trueArcDeviation(op.getResult());
+        EXPECT_NEAR(reported, truth, 0.01 * truth) << c.degree << " " << c.spans << " " << c.divisions;
+        // The reported pair lies on the input and on the result.
+        EXPECT_LT(approx_test::gap(onInput, arc->getPointAt(tInput)), 1e-12);
+        EXPECT_LT(approx_test::gap(onResult, op.getResult()->getPointAt(tResult)), 1e-9);
+    }
 }

@@ -9,6 +9,7 @@
 #include "qel/curves/CurveOnCurve3d.h"
 #include "qel/math/Unset.h"
 #include "qel/operators/Curve3dApproxOperator.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 
 using approx_test::gap;
@@ -240,39 +241,40 @@ TEST(Curve3dApproxOperator, ClosedTwoPointResultIsDiscarded)
     EXPECT_TRUE(op.getResult().IsNull());
 }
 
+// The input's deviation samples are kept between runs on the same input and range: a run with
+// another single-span knot vector evaluates the input fewer times than the same run after an
+// input setter emptied the cache, by the samples that it kept. (The refinement of the largest
+// deviations evaluates the input at every run.)
 TEST(Curve3dApproxOperator, InputCacheIsEmptiedByTheInputSettersOnly)
 {
     approx_test::SampledCurve* raw = nullptr;
     const QEL_Curve3d_ptr carrier = approx_test::arc(1.0, 2.0, QEL_Interval(0, 1), &raw);
     QEL_Curve3d_ptr input;
     input.Create(new QEL_CurveOnCurve3d(approx_test::line1d(0, 1, 0, 1), carrier));
-    // Point evaluations only: the refinement of the deviation evaluates derivatives at every run.
     auto runCount = [&](QEL_Curve3dApproxOperator& op) {
         raw->clearLog();
         EXPECT_TRUE(op.run());
         return static_cast<size_t>(std::count_if(raw->evaluations.begin(), raw->evaluations.end(),
                                                  [](auto const& e) { return e.depth == 0; }));
     };
-    auto fitting = [&](size_t count) {
-        QEL_Curve3dApproxOperator plain;
-        plain.setInputCurve(input);
-        plain.setKnotVector(QEL_KnotVector(3, count, QEL_Interval(0, 1), true));
-        return runCount(plain);
-    };
     QEL_Curve3dApproxOperator op;
     op.setInputCurve(input);
-    op.setKnotVector(QEL_KnotVector(3, 6, QEL_Interval(0, 1), true));
+    op.setKnotVector(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true));
     op.setDeviationEvaluation(true);
-    const size_t first = runCount(op);
-    EXPECT_GT(first, fitting(6));
-    // Another knot vector with one segment: the input's deviation samples are not evaluated again.
-    op.setKnotVector(QEL_KnotVector(3, 7, QEL_Interval(0, 1), true));
-    EXPECT_EQ(runCount(op), fitting(7));
-    op.setKnotVector(QEL_KnotVector(3, 6, QEL_Interval(0, 1), true));
+    runCount(op);
+    // Another knot vector with one segment: the input's deviation samples stay.
+    op.setKnotVector(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true));
+    const size_t kept = runCount(op);
+    QEL_ListOfDouble params;
+    const QEL_Interval range(0, 1);
+    QEL_ConstructionUtils::getDiscretePar(input, params, &range, QEL_ConstructionUtils::MinSize, 0, 0);
+    const size_t samples = params.size();
+    EXPECT_GE(samples, QEL_ConstructionUtils::MinSize);
     op.setInputRange(QEL_Interval());
-    EXPECT_EQ(runCount(op), first);
+    EXPECT_EQ(runCount(op), kept + samples);
+    EXPECT_EQ(runCount(op), kept);
     op.setInputCurve(input);
-    EXPECT_EQ(runCount(op), first);
+    EXPECT_EQ(runCount(op), kept + samples);
 }
 
 // A strip that is a NURBS curve in another form is replaced by that curve; another strip is

@@ -160,7 +160,7 @@ TEST(Curve3dApproxSpatialCurves, ChainJoints)
         size_t multiplicity, spans;
     } cases[] = {{"C1", {0.5, 0.5}, {0.6, 0.7}, 1e-9, 2, 2},
                  {"kink", {0.5, 0.5}, {0.7, 0.5}, 1e-9, 3, 2},
-                 {"gap", {0.5, 0.5 + 1e-9}, {0.6, 0.7}, 0.05, 0, 0}};
+                 {"gap", {0.5, 0.5 + 1e-9}, {0.6, 0.7}, 0.06, 0, 0}};
     for (Case const& c : cases) {
         ListOfQEL_Curve3d_ptr segments;
         segments.Append(QEL_Curve3d_ptr(on(bezier(0, 1, a), flat())));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ApproxTestCurves.h"
 #include "qel/curves/CurveOnCurve2d.h"
@@ -356,6 +358,60 @@ QEL_SurfaceCurve_ptr arcInput()
     return on(through(QEL_Curve2d_ptr(approx_test::quarterCircle(QEL_2dPoint(0.1, 0.1), 0.7))), flat(2.0, 1.0));
 }
 
+// The 270-degree arc of radius 0.4 about (0.5, 0.5) as a rational quadratic parameter curve of
+// 7 control points, seen through a map so that it is fitted, on the unit square in z = 0.
+QEL_SurfaceCurve_ptr arc270Input()
+{
+    const double r = 0.4, w = std::sqrt(0.5);
+    const QEL_ListOfDouble weights = list({1, w, 1, w, 1, w, 1});
+    const QEL_NurbsCurve2d_ptr uv =
+        planar(knots(2, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, {2, 2, 2, 2}),
+               {{0.5 + r, 0.5}, {0.5 + r, 0.5 + r}, {0.5, 0.5 + r}, {0.5 - r, 0.5 + r}, {0.5 - r, 0.5},
+                {0.5 - r, 0.5 - r}, {0.5, 0.5 - r}},
+               &weights);
+    return on(through(QEL_Curve2d_ptr(uv)), flat());
+}
+
+// The exact largest distance of the result to that arc at 20001 equally spaced parameters.
+double trueArc270Deviation(QEL_CurveOnSurface3d_ptr const& result)
+{
+    double worst = 0.0;
+    const QEL_Interval domain = result->getDomain();
+    for (int i = 0; i <= 20000; ++i) {
+        const QEL_3dPoint p = result->getPointAt(domain.getValueAtBarycentricCoordinate(i / 20000.0));
+        const double x = p[0] - 0.5, y = p[1] - 0.5;
+        double angle = std::atan2(y, x);
+        if (angle < 0.0)
+            angle += 2.0 * M_PI;
+        const double d = angle <= 1.5 * M_PI ? std::hypot(std::hypot(x, y) - 0.4, p[2])
+                                             : std::min(approx_test::gap(p, QEL_3dPoint(0.9, 0.5, 0)),
+                                                        approx_test::gap(p, QEL_3dPoint(0.5, 0.1, 0)));
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+// The wavy curve on a wavy bicubic that the developers' benchmark of the search uses: a 2D cubic
+// of 150 spans as parameter curve.
+QEL_SurfaceCurve_ptr wavyCurveOnBicubic()
+{
+    const QEL_KnotVector k(3, 20, QEL_Interval(0, 1), true);
+    MatrixOfQEL_3dPoint net(20, 20);
+    for (size_t i = 0; i < 20; ++i)
+        for (size_t j = 0; j < 20; ++j)
+            net(i, j) = QEL_3dPoint(i / 19.0, j / 19.0, 0.1 * std::sin(0.9 * i) * std::cos(0.7 * j));
+    QEL_NurbsSurface3d_ptr surface;
+    surface.Create(new QEL_NurbsSurface3d(k, k, &net, nullptr));
+    const size_t n = 153;
+    std::vector<QEL_2dPoint> points;
+    for (size_t i = 0; i < n; ++i) {
+        const double s = static_cast<double>(i) / static_cast<double>(n - 1);
+        points.push_back(QEL_2dPoint(0.05 + 0.9 * s, 0.5 + 0.4 * std::sin(9.0 * s)));
+    }
+    return on(QEL_Curve2d_ptr(planar(QEL_KnotVector(3, n, QEL_Interval(0, 1), true), points)),
+              QEL_Surface3d_ptr(surface));
+}
+
 } // namespace
 
 TEST(SurfaceCurveApproxAdaptation, ToleranceZeroRunsOnce)
@@ -443,5 +499,38 @@ TEST(SurfaceCurveApproxAdaptation, KnotPlacementNearExistingKnots)
         QEL_KnotVector applied(W);
         ASSERT_TRUE(qel_detail::applyCandidate(applied, got)) << c.par;
         EXPECT_EQ(applied.getKnotValueMultiplicity(c.knot), c.isNew ? 1u : c.multiplicity) << c.par;
+    }
+}
+
+// The 270-degree arc on the surface to 2e-6 from one cubic span, both refinement modes, up to
+// degree 3 and 5: the exact distance to the circle meets the tolerance and the reported
+// deviation is within 1 % of it.
+TEST(SurfaceCurveApproxAdaptation, ArcMeetsTheToleranceAndReportsItTruly)
+{
+    for (bool spanWise : {false, true})
+        for (size_t maxDegree : {size_t(3), size_t(5)}) {
+            const Search s = search(arc270Input(), QEL_KnotVector(3, 4, QEL_Interval::Unit, true), maxDegree, 200,
+                                    3, 2e-6, QEL_ApproxUtils::Weight(0, 0, 0), spanWise);
+            ASSERT_TRUE(s.result.IsValid()) << spanWise << maxDegree;
+            const double truth = trueArc270Deviation(s.result);
+            EXPECT_LE(truth, 2e-6) << spanWise << maxDegree;
+            EXPECT_LE(s.deviation, 2e-6) << spanWise << maxDegree;
+            EXPECT_NEAR(s.deviation, truth, 0.01 * truth + 1e-13) << spanWise << maxDegree;
+        }
+}
+
+// The benchmark's wavy curve reaches 1e-5 from one span in both refinement modes, as a dense
+// closest-point check confirms.
+TEST(SurfaceCurveApproxAdaptation, WavyCurveReachesTheTolerance)
+{
+    const QEL_SurfaceCurve_ptr input = wavyCurveOnBicubic();
+    for (bool spanWise : {false, true}) {
+        const Search s = search(input, QEL_KnotVector(3, 4, QEL_Interval::Unit, true), 3, 200, 6, 1e-5,
+                                QEL_ApproxUtils::Weight(0, 0, 0), spanWise);
+        ASSERT_TRUE(s.result.IsValid()) << spanWise;
+        EXPECT_LE(s.deviation, 1e-5) << spanWise;
+        EXPECT_LE(s.knots.getSpanCount(), 200u) << spanWise;
+        const double brute = approx_test::spaceGap(QEL_Curve3d_ptr(input), QEL_Curve3d_ptr(s.result), 4000);
+        EXPECT_LE(brute, 1.01 * s.deviation) << spanWise;
     }
 }

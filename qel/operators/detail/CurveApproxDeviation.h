@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "qel/operators/detail/CurveApproxRun.h"
+#include "qel/operators/detail/DeviationProfile.h"
 #include "qel/utils/ConstructionUtils.h"
 
 namespace qel_detail {
@@ -22,6 +23,8 @@ void CurveApproxShell<T>::exactDeviation()
     m_pointOnResult = point;
     m_pointOnInput = point;
     m_maxDeviation = 0.0;
+    m_peakParameters.RemoveAll(true);
+    m_peakDistances.RemoveAll(true);
 }
 
 template <class T>
@@ -29,6 +32,8 @@ void CurveApproxShell<T>::fittedDeviation(Run const& run)
 {
     const size_t m = run.segments.size();
     m_maxDeviation = 0.0;
+    m_peakParameters.RemoveAll(true);
+    m_peakDistances.RemoveAll(true);
     m_inputSampleParameters.resize(m);
     m_resultSampleParameters.resize(m);
     const bool cached = m_cachedRanges.size() == m && m_inputSamplePoints.size() == m;
@@ -40,34 +45,40 @@ void CurveApproxShell<T>::fittedDeviation(Run const& run)
     }
     const bool linear = T::isLinear(m_input, run.inputNurbs);
     const bool common = m_method == QEL_ApproxUtils::KeepParameters && !linear && run.degree != 1;
-    const bool onCarrier = T::onCarrier(m_input);
+    // A curve on a carrier is measured from its own points too: the profile runs from the input.
     for (size_t i = 0; i < m; ++i) {
         QEL_Interval const& range = run.ranges[i];
         QEL_ListOfDouble& inputParams = m_inputSampleParameters[i];
         QEL_ListOfDouble& resultParams = m_resultSampleParameters[i];
         QEL_ConstructionUtils::getDiscretePar(m_input, inputParams, &range, QEL_ConstructionUtils::MinSize, 0, 0);
-        QEL_ConstructionUtils::getDiscretePar(run.segments[i], resultParams, nullptr, 0,
-                                              QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);
         PointList& inputPoints = m_inputSamplePoints[i];
         Point onInput;
         Point onResult;
         double parInput = QEL_UNSET;
         double parResult = QEL_UNSET;
         double deviation = 0.0;
-        if (common) {
+        const bool usable = m_input->isValid() && m_result->isValid();
+        if (common && usable) {
+            // Dense samples over the result's spans, unless the input's own are more; the
+            // input's points at result samples of the run before are kept.
+            const QEL_ListOfDouble earlier =
+                cached && !m_cachedRanges[i].isValid() ? resultParams : QEL_ListOfDouble();
+            profileParameters(run.segments[i], resultParams);
             const bool byResult = resultParams.size() > inputParams.size();
             QEL_ListOfDouble const& params = byResult ? resultParams : inputParams;
-            if (!cached || m_cachedRanges[i] != range || byResult || inputPoints.size() != params.size()) {
+            if (byResult) {
+                reuseInputPoints(m_input, params, earlier, inputPoints);
+                m_cachedRanges[i] = QEL_Interval();
+            } else if (!cached || m_cachedRanges[i] != range || inputPoints.size() != params.size()) {
                 QEL_ConstructionUtils::evalPolygon(m_input, params, inputPoints);
-                m_cachedRanges[i] = byResult ? QEL_Interval() : range;
+                m_cachedRanges[i] = range;
             }
-            // On a curve over a carrier only the input's points are measured against the result.
-            m_resultSamplePoints.RemoveAll(true);
-            if (!onCarrier)
-                QEL_ConstructionUtils::evalPolygon(m_result, params, m_resultSamplePoints);
-            deviation = T::maxDistFast(m_input, m_result, params, inputPoints, m_resultSamplePoints, &onInput,
-                                       &onResult, &parInput, &parResult);
+            const ProfileResult<Point> r = DeviationProfile<CurvePtr, Point, Vector, PointList>::measure(
+                m_input, m_result, params, inputPoints, m_result->getDomain(), m_peakParameters, m_peakDistances);
+            r.handOut(deviation, onInput, onResult, parInput, parResult);
         } else {
+            QEL_ConstructionUtils::getDiscretePar(run.segments[i], resultParams, nullptr, 0,
+                                                  QEL_ConstructionUtils::MinDivide, QEL_ConstructionUtils::MaxSize);
             if (!cached || m_cachedRanges[i] != range || inputPoints.size() != inputParams.size()) {
                 QEL_ConstructionUtils::evalPolygon(m_input, inputParams, inputPoints);
                 m_cachedRanges[i] = range;
@@ -79,6 +90,10 @@ void CurveApproxShell<T>::fittedDeviation(Run const& run)
             else
                 deviation = T::maxDist(m_input, m_result, inputParams, resultParams, inputPoints,
                                        m_resultSamplePoints, &onInput, &onResult, &parInput, &parResult);
+            if (deviation > 0.0 && !isUnset(deviation)) {
+                m_peakParameters.Append(parResult);
+                m_peakDistances.Append(deviation);
+            }
         }
         if (deviation > m_maxDeviation) {
             m_maxDeviation = deviation;

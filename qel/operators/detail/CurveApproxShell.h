@@ -101,6 +101,16 @@ public:
     // points and parameters where it occurs (unset parameters before any measurement).
     double getResultDeviation(Point* onResult, Point* onInput, double* parameterOnResult,
                               double* parameterOnInput) const;
+    /// The local maxima of the deviation along the result found by the last measuring run that
+    /// fitted one: their parameters on the result and their distances (exact at the largest, to
+    /// first order elsewhere), segment by segment. Returns their count; none after an exact
+    /// takeover or before any measurement.
+    size_t getResultDeviationPeaks(QEL_ListOfDouble& parameters, QEL_ListOfDouble& distances) const
+    {
+        parameters = m_peakParameters;
+        distances = m_peakDistances;
+        return m_peakParameters.size();
+    }
 
 protected:
     // The run; the concrete class's run calls it.
@@ -162,6 +172,8 @@ private:
     Point m_pointOnResult;
     double m_parameterOnInput = QEL_UNSET;
     double m_parameterOnResult = QEL_UNSET;
+    QEL_ListOfDouble m_peakParameters;
+    QEL_ListOfDouble m_peakDistances;
 };
 
 } // namespace qel_detail
