@@ -1,0 +1,141 @@
+#pragma once
+
+#include "qel/math/Interval.h"
+
+#include <cmath>
+
+// The last stage of every closest-point and minimum-distance search: full Newton steps on the
+// stationarity conditions of half the squared distance, for as long as they shrink its gradient.
+// The searches before it stop once a step is below the snap tolerance, which leaves the foot
+// where the distance is flat along the geometry; these steps put it on the stationary point to
+// rounding. A parameter on an end of its range whose gradient points out of the range is held
+// there (the foot is stationary along the border), the others move.
+namespace qel_detail {
+namespace dist {
+
+// The stationarity data at one set of N parameters: r is minus the gradient of half the squared
+// distance (so that H^-1 r is the Newton step), H its Hessian, scale the length of the
+// derivative of the point(s) along each parameter and size a length of the scene (for the
+// rounding level of the positions).
+template <int N>
+struct Stationarity {
+    double r[N];
+    double H[N][N];
+    double scale[N];
+    double size;
+};
+
+// Whether parameter x on its range is held by the sign of its descent r.
+inline bool heldByRange(double x, double r, QEL_Interval const& range)
+{
+    return (x <= range.getMin() && r < 0.0) || (x >= range.getMax() && r > 0.0);
+}
+
+// The length of the gradient along the parameters that are not held, in units of length.
+template <int N>
+double freeResidual(double const (&x)[N], Stationarity<N> const& s, QEL_Interval const* ranges, bool (&held)[N])
+{
+    double sum = 0.0, top = 0.0;
+    for (int i = 0; i < N; ++i)
+        top = s.scale[i] > top ? s.scale[i] : top;
+    for (int i = 0; i < N; ++i) {
+        // A parameter whose derivative vanishes (a pole) does not move the point.
+        held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top);
+        if (!held[i] && s.scale[i] > 0.0) {
+            const double g = s.r[i] / s.scale[i];
+            sum += g * g;
+        }
+    }
+    return std::sqrt(sum);
+}
+
+// Solves the free block of H dx = r by Cholesky; false when that block is not positive definite
+// (no minimum to step to). Held parameters get dx = 0.
+template <int N>
+bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
+{
+    int idx[N];
+    int m = 0;
+    for (int i = 0; i < N; ++i) {
+        dx[i] = 0.0;
+        if (!held[i])
+            idx[m++] = i;
+    }
+    if (m == 0)
+        return false;
+    double L[N][N] = {};
+    for (int a = 0; a < m; ++a) {
+        for (int b = 0; b <= a; ++b) {
+            double sum = s.H[idx[a]][idx[b]];
+            for (int k = 0; k < b; ++k)
+                sum -= L[a][k] * L[b][k];
+            if (a == b) {
+                if (!(sum > 0.0) || !std::isfinite(sum))
+                    return false;
+                L[a][a] = std::sqrt(sum);
+            } else {
+                L[a][b] = sum / L[b][b];
+            }
+        }
+    }
+    double y[N];
+    for (int a = 0; a < m; ++a) {
+        double sum = s.r[idx[a]];
+        for (int k = 0; k < a; ++k)
+            sum -= L[a][k] * y[k];
+        y[a] = sum / L[a][a];
+    }
+    for (int a = m - 1; a >= 0; --a) {
+        double sum = y[a];
+        for (int k = a + 1; k < m; ++k)
+            sum -= L[k][a] * dx[idx[k]];
+        dx[idx[a]] = sum / L[a][a];
+    }
+    for (int i = 0; i < N; ++i)
+        if (!std::isfinite(dx[i]))
+            return false;
+    return true;
+}
+
+// Runs the Newton steps from the parameters x with their data s (already evaluated there).
+// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
+// trial data, false when it cannot; accept() makes the trial slot the current one. A step
+// whose foot movement is below the rounding level of the scene is not taken.
+template <int N, class Eval, class Accept>
+void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
+                      Accept const& accept, int maxSteps = 8)
+{
+    bool held[N];
+    double residual = freeResidual(x, s, ranges, held);
+    for (int k = 0; k < maxSteps && residual > 0.0; ++k) {
+        double dx[N];
+        if (!freeNewtonStep(s, held, dx))
+            return;
+        double moved = 0.0;
+        double next[N];
+        for (int i = 0; i < N; ++i) {
+            next[i] = x[i] + dx[i];
+            ranges[i].ropeValue(next[i]);
+            moved += std::fabs(next[i] - x[i]) * s.scale[i];
+        }
+        if (!(moved > 1e-13 * s.size))
+            return;
+        Stationarity<N> t;
+        if (!eval(next, t))
+            return;
+        bool heldNext[N];
+        const double r = freeResidual(next, t, ranges, heldNext);
+        if (!(r < residual))
+            return;
+        accept();
+        for (int i = 0; i < N; ++i) {
+            x[i] = next[i];
+            held[i] = heldNext[i];
+        }
+        s = t;
+        residual = r;
+    }
+}
+
+} // namespace dist
+} // namespace qel_detail
