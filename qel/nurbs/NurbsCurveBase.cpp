@@ -1,6 +1,7 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include "qel/math/BoundingBox.h"
+#include "qel/nurbs/BezierPieces.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Transformation1d.h"
 #include "qel/math/Transformation2d.h"
@@ -23,6 +24,7 @@ QEL_NurbsCurveBase::QEL_NurbsCurveBase(size_t dimension)
       m_cpCapacity(0),
       m_cp(nullptr),
       m_cache(nullptr),
+      m_pieces(nullptr),
       m_knots(),
       m_scratchCapacity{0, 0, 0, 0},
       m_scratch{nullptr, nullptr, nullptr, nullptr},
@@ -64,6 +66,8 @@ void QEL_NurbsCurveBase::clear()
     m_cpCapacity = 0;
     delete m_cache;
     m_cache = nullptr;
+    delete m_pieces;
+    m_pieces = nullptr;
     for (size_t b = 0; b < SCRATCH_BUFFERS; ++b) {
         std::free(m_scratch[b]);
         m_scratch[b] = nullptr;
@@ -171,6 +175,9 @@ bool QEL_NurbsCurveBase::hasPointStorage() const
 
 double* QEL_NurbsCurveBase::getCP(size_t i)
 {
+    // The caller may write through the pointer: the Bezier form cannot tell.
+    if (m_pieces)
+        m_pieces->ready = false;
     return hasPointStorage() && i < getControlPointCount() ? m_cp + i * m_stride : nullptr;
 }
 
@@ -349,4 +356,6 @@ void QEL_NurbsCurveBase::resetDerivativeCache() const
 {
     if (m_cache)
         m_cache->reset();
+    if (m_pieces)
+        m_pieces->ready = false;
 }

@@ -331,21 +331,44 @@ void slideAlongBorder(QEL_3dPoint const& P, QEL_Surface3d const& surface, Surfac
     f.uv[freeDir] = g.t;
 }
 
-// The Bezier stage over the sampled box for NURBS surfaces: a nearer foot replaces f.
-void globalStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U,
-                 QEL_Interval const& V, SurfaceFoot& f)
+// The Bezier search over the ranges for NURBS surfaces: a nearer foot replaces f. False when the
+// surface has no Bezier form (f is then untouched).
+bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                 SurfaceFoot& f)
 {
     const QEL_NurbsSurface3d_ptr nurbs(surface);
-    if (nurbs.IsNull() || !isFinitePoint(P) || !f.found)
-        return;
-    double best = f.dist;
-    bezierSurfaceSearch(nurbs->base(), coordinates(P), U, V, best,
-                        [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv) {
-                            const SurfaceFoot g = localSurfaceFoot(P, *surface, QEL_2dPoint(su, sv), lu, lv);
-                            if (g.found && g.dist < f.dist)
-                                f = g;
-                            return g.found ? g.dist : HUGE_VAL;
-                        });
+    QEL_BezierPatches const* patches = nurbs.IsValid() ? nurbs->base().getBezierPatches() : nullptr;
+    if (!patches || !isFinitePoint(P))
+        return false;
+    double best = f.found ? f.dist : HUGE_VAL;
+    const bool searched = bezierSurfaceSearch(*patches, coordinates(P), U, V, best,
+                                              [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv) {
+                                                  const SurfaceFoot g =
+                                                      localSurfaceFoot(P, *surface, QEL_2dPoint(su, sv), lu, lv);
+                                                  if (g.found && (!f.found || g.dist < f.dist))
+                                                      f = g;
+                                                  return g.found ? g.dist : HUGE_VAL;
+                                              });
+    if (!searched || !f.found)
+        return false;
+    // Held at a patch border inside the domain: the search goes on in the G1 ranges from there.
+    auto onInnerBorder = [&](std::vector<double> const& ends, size_t dir) {
+        if (f.side[dir] != QEL_CURVE_BOTH_ENDS)
+            return false;
+        for (double e : ends)
+            if (f.uv[dir] == e)
+                return true;
+        return false;
+    };
+    if (onInnerBorder(patches->uRanges, 0) || onInnerBorder(patches->vRanges, 1)) {
+        QEL_Interval G, H;
+        const SurfaceFoot g = localForm(P, surface, f.uv, G, H);
+        if (g.found && g.dist < f.dist)
+            f = g;
+    }
+    // A foot on a border is stationary along it.
+    slideAlongBorder(P, *surface, f);
+    return true;
 }
 
 SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,
@@ -375,7 +398,7 @@ SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, 
         }
     }
     slideAlongBorder(P, *surface, f);
-    globalStage(P, surface, QEL_Interval(u[0], u[u.size() - 1]), QEL_Interval(v[0], v[v.size() - 1]), f);
+    bezierStage(P, surface, QEL_Interval(u[0], u[u.size() - 1]), QEL_Interval(v[0], v[v.size() - 1]), f);
     return f;
 }
 
@@ -383,6 +406,10 @@ SurfaceFoot globalForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface)
 {
     if (!usable(surface))
         return SurfaceFoot();
+    // NURBS surfaces are searched over their Bezier form alone.
+    SurfaceFoot f;
+    if (bezierStage(P, surface, surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V), f))
+        return f;
     QEL_ListOfDouble u, v;
     MatrixOfQEL_3dPoint net;
     const size_t n = QEL_ConstructionUtils::MinSize;

@@ -1,33 +1,45 @@
 #pragma once
 
 #include "qel/math/Interval.h"
-#include "qel/nurbs/KnotVector.h"
-#include "qel/nurbs/NurbsCurveBase.h"
-#include "qel/nurbs/NurbsSurfaceBase.h"
+#include "qel/nurbs/BezierPieces.h"
+#include "qel/utils/detail/FootSearch.h"
 
 #include <cmath>
 #include <cstddef>
-#include <vector>
+#include <utility>
 
-// The second stage of the global closest-point searches on NURBS curves and surfaces: after the
-// sampled road has found a foot at distance best, every Bezier span (patch) of the range is
-// ruled out when the box of its control points lies at least best away (the piece lies in their
-// convex hull), else halved until it is small enough for a local search of its own. So no piece
-// that could hold a nearer point is left unsearched.
+// The global closest-point searches on NURBS curves and surfaces over their Bezier form (kept by
+// the object): every span (patch) is ruled out when the box of its Bezier points lies at least
+// the best distance found away (the piece lies in their convex hull), the one with the nearest
+// box is searched first, and a piece that is not ruled out is halved until it is small enough
+// for a local search of its own. On curves a piece is also settled by the signs of the Bernstein
+// coefficients of the distance's derivative: none or one sign change means no or one stationary
+// point in it. So no piece that could hold a nearer point is left unsearched.
 namespace qel_detail {
 namespace dist {
 
-// Halving depth per direction below which a piece goes to a local search.
-constexpr int BEZIER_LEAF_DEPTH_CURVE = 4;
+// Halving depth below which a piece goes to a local search (per direction on surfaces).
+constexpr int BEZIER_LEAF_DEPTH_CURVE = 6;
 constexpr int BEZIER_LEAF_DEPTH_SURFACE = 3;
 
 // A piece is ruled out when its box is this close to the best distance (relative).
 inline bool ruledOut(double lowerBound, double best) { return lowerBound >= best * (1.0 - 1e-12); }
 
-// Distance from p (dimension doubles) to the box of count homogeneous points of the given stride
-// (weight last when rational). Unset for a point that is not finite.
-inline double boxDistance(double const* p, size_t dimension, double const* points, size_t count, size_t stride,
-                          bool rational)
+// Distance from p (dimension doubles) to the box of lows then highs.
+inline double boxDistance(double const* p, size_t dimension, double const* box)
+{
+    double sum = 0.0;
+    for (size_t c = 0; c < dimension; ++c) {
+        const double gap = p[c] < box[c] ? box[c] - p[c] : (p[c] > box[dimension + c] ? p[c] - box[dimension + c] : 0.0);
+        sum += gap * gap;
+    }
+    return std::sqrt(sum);
+}
+
+// Distance from p to the box of count homogeneous points of the given stride (weight last when
+// rational).
+inline double pointsBoxDistance(double const* p, size_t dimension, double const* points, size_t count, size_t stride,
+                                bool rational)
 {
     double sum = 0.0;
     for (size_t c = 0; c < dimension; ++c) {
@@ -65,34 +77,6 @@ inline size_t nearestPoint(double const* p, size_t dimension, double const* poin
     return best;
 }
 
-// The Bezier points of stored span s (knots k[s-1] .. k[s]) from the p + 1 B-spline points
-// in[i * inStride] (stride doubles each), written to out[i * outStride], by evaluating the
-// blossom at (a, .., a, b, .., b) with de Boor's scheme.
-inline void bezierOfSpan(QEL_KnotVector const& knots, size_t s, double const* const* in, double* out,
-                         size_t outStride, size_t stride, double* work)
-{
-    const size_t p = knots.getDegree();
-    double const* k = knots.getKnot(0);
-    const double a = k[s - 1], b = k[s];
-    for (size_t j = 0; j <= p; ++j) {
-        for (size_t i = 0; i <= p; ++i)
-            for (size_t c = 0; c < stride; ++c)
-                work[i * stride + c] = in[i][c];
-        for (size_t r = 1; r <= p; ++r) {
-            const double x = r <= p - j ? a : b;
-            for (size_t i = p; i >= r; --i) {
-                const double lo = k[s - p + i - 1];
-                const double hi = k[s + i - r];
-                const double alpha = hi > lo ? (x - lo) / (hi - lo) : 0.0;
-                for (size_t c = 0; c < stride; ++c)
-                    work[i * stride + c] = (1.0 - alpha) * work[(i - 1) * stride + c] + alpha * work[i * stride + c];
-            }
-        }
-        for (size_t c = 0; c < stride; ++c)
-            out[j * outStride + c] = work[p * stride + c];
-    }
-}
-
 // de Casteljau split of the p + 1 points P[i * step] (stride doubles) at u: the lower half into
 // L, the upper into U (same layout); P may be L or U.
 inline void splitBezier(double const* P, size_t step, size_t p, size_t stride, double u, double* L, double* U,
@@ -112,236 +96,351 @@ inline void splitBezier(double const* P, size_t step, size_t p, size_t stride, d
     }
 }
 
-// Whether count stored points hold finite coordinates and positive weights.
-inline bool soundPoints(double const* const* points, size_t count, size_t stride, bool rational)
+// Binomial coefficients C(n, 0..n) into row.
+inline void binomialRow(size_t n, double* row)
 {
-    for (size_t i = 0; i < count; ++i) {
-        if (!points[i])
-            return false;
-        for (size_t c = 0; c < stride; ++c)
-            if (!std::isfinite(points[i][c]))
-                return false;
-        if (rational && !(points[i][stride - 1] > 0.0))
-            return false;
-    }
-    return true;
+    row[0] = 1.0;
+    for (size_t k = 1; k <= n; ++k)
+        row[k] = row[k - 1] * static_cast<double>(n - k + 1) / static_cast<double>(k);
 }
 
-// Runs local(lo, hi, start) -> distance on every piece of the curve over range that the bound
-// cannot rule out against best; best follows the local results.
-template <class Local>
-void bezierCurveSearch(QEL_NurbsCurveBase const& curve, double const* p, QEL_Interval const& range, double& best,
-                       Local const& local)
+// The number of sign changes of the Bernstein coefficients of the derivative of half the squared
+// distance from p along the Bezier piece P (p + 1 points of the given stride), zeros skipped: its
+// number of stationary points in the open piece is at most that and of the same parity. -1 when
+// the degree is too high for the fixed buffers. root receives where the coefficients' polygon
+// crosses zero at the first change (a fraction of the piece), a start for Newton.
+inline int stationarySignChanges(double const* p, size_t dimension, double const* P, size_t deg, size_t stride,
+                                 bool rational, double& root)
 {
-    QEL_KnotVector const& knots = curve.getKnotVector();
-    const size_t deg = knots.getDegree();
-    const size_t n = knots.getControlPointCount();
-    const size_t dim = curve.getDimension();
-    const bool rational = curve.isRational();
-    const size_t stride = dim + (rational ? 1 : 0);
+    constexpr size_t MAX = 16;
+    if (deg < 1 || deg > MAX || dimension > 3)
+        return -1;
+    // x = A - p w (degree deg) and y = the derivative's numerator (A' w - A w' for rational
+    // pieces, A' otherwise), then g = x . y.
+    double x[MAX + 1][3], y[2 * MAX][3];
+    double w[MAX + 1];
+    for (size_t i = 0; i <= deg; ++i) {
+        w[i] = rational ? P[i * stride + dimension] : 1.0;
+        for (size_t c = 0; c < dimension; ++c)
+            x[i][c] = P[i * stride + c] - p[c] * w[i];
+    }
+    double cm[2 * MAX + 1], cn[2 * MAX + 1], ck[3 * MAX + 1];
+    size_t ny;
+    if (!rational) {
+        ny = deg - 1;
+        for (size_t j = 0; j < deg; ++j)
+            for (size_t c = 0; c < dimension; ++c)
+                y[j][c] = P[(j + 1) * stride + c] - P[j * stride + c];
+    } else {
+        // A' w has the derivative's points of degree deg - 1 times w of degree deg.
+        ny = 2 * deg - 1;
+        binomialRow(deg - 1, cm);
+        binomialRow(deg, cn);
+        binomialRow(ny, ck);
+        for (size_t k = 0; k <= ny; ++k)
+            for (size_t c = 0; c < dimension; ++c)
+                y[k][c] = 0.0;
+        for (size_t i = 0; i < deg; ++i)
+            for (size_t j = 0; j <= deg; ++j) {
+                const double f = cm[i] * cn[j] / ck[i + j];
+                const double dw = w[i + 1] - w[i];
+                for (size_t c = 0; c < dimension; ++c) {
+                    const double dA = P[(i + 1) * stride + c] - P[i * stride + c];
+                    const double A = P[j * stride + c];
+                    y[i + j][c] += f * (dA * w[j] - A * dw);
+                }
+            }
+    }
+    const size_t ng = deg + ny;
+    binomialRow(deg, cm);
+    binomialRow(ny, cn);
+    binomialRow(ng, ck);
+    int changes = 0, sign = 0;
+    double previous = 0.0;
+    size_t at = 0;
+    for (size_t k = 0; k <= ng; ++k) {
+        double g = 0.0;
+        const size_t lo = k > ny ? k - ny : 0, hi = k < deg ? k : deg;
+        for (size_t i = lo; i <= hi; ++i) {
+            double dot = 0.0;
+            for (size_t c = 0; c < dimension; ++c)
+                dot += x[i][c] * y[k - i][c];
+            g += cm[i] * cn[k - i] * dot;
+        }
+        const int s = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
+        if (s != 0) {
+            if (sign != 0 && s != sign && changes++ == 0)
+                root = (static_cast<double>(at) + (static_cast<double>(k - at) * previous) / (previous - g)) /
+                       static_cast<double>(ng);
+            sign = s;
+            previous = g;
+            at = k;
+        }
+    }
+    return changes;
+}
+
+// Runs local(lo, hi, start, t) -> distance (t the foot's parameter) on every piece of the curve
+// over range that the bounds cannot rule out against best; best and bestT follow the local
+// results. False when the pieces do not cover the range (nothing was searched).
+template <class Local>
+bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval const& range, double& best,
+                       double& bestT, Local const& local)
+{
+    const size_t deg = B.degree, dim = B.dimension, stride = B.stride, order = deg + 1;
+    const size_t piece = order * stride;
     const double lo = range.getMin(), hi = range.getMax();
-    if (deg < 1 || deg > QEL_KnotVector::MAX_DEGREE || n <= deg || !knots.getKnot(0) || !(lo < hi) ||
-        !(best < HUGE_VAL))
-        return;
-    const size_t piece = (deg + 1) * stride;
-    std::vector<double const*> local_(deg + 1);
-    std::vector<double> work(piece), pool, spline(piece), scrap(piece);
+    if (B.count == 0 || !(lo <= hi))
+        return false;
+    // Scratch: a work row, two clip buffers and a stack of pieces.
+    const size_t slots = 2 * BEZIER_LEAF_DEPTH_CURVE + 4;
+    if (B.scratch.size() < (slots + 3) * piece)
+        B.scratch.resize((slots + 3) * piece);
+    double* work = B.scratch.data();
+    double* clip = work + piece;
+    double* scrap = clip + piece;
+    double* pool = scrap + piece;
     struct Piece {
-        size_t offset;
         double a, b;
         int depth;
     };
-    std::vector<Piece> stack;
-    double const* k = knots.getKnot(0);
-    for (size_t s = deg; s < n; ++s) {
-        const double a = k[s - 1], b = k[s];
-        if (!(b > a) || b <= lo || a >= hi)
-            continue;
-        for (size_t i = 0; i <= deg; ++i)
-            local_[i] = curve.getCP(s - deg + i);
-        if (!soundPoints(local_.data(), deg + 1, stride, rational))
+    Piece stack[2 * BEZIER_LEAF_DEPTH_CURVE + 4];
+    bool stationary = false;
+    auto searchPiece = [&](size_t k) {
+        double a = B.ranges[2 * k], b = B.ranges[2 * k + 1];
+        if (b <= lo || a >= hi)
             return;
-        for (size_t i = 0; i <= deg; ++i)
-            for (size_t c = 0; c < stride; ++c)
-                spline[i * stride + c] = local_[i][c];
-        if (ruledOut(boxDistance(p, dim, spline.data(), deg + 1, stride, rational), best))
-            continue;
-        pool.assign(piece, 0.0);
-        bezierOfSpan(knots, s, local_.data(), pool.data(), stride, stride, work.data());
+        if (ruledOut(boxDistance(p, dim, B.boxes.data() + 2 * dim * k), best))
+            return;
+        double const* src = B.points.data() + k * piece;
+        for (size_t i = 0; i < piece; ++i)
+            pool[i] = src[i];
         // Clip to the range.
-        double pa = a, pb = b;
-        if (lo > pa) {
-            splitBezier(pool.data(), stride, deg, stride, (lo - pa) / (pb - pa), scrap.data(), pool.data(), work.data());
-            pa = lo;
+        if (lo > a) {
+            splitBezier(pool, stride, deg, stride, (lo - a) / (b - a), scrap, pool, work);
+            a = lo;
         }
-        if (hi < pb) {
-            splitBezier(pool.data(), stride, deg, stride, (hi - pa) / (pb - pa), pool.data(), scrap.data(), work.data());
-            pb = hi;
+        if (hi < b) {
+            splitBezier(pool, stride, deg, stride, (hi - a) / (b - a), pool, scrap, work);
+            b = hi;
         }
-        stack.clear();
-        stack.push_back({0, pa, pb, 0});
-        while (!stack.empty()) {
-            const Piece top = stack.back();
-            stack.pop_back();
-            double const* P = pool.data() + top.offset;
-            if (ruledOut(boxDistance(p, dim, P, deg + 1, stride, rational), best))
+        int top = 0;
+        stack[top++] = {a, b, 0};
+        while (top > 0) {
+            const Piece cur = stack[--top];
+            double* P = pool + static_cast<size_t>(top) * piece;
+            if (ruledOut(pointsBoxDistance(p, dim, P, order, stride, B.rational), best))
                 continue;
-            if (top.depth >= BEZIER_LEAF_DEPTH_CURVE || deg == 1) {
-                const size_t i = nearestPoint(p, dim, P, deg + 1, stride, rational);
-                const double start = top.a + (top.b - top.a) * static_cast<double>(i) / static_cast<double>(deg);
-                const double d = local(top.a, top.b, start);
-                if (d < best)
-                    best = d;
+            double root = 0.5;
+            const int changes = stationarySignChanges(p, dim, P, deg, stride, B.rational, root);
+            double start = QEL_UNSET;
+            if (changes == 0) {
+                // Monotone: its nearest point is an end, a curve point.
+                double d0 = 0.0, d1 = 0.0;
+                double const* e0 = P;
+                double const* e1 = P + deg * stride;
+                for (size_t c = 0; c < dim; ++c) {
+                    const double x0 = (B.rational ? e0[c] / e0[dim] : e0[c]) - p[c];
+                    const double x1 = (B.rational ? e1[c] / e1[dim] : e1[c]) - p[c];
+                    d0 += x0 * x0;
+                    d1 += x1 * x1;
+                }
+                const double d = std::sqrt(d0 < d1 ? d0 : d1);
+                if (ruledOut(d, best) || (bestT == (d0 < d1 ? cur.a : cur.b)))
+                    continue;
+                start = d0 < d1 ? cur.a : cur.b;
+            } else if (changes == 1 && stationary && bestT > cur.a && bestT < cur.b) {
+                // Its only stationary point is the foot found.
+                continue;
+            } else if (changes == 1) {
+                start = cur.a + (cur.b - cur.a) * root;
+            } else if (changes != 1 && cur.depth < BEZIER_LEAF_DEPTH_CURVE && deg > 1) {
+                double* L = P;
+                double* U = P + piece;
+                for (size_t i = 0; i < piece; ++i)
+                    clip[i] = P[i];
+                splitBezier(clip, stride, deg, stride, 0.5, L, U, work);
+                const double mid = 0.5 * (cur.a + cur.b);
+                const double dl = pointsBoxDistance(p, dim, L, order, stride, B.rational);
+                const double du = pointsBoxDistance(p, dim, U, order, stride, B.rational);
+                // The nearer half goes on top, so that its result can rule out the other.
+                if (dl <= du) {
+                    for (size_t i = 0; i < piece; ++i)
+                        std::swap(L[i], U[i]);
+                    stack[top++] = {mid, cur.b, cur.depth + 1};
+                    stack[top++] = {cur.a, mid, cur.depth + 1};
+                } else {
+                    stack[top++] = {cur.a, mid, cur.depth + 1};
+                    stack[top++] = {mid, cur.b, cur.depth + 1};
+                }
                 continue;
             }
-            const size_t lower = pool.size(), upper = lower + piece;
-            pool.resize(upper + piece);
-            P = pool.data() + top.offset;
-            splitBezier(P, stride, deg, stride, 0.5, pool.data() + lower, pool.data() + upper, work.data());
-            const double mid = 0.5 * (top.a + top.b);
-            const double dl = boxDistance(p, dim, pool.data() + lower, deg + 1, stride, rational);
-            const double du = boxDistance(p, dim, pool.data() + upper, deg + 1, stride, rational);
-            // The nearer half goes first, so that its result can rule out the other.
-            const Piece pl{lower, top.a, mid, top.depth + 1}, pu{upper, mid, top.b, top.depth + 1};
-            stack.push_back(dl <= du ? pu : pl);
-            stack.push_back(dl <= du ? pl : pu);
+            if (!isFinite(start)) {
+                const size_t i = nearestPoint(p, dim, P, order, stride, B.rational);
+                start = cur.a + (cur.b - cur.a) * static_cast<double>(i) / static_cast<double>(deg);
+            }
+            double t = QEL_UNSET;
+            const double d = local(cur.a, cur.b, start, t);
+            if (d < best) {
+                best = d;
+                bestT = t;
+                // Not held at an end of its piece.
+                stationary = t > cur.a && t < cur.b;
+            }
+        }
+    };
+    // The piece with the nearest box first, then the others in order.
+    size_t first = 0;
+    double nearest = HUGE_VAL;
+    for (size_t k = 0; k < B.count; ++k) {
+        if (B.ranges[2 * k + 1] <= lo || B.ranges[2 * k] >= hi)
+            continue;
+        const double d = boxDistance(p, dim, B.boxes.data() + 2 * dim * k);
+        if (d < nearest) {
+            nearest = d;
+            first = k;
         }
     }
+    if (!(nearest < HUGE_VAL))
+        return false;
+    searchPiece(first);
+    for (size_t k = 0; k < B.count; ++k)
+        if (k != first)
+            searchPiece(k);
+    return true;
 }
 
-// The same for surfaces: local(uRange, vRange, start) -> distance on every patch piece over
-// the ranges that the bound cannot rule out.
+// The same for surfaces: local(uRange, vRange, u, v) -> distance on every patch piece over the
+// ranges that the bound cannot rule out.
 template <class Local>
-void bezierSurfaceSearch(QEL_NurbsSurfaceBase const& surface, double const* p, QEL_Interval const& uRange,
+bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interval const& uRange,
                          QEL_Interval const& vRange, double& best, Local const& local)
 {
-    QEL_KnotVector const& ku = surface.getKnotVector(QEL_PARAM_U);
-    QEL_KnotVector const& kv = surface.getKnotVector(QEL_PARAM_V);
-    const size_t pu = ku.getDegree(), pv = kv.getDegree();
-    const size_t nu = ku.getControlPointCount(), nv = kv.getControlPointCount();
-    const size_t dim = surface.getDimension();
-    const bool rational = surface.isRational();
-    const size_t stride = dim + (rational ? 1 : 0);
+    const size_t pu = B.degreeU, pv = B.degreeV, dim = B.dimension, stride = B.stride;
     const double ulo = uRange.getMin(), uhi = uRange.getMax(), vlo = vRange.getMin(), vhi = vRange.getMax();
-    if (pu < 1 || pv < 1 || pu > QEL_KnotVector::MAX_DEGREE || pv > QEL_KnotVector::MAX_DEGREE || nu <= pu ||
-        nv <= pv || !ku.getKnot(0) || !kv.getKnot(0) || !(ulo < uhi) || !(vlo < vhi) || !(best < HUGE_VAL))
-        return;
+    if (B.countU == 0 || B.countV == 0 || !(ulo <= uhi) || !(vlo <= vhi))
+        return false;
     // A patch: (pu + 1) rows of (pv + 1) points, row i along v.
     const size_t count = (pu + 1) * (pv + 1);
     const size_t piece = count * stride;
     const size_t wmax = (pu > pv ? pu : pv) + 1;
-    std::vector<double const*> rows(wmax);
-    std::vector<double> work(wmax * stride), patch(piece),
-        spline(piece), pool;
+    constexpr int LEAF = 2 * BEZIER_LEAF_DEPTH_SURFACE;
+    const size_t slots = LEAF + 3;
+    if (B.scratch.size() < wmax * stride + (slots + 2) * piece)
+        B.scratch.resize(wmax * stride + (slots + 2) * piece);
+    double* work = B.scratch.data();
+    double* clip = work + wmax * stride;
+    double* scrap = clip + piece;
+    double* pool = scrap + piece;
     struct Piece {
-        size_t offset;
         QEL_Interval u, v;
         int depth;
     };
-    std::vector<Piece> stack;
-    double const* ukn = ku.getKnot(0);
-    double const* vkn = kv.getKnot(0);
+    Piece stack[LEAF + 3];
     // Splits the patch at src in direction u (dir 0) or v into lower and upper at w.
     auto split = [&](double const* src, double* lower, double* upper, int dir, double w) {
         if (dir == 0) {
             for (size_t j = 0; j <= pv; ++j)
                 splitBezier(src + j * stride, (pv + 1) * stride, pu, stride, w, lower + j * stride, upper + j * stride,
-                            work.data());
+                            work);
         } else {
             for (size_t i = 0; i <= pu; ++i)
                 splitBezier(src + i * (pv + 1) * stride, stride, pv, stride, w, lower + i * (pv + 1) * stride,
-                            upper + i * (pv + 1) * stride, work.data());
+                            upper + i * (pv + 1) * stride, work);
         }
     };
-    std::vector<double> scrap(piece);
-    for (size_t su = pu; su < nu; ++su) {
-        const double ua = ukn[su - 1], ub = ukn[su];
-        if (!(ub > ua) || ub <= ulo || ua >= uhi)
-            continue;
-        for (size_t sv = pv; sv < nv; ++sv) {
-            const double va = vkn[sv - 1], vb = vkn[sv];
-            if (!(vb > va) || vb <= vlo || va >= vhi)
+    auto searchPatch = [&](size_t i, size_t j) {
+        QEL_Interval U(B.uRanges[2 * i], B.uRanges[2 * i + 1]), V(B.vRanges[2 * j], B.vRanges[2 * j + 1]);
+        if (U[1] <= ulo || U[0] >= uhi || V[1] <= vlo || V[0] >= vhi)
+            return;
+        const size_t k = i * B.countV + j;
+        if (ruledOut(boxDistance(p, dim, B.boxes.data() + 2 * dim * k), best))
+            return;
+        double const* src = B.points.data() + k * piece;
+        for (size_t c = 0; c < piece; ++c)
+            pool[c] = src[c];
+        // Clip to the ranges.
+        if (ulo > U[0]) {
+            split(pool, scrap, pool, 0, (ulo - U[0]) / (U[1] - U[0]));
+            U[0] = ulo;
+        }
+        if (uhi < U[1]) {
+            split(pool, pool, scrap, 0, (uhi - U[0]) / (U[1] - U[0]));
+            U[1] = uhi;
+        }
+        if (vlo > V[0]) {
+            split(pool, scrap, pool, 1, (vlo - V[0]) / (V[1] - V[0]));
+            V[0] = vlo;
+        }
+        if (vhi < V[1]) {
+            split(pool, pool, scrap, 1, (vhi - V[0]) / (V[1] - V[0]));
+            V[1] = vhi;
+        }
+        int top = 0;
+        stack[top++] = {U, V, 0};
+        while (top > 0) {
+            const Piece cur = stack[--top];
+            double* P = pool + static_cast<size_t>(top) * piece;
+            if (ruledOut(pointsBoxDistance(p, dim, P, count, stride, B.rational), best))
                 continue;
-            bool sound = true;
-            for (size_t i = 0; i <= pu && sound; ++i)
-                for (size_t j = 0; j <= pv && sound; ++j) {
-                    double const* q = surface.getCP(su - pu + i, sv - pv + j);
-                    sound = soundPoints(&q, 1, stride, rational);
-                    for (size_t c = 0; sound && c < stride; ++c)
-                        spline[(i * (pv + 1) + j) * stride + c] = q[c];
-                }
-            if (!sound)
-                return;
-            if (ruledOut(boxDistance(p, dim, spline.data(), count, stride, rational), best))
+            if (cur.depth >= LEAF || (pu == 1 && pv == 1)) {
+                const size_t m = nearestPoint(p, dim, P, count, stride, B.rational);
+                const double fu = static_cast<double>(m / (pv + 1)) / static_cast<double>(pu);
+                const double fv = static_cast<double>(m % (pv + 1)) / static_cast<double>(pv);
+                const double d = local(cur.u, cur.v, cur.u.getValueAtBarycentricCoordinate(fu),
+                                       cur.v.getValueAtBarycentricCoordinate(fv));
+                if (d < best)
+                    best = d;
                 continue;
-            // Bezier form: along u for every v index, then along v for every u row.
-            for (size_t j = 0; j <= pv; ++j) {
-                for (size_t i = 0; i <= pu; ++i)
-                    rows[i] = spline.data() + (i * (pv + 1) + j) * stride;
-                bezierOfSpan(ku, su, rows.data(), patch.data() + j * stride, (pv + 1) * stride, stride, work.data());
             }
-            for (size_t i = 0; i <= pu; ++i) {
-                for (size_t j = 0; j <= pv; ++j)
-                    rows[j] = patch.data() + (i * (pv + 1) + j) * stride;
-                bezierOfSpan(kv, sv, rows.data(), scrap.data() + i * (pv + 1) * stride, stride, stride, work.data());
-            }
-            pool.assign(scrap.begin(), scrap.end());
-            QEL_Interval U(ua, ub), V(va, vb);
-            // Clip to the ranges.
-            if (ulo > U[0]) {
-                split(pool.data(), scrap.data(), pool.data(), 0, (ulo - U[0]) / (U[1] - U[0]));
-                U[0] = ulo;
-            }
-            if (uhi < U[1]) {
-                split(pool.data(), pool.data(), scrap.data(), 0, (uhi - U[0]) / (U[1] - U[0]));
-                U[1] = uhi;
-            }
-            if (vlo > V[0]) {
-                split(pool.data(), scrap.data(), pool.data(), 1, (vlo - V[0]) / (V[1] - V[0]));
-                V[0] = vlo;
-            }
-            if (vhi < V[1]) {
-                split(pool.data(), pool.data(), scrap.data(), 1, (vhi - V[0]) / (V[1] - V[0]));
-                V[1] = vhi;
-            }
-            stack.clear();
-            stack.push_back({0, U, V, 0});
-            while (!stack.empty()) {
-                const Piece top = stack.back();
-                stack.pop_back();
-                double const* P = pool.data() + top.offset;
-                if (ruledOut(boxDistance(p, dim, P, count, stride, rational), best))
-                    continue;
-                if (top.depth >= 2 * BEZIER_LEAF_DEPTH_SURFACE || (pu == 1 && pv == 1)) {
-                    const size_t m = nearestPoint(p, dim, P, count, stride, rational);
-                    const double fu = static_cast<double>(m / (pv + 1)) / static_cast<double>(pu);
-                    const double fv = static_cast<double>(m % (pv + 1)) / static_cast<double>(pv);
-                    QEL_Interval lu = top.u, lv = top.v;
-                    const double d = local(lu, lv, lu.getValueAtBarycentricCoordinate(fu),
-                                           lv.getValueAtBarycentricCoordinate(fv));
-                    if (d < best)
-                        best = d;
-                    continue;
-                }
-                // Halve u and v in turn.
-                const int dir = top.depth % 2;
-                const size_t lower = pool.size(), upper = lower + piece;
-                pool.resize(upper + piece);
-                P = pool.data() + top.offset;
-                split(P, pool.data() + lower, pool.data() + upper, dir, 0.5);
-                Piece pl{lower, top.u, top.v, top.depth + 1}, ph{upper, top.u, top.v, top.depth + 1};
-                QEL_Interval& l = dir == 0 ? pl.u : pl.v;
-                QEL_Interval& h = dir == 0 ? ph.u : ph.v;
-                const double mid = l.getMid();
-                l[1] = mid;
-                h[0] = mid;
-                const double dl = boxDistance(p, dim, pool.data() + lower, count, stride, rational);
-                const double dh = boxDistance(p, dim, pool.data() + upper, count, stride, rational);
-                stack.push_back(dl <= dh ? ph : pl);
-                stack.push_back(dl <= dh ? pl : ph);
+            // Halve u and v in turn.
+            const int dir = cur.depth % 2;
+            for (size_t c = 0; c < piece; ++c)
+                clip[c] = P[c];
+            double* L = P;
+            double* H = P + piece;
+            split(clip, L, H, dir, 0.5);
+            Piece pl{cur.u, cur.v, cur.depth + 1}, ph{cur.u, cur.v, cur.depth + 1};
+            QEL_Interval& l = dir == 0 ? pl.u : pl.v;
+            QEL_Interval& h = dir == 0 ? ph.u : ph.v;
+            const double mid = l.getMid();
+            l[1] = mid;
+            h[0] = mid;
+            const double dl = pointsBoxDistance(p, dim, L, count, stride, B.rational);
+            const double dh = pointsBoxDistance(p, dim, H, count, stride, B.rational);
+            if (dl <= dh) {
+                for (size_t c = 0; c < piece; ++c)
+                    std::swap(L[c], H[c]);
+                stack[top++] = ph;
+                stack[top++] = pl;
+            } else {
+                stack[top++] = pl;
+                stack[top++] = ph;
             }
         }
-    }
+    };
+    size_t firstI = 0, firstJ = 0;
+    double nearest = HUGE_VAL;
+    for (size_t i = 0; i < B.countU; ++i)
+        for (size_t j = 0; j < B.countV; ++j) {
+            if (B.uRanges[2 * i + 1] <= ulo || B.uRanges[2 * i] >= uhi || B.vRanges[2 * j + 1] <= vlo ||
+                B.vRanges[2 * j] >= vhi)
+                continue;
+            const double d = boxDistance(p, dim, B.boxes.data() + 2 * dim * (i * B.countV + j));
+            if (d < nearest) {
+                nearest = d;
+                firstI = i;
+                firstJ = j;
+            }
+        }
+    if (!(nearest < HUGE_VAL))
+        return false;
+    searchPatch(firstI, firstJ);
+    for (size_t i = 0; i < B.countU; ++i)
+        for (size_t j = 0; j < B.countV; ++j)
+            if (i != firstI || j != firstJ)
+                searchPatch(i, j);
+    return true;
 }
 
 } // namespace dist
