@@ -18,7 +18,7 @@ struct QEL_BezierPieces {
     // Piece k: parameters [ranges[2k], ranges[2k + 1]], degree + 1 points from
     // points[k * (degree + 1) * stride], box lows boxes[2k * dimension ..] then highs.
     std::vector<double> ranges, points, boxes;
-    mutable std::vector<double> scratch;
+    mutable std::vector<double> scratch, bounds;
 };
 
 // The same for a surface: countU x countV patches, patch (i, j) at index i * countV + j with

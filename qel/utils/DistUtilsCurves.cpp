@@ -188,14 +188,14 @@ void sampledForm(P const& point, CurvePtr const& curve, QEL_ListOfDouble const& 
 template <class CurvePtr, class P>
 void globalForm(P const& point, CurvePtr const& curve, P& foot, double* t, double* dist, QEL_CurveSide* side)
 {
-    if (!usable(curve)) {
-        writeFailure(foot, t, dist, side);
+    // NURBS kinds are searched over their Bezier form alone, which only a valid curve has.
+    Foot<P> f;
+    if (curve.IsValid() && bezierStage(point, curve, curve->getDomain(), f)) {
+        writeFoot(f, curve->getDomain(), foot, t, dist, side);
         return;
     }
-    // NURBS kinds are searched over their Bezier form alone.
-    Foot<P> f;
-    if (bezierStage(point, curve, curve->getDomain(), f)) {
-        writeFoot(f, curve->getDomain(), foot, t, dist, side);
+    if (!usable(curve)) {
+        writeFailure(foot, t, dist, side);
         return;
     }
     QEL_ListOfDouble parameters;

@@ -404,12 +404,13 @@ SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, 
 
 SurfaceFoot globalForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface)
 {
+    // NURBS surfaces are searched over their Bezier form alone, which only a valid surface has.
+    SurfaceFoot f;
+    if (surface.IsValid() &&
+        bezierStage(P, surface, surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V), f))
+        return f;
     if (!usable(surface))
         return SurfaceFoot();
-    // NURBS surfaces are searched over their Bezier form alone.
-    SurfaceFoot f;
-    if (bezierStage(P, surface, surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V), f))
-        return f;
     QEL_ListOfDouble u, v;
     MatrixOfQEL_3dPoint net;
     const size_t n = QEL_ConstructionUtils::MinSize;

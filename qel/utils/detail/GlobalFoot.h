@@ -96,25 +96,57 @@ inline void splitBezier(double const* P, size_t step, size_t p, size_t stride, d
     }
 }
 
-// Binomial coefficients C(n, 0..n) into row.
-inline void binomialRow(size_t n, double* row)
+// Pascal's triangle up to row 3 MAX_SIGN_DEGREE, made at compile time: the binomial coefficients
+// of the Bernstein products in the sign test.
+constexpr size_t MAX_SIGN_DEGREE = 16;
+struct PascalTriangle {
+    double row[3 * MAX_SIGN_DEGREE + 1][3 * MAX_SIGN_DEGREE + 1];
+};
+constexpr PascalTriangle makePascalTriangle()
 {
-    row[0] = 1.0;
-    for (size_t k = 1; k <= n; ++k)
-        row[k] = row[k - 1] * static_cast<double>(n - k + 1) / static_cast<double>(k);
+    PascalTriangle t{};
+    for (size_t n = 0; n <= 3 * MAX_SIGN_DEGREE; ++n)
+        for (size_t k = 0; k <= n; ++k)
+            t.row[n][k] = k == 0 || k == n ? 1.0 : t.row[n - 1][k - 1] + t.row[n - 1][k];
+    return t;
 }
+inline constexpr PascalTriangle PASCAL = makePascalTriangle();
+
+// The binomial rows of the products in the sign test of a piece of degree deg: the rational
+// numerator's (deg - 1 by deg into 2 deg - 1) and the derivative's (deg by ny into deg + ny).
+struct SignTestRows {
+    static constexpr size_t MAX = MAX_SIGN_DEGREE;
+    size_t deg = 0, ny = 0;
+    double const *a = nullptr, *b = nullptr, *c = nullptr, *m = nullptr, *n = nullptr, *k = nullptr;
+    bool usable = false;
+    SignTestRows(size_t degree, size_t dimension, bool rational)
+    {
+        if (degree < 1 || degree > MAX || dimension > 3)
+            return;
+        deg = degree;
+        ny = rational ? 2 * deg - 1 : deg - 1;
+        a = PASCAL.row[deg - 1];
+        b = PASCAL.row[deg];
+        c = PASCAL.row[2 * deg - 1];
+        m = PASCAL.row[deg];
+        n = PASCAL.row[ny];
+        k = PASCAL.row[deg + ny];
+        usable = true;
+    }
+};
 
 // The number of sign changes of the Bernstein coefficients of the derivative of half the squared
-// distance from p along the Bezier piece P (p + 1 points of the given stride), zeros skipped: its
-// number of stationary points in the open piece is at most that and of the same parity. -1 when
-// the degree is too high for the fixed buffers. root receives where the coefficients' polygon
-// crosses zero at the first change (a fraction of the piece), a start for Newton.
-inline int stationarySignChanges(double const* p, size_t dimension, double const* P, size_t deg, size_t stride,
-                                 bool rational, double& root)
+// distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
+// its number of stationary points in the open piece is at most that and of the same parity. -1
+// when the degree is too high for the fixed buffers. root receives where the coefficients'
+// polygon crosses zero at the first change (a fraction of the piece), a start for Newton.
+inline int stationarySignChanges(SignTestRows const& rows, double const* p, size_t dimension, double const* P,
+                                 size_t stride, bool rational, double& root)
 {
-    constexpr size_t MAX = 16;
-    if (deg < 1 || deg > MAX || dimension > 3)
+    constexpr size_t MAX = SignTestRows::MAX;
+    if (!rows.usable)
         return -1;
+    const size_t deg = rows.deg, ny = rows.ny;
     // x = A - p w (degree deg) and y = the derivative's numerator (A' w - A w' for rational
     // pieces, A' otherwise), then g = x . y.
     double x[MAX + 1][3], y[2 * MAX][3];
@@ -124,37 +156,25 @@ inline int stationarySignChanges(double const* p, size_t dimension, double const
         for (size_t c = 0; c < dimension; ++c)
             x[i][c] = P[i * stride + c] - p[c] * w[i];
     }
-    double cm[2 * MAX + 1], cn[2 * MAX + 1], ck[3 * MAX + 1];
-    size_t ny;
     if (!rational) {
-        ny = deg - 1;
         for (size_t j = 0; j < deg; ++j)
             for (size_t c = 0; c < dimension; ++c)
                 y[j][c] = P[(j + 1) * stride + c] - P[j * stride + c];
     } else {
-        // A' w has the derivative's points of degree deg - 1 times w of degree deg.
-        ny = 2 * deg - 1;
-        binomialRow(deg - 1, cm);
-        binomialRow(deg, cn);
-        binomialRow(ny, ck);
         for (size_t k = 0; k <= ny; ++k)
             for (size_t c = 0; c < dimension; ++c)
                 y[k][c] = 0.0;
         for (size_t i = 0; i < deg; ++i)
             for (size_t j = 0; j <= deg; ++j) {
-                const double f = cm[i] * cn[j] / ck[i + j];
+                const double f = rows.a[i] * rows.b[j] / rows.c[i + j];
                 const double dw = w[i + 1] - w[i];
                 for (size_t c = 0; c < dimension; ++c) {
                     const double dA = P[(i + 1) * stride + c] - P[i * stride + c];
-                    const double A = P[j * stride + c];
-                    y[i + j][c] += f * (dA * w[j] - A * dw);
+                    y[i + j][c] += f * (dA * w[j] - P[j * stride + c] * dw);
                 }
             }
     }
     const size_t ng = deg + ny;
-    binomialRow(deg, cm);
-    binomialRow(ny, cn);
-    binomialRow(ng, ck);
     int changes = 0, sign = 0;
     double previous = 0.0;
     size_t at = 0;
@@ -165,8 +185,9 @@ inline int stationarySignChanges(double const* p, size_t dimension, double const
             double dot = 0.0;
             for (size_t c = 0; c < dimension; ++c)
                 dot += x[i][c] * y[k - i][c];
-            g += cm[i] * cn[k - i] * dot;
+            g += rows.m[i] * rows.n[k - i] * dot;
         }
+        g /= rows.k[k];
         const int s = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
         if (s != 0) {
             if (sign != 0 && s != sign && changes++ == 0)
@@ -206,33 +227,35 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     };
     Piece stack[2 * BEZIER_LEAF_DEPTH_CURVE + 4];
     bool stationary = false;
-    auto searchPiece = [&](size_t k) {
+    const SignTestRows rows(deg, dim, B.rational);
+    auto searchPiece = [&](size_t k, double bound) {
         double a = B.ranges[2 * k], b = B.ranges[2 * k + 1];
-        if (b <= lo || a >= hi)
+        if (b <= lo || a >= hi || ruledOut(bound, best))
             return;
-        if (ruledOut(boxDistance(p, dim, B.boxes.data() + 2 * dim * k), best))
-            return;
-        double const* src = B.points.data() + k * piece;
-        for (size_t i = 0; i < piece; ++i)
-            pool[i] = src[i];
-        // Clip to the range.
-        if (lo > a) {
-            splitBezier(pool, stride, deg, stride, (lo - a) / (b - a), scrap, pool, work);
-            a = lo;
-        }
-        if (hi < b) {
-            splitBezier(pool, stride, deg, stride, (hi - a) / (b - a), pool, scrap, work);
-            b = hi;
+        // The span's own points until it is clipped or halved.
+        double const* own = B.points.data() + k * piece;
+        if (lo > a || hi < b) {
+            for (size_t i = 0; i < piece; ++i)
+                pool[i] = own[i];
+            own = nullptr;
+            if (lo > a) {
+                splitBezier(pool, stride, deg, stride, (lo - a) / (b - a), scrap, pool, work);
+                a = lo;
+            }
+            if (hi < b) {
+                splitBezier(pool, stride, deg, stride, (hi - a) / (b - a), pool, scrap, work);
+                b = hi;
+            }
         }
         int top = 0;
         stack[top++] = {a, b, 0};
         while (top > 0) {
             const Piece cur = stack[--top];
-            double* P = pool + static_cast<size_t>(top) * piece;
-            if (ruledOut(pointsBoxDistance(p, dim, P, order, stride, B.rational), best))
+            double const* P = own && top == 0 && cur.depth == 0 ? own : pool + static_cast<size_t>(top) * piece;
+            if (P != own && ruledOut(pointsBoxDistance(p, dim, P, order, stride, B.rational), best))
                 continue;
             double root = 0.5;
-            const int changes = stationarySignChanges(p, dim, P, deg, stride, B.rational, root);
+            const int changes = stationarySignChanges(rows, p, dim, P, stride, B.rational, root);
             double start = QEL_UNSET;
             if (changes == 0) {
                 // Monotone: its nearest point is an end, a curve point.
@@ -255,11 +278,14 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
             } else if (changes == 1) {
                 start = cur.a + (cur.b - cur.a) * root;
             } else if (changes != 1 && cur.depth < BEZIER_LEAF_DEPTH_CURVE && deg > 1) {
-                double* L = P;
-                double* U = P + piece;
-                for (size_t i = 0; i < piece; ++i)
-                    clip[i] = P[i];
-                splitBezier(clip, stride, deg, stride, 0.5, L, U, work);
+                double* L = pool + static_cast<size_t>(top) * piece;
+                double* U = L + piece;
+                if (P != own) {
+                    for (size_t i = 0; i < piece; ++i)
+                        clip[i] = P[i];
+                    P = clip;
+                }
+                splitBezier(P, stride, deg, stride, 0.5, L, U, work);
                 const double mid = 0.5 * (cur.a + cur.b);
                 const double dl = pointsBoxDistance(p, dim, L, order, stride, B.rational);
                 const double du = pointsBoxDistance(p, dim, U, order, stride, B.rational);
@@ -290,12 +316,16 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
         }
     };
     // The piece with the nearest box first, then the others in order.
+    if (B.bounds.size() < B.count)
+        B.bounds.resize(B.count);
     size_t first = 0;
     double nearest = HUGE_VAL;
     for (size_t k = 0; k < B.count; ++k) {
+        B.bounds[k] = HUGE_VAL;
         if (B.ranges[2 * k + 1] <= lo || B.ranges[2 * k] >= hi)
             continue;
         const double d = boxDistance(p, dim, B.boxes.data() + 2 * dim * k);
+        B.bounds[k] = d;
         if (d < nearest) {
             nearest = d;
             first = k;
@@ -303,10 +333,10 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     }
     if (!(nearest < HUGE_VAL))
         return false;
-    searchPiece(first);
+    searchPiece(first, nearest);
     for (size_t k = 0; k < B.count; ++k)
         if (k != first)
-            searchPiece(k);
+            searchPiece(k, B.bounds[k]);
     return true;
 }
 
