@@ -342,11 +342,13 @@ bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Int
         return false;
     double best = f.found ? f.dist : HUGE_VAL;
     const bool searched = bezierSurfaceSearch(*patches, coordinates(P), U, V, best,
-                                              [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv) {
+                                              [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv,
+                                                  QEL_2dPoint& uv) {
                                                   const SurfaceFoot g =
                                                       localSurfaceFoot(P, *surface, QEL_2dPoint(su, sv), lu, lv);
                                                   if (g.found && (!f.found || g.dist < f.dist))
                                                       f = g;
+                                                  uv = g.uv;
                                                   return g.found ? g.dist : HUGE_VAL;
                                               });
     if (!searched || !f.found)

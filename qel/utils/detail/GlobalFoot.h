@@ -340,8 +340,61 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     return true;
 }
 
-// The same for surfaces: local(uRange, vRange, u, v) -> distance on every patch piece over the
-// ranges that the bound cannot rule out.
+// Whether a polynomial patch piece (rows of the given stride along u of pv + 1 points) holds no
+// stationary point of the distance from p and no foot on the search border: a derivative of half
+// the squared distance, (S - p) . Su or (S - p) . Sv, bounded by interval arithmetic over the
+// boxes of the piece's points and of its hodograph, has one sign over the piece, and the edge it
+// descends to lies inside the ranges (so the neighbouring piece holds that edge).
+inline bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride,
+                                QEL_Interval const& u, QEL_Interval const& v, QEL_Interval const& uRange,
+                                QEL_Interval const& vRange)
+{
+    double xlo[3], xhi[3];
+    for (size_t c = 0; c < dim; ++c) {
+        xlo[c] = HUGE_VAL;
+        xhi[c] = -HUGE_VAL;
+    }
+    const size_t count = (pu + 1) * (pv + 1);
+    for (size_t k = 0; k < count; ++k)
+        for (size_t c = 0; c < dim; ++c) {
+            const double x = P[k * stride + c] - p[c];
+            xlo[c] = x < xlo[c] ? x : xlo[c];
+            xhi[c] = x > xhi[c] ? x : xhi[c];
+        }
+    for (int dir = 0; dir < 2; ++dir) {
+        const size_t n = dir == 0 ? pu : pv;
+        const size_t m = dir == 0 ? pv : pu;
+        double glo = 0.0, ghi = 0.0;
+        for (size_t c = 0; c < dim; ++c) {
+            double ylo = HUGE_VAL, yhi = -HUGE_VAL;
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = 0; j <= m; ++j) {
+                    const size_t a = dir == 0 ? i * (pv + 1) + j : j * (pv + 1) + i;
+                    const size_t b = dir == 0 ? a + (pv + 1) : a + 1;
+                    const double y = P[b * stride + c] - P[a * stride + c];
+                    ylo = y < ylo ? y : ylo;
+                    yhi = y > yhi ? y : yhi;
+                }
+            const double e[4] = {xlo[c] * ylo, xlo[c] * yhi, xhi[c] * ylo, xhi[c] * yhi};
+            double lo = e[0], hi = e[0];
+            for (double x : e) {
+                lo = x < lo ? x : lo;
+                hi = x > hi ? x : hi;
+            }
+            glo += lo;
+            ghi += hi;
+        }
+        QEL_Interval const& own = dir == 0 ? u : v;
+        QEL_Interval const& range = dir == 0 ? uRange : vRange;
+        if ((glo > 0.0 && own.getMin() > range.getMin()) || (ghi < 0.0 && own.getMax() < range.getMax()))
+            return true;
+    }
+    return false;
+}
+
+// The same for surfaces: local(uRange, vRange, u, v, uv) -> distance (uv the foot's parameters)
+// on every patch piece over the ranges that the bounds cannot rule out. A leaf is searched over
+// itself and its neighbours in the patch.
 template <class Local>
 bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interval const& uRange,
                          QEL_Interval const& vRange, double& best, Local const& local)
@@ -367,6 +420,8 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
         int depth;
     };
     Piece stack[LEAF + 3];
+    QEL_2dPoint bestUV = QEL_2dPoint::Unset;
+    bool stationary = false;
     // Splits the patch at src in direction u (dir 0) or v into lower and upper at w.
     auto split = [&](double const* src, double* lower, double* upper, int dir, double w) {
         if (dir == 0) {
@@ -411,16 +466,28 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
         while (top > 0) {
             const Piece cur = stack[--top];
             double* P = pool + static_cast<size_t>(top) * piece;
-            if (ruledOut(pointsBoxDistance(p, dim, P, count, stride, B.rational), best))
+            if (ruledOut(pointsBoxDistance(p, dim, P, count, stride, B.rational), best) ||
+                (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, cur.u, cur.v, uRange, vRange)))
                 continue;
             if (cur.depth >= LEAF || (pu == 1 && pv == 1)) {
+                // A stationary foot found from a neighbouring leaf settles this one.
+                if (stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1]))
+                    continue;
                 const size_t m = nearestPoint(p, dim, P, count, stride, B.rational);
                 const double fu = static_cast<double>(m / (pv + 1)) / static_cast<double>(pu);
                 const double fv = static_cast<double>(m % (pv + 1)) / static_cast<double>(pv);
-                const double d = local(cur.u, cur.v, cur.u.getValueAtBarycentricCoordinate(fu),
-                                       cur.v.getValueAtBarycentricCoordinate(fv));
-                if (d < best)
+                QEL_Interval lu(cur.u[0] - cur.u.getLength(), cur.u[1] + cur.u.getLength());
+                QEL_Interval lv(cur.v[0] - cur.v.getLength(), cur.v[1] + cur.v.getLength());
+                lu.intersect(U);
+                lv.intersect(V);
+                QEL_2dPoint uv = QEL_2dPoint::Unset;
+                const double d = local(lu, lv, cur.u.getValueAtBarycentricCoordinate(fu),
+                                       cur.v.getValueAtBarycentricCoordinate(fv), uv);
+                if (d < best) {
                     best = d;
+                    bestUV = uv;
+                    stationary = lu.contains(uv[0], true) && lv.contains(uv[1], true);
+                }
                 continue;
             }
             // Halve u and v in turn.
