@@ -303,8 +303,24 @@ double sampledMinCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& p
         return failPair(out1, out2, outT1, outT2);
     const SamplePair s = nearestSamplePair(pts1, pts2);
     QEL_Interval R1 = QEL_DistUtils::getRange(par1, s.i1, 1), R2 = QEL_DistUtils::getRange(par2, s.i2, 1);
-    return QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, s.i1),
-                                      QEL_DistUtils::getParameter(par2, s.i2), R1, R2, out1, out2, outT1, outT2);
+    CurvePair<P> r;
+    r.d = QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, s.i1),
+                                     QEL_DistUtils::getParameter(par2, s.i2), R1, R2, &r.p1, &r.p2, &r.t1, &r.t2);
+    // Held at an end of the sample ranges inside the domain: the search goes on in the G1 ranges
+    // from there.
+    auto heldInside = [](double t, QEL_Interval const& range, QEL_Interval const& domain) {
+        return (t == range.getMin() || t == range.getMax()) && t != domain.getMin() && t != domain.getMax();
+    };
+    if (isFinite(r.d) && (heldInside(r.t1, R1, c1->getDomain()) || heldInside(r.t2, R2, c2->getDomain()))) {
+        QEL_Interval G1, G2;
+        CurvePair<P> g;
+        g.d = QEL_DistUtils::evalMinDist(c1, c2, r.t1, r.t2, G1, G2, &g.p1, &g.p2, &g.t1, &g.t2);
+        if (isFinite(g.d) && g.d < r.d)
+            r = g;
+    }
+    if (!isFinite(r.d))
+        return failPair(out1, out2, outT1, outT2);
+    return writePair(r, out1, out2, outT1, outT2);
 }
 
 template <class C1, class C2, class P>
