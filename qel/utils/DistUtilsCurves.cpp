@@ -124,6 +124,17 @@ bool bezierStage(P const& point, CurvePtr const& curve, QEL_Interval const& span
     return true;
 }
 
+template <class CurvePtr>
+bool coversDomain(CurvePtr const& curve)
+{
+    QEL_NurbsCurveBase const* nurbs = nurbsCoreOf(curve);
+    QEL_BezierPieces const* pieces = nurbs ? nurbs->getBezierPieces() : nullptr;
+    if (!pieces)
+        return false;
+    const QEL_Interval domain = curve->getDomain();
+    return pieces->ranges.front() == domain.getMin() && pieces->ranges.back() == domain.getMax();
+}
+
 template <class CurvePtr, class P>
 void globalStage(P const& point, CurvePtr const& curve, QEL_Interval const& span, Foot<P>& f)
 {
@@ -188,9 +199,10 @@ void sampledForm(P const& point, CurvePtr const& curve, QEL_ListOfDouble const& 
 template <class CurvePtr, class P>
 void globalForm(P const& point, CurvePtr const& curve, P& foot, double* t, double* dist, QEL_CurveSide* side)
 {
-    // NURBS kinds are searched over their Bezier form alone, which only a valid curve has.
+    // NURBS kinds are searched over their Bezier form alone, which only a valid curve has, when
+    // its pieces cover the curve's domain.
     Foot<P> f;
-    if (curve.IsValid() && bezierStage(point, curve, curve->getDomain(), f)) {
+    if (curve.IsValid() && coversDomain(curve) && bezierStage(point, curve, curve->getDomain(), f)) {
         writeFoot(f, curve->getDomain(), foot, t, dist, side);
         return;
     }

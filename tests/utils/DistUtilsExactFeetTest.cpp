@@ -174,6 +174,35 @@ TEST(DistExactFeet, CurveSurfaceFeetAreExact)
     EXPECT_NEAR(ps.Dist(onSphere), 0.0, 1e-10);
 }
 
+// The unit sphere above a tilted plane: the nearest pair lies on the plane's normal through the
+// centre.
+TEST(DistExactFeet, SurfacePairFeetAreExact)
+{
+    const QEL_Surface3d_ptr sphereSurface = sphere();
+    const QEL_3dVector n = QEL_3dVector(1, 1, 2) * (1.0 / std::sqrt(6.0));
+    const QEL_3dVector e1 = QEL_3dVector(1, -1, 0) * (1.0 / std::sqrt(2.0));
+    const QEL_3dVector e2 = QEL_3dVector(n[1] * e1[2] - n[2] * e1[1], n[2] * e1[0] - n[0] * e1[2],
+                                         n[0] * e1[1] - n[1] * e1[0]);
+    const QEL_3dPoint c = QEL_3dPoint(0, 0, 0) + n * -1.5;
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(c - e1 * 1.3 - e2 * 0.8, c + e1 * 0.9 - e2 * 0.8, c + e1 * 0.9 + e2 * 1.1,
+                                        c - e1 * 1.3 + e2 * 1.1, QEL_Interval(0, 1), QEL_Interval(0, 1)));
+    const QEL_Surface3d_ptr s2(plane);
+    const QEL_3dPoint onSphere = QEL_3dPoint(0, 0, 0) + n * -1.0;
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    double d = DU::evalMinDist(sphereSurface, s2, &p1, &p2, &uv1, &uv2);
+    EXPECT_NEAR(d, 0.5, 1e-14);
+    EXPECT_NEAR(p1.Dist(onSphere), 0.0, 1e-10);
+    EXPECT_NEAR(p2.Dist(c), 0.0, 1e-10);
+    QEL_Interval U1 = sphereSurface->getDomain(QEL_PARAM_U), V1 = sphereSurface->getDomain(QEL_PARAM_V);
+    QEL_Interval U2(0, 1), V2(0, 1);
+    d = DU::evalMinDist(sphereSurface, s2, QEL_2dPoint(3.5, -0.4), QEL_2dPoint(0.5, 0.5), U1, V1, U2, V2, &p1, &p2,
+                        &uv1, &uv2);
+    EXPECT_NEAR(p1.Dist(onSphere), 0.0, 1e-10);
+    EXPECT_NEAR(p2.Dist(c), 0.0, 1e-10);
+}
+
 // Two unit circles whose nearly parallel tangents made the damped step swing between the ends
 // of its range.
 TEST(DistExactFeet, TwoCirclesMeetAtTheirCentreLine)
