@@ -60,7 +60,8 @@ Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, 
 // Full Newton steps on the stationarity of the distance, along a border where a parameter is
 // held on an end of its range, while they shrink it.
 template <class Eval>
-void polishSurfaceFoot(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double& u, double& v,
+void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U,
+                       QEL_Interval const& V, double& u, double& v,
                        QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
                        QEL_3dVector& Svv, Eval const& eval)
 {
@@ -83,6 +84,14 @@ void polishSurfaceFoot(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval
             Suu = tSuu;
             Suv = tSuv;
             Svv = tSvv;
+        },
+        [&](double const (&next)[2]) {
+            if (!surface.evalPointAt(next[0], next[1], tS, DistUtilsAccess::limitSide(next[0], U),
+                                     DistUtilsAccess::limitSide(next[1], V)) ||
+                !isFinitePoint(tS))
+                return false;
+            S = tS;
+            return true;
         });
     u = x[0];
     v = x[1];
@@ -100,7 +109,7 @@ int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
 // foot off the meridian it is on. The meridian of steepest descent is picked from samples of the
 // degenerate direction's range and the polish goes on from it; its foot is kept when nearer.
 template <class Eval>
-void leavePole(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double& u, double& v,
+void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double& u, double& v,
                QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
                QEL_3dVector& Svv, Eval const& eval)
 {
@@ -141,7 +150,7 @@ void leavePole(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& 
     QEL_3dVector nSu, nSv, nSuu, nSuv, nSvv;
     if (!eval(nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv))
         return;
-    polishSurfaceFoot(P, U, V, nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv, eval);
+    polishSurfaceFoot(surface, P, U, V, nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv, eval);
     if (!(P.DistSqr(nS) < P.DistSqr(S)))
         return;
     u = nu;
@@ -246,8 +255,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (moved <= distTol || (du <= tu && dv <= tv))
             break;
     }
-    polishSurfaceFoot(P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
-    leavePole(P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
     out.point = S;
     out.uv = QEL_2dPoint(u, v);
     out.dist = P.Dist(S);

@@ -230,6 +230,12 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
             q = tq;
             d1 = t1;
             d2 = t2;
+        },
+        [&](double const (&next)[1]) {
+            if (!e.evalPoint(next[0], tq, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(tq))
+                return false;
+            q = tq;
+            return true;
         });
     t = x[0];
 }

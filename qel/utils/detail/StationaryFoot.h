@@ -25,15 +25,20 @@ struct Stationarity {
     double size;
 };
 
+// A Newton step that moves the foot by less than this share of the scene's size is not taken:
+// the foot is as near to the stationary point as its step predicts.
+constexpr double ROUNDING = 1e-13;
+
 // Whether parameter x on its range is held by the sign of its descent r.
 inline bool heldByRange(double x, double r, QEL_Interval const& range)
 {
     return (x <= range.getMin() && r < 0.0) || (x >= range.getMax() && r > 0.0);
 }
 
-// The length of the gradient along the parameters that are not held, in units of length.
+// The squared length of the gradient along the parameters that are not held, in units of
+// length.
 template <int N>
-double freeResidual(double const (&x)[N], Stationarity<N> const& s, QEL_Interval const* ranges, bool (&held)[N])
+double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interval const* ranges, bool (&held)[N])
 {
     double sum = 0.0, top = 0.0;
     for (int i = 0; i < N; ++i)
@@ -41,12 +46,10 @@ double freeResidual(double const (&x)[N], Stationarity<N> const& s, QEL_Interval
     for (int i = 0; i < N; ++i) {
         // A parameter whose derivative vanishes (a pole) does not move the point.
         held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top);
-        if (!held[i] && s.scale[i] > 0.0) {
-            const double g = s.r[i] / s.scale[i];
-            sum += g * g;
-        }
+        if (!held[i] && s.scale[i] > 0.0)
+            sum += s.r[i] * s.r[i] / (s.scale[i] * s.scale[i]);
     }
-    return std::sqrt(sum);
+    return sum;
 }
 
 // Solves the free block of H dx = r by Cholesky; false when that block is not positive definite
@@ -63,6 +66,20 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
     }
     if (m == 0)
         return false;
+    if (m == 1) {
+        const double h = s.H[idx[0]][idx[0]];
+        dx[idx[0]] = s.r[idx[0]] / h;
+        return h > 0.0 && std::isfinite(dx[idx[0]]);
+    }
+    if (m == 2) {
+        const int i = idx[0], j = idx[1];
+        const double a = s.H[i][i], b = s.H[i][j], c = s.H[j][j], det = a * c - b * b;
+        if (!(a > 0.0 && det > 0.0))
+            return false;
+        dx[i] = (c * s.r[i] - b * s.r[j]) / det;
+        dx[j] = (a * s.r[j] - b * s.r[i]) / det;
+        return std::isfinite(dx[i]) && std::isfinite(dx[j]);
+    }
     double L[N][N] = {};
     for (int a = 0; a < m; ++a) {
         for (int b = 0; b <= a; ++b) {
@@ -97,16 +114,27 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
     return true;
 }
 
+// A last step that needs the point alone is not offered.
+struct NoPointStep {
+    template <int N>
+    bool operator()(double const (&)[N]) const
+    {
+        return false;
+    }
+};
+
 // Runs the Newton steps from the parameters x with their data s (already evaluated there).
 // eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
 // trial data, false when it cannot; accept() makes the trial slot the current one. A step
-// whose foot movement is below the rounding level of the scene is not taken.
-template <int N, class Eval, class Accept>
+// whose foot movement is below ROUNDING of the scene is not taken. A step so short
+// that Newton's quadratic convergence leaves nothing after it is taken by pointStep(next),
+// which evaluates and keeps the point alone (false when the caller offers no such step).
+template <int N, class Eval, class Accept, class PointStep = NoPointStep>
 void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
-                      Accept const& accept, int maxSteps = 8)
+                      Accept const& accept, PointStep const& pointStep = PointStep(), int maxSteps = 8)
 {
     bool held[N];
-    double residual = freeResidual(x, s, ranges, held);
+    double residual = freeResidualSq(x, s, ranges, held);
     for (int k = 0; k < maxSteps && residual > 0.0; ++k) {
         double dx[N];
         if (!freeNewtonStep(s, held, dx))
@@ -118,13 +146,19 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             ranges[i].ropeValue(next[i]);
             moved += std::fabs(next[i] - x[i]) * s.scale[i];
         }
-        if (!(moved > 1e-13 * s.size))
+        if (!(moved > ROUNDING * s.size))
             return;
+        // Below 1e-7 of the scene the step after this one is below its rounding level.
+        if (moved < 1e-7 * s.size && pointStep(next)) {
+            for (int i = 0; i < N; ++i)
+                x[i] = next[i];
+            return;
+        }
         Stationarity<N> t;
         if (!eval(next, t))
             return;
         bool heldNext[N];
-        const double r = freeResidual(next, t, ranges, heldNext);
+        const double r = freeResidualSq(next, t, ranges, heldNext);
         if (!(r < residual))
             return;
         accept();
