@@ -3,7 +3,8 @@
 // foot, parameters and distance, sides -1, ranges untouched); a found foot lies on its object at
 // its parameters, inside the domain, at the distance reported, with the side its parameter has;
 // triangle weights and quad parameters are barycentric; lookups stay inside their lists. A
-// global foot is stationary along the curve or the surface (along the border it lies on).
+// global foot is stationary along the curve or the surface (along the border it lies on; on
+// surfaces whose weights are of moderate size).
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "FuzzStationary.h"
@@ -223,8 +224,7 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
         const double size = distance(point, P()) + distance(foot, P());
         FUZZ_CHECK(fuzz_stationary::curveFootStationary<P>(
             t, curve->getDomain(), [&](P const& q) { return point - q; },
-            [&](double x, P& q, decltype(P() - P())& D, QEL_LimitSide s) {
-                decltype(P() - P()) D2;
+            [&](double x, P& q, decltype(P() - P())& D, decltype(P() - P())& D2, QEL_LimitSide s) {
                 return curve->evalDeriv2At(x, q, D, D2, s);
             },
             size));
@@ -275,11 +275,12 @@ bool surfaceFootStationary(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& 
             uv[1 - dir] == domains[1 - dir].getMin() ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
         const bool ok = fuzz_stationary::curveFootStationary<QEL_3dPoint>(
             uv[dir], domains[dir], [&](QEL_3dPoint const& q) { return point - q; },
-            [&](double x, QEL_3dPoint& q, QEL_3dVector& D, QEL_LimitSide s) {
-                QEL_3dVector su, sv;
-                const bool done = dir == 0 ? surface->evalDeriv1At(x, uv[1], q, su, sv, s, other)
-                                           : surface->evalDeriv1At(uv[0], x, q, su, sv, other, s);
+            [&](double x, QEL_3dPoint& q, QEL_3dVector& D, QEL_3dVector& D2, QEL_LimitSide s) {
+                QEL_3dVector su, sv, suu, suv, svv;
+                const bool done = dir == 0 ? surface->evalDeriv2At(x, uv[1], q, su, sv, suu, suv, svv, s, other)
+                                           : surface->evalDeriv2At(uv[0], x, q, su, sv, suu, suv, svv, other, s);
                 D = dir == 0 ? su : sv;
+                D2 = dir == 0 ? suu : svv;
                 return done;
             },
             size);
@@ -292,6 +293,8 @@ bool surfaceFootStationary(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& 
 void checkSurface(FuzzInput& in)
 {
     QEL_Surface3d_ptr surface;
+    // Weights of any size leave the evaluation itself too coarse to judge stationarity.
+    bool wildWeights = false;
     if (in.byte() % 5 != 0) {
         const size_t pu = 1 + in.index(3), pv = 1 + in.index(3);
         const size_t nu = pu + 1 + in.index(3), nv = pv + 1 + in.index(3);
@@ -304,8 +307,11 @@ void checkSurface(FuzzInput& in)
         for (size_t i = 0; i < s->getControlPointCount(QEL_PARAM_U); ++i)
             for (size_t j = 0; j < s->getControlPointCount(QEL_PARAM_V); ++j) {
                 s->setControlPoint(i, j, decodePoint<QEL_3dPoint>(in));
-                if (s->isRational())
-                    s->setControlWeight(i, j, in.byte() % 8 == 0 ? in.number() : 0.25 + in.byte() / 64.0);
+                if (s->isRational()) {
+                    const bool any = in.byte() % 8 == 0;
+                    wildWeights = wildWeights || any;
+                    s->setControlWeight(i, j, any ? in.number() : 0.25 + in.byte() / 64.0);
+                }
             }
         surface.Create(s);
     }
@@ -347,7 +353,7 @@ void checkSurface(FuzzInput& in)
     if (!usable)
         FUZZ_CHECK(uv == QEL_2dPoint::Unset);
     check(true);
-    if (uv != QEL_2dPoint::Unset && moderate(point, 1e3) && moderate(foot, 1e3))
+    if (uv != QEL_2dPoint::Unset && !wildWeights && moderate(point, 1e3) && moderate(foot, 1e3))
         FUZZ_CHECK(surfaceFootStationary(surface, point, uv));
     QEL_Interval U = in.byte() % 3 == 0 ? QEL_Interval() : QEL_Interval(value(in), value(in));
     QEL_Interval V = in.byte() % 3 == 0 ? QEL_Interval() : QEL_Interval(value(in), value(in));

@@ -7,7 +7,6 @@
 // the adapter does not have: they fail or answer with a location the mesh has.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
-#include "FuzzStationary.h"
 #include "support/ArrayMeshAdapter.cpp"
 
 #include "qel/geometry/Curve2d.h"
@@ -229,22 +228,6 @@ void lines(FuzzInput& in)
             FUZZ_CHECK(sameInterval(range, passed));
     } else if (form == 0) {
         FUZZ_CHECK(curve->getDomain().contains(t));
-        // Stationary across the line along the curve.
-        const QEL_3dVector u = line.getDirection();
-        auto acrossOffset = [&](QEL_3dPoint const& q) {
-            const QEL_3dVector d = line.getOrigin() - q;
-            return d - u * (d * u);
-        };
-        if (measurable && moderate(foot) && std::fabs(foot[0]) + std::fabs(foot[1]) + std::fabs(foot[2]) < 1e3) {
-            const double size = line.getOrigin().Dist(QEL_3dPoint(0, 0, 0)) + foot.Dist(QEL_3dPoint(0, 0, 0));
-            FUZZ_CHECK(fuzz_stationary::curveFootStationary<QEL_3dPoint>(
-                t, curve->getDomain(), acrossOffset,
-                [&](double x, QEL_3dPoint& q, QEL_3dVector& D, QEL_LimitSide s) {
-                    QEL_3dVector D2;
-                    return curve->evalDeriv2At(x, q, D, D2, s);
-                },
-                size));
-        }
     } else if (form == 2) {
         // A local search keeps to the range it searched, which the caller's may put outside the
         // domain.

@@ -69,8 +69,7 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
             auto stationary = [&](auto const& curve, double t, P const& other) {
                 return fuzz_stationary::curveFootStationary<P>(
                     t, curve->getDomain(), [&](P const& q) { return other - q; },
-                    [&](double x, P& q, decltype(P() - P())& D, QEL_LimitSide s) {
-                        decltype(P() - P()) E;
+                    [&](double x, P& q, decltype(P() - P())& D, decltype(P() - P())& E, QEL_LimitSide s) {
                         return curve->evalDeriv2At(x, q, D, E, s);
                     },
                     size);

@@ -138,7 +138,7 @@ struct SignTestRows {
 // The number of sign changes of the Bernstein coefficients of the derivative of half the squared
 // distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
 // its number of stationary points in the open piece is at most that and of the same parity. -1
-// when the degree is too high for the fixed buffers. root receives where the coefficients'
+// when the degree is too high for the fixed buffers or a coefficient is not finite. root receives where the coefficients'
 // polygon crosses zero at the first change (a fraction of the piece), a start for Newton.
 inline int stationarySignChanges(SignTestRows const& rows, double const* p, size_t dimension, double const* P,
                                  size_t stride, bool rational, double& root)
@@ -188,6 +188,9 @@ inline int stationarySignChanges(SignTestRows const& rows, double const* p, size
             g += rows.m[i] * rows.n[k - i] * dot;
         }
         g /= rows.k[k];
+        // Coefficients that overflow (weights far apart) decide nothing.
+        if (!std::isfinite(g))
+            return -1;
         const int s = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
         if (s != 0) {
             if (sign != 0 && s != sign && changes++ == 0)

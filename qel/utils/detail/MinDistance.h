@@ -180,11 +180,12 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
         const double r[2] = {d * D1, d * D2};
         const double m11 = D1 * D1, m12 = D1 * D2, m22 = D2 * D2;
         const double M[2][2] = {{m11, m12}, {m12, m22}};
-        double n1 = t1, n2 = t2, g[2];
+        double n1 = t1, n2 = t2, g[2] = {0.0, 0.0};
         bool last = false;
         // Singular relative to the tangents' lengths: nearly parallel tangents count as parallel.
         const double scale = m11 * m22;
-        if (solveScaled(M, r, g, scale)) {
+        const bool firstOrder = solveScaled(M, r, g, scale);
+        if (firstOrder) {
             double s[2] = {sr * g[0], sr * g[1]}, n[2];
             const double H[2][2] = {{m11 - d * E1, m12}, {m12, m22 + d * E2}};
             if (solveScaled(H, r, n, scale)) {
@@ -225,15 +226,25 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
         V nD1, nD2, nE1, nE2;
         if (!evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2))
             break;
-        // A step that takes the points apart is refused: halved until it brings them nearer.
+        // A step that takes the points apart is refused: halved until it brings them nearer; when
+        // no halving does, the damped first-order step (a descent direction) is tried the same way.
         const double before = distSq(P1, P2);
         bool refused = false;
-        for (int h = 0; h < MAX_HALVINGS && distSq(nP1, nP2) > before; ++h) {
-            n1 = t1 + 0.5 * (n1 - t1);
-            n2 = t2 + 0.5 * (n2 - t2);
-            refused = !evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2);
-            if (refused)
-                break;
+        for (int attempt = 0; attempt < 2 && !refused && distSq(nP1, nP2) > before; ++attempt) {
+            if (attempt == 1) {
+                if (!firstOrder)
+                    break;
+                n1 = t1 + sr * g[0];
+                n2 = t2 - sr * g[1];
+                R1.ropeValue(n1);
+                R2.ropeValue(n2);
+                refused = !evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2);
+            }
+            for (int h = 0; h < MAX_HALVINGS && !refused && distSq(nP1, nP2) > before; ++h) {
+                n1 = t1 + 0.5 * (n1 - t1);
+                n2 = t2 + 0.5 * (n2 - t2);
+                refused = !evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2);
+            }
         }
         if (refused || distSq(nP1, nP2) > before)
             break;
