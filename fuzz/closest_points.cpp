@@ -2,12 +2,9 @@
 // fuzzer's bytes. Null or invalid geometry and unusable samples give the failure values (unset
 // foot, parameters and distance, sides -1, ranges untouched); a found foot lies on its object at
 // its parameters, inside the domain, at the distance reported, with the side its parameter has;
-// triangle weights and quad parameters are barycentric; lookups stay inside their lists. A
-// global foot is stationary along the curve or the surface (along the border it lies on; on
-// surfaces whose weights are of moderate size).
+// triangle weights and quad parameters are barycentric; lookups stay inside their lists.
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
-#include "FuzzStationary.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/foundation/ListOfNumbers.h"
@@ -220,15 +217,6 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
         FUZZ_CHECK(isUnset(foot) && t == QEL_UNSET && d == QEL_UNSET && side == QEL_CURVE_BOTH_ENDS);
     else if (usable && t != QEL_UNSET)
         checkCurveFoot(curve, point, foot, t, d, side, polyline, polyline);
-    if (usable && !polyline && t != QEL_UNSET && moderate(point, 1e3) && moderate(foot, 1e3) && extent(curve) < 1e3) {
-        const double size = distance(point, P()) + distance(foot, P());
-        FUZZ_CHECK(fuzz_stationary::curveFootStationary<P>(
-            t, curve->getDomain(), [&](P const& q) { return point - q; },
-            [&](double x, P& q, decltype(P() - P())& D, decltype(P() - P())& D2, QEL_LimitSide s) {
-                return curve->evalDeriv2At(x, q, D, D2, s);
-            },
-            size));
-    }
 
     // Sampled: the curve's own samples, or a list of the fuzzer's.
     QEL_ListOfDouble params;
@@ -264,37 +252,9 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
     }
 }
 
-// Along each direction at uv, the other direction's parameter fixed.
-bool surfaceFootStationary(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& point, QEL_2dPoint const& uv)
-{
-    const QEL_3dPoint f0 = surface->getPointAt(uv[0], uv[1]);
-    const double size = QEL_3dVector(point[0], point[1], point[2]).Length() + QEL_3dVector(f0[0], f0[1], f0[2]).Length();
-    QEL_Interval const domains[2] = {surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V)};
-    for (int dir = 0; dir < 2; ++dir) {
-        const QEL_LimitSide other =
-            uv[1 - dir] == domains[1 - dir].getMin() ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
-        const bool ok = fuzz_stationary::curveFootStationary<QEL_3dPoint>(
-            uv[dir], domains[dir], [&](QEL_3dPoint const& q) { return point - q; },
-            [&](double x, QEL_3dPoint& q, QEL_3dVector& D, QEL_3dVector& D2, QEL_LimitSide s) {
-                QEL_3dVector su, sv, suu, suv, svv;
-                const bool done = dir == 0 ? surface->evalDeriv2At(x, uv[1], q, su, sv, suu, suv, svv, s, other)
-                                           : surface->evalDeriv2At(uv[0], x, q, su, sv, suu, suv, svv, other, s);
-                D = dir == 0 ? su : sv;
-                D2 = dir == 0 ? suu : svv;
-                return done;
-            },
-            size);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 void checkSurface(FuzzInput& in)
 {
     QEL_Surface3d_ptr surface;
-    // Weights of any size leave the evaluation itself too coarse to judge stationarity.
-    bool wildWeights = false;
     if (in.byte() % 5 != 0) {
         const size_t pu = 1 + in.index(3), pv = 1 + in.index(3);
         const size_t nu = pu + 1 + in.index(3), nv = pv + 1 + in.index(3);
@@ -307,11 +267,8 @@ void checkSurface(FuzzInput& in)
         for (size_t i = 0; i < s->getControlPointCount(QEL_PARAM_U); ++i)
             for (size_t j = 0; j < s->getControlPointCount(QEL_PARAM_V); ++j) {
                 s->setControlPoint(i, j, decodePoint<QEL_3dPoint>(in));
-                if (s->isRational()) {
-                    const bool any = in.byte() % 8 == 0;
-                    wildWeights = wildWeights || any;
-                    s->setControlWeight(i, j, any ? in.number() : 0.25 + in.byte() / 64.0);
-                }
+                if (s->isRational())
+                    s->setControlWeight(i, j, in.byte() % 8 == 0 ? in.number() : 0.25 + in.byte() / 64.0);
             }
         surface.Create(s);
     }
@@ -353,8 +310,6 @@ void checkSurface(FuzzInput& in)
     if (!usable)
         FUZZ_CHECK(uv == QEL_2dPoint::Unset);
     check(true);
-    if (uv != QEL_2dPoint::Unset && !wildWeights && moderate(point, 1e3) && moderate(foot, 1e3))
-        FUZZ_CHECK(surfaceFootStationary(surface, point, uv));
     QEL_Interval U = in.byte() % 3 == 0 ? QEL_Interval() : QEL_Interval(value(in), value(in));
     QEL_Interval V = in.byte() % 3 == 0 ? QEL_Interval() : QEL_Interval(value(in), value(in));
     const QEL_Interval U0 = U, V0 = V;

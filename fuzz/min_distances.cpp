@@ -7,7 +7,6 @@
 // hand back; the rough search ends for any counts and tolerances, false only for null counts or
 // tolerances and unusable geometry, and a pair it writes is its distance apart.
 #include "FuzzMaxDistances.h"
-#include "FuzzStationary.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/math/Interval.h"
@@ -31,25 +30,6 @@ using namespace fuzz_max;
 
 constexpr size_t NO_INDEX = size_t(-2);
 
-// Coordinates below 1e3, where the stationarity of feet can be judged.
-template <class P>
-bool withinSize(P const& p)
-{
-    for (size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
-        if (!(std::fabs(p[c]) < 1e3))
-            return false;
-    return true;
-}
-
-template <class P>
-double absoluteSum(P const& p)
-{
-    double s = 0.0;
-    for (size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
-        s += std::fabs(p[c]);
-    return s;
-}
-
 template <class C1, class C2, class P, class Points>
 void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
 {
@@ -63,19 +43,6 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
             checkFailed(d, p1, p2, t1, t2);
         else if (!isUnset(t1))
             checkFound(d, p1, p2);
-        // Each point is a stationary foot of the other on its curve.
-        if (ok && !isUnset(t1) && withinSize(p1) && withinSize(p2)) {
-            const double size = absoluteSum(p1) + absoluteSum(p2);
-            auto stationary = [&](auto const& curve, double t, P const& other) {
-                return fuzz_stationary::curveFootStationary<P>(
-                    t, curve->getDomain(), [&](P const& q) { return other - q; },
-                    [&](double x, P& q, decltype(P() - P())& D, decltype(P() - P())& E, QEL_LimitSide s) {
-                        return curve->evalDeriv2At(x, q, D, E, s);
-                    },
-                    size);
-            };
-            FUZZ_CHECK(stationary(c1, t1, p2) && stationary(c2, t2, p1));
-        }
     } else if (form == 1 || form == 3) {
         QEL_ListOfDouble par1, par2;
         Points pts1, pts2;

@@ -96,15 +96,15 @@ bool bezierStage(P const& point, CurvePtr const& curve, QEL_Interval const& span
         return false;
     // The foot given need not be stationary: only the search's own feet settle a piece.
     double best = f.found ? f.dist : HUGE_VAL, bestT = QEL_UNSET;
-    const bool searched =
-        bezierCurveSearch(*pieces, coordinates(point), span, best, bestT, [&](double a, double b, double start, double& t) {
-            QEL_Interval piece(a, b);
-            const Foot<P> g = localCurveFoot(point, CurveEvaluator<CurvePtr>{curve}, start, piece);
-            if (g.found && (!f.found || g.dist < f.dist))
-                f = g;
-            t = g.t;
-            return g.found ? g.dist : HUGE_VAL;
-        });
+    auto local = [&](double a, double b, double start, double& t) {
+        QEL_Interval piece(a, b);
+        const Foot<P> g = localCurveFoot(point, CurveEvaluator<CurvePtr>{curve}, start, piece);
+        if (g.found && (!f.found || g.dist < f.dist))
+            f = g;
+        t = g.t;
+        return g.found ? g.dist : HUGE_VAL;
+    };
+    const bool searched = bezierCurveSearch(*pieces, coordinates(point), span, best, bestT, local);
     if (!searched || !f.found)
         return false;
     // Held at a span end inside the domain (a nearer foot across it within the rounding margin of

@@ -109,9 +109,9 @@ int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
 // foot off the meridian it is on. The meridian of steepest descent is picked from samples of the
 // degenerate direction's range and the polish goes on from it; its foot is kept when nearer.
 template <class Eval>
-void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double& u, double& v,
-               QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
-               QEL_3dVector& Svv, Eval const& eval)
+void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V,
+               double& u, double& v, QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu,
+               QEL_3dVector& Suv, QEL_3dVector& Svv, Eval const& eval)
 {
     const int k = poleDirection(Su, Sv);
     const double lu = Su.Length(), lv = Sv.Length();
@@ -350,6 +350,17 @@ bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Int
     if (!patches || !isFinitePoint(P))
         return false;
     double best = f.found ? f.dist : HUGE_VAL;
+    // A knot below full multiplicity leaves the surface continuous of order 1 across it.
+    QEL_NurbsSurfaceBase const& base = nurbs->base();
+    auto smooth = [&](int dir, double x) {
+        QEL_KnotVector const& knots = base.getKnotVector(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+        double const* k = knots.getKnot(0);
+        const size_t n = knots.getKnotCount();
+        size_t m = 0;
+        for (size_t i = 0; k && i < n; ++i)
+            m += k[i] == x ? 1 : 0;
+        return m < knots.getDegree();
+    };
     const bool searched = bezierSurfaceSearch(*patches, coordinates(P), U, V, best,
                                               [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv,
                                                   QEL_2dPoint& uv) {
@@ -359,26 +370,40 @@ bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Int
                                                       f = g;
                                                   uv = g.uv;
                                                   return g.found ? g.dist : HUGE_VAL;
-                                              });
+                                              },
+                                              smooth);
     if (!searched || !f.found)
         return false;
-    // Held at a patch border inside the domain: the search goes on in the G1 ranges from there.
-    auto onInnerBorder = [&](std::vector<double> const& ends, size_t dir) {
-        if (f.side[dir] != QEL_CURVE_BOTH_ENDS)
-            return false;
-        for (double e : ends)
-            if (f.uv[dir] == e)
-                return true;
-        return false;
-    };
-    if (onInnerBorder(patches->uRanges, 0) || onInnerBorder(patches->vRanges, 1)) {
-        QEL_Interval G, H;
-        const SurfaceFoot g = localForm(P, surface, f.uv, G, H);
+    // Held at an end of a piece's range inside the domain: the search goes on over the whole
+    // patch from there, or, on a patch border, in the G1 ranges (a foot that is stationary
+    // already ends after its first step).
+    if (f.side[0] == QEL_CURVE_BOTH_ENDS || f.side[1] == QEL_CURVE_BOTH_ENDS) {
+        QEL_Interval ranges[2];
+        bool inner = false;
+        for (size_t dir = 0; dir < 2; ++dir) {
+            std::vector<double> const& ends = dir == 0 ? patches->uRanges : patches->vRanges;
+            for (size_t k = 0; k + 1 < ends.size(); k += 2)
+                if (f.uv[dir] >= ends[k] && f.uv[dir] <= ends[k + 1]) {
+                    ranges[dir] = QEL_Interval(ends[k], ends[k + 1]);
+                    inner = inner || (f.side[dir] == QEL_CURVE_BOTH_ENDS &&
+                                      (f.uv[dir] == ends[k] || f.uv[dir] == ends[k + 1]));
+                    break;
+                }
+        }
+        QEL_Interval G = ranges[0], H = ranges[1];
+        if (inner)
+            G = H = QEL_Interval();
+        const SurfaceFoot g = G.isValid() && H.isValid() ? localSurfaceFoot(P, *surface, f.uv, G, H)
+                                                         : localForm(P, surface, f.uv, G, H);
         if (g.found && g.dist < f.dist)
             f = g;
     }
-    // A foot on a border is stationary along it.
-    slideAlongBorder(P, *surface, f);
+    // A foot on a border is stationary along it; the slide, which may cross a kink of the
+    // border, is kept only when it does not lead farther.
+    SurfaceFoot slid = f;
+    slideAlongBorder(P, *surface, slid);
+    if (slid.found && !(slid.dist > f.dist))
+        f = slid;
     return true;
 }
 

@@ -47,7 +47,8 @@ void expectCurvePieces(QEL_NurbsCurve3d const& curve)
         for (double f : {0.0, 0.27, 0.5, 0.81, 1.0}) {
             const std::vector<double> q = deCasteljau(b->points.data() + k * order * b->stride, b->stride, b->degree,
                                                       3, b->stride, b->rational, f);
-            const QEL_3dPoint c = curve.getPointAt(a + f * (e - a), f < 1.0 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW);
+            const QEL_LimitSide side = f < 1.0 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+            const QEL_3dPoint c = curve.getPointAt(a + f * (e - a), side);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(q[i], c[i], 1e-13) << k << " " << f;
                 EXPECT_GE(q[i], b->boxes[2 * 3 * k + i] - 1e-15);

@@ -269,8 +269,8 @@ TEST(DistExactFeet, CompositeStripsOfMixedPieces)
     auto lineOf = [](QEL_3dPoint a, QEL_3dPoint b, QEL_Interval d) {
         return adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(a, b, d));
     };
-    const QEL_Strip_ptr first =
-        adopt<QEL_Strip_ptr>(new QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr(on(segment2({0, 0}, {1, 0}, {0, 1}), plane))));
+    const QEL_SurfaceCurve_ptr trace(on(segment2({0, 0}, {1, 0}, {0, 1}), plane));
+    const QEL_Strip_ptr first = adopt<QEL_Strip_ptr>(new QEL_SurfaceCurveStrip(trace));
     const QEL_Strip_ptr second =
         adopt<QEL_Strip_ptr>(new QEL_CylinderStrip(lineOf({1, 0, 0}, {2, 0.5, 0}, {1, 2}), QEL_3dVector(0, 0, 1)));
     const QEL_NurbsCurve3d_ptr cubic = clamped3d(3, {{2, 0.5, 0}, {2.5, 1, 0.3}, {3, 0.2, 0.5}, {3.5, 1.5, 0}},

@@ -30,7 +30,8 @@ inline double boxDistance(double const* p, size_t dimension, double const* box)
 {
     double sum = 0.0;
     for (size_t c = 0; c < dimension; ++c) {
-        const double gap = p[c] < box[c] ? box[c] - p[c] : (p[c] > box[dimension + c] ? p[c] - box[dimension + c] : 0.0);
+        const double lo = box[c], hi = box[dimension + c];
+        const double gap = p[c] < lo ? lo - p[c] : (p[c] > hi ? p[c] - hi : 0.0);
         sum += gap * gap;
     }
     return std::sqrt(sum);
@@ -138,10 +139,12 @@ struct SignTestRows {
 // The number of sign changes of the Bernstein coefficients of the derivative of half the squared
 // distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
 // its number of stationary points in the open piece is at most that and of the same parity. -1
-// when the degree is too high for the fixed buffers or a coefficient is not finite. root receives where the coefficients'
-// polygon crosses zero at the first change (a fraction of the piece), a start for Newton.
+// when the degree is too high for the fixed buffers or a coefficient is not finite. root
+// receives where the coefficients' polygon crosses zero at the first change (a fraction of the
+// piece), a start for Newton, and firstSign the sign of the first coefficient that is not zero
+// (positive: the distance grows from the piece's start, so that one change is a maximum).
 inline int stationarySignChanges(SignTestRows const& rows, double const* p, size_t dimension, double const* P,
-                                 size_t stride, bool rational, double& root)
+                                 size_t stride, bool rational, double& root, int& firstSign)
 {
     constexpr size_t MAX = SignTestRows::MAX;
     if (!rows.usable)
@@ -193,6 +196,8 @@ inline int stationarySignChanges(SignTestRows const& rows, double const* p, size
             return -1;
         const int s = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
         if (s != 0) {
+            if (sign == 0)
+                firstSign = s;
             if (sign != 0 && s != sign && changes++ == 0)
                 root = (static_cast<double>(at) + (static_cast<double>(k - at) * previous) / (previous - g)) /
                        static_cast<double>(ng);
@@ -258,9 +263,11 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
             if (P != own && ruledOut(pointsBoxDistance(p, dim, P, order, stride, B.rational), best))
                 continue;
             double root = 0.5;
-            const int changes = stationarySignChanges(rows, p, dim, P, stride, B.rational, root);
+            int firstSign = 0;
+            const int changes = stationarySignChanges(rows, p, dim, P, stride, B.rational, root, firstSign);
             double start = QEL_UNSET;
-            if (changes == 0) {
+            // No stationary point, or one that is a maximum of the distance.
+            if (changes == 0 || (changes == 1 && firstSign > 0)) {
                 // Monotone: its nearest point is an end, a curve point.
                 double d0 = 0.0, d1 = 0.0;
                 double const* e0 = P;
@@ -344,13 +351,14 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
 }
 
 // Whether a polynomial patch piece (rows of the given stride along u of pv + 1 points) holds no
-// stationary point of the distance from p and no foot on the search border: a derivative of half
-// the squared distance, (S - p) . Su or (S - p) . Sv, bounded by interval arithmetic over the
-// boxes of the piece's points and of its hodograph, has one sign over the piece, and the edge it
-// descends to lies inside the ranges (so the neighbouring piece holds that edge).
-inline bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride,
-                                QEL_Interval const& u, QEL_Interval const& v, QEL_Interval const& uRange,
-                                QEL_Interval const& vRange)
+// foot: a derivative of half the squared distance, (S - p) . Su or (S - p) . Sv, bounded by
+// interval arithmetic over the boxes of the piece's points and of its hodograph, has one sign
+// over the piece, and the edge it descends to is shared (shared(dir, lower edge)) with a
+// neighbouring piece across which the surface is smooth: that piece holds the edge, and a foot
+// on it would have no descent across it. (Across a crease it could.)
+template <class Shared>
+bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride,
+                         Shared const& shared)
 {
     double xlo[3], xhi[3];
     for (size_t c = 0; c < dim; ++c) {
@@ -387,9 +395,7 @@ inline bool descendsToNeighbour(double const* p, size_t dim, double const* P, si
             glo += lo;
             ghi += hi;
         }
-        QEL_Interval const& own = dir == 0 ? u : v;
-        QEL_Interval const& range = dir == 0 ? uRange : vRange;
-        if ((glo > 0.0 && own.getMin() > range.getMin()) || (ghi < 0.0 && own.getMax() < range.getMax()))
+        if ((glo > 0.0 && shared(dir, true)) || (ghi < 0.0 && shared(dir, false)))
             return true;
     }
     return false;
@@ -397,10 +403,11 @@ inline bool descendsToNeighbour(double const* p, size_t dim, double const* P, si
 
 // The same for surfaces: local(uRange, vRange, u, v, uv) -> distance (uv the foot's parameters)
 // on every patch piece over the ranges that the bounds cannot rule out. A leaf is searched over
-// itself and its neighbours in the patch.
-template <class Local>
+// itself and its neighbours in the patch. smooth(dir, x) tells whether the surface is smooth
+// (continuous of order 1) across the patch border at parameter x of direction dir.
+template <class Local, class Smooth>
 bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interval const& uRange,
-                         QEL_Interval const& vRange, double& best, Local const& local)
+                         QEL_Interval const& vRange, double& best, Local const& local, Smooth const& smooth)
 {
     const size_t pu = B.degreeU, pv = B.degreeV, dim = B.dimension, stride = B.stride;
     const double ulo = uRange.getMin(), uhi = uRange.getMax(), vlo = vRange.getMin(), vhi = vRange.getMax();
@@ -469,10 +476,21 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
         while (top > 0) {
             const Piece cur = stack[--top];
             double* P = pool + static_cast<size_t>(top) * piece;
+            // An edge inside the patch, or a patch border inside the ranges where the surface is
+            // smooth.
+            auto shared = [&](int dir, bool lower) {
+                QEL_Interval const& own = dir == 0 ? cur.u : cur.v;
+                QEL_Interval const& patch = dir == 0 ? U : V;
+                QEL_Interval const& range = dir == 0 ? uRange : vRange;
+                const double edge = lower ? own.getMin() : own.getMax();
+                if (lower ? edge > patch.getMin() : edge < patch.getMax())
+                    return true;
+                return (lower ? edge > range.getMin() : edge < range.getMax()) && smooth(dir, edge);
+            };
             if (ruledOut(pointsBoxDistance(p, dim, P, count, stride, B.rational), best) ||
-                (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, cur.u, cur.v, uRange, vRange)))
+                (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, shared)))
                 continue;
-            if (cur.depth >= LEAF || (pu == 1 && pv == 1)) {
+            if (cur.depth >= LEAF) {
                 // A stationary foot found from a neighbouring leaf settles this one.
                 if (stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1]))
                     continue;

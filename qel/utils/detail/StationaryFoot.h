@@ -114,6 +114,26 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
     return true;
 }
 
+// Where no Newton step can be had (the distance is not convex there), a parameter whose descent
+// leads to an end of its range that lies within a millionth of the scene moves onto that end.
+template <int N>
+bool stepToNearEnd(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, bool const (&held)[N],
+                   double (&dx)[N])
+{
+    bool any = false;
+    for (int i = 0; i < N; ++i) {
+        dx[i] = 0.0;
+        if (held[i] || s.r[i] == 0.0)
+            continue;
+        const double end = s.r[i] > 0.0 ? ranges[i].getMax() : ranges[i].getMin();
+        if (std::fabs(end - x[i]) * s.scale[i] <= 1e-6 * s.size) {
+            dx[i] = end - x[i];
+            any = true;
+        }
+    }
+    return any;
+}
+
 // A last step that needs the point alone is not offered.
 struct NoPointStep {
     template <int N>
@@ -137,7 +157,7 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
     double residual = freeResidualSq(x, s, ranges, held);
     for (int k = 0; k < maxSteps && residual > 0.0; ++k) {
         double dx[N];
-        if (!freeNewtonStep(s, held, dx))
+        if (!freeNewtonStep(s, held, dx) && !stepToNearEnd(x, ranges, s, held, dx))
             return;
         double moved = 0.0;
         double next[N];
