@@ -1,5 +1,6 @@
 #include "qel/utils/DistUtils.h"
 
+#include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/surfacecurves/CompositeStrip.h"
@@ -257,6 +258,40 @@ TEST(DistExactFeet, DampedLineStepsEndOnTheFoot)
         DU::closestPoint(line, c, start, range, foot, &t, &d, nullptr);
         EXPECT_NEAR(foot.Dist(QEL_3dPoint(1, 0, 0)), 0.0, 1e-10) << start;
     }
+}
+
+// Global feet that the Bezier bounds must not rule out: on the crease of a bilinear net (both
+// patches descend towards it), and at the start of a scalar span whose one stationary point is a
+// maximum of the distance.
+TEST(DistExactFeet, GlobalFeetOnCreasesAndBesideMaxima)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 3, QEL_Interval(0, 1), true), false));
+    const QEL_3dPoint net[2][3] = {{{0.53125, -2.25, -2.625}, {0.5625, -0.03125, -0.625}, {0, 0, 1.125}},
+                                   {{-1.4375, -1.3125, -2.1875}, {-2.75, 2.90625, -6.25}, {-0.03125, -9, 2.46875}}};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = 0; j < 3; ++j)
+            s->setControlPoint(i, j, net[i][j]);
+    const QEL_3dPoint p(-0.1875, 15.75, -2.34375);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    DU::closestPoint(p, QEL_Surface3d_ptr(s), foot, &uv, &d, nullptr);
+    EXPECT_EQ(uv, QEL_2dPoint(1, 0.5));
+    EXPECT_NEAR(d, p.Dist(net[1][1]), 1e-14);
+
+    QEL_NurbsCurve1d_ptr c;
+    c.Create(new QEL_NurbsCurve1d(QEL_KnotVector(2, 5, QEL_Interval(0, 2), true), true));
+    const double values[5] = {-0.5625, 11.0, 3.21875, 0.125, 1.15625}, weights[5] = {0.375, 3.875, 1, 1.203125, 10};
+    for (size_t i = 0; i < 5; ++i) {
+        c->setControlWeight(i, weights[i]);
+        c->setControlPoint(i, values[i]);
+    }
+    double f = 0, t = 1;
+    DU::closestPoint(-10.75, QEL_Curve1d_ptr(c), f, &t, &d, nullptr);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_NEAR(d, 10.1875, 1e-14);
 }
 
 // A chain of a surface-curve strip, a cylinder strip and curve-set strips of a line and of a cubic.
