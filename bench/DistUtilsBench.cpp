@@ -24,8 +24,9 @@
 // sampled and local forms against a brute-force reference (2,000 curve and 200 x 200 surface
 // samples of the textbook evaluators, the nearest few refined by Newton). Time per query is the
 // time per iteration; the counter "worst_error" is the largest amount by which a form's distance
-// exceeds the reference's over all 10^4 points (negative: the form is nearer), "allocations" the
-// heap allocations per query.
+// exceeds the reference's over all 10^4 points (negative: the form is nearer), "worst_foot" the
+// largest distance of a form's foot to the reference foot, "allocations" the heap allocations per
+// query.
 
 namespace {
 
@@ -36,6 +37,7 @@ struct CurveCase {
     TextbookNurbsCurve* textbook = nullptr;
     std::vector<QEL_3dPoint> points;
     std::vector<double> refDist, refT;
+    std::vector<QEL_3dPoint> refFoot;
     QEL_ListOfDouble params;
     ListOfQEL_3dPoint samples;
 };
@@ -46,6 +48,7 @@ struct SurfaceCase {
     std::vector<QEL_3dPoint> points;
     std::vector<double> refDist;
     std::vector<QEL_2dPoint> refUV;
+    std::vector<QEL_3dPoint> refFoot;
     QEL_ListOfDouble u, v;
     MatrixOfQEL_3dPoint net;
 };
@@ -89,8 +92,18 @@ QEL_2dPoint refineSurface(TextbookNurbsSurface const& s, QEL_3dPoint const& p, Q
         const QEL_3dVector suu(out[9], out[10], out[11]), suv(out[12], out[13], out[14]), svv(out[15], out[16], out[17]);
         const double A = su * su - d * suu, B = su * sv - d * suv, C = sv * sv - d * svv;
         const double g1 = d * su, g2 = d * sv, H = A * C - B * B;
-        double du, dv;
-        if (H > 0 && A > 0) {
+        // A parameter on a border whose descent points out of the square stays there; the
+        // other then moves along the border.
+        const bool heldU = (uv[0] <= 0 && g1 < 0) || (uv[0] >= 1 && g1 > 0);
+        const bool heldV = (uv[1] <= 0 && g2 < 0) || (uv[1] >= 1 && g2 > 0);
+        double du = 0, dv = 0;
+        if (heldU && heldV) {
+            break;
+        } else if (heldU) {
+            dv = C > 0 ? g2 / C : g2 / (sv * sv);
+        } else if (heldV) {
+            du = A > 0 ? g1 / A : g1 / (su * su);
+        } else if (H > 0 && A > 0) {
             du = (C * g1 - B * g2) / H;
             dv = (A * g2 - B * g1) / H;
         } else {
@@ -157,6 +170,8 @@ CurveCase& curveCase()
             }
             k.refDist.push_back(best);
             k.refT.push_back(bestT);
+            textbook.evaluate(bestT, 0, out);
+            k.refFoot.push_back(QEL_3dPoint(out[0], out[1], out[2]));
         }
         QEL_ConstructionUtils::getDiscretization(QEL_Curve3d_ptr(k.curve), k.params, k.samples, nullptr,
                                                  QEL_ConstructionUtils::MinSize, 0, 0);
@@ -222,6 +237,8 @@ SurfaceCase& surfaceCase()
             }
             k.refDist.push_back(best);
             k.refUV.push_back(bestUV);
+            textbook.evaluate(bestUV[0], bestUV[1], 0, out);
+            k.refFoot.push_back(QEL_3dPoint(out[0], out[1], out[2]));
         }
         QEL_ConstructionUtils::getDiscretization(QEL_Surface3d_ptr(k.surface), k.u, k.v, k.net, nullptr, nullptr,
                                                  QEL_ConstructionUtils::MinSize, QEL_ConstructionUtils::MinSize, 0, 0,
@@ -233,9 +250,8 @@ SurfaceCase& surfaceCase()
 
 enum Form { GLOBAL, SAMPLED, LOCAL };
 
-double curveQuery(CurveCase& k, size_t q, Form form)
+double curveQuery(CurveCase& k, size_t q, Form form, QEL_3dPoint& foot)
 {
-    QEL_3dPoint foot;
     double d = 0;
     const QEL_Curve3d_ptr curve(k.curve);
     if (form == GLOBAL) {
@@ -252,9 +268,8 @@ double curveQuery(CurveCase& k, size_t q, Form form)
     return d;
 }
 
-double surfaceQuery(SurfaceCase& k, size_t q, Form form)
+double surfaceQuery(SurfaceCase& k, size_t q, Form form, QEL_3dPoint& foot)
 {
-    QEL_3dPoint foot;
     double d = 0;
     const QEL_Surface3d_ptr surface(k.surface);
     if (form == GLOBAL) {
@@ -277,17 +292,21 @@ void run(benchmark::State& state, Case& k, Query const& query, Form form)
     size_t q = 0;
     const std::uint64_t before = bench_support::allocationCount();
     size_t queries = 0;
+    QEL_3dPoint foot;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(query(k, q, form));
+        benchmark::DoNotOptimize(query(k, q, form, foot));
         q = (q + 1) % QUERIES;
         ++queries;
     }
     const std::uint64_t allocations = bench_support::allocationCount() - before;
     state.counters["allocations"] = static_cast<double>(allocations) / static_cast<double>(queries);
-    double worst = -HUGE_VAL;
-    for (size_t i = 0; i < QUERIES; ++i)
-        worst = std::max(worst, query(k, i, form) - k.refDist[i]);
+    double worst = -HUGE_VAL, worstFoot = 0.0;
+    for (size_t i = 0; i < QUERIES; ++i) {
+        worst = std::max(worst, query(k, i, form, foot) - k.refDist[i]);
+        worstFoot = std::max(worstFoot, foot.Dist(k.refFoot[i]));
+    }
     state.counters["worst_error"] = worst;
+    state.counters["worst_foot"] = worstFoot;
 }
 
 void BM_ClosestPointCurveGlobal(benchmark::State& state) { run(state, curveCase(), curveQuery, GLOBAL); }

@@ -1,6 +1,7 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include "qel/math/BoundingBox.h"
+#include "qel/nurbs/BezierPieces.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Transformation1d.h"
 #include "qel/math/Transformation2d.h"
@@ -24,6 +25,7 @@ QEL_NurbsCurveBase::QEL_NurbsCurveBase(size_t dimension)
       m_cpCapacity(0),
       m_cp(nullptr),
       m_cache(nullptr),
+      m_pieces(nullptr),
       m_knots(),
       m_scratchCapacity{0, 0, 0, 0},
       m_scratch{nullptr, nullptr, nullptr, nullptr},
@@ -65,6 +67,8 @@ void QEL_NurbsCurveBase::clear()
     m_cpCapacity = 0;
     delete m_cache;
     m_cache = nullptr;
+    delete m_pieces;
+    m_pieces = nullptr;
     for (size_t b = 0; b < SCRATCH_BUFFERS; ++b) {
         std::free(m_scratch[b]);
         m_scratch[b] = nullptr;
@@ -172,6 +176,9 @@ bool QEL_NurbsCurveBase::hasPointStorage() const
 
 double* QEL_NurbsCurveBase::getCP(size_t i)
 {
+    // The caller may write through the pointer: the Bezier form cannot tell.
+    if (m_pieces)
+        m_pieces->ready = false;
     return hasPointStorage() && i < getControlPointCount() ? m_cp + i * m_stride : nullptr;
 }
 
@@ -372,4 +379,6 @@ void QEL_NurbsCurveBase::resetDerivativeCache() const
 {
     if (m_cache)
         m_cache->reset();
+    if (m_pieces)
+        m_pieces->ready = false;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 class QEL_NurbsCurveBase;
+struct QEL_BezierPieces;
 class QEL_BoundingBox2d;
 class QEL_BoundingBox3d;
 class QEL_Transformation1d;
@@ -189,6 +190,10 @@ public:
     // The derivative cache, created on demand (null when out of memory).
     QEL_DerivativeCache* getDerivativeCache() const { return m_cache ? m_cache : createDerivativeCache(); }
     void resetDerivativeCache() const;
+    /// The curve's spans as Bezier pieces with their boxes, built at the first call and kept until
+    /// the curve changes (as the derivative cache). Null for an invalid curve, a point that is not
+    /// finite, a weight that is not positive, or without memory.
+    QEL_BezierPieces const* getBezierPieces() const;
 
     // Evaluation: for order d, d + 1 blocks of dimension doubles (position, then derivatives),
     // one-sided at knots. The output is left alone on failure.
@@ -341,6 +346,8 @@ private:
     size_t m_cpCapacity;
     double* m_cp;
     mutable QEL_DerivativeCache* m_cache;
+    // The Bezier form for repeated searches, forgotten with the derivative cache.
+    mutable QEL_BezierPieces* m_pieces;
     QEL_KnotVector m_knots;
     mutable size_t m_scratchCapacity[SCRATCH_BUFFERS];
     mutable double* m_scratch[SCRATCH_BUFFERS];

@@ -2,6 +2,7 @@
 
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/math/BoundingBox.h"
+#include "qel/nurbs/BezierPieces.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Transformation1d.h"
 #include "qel/math/Transformation2d.h"
@@ -51,6 +52,7 @@ QEL_NurbsSurfaceBase::QEL_NurbsSurfaceBase(size_t dimension)
       m_scratch{nullptr, nullptr, nullptr},
       m_cache(),
       m_row(nullptr),
+      m_patches(nullptr),
       m_workSize(0),
       m_work(nullptr)
 {
@@ -109,6 +111,8 @@ void QEL_NurbsSurfaceBase::clear()
     m_workSize = 0;
     delete m_row;
     m_row = nullptr;
+    delete m_patches;
+    m_patches = nullptr;
 }
 
 QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase& other)
@@ -139,6 +143,8 @@ void QEL_NurbsSurfaceBase::touch() const
     }
     if (m_row)
         m_row->valid = false;
+    if (m_patches)
+        m_patches->ready = false;
 }
 
 void QEL_NurbsSurfaceBase::fillFreeSlots(size_t from)

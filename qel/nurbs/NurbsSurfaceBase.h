@@ -36,6 +36,8 @@ class Weight;
 // Const queries write the scratch buffers, the span and closedness caches and the
 // outside-evaluation flags: one core is used by one thread at a time, also for reading. Writing
 // through the non-const getCP forgets the caches.
+struct QEL_BezierPatches;
+
 class QEL_NurbsSurfaceBase {
 public:
     static constexpr double DEFAULT_SNAP_TOLERANCE = 1e-6;
@@ -207,6 +209,11 @@ public:
     bool shiftSeam(QEL_ParamDirection dir, int shift, double tolerance);
     bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance, double tolerance);
 
+    /// The surface's patches in Bezier form with their boxes, built at the first call and kept
+    /// until the surface changes. Null for an invalid surface, a point that is not finite, a
+    /// weight that is not positive, or without memory.
+    QEL_BezierPatches const* getBezierPatches() const;
+
 protected:
     // Sizes the knot vectors and the net; bad arguments leave both knot vectors empty, a failed
     // allocation leaves the surface as it was.
@@ -311,6 +318,8 @@ private:
     // Made at the first evaluation: most surfaces made in bulk (Bezier patches, pieces) are
     // never evaluated row by row, and it is half the object's size.
     mutable RowMemory* m_row;
+    // The Bezier form for repeated searches, forgotten on every change.
+    mutable QEL_BezierPatches* m_patches;
     // Partial sums of the tensor product for degrees without a fixed kernel.
     mutable size_t m_workSize;
     mutable double* m_work;

@@ -85,21 +85,61 @@ Foot<P> localFoot(P const& point, CurvePtr const& curve, double start, QEL_Inter
     return localFootOnCurve<P>(PointTarget<P>{point}, curve, start, range);
 }
 
-// The Bezier stage over [first, last sample] for NURBS kinds: a nearer foot replaces f.
+// The Bezier search over span for NURBS kinds: a nearer foot replaces f. False when the curve
+// has no Bezier form (f is then untouched).
+template <class CurvePtr, class P>
+bool bezierStage(P const& point, CurvePtr const& curve, QEL_Interval const& span, Foot<P>& f)
+{
+    QEL_NurbsCurveBase const* nurbs = nurbsCoreOf(curve);
+    QEL_BezierPieces const* pieces = nurbs ? nurbs->getBezierPieces() : nullptr;
+    if (!pieces || !isFinitePoint(point))
+        return false;
+    // The foot given need not be stationary: only the search's own feet settle a piece.
+    double best = f.found ? f.dist : HUGE_VAL, bestT = QEL_UNSET;
+    auto local = [&](double a, double b, double start, double& t) {
+        QEL_Interval piece(a, b);
+        const Foot<P> g = localCurveFoot(point, CurveEvaluator<CurvePtr>{curve}, start, piece);
+        if (g.found && (!f.found || g.dist < f.dist))
+            f = g;
+        t = g.t;
+        return g.found ? g.dist : HUGE_VAL;
+    };
+    const bool searched = bezierCurveSearch(*pieces, coordinates(point), span, best, bestT, local);
+    if (!searched || !f.found)
+        return false;
+    // Held at a span end inside the domain (a nearer foot across it within the rounding margin of
+    // the bounds): the search goes on in the G1 range from there.
+    const QEL_Interval domain = curve->getDomain();
+    if (DistUtilsAccess::curveSide(f.t, domain) == QEL_CURVE_BOTH_ENDS) {
+        for (size_t k = 0; k < pieces->count; ++k) {
+            if (f.t != pieces->ranges[2 * k] && f.t != pieces->ranges[2 * k + 1])
+                continue;
+            QEL_Interval wider;
+            const Foot<P> g = localFoot(point, curve, f.t, wider);
+            if (g.found && g.dist < f.dist)
+                f = g;
+            break;
+        }
+    }
+    return true;
+}
+
+template <class CurvePtr>
+bool coversDomain(CurvePtr const& curve)
+{
+    QEL_NurbsCurveBase const* nurbs = nurbsCoreOf(curve);
+    QEL_BezierPieces const* pieces = nurbs ? nurbs->getBezierPieces() : nullptr;
+    if (!pieces)
+        return false;
+    const QEL_Interval domain = curve->getDomain();
+    return pieces->ranges.front() == domain.getMin() && pieces->ranges.back() == domain.getMax();
+}
+
 template <class CurvePtr, class P>
 void globalStage(P const& point, CurvePtr const& curve, QEL_Interval const& span, Foot<P>& f)
 {
-    QEL_NurbsCurveBase const* nurbs = nurbsCoreOf(curve);
-    if (!nurbs || !isFinitePoint(point) || !f.found)
-        return;
-    double best = f.dist;
-    bezierCurveSearch(*nurbs, coordinates(point), span, best, [&](double a, double b, double start) {
-        QEL_Interval piece(a, b);
-        const Foot<P> g = localCurveFoot(point, CurveEvaluator<CurvePtr>{curve}, start, piece);
-        if (g.found && g.dist < f.dist)
-            f = g;
-        return g.found ? g.dist : HUGE_VAL;
-    });
+    if (f.found)
+        bezierStage(point, curve, span, f);
 }
 
 template <class CurvePtr, class P, class Points>
@@ -159,6 +199,13 @@ void sampledForm(P const& point, CurvePtr const& curve, QEL_ListOfDouble const& 
 template <class CurvePtr, class P>
 void globalForm(P const& point, CurvePtr const& curve, P& foot, double* t, double* dist, QEL_CurveSide* side)
 {
+    // NURBS kinds are searched over their Bezier form alone, which only a valid curve has, when
+    // its pieces cover the curve's domain.
+    Foot<P> f;
+    if (curve.IsValid() && coversDomain(curve) && bezierStage(point, curve, curve->getDomain(), f)) {
+        writeFoot(f, curve->getDomain(), foot, t, dist, side);
+        return;
+    }
     if (!usable(curve)) {
         writeFailure(foot, t, dist, side);
         return;

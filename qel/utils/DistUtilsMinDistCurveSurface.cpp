@@ -153,6 +153,87 @@ bool reducedStep(const double (&H)[3][3], const double (&M)[3][3], double const*
     return false;
 }
 
+// The stationarity data of the pair in the parameters (u, v, t).
+Stationarity<3> curveSurfaceStationarity(QEL_3dPoint const& Pc, QEL_3dVector const& Dc, QEL_3dVector const& Ec,
+                                         SurfaceState const& S)
+{
+    const QEL_3dVector d = Pc - S.P;
+    Stationarity<3> s;
+    s.r[0] = d * S.Su;
+    s.r[1] = d * S.Sv;
+    s.r[2] = -(d * Dc);
+    s.H[0][0] = S.Su * S.Su - d * S.Suu;
+    s.H[0][1] = s.H[1][0] = S.Su * S.Sv - d * S.Suv;
+    s.H[1][1] = S.Sv * S.Sv - d * S.Svv;
+    s.H[0][2] = s.H[2][0] = -(S.Su * Dc);
+    s.H[1][2] = s.H[2][1] = -(S.Sv * Dc);
+    s.H[2][2] = Dc * Dc + d * Ec;
+    s.scale[0] = S.Su.Length();
+    s.scale[1] = S.Sv.Length();
+    s.scale[2] = Dc.Length();
+    s.size = magnitude(Pc) + magnitude(S.P) + d.Length();
+    return s;
+}
+
+void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                        QEL_Interval const& U, QEL_Interval const& V, double& tc, QEL_2dPoint& w, QEL_3dPoint& Pc,
+                        QEL_3dVector& Dc, QEL_3dVector& Ec, SurfaceState& S)
+{
+    double x[3] = {w[0], w[1], tc};
+    const QEL_Interval ranges[3] = {U, V, T};
+    QEL_3dPoint nPc;
+    QEL_3dVector nDc, nEc;
+    SurfaceState nS;
+    polishStationary<3>(
+        x, ranges, curveSurfaceStationarity(Pc, Dc, Ec, S),
+        [&](double const (&next)[3], Stationarity<3>& s) {
+            if (!evalCurve(curve, next[2], T, nPc, nDc, nEc) ||
+                !evalSurface(surface, QEL_2dPoint(next[0], next[1]), U, V, nS))
+                return false;
+            s = curveSurfaceStationarity(nPc, nDc, nEc, nS);
+            return true;
+        },
+        [&]() {
+            Pc = nPc;
+            Dc = nDc;
+            Ec = nEc;
+            S = nS;
+        });
+    w = QEL_2dPoint(x[0], x[1]);
+    tc = x[2];
+}
+
+// A surface point on a pole (a vanishing derivative) that the curve point is not on: the closest
+// point of the curve point leaves the pole along the best meridian, and the pair search goes on
+// from there; kept when nearer.
+void leavePole(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+               QEL_Interval const& U, QEL_Interval const& V, double& tc, QEL_2dPoint& w, QEL_3dPoint& Pc,
+               QEL_3dVector& Dc, QEL_3dVector& Ec, SurfaceState& S)
+{
+    const double lu = S.Su.Length(), lv = S.Sv.Length();
+    if (!(lu <= 1e-12 * lv || lv <= 1e-12 * lu) || !(Pc.DistSqr(S.P) > EPS))
+        return;
+    QEL_Interval nU = U, nV = V;
+    QEL_3dPoint foot;
+    QEL_2dPoint nw;
+    QEL_DistUtils::closestPoint(Pc, surface, w, nU, nV, foot, &nw, nullptr, nullptr);
+    SurfaceState nS;
+    if (!isFinitePoint(nw) || !evalSurface(surface, nw, U, V, nS))
+        return;
+    double nt = tc;
+    QEL_3dPoint nPc = Pc;
+    QEL_3dVector nDc = Dc, nEc = Ec;
+    polishCurveSurface(curve, surface, T, U, V, nt, nw, nPc, nDc, nEc, nS);
+    if (!(nPc.DistSqr(nS.P) < Pc.DistSqr(S.P)))
+        return;
+    tc = nt;
+    w = nw;
+    Pc = nPc;
+    Dc = nDc;
+    Ec = nEc;
+    S = nS;
+}
+
 } // namespace
 
 double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
@@ -290,6 +371,8 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         if (last || (mC <= thrC && mS <= thrS) || (dt <= tolC && du <= tolS[0] && dv <= tolS[1]))
             break;
     }
+    polishCurveSurface(curve, surface, T, U, V, tc, w, Pc, Dc, Ec, S);
+    leavePole(curve, surface, T, U, V, tc, w, Pc, Dc, Ec, S);
     const double dist = Pc.Dist(S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);

@@ -99,6 +99,58 @@ void refineOnBorders(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, S
     }
 }
 
+// The stationarity data of the pair in (u1, v1, u2, v2).
+Stationarity<4> surfacePairStationarity(SurfaceState const& S1, SurfaceState const& S2)
+{
+    const QEL_3dVector d = S2.P - S1.P;
+    Stationarity<4> s;
+    s.r[0] = d * S1.Su;
+    s.r[1] = d * S1.Sv;
+    s.r[2] = -(d * S2.Su);
+    s.r[3] = -(d * S2.Sv);
+    s.H[0][0] = S1.Su * S1.Su - d * S1.Suu;
+    s.H[0][1] = s.H[1][0] = S1.Su * S1.Sv - d * S1.Suv;
+    s.H[1][1] = S1.Sv * S1.Sv - d * S1.Svv;
+    s.H[2][2] = S2.Su * S2.Su + d * S2.Suu;
+    s.H[2][3] = s.H[3][2] = S2.Su * S2.Sv + d * S2.Suv;
+    s.H[3][3] = S2.Sv * S2.Sv + d * S2.Svv;
+    QEL_3dVector const* D1[2] = {&S1.Su, &S1.Sv};
+    QEL_3dVector const* D2[2] = {&S2.Su, &S2.Sv};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            s.H[i][2 + j] = s.H[2 + j][i] = -(*D1[i] * *D2[j]);
+    s.scale[0] = S1.Su.Length();
+    s.scale[1] = S1.Sv.Length();
+    s.scale[2] = S2.Su.Length();
+    s.scale[3] = S2.Sv.Length();
+    s.size = magnitude(S1.P) + magnitude(S2.P) + d.Length();
+    return s;
+}
+
+void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                       QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                       QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
+{
+    double x[4] = {a[0], a[1], b[0], b[1]};
+    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    SurfaceState N1, N2;
+    polishStationary<4>(
+        x, ranges, surfacePairStationarity(S1, S2),
+        [&](double const (&next)[4], Stationarity<4>& s) {
+            if (!evalSurface(s1, QEL_2dPoint(next[0], next[1]), U1, V1, N1) ||
+                !evalSurface(s2, QEL_2dPoint(next[2], next[3]), U2, V2, N2))
+                return false;
+            s = surfacePairStationarity(N1, N2);
+            return true;
+        },
+        [&]() {
+            S1 = N1;
+            S2 = N2;
+        });
+    a = QEL_2dPoint(x[0], x[1]);
+    b = QEL_2dPoint(x[2], x[3]);
+}
+
 } // namespace
 
 double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
@@ -235,14 +287,28 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         if (last || !(move1 > tau1 || move2 > tau2) || !moved)
             break;
     }
+    polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
     SurfacePair result = pairOf<SurfacePair>(S1.P, S2.P, a, b);
     if (result.d < 0.0)
         return failPair(point1, point2, uv1, uv2);
     // The start projections stand in when nearer, the first on ties.
-    if (A.d >= 0.0 && result.d > A.d && (B.d < 0.0 || A.d <= B.d))
+    bool replaced = false;
+    if (A.d >= 0.0 && result.d > A.d && (B.d < 0.0 || A.d <= B.d)) {
         result = A;
-    else if (B.d >= 0.0 && result.d > B.d && (A.d < 0.0 || B.d <= A.d))
+        replaced = true;
+    } else if (B.d >= 0.0 && result.d > B.d && (A.d < 0.0 || B.d <= A.d)) {
         result = B;
+        replaced = true;
+    }
+    // A projection that stands in is one foot of a pair: the pair's Newton steps go on from it.
+    if (replaced && evalSurface(surface1, result.t1, U1, V1, S1) && evalSurface(surface2, result.t2, U2, V2, S2)) {
+        a = result.t1;
+        b = result.t2;
+        polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
+        const SurfacePair polished = pairOf<SurfacePair>(S1.P, S2.P, a, b);
+        if (polished.d >= 0.0 && polished.d <= result.d)
+            result = polished;
+    }
     refineOnBorders(surface1, surface2, result, U1, V1, U2, V2);
     uRange1 = U1;
     vRange1 = V1;

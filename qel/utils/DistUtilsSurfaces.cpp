@@ -21,6 +21,8 @@ struct SurfaceFoot {
     double dist = QEL_UNSET;
     QEL_CurveSide side[2] = {QEL_CURVE_BOTH_ENDS, QEL_CURVE_BOTH_ENDS};
     bool found = false;
+    // Off the point on a pole of the surface: a wider range may hold a nearer meridian.
+    bool pole = false;
 };
 
 void write(SurfaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides)
@@ -37,6 +39,129 @@ void write(SurfaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dis
 }
 
 bool usable(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
+
+Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, QEL_3dVector const& Su,
+                                    QEL_3dVector const& Sv, QEL_3dVector const& Suu, QEL_3dVector const& Suv,
+                                    QEL_3dVector const& Svv)
+{
+    const QEL_3dVector d = P - S;
+    Stationarity<2> s;
+    s.r[0] = d * Su;
+    s.r[1] = d * Sv;
+    s.H[0][0] = Su * Su - d * Suu;
+    s.H[0][1] = s.H[1][0] = Su * Sv - d * Suv;
+    s.H[1][1] = Sv * Sv - d * Svv;
+    s.scale[0] = Su.Length();
+    s.scale[1] = Sv.Length();
+    s.size = magnitude(S) + d.Length();
+    return s;
+}
+
+// Full Newton steps on the stationarity of the distance, along a border where a parameter is
+// held on an end of its range, while they shrink it.
+template <class Eval>
+void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U,
+                       QEL_Interval const& V, double& u, double& v,
+                       QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
+                       QEL_3dVector& Svv, Eval const& eval)
+{
+    double x[2] = {u, v};
+    const QEL_Interval ranges[2] = {U, V};
+    QEL_3dPoint tS;
+    QEL_3dVector tSu, tSv, tSuu, tSuv, tSvv;
+    polishStationary<2>(
+        x, ranges, surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv),
+        [&](double const (&next)[2], Stationarity<2>& s) {
+            if (!eval(next[0], next[1], tS, tSu, tSv, tSuu, tSuv, tSvv))
+                return false;
+            s = surfaceStationarity(P, tS, tSu, tSv, tSuu, tSuv, tSvv);
+            return true;
+        },
+        [&]() {
+            S = tS;
+            Su = tSu;
+            Sv = tSv;
+            Suu = tSuu;
+            Suv = tSuv;
+            Svv = tSvv;
+        },
+        [&](double const (&next)[2]) {
+            if (!surface.evalPointAt(next[0], next[1], tS, DistUtilsAccess::limitSide(next[0], U),
+                                     DistUtilsAccess::limitSide(next[1], V)) ||
+                !isFinitePoint(tS))
+                return false;
+            S = tS;
+            return true;
+        });
+    u = x[0];
+    v = x[1];
+}
+
+// The direction whose derivative vanishes (0 for u, 1 for v), or -1.
+int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
+{
+    const double lu = Su.Length(), lv = Sv.Length();
+    return lu <= 1e-12 * lv ? 0 : (lv <= 1e-12 * lu ? 1 : -1);
+}
+
+// At a pole (the derivative along one direction vanishes) the derivative along the other turns
+// with the first parameter, and no step of either parameter alone leaves the pole towards a
+// foot off the meridian it is on. The meridian of steepest descent is picked from samples of the
+// degenerate direction's range and the polish goes on from it; its foot is kept when nearer.
+template <class Eval>
+void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V,
+               double& u, double& v, QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu,
+               QEL_3dVector& Suv, QEL_3dVector& Svv, Eval const& eval)
+{
+    const int k = poleDirection(Su, Sv);
+    const double lu = Su.Length(), lv = Sv.Length();
+    const QEL_3dVector d0 = P - S;
+    if (k < 0 || !(d0 * d0 > EPS))
+        return;
+    QEL_Interval const& Rk = k == 0 ? U : V;
+    QEL_Interval const& Ro = k == 0 ? V : U;
+    const double o = k == 0 ? v : u;
+    if (!Rk.isValid() || !(Rk.getLength() > 0.0))
+        return;
+    // The descent rate of half the squared distance when the other parameter leaves the pole.
+    constexpr int SAMPLES = 16;
+    double bestRate = -1e-12 * d0.Length() * (lu + lv), bestK = 0.0;
+    bool found = false;
+    for (int i = 0; i <= SAMPLES; ++i) {
+        const double x = Rk.getValueAtBarycentricCoordinate(static_cast<double>(i) / SAMPLES);
+        QEL_3dPoint q;
+        QEL_3dVector a, b, aa, ab, bb;
+        if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)))
+            continue;
+        const double slope = (P - q) * (k == 0 ? b : a);
+        const double rate = o < Ro.getMax() ? -slope : HUGE_VAL;
+        const double down = o > Ro.getMin() ? slope : HUGE_VAL;
+        const double r = rate < down ? rate : down;
+        if (r < bestRate) {
+            bestRate = r;
+            bestK = x;
+            found = true;
+        }
+    }
+    if (!found)
+        return;
+    double nu = k == 0 ? bestK : u, nv = k == 0 ? v : bestK;
+    QEL_3dPoint nS;
+    QEL_3dVector nSu, nSv, nSuu, nSuv, nSvv;
+    if (!eval(nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv))
+        return;
+    polishSurfaceFoot(surface, P, U, V, nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv, eval);
+    if (!(P.DistSqr(nS) < P.DistSqr(S)))
+        return;
+    u = nu;
+    v = nv;
+    S = nS;
+    Su = nSu;
+    Sv = nSv;
+    Suu = nSuu;
+    Suv = nSuv;
+    Svv = nSvv;
+}
 
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
 // start), every step clamped, at most 30 iterations.
@@ -130,12 +255,15 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (moved <= distTol || (du <= tu && dv <= tv))
             break;
     }
+    polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
     out.point = S;
     out.uv = QEL_2dPoint(u, v);
     out.dist = P.Dist(S);
     out.side[0] = DistUtilsAccess::curveSide(u, surface.getDomain(QEL_PARAM_U));
     out.side[1] = DistUtilsAccess::curveSide(v, surface.getDomain(QEL_PARAM_V));
     out.found = true;
+    out.pole = poleDirection(Su, Sv) >= 0 && P.DistSqr(S) > EPS;
     return out;
 }
 
@@ -212,21 +340,71 @@ void slideAlongBorder(QEL_3dPoint const& P, QEL_Surface3d const& surface, Surfac
     f.uv[freeDir] = g.t;
 }
 
-// The Bezier stage over the sampled box for NURBS surfaces: a nearer foot replaces f.
-void globalStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U,
-                 QEL_Interval const& V, SurfaceFoot& f)
+// The Bezier search over the ranges for NURBS surfaces: a nearer foot replaces f. False when the
+// surface has no Bezier form (f is then untouched).
+bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                 SurfaceFoot& f)
 {
     const QEL_NurbsSurface3d_ptr nurbs(surface);
-    if (nurbs.IsNull() || !isFinitePoint(P) || !f.found)
-        return;
-    double best = f.dist;
-    bezierSurfaceSearch(nurbs->base(), coordinates(P), U, V, best,
-                        [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv) {
-                            const SurfaceFoot g = localSurfaceFoot(P, *surface, QEL_2dPoint(su, sv), lu, lv);
-                            if (g.found && g.dist < f.dist)
-                                f = g;
-                            return g.found ? g.dist : HUGE_VAL;
-                        });
+    QEL_BezierPatches const* patches = nurbs.IsValid() ? nurbs->base().getBezierPatches() : nullptr;
+    if (!patches || !isFinitePoint(P))
+        return false;
+    double best = f.found ? f.dist : HUGE_VAL;
+    // A knot below full multiplicity leaves the surface continuous of order 1 across it.
+    QEL_NurbsSurfaceBase const& base = nurbs->base();
+    auto smooth = [&](int dir, double x) {
+        QEL_KnotVector const& knots = base.getKnotVector(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+        double const* k = knots.getKnot(0);
+        const size_t n = knots.getKnotCount();
+        size_t m = 0;
+        for (size_t i = 0; k && i < n; ++i)
+            m += k[i] == x ? 1 : 0;
+        return m < knots.getDegree();
+    };
+    const bool searched = bezierSurfaceSearch(*patches, coordinates(P), U, V, best,
+                                              [&](QEL_Interval const& lu, QEL_Interval const& lv, double su, double sv,
+                                                  QEL_2dPoint& uv) {
+                                                  const SurfaceFoot g =
+                                                      localSurfaceFoot(P, *surface, QEL_2dPoint(su, sv), lu, lv);
+                                                  if (g.found && (!f.found || g.dist < f.dist))
+                                                      f = g;
+                                                  uv = g.uv;
+                                                  return g.found ? g.dist : HUGE_VAL;
+                                              },
+                                              smooth);
+    if (!searched || !f.found)
+        return false;
+    // Held at an end of a piece's range inside the domain: the search goes on over the whole
+    // patch from there, or, on a patch border, in the G1 ranges (a foot that is stationary
+    // already ends after its first step).
+    if (f.side[0] == QEL_CURVE_BOTH_ENDS || f.side[1] == QEL_CURVE_BOTH_ENDS) {
+        QEL_Interval ranges[2];
+        bool inner = false;
+        for (size_t dir = 0; dir < 2; ++dir) {
+            std::vector<double> const& ends = dir == 0 ? patches->uRanges : patches->vRanges;
+            for (size_t k = 0; k + 1 < ends.size(); k += 2)
+                if (f.uv[dir] >= ends[k] && f.uv[dir] <= ends[k + 1]) {
+                    ranges[dir] = QEL_Interval(ends[k], ends[k + 1]);
+                    inner = inner || (f.side[dir] == QEL_CURVE_BOTH_ENDS &&
+                                      (f.uv[dir] == ends[k] || f.uv[dir] == ends[k + 1]));
+                    break;
+                }
+        }
+        QEL_Interval G = ranges[0], H = ranges[1];
+        if (inner)
+            G = H = QEL_Interval();
+        const SurfaceFoot g = G.isValid() && H.isValid() ? localSurfaceFoot(P, *surface, f.uv, G, H)
+                                                         : localForm(P, surface, f.uv, G, H);
+        if (g.found && g.dist < f.dist)
+            f = g;
+    }
+    // A foot on a border is stationary along it; the slide, which may cross a kink of the
+    // border, is kept only when it does not lead farther.
+    SurfaceFoot slid = f;
+    slideAlongBorder(P, *surface, slid);
+    if (slid.found && !(slid.dist > f.dist))
+        f = slid;
+    return true;
 }
 
 SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,
@@ -246,7 +424,7 @@ SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, 
         return f;
     // Held at an end of the sample ranges inside the domain (as near a pole, where the samples of
     // a row coincide): the search goes on in the G1 ranges from there.
-    if ((f.side[0] == QEL_CURVE_BOTH_ENDS && (f.uv[0] == U[0] || f.uv[0] == U[1])) ||
+    if (f.pole || (f.side[0] == QEL_CURVE_BOTH_ENDS && (f.uv[0] == U[0] || f.uv[0] == U[1])) ||
         (f.side[1] == QEL_CURVE_BOTH_ENDS && (f.uv[1] == V[0] || f.uv[1] == V[1]))) {
         for (QEL_2dPoint const& from : {f.uv, start}) {
             QEL_Interval G, H;
@@ -256,12 +434,17 @@ SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, 
         }
     }
     slideAlongBorder(P, *surface, f);
-    globalStage(P, surface, QEL_Interval(u[0], u[u.size() - 1]), QEL_Interval(v[0], v[v.size() - 1]), f);
+    bezierStage(P, surface, QEL_Interval(u[0], u[u.size() - 1]), QEL_Interval(v[0], v[v.size() - 1]), f);
     return f;
 }
 
 SurfaceFoot globalForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface)
 {
+    // NURBS surfaces are searched over their Bezier form alone, which only a valid surface has.
+    SurfaceFoot f;
+    if (surface.IsValid() &&
+        bezierStage(P, surface, surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V), f))
+        return f;
     if (!usable(surface))
         return SurfaceFoot();
     QEL_ListOfDouble u, v;

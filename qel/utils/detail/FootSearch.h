@@ -6,6 +6,7 @@
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
+#include "qel/utils/detail/StationaryFoot.h"
 
 #include <cfloat>
 #include <cmath>
@@ -63,6 +64,17 @@ bool isFinitePoint(P const& p)
     return true;
 }
 inline bool isFinitePoint(double p) { return isFinite(p); }
+
+// The sum of the absolute coordinates: the rounding scale of a position.
+inline double magnitude(double p) { return std::fabs(p); }
+template <class P>
+double magnitude(P const& p)
+{
+    double sum = 0.0;
+    for (size_t c = 0; c < sizeof(P) / sizeof(double); ++c)
+        sum += std::fabs(p[c]);
+    return sum;
+}
 
 // Point on the segment [a, b] with its fraction; the scalar form keeps the point itself inside.
 inline void segmentFoot(double p, double a, double b, double& foot, double& t)
@@ -185,6 +197,49 @@ struct PointTarget {
     static constexpr double firstOrderRatio = 1.0;
 };
 
+// The stationarity data of the distance to a target at the curve point q with derivatives d1, d2.
+template <class P, class V, class Target>
+Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1, V const& d2)
+{
+    const V d = target.across(target.offset(q));
+    const V c1 = target.across(d1), c2 = target.across(d2);
+    Stationarity<1> s;
+    s.r[0] = d * c1;
+    s.H[0][0] = c1 * c1 - d * c2;
+    s.scale[0] = std::sqrt(c1 * c1);
+    s.size = magnitude(q) + std::sqrt(d * d);
+    return s;
+}
+
+// Full Newton steps on the stationarity of the distance along the curve while they shrink it.
+template <class P, class E, class Target, class V>
+void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
+{
+    double x[1] = {t};
+    P tq;
+    V t1, t2;
+    polishStationary<1>(
+        x, &range, curveStationarity(target, q, d1, d2),
+        [&](double const (&next)[1], Stationarity<1>& s) {
+            if (!e.eval2(next[0], tq, t1, t2, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(tq))
+                return false;
+            s = curveStationarity(target, tq, t1, t2);
+            return true;
+        },
+        [&]() {
+            q = tq;
+            d1 = t1;
+            d2 = t2;
+        },
+        [&](double const (&next)[1]) {
+            if (!e.evalPoint(next[0], tq, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(tq))
+                return false;
+            q = tq;
+            return true;
+        });
+    t = x[0];
+}
+
 // The local Newton search on the squared distance to a target along a curve, from t0 inside
 // range (which must contain t0 and be valid), every step clamped into the range, at most 30
 // steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
@@ -245,6 +300,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         if (!(step > stepTol && dt > tol))
             break;
     }
+    polishCurveFoot<P>(target, e, range, t, q, d1, d2);
     out.point = q;
     out.t = t;
     out.dist = std::sqrt(target.distSq(q));

@@ -1,33 +1,46 @@
 #pragma once
 
 #include "qel/math/Interval.h"
-#include "qel/nurbs/KnotVector.h"
-#include "qel/nurbs/NurbsCurveBase.h"
-#include "qel/nurbs/NurbsSurfaceBase.h"
+#include "qel/nurbs/BezierPieces.h"
+#include "qel/utils/detail/FootSearch.h"
 
 #include <cmath>
 #include <cstddef>
-#include <vector>
+#include <utility>
 
-// The second stage of the global closest-point searches on NURBS curves and surfaces: after the
-// sampled road has found a foot at distance best, every Bezier span (patch) of the range is
-// ruled out when the box of its control points lies at least best away (the piece lies in their
-// convex hull), else halved until it is small enough for a local search of its own. So no piece
-// that could hold a nearer point is left unsearched.
+// The global closest-point searches on NURBS curves and surfaces over their Bezier form (kept by
+// the object): every span (patch) is ruled out when the box of its Bezier points lies at least
+// the best distance found away (the piece lies in their convex hull), the one with the nearest
+// box is searched first, and a piece that is not ruled out is halved until it is small enough
+// for a local search of its own. On curves a piece is also settled by the signs of the Bernstein
+// coefficients of the distance's derivative: none or one sign change means no or one stationary
+// point in it. So no piece that could hold a nearer point is left unsearched.
 namespace qel_detail {
 namespace dist {
 
-// Halving depth per direction below which a piece goes to a local search.
-constexpr int BEZIER_LEAF_DEPTH_CURVE = 4;
+// Halving depth below which a piece goes to a local search (per direction on surfaces).
+constexpr int BEZIER_LEAF_DEPTH_CURVE = 6;
 constexpr int BEZIER_LEAF_DEPTH_SURFACE = 3;
 
 // A piece is ruled out when its box is this close to the best distance (relative).
 inline bool ruledOut(double lowerBound, double best) { return lowerBound >= best * (1.0 - 1e-12); }
 
-// Distance from p (dimension doubles) to the box of count homogeneous points of the given stride
-// (weight last when rational). Unset for a point that is not finite.
-inline double boxDistance(double const* p, size_t dimension, double const* points, size_t count, size_t stride,
-                          bool rational)
+// Distance from p (dimension doubles) to the box of lows then highs.
+inline double boxDistance(double const* p, size_t dimension, double const* box)
+{
+    double sum = 0.0;
+    for (size_t c = 0; c < dimension; ++c) {
+        const double lo = box[c], hi = box[dimension + c];
+        const double gap = p[c] < lo ? lo - p[c] : (p[c] > hi ? p[c] - hi : 0.0);
+        sum += gap * gap;
+    }
+    return std::sqrt(sum);
+}
+
+// Distance from p to the box of count homogeneous points of the given stride (weight last when
+// rational).
+inline double pointsBoxDistance(double const* p, size_t dimension, double const* points, size_t count, size_t stride,
+                                bool rational)
 {
     double sum = 0.0;
     for (size_t c = 0; c < dimension; ++c) {
@@ -65,34 +78,6 @@ inline size_t nearestPoint(double const* p, size_t dimension, double const* poin
     return best;
 }
 
-// The Bezier points of stored span s (knots k[s-1] .. k[s]) from the p + 1 B-spline points
-// in[i * inStride] (stride doubles each), written to out[i * outStride], by evaluating the
-// blossom at (a, .., a, b, .., b) with de Boor's scheme.
-inline void bezierOfSpan(QEL_KnotVector const& knots, size_t s, double const* const* in, double* out,
-                         size_t outStride, size_t stride, double* work)
-{
-    const size_t p = knots.getDegree();
-    double const* k = knots.getKnot(0);
-    const double a = k[s - 1], b = k[s];
-    for (size_t j = 0; j <= p; ++j) {
-        for (size_t i = 0; i <= p; ++i)
-            for (size_t c = 0; c < stride; ++c)
-                work[i * stride + c] = in[i][c];
-        for (size_t r = 1; r <= p; ++r) {
-            const double x = r <= p - j ? a : b;
-            for (size_t i = p; i >= r; --i) {
-                const double lo = k[s - p + i - 1];
-                const double hi = k[s + i - r];
-                const double alpha = hi > lo ? (x - lo) / (hi - lo) : 0.0;
-                for (size_t c = 0; c < stride; ++c)
-                    work[i * stride + c] = (1.0 - alpha) * work[(i - 1) * stride + c] + alpha * work[i * stride + c];
-            }
-        }
-        for (size_t c = 0; c < stride; ++c)
-            out[j * outStride + c] = work[p * stride + c];
-    }
-}
-
 // de Casteljau split of the p + 1 points P[i * step] (stride doubles) at u: the lower half into
 // L, the upper into U (same layout); P may be L or U.
 inline void splitBezier(double const* P, size_t step, size_t p, size_t stride, double u, double* L, double* U,
@@ -112,236 +97,468 @@ inline void splitBezier(double const* P, size_t step, size_t p, size_t stride, d
     }
 }
 
-// Whether count stored points hold finite coordinates and positive weights.
-inline bool soundPoints(double const* const* points, size_t count, size_t stride, bool rational)
+// Pascal's triangle up to row 3 MAX_SIGN_DEGREE, made at compile time: the binomial coefficients
+// of the Bernstein products in the sign test.
+constexpr size_t MAX_SIGN_DEGREE = 16;
+struct PascalTriangle {
+    double row[3 * MAX_SIGN_DEGREE + 1][3 * MAX_SIGN_DEGREE + 1];
+};
+constexpr PascalTriangle makePascalTriangle()
 {
-    for (size_t i = 0; i < count; ++i) {
-        if (!points[i])
-            return false;
-        for (size_t c = 0; c < stride; ++c)
-            if (!std::isfinite(points[i][c]))
-                return false;
-        if (rational && !(points[i][stride - 1] > 0.0))
-            return false;
+    PascalTriangle t{};
+    for (size_t n = 0; n <= 3 * MAX_SIGN_DEGREE; ++n)
+        for (size_t k = 0; k <= n; ++k)
+            t.row[n][k] = k == 0 || k == n ? 1.0 : t.row[n - 1][k - 1] + t.row[n - 1][k];
+    return t;
+}
+inline constexpr PascalTriangle PASCAL = makePascalTriangle();
+
+// The binomial rows of the products in the sign test of a piece of degree deg: the rational
+// numerator's (deg - 1 by deg into 2 deg - 1) and the derivative's (deg by ny into deg + ny).
+struct SignTestRows {
+    static constexpr size_t MAX = MAX_SIGN_DEGREE;
+    size_t deg = 0, ny = 0;
+    double const *a = nullptr, *b = nullptr, *c = nullptr, *m = nullptr, *n = nullptr, *k = nullptr;
+    bool usable = false;
+    SignTestRows(size_t degree, size_t dimension, bool rational)
+    {
+        if (degree < 1 || degree > MAX || dimension > 3)
+            return;
+        deg = degree;
+        ny = rational ? 2 * deg - 1 : deg - 1;
+        a = PASCAL.row[deg - 1];
+        b = PASCAL.row[deg];
+        c = PASCAL.row[2 * deg - 1];
+        m = PASCAL.row[deg];
+        n = PASCAL.row[ny];
+        k = PASCAL.row[deg + ny];
+        usable = true;
     }
-    return true;
+};
+
+// The number of sign changes of the Bernstein coefficients of the derivative of half the squared
+// distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
+// its number of stationary points in the open piece is at most that and of the same parity. -1
+// when the degree is too high for the fixed buffers or a coefficient is not finite. root
+// receives where the coefficients' polygon crosses zero at the first change (a fraction of the
+// piece), a start for Newton, and firstSign the sign of the first coefficient that is not zero
+// (positive: the distance grows from the piece's start, so that one change is a maximum).
+inline int stationarySignChanges(SignTestRows const& rows, double const* p, size_t dimension, double const* P,
+                                 size_t stride, bool rational, double& root, int& firstSign)
+{
+    constexpr size_t MAX = SignTestRows::MAX;
+    if (!rows.usable)
+        return -1;
+    const size_t deg = rows.deg, ny = rows.ny;
+    // x = A - p w (degree deg) and y = the derivative's numerator (A' w - A w' for rational
+    // pieces, A' otherwise), then g = x . y.
+    double x[MAX + 1][3], y[2 * MAX][3];
+    double w[MAX + 1];
+    for (size_t i = 0; i <= deg; ++i) {
+        w[i] = rational ? P[i * stride + dimension] : 1.0;
+        for (size_t c = 0; c < dimension; ++c)
+            x[i][c] = P[i * stride + c] - p[c] * w[i];
+    }
+    if (!rational) {
+        for (size_t j = 0; j < deg; ++j)
+            for (size_t c = 0; c < dimension; ++c)
+                y[j][c] = P[(j + 1) * stride + c] - P[j * stride + c];
+    } else {
+        for (size_t k = 0; k <= ny; ++k)
+            for (size_t c = 0; c < dimension; ++c)
+                y[k][c] = 0.0;
+        for (size_t i = 0; i < deg; ++i)
+            for (size_t j = 0; j <= deg; ++j) {
+                const double f = rows.a[i] * rows.b[j] / rows.c[i + j];
+                const double dw = w[i + 1] - w[i];
+                for (size_t c = 0; c < dimension; ++c) {
+                    const double dA = P[(i + 1) * stride + c] - P[i * stride + c];
+                    y[i + j][c] += f * (dA * w[j] - P[j * stride + c] * dw);
+                }
+            }
+    }
+    const size_t ng = deg + ny;
+    int changes = 0, sign = 0;
+    double previous = 0.0;
+    size_t at = 0;
+    for (size_t k = 0; k <= ng; ++k) {
+        double g = 0.0;
+        const size_t lo = k > ny ? k - ny : 0, hi = k < deg ? k : deg;
+        for (size_t i = lo; i <= hi; ++i) {
+            double dot = 0.0;
+            for (size_t c = 0; c < dimension; ++c)
+                dot += x[i][c] * y[k - i][c];
+            g += rows.m[i] * rows.n[k - i] * dot;
+        }
+        g /= rows.k[k];
+        // Coefficients that overflow (weights far apart) decide nothing.
+        if (!std::isfinite(g))
+            return -1;
+        const int s = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
+        if (s != 0) {
+            if (sign == 0)
+                firstSign = s;
+            if (sign != 0 && s != sign && changes++ == 0)
+                root = (static_cast<double>(at) + (static_cast<double>(k - at) * previous) / (previous - g)) /
+                       static_cast<double>(ng);
+            sign = s;
+            previous = g;
+            at = k;
+        }
+    }
+    return changes;
 }
 
-// Runs local(lo, hi, start) -> distance on every piece of the curve over range that the bound
-// cannot rule out against best; best follows the local results.
+// Runs local(lo, hi, start, t) -> distance (t the foot's parameter) on every piece of the curve
+// over range that the bounds cannot rule out against best; best and bestT follow the local
+// results. False when the pieces do not cover the range (nothing was searched).
 template <class Local>
-void bezierCurveSearch(QEL_NurbsCurveBase const& curve, double const* p, QEL_Interval const& range, double& best,
-                       Local const& local)
+bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval const& range, double& best,
+                       double& bestT, Local const& local)
 {
-    QEL_KnotVector const& knots = curve.getKnotVector();
-    const size_t deg = knots.getDegree();
-    const size_t n = knots.getControlPointCount();
-    const size_t dim = curve.getDimension();
-    const bool rational = curve.isRational();
-    const size_t stride = dim + (rational ? 1 : 0);
+    const size_t deg = B.degree, dim = B.dimension, stride = B.stride, order = deg + 1;
+    const size_t piece = order * stride;
     const double lo = range.getMin(), hi = range.getMax();
-    if (deg < 1 || deg > QEL_KnotVector::MAX_DEGREE || n <= deg || !knots.getKnot(0) || !(lo < hi) ||
-        !(best < HUGE_VAL))
-        return;
-    const size_t piece = (deg + 1) * stride;
-    std::vector<double const*> local_(deg + 1);
-    std::vector<double> work(piece), pool, spline(piece), scrap(piece);
+    if (B.count == 0 || !(lo <= hi))
+        return false;
+    // Scratch: a work row, two clip buffers and a stack of pieces.
+    const size_t slots = 2 * BEZIER_LEAF_DEPTH_CURVE + 4;
+    if (B.scratch.size() < (slots + 3) * piece)
+        B.scratch.resize((slots + 3) * piece);
+    double* work = B.scratch.data();
+    double* clip = work + piece;
+    double* scrap = clip + piece;
+    double* pool = scrap + piece;
     struct Piece {
-        size_t offset;
         double a, b;
         int depth;
     };
-    std::vector<Piece> stack;
-    double const* k = knots.getKnot(0);
-    for (size_t s = deg; s < n; ++s) {
-        const double a = k[s - 1], b = k[s];
-        if (!(b > a) || b <= lo || a >= hi)
-            continue;
-        for (size_t i = 0; i <= deg; ++i)
-            local_[i] = curve.getCP(s - deg + i);
-        if (!soundPoints(local_.data(), deg + 1, stride, rational))
+    Piece stack[2 * BEZIER_LEAF_DEPTH_CURVE + 4];
+    bool stationary = false;
+    const SignTestRows rows(deg, dim, B.rational);
+    auto searchPiece = [&](size_t k, double bound) {
+        double a = B.ranges[2 * k], b = B.ranges[2 * k + 1];
+        if (b <= lo || a >= hi || ruledOut(bound, best))
             return;
-        for (size_t i = 0; i <= deg; ++i)
-            for (size_t c = 0; c < stride; ++c)
-                spline[i * stride + c] = local_[i][c];
-        if (ruledOut(boxDistance(p, dim, spline.data(), deg + 1, stride, rational), best))
-            continue;
-        pool.assign(piece, 0.0);
-        bezierOfSpan(knots, s, local_.data(), pool.data(), stride, stride, work.data());
-        // Clip to the range.
-        double pa = a, pb = b;
-        if (lo > pa) {
-            splitBezier(pool.data(), stride, deg, stride, (lo - pa) / (pb - pa), scrap.data(), pool.data(), work.data());
-            pa = lo;
+        // The span's own points until it is clipped or halved.
+        double const* own = B.points.data() + k * piece;
+        if (lo > a || hi < b) {
+            for (size_t i = 0; i < piece; ++i)
+                pool[i] = own[i];
+            own = nullptr;
+            if (lo > a) {
+                splitBezier(pool, stride, deg, stride, (lo - a) / (b - a), scrap, pool, work);
+                a = lo;
+            }
+            if (hi < b) {
+                splitBezier(pool, stride, deg, stride, (hi - a) / (b - a), pool, scrap, work);
+                b = hi;
+            }
         }
-        if (hi < pb) {
-            splitBezier(pool.data(), stride, deg, stride, (hi - pa) / (pb - pa), pool.data(), scrap.data(), work.data());
-            pb = hi;
-        }
-        stack.clear();
-        stack.push_back({0, pa, pb, 0});
-        while (!stack.empty()) {
-            const Piece top = stack.back();
-            stack.pop_back();
-            double const* P = pool.data() + top.offset;
-            if (ruledOut(boxDistance(p, dim, P, deg + 1, stride, rational), best))
+        int top = 0;
+        stack[top++] = {a, b, 0};
+        while (top > 0) {
+            const Piece cur = stack[--top];
+            double const* P = own && top == 0 && cur.depth == 0 ? own : pool + static_cast<size_t>(top) * piece;
+            if (P != own && ruledOut(pointsBoxDistance(p, dim, P, order, stride, B.rational), best))
                 continue;
-            if (top.depth >= BEZIER_LEAF_DEPTH_CURVE || deg == 1) {
-                const size_t i = nearestPoint(p, dim, P, deg + 1, stride, rational);
-                const double start = top.a + (top.b - top.a) * static_cast<double>(i) / static_cast<double>(deg);
-                const double d = local(top.a, top.b, start);
-                if (d < best)
-                    best = d;
+            double root = 0.5;
+            int firstSign = 0;
+            const int changes = stationarySignChanges(rows, p, dim, P, stride, B.rational, root, firstSign);
+            double start = QEL_UNSET;
+            // No stationary point, or one that is a maximum of the distance.
+            if (changes == 0 || (changes == 1 && firstSign > 0)) {
+                // Monotone: its nearest point is an end, a curve point.
+                double d0 = 0.0, d1 = 0.0;
+                double const* e0 = P;
+                double const* e1 = P + deg * stride;
+                for (size_t c = 0; c < dim; ++c) {
+                    const double x0 = (B.rational ? e0[c] / e0[dim] : e0[c]) - p[c];
+                    const double x1 = (B.rational ? e1[c] / e1[dim] : e1[c]) - p[c];
+                    d0 += x0 * x0;
+                    d1 += x1 * x1;
+                }
+                const double d = std::sqrt(d0 < d1 ? d0 : d1);
+                if (ruledOut(d, best) || (bestT == (d0 < d1 ? cur.a : cur.b)))
+                    continue;
+                start = d0 < d1 ? cur.a : cur.b;
+            } else if (changes == 1 && stationary && bestT > cur.a && bestT < cur.b) {
+                // Its only stationary point is the foot found.
+                continue;
+            } else if (changes == 1) {
+                start = cur.a + (cur.b - cur.a) * root;
+            } else if (changes != 1 && cur.depth < BEZIER_LEAF_DEPTH_CURVE && deg > 1) {
+                double* L = pool + static_cast<size_t>(top) * piece;
+                double* U = L + piece;
+                if (P != own) {
+                    for (size_t i = 0; i < piece; ++i)
+                        clip[i] = P[i];
+                    P = clip;
+                }
+                splitBezier(P, stride, deg, stride, 0.5, L, U, work);
+                const double mid = 0.5 * (cur.a + cur.b);
+                const double dl = pointsBoxDistance(p, dim, L, order, stride, B.rational);
+                const double du = pointsBoxDistance(p, dim, U, order, stride, B.rational);
+                // The nearer half goes on top, so that its result can rule out the other.
+                if (dl <= du) {
+                    for (size_t i = 0; i < piece; ++i)
+                        std::swap(L[i], U[i]);
+                    stack[top++] = {mid, cur.b, cur.depth + 1};
+                    stack[top++] = {cur.a, mid, cur.depth + 1};
+                } else {
+                    stack[top++] = {cur.a, mid, cur.depth + 1};
+                    stack[top++] = {mid, cur.b, cur.depth + 1};
+                }
                 continue;
             }
-            const size_t lower = pool.size(), upper = lower + piece;
-            pool.resize(upper + piece);
-            P = pool.data() + top.offset;
-            splitBezier(P, stride, deg, stride, 0.5, pool.data() + lower, pool.data() + upper, work.data());
-            const double mid = 0.5 * (top.a + top.b);
-            const double dl = boxDistance(p, dim, pool.data() + lower, deg + 1, stride, rational);
-            const double du = boxDistance(p, dim, pool.data() + upper, deg + 1, stride, rational);
-            // The nearer half goes first, so that its result can rule out the other.
-            const Piece pl{lower, top.a, mid, top.depth + 1}, pu{upper, mid, top.b, top.depth + 1};
-            stack.push_back(dl <= du ? pu : pl);
-            stack.push_back(dl <= du ? pl : pu);
+            if (!isFinite(start)) {
+                const size_t i = nearestPoint(p, dim, P, order, stride, B.rational);
+                start = cur.a + (cur.b - cur.a) * static_cast<double>(i) / static_cast<double>(deg);
+            }
+            double t = QEL_UNSET;
+            const double d = local(cur.a, cur.b, start, t);
+            if (d < best) {
+                best = d;
+                bestT = t;
+                // Not held at an end of its piece.
+                stationary = t > cur.a && t < cur.b;
+            }
+        }
+    };
+    // The piece with the nearest box first, then the others in order.
+    if (B.bounds.size() < B.count)
+        B.bounds.resize(B.count);
+    size_t first = 0;
+    double nearest = HUGE_VAL;
+    for (size_t k = 0; k < B.count; ++k) {
+        B.bounds[k] = HUGE_VAL;
+        if (B.ranges[2 * k + 1] <= lo || B.ranges[2 * k] >= hi)
+            continue;
+        const double d = boxDistance(p, dim, B.boxes.data() + 2 * dim * k);
+        B.bounds[k] = d;
+        if (d < nearest) {
+            nearest = d;
+            first = k;
         }
     }
+    if (!(nearest < HUGE_VAL))
+        return false;
+    searchPiece(first, nearest);
+    for (size_t k = 0; k < B.count; ++k)
+        if (k != first)
+            searchPiece(k, B.bounds[k]);
+    return true;
 }
 
-// The same for surfaces: local(uRange, vRange, start) -> distance on every patch piece over
-// the ranges that the bound cannot rule out.
-template <class Local>
-void bezierSurfaceSearch(QEL_NurbsSurfaceBase const& surface, double const* p, QEL_Interval const& uRange,
-                         QEL_Interval const& vRange, double& best, Local const& local)
+// Whether a polynomial patch piece (rows of the given stride along u of pv + 1 points) holds no
+// foot: a derivative of half the squared distance, (S - p) . Su or (S - p) . Sv, bounded by
+// interval arithmetic over the boxes of the piece's points and of its hodograph, has one sign
+// over the piece, and the edge it descends to is shared (shared(dir, lower edge)) with a
+// neighbouring piece across which the surface is smooth: that piece holds the edge, and a foot
+// on it would have no descent across it. (Across a crease it could.)
+template <class Shared>
+bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride,
+                         Shared const& shared)
 {
-    QEL_KnotVector const& ku = surface.getKnotVector(QEL_PARAM_U);
-    QEL_KnotVector const& kv = surface.getKnotVector(QEL_PARAM_V);
-    const size_t pu = ku.getDegree(), pv = kv.getDegree();
-    const size_t nu = ku.getControlPointCount(), nv = kv.getControlPointCount();
-    const size_t dim = surface.getDimension();
-    const bool rational = surface.isRational();
-    const size_t stride = dim + (rational ? 1 : 0);
+    double xlo[3], xhi[3];
+    for (size_t c = 0; c < dim; ++c) {
+        xlo[c] = HUGE_VAL;
+        xhi[c] = -HUGE_VAL;
+    }
+    const size_t count = (pu + 1) * (pv + 1);
+    for (size_t k = 0; k < count; ++k)
+        for (size_t c = 0; c < dim; ++c) {
+            const double x = P[k * stride + c] - p[c];
+            xlo[c] = x < xlo[c] ? x : xlo[c];
+            xhi[c] = x > xhi[c] ? x : xhi[c];
+        }
+    for (int dir = 0; dir < 2; ++dir) {
+        const size_t n = dir == 0 ? pu : pv;
+        const size_t m = dir == 0 ? pv : pu;
+        double glo = 0.0, ghi = 0.0;
+        for (size_t c = 0; c < dim; ++c) {
+            double ylo = HUGE_VAL, yhi = -HUGE_VAL;
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = 0; j <= m; ++j) {
+                    const size_t a = dir == 0 ? i * (pv + 1) + j : j * (pv + 1) + i;
+                    const size_t b = dir == 0 ? a + (pv + 1) : a + 1;
+                    const double y = P[b * stride + c] - P[a * stride + c];
+                    ylo = y < ylo ? y : ylo;
+                    yhi = y > yhi ? y : yhi;
+                }
+            const double e[4] = {xlo[c] * ylo, xlo[c] * yhi, xhi[c] * ylo, xhi[c] * yhi};
+            double lo = e[0], hi = e[0];
+            for (double x : e) {
+                lo = x < lo ? x : lo;
+                hi = x > hi ? x : hi;
+            }
+            glo += lo;
+            ghi += hi;
+        }
+        if ((glo > 0.0 && shared(dir, true)) || (ghi < 0.0 && shared(dir, false)))
+            return true;
+    }
+    return false;
+}
+
+// The same for surfaces: local(uRange, vRange, u, v, uv) -> distance (uv the foot's parameters)
+// on every patch piece over the ranges that the bounds cannot rule out. A leaf is searched over
+// itself and its neighbours in the patch. smooth(dir, x) tells whether the surface is smooth
+// (continuous of order 1) across the patch border at parameter x of direction dir.
+template <class Local, class Smooth>
+bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interval const& uRange,
+                         QEL_Interval const& vRange, double& best, Local const& local, Smooth const& smooth)
+{
+    const size_t pu = B.degreeU, pv = B.degreeV, dim = B.dimension, stride = B.stride;
     const double ulo = uRange.getMin(), uhi = uRange.getMax(), vlo = vRange.getMin(), vhi = vRange.getMax();
-    if (pu < 1 || pv < 1 || pu > QEL_KnotVector::MAX_DEGREE || pv > QEL_KnotVector::MAX_DEGREE || nu <= pu ||
-        nv <= pv || !ku.getKnot(0) || !kv.getKnot(0) || !(ulo < uhi) || !(vlo < vhi) || !(best < HUGE_VAL))
-        return;
+    if (B.countU == 0 || B.countV == 0 || !(ulo <= uhi) || !(vlo <= vhi))
+        return false;
     // A patch: (pu + 1) rows of (pv + 1) points, row i along v.
     const size_t count = (pu + 1) * (pv + 1);
     const size_t piece = count * stride;
     const size_t wmax = (pu > pv ? pu : pv) + 1;
-    std::vector<double const*> rows(wmax);
-    std::vector<double> work(wmax * stride), patch(piece),
-        spline(piece), pool;
+    constexpr int LEAF = 2 * BEZIER_LEAF_DEPTH_SURFACE;
+    const size_t slots = LEAF + 3;
+    if (B.scratch.size() < wmax * stride + (slots + 2) * piece)
+        B.scratch.resize(wmax * stride + (slots + 2) * piece);
+    double* work = B.scratch.data();
+    double* clip = work + wmax * stride;
+    double* scrap = clip + piece;
+    double* pool = scrap + piece;
     struct Piece {
-        size_t offset;
         QEL_Interval u, v;
         int depth;
     };
-    std::vector<Piece> stack;
-    double const* ukn = ku.getKnot(0);
-    double const* vkn = kv.getKnot(0);
+    Piece stack[LEAF + 3];
+    QEL_2dPoint bestUV = QEL_2dPoint::Unset;
+    bool stationary = false;
     // Splits the patch at src in direction u (dir 0) or v into lower and upper at w.
     auto split = [&](double const* src, double* lower, double* upper, int dir, double w) {
         if (dir == 0) {
             for (size_t j = 0; j <= pv; ++j)
                 splitBezier(src + j * stride, (pv + 1) * stride, pu, stride, w, lower + j * stride, upper + j * stride,
-                            work.data());
+                            work);
         } else {
             for (size_t i = 0; i <= pu; ++i)
                 splitBezier(src + i * (pv + 1) * stride, stride, pv, stride, w, lower + i * (pv + 1) * stride,
-                            upper + i * (pv + 1) * stride, work.data());
+                            upper + i * (pv + 1) * stride, work);
         }
     };
-    std::vector<double> scrap(piece);
-    for (size_t su = pu; su < nu; ++su) {
-        const double ua = ukn[su - 1], ub = ukn[su];
-        if (!(ub > ua) || ub <= ulo || ua >= uhi)
-            continue;
-        for (size_t sv = pv; sv < nv; ++sv) {
-            const double va = vkn[sv - 1], vb = vkn[sv];
-            if (!(vb > va) || vb <= vlo || va >= vhi)
+    auto searchPatch = [&](size_t i, size_t j) {
+        QEL_Interval U(B.uRanges[2 * i], B.uRanges[2 * i + 1]), V(B.vRanges[2 * j], B.vRanges[2 * j + 1]);
+        if (U[1] <= ulo || U[0] >= uhi || V[1] <= vlo || V[0] >= vhi)
+            return;
+        const size_t k = i * B.countV + j;
+        if (ruledOut(boxDistance(p, dim, B.boxes.data() + 2 * dim * k), best))
+            return;
+        double const* src = B.points.data() + k * piece;
+        for (size_t c = 0; c < piece; ++c)
+            pool[c] = src[c];
+        // Clip to the ranges.
+        if (ulo > U[0]) {
+            split(pool, scrap, pool, 0, (ulo - U[0]) / (U[1] - U[0]));
+            U[0] = ulo;
+        }
+        if (uhi < U[1]) {
+            split(pool, pool, scrap, 0, (uhi - U[0]) / (U[1] - U[0]));
+            U[1] = uhi;
+        }
+        if (vlo > V[0]) {
+            split(pool, scrap, pool, 1, (vlo - V[0]) / (V[1] - V[0]));
+            V[0] = vlo;
+        }
+        if (vhi < V[1]) {
+            split(pool, pool, scrap, 1, (vhi - V[0]) / (V[1] - V[0]));
+            V[1] = vhi;
+        }
+        int top = 0;
+        stack[top++] = {U, V, 0};
+        while (top > 0) {
+            const Piece cur = stack[--top];
+            double* P = pool + static_cast<size_t>(top) * piece;
+            // An edge inside the patch, or a patch border inside the ranges where the surface is
+            // smooth.
+            auto shared = [&](int dir, bool lower) {
+                QEL_Interval const& own = dir == 0 ? cur.u : cur.v;
+                QEL_Interval const& patch = dir == 0 ? U : V;
+                QEL_Interval const& range = dir == 0 ? uRange : vRange;
+                const double edge = lower ? own.getMin() : own.getMax();
+                if (lower ? edge > patch.getMin() : edge < patch.getMax())
+                    return true;
+                return (lower ? edge > range.getMin() : edge < range.getMax()) && smooth(dir, edge);
+            };
+            if (ruledOut(pointsBoxDistance(p, dim, P, count, stride, B.rational), best) ||
+                (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, shared)))
                 continue;
-            bool sound = true;
-            for (size_t i = 0; i <= pu && sound; ++i)
-                for (size_t j = 0; j <= pv && sound; ++j) {
-                    double const* q = surface.getCP(su - pu + i, sv - pv + j);
-                    sound = soundPoints(&q, 1, stride, rational);
-                    for (size_t c = 0; sound && c < stride; ++c)
-                        spline[(i * (pv + 1) + j) * stride + c] = q[c];
+            if (cur.depth >= LEAF) {
+                // A stationary foot found from a neighbouring leaf settles this one.
+                if (stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1]))
+                    continue;
+                const size_t m = nearestPoint(p, dim, P, count, stride, B.rational);
+                const double fu = static_cast<double>(m / (pv + 1)) / static_cast<double>(pu);
+                const double fv = static_cast<double>(m % (pv + 1)) / static_cast<double>(pv);
+                QEL_Interval lu(cur.u[0] - cur.u.getLength(), cur.u[1] + cur.u.getLength());
+                QEL_Interval lv(cur.v[0] - cur.v.getLength(), cur.v[1] + cur.v.getLength());
+                lu.intersect(U);
+                lv.intersect(V);
+                QEL_2dPoint uv = QEL_2dPoint::Unset;
+                const double d = local(lu, lv, cur.u.getValueAtBarycentricCoordinate(fu),
+                                       cur.v.getValueAtBarycentricCoordinate(fv), uv);
+                if (d < best) {
+                    best = d;
+                    bestUV = uv;
+                    stationary = lu.contains(uv[0], true) && lv.contains(uv[1], true);
                 }
-            if (!sound)
-                return;
-            if (ruledOut(boxDistance(p, dim, spline.data(), count, stride, rational), best))
                 continue;
-            // Bezier form: along u for every v index, then along v for every u row.
-            for (size_t j = 0; j <= pv; ++j) {
-                for (size_t i = 0; i <= pu; ++i)
-                    rows[i] = spline.data() + (i * (pv + 1) + j) * stride;
-                bezierOfSpan(ku, su, rows.data(), patch.data() + j * stride, (pv + 1) * stride, stride, work.data());
             }
-            for (size_t i = 0; i <= pu; ++i) {
-                for (size_t j = 0; j <= pv; ++j)
-                    rows[j] = patch.data() + (i * (pv + 1) + j) * stride;
-                bezierOfSpan(kv, sv, rows.data(), scrap.data() + i * (pv + 1) * stride, stride, stride, work.data());
-            }
-            pool.assign(scrap.begin(), scrap.end());
-            QEL_Interval U(ua, ub), V(va, vb);
-            // Clip to the ranges.
-            if (ulo > U[0]) {
-                split(pool.data(), scrap.data(), pool.data(), 0, (ulo - U[0]) / (U[1] - U[0]));
-                U[0] = ulo;
-            }
-            if (uhi < U[1]) {
-                split(pool.data(), pool.data(), scrap.data(), 0, (uhi - U[0]) / (U[1] - U[0]));
-                U[1] = uhi;
-            }
-            if (vlo > V[0]) {
-                split(pool.data(), scrap.data(), pool.data(), 1, (vlo - V[0]) / (V[1] - V[0]));
-                V[0] = vlo;
-            }
-            if (vhi < V[1]) {
-                split(pool.data(), pool.data(), scrap.data(), 1, (vhi - V[0]) / (V[1] - V[0]));
-                V[1] = vhi;
-            }
-            stack.clear();
-            stack.push_back({0, U, V, 0});
-            while (!stack.empty()) {
-                const Piece top = stack.back();
-                stack.pop_back();
-                double const* P = pool.data() + top.offset;
-                if (ruledOut(boxDistance(p, dim, P, count, stride, rational), best))
-                    continue;
-                if (top.depth >= 2 * BEZIER_LEAF_DEPTH_SURFACE || (pu == 1 && pv == 1)) {
-                    const size_t m = nearestPoint(p, dim, P, count, stride, rational);
-                    const double fu = static_cast<double>(m / (pv + 1)) / static_cast<double>(pu);
-                    const double fv = static_cast<double>(m % (pv + 1)) / static_cast<double>(pv);
-                    QEL_Interval lu = top.u, lv = top.v;
-                    const double d = local(lu, lv, lu.getValueAtBarycentricCoordinate(fu),
-                                           lv.getValueAtBarycentricCoordinate(fv));
-                    if (d < best)
-                        best = d;
-                    continue;
-                }
-                // Halve u and v in turn.
-                const int dir = top.depth % 2;
-                const size_t lower = pool.size(), upper = lower + piece;
-                pool.resize(upper + piece);
-                P = pool.data() + top.offset;
-                split(P, pool.data() + lower, pool.data() + upper, dir, 0.5);
-                Piece pl{lower, top.u, top.v, top.depth + 1}, ph{upper, top.u, top.v, top.depth + 1};
-                QEL_Interval& l = dir == 0 ? pl.u : pl.v;
-                QEL_Interval& h = dir == 0 ? ph.u : ph.v;
-                const double mid = l.getMid();
-                l[1] = mid;
-                h[0] = mid;
-                const double dl = boxDistance(p, dim, pool.data() + lower, count, stride, rational);
-                const double dh = boxDistance(p, dim, pool.data() + upper, count, stride, rational);
-                stack.push_back(dl <= dh ? ph : pl);
-                stack.push_back(dl <= dh ? pl : ph);
+            // Halve u and v in turn.
+            const int dir = cur.depth % 2;
+            for (size_t c = 0; c < piece; ++c)
+                clip[c] = P[c];
+            double* L = P;
+            double* H = P + piece;
+            split(clip, L, H, dir, 0.5);
+            Piece pl{cur.u, cur.v, cur.depth + 1}, ph{cur.u, cur.v, cur.depth + 1};
+            QEL_Interval& l = dir == 0 ? pl.u : pl.v;
+            QEL_Interval& h = dir == 0 ? ph.u : ph.v;
+            const double mid = l.getMid();
+            l[1] = mid;
+            h[0] = mid;
+            const double dl = pointsBoxDistance(p, dim, L, count, stride, B.rational);
+            const double dh = pointsBoxDistance(p, dim, H, count, stride, B.rational);
+            if (dl <= dh) {
+                for (size_t c = 0; c < piece; ++c)
+                    std::swap(L[c], H[c]);
+                stack[top++] = ph;
+                stack[top++] = pl;
+            } else {
+                stack[top++] = pl;
+                stack[top++] = ph;
             }
         }
-    }
+    };
+    size_t firstI = 0, firstJ = 0;
+    double nearest = HUGE_VAL;
+    for (size_t i = 0; i < B.countU; ++i)
+        for (size_t j = 0; j < B.countV; ++j) {
+            if (B.uRanges[2 * i + 1] <= ulo || B.uRanges[2 * i] >= uhi || B.vRanges[2 * j + 1] <= vlo ||
+                B.vRanges[2 * j] >= vhi)
+                continue;
+            const double d = boxDistance(p, dim, B.boxes.data() + 2 * dim * (i * B.countV + j));
+            if (d < nearest) {
+                nearest = d;
+                firstI = i;
+                firstJ = j;
+            }
+        }
+    if (!(nearest < HUGE_VAL))
+        return false;
+    searchPatch(firstI, firstJ);
+    for (size_t i = 0; i < B.countU; ++i)
+        for (size_t j = 0; j < B.countV; ++j)
+            if (i != firstI || j != firstJ)
+                searchPatch(i, j);
+    return true;
 }
 
 } // namespace dist

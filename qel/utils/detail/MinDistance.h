@@ -28,6 +28,20 @@ bool solve(const double (&m)[N][N], double const* r, double* x)
     return true;
 }
 
+// x = m^-1 r for a 2 x 2 system, singular when |det m| <= 1.490116119385e-8 scale.
+inline bool solveScaled(const double (&m)[2][2], double const* r, double* x, double scale)
+{
+    const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    if (!(std::fabs(det) > 1.490116119385e-8 * scale))
+        return false;
+    x[0] = (m[1][1] * r[0] - m[0][1] * r[1]) / det;
+    x[1] = (m[0][0] * r[1] - m[1][0] * r[0]) / det;
+    return std::isfinite(x[0]) && std::isfinite(x[1]);
+}
+
+// How often a step that takes the points apart is halved before the search ends.
+constexpr int MAX_HALVINGS = 20;
+
 // The Newton component only where it points the way of the damped first-order one and is
 // strictly shorter.
 inline double newtonOrDamped(double n, double g) { return n * g > EPS && std::fabs(g) > std::fabs(n) ? n : g; }
@@ -98,6 +112,51 @@ inline bool ownSurfaceStep(double h11, double h12, double h22, double a11, doubl
 template <class P>
 using CurvePair = MaxPair<P, double, double>;
 
+// The stationarity data of a curve pair in (t1, t2).
+template <class P, class V>
+Stationarity<2> curvePairStationarity(P const& P1, P const& P2, V const& D1, V const& D2, V const& E1, V const& E2)
+{
+    const V d = P2 - P1;
+    Stationarity<2> s;
+    s.r[0] = d * D1;
+    s.r[1] = -(d * D2);
+    s.H[0][0] = D1 * D1 - d * E1;
+    s.H[0][1] = s.H[1][0] = -(D1 * D2);
+    s.H[1][1] = D2 * D2 + d * E2;
+    s.scale[0] = D1.Length();
+    s.scale[1] = D2.Length();
+    s.size = magnitude(P1) + magnitude(P2) + d.Length();
+    return s;
+}
+
+template <class C1, class C2, class P, class V>
+void polishCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2, double& t1,
+                     double& t2, P& P1, P& P2, V& D1, V& D2, V& E1, V& E2)
+{
+    double x[2] = {t1, t2};
+    const QEL_Interval ranges[2] = {R1, R2};
+    P nP1, nP2;
+    V nD1, nD2, nE1, nE2;
+    polishStationary<2>(
+        x, ranges, curvePairStationarity(P1, P2, D1, D2, E1, E2),
+        [&](double const (&next)[2], Stationarity<2>& s) {
+            if (!evalCurve(c1, next[0], R1, nP1, nD1, nE1) || !evalCurve(c2, next[1], R2, nP2, nD2, nE2))
+                return false;
+            s = curvePairStationarity(nP1, nP2, nD1, nD2, nE1, nE2);
+            return true;
+        },
+        [&]() {
+            P1 = nP1;
+            P2 = nP2;
+            D1 = nD1;
+            D2 = nD2;
+            E1 = nE1;
+            E2 = nE2;
+        });
+    t1 = x[0];
+    t2 = x[1];
+}
+
 // The local search for the nearest pair of two curves from (t1, t2): the Newton step where it
 // agrees with the damped first-order step, each curve's own half step where the tangents are
 // parallel.
@@ -121,12 +180,15 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
         const double r[2] = {d * D1, d * D2};
         const double m11 = D1 * D1, m12 = D1 * D2, m22 = D2 * D2;
         const double M[2][2] = {{m11, m12}, {m12, m22}};
-        double n1 = t1, n2 = t2, g[2];
+        double n1 = t1, n2 = t2, g[2] = {0.0, 0.0};
         bool last = false;
-        if (solve<2>(M, r, g)) {
+        // Singular relative to the tangents' lengths: nearly parallel tangents count as parallel.
+        const double scale = m11 * m22;
+        const bool firstOrder = solveScaled(M, r, g, scale);
+        if (firstOrder) {
             double s[2] = {sr * g[0], sr * g[1]}, n[2];
             const double H[2][2] = {{m11 - d * E1, m12}, {m12, m22 + d * E2}};
-            if (solve<2>(H, r, n)) {
+            if (solveScaled(H, r, n, scale)) {
                 s[0] = newtonOrDamped(n[0], s[0]);
                 s[1] = newtonOrDamped(n[1], s[1]);
             }
@@ -164,6 +226,28 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
         V nD1, nD2, nE1, nE2;
         if (!evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2))
             break;
+        // A step that takes the points apart is refused: halved until it brings them nearer; when
+        // no halving does, the damped first-order step (a descent direction) is tried the same way.
+        const double before = distSq(P1, P2);
+        bool refused = false;
+        for (int attempt = 0; attempt < 2 && !refused && distSq(nP1, nP2) > before; ++attempt) {
+            if (attempt == 1) {
+                if (!firstOrder)
+                    break;
+                n1 = t1 + sr * g[0];
+                n2 = t2 - sr * g[1];
+                R1.ropeValue(n1);
+                R2.ropeValue(n2);
+                refused = !evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2);
+            }
+            for (int h = 0; h < MAX_HALVINGS && !refused && distSq(nP1, nP2) > before; ++h) {
+                n1 = t1 + 0.5 * (n1 - t1);
+                n2 = t2 + 0.5 * (n2 - t2);
+                refused = !evalCurve(c1, n1, R1, nP1, nD1, nE1) || !evalCurve(c2, n2, R2, nP2, nD2, nE2);
+            }
+        }
+        if (refused || distSq(nP1, nP2) > before)
+            break;
         const double m1 = std::sqrt(distSq(nP1, P1)), m2 = std::sqrt(distSq(nP2, P2));
         const double dt1 = std::fabs(n1 - t1), dt2 = std::fabs(n2 - t2);
         ++count;
@@ -178,6 +262,7 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
         if (last || (m1 <= thr1 && m2 <= thr2) || (dt1 <= tol1 && dt2 <= tol2))
             break;
     }
+    polishCurvePair(c1, c2, R1, R2, t1, t2, P1, P2, D1, D2, E1, E2);
     const CurvePair<P> result = pairOf<CurvePair<P>>(P1, P2, t1, t2);
     if (result.d < 0.0)
         return failPair(out1, out2, outT1, outT2);
@@ -229,8 +314,24 @@ double sampledMinCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& p
         return failPair(out1, out2, outT1, outT2);
     const SamplePair s = nearestSamplePair(pts1, pts2);
     QEL_Interval R1 = QEL_DistUtils::getRange(par1, s.i1, 1), R2 = QEL_DistUtils::getRange(par2, s.i2, 1);
-    return QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, s.i1),
-                                      QEL_DistUtils::getParameter(par2, s.i2), R1, R2, out1, out2, outT1, outT2);
+    CurvePair<P> r;
+    r.d = QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, s.i1),
+                                     QEL_DistUtils::getParameter(par2, s.i2), R1, R2, &r.p1, &r.p2, &r.t1, &r.t2);
+    // Held at an end of the sample ranges inside the domain: the search goes on in the G1 ranges
+    // from there.
+    auto heldInside = [](double t, QEL_Interval const& range, QEL_Interval const& domain) {
+        return (t == range.getMin() || t == range.getMax()) && t != domain.getMin() && t != domain.getMax();
+    };
+    if (isFinite(r.d) && (heldInside(r.t1, R1, c1->getDomain()) || heldInside(r.t2, R2, c2->getDomain()))) {
+        QEL_Interval G1, G2;
+        CurvePair<P> g;
+        g.d = QEL_DistUtils::evalMinDist(c1, c2, r.t1, r.t2, G1, G2, &g.p1, &g.p2, &g.t1, &g.t2);
+        if (isFinite(g.d) && g.d < r.d)
+            r = g;
+    }
+    if (!isFinite(r.d))
+        return failPair(out1, out2, outT1, outT2);
+    return writePair(r, out1, out2, outT1, outT2);
 }
 
 template <class C1, class C2, class P>
@@ -267,10 +368,17 @@ void emptyLists(QEL_ListOfDouble& dists, Points* points1, Points* points2, QEL_L
 // One candidate per local minimum of the sampled distance along the scanned curve: a strictly
 // descending run that follows an ascent (or starts the scan) ends in one candidate at its lowest
 // sample; equal distances change nothing.
+//
+// A closed scanned curve (first and last sample on one point) is scanned cyclically: its last
+// sample is its first, and a minimum at the first sample holds only when the samples before the
+// seam do not descend into it.
 template <class Points>
 void scanMinima(Points const& own, Points const& other, bool first, std::vector<SamplePair>& candidates)
 {
-    double prev = DBL_MAX;
+    const size_t n = own.size();
+    const size_t begin = candidates.size();
+    const bool closed = n > 2 && distSq(own[0], own[n - 1]) <= EPS;
+    double prev = DBL_MAX, atStart = QEL_UNSET, beforeSeam = QEL_UNSET;
     bool open = true;
     for (size_t k = 0; k < own.size(); ++k) {
         typename std::decay<decltype(own[0])>::type foot;
@@ -278,6 +386,10 @@ void scanMinima(Points const& own, Points const& other, bool first, std::vector<
         QEL_DistUtils::closestPoint(own[k], other, foot, &x, &d);
         if (!isFinite(d))
             continue;
+        if (k == 0)
+            atStart = d;
+        if (k + 2 == n)
+            beforeSeam = d;
         SamplePair c;
         c.i1 = first ? double(k) : x;
         c.i2 = first ? x : double(k);
@@ -292,6 +404,14 @@ void scanMinima(Points const& own, Points const& other, bool first, std::vector<
             open = true;
         }
         prev = d;
+    }
+    if (!closed)
+        return;
+    const double last = static_cast<double>(n - 1);
+    for (size_t i = candidates.size(); i-- > begin;) {
+        const double own_ = first ? candidates[i].i1 : candidates[i].i2;
+        if (own_ == last || (own_ == 0.0 && isFinite(beforeSeam) && isFinite(atStart) && beforeSeam < atStart))
+            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "qel/math/Interval.h"
+
+#include <cmath>
+
+// The last stage of every closest-point and minimum-distance search: full Newton steps on the
+// stationarity conditions of half the squared distance, for as long as they shrink its gradient.
+// The searches before it stop once a step is below the snap tolerance, which leaves the foot
+// where the distance is flat along the geometry; these steps put it on the stationary point to
+// rounding. A parameter on an end of its range whose gradient points out of the range is held
+// there (the foot is stationary along the border), the others move.
+namespace qel_detail {
+namespace dist {
+
+// The stationarity data at one set of N parameters: r is minus the gradient of half the squared
+// distance (so that H^-1 r is the Newton step), H its Hessian, scale the length of the
+// derivative of the point(s) along each parameter and size a length of the scene (for the
+// rounding level of the positions).
+template <int N>
+struct Stationarity {
+    double r[N];
+    double H[N][N];
+    double scale[N];
+    double size;
+};
+
+// A Newton step that moves the foot by less than this share of the scene's size is not taken:
+// the foot is as near to the stationary point as its step predicts.
+constexpr double ROUNDING = 1e-13;
+
+// Whether parameter x on its range is held by the sign of its descent r.
+inline bool heldByRange(double x, double r, QEL_Interval const& range)
+{
+    return (x <= range.getMin() && r < 0.0) || (x >= range.getMax() && r > 0.0);
+}
+
+// The squared length of the gradient along the parameters that are not held, in units of
+// length.
+template <int N>
+double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interval const* ranges, bool (&held)[N])
+{
+    double sum = 0.0, top = 0.0;
+    for (int i = 0; i < N; ++i)
+        top = s.scale[i] > top ? s.scale[i] : top;
+    for (int i = 0; i < N; ++i) {
+        // A parameter whose derivative vanishes (a pole) does not move the point.
+        held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top);
+        if (!held[i] && s.scale[i] > 0.0)
+            sum += s.r[i] * s.r[i] / (s.scale[i] * s.scale[i]);
+    }
+    return sum;
+}
+
+// Solves the free block of H dx = r by Cholesky; false when that block is not positive definite
+// (no minimum to step to). Held parameters get dx = 0.
+template <int N>
+bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
+{
+    int idx[N];
+    int m = 0;
+    for (int i = 0; i < N; ++i) {
+        dx[i] = 0.0;
+        if (!held[i])
+            idx[m++] = i;
+    }
+    if (m == 0)
+        return false;
+    if (m == 1) {
+        const double h = s.H[idx[0]][idx[0]];
+        dx[idx[0]] = s.r[idx[0]] / h;
+        return h > 0.0 && std::isfinite(dx[idx[0]]);
+    }
+    if (m == 2) {
+        const int i = idx[0], j = idx[1];
+        const double a = s.H[i][i], b = s.H[i][j], c = s.H[j][j], det = a * c - b * b;
+        if (!(a > 0.0 && det > 0.0))
+            return false;
+        dx[i] = (c * s.r[i] - b * s.r[j]) / det;
+        dx[j] = (a * s.r[j] - b * s.r[i]) / det;
+        return std::isfinite(dx[i]) && std::isfinite(dx[j]);
+    }
+    double L[N][N] = {};
+    for (int a = 0; a < m; ++a) {
+        for (int b = 0; b <= a; ++b) {
+            double sum = s.H[idx[a]][idx[b]];
+            for (int k = 0; k < b; ++k)
+                sum -= L[a][k] * L[b][k];
+            if (a == b) {
+                if (!(sum > 0.0) || !std::isfinite(sum))
+                    return false;
+                L[a][a] = std::sqrt(sum);
+            } else {
+                L[a][b] = sum / L[b][b];
+            }
+        }
+    }
+    double y[N];
+    for (int a = 0; a < m; ++a) {
+        double sum = s.r[idx[a]];
+        for (int k = 0; k < a; ++k)
+            sum -= L[a][k] * y[k];
+        y[a] = sum / L[a][a];
+    }
+    for (int a = m - 1; a >= 0; --a) {
+        double sum = y[a];
+        for (int k = a + 1; k < m; ++k)
+            sum -= L[k][a] * dx[idx[k]];
+        dx[idx[a]] = sum / L[a][a];
+    }
+    for (int i = 0; i < N; ++i)
+        if (!std::isfinite(dx[i]))
+            return false;
+    return true;
+}
+
+// Where no Newton step can be had (the distance is not convex there), a parameter whose descent
+// leads to an end of its range that lies within a millionth of the scene moves onto that end.
+template <int N>
+bool stepToNearEnd(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, bool const (&held)[N],
+                   double (&dx)[N])
+{
+    bool any = false;
+    for (int i = 0; i < N; ++i) {
+        dx[i] = 0.0;
+        if (held[i] || s.r[i] == 0.0)
+            continue;
+        const double end = s.r[i] > 0.0 ? ranges[i].getMax() : ranges[i].getMin();
+        if (std::fabs(end - x[i]) * s.scale[i] <= 1e-6 * s.size) {
+            dx[i] = end - x[i];
+            any = true;
+        }
+    }
+    return any;
+}
+
+// A last step that needs the point alone is not offered.
+struct NoPointStep {
+    template <int N>
+    bool operator()(double const (&)[N]) const
+    {
+        return false;
+    }
+};
+
+// Runs the Newton steps from the parameters x with their data s (already evaluated there).
+// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
+// trial data, false when it cannot; accept() makes the trial slot the current one. A step
+// whose foot movement is below ROUNDING of the scene is not taken. A step so short
+// that Newton's quadratic convergence leaves nothing after it is taken by pointStep(next),
+// which evaluates and keeps the point alone (false when the caller offers no such step).
+template <int N, class Eval, class Accept, class PointStep = NoPointStep>
+void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
+                      Accept const& accept, PointStep const& pointStep = PointStep(), int maxSteps = 8)
+{
+    bool held[N];
+    double residual = freeResidualSq(x, s, ranges, held);
+    for (int k = 0; k < maxSteps && residual > 0.0; ++k) {
+        double dx[N];
+        if (!freeNewtonStep(s, held, dx) && !stepToNearEnd(x, ranges, s, held, dx))
+            return;
+        double moved = 0.0;
+        double next[N];
+        for (int i = 0; i < N; ++i) {
+            next[i] = x[i] + dx[i];
+            ranges[i].ropeValue(next[i]);
+            moved += std::fabs(next[i] - x[i]) * s.scale[i];
+        }
+        if (!(moved > ROUNDING * s.size))
+            return;
+        // Below 1e-7 of the scene the step after this one is below its rounding level.
+        if (moved < 1e-7 * s.size && pointStep(next)) {
+            for (int i = 0; i < N; ++i)
+                x[i] = next[i];
+            return;
+        }
+        Stationarity<N> t;
+        if (!eval(next, t))
+            return;
+        bool heldNext[N];
+        const double r = freeResidualSq(next, t, ranges, heldNext);
+        if (!(r < residual))
+            return;
+        accept();
+        for (int i = 0; i < N; ++i) {
+            x[i] = next[i];
+            held[i] = heldNext[i];
+        }
+        s = t;
+        residual = r;
+    }
+}
+
+} // namespace dist
+} // namespace qel_detail

@@ -1,0 +1,337 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/nurbs/NurbsCurve1d.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/surfacecurves/CompositeStrip.h"
+#include "qel/utils/ConstructionUtils.h"
+#include "qel/surfacecurves/CurveSetStrip.h"
+#include "qel/surfacecurves/CylinderStrip.h"
+#include "qel/surfacecurves/SurfaceCurveStrip.h"
+#include "support/TestCurves.h"
+#include "tests/utils/DistFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "surfacecurves/SurfaceCurveFixtures.h"
+
+#include <cmath>
+#include <random>
+
+// Feet that are exact: every foot stationary (in range or along its border), points on the
+// geometry at distance 0, and the minima that damped or parallel steps used to miss.
+
+namespace {
+
+using DU = QEL_DistUtils;
+using namespace dist_test;
+using qel_test::adopt;
+
+// The cosine between the offset d and a derivative: 0 at a stationary foot.
+double cosine(QEL_3dVector const& d, QEL_3dVector const& D)
+{
+    const double n = d.Length() * D.Length();
+    return n > 0.0 ? std::fabs(d * D) / n : 0.0;
+}
+
+// Whether the foot at uv with the given sides is stationary: a free direction at cosine <= tol,
+// a direction held on a border with the offset pointing out of the surface.
+void expectStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
+                      QEL_CurveSide const* sides, double tol, int k)
+{
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv));
+    const QEL_3dVector d = p - q;
+    if (d.Length() < 1e-12)
+        return;
+    QEL_3dVector const* D[2] = {&su, &sv};
+    for (int dir = 0; dir < 2; ++dir) {
+        if (sides[dir] == QEL_CURVE_BOTH_ENDS)
+            EXPECT_LE(cosine(d, *D[dir]), tol) << k << " dir " << dir;
+        else
+            EXPECT_LE((sides[dir] == QEL_CURVE_START ? 1.0 : -1.0) * (d * *D[dir]) / (d.Length() * D[dir]->Length()),
+                      tol)
+                << k << " dir " << dir;
+    }
+}
+
+TEST(DistExactFeet, BorderFeetAreStationaryAlongTheBorder)
+{
+    const QEL_Surface3d_ptr s = foldedSurface();
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> x(-0.3, 5.3), y(-0.6, 0.4), z(-0.2, 0.5);
+    int onBorder = 0;
+    for (int k = 0; k < 200; ++k) {
+        // Beside the u = 0 border, where many feet lie on it.
+        const QEL_3dPoint p(x(rng), y(rng), z(rng));
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        QEL_CurveSide sides[2];
+        DU::closestPoint(p, s, foot, &uv, &d, sides);
+        ASSERT_NE(uv, QEL_2dPoint::Unset) << k;
+        onBorder += sides[0] != QEL_CURVE_BOTH_ENDS || sides[1] != QEL_CURVE_BOTH_ENDS;
+        expectStationary(s, p, uv, sides, 1e-10, k);
+        EXPECT_NEAR(d, p.Dist(foot), 1e-15) << k;
+    }
+    EXPECT_GT(onBorder, 50);
+}
+
+TEST(DistExactFeet, InteriorFeetOfEveryFormAreStationary)
+{
+    const QEL_Surface3d_ptr s = foldedSurface();
+    QEL_ListOfDouble u, v;
+    MatrixOfQEL_3dPoint net;
+    QEL_ConstructionUtils::getDiscretization(s, u, v, net, nullptr, nullptr, 30, 30, 0, 0, 0, 0);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.05, 0.95), off(-0.1, 0.1);
+    for (int k = 0; k < 60; ++k) {
+        const QEL_2dPoint at(unit(rng), unit(rng));
+        const QEL_3dPoint p = s->getPointAt(at[0], at[1]) + QEL_3dVector(off(rng), off(rng), off(rng));
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        QEL_CurveSide sides[2];
+        DU::closestPoint(p, s, foot, &uv, nullptr, sides);
+        expectStationary(s, p, uv, sides, 1e-10, k);
+        DU::closestPoint(p, s, u, v, net, foot, &uv, nullptr, sides);
+        expectStationary(s, p, uv, sides, 1e-10, k);
+        QEL_Interval U(0, 1), V(0, 1);
+        DU::closestPoint(p, s, at, U, V, foot, &uv, nullptr, sides);
+        expectStationary(s, p, uv, sides, 1e-10, k);
+    }
+}
+
+// A duct-like ribbon of degree 1 across: its last control column is the rail's control polygon,
+// so the rail is its v = 1 border.
+TEST(DistExactFeet, PointOnASurfaceBorderHasDistanceZero)
+{
+    const std::vector<QEL_3dPoint> rail = {{0, 0, 0}, {1, 0.5, 0.2}, {2, -0.3, 0.1}, {3.2, 0.4, -0.2}, {4, 0, 0.3}};
+    const QEL_NurbsCurve3d_ptr c = clamped3d(3, rail);
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(c->getKnotVector(), QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < rail.size(); ++i) {
+        s->setControlPoint(i, 0, rail[i] + QEL_3dVector(0, 0.7, 0.4));
+        s->setControlPoint(i, 1, rail[i]);
+    }
+    const QEL_Surface3d_ptr surface(s);
+    for (double t : {0.0, 0.13, 0.37, 0.5, 0.81, 1.0}) {
+        const QEL_3dPoint p = c->getPointAt(t);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 1;
+        DU::closestPoint(p, surface, foot, &uv, &d, nullptr);
+        EXPECT_LE(d, 1e-13) << t;
+        EXPECT_NEAR(uv[1], 1.0, 1e-12) << t;
+        EXPECT_NEAR(uv[0], t, 1e-10) << t;
+        QEL_Interval U(0, 1), V(0, 1);
+        DU::closestPoint(p, surface, QEL_2dPoint(std::min(1.0, t + 0.05), 0.8), U, V, foot, &uv, &d, nullptr);
+        EXPECT_LE(d, 1e-13) << t;
+    }
+}
+
+TEST(DistExactFeet, SpherePoleFeetAreRadial)
+{
+    const QEL_Surface3d_ptr s = sphere();
+    for (double e : {0.3, 0.05, 0.01, 1e-3}) {
+        for (double a : {0.0, 1.0, 2.5, 4.0}) {
+            const QEL_3dPoint p(e * std::cos(a), e * std::sin(a), 1.7);
+            const QEL_3dPoint truth = p * (1.0 / QEL_3dVector(p[0], p[1], p[2]).Length());
+            QEL_3dPoint foot;
+            double d = 0;
+            DU::closestPoint(p, s, foot, nullptr, &d, nullptr);
+            EXPECT_NEAR(foot.Dist(truth), 0.0, 1e-10) << e << " " << a;
+            // From a start near the pole.
+            QEL_Interval U = s->getDomain(QEL_PARAM_U), V = s->getDomain(QEL_PARAM_V);
+            DU::closestPoint(p, s, QEL_2dPoint(a + 0.4, PI / 2 - 0.02), U, V, foot, nullptr, &d, nullptr);
+            EXPECT_NEAR(foot.Dist(truth), 0.0, 1e-10) << e << " " << a;
+        }
+    }
+}
+
+// A line beside the unit sphere: the nearest pair is the line's foot from the centre and its
+// radial projection.
+TEST(DistExactFeet, CurveSurfaceFeetAreExact)
+{
+    const QEL_Surface3d_ptr s = sphere();
+    const QEL_3dPoint a(-3, 0.4, 1.5), b(3, 1.0, 1.2);
+    QEL_NurbsCurve3d_ptr line;
+    line.Create(new QEL_NurbsCurve3d(a, b, QEL_Interval(0, 1)));
+    const QEL_Curve3d_ptr c(line);
+    const QEL_3dVector e = (b - a) * (1.0 / (b - a).Length());
+    const QEL_3dPoint onLine = a + e * ((QEL_3dPoint(0, 0, 0) - a) * e);
+    const QEL_3dPoint onSphere = onLine * (1.0 / QEL_3dVector(onLine[0], onLine[1], onLine[2]).Length());
+    QEL_3dPoint pc, ps;
+    double d = DU::evalMinDist(c, s, &pc, &ps, nullptr, nullptr);
+    EXPECT_NEAR(pc.Dist(onLine), 0.0, 1e-10);
+    EXPECT_NEAR(ps.Dist(onSphere), 0.0, 1e-10);
+    EXPECT_NEAR(d, onLine.Dist(onSphere), 1e-14);
+    // The local form from a start off the foot.
+    QEL_Interval T(0, 1), U = s->getDomain(QEL_PARAM_U), V = s->getDomain(QEL_PARAM_V);
+    double t = 0;
+    QEL_2dPoint uv;
+    d = DU::evalMinDist(c, s, 0.4, QEL_2dPoint(1.0, 0.5), T, U, V, &pc, &ps, &t, &uv);
+    EXPECT_NEAR(pc.Dist(onLine), 0.0, 1e-10);
+    EXPECT_NEAR(ps.Dist(onSphere), 0.0, 1e-10);
+}
+
+// The unit sphere above a tilted plane: the nearest pair lies on the plane's normal through the
+// centre.
+TEST(DistExactFeet, SurfacePairFeetAreExact)
+{
+    const QEL_Surface3d_ptr sphereSurface = sphere();
+    const QEL_3dVector n = QEL_3dVector(1, 1, 2) * (1.0 / std::sqrt(6.0));
+    const QEL_3dVector e1 = QEL_3dVector(1, -1, 0) * (1.0 / std::sqrt(2.0));
+    const QEL_3dVector e2 = QEL_3dVector(n[1] * e1[2] - n[2] * e1[1], n[2] * e1[0] - n[0] * e1[2],
+                                         n[0] * e1[1] - n[1] * e1[0]);
+    const QEL_3dPoint c = QEL_3dPoint(0, 0, 0) + n * -1.5;
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(c - e1 * 1.3 - e2 * 0.8, c + e1 * 0.9 - e2 * 0.8, c + e1 * 0.9 + e2 * 1.1,
+                                        c - e1 * 1.3 + e2 * 1.1, QEL_Interval(0, 1), QEL_Interval(0, 1)));
+    const QEL_Surface3d_ptr s2(plane);
+    const QEL_3dPoint onSphere = QEL_3dPoint(0, 0, 0) + n * -1.0;
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    double d = DU::evalMinDist(sphereSurface, s2, &p1, &p2, &uv1, &uv2);
+    EXPECT_NEAR(d, 0.5, 1e-14);
+    EXPECT_NEAR(p1.Dist(onSphere), 0.0, 1e-10);
+    EXPECT_NEAR(p2.Dist(c), 0.0, 1e-10);
+    QEL_Interval U1 = sphereSurface->getDomain(QEL_PARAM_U), V1 = sphereSurface->getDomain(QEL_PARAM_V);
+    QEL_Interval U2(0, 1), V2(0, 1);
+    d = DU::evalMinDist(sphereSurface, s2, QEL_2dPoint(3.5, -0.4), QEL_2dPoint(0.5, 0.5), U1, V1, U2, V2, &p1, &p2,
+                        &uv1, &uv2);
+    EXPECT_NEAR(p1.Dist(onSphere), 0.0, 1e-10);
+    EXPECT_NEAR(p2.Dist(c), 0.0, 1e-10);
+}
+
+// Two unit circles whose nearly parallel tangents made the damped step swing between the ends
+// of its range.
+TEST(DistExactFeet, TwoCirclesMeetAtTheirCentreLine)
+{
+    QEL_NurbsCurve2d_ptr c1, c2;
+    c1.Create(new QEL_NurbsCurve2d());
+    c1->createArc(QEL_2dPoint(0, 0), 1.0, 0.0, 2.0 * PI, false, 1e-9);
+    c2.Create(new QEL_NurbsCurve2d());
+    c2->createArc(QEL_2dPoint(3, 0.3), 1.0, 0.0, 2.0 * PI, false, 1e-9);
+    const QEL_2dVector axis = QEL_2dVector(3, 0.3) * (1.0 / std::sqrt(9.09));
+    QEL_2dPoint p1, p2;
+    double t1 = 0, t2 = 0;
+    const double d = DU::evalMinDist(QEL_Curve2d_ptr(c1), QEL_Curve2d_ptr(c2), &p1, &p2, &t1, &t2);
+    EXPECT_NEAR(d, std::sqrt(9.09) - 2.0, 1e-13);
+    EXPECT_NEAR(p1.Dist(QEL_2dPoint(0, 0) + axis), 0.0, 1e-10);
+    EXPECT_NEAR(p2.Dist(QEL_2dPoint(3, 0.3) - axis), 0.0, 1e-10);
+}
+
+// A line crossing the unit circle twice: two minima, none at the circle's seam.
+TEST(DistExactFeet, ClosedCurvesAreScannedCyclically)
+{
+    QEL_NurbsCurve3d_ptr line;
+    line.Create(new QEL_NurbsCurve3d(QEL_3dPoint(-2, 0.3, 0), QEL_3dPoint(2, 0.3, 0), QEL_Interval(0, 1)));
+    QEL_ListOfDouble dists, t1, t2;
+    ListOfQEL_3dPoint p1, p2;
+    for (int order = 0; order < 2; ++order) {
+        const QEL_Curve3d_ptr a(order == 0 ? QEL_Curve3d_ptr(line) : QEL_Curve3d_ptr(unitCircle3d()));
+        const QEL_Curve3d_ptr b(order == 0 ? QEL_Curve3d_ptr(unitCircle3d()) : QEL_Curve3d_ptr(line));
+        ASSERT_EQ(DU::evalMinDists(a, b, dists, &p1, &p2, &t1, &t2), 2u) << order;
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(dists[k], 0.0, 1e-12) << order;
+            EXPECT_NEAR(std::fabs(p1[k][0]), std::sqrt(0.91), 1e-10) << order;
+            EXPECT_NEAR(p1[k][1], 0.3, 1e-10) << order;
+        }
+        EXPECT_GT(std::fabs(p1[0][0] - p1[1][0]), 1.0) << order;
+    }
+}
+
+// The line through (0.2, 0) along z beside the unit circle: at the foot (1, 0, 0) the Newton
+// denominator is a fifth of |D1|^2, so only damped steps were taken.
+TEST(DistExactFeet, DampedLineStepsEndOnTheFoot)
+{
+    const QEL_Curve3d_ptr c(unitCircle3d());
+    const QEL_Line3d line(QEL_3dPoint(0.2, 0, 0), QEL_3dVector(0, 0, 1));
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    DU::closestPoint(line, c, foot, &t, &d, nullptr);
+    EXPECT_NEAR(foot.Dist(QEL_3dPoint(1, 0, 0)), 0.0, 1e-10);
+    EXPECT_NEAR(d, 0.8, 1e-14);
+    for (double start : {0.3, 5.8, 2.0}) {
+        QEL_Interval range = c->getDomain();
+        DU::closestPoint(line, c, start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(foot.Dist(QEL_3dPoint(1, 0, 0)), 0.0, 1e-10) << start;
+    }
+}
+
+// Global feet that the Bezier bounds must not rule out: on the crease of a bilinear net (both
+// patches descend towards it), and at the start of a scalar span whose one stationary point is a
+// maximum of the distance.
+TEST(DistExactFeet, GlobalFeetOnCreasesAndBesideMaxima)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 3, QEL_Interval(0, 1), true), false));
+    const QEL_3dPoint net[2][3] = {{{0.53125, -2.25, -2.625}, {0.5625, -0.03125, -0.625}, {0, 0, 1.125}},
+                                   {{-1.4375, -1.3125, -2.1875}, {-2.75, 2.90625, -6.25}, {-0.03125, -9, 2.46875}}};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = 0; j < 3; ++j)
+            s->setControlPoint(i, j, net[i][j]);
+    const QEL_3dPoint p(-0.1875, 15.75, -2.34375);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    DU::closestPoint(p, QEL_Surface3d_ptr(s), foot, &uv, &d, nullptr);
+    EXPECT_EQ(uv, QEL_2dPoint(1, 0.5));
+    EXPECT_NEAR(d, p.Dist(net[1][1]), 1e-14);
+
+    QEL_NurbsCurve1d_ptr c;
+    c.Create(new QEL_NurbsCurve1d(QEL_KnotVector(2, 5, QEL_Interval(0, 2), true), true));
+    const double values[5] = {-0.5625, 11.0, 3.21875, 0.125, 1.15625}, weights[5] = {0.375, 3.875, 1, 1.203125, 10};
+    for (size_t i = 0; i < 5; ++i) {
+        c->setControlWeight(i, weights[i]);
+        c->setControlPoint(i, values[i]);
+    }
+    double f = 0, t = 1;
+    DU::closestPoint(-10.75, QEL_Curve1d_ptr(c), f, &t, &d, nullptr);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_NEAR(d, 10.1875, 1e-14);
+}
+
+// A chain of a surface-curve strip, a cylinder strip and curve-set strips of a line and of a cubic.
+TEST(DistExactFeet, CompositeStripsOfMixedPieces)
+{
+    using namespace surface_curve_test;
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(3, 0, 0), QEL_3dPoint(3, 3, 0),
+                                        QEL_3dPoint(0, 3, 0), QEL_Interval(0, 3), QEL_Interval(0, 3)));
+    auto lineOf = [](QEL_3dPoint a, QEL_3dPoint b, QEL_Interval d) {
+        return adopt<QEL_Curve3d_ptr>(new QEL_NurbsCurve3d(a, b, d));
+    };
+    const QEL_SurfaceCurve_ptr trace(on(segment2({0, 0}, {1, 0}, {0, 1}), plane));
+    const QEL_Strip_ptr first = adopt<QEL_Strip_ptr>(new QEL_SurfaceCurveStrip(trace));
+    const QEL_Strip_ptr second =
+        adopt<QEL_Strip_ptr>(new QEL_CylinderStrip(lineOf({1, 0, 0}, {2, 0.5, 0}, {1, 2}), QEL_3dVector(0, 0, 1)));
+    const QEL_NurbsCurve3d_ptr cubic = clamped3d(3, {{2, 0.5, 0}, {2.5, 1, 0.3}, {3, 0.2, 0.5}, {3.5, 1.5, 0}},
+                                                 QEL_Interval(2, 3));
+    const QEL_Strip_ptr third = adopt<QEL_Strip_ptr>(new QEL_CurveSetStrip(QEL_Curve3d_ptr(cubic)));
+    const QEL_Strip_ptr fourth =
+        adopt<QEL_Strip_ptr>(new QEL_CurveSetStrip(lineOf({3.5, 1.5, 0}, {3.5, 3, 0}, {3, 4})));
+    ListOfQEL_Strip_ptr list;
+    for (auto const& p : {first, second, third, fourth})
+        list.Append(p);
+    const QEL_CompositeStrip_ptr chain = adopt<QEL_CompositeStrip_ptr>(new QEL_CompositeStrip(list, false, 1e-9));
+    ASSERT_TRUE(chain->isValid());
+    ASSERT_EQ(chain->getSegmentCount(), 4u);
+    const QEL_Curve3d_ptr c(chain);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> x(-0.5, 4), y(-0.5, 3.5), z(-0.5, 1);
+    for (int k = 0; k < 40; ++k) {
+        const QEL_3dPoint p(x(rng), y(rng), z(rng));
+        const double truth = bruteMinimum([&](double t) { return p.Dist(c->getPointAt(t)); }, 0, 4);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, c, foot, &t, &d, nullptr);
+        ASSERT_NE(foot, QEL_3dPoint::Unset) << k;
+        EXPECT_NEAR(d, truth, 1e-9) << k;
+        EXPECT_NEAR(foot.Dist(c->getPointAt(t)), 0.0, 1e-12) << k;
+    }
+}
+
+} // namespace
