@@ -379,8 +379,11 @@ TEST(ProjectionUtils, RunsEndOnTheBorderOfANurbsSurface)
     QEL_Interval d = out[0]->getDomain();
     EXPECT_NEAR(d.getMin(), 1.0 / 7.0, 0.01);
     EXPECT_NEAR(d.getMax(), 6.0 / 7.0, 0.01);
-    EXPECT_EQ(out[0]->getPointAt(d.getMin())[0], 0.0);
-    EXPECT_EQ(out[0]->getPointAt(d.getMax())[0], 10.0);
+    // The ends lie on the borders: their parameters exactly, their points to rounding.
+    EXPECT_EQ(out[0]->getSurfaceParameterAt(d.getMin()).x, 0.0);
+    EXPECT_EQ(out[0]->getSurfaceParameterAt(d.getMax()).x, 10.0);
+    EXPECT_NEAR(out[0]->getPointAt(d.getMin())[0], 0.0, 1e-12);
+    EXPECT_NEAR(out[0]->getPointAt(d.getMax())[0], 10.0, 1e-12);
     expectOnFeet(out[0], across, 0.1);
 
     // y = 28 t^2 - 28 t + 5 dips below v = 0 between t = 1/2 -+ sqrt(224) / 56.
