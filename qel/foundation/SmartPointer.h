@@ -158,7 +158,15 @@ bool operator!=(const QEL_SmartPointer<X>& a, const QEL_SmartPointer<X>& b)
     return !(a == b);
 }
 
-// Declares the smart pointer class X_ptr of the reference-counted class X.
+/// Declares the smart pointer class X_ptr of the reference-counted class X, with:
+/// - X_ptr(X* p = nullptr): shares p, adding a reference; by default an empty pointer.
+/// - X_ptr(const Y_ptr&) for a class Y derived from X, implicit: shares the source's object (one
+///   reference more); empty from an empty source.
+/// - explicit X_ptr(const QEL_SmartPointerBase&): shares the source's object (one reference
+///   more) when it is of kind X; otherwise empty, and the source's count is unchanged.
+/// - operator= from an X_ptr, from any smart pointer (with that kind test) and from a raw pointer
+///   (adds a reference; a foreign kind gives empty): each releases what the target held unless
+///   the source holds the same object.
 #define QEL_DECLARE_SMART_POINTER(X)                                                \
     class X##_ptr : public QEL_SmartPointer<X> {                                    \
     public:                                                                         \
