@@ -32,6 +32,9 @@
 // A list class nested in another class is QEL_LIST_CLASS(Name, T) inside it, with
 // QEL_EXTERN_LIST(T) at namespace scope. Named lists add nothing to the template but
 // constructors and assignments; their "move" operations copy and leave the source as it was.
+// A named list of smart pointers is also made, implicitly, from a list of smart pointers to a
+// derived class (a ListOfQEL_Geometry3d_ptr from a ListOfQEL_Surface3d_ptr): each element is
+// upcast, and the copy reserves exactly the source's size.
 
 namespace qel_detail {
 [[noreturn]] void throwListTooLong();
@@ -230,6 +233,13 @@ private:
     Name(const Name& other) : QEL_List<T>(other) {}                                    \
     Name(Name&& other) : QEL_List<T>(other) {}                                         \
     Name(const QEL_List<T>& other) : QEL_List<T>(other) {}                             \
+    template <class U, std::enable_if_t<qel_detail::isProperBase<qel_detail::SmartPointee<T>,  \
+                                                                 qel_detail::SmartPointee<U>>, \
+                                        int> = 0>                                      \
+    Name(const QEL_List<U>& other) : QEL_List<T>(other.size())                         \
+    {                                                                                  \
+        this->Vector().assign(other.Vector().begin(), other.Vector().end());           \
+    }                                                                                  \
     ~Name() = default;                                                                 \
     Name& operator=(const Name& other)                                                 \
     {                                                                                  \

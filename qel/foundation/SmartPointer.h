@@ -2,10 +2,22 @@
 
 #include "qel/foundation/BaseUnknown.h"
 
+#include <type_traits>
+
 // Intrusive smart pointers. Every reference-counted class X has a real class X_ptr (so it can be
 // forward-declared), made by QEL_DECLARE_SMART_POINTER(X) right after X. All of them share the
 // layout of QEL_SmartPointerBase: a virtual table and one pointee, so a conversion reads the
 // source's pointee directly once the source has passed the kind test.
+//
+// Conversions between kinds:
+// - Upcasts are implicit: an X_ptr is made from the smart pointer of any class derived from X
+//   without a test, since that cannot fail. So a call picks the overload of the exact or a base
+//   kind and never considers an unrelated one.
+// - Any other kind converts only explicitly, X_ptr(other), or by assignment, p = other: the
+//   pointee's class-name test decides and a foreign kind gives an empty smart pointer.
+// - Create (and Convert) adopts the reference that the caller hands over: p.Create(new X(...))
+//   leaves the new object with the count 1 it was born with.
+// - The raw-pointer constructor X_ptr(p) and assignment p = raw add a reference of their own.
 //
 // There are no move operations: a moved smart pointer is copied and the source destroyed.
 
@@ -25,6 +37,22 @@ protected:
 
     static QEL_BaseUnknown* pointeeOf(const QEL_SmartPointerBase& other) { return other.m_pointee; }
 };
+
+template <class X>
+class QEL_SmartPointer;
+
+namespace qel_detail {
+// True when Derived is a class derived from Base, not Base itself.
+template <class Base, class Derived>
+constexpr bool isProperBase = !std::is_same<Base, Derived>::value && std::is_base_of<Base, Derived>::value;
+
+// The pointee class of a smart pointer class (X for X_ptr); void for any other type.
+template <class X>
+X* smartPointee(const QEL_SmartPointer<X>*);
+void* smartPointee(const void*);
+template <class P>
+using SmartPointee = std::remove_pointer_t<decltype(smartPointee(static_cast<const P*>(nullptr)))>;
+} // namespace qel_detail
 
 template <class X>
 class QEL_SmartPointer : public QEL_SmartPointerBase {
@@ -53,6 +81,12 @@ public:
 protected:
     explicit QEL_SmartPointer(X* p) { share(p); }
     QEL_SmartPointer(const QEL_SmartPointer& other) : QEL_SmartPointerBase() { share(other.DataPtr()); }
+    // An upcast: Y derives from X, so no test is needed.
+    template <class Y>
+    explicit QEL_SmartPointer(const QEL_SmartPointer<Y>& other) : QEL_SmartPointerBase()
+    {
+        share(other.DataPtr());
+    }
     explicit QEL_SmartPointer(const QEL_SmartPointerBase& other)
     {
         if (other.IsAKindOf(X::ClassName()))
@@ -124,13 +158,24 @@ bool operator!=(const QEL_SmartPointer<X>& a, const QEL_SmartPointer<X>& b)
     return !(a == b);
 }
 
-// Declares the smart pointer class X_ptr of the reference-counted class X.
+/// Declares the smart pointer class X_ptr of the reference-counted class X, with:
+/// - X_ptr(X* p = nullptr): shares p, adding a reference; by default an empty pointer.
+/// - X_ptr(const Y_ptr&) for a class Y derived from X, implicit: shares the source's object (one
+///   reference more); empty from an empty source.
+/// - explicit X_ptr(const QEL_SmartPointerBase&): shares the source's object (one reference
+///   more) when it is of kind X; otherwise empty, and the source's count is unchanged.
+/// - operator= from an X_ptr, from any smart pointer (with that kind test) and from a raw pointer
+///   (adds a reference; a foreign kind gives empty): each releases what the target held unless
+///   the source holds the same object.
 #define QEL_DECLARE_SMART_POINTER(X)                                                \
     class X##_ptr : public QEL_SmartPointer<X> {                                    \
     public:                                                                         \
         X##_ptr(X* p = nullptr) : QEL_SmartPointer<X>(p) {}                         \
         X##_ptr(const X##_ptr& other) : QEL_SmartPointer<X>(other) {}               \
-        X##_ptr(const QEL_SmartPointerBase& other) : QEL_SmartPointer<X>(other) {}  \
+        template <class Y, std::enable_if_t<qel_detail::isProperBase<X, Y>, int> = 0>  \
+        X##_ptr(const QEL_SmartPointer<Y>& other) : QEL_SmartPointer<X>(other) {}   \
+        explicit X##_ptr(const QEL_SmartPointerBase& other)                         \
+            : QEL_SmartPointer<X>(other) {}                                         \
         X##_ptr& operator=(const X##_ptr& other)                                    \
         {                                                                           \
             assign(static_cast<const QEL_SmartPointer<X>&>(other));                 \

@@ -3,9 +3,48 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// Upcasts convert implicitly; downward and unrelated kinds only explicitly or by assignment.
+static_assert(std::is_convertible<QEL_TestLine_ptr, QEL_TestCurve_ptr>::value, "upcast");
+static_assert(std::is_convertible<QEL_TestLine_ptr, QEL_TestShape_ptr>::value, "upcast by two levels");
+static_assert(std::is_convertible<QEL_TestSurface_ptr, QEL_BaseUnknown_ptr>::value, "upcast to the root");
+static_assert(!std::is_convertible<QEL_TestShape_ptr, QEL_TestCurve_ptr>::value, "downward is explicit");
+static_assert(!std::is_convertible<QEL_BaseUnknown_ptr, QEL_TestLine_ptr>::value, "downward is explicit");
+static_assert(!std::is_convertible<QEL_TestSurface_ptr, QEL_TestCurve_ptr>::value, "unrelated is explicit");
+static_assert(!std::is_convertible<QEL_TestElement_ptr, QEL_TestShape_ptr>::value, "unrelated is explicit");
+static_assert(std::is_constructible<QEL_TestCurve_ptr, QEL_TestShape_ptr>::value, "explicit downward");
+static_assert(std::is_constructible<QEL_TestCurve_ptr, QEL_TestSurface_ptr>::value, "explicit unrelated");
+static_assert(std::is_assignable<QEL_TestCurve_ptr&, QEL_TestShape_ptr>::value, "downward assignment");
+static_assert(std::is_assignable<QEL_TestCurve_ptr&, QEL_TestSurface_ptr>::value, "unrelated assignment");
+static_assert(std::is_convertible<QEL_TestLine*, QEL_TestCurve_ptr>::value, "typed raw pointer");
+
+// Overloads by kind: an argument picks the overload of its own kind or of a base kind.
+int kindOf(QEL_TestCurve_ptr const&) { return 1; }
+int kindOf(QEL_TestSurface_ptr const&) { return 2; }
+
+template <class P, class = void>
+struct KindOfCompiles : std::false_type {};
+template <class P>
+struct KindOfCompiles<P, std::void_t<decltype(kindOf(std::declval<P const&>()))>> : std::true_type {};
+
+// The trap of an overload set in which the other arguments decide: a surface with a double*
+// must not silently become an empty curve.
+int pick(QEL_TestCurve_ptr const&, double*) { return 1; }
+int pick(QEL_TestSurface_ptr const&, int*) { return 2; }
+
+template <class P, class A, class = void>
+struct PickCompiles : std::false_type {};
+template <class P, class A>
+struct PickCompiles<P, A, std::void_t<decltype(pick(std::declval<P const&>(), std::declval<A>()))>>
+    : std::true_type {};
+
+static_assert(!KindOfCompiles<QEL_TestShape_ptr>::value, "a base kind picks no derived overload");
+static_assert(PickCompiles<QEL_TestLine_ptr, double*>::value, "");
+static_assert(!PickCompiles<QEL_TestSurface_ptr, double*>::value, "no curve overload for a surface");
 
 class SmartPointer : public ::testing::Test {
 protected:
@@ -118,6 +157,79 @@ TEST_F(SmartPointer, ConversionByKind)
     QEL_BaseUnknown_ptr root(holdsSurface);
     EXPECT_TRUE(root.IsValid());
     EXPECT_EQ(holdsSurface->RefCount(), 2);
+}
+
+TEST_F(SmartPointer, OverloadsPickTheArgumentsKind)
+{
+    QEL_TestLine_ptr line;
+    line.Create(new QEL_TestLine);
+    QEL_TestSurface_ptr surface;
+    surface.Create(new QEL_TestSurface);
+    EXPECT_EQ(kindOf(line), 1);
+    EXPECT_EQ(kindOf(surface), 2);
+    double d = 0;
+    int i = 0;
+    EXPECT_EQ(pick(line, &d), 1);
+    EXPECT_EQ(pick(surface, &i), 2);
+    // The upcast into the parameter shares the object for the call only.
+    auto countInCall = [](QEL_TestShape_ptr const& p) { return p->RefCount(); };
+    EXPECT_EQ(countInCall(line), 2);
+    EXPECT_EQ(line->RefCount(), 1);
+}
+
+// Every way of making or assigning a smart pointer from another one: whether the target ends up
+// sharing the source's object, and the reference counts while the target lives and after.
+template <class Target, class Source>
+void expectConversion(Source const& source, bool shares, char const* label)
+{
+    SCOPED_TRACE(label);
+    using Pointee = std::remove_pointer_t<decltype(std::declval<Target>().DataPtr())>;
+    const int before = source.IsValid() ? source->RefCount() : 0;
+    const auto count = [&] { return source.IsValid() ? source->RefCount() : 0; };
+    {
+        Target constructed(source);
+        EXPECT_EQ(constructed.IsValid(), shares);
+        EXPECT_EQ(count(), before + (shares ? 1 : 0));
+        if (shares) {
+            EXPECT_EQ(static_cast<QEL_BaseUnknown*>(constructed.DataPtr()),
+                      static_cast<QEL_BaseUnknown*>(source.DataPtr()));
+        }
+
+        // Assignment releases what the target held, whether or not the source converts.
+        Target assigned;
+        assigned.Create(new Pointee);
+        const int live = QEL_TestLiveCount::live;
+        assigned = source;
+        EXPECT_EQ(assigned.IsValid(), shares);
+        EXPECT_EQ(QEL_TestLiveCount::live, live - 1);
+        EXPECT_EQ(count(), before + (shares ? 2 : 0));
+    }
+    EXPECT_EQ(count(), before);
+}
+
+TEST_F(SmartPointer, ConversionPathsAndTheirReferenceCounts)
+{
+    QEL_TestLine_ptr line;
+    line.Create(new QEL_TestLine);
+    QEL_TestShape_ptr shapeHoldingLine(line);
+    QEL_TestShape_ptr plainShape;
+    plainShape.Create(new QEL_TestShape);
+    QEL_TestSurface_ptr surface;
+    surface.Create(new QEL_TestSurface);
+    QEL_TestElement_ptr element;
+    element.Create(new QEL_TestElement(3));
+    const QEL_TestLine_ptr emptyLine;
+    const QEL_TestShape_ptr emptyShape;
+
+    expectConversion<QEL_TestCurve_ptr>(line, true, "upcast");
+    expectConversion<QEL_TestShape_ptr>(line, true, "upcast by two levels");
+    expectConversion<QEL_TestCurve_ptr>(emptyLine, false, "upcast of an empty pointer");
+    expectConversion<QEL_TestLine_ptr>(shapeHoldingLine, true, "downward, of the kind");
+    expectConversion<QEL_TestCurve_ptr>(plainShape, false, "downward, of a base kind");
+    expectConversion<QEL_TestCurve_ptr>(emptyShape, false, "downward from an empty pointer");
+    expectConversion<QEL_TestCurve_ptr>(surface, false, "unrelated kinds");
+    expectConversion<QEL_TestShape_ptr>(element, false, "unrelated trees");
+    expectConversion<QEL_TestCurve_ptr>(QEL_TestCurve_ptr(line), true, "same kind");
 }
 
 TEST_F(SmartPointer, RawPointerAssignment)

@@ -76,8 +76,8 @@ TEST(GeometryRoot, SmartPointersTestKinds)
 {
     QEL_Geometry_ptr g;
     g.Create(new TestGeometry3d(7));
-    QEL_Geometry3d_ptr g3 = g;
-    QEL_Geometry2d_ptr g2 = g;
+    QEL_Geometry3d_ptr g3(g);
+    QEL_Geometry2d_ptr g2(g);
     EXPECT_TRUE(g3.IsValid());
     EXPECT_TRUE(g2.IsNull());
     EXPECT_EQ(g->RefCount(), 2);
