@@ -2,13 +2,19 @@
 // degenerate cases of the normal and the images are reached), NaN, infinities, the unset value
 // and extreme magnitudes: nothing may crash; on moderate data the images, projections and
 // sections do not crash and the images of vectors are numbers; the continuity measures are never NaN and never negative.
+// On Bezier patches and curves of such points, often with a collapsed edge or a vanishing end
+// derivative, the normal and the tangent at a domain-end parameter do not depend on the side
+// passed for it.
 #include "FuzzInput.h"
 #include "qel/geometry/Deviation.h"
 #include "qel/geometry/Surface1dPoint.h"
 #include "qel/geometry/Surface2dPoint.h"
 #include "qel/geometry/Surface3dPoint.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -139,15 +145,86 @@ void chainRule(FuzzInput& in)
     FUZZ_CHECK(g.getSurfacePoint(map).getDerivativeDepth() <= 4);
 }
 
+// Equal to the bit, NaN included.
+bool sameBits(const QEL_3dVector& a, const QEL_3dVector& b)
+{
+    const double x[3] = {a.X(), a.Y(), a.Z()}, y[3] = {b.X(), b.Y(), b.Z()};
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+// A parameter of [0, 1]: mostly an end or a value that snaps onto one, else one inside.
+double endParameter(FuzzInput& in)
+{
+    switch (in.byte() % 6) {
+    case 0: return 0.0;
+    case 1: return 1.0;
+    case 2: return 1e-9;
+    case 3: return 1.0 - 1e-9;
+    default: return (in.byte() % 255 + 1) / 256.0;
+    }
+}
+
+bool atEnd(double t) { return t <= 1e-6 || t >= 1.0 - 1e-6; }
+
+const QEL_LimitSide kSides[2] = {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE};
+
+void domainEnds(FuzzInput& in)
+{
+    Data d;
+    MatrixOfQEL_3dPoint net(3, 3);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            const QEL_3dVector p = d.vector3(in);
+            net(i, j) = QEL_3dPoint(p.X(), p.Y(), p.Z());
+        }
+    // Collapse the edge v = 0 or u = 0 to one point now and then: a pole on a domain end.
+    const int collapse = in.byte() % 4;
+    for (std::size_t k = 1; k < 3; ++k) {
+        if (collapse == 1)
+            net(k, 0) = net(0, 0);
+        else if (collapse == 2)
+            net(0, k) = net(0, 0);
+    }
+    const QEL_Interval unit(0.0, 1.0);
+    const QEL_NurbsSurface3d patch(QEL_KnotVector(2, unit), QEL_KnotVector(2, unit), &net, nullptr);
+    const double u = endParameter(in), v = endParameter(in);
+    // The side of a direction at its end cannot matter; inside, the side may choose.
+    for (QEL_LimitSide su : kSides) {
+        for (QEL_LimitSide sv : kSides) {
+            const QEL_LimitSide ru = atEnd(u) ? QEL_LIMIT_FROM_BELOW : su;
+            const QEL_LimitSide rv = atEnd(v) ? QEL_LIMIT_FROM_BELOW : sv;
+            FUZZ_CHECK(sameBits(patch.getNormalAt(u, v, su, sv), patch.getNormalAt(u, v, ru, rv)));
+            QEL_Surface3dPoint a, b;
+            const bool ok = patch.evalSurfacePointAt(u, v, a, 2, su, sv);
+            FUZZ_CHECK(ok == patch.evalSurfacePointAt(u, v, b, 2, ru, rv));
+            if (ok)
+                FUZZ_CHECK(sameBits(a.getNormal(), b.getNormal()));
+        }
+    }
+    // A cubic whose first two control points coincide now and then: a zero end derivative.
+    ListOfQEL_3dPoint points;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const QEL_3dVector p = d.vector3(in);
+        points.Append(QEL_3dPoint(p.X(), p.Y(), p.Z()));
+    }
+    if (in.byte() % 2)
+        points[1] = points[0];
+    const QEL_NurbsCurve3d curve(QEL_KnotVector(3, unit), &points, nullptr);
+    const double t = endParameter(in);
+    if (atEnd(t))
+        FUZZ_CHECK(sameBits(curve.getTangentAt(t, QEL_LIMIT_FROM_BELOW), curve.getTangentAt(t, QEL_LIMIT_FROM_ABOVE)));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in(data, size);
-    switch (in.byte() % 3) {
+    switch (in.byte() % 4) {
     case 0: images(in); break;
     case 1: measures(in); break;
-    default: chainRule(in); break;
+    case 2: chainRule(in); break;
+    default: domainEnds(in); break;
     }
     return 0;
 }

@@ -56,7 +56,8 @@ class QEL_Curve1d : public QEL_Geometry1d {
     virtual bool evalDeriv1At(double t, double& value, double& d1, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv2At(double t, double& value, double& d1, double& d2,
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most four derivatives.
+    // Any depth is evaluated; the record keeps at most four derivatives. At a domain end the
+    // record keeps the side inside the domain, whichever side is passed.
     virtual bool evalCurvePointAt(double t, QEL_Curve1dPoint& record, std::size_t depth,
                                   QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual double getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;

@@ -69,7 +69,8 @@ class QEL_Curve2d : public QEL_Geometry2d {
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv2At(double t, QEL_2dPoint& p, QEL_2dVector& d1, QEL_2dVector& d2,
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most four derivatives.
+    // Any depth is evaluated; the record keeps at most four derivatives. At a domain end the
+    // record keeps the side inside the domain, whichever side is passed.
     virtual bool evalCurvePointAt(double t, QEL_Curve2dPoint& record, std::size_t depth,
                                   QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_2dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
@@ -79,7 +80,8 @@ class QEL_Curve2d : public QEL_Geometry2d {
     virtual double getSpeedAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_2dVector getVelocityAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     // The unit tangent; at a singular point the direction of the first non-vanishing higher
-    // derivative for the side, and (1, 0) when that cannot be evaluated.
+    // derivative for the side (at a domain end the side inside the domain), and (1, 0) when that
+    // cannot be evaluated.
     virtual QEL_2dVector getTangentAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_2dVector getCurvatureVectorAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual double getCurvatureAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;

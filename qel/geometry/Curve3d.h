@@ -63,7 +63,8 @@ class QEL_Curve3d : public QEL_Geometry3d {
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv2At(double t, QEL_3dPoint& p, QEL_3dVector& d1, QEL_3dVector& d2,
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most four derivatives.
+    // Any depth is evaluated; the record keeps at most four derivatives. At a domain end the
+    // record keeps the side inside the domain, whichever side is passed.
     virtual bool evalCurvePointAt(double t, QEL_Curve3dPoint& record, std::size_t depth,
                                   QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
@@ -73,7 +74,8 @@ class QEL_Curve3d : public QEL_Geometry3d {
     virtual double getSpeedAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_3dVector getVelocityAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     // The unit tangent; at a singular point the direction of the first non-vanishing higher
-    // derivative for the side, and (1, 0, 0) when that cannot be evaluated.
+    // derivative for the side (at a domain end the side inside the domain), and (1, 0, 0) when
+    // that cannot be evaluated.
     virtual QEL_3dVector getTangentAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_3dVector getCurvatureVectorAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual double getCurvatureAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;

@@ -69,7 +69,8 @@ class QEL_Surface2d : public QEL_Geometry2d {
     virtual bool evalDeriv2At(double u, double v, QEL_2dPoint& p, QEL_2dVector& su, QEL_2dVector& sv, QEL_2dVector& suu, QEL_2dVector& suv,
                               QEL_2dVector& svv, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                               QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most order four.
+    // Any depth is evaluated; the record keeps at most order four. At a domain end in a direction
+    // the record keeps the side inside the domain in that direction, whichever side is passed.
     virtual bool evalSurfacePointAt(double u, double v, QEL_Surface2dPoint& record, std::size_t depth,
                                     QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                     QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;

@@ -73,13 +73,15 @@ class QEL_Surface3d : public QEL_Geometry3d {
                               QEL_3dVector& suu, QEL_3dVector& suv, QEL_3dVector& svv,
                               QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                               QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most order four.
+    // Any depth is evaluated; the record keeps at most order four. At a domain end in a direction
+    // the record keeps the side inside the domain in that direction, whichever side is passed.
     virtual bool evalSurfacePointAt(double u, double v, QEL_Surface3dPoint& record, std::size_t depth,
                                     QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                     QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_3dPoint getPointAt(double u, double v, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                    QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // The unit normal; at a degenerate point the limit normal of a depth-4 record for the sides.
+    // The unit normal; at a degenerate point the limit normal of a depth-4 record for the sides
+    // (at a domain end in a direction, the side inside the domain in that direction).
     virtual QEL_3dVector getNormalAt(double u, double v, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                      QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_Surface3dPoint getSurfacePointAt(double u, double v, std::size_t depth,

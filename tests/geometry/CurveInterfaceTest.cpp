@@ -422,7 +422,8 @@ TEST(Curve2dInterface, EvaluationCurvatureAndClosedness)
 TEST(Curve2dInterface, SingularTangentFallsBackToTheFirstAxis)
 {
     QEL_TestCurve2d c;
-    // (t^2, 0): d1 = 0 at t = 0, d2 = (2, 0).
+    // (t^2, 0): d1 = 0 at t = 0, d2 = (2, 0); inside the domain, where both sides exist.
+    c.domain = QEL_Interval(-1.0, 1.0);
     c.setPolynomial({{0.0, 0.0}, {0.0, 0.0}, {1.0, 0.0}});
     expectNear(c.QEL_Curve2d::getTangentAt(0.0, QEL_LIMIT_FROM_BELOW), QEL_2dVector(-1.0, 0.0));
     c.maxDepth = 1;

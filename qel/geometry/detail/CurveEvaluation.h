@@ -7,6 +7,7 @@
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/geometry/GeometryEnumerations.h"
+#include "qel/geometry/detail/LimitSides.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
 
@@ -72,6 +73,9 @@ struct CurveRoad {
     // A depth whose buffer cannot even be sized fails like the evaluator would.
     static bool evalCurvePointAt(Curve const& c, double t, Record& record, std::size_t depth, QEL_LimitSide side)
     {
+        // At a domain end the record keeps the side inside the domain, the only one its limit
+        // direction can come from.
+        side = sideWithinDomain(t, c.getDomain(), c.getParameterSnapTolerance(), side);
         double stack[N * (STACK_DEPTH + 1)];
         std::vector<double> heap;
         double* data = stack;

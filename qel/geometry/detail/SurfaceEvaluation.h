@@ -8,6 +8,7 @@
 
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/geometry/GeometryEnumerations.h"
+#include "qel/geometry/detail/LimitSides.h"
 #include "qel/geometry/detail/SurfacePartials.h"
 #include "qel/math/2dPoint.h"
 #include "qel/math/BoundingBox.h"
@@ -73,11 +74,21 @@ struct SurfaceRoad {
         return evalInto(s, u, v, 2, p, d, 5, sideU, sideV);
     }
 
+    // The side of a parameter that the record keeps: one pointing out of the domain at a domain
+    // end is the side inside it, so that the limit normals and images there take their signs
+    // from the only side that exists.
+    static QEL_LimitSide sideWithin(Surface const& s, QEL_ParamDirection dir, double t, QEL_LimitSide side)
+    {
+        return sideWithinDomain(t, s.getDomain(dir), s.getParameterSnapTolerance(dir), side);
+    }
+
     // Any depth: deeper evaluations than the record keeps still go to the evaluator, on the heap.
     // A depth whose buffer cannot even be sized fails like the evaluator would.
     static bool evalSurfacePointAt(Surface const& s, double u, double v, Record& record, std::size_t depth,
                                    QEL_LimitSide sideU, QEL_LimitSide sideV)
     {
+        sideU = sideWithin(s, QEL_PARAM_U, u, sideU);
+        sideV = sideWithin(s, QEL_PARAM_V, v, sideV);
         double stack[STACK_SIZE];
         std::vector<double> heap;
         double* data = stack;
