@@ -104,7 +104,8 @@ void resizeForm(FuzzInput& in, QEL_MeshIndexedForm& form, FormModel& model)
         FUZZ_CHECK(sameEdge(form.edges[k], model.edges[k]));
     for (size_t k = 0; k < model.faceEdgeCounts.size(); ++k) {
         FUZZ_CHECK(form.faces[k].edgeCount == model.faceEdgeCounts[k]);
-        FUZZ_CHECK((form.faces[k].edges == nullptr) == (form.faces[k].edgeCount == 0));
+        for (std::int32_t e = 0; e < form.faces[k].edgeCount; ++e)
+            FUZZ_CHECK(form.faces[k].edges[e] == e + 1);
     }
 }
 
