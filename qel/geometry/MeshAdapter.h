@@ -29,6 +29,7 @@ class QEL_MeshAdapter_ptr;
 class QEL_MeshAdapter : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_MeshAdapter, QEL_Geometry3d)
 
+    // The index that names no vertex or face.
     static constexpr size_t NO_INDEX = static_cast<size_t>(-2);
 
     // Four vertex indices in order; a triangle repeats its third index.
@@ -78,6 +79,7 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     };
 
     QEL_MeshAdapter();
+    // Copies take the cached area along.
     QEL_MeshAdapter(const QEL_MeshAdapter& other);
     QEL_MeshAdapter& operator=(const QEL_MeshAdapter& other);
     ~QEL_MeshAdapter() override;
@@ -138,6 +140,8 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     // Exactly two boundary edges (edges with an odd number of faces) meet at the vertex.
     virtual bool isBoundaryVertex(size_t vertex) const;
 
+    // The point of the mesh nearest to point, with its face location; the implementation answers
+    // the full form, the other two forward to it. False when the implementation finds none.
     virtual bool getClosestPoint(const QEL_3dPoint& point, QEL_MeshAdapterParameter& location) const;
     virtual bool getClosestPoint(const QEL_3dPoint& point, QEL_3dPoint& closest) const;
     virtual bool getClosestPoint(const QEL_3dPoint& point, QEL_3dPoint& closest,
