@@ -95,8 +95,8 @@ protected:
     QEL_Strip(const QEL_Strip& other);
     QEL_Strip& operator=(const QEL_Strip& other);
 
-    // Sets the maximum (clamped as in the constructor), lowering the depth to it; and forgets the
-    // cross function so that it is rebuilt when next needed.
+    // setMaxCrossDerivativeDepth sets the maximum (clamped as in the constructor), lowering the
+    // depth to it; resetCrossFunction forgets the cross function, rebuilt when next needed.
     void setMaxCrossDerivativeDepth(int maxDepth);
     void resetCrossFunction() const;
     // Join the cross directions of a strip joined at the end or the start of this one, whose
