@@ -31,15 +31,20 @@ struct SurfaceTopologyAccess;
 // Rows of border half-edges, as parallel lists.
 class QEL_SurfaceTopologyBorderInfo {
 public:
+    // Empty rows with room for n.
     explicit QEL_SurfaceTopologyBorderInfo(size_t n = 10);
     virtual ~QEL_SurfaceTopologyBorderInfo();
 
+    // Row edits on all lists alike: append a row, remove all rows or row i (an i at or above the
+    // size changes nothing), resize to n rows; size is the number of rows.
     void Append(size_t unit, size_t face, size_t loop, size_t edge, QEL_Interval const& interval);
     void RemoveAll();
     void RemovePosition(size_t i);
     void resize(size_t n);
     size_t size() const { return interval.size(); }
 
+    // Per row: the unit (face entry), the face of a multi-face, the loop and the half-edge in it,
+    // and the half-edge's trim interval.
     QEL_ListOfSizeType unit;
     QEL_ListOfSizeType face;
     QEL_ListOfSizeType loop;
@@ -50,9 +55,13 @@ public:
 // Rows of glued pairs: index 0 the first half-edge, 1 its twin.
 class QEL_SurfaceTopologyNeighborhoodInfo {
 public:
+    // Empty rows with room for n.
     explicit QEL_SurfaceTopologyNeighborhoodInfo(size_t n = 10);
     virtual ~QEL_SurfaceTopologyNeighborhoodInfo();
 
+    // Row edits on all lists alike: append a row from two-entry arrays (nothing when one is null),
+    // remove all rows or row i (an i at or above the size changes nothing), resize to n rows; size
+    // is the number of rows.
     void Append(size_t const* unit, size_t const* face, size_t const* loop, size_t const* edge,
                 QEL_Interval const* interval, int const& conti, int const& isoConti);
     void RemoveAll();
@@ -60,6 +69,8 @@ public:
     void resize(size_t n);
     size_t size() const { return conti.size(); }
 
+    // Per row and side: the unit, the face of a multi-face, the loop, the half-edge and its trim
+    // interval; per row the continuity of the pair and its continuity along an isoparametric.
     QEL_ListOfSizeType unit[2];
     QEL_ListOfSizeType face[2];
     QEL_ListOfSizeType loop[2];
