@@ -146,8 +146,8 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     // When a closed rail counts as smoothly closed: end gap (default 0.01), tangent angle in radians
     // (default 0.008726646259971648) and speed ratio (default 1.02) across its seam.
     void setTolerances(double closure, double angle, double speedRatio);
-    // The angle (radians) within which the profiles are taken as tangent-continuous when they are
-    // oriented alike; default 0.008726646259971648.
+    // When closed profiles get their seams moved and unit domains: joints whose two tangents lie
+    // within this angle (radians) are left as they are; default 0.008726646259971648.
     void setUniAngle(double angle);
     // The tolerance is kept when negative.
     void setKnotMerging(bool on, double tolerance);
