@@ -18,6 +18,7 @@ struct Curve3dTopologyAccess;
 // Rows of joined curve ends: index 0 one side, 1 the other.
 class QEL_Curve3dTopologyNeighborhoodInfo {
 public:
+    // Empty rows with room for n.
     explicit QEL_Curve3dTopologyNeighborhoodInfo(size_t n = 10);
     virtual ~QEL_Curve3dTopologyNeighborhoodInfo();
 
@@ -28,6 +29,7 @@ public:
     void resize(size_t n);
     size_t size() const { return contis.size(); }
 
+    // Per row and side the unit (curve) and the parameter of the joined end; per row the continuity.
     QEL_ListOfSizeType unitIndices[2];
     QEL_ListOfDouble parameters[2];
     QEL_ListOfInt contis;
