@@ -17,6 +17,7 @@ public:
 class QEL_FaceByEdgeIndex {
 public:
     QEL_FaceByEdgeIndex() = default;
+    // Deep copies.
     QEL_FaceByEdgeIndex(const QEL_FaceByEdgeIndex& other);
     QEL_FaceByEdgeIndex& operator=(const QEL_FaceByEdgeIndex& other);
     ~QEL_FaceByEdgeIndex();
@@ -26,6 +27,8 @@ public:
     /// keeps the array and its entries. A negative count counts as 0.
     void setEdgeCount(int n);
 
+    // The edge references and their count, owned by the record (null until a count is first set
+    // above 0).
     std::int32_t edgeCount = 0;
     std::int32_t* edges = nullptr;
 };

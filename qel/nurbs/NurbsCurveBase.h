@@ -30,6 +30,7 @@ class Weight;
 // all of it.
 class QEL_DerivativeCache {
 public:
+    // An empty cache of the owner's derivative points (the owner is not owned).
     explicit QEL_DerivativeCache(QEL_NurbsCurveBase const* owner);
     ~QEL_DerivativeCache();
     QEL_DerivativeCache(const QEL_DerivativeCache&) = delete;
@@ -42,6 +43,7 @@ public:
     // Forgets everything built; the memory stays.
     void reset();
 
+    // The number of derivative blocks built.
     size_t getOrder() const { return m_order; }
     // Block k (1 <= k <= getOrder()) of a curve with n points of stride doubles.
     double const* getBlock(size_t n, size_t k, size_t stride) const
@@ -60,6 +62,7 @@ public:
         size_t span = 0;
         bool bezier = false;
     };
+    // The span remembered, read-only or writable; forgetLastSpan empties it.
     LastSpan const& getLastSpan() const { return m_lastSpan; }
     LastSpan& getLastSpan() { return m_lastSpan; }
     void forgetLastSpan() { m_lastSpan = LastSpan(); }
