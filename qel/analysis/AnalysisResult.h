@@ -29,6 +29,9 @@ class QEL_AnalysisResult : public QEL_BaseUnknown {
     // Keeps the list's capacity.
     void clear() { m_elements.RemoveAll(true); }
 
+    // Host settings, stored as given and read by no operation: a state (default 0), visibility
+    // (default true), a scaling factor (default 1), a display group (default empty) and a graph node
+    // id (default 0).
     int getState() const { return m_state; }
     void setState(int state) { m_state = state; }
     bool isVisible() const { return m_visible; }

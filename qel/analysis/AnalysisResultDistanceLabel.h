@@ -12,17 +12,20 @@ class QEL_AnalysisResultDistanceLabel : public QEL_AnalysisResultElement {
     QEL_DECLARE_CLASS(QEL_AnalysisResultDistanceLabel, QEL_AnalysisResultElement)
 
     QEL_AnalysisResultDistanceLabel();
+    // A label between the two points, with an empty text and no projection pair.
     QEL_AnalysisResultDistanceLabel(const QEL_3dPoint& first, const QEL_3dPoint& second);
     // Copies keep the id of their source.
     QEL_AnalysisResultDistanceLabel(const QEL_AnalysisResultDistanceLabel& other);
     QEL_AnalysisResultDistanceLabel& operator=(const QEL_AnalysisResultDistanceLabel& other) = default;
     ~QEL_AnalysisResultDistanceLabel() override;
 
+    // The two points.
     void getPositions(QEL_3dPoint& first, QEL_3dPoint& second) const;
     // False, with both outputs untouched, while the flag is clear.
     bool getProjection(QEL_3dPoint& first, QEL_3dPoint& second) const;
     const QEL_wString& getText() const { return m_text; }
 
+    // Stores the two points and marks the label modified.
     void setPositions(const QEL_3dPoint& first, const QEL_3dPoint& second);
     // Stores the pair and sets the flag.
     void setProjection(const QEL_3dPoint& first, const QEL_3dPoint& second);

@@ -23,8 +23,10 @@ class QEL_AnalysisResultElement : public QEL_BaseUnknown {
     QEL_AnalysisResultElement& operator=(const QEL_AnalysisResultElement& other);
     ~QEL_AnalysisResultElement() override;
 
+    // The kind code of the element's class.
     int getType() const { return m_type; }
 
+    // The state code (see above), stored as given.
     int getState() const { return m_state; }
     void setState(int state) { m_state = state; }
     // State 2, unless it is 1.
@@ -32,10 +34,12 @@ class QEL_AnalysisResultElement : public QEL_BaseUnknown {
     void setDeleted() { m_state = 3; }
     bool isDeleted() const { return m_state == 3; }
 
+    // Whether the host shows the element; default true.
     bool isVisible() const { return m_visible; }
     // A change of the flag marks the element modified.
     void setVisible(bool visible);
 
+    // Host numbers, stored as given: a graph node id and a display id (default 0 each).
     int getGraphNodeId() const { return m_graphNodeId; }
     void setGraphNodeId(int id) { m_graphNodeId = id; }
     unsigned long getDisplayId() { return m_displayId; }

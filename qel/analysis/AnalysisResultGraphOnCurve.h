@@ -14,6 +14,8 @@ class QEL_AnalysisResultGraphOnCurve : public QEL_AnalysisResultElement {
     QEL_DECLARE_CLASS(QEL_AnalysisResultGraphOnCurve, QEL_AnalysisResultElement)
 
     QEL_AnalysisResultGraphOnCurve();
+    // A new element with the source's points and show-as-points hint (see above); assignment takes
+    // everything.
     QEL_AnalysisResultGraphOnCurve(const QEL_AnalysisResultGraphOnCurve& other);
     QEL_AnalysisResultGraphOnCurve& operator=(const QEL_AnalysisResultGraphOnCurve& other) = default;
     ~QEL_AnalysisResultGraphOnCurve() override;
@@ -24,6 +26,8 @@ class QEL_AnalysisResultGraphOnCurve : public QEL_AnalysisResultElement {
     // False, with both outputs untouched, when the record holds no points.
     bool getGraph(ListOfQEL_3dPoint& basePoints, ListOfQEL_3dPoint& graphPoints) const;
 
+    // Display hints for the host: the graph as points rather than a polyline (default false), and
+    // the base line shown (default true).
     bool getShowAsPoints() const { return m_showAsPoints; }
     void setShowAsPoints(bool on) { m_showAsPoints = on; }
     bool getShowBaseline() const { return m_showBaseline; }

@@ -7,6 +7,7 @@ class QEL_AnalysisResultGraphOnNet : public QEL_AnalysisResultElement {
     QEL_DECLARE_CLASS(QEL_AnalysisResultGraphOnNet, QEL_AnalysisResultElement)
 
     QEL_AnalysisResultGraphOnNet();
+    // Copies and assignments keep the id.
     QEL_AnalysisResultGraphOnNet(const QEL_AnalysisResultGraphOnNet& other);
     QEL_AnalysisResultGraphOnNet& operator=(const QEL_AnalysisResultGraphOnNet& other) = default;
     ~QEL_AnalysisResultGraphOnNet() override;

@@ -11,12 +11,14 @@ class QEL_AnalysisResultLabel : public QEL_AnalysisResultElement {
     QEL_DECLARE_CLASS(QEL_AnalysisResultLabel, QEL_AnalysisResultElement)
 
     QEL_AnalysisResultLabel();
+    // A label with the text at the position.
     QEL_AnalysisResultLabel(const QEL_3dPoint& position, const QEL_wString& text);
     // Copies keep the id of their source.
     QEL_AnalysisResultLabel(const QEL_AnalysisResultLabel& other);
     QEL_AnalysisResultLabel& operator=(const QEL_AnalysisResultLabel& other) = default;
     ~QEL_AnalysisResultLabel() override;
 
+    // The position and the text; the setters mark the label modified on a change.
     const QEL_3dPoint& getPosition() const { return m_position; }
     const QEL_wString& getText() const { return m_text; }
     void setPosition(const QEL_3dPoint& position);

@@ -12,11 +12,14 @@ class QEL_HistogramBin : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_HistogramBin, QEL_BaseUnknown)
 
     QEL_HistogramBin() = default;
+    // A bin over [lowerBound, upperBound] holding elementCount entries from indexOfFirstElement on.
     QEL_HistogramBin(double lowerBound, double upperBound, size_t indexOfFirstElement, size_t elementCount);
+    // Copies take every field.
     QEL_HistogramBin(const QEL_HistogramBin& other) = default;
     QEL_HistogramBin& operator=(const QEL_HistogramBin& other) = default;
     ~QEL_HistogramBin() override;
 
+    // The value interval (unset for a default bin), the first entry and the number of entries.
     QEL_Interval getBinInterval() const { return QEL_Interval(m_lowerBound, m_upperBound); }
     size_t getIndexOfFirstElement() const { return m_indexOfFirstElement; }
     size_t getElementCount() const { return m_elementCount; }
@@ -39,10 +42,12 @@ class QEL_Histogram : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_Histogram, QEL_BaseUnknown)
 
     QEL_Histogram();
+    // Copies share the bins and the owner.
     QEL_Histogram(const QEL_Histogram& other) = default;
     QEL_Histogram& operator=(const QEL_Histogram& other) = default;
     ~QEL_Histogram() override;
 
+    // The statistics the histogram was made from (null for a default one), and the number of bins.
     const QEL_ValueStatistics* getOwner() const { return m_owner; }
     size_t getBinCount() const { return m_bins.size(); }
     // Null for an index at or above the bin count.

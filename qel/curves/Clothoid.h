@@ -59,6 +59,7 @@ class QEL_Clothoid2d : public qel_detail::ClothoidShell<qel_detail::Clothoid2dTr
 
     using Shell::Shell;
     QEL_Clothoid2d() = default;
+    // Deep copies.
     QEL_Clothoid2d(const QEL_Clothoid2d& other) = default;
     // The clothoid of parameter A whose tangent at the inflection point has the polar angle
     // given; its signed curvature (counter-clockwise positive) has the sign of t, or the
@@ -88,6 +89,7 @@ class QEL_Clothoid3d : public qel_detail::ClothoidShell<qel_detail::Clothoid3dTr
 
     using Shell::Shell;
     QEL_Clothoid3d() = default;
+    // Deep copies.
     QEL_Clothoid3d(const QEL_Clothoid3d& other) = default;
     // The planar clothoid lifted into the plane: its coordinates become plane coordinates. An
     // empty pointer gives an invalid clothoid.

@@ -53,6 +53,7 @@ public:
     using Box = typename T::Box;
     using Trafo = typename T::Trafo;
 
+    // The gap tolerance of a new composite.
     static constexpr double DEFAULT_GAP_TOLERANCE = 0.001;
     // Junction parameters of a valid chain differ by less than this.
     static constexpr double JUNCTION_TOLERANCE = 1e-12;
@@ -168,6 +169,7 @@ public:
     // Drops a segment; an inner one's successors move back to close the gap.
     bool removeSegment(std::size_t index);
 
+    // The number of segments.
     std::size_t getSegmentCount() const { return m_segments.size(); }
     // Empty pointers out of range and for an empty chain.
     CurvePtr getSegment(std::size_t index) const;
@@ -307,6 +309,7 @@ class QEL_CompositeCurve2d : public qel_detail::CompositeCurveShell<qel_detail::
 
     using Shell::Shell;
     QEL_CompositeCurve2d() = default;
+    // Copies clone the segments.
     QEL_CompositeCurve2d(const QEL_CompositeCurve2d& other) = default;
     QEL_CompositeCurve2d& operator=(const QEL_CompositeCurve2d& other) = default;
     ~QEL_CompositeCurve2d() override;
@@ -325,6 +328,7 @@ class QEL_CompositeCurve3d : public qel_detail::CompositeCurveShell<qel_detail::
 
     using Shell::Shell;
     QEL_CompositeCurve3d() = default;
+    // Copies clone the segments.
     QEL_CompositeCurve3d(const QEL_CompositeCurve3d& other) = default;
     QEL_CompositeCurve3d& operator=(const QEL_CompositeCurve3d& other) = default;
     ~QEL_CompositeCurve3d() override;

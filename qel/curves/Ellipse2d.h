@@ -34,6 +34,7 @@ class QEL_Ellipse2d : public qel_detail::EllipseShell<qel_detail::Ellipse2dTrait
 
     using Shell::Shell;
     QEL_Ellipse2d() = default;
+    // Deep copies.
     QEL_Ellipse2d(const QEL_Ellipse2d& other) = default;
     QEL_Ellipse2d& operator=(const QEL_Ellipse2d& other) = default;
     ~QEL_Ellipse2d() override;

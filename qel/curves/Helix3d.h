@@ -61,8 +61,10 @@ class QEL_Helix3d : public QEL_Curve3d {
     // Cubic, one span per pi/4 of angle, cyclic when closed; empty above 2^20 spans.
     QEL_KnotVector getFitKnotVector() const override;
 
+    // The point at angle 0, stored as given.
     QEL_3dPoint getPoint() const { return m_point; }
     void setPoint(QEL_3dPoint const& p) { m_point = p; }
+    // The axis line, writable (a write is not checked: see isValid) or read-only.
     QEL_Line3d& getRotationAxis() { return m_axis; }
     QEL_Line3d const& getRotationAxis() const { return m_axis; }
     // Ignores a line that is not valid.

@@ -36,6 +36,7 @@ class QEL_Polyline2d : public qel_detail::PolylineBody<qel_detail::Polyline2dTra
 
     using Body::Body;
     QEL_Polyline2d() = default;
+    // Deep copies.
     QEL_Polyline2d(const QEL_Polyline2d& other) = default;
     QEL_Polyline2d& operator=(const QEL_Polyline2d& other) = default;
     ~QEL_Polyline2d() override;

@@ -39,6 +39,7 @@ class QEL_PolylineCurve2d : public qel_detail::PolylineCurveBody<qel_detail::Pol
 
     using Body::Body;
     QEL_PolylineCurve2d() = default;
+    // Deep copies.
     QEL_PolylineCurve2d(const QEL_PolylineCurve2d& other) = default;
     QEL_PolylineCurve2d& operator=(const QEL_PolylineCurve2d& other) = default;
     ~QEL_PolylineCurve2d() override;

@@ -32,11 +32,14 @@ class QEL_Strip_ptr;
 // or the displacement of the inner points cannot be spread.
 namespace QEL_AlignUtils {
 
+// Order 0: puts the end control points on the target positions (or their planes).
 bool alignCurveG0(ListOfQEL_2dPoint& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots,
                   QEL_Curve2dPoint const* const targets, QEL_Line2d const** const planes, double blend);
 bool alignCurveG0(ListOfQEL_3dPoint& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots,
                   QEL_Curve3dPoint const* const targets, QEL_Plane const** const planes, double blend);
 
+// Order 1: moves the second control point from each end so that the end tangent is the target's
+// (or perpendicular to the plane), scaled by scales (two entries, null for none).
 bool alignCurveG1(ListOfQEL_2dPoint& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots,
                   QEL_Curve2dPoint const* const targets, QEL_Line2d const** const planes, double blend,
                   double const* const scales);
@@ -44,6 +47,7 @@ bool alignCurveG1(ListOfQEL_3dPoint& points, QEL_ListOfDouble const& weights, QE
                   QEL_Curve3dPoint const* const targets, QEL_Plane const** const planes, double blend,
                   double const* const scales);
 
+// Order 2: the same for the third control point from each end and the target's curvature.
 bool alignCurveG2(ListOfQEL_2dPoint& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots,
                   QEL_Curve2dPoint const* const targets, QEL_Line2d const** const planes, double blend,
                   double const* const scales);
@@ -51,6 +55,7 @@ bool alignCurveG2(ListOfQEL_3dPoint& points, QEL_ListOfDouble const& weights, QE
                   QEL_Curve3dPoint const* const targets, QEL_Plane const** const planes, double blend,
                   double const* const scales);
 
+// Order 3: the same for the fourth control point from each end and the target's third derivative.
 bool alignCurveG3(ListOfQEL_2dPoint& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots,
                   QEL_Curve2dPoint const* const targets, QEL_Line2d const** const planes, double blend,
                   double const* const scales);
@@ -58,6 +63,7 @@ bool alignCurveG3(ListOfQEL_3dPoint& points, QEL_ListOfDouble const& weights, QE
                   QEL_Curve3dPoint const* const targets, QEL_Plane const** const planes, double blend,
                   double const* const scales);
 
+// Order 4: the same for the fifth control point from each end and the target's fourth derivative.
 bool alignCurveG4(ListOfQEL_2dPoint& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots,
                   QEL_Curve2dPoint const* const targets, QEL_Line2d const** const planes, double blend,
                   double const* const scales);
@@ -101,6 +107,7 @@ bool alignSurfaceG1(MatrixOfQEL_3dPoint& net, QEL_MatrixOfDouble const& weights,
                     double const (*const scaleFactors)[2], double const* const smoothFactor,
                     bool const* const invert);
 
+// Orders 2, 3 and 4: as alignSurfaceG1 (without invert) for rows 2, 3 and 4.
 bool alignSurfaceG2(MatrixOfQEL_3dPoint& net, QEL_MatrixOfDouble const& weights,
                     QEL_KnotVector const* const knotVectors, int const* const seamContinuity,
                     QEL_Strip_ptr const* const strips, QEL_Plane const** const planes,

@@ -23,6 +23,9 @@ namespace QEL_ApproxUtils {
 // The smoothing weights of a fit and the weights of its condition rows.
 class Weight {
 public:
+    // The smoothing weights w1, w2 and w3 (see the fields; default 0: no smoothing); the
+    // condition-row weights start at 10 for end and fixed points, 1 for inner points and end
+    // derivatives, 0.1 for inner derivatives. Copies take every weight.
     Weight(double w1 = 0.0, double w2 = 0.0, double w3 = 0.0);
     Weight(const Weight& other) = default;
     Weight& operator=(const Weight& other) = default;

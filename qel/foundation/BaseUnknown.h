@@ -27,7 +27,9 @@ public:
     virtual bool IgnoreInMemoryCheck() const;
     virtual void ClearDependencies();
 
+    // The number of references held on the object now.
     int RefCount() const { return m_refCount; }
+    // The class name this class answers to IsA and IsAKindOf with.
     static const char* ClassName() { return _ClassName; }
 
 private:

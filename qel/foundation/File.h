@@ -13,6 +13,7 @@
 // writes nothing of itself.
 class QEL_File {
 public:
+    // A file of the name, opened at once when openNow (see open), else closed.
     QEL_File(const QEL_String& name, bool openNow);
     ~QEL_File();
     QEL_File(const QEL_File&) = delete;
@@ -26,6 +27,7 @@ public:
     std::ofstream& getStream() { return m_stream; }
     const QEL_String& getName() const { return m_name; }
 
+    // The text, or the label and the value, with a line end when newLine.
     void write(const QEL_String& text, bool newLine);
     void write(const char* text, bool newLine);
     void write(const char* label, int value, bool newLine);

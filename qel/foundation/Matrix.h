@@ -18,15 +18,18 @@
 template <class X, class L>
 class QEL_Matrix {
 public:
+    // The element type and the list type of rows and columns.
     using ElementType = X;
     using ListType = L;
 
     QEL_Matrix() = default;
+    // A rows x columns matrix of value-initialised elements (the default: 0 x 0).
     QEL_Matrix(size_t rows, size_t columns)
         : m_rows(rows), m_columns(columns), m_allocated(slotCount(rows, columns)),
           m_data(allocate(m_allocated))
     {
     }
+    // Deep copies; assignment resets this matrix's spare slots.
     QEL_Matrix(const QEL_Matrix& other)
         : m_rows(other.m_rows), m_columns(other.m_columns), m_allocated(other.size()),
           m_data(allocate(m_allocated))
@@ -54,6 +57,7 @@ public:
         return *this;
     }
 
+    // Equal sizes and equal elements in order.
     bool operator==(const QEL_Matrix& other) const
     {
         if (m_rows != other.m_rows || m_columns != other.m_columns)
@@ -66,11 +70,14 @@ public:
     }
     bool operator!=(const QEL_Matrix& other) const { return !(*this == other); }
 
+    // Element k in row-major order, or element (i, j); no range check.
     X& operator[](size_t k) { return m_data[k]; }
     const X& operator[](size_t k) const { return m_data[k]; }
     X& operator()(size_t i, size_t j) { return m_data[i * m_columns + j]; }
     const X& operator()(size_t i, size_t j) const { return m_data[i * m_columns + j]; }
 
+    // The numbers of rows, columns and elements; whether the matrix is square, and square with
+    // (i, j) equal to (j, i).
     size_t rowCount() const { return m_rows; }
     size_t columnCount() const { return m_columns; }
     size_t size() const { return m_rows * m_columns; }
@@ -91,6 +98,8 @@ public:
         return (m_rows >= 2 && m_columns >= 2) ? (m_rows - 1) * (m_columns - 1) : 0;
     }
 
+    // Row i or column j into the list, resized to fit; false, list untouched, for an index out of
+    // range.
     bool GetRow(size_t i, L& row) const
     {
         if (i >= m_rows)
@@ -109,6 +118,8 @@ public:
             column[i] = (*this)(i, j);
         return true;
     }
+    // Overwrites row i or column j; false, nothing changed, for an index out of range or a list of
+    // the wrong length.
     bool SetRow(size_t i, const L& row)
     {
         if (i >= m_rows || row.size() != m_columns)
@@ -125,6 +136,7 @@ public:
             (*this)(i, j) = column[i];
         return true;
     }
+    // Sets every element to value.
     void SetAll(const X& value)
     {
         const size_t n = size();
@@ -132,6 +144,9 @@ public:
             m_data[k] = value;
     }
 
+    // Inserts the list as row or column pos (pos = count appends, 0 prepends); nothing for a
+    // position beyond the count or a list of the wrong length. The forms without a list insert a
+    // value-initialised first row or column.
     void InsertRowAt(size_t pos, const L& row)
     {
         if (pos <= m_rows && row.size() == m_columns)
@@ -152,6 +167,7 @@ public:
     void AppendRow() { resizeRows(m_rows + 1); }
     void AppendColumn() { resizeColumns(m_columns + 1); }
 
+    // Removes row i or column j; false, nothing changed, for an index out of range.
     bool RemoveRow(size_t i)
     {
         if (i >= m_rows)

@@ -12,6 +12,7 @@
 class QEL_MatrixOfDouble : public MatrixOfdouble {
 public:
     QEL_MatrixOfDouble() = default;
+    // A rows x columns matrix of zeros, or of value.
     QEL_MatrixOfDouble(size_t rows, size_t columns) : MatrixOfdouble(rows, columns) {}
     QEL_MatrixOfDouble(size_t rows, size_t columns, double value);
     // The n x n diagonal matrix with the list on its diagonal.
@@ -19,6 +20,7 @@ public:
     QEL_MatrixOfDouble(const QEL_MatrixOfDouble& other) = default;
     QEL_MatrixOfDouble& operator=(const QEL_MatrixOfDouble& other) = default;
 
+    // Element-wise sum, difference, negation and scaling (see above for shapes that differ).
     QEL_MatrixOfDouble operator+(const QEL_MatrixOfDouble& B) const;
     QEL_MatrixOfDouble operator-(const QEL_MatrixOfDouble& B) const;
     QEL_MatrixOfDouble operator-() const;
@@ -30,6 +32,7 @@ public:
     // The product with a column vector; the empty list when the sizes differ.
     QEL_ListOfDouble operator*(const QEL_ListOfDouble& v) const;
 
+    // The same in place.
     QEL_MatrixOfDouble& operator+=(const QEL_MatrixOfDouble& B);
     QEL_MatrixOfDouble& operator-=(const QEL_MatrixOfDouble& B);
     QEL_MatrixOfDouble& operator*=(double s);

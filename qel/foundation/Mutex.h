@@ -8,6 +8,7 @@
 class QEL_Mutex {
 public:
     QEL_Mutex();
+    // Copies share the mutex.
     QEL_Mutex(const QEL_Mutex& other);
     QEL_Mutex& operator=(const QEL_Mutex& other);
     ~QEL_Mutex();

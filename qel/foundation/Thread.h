@@ -27,7 +27,9 @@ public:
         TimeCritical = 15
     };
 
+    // A thread object, not started, that will run at the priority (default BelowNormal).
     explicit QEL_Thread(Priority priority = BelowNormal);
+    // Copies share the handle (see above) and take the priority and the stop flag.
     QEL_Thread(const QEL_Thread& other);
     QEL_Thread& operator=(const QEL_Thread& other);
 
@@ -50,6 +52,7 @@ public:
     static void WaitForThreads(int count, void** handles);
 
 protected:
+    // The cached processor count (0 until asked).
     static std::atomic<int> m_NumCPUs;
 
 private:

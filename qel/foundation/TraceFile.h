@@ -16,6 +16,7 @@ public:
     static void CloseTraceFile();
     static QEL_File* getFile() { return m_traceFile; }
 
+    // The writers of QEL_File on the trace file (see above for when they write).
     static void write(const QEL_String& text, bool newLine);
     static void write(const char* text, bool newLine);
     static void write(const char* label, int value, bool newLine);

@@ -12,13 +12,16 @@
 template <class X>
 class QEL_TriangleGrid {
 public:
+    // The element type.
     using ElementType = X;
 
     QEL_TriangleGrid() = default;
+    // A grid with edgeSize nodes along each edge, value-initialised (the default: no nodes).
     explicit QEL_TriangleGrid(size_t edgeSize)
         : m_edgeSize(edgeSize), m_allocated(nodeCount(edgeSize)), m_data(allocate(m_allocated))
     {
     }
+    // Deep copies; assignment resets this grid's spare slots.
     QEL_TriangleGrid(const QEL_TriangleGrid& other)
         : m_edgeSize(other.m_edgeSize), m_allocated(other.size()), m_data(allocate(m_allocated))
     {
@@ -46,6 +49,7 @@ public:
         return *this;
     }
 
+    // Equal edge sizes and equal values in storage order.
     bool operator==(const QEL_TriangleGrid& other) const
     {
         if (m_edgeSize != other.m_edgeSize)
@@ -58,11 +62,13 @@ public:
     }
     bool operator!=(const QEL_TriangleGrid& other) const { return !(*this == other); }
 
+    // Node k in storage order, or node (i, j, k); no range check.
     X& operator[](size_t k) { return m_data[k]; }
     const X& operator[](size_t k) const { return m_data[k]; }
     X& operator()(size_t i, size_t j, size_t /*k*/) { return m_data[index(i, j)]; }
     X operator()(size_t i, size_t j, size_t /*k*/) const { return m_data[index(i, j)]; }
 
+    // The number of nodes along an edge and in all, n(n + 1)/2.
     size_t edgeSize() const { return m_edgeSize; }
     size_t size() const { return triangular(m_edgeSize); }
     // The triangles of the grid: n(n - 1)/2 oriented as the whole and (n - 1)(n - 2)/2 turned.

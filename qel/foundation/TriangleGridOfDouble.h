@@ -10,8 +10,10 @@ QEL_DECLARE_TRIANGLE_GRID(double);
 // Moves copy and leave the source as it was.
 class QEL_TriangleGridOfDouble : public TriangleGridOfdouble {
 public:
+    // A grid of zeros, or of value, with edgeSize nodes along each edge.
     explicit QEL_TriangleGridOfDouble(size_t edgeSize = 0) : TriangleGridOfdouble(edgeSize) {}
     QEL_TriangleGridOfDouble(size_t edgeSize, double value);
+    // Deep copies.
     QEL_TriangleGridOfDouble(const QEL_TriangleGridOfDouble& other) = default;
     QEL_TriangleGridOfDouble& operator=(const QEL_TriangleGridOfDouble& other) = default;
 };

@@ -52,6 +52,8 @@ class QEL_Curve1d : public QEL_Geometry1d {
     virtual double getParameterSnapTolerance() const = 0;
     virtual void setParameterSnapTolerance(double tol) = 0;
 
+    // Value, first derivative and second derivative at t, the limit from the given side at a
+    // discontinuity; false when the curve cannot be evaluated there, the outputs then unset.
     virtual bool evalPointAt(double t, double& value, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double t, double& value, double& d1, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv2At(double t, double& value, double& d1, double& d2,
@@ -98,6 +100,7 @@ class QEL_Curve1d : public QEL_Geometry1d {
     virtual QEL_KnotVector getFitKnotVector() const = 0;
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Curve1d(const QEL_Curve1d& other) : QEL_Geometry1d() { *this = other; }
     QEL_Curve1d& operator=(const QEL_Curve1d&) { return *this; }
 };

@@ -64,6 +64,8 @@ class QEL_Curve2d : public QEL_Geometry2d {
     virtual double getParameterSnapTolerance() const = 0;
     virtual void setParameterSnapTolerance(double tol) = 0;
 
+    // Position, first derivative and second derivative at t, the limit from the given side at a
+    // discontinuity; false when the curve cannot be evaluated there, the outputs then unset.
     virtual bool evalPointAt(double t, QEL_2dPoint& p, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double t, QEL_2dPoint& p, QEL_2dVector& d1,
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
@@ -119,6 +121,7 @@ class QEL_Curve2d : public QEL_Geometry2d {
                            QEL_Interval const* range = nullptr) const;
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Curve2d(const QEL_Curve2d& other) : QEL_Geometry2d() { *this = other; }
     QEL_Curve2d& operator=(const QEL_Curve2d&) { return *this; }
 

@@ -58,6 +58,8 @@ class QEL_Curve3d : public QEL_Geometry3d {
     virtual double getParameterSnapTolerance() const = 0;
     virtual void setParameterSnapTolerance(double tol) = 0;
 
+    // Position, first derivative and second derivative at t, the limit from the given side at a
+    // discontinuity; false when the curve cannot be evaluated there, the outputs then unset.
     virtual bool evalPointAt(double t, QEL_3dPoint& p, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double t, QEL_3dPoint& p, QEL_3dVector& d1,
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
@@ -113,6 +115,7 @@ class QEL_Curve3d : public QEL_Geometry3d {
                            QEL_Interval const* range = nullptr) const;
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Curve3d(const QEL_Curve3d& other) : QEL_Geometry3d() { *this = other; }
     QEL_Curve3d& operator=(const QEL_Curve3d&) { return *this; }
 

@@ -38,8 +38,12 @@ public:
     // for a record that is not regular.
     void getDirectionDerivatives(ListOfQEL_3dVector& derivatives) const;
 
+    // The curvature |K| and its derivatives with respect to t, up to order 2; the unset value when
+    // k + 2 exceeds the depth, for a singular d1 and, for k > 0, at a point of vanishing curvature.
     double getCurvature() const { return getCurvatureDerivative(0); }
     double getCurvatureDerivative(std::size_t k) const;
+    // The principal normal K / |K| and its derivatives up to order 2; the unset vector when k + 2
+    // exceeds the depth, for a singular d1 or where the curvature vanishes.
     QEL_3dVector getPrincipalNormal() const { return getPrincipalNormalDerivative(0); }
     QEL_3dVector getPrincipalNormalDerivative(std::size_t k) const;
     // From the point to the centre of curvature, of length 1 / curvature.

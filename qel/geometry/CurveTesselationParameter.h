@@ -7,6 +7,8 @@
 // A bound of 0 or less switches its test off.
 class QEL_CurveTesselationParameter {
 public:
+    // The defaults a new parameter set takes: 10 initial edges, 1 vertex per refinement step, edge
+    // lengths from 1e-4 to 10, distance 0.01, angle 0.5235987755982989 (30 degrees).
     static const std::int32_t DEFAULT_INITIAL_EDGES_COUNT;
     static const std::int32_t DEFAULT_REFINEMENT_VERTEX_COUNT;
     static const double DEFAULT_MIN_EDGE_LENGTH;
@@ -15,6 +17,7 @@ public:
     static const double DEFAULT_MAX_DISTANCE;
 
     QEL_CurveTesselationParameter();
+    // Copies take every setting.
     QEL_CurveTesselationParameter(const QEL_CurveTesselationParameter&) = default;
     QEL_CurveTesselationParameter& operator=(const QEL_CurveTesselationParameter&) = default;
     QEL_CurveTesselationParameter& operator=(QEL_CurveTesselationParameter&&) = default;

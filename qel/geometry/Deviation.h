@@ -12,18 +12,24 @@
 // derivatives it needs (G0: a position, G1 to G4: depth 1 to 4), when a direction or curvature
 // it needs cannot be formed, and never NaN. The order of the two records does not matter.
 namespace QEL_Deviation {
+// The distance between the two positions.
 double G0(const QEL_Curve2dPoint& a, const QEL_Curve2dPoint& b);
 double G0(const QEL_Curve3dPoint& a, const QEL_Curve3dPoint& b);
 double G0(const QEL_Surface3dPoint& a, const QEL_Surface3dPoint& b);
+// The angle between the tangent lines of curves, or between the normal lines of surfaces.
 double G1(const QEL_Curve2dPoint& a, const QEL_Curve2dPoint& b);
 double G1(const QEL_Curve3dPoint& a, const QEL_Curve3dPoint& b);
 double G1(const QEL_Surface3dPoint& a, const QEL_Surface3dPoint& b);
+// The relative difference of the curvature vectors.
 double G2(const QEL_Curve2dPoint& a, const QEL_Curve2dPoint& b);
 double G2(const QEL_Curve3dPoint& a, const QEL_Curve3dPoint& b);
 double G2(const QEL_Surface3dPoint& a, const QEL_Surface3dPoint& b, const QEL_3dVector& d);
+// The angle between the tangents of the mid-radius curves (each point moved halfway to its
+// centre of curvature).
 double G3(const QEL_Curve2dPoint& a, const QEL_Curve2dPoint& b);
 double G3(const QEL_Curve3dPoint& a, const QEL_Curve3dPoint& b);
 double G3(const QEL_Surface3dPoint& a, const QEL_Surface3dPoint& b, const QEL_3dVector& d);
+// The relative difference of the curvature vectors of the mid-radius curves.
 double G4(const QEL_Curve2dPoint& a, const QEL_Curve2dPoint& b);
 double G4(const QEL_Curve3dPoint& a, const QEL_Curve3dPoint& b);
 double G4(const QEL_Surface3dPoint& a, const QEL_Surface3dPoint& b, const QEL_3dVector& d);

@@ -47,6 +47,7 @@ class QEL_Geometry : public QEL_BaseUnknown {
     static void cloneList(ListOfQEL_Geometry_ptr const& input, ListOfQEL_Geometry_ptr& output);
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Geometry(const QEL_Geometry& other) : QEL_BaseUnknown() { *this = other; }
     QEL_Geometry& operator=(const QEL_Geometry&) { return *this; }
 };

@@ -16,10 +16,13 @@ class QEL_Geometry2d : public QEL_Geometry {
     ~QEL_Geometry2d() override;
 
     int getDimension() const override;
+    // An axis-aligned box holding the object; false when it cannot be formed.
     virtual bool getBoundingBox(QEL_BoundingBox2d& box) const = 0;
+    // Applies the transformation to the object in place; false when the object cannot take it.
     virtual bool transform(QEL_Transformation2d const& trafo) = 0;
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Geometry2d(const QEL_Geometry2d& other) : QEL_Geometry() { *this = other; }
     QEL_Geometry2d& operator=(const QEL_Geometry2d&) { return *this; }
 };

@@ -29,28 +29,34 @@ class QEL_MeshAdapter_ptr;
 class QEL_MeshAdapter : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_MeshAdapter, QEL_Geometry3d)
 
+    // The index that names no vertex or face.
     static constexpr size_t NO_INDEX = static_cast<size_t>(-2);
 
     // Four vertex indices in order; a triangle repeats its third index.
     class MeshFace {
     public:
+        // No vertices (not valid), a quad or a triangle.
         MeshFace() : m_index{NO_INDEX, NO_INDEX, NO_INDEX, NO_INDEX} {}
         MeshFace(size_t a, size_t b, size_t c, size_t d) : m_index{a, b, c, d} {}
         MeshFace(size_t a, size_t b, size_t c) : m_index{a, b, c, c} {}
 
+        // Valid: all four indices set; a triangle repeats its third index, a quad does not.
         bool isValid() const
         {
             return m_index[0] != NO_INDEX && m_index[1] != NO_INDEX && m_index[2] != NO_INDEX &&
                    m_index[3] != NO_INDEX;
         }
+        // Valid and a triangle, or valid and a quad.
         bool isTriangle() const { return isValid() && m_index[2] == m_index[3]; }
         bool isQuad() const { return isValid() && m_index[2] != m_index[3]; }
+        // The same indices in the same order.
         bool operator==(const MeshFace& other) const
         {
             return m_index[0] == other.m_index[0] && m_index[1] == other.m_index[1] &&
                    m_index[2] == other.m_index[2] && m_index[3] == other.m_index[3];
         }
         bool operator!=(const MeshFace& other) const { return !(*this == other); }
+        // The index at corner 0 to 3; no range check.
         size_t operator[](size_t corner) const { return m_index[corner]; }
         size_t& operator[](size_t corner) { return m_index[corner]; }
 
@@ -61,16 +67,20 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     // An undirected edge between two vertices.
     class MeshEdge {
     public:
+        // No vertices (not valid), or the edge from a to b.
         MeshEdge() : m_index{NO_INDEX, NO_INDEX} {}
         MeshEdge(size_t a, size_t b) : m_index{a, b} {}
 
+        // Valid: both ends set and different.
         bool isValid() const { return m_index[0] != NO_INDEX && m_index[1] != NO_INDEX && m_index[0] != m_index[1]; }
+        // The same two vertices in either order.
         bool operator==(const MeshEdge& other) const
         {
             return (m_index[0] == other.m_index[0] && m_index[1] == other.m_index[1]) ||
                    (m_index[0] == other.m_index[1] && m_index[1] == other.m_index[0]);
         }
         bool operator!=(const MeshEdge& other) const { return !(*this == other); }
+        // The vertex at end 0 or 1; no range check.
         size_t operator[](size_t end) const { return m_index[end]; }
 
     private:
@@ -78,6 +88,7 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     };
 
     QEL_MeshAdapter();
+    // Copies take the cached area along.
     QEL_MeshAdapter(const QEL_MeshAdapter& other);
     QEL_MeshAdapter& operator=(const QEL_MeshAdapter& other);
     ~QEL_MeshAdapter() override;
@@ -138,6 +149,8 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     // Exactly two boundary edges (edges with an odd number of faces) meet at the vertex.
     virtual bool isBoundaryVertex(size_t vertex) const;
 
+    // The point of the mesh nearest to point, with its face location; the implementation answers
+    // the full form, the other two forward to it. False when the implementation finds none.
     virtual bool getClosestPoint(const QEL_3dPoint& point, QEL_MeshAdapterParameter& location) const;
     virtual bool getClosestPoint(const QEL_3dPoint& point, QEL_3dPoint& closest) const;
     virtual bool getClosestPoint(const QEL_3dPoint& point, QEL_3dPoint& closest,

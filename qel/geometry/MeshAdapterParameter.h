@@ -21,6 +21,7 @@ public:
         QUAD_123 = 4  // quad cut along 1-3: corners 1, 2, 3
     };
 
+    // The face index that names no face.
     static constexpr size_t NO_INDEX = static_cast<size_t>(-2);
 
     QEL_MeshAdapterParameter();
@@ -34,6 +35,7 @@ public:
     bool operator==(const QEL_MeshAdapterParameter& other) const;
     bool operator!=(const QEL_MeshAdapterParameter& other) const { return !(*this == other); }
 
+    // The face (NO_INDEX when none is set) and the sub-triangle the location lies in.
     size_t getFaceIndex() const { return m_face; }
     SubTriangleOfQuad getSubTriangleCode() const { return m_code; }
     // The other half of the same cut; TRIANGLE for a triangle or an unknown code.
@@ -41,6 +43,7 @@ public:
     bool isOnTriangle() const { return m_code == TRIANGLE; }
     bool isOnQuad() const { return m_code != TRIANGLE; }
 
+    // Copies the four corner weights (unset for a default location); a null array is ignored.
     void fetchBarycentricCoordinates(double weights[4]) const;
     // The corner positions of the sub-triangle; an unknown code leaves the array as it was.
     void fetchSubTriangleVertexIndices(size_t corners[3]) const;

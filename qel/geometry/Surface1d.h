@@ -61,6 +61,8 @@ class QEL_Surface1d : public QEL_Geometry1d {
     // Nothing for QEL_2dVector::Unset.
     virtual void setParameterSnapTolerances(QEL_2dVector const& tolerances);
 
+    // Value, first and second partial derivatives at (u, v), the limits from the given sides at
+    // discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
     virtual bool evalPointAt(double u, double v, double& p, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                              QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double u, double v, double& p, double& su, double& sv,
@@ -111,6 +113,7 @@ class QEL_Surface1d : public QEL_Geometry1d {
     virtual bool createNurbsSurface(QEL_NurbsSurface1d_ptr& surface) const = 0;
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Surface1d(const QEL_Surface1d& other) : QEL_Geometry1d() { *this = other; }
     QEL_Surface1d& operator=(const QEL_Surface1d&) { return *this; }
 };

@@ -61,6 +61,8 @@ class QEL_Surface2d : public QEL_Geometry2d {
     // Nothing for QEL_2dVector::Unset.
     virtual void setParameterSnapTolerances(QEL_2dVector const& tolerances);
 
+    // Position, first and second partial derivatives at (u, v), the limits from the given sides at
+    // discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
     virtual bool evalPointAt(double u, double v, QEL_2dPoint& p, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                              QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double u, double v, QEL_2dPoint& p, QEL_2dVector& su, QEL_2dVector& sv,
@@ -112,6 +114,7 @@ class QEL_Surface2d : public QEL_Geometry2d {
     virtual bool createNurbsSurface(QEL_NurbsSurface2d_ptr& surface) const = 0;
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Surface2d(const QEL_Surface2d& other) : QEL_Geometry2d() { *this = other; }
     QEL_Surface2d& operator=(const QEL_Surface2d&) { return *this; }
 };

@@ -64,6 +64,8 @@ class QEL_Surface3d : public QEL_Geometry3d {
     // Nothing for QEL_2dVector::Unset.
     virtual void setParameterSnapTolerances(QEL_2dVector const& tolerances);
 
+    // Position, first and second partial derivatives at (u, v), the limits from the given sides at
+    // discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
     virtual bool evalPointAt(double u, double v, QEL_3dPoint& p, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                              QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double u, double v, QEL_3dPoint& p, QEL_3dVector& su, QEL_3dVector& sv,
@@ -128,6 +130,7 @@ class QEL_Surface3d : public QEL_Geometry3d {
     static bool evaluateNormal(const double* derivs, double* normals, std::size_t depth);
 
 protected:
+    // Copying is for the clone of a concrete class; there is no content to copy here.
     QEL_Surface3d(const QEL_Surface3d& other) : QEL_Geometry3d() { *this = other; }
     QEL_Surface3d& operator=(const QEL_Surface3d&) { return *this; }
 };

@@ -82,6 +82,7 @@ public:
     // Fundamental forms and curvatures. Every scalar query gives the unset value and every vector
     // query the unset vector on a record too shallow for it or on a degenerate first form.
 
+    // The Gaussian curvature K and the mean curvature H.
     double getGaussianCurvature() const;
     double getMeanCurvature() const;
     // k1 <= k2.
@@ -100,6 +101,12 @@ public:
     void getPrincipalExpansions(double& e1, double& e2) const;
     double getMeanCurvatureGradientLength() const;
 
+    // Classification by K and H: elliptic K > 0, hyperbolic K < 0, parabolic K = 0 with H not 0,
+    // flat K = H = 0, umbilic k1 = k2 to rounding; false when the curvatures cannot be formed. The
+    // third-order classes: cubic elliptic for a negative distortion, cubic hyperbolic for a positive
+    // one, cubic parabolic-hyperbolic for zero distortion with a non-zero mean expansion; cubic flat
+    // when the derivatives of the second form vanish to the tolerance, cubic parabolic when they do
+    // not but the third-order form does.
     bool isElliptic() const;
     bool isHyperbolic() const;
     bool isParabolic() const;

@@ -15,10 +15,12 @@ class QEL_Surface3d;
 class QEL_AbstractSurfaceDiscretization {
 public:
     QEL_AbstractSurfaceDiscretization() = default;
+    // Copies take every line.
     QEL_AbstractSurfaceDiscretization(const QEL_AbstractSurfaceDiscretization&) = default;
     QEL_AbstractSurfaceDiscretization& operator=(const QEL_AbstractSurfaceDiscretization&) = default;
     virtual ~QEL_AbstractSurfaceDiscretization();
 
+    // Whether the grid is usable, and its number of lines in u and in v.
     virtual bool isValid() const = 0;
     virtual int getCountU() const = 0;
     virtual int getCountV() const = 0;
@@ -36,13 +38,17 @@ public:
 // is refused (an invalid, empty grid).
 class QEL_EquidistantSurfaceDiscretization : public QEL_AbstractSurfaceDiscretization {
 public:
+    // n lines in each direction, or nu and nv lines, over the surface's domain or over the
+    // rectangle iu x iv.
     QEL_EquidistantSurfaceDiscretization(const QEL_Surface3d& s, int n);
     QEL_EquidistantSurfaceDiscretization(const QEL_Surface3d& s, int nu, int nv);
     QEL_EquidistantSurfaceDiscretization(const QEL_Surface3d& s, int nu, int nv, QEL_Interval iu, QEL_Interval iv);
+    // Copies take every line.
     QEL_EquidistantSurfaceDiscretization(const QEL_EquidistantSurfaceDiscretization&) = default;
     QEL_EquidistantSurfaceDiscretization& operator=(const QEL_EquidistantSurfaceDiscretization&) = default;
     ~QEL_EquidistantSurfaceDiscretization() override;
 
+    // Valid as described above; the numbers of lines.
     bool isValid() const override { return m_valid; }
     int getCountU() const override { return m_countU; }
     int getCountV() const override { return m_countV; }
@@ -71,6 +77,8 @@ private:
 // or a rectangle with a bound that is not finite gives no lines at all.
 class QEL_SimpleAdaptiveSurfaceDiscretization : public QEL_AbstractSurfaceDiscretization {
 public:
+    // Starts from n lines in each direction, or nu and nv, over the surface's domain or over iu x
+    // iv, and refines to the tolerance.
     QEL_SimpleAdaptiveSurfaceDiscretization(const QEL_Surface3d& s, double tolerance, int n);
     QEL_SimpleAdaptiveSurfaceDiscretization(const QEL_Surface3d& s, double tolerance, int nu, int nv);
     QEL_SimpleAdaptiveSurfaceDiscretization(const QEL_Surface3d& s, double tolerance, int nu, int nv,
@@ -79,6 +87,7 @@ public:
     QEL_SimpleAdaptiveSurfaceDiscretization& operator=(const QEL_SimpleAdaptiveSurfaceDiscretization&) = delete;
     ~QEL_SimpleAdaptiveSurfaceDiscretization() override;
 
+    // Always false (see above); the numbers of lines after the refinement.
     bool isValid() const override { return false; }
     int getCountU() const override { return static_cast<int>(m_u.size()); }
     int getCountV() const override { return static_cast<int>(m_v.size()); }

@@ -5,6 +5,8 @@
 // fills the fields; the tessellation decides how the refinement applies the bounds.
 class QEL_SurfaceTesselationParameter {
 public:
+    // The defaults of the constructor: 2 initial edges per direction, edge lengths 0.0001 to 10,
+    // angle 0.5235987755982989 (30 degrees), distance 0.01.
     static const int DEFAULT_INITIAL_EDGES_COUNT;
     static const double DEFAULT_MIN_EDGE_LENGTH;
     static const double DEFAULT_MAX_EDGE_LENGTH;
@@ -26,7 +28,11 @@ public:
     // Grid edges of the initial grid; it has one parameter line more in each direction.
     int initialEdgesCountU;
     int initialEdgesCountV;
+    // Whether faces are refined by the bounds; default false.
     bool refinement;
+    // A face is not split when that would make an edge shorter than minEdgeLength (0 or less: no
+    // such bound); with refinement, grid lines closer than it are also thinned. A face with an edge
+    // longer than maxEdgeLength is split.
     double minEdgeLength;
     double maxEdgeLength;
     // Largest deviation of the mesh from the surface, in model units.
@@ -35,6 +41,7 @@ public:
     double maxAngle;
     // 1: every face is split into triangles; otherwise faces stay as built.
     int faceType;
+    // Whether the vertices of the result keep their surface parameters and normals; default false.
     bool keepSurfaceParameters;
     bool keepVertexNormals;
 };

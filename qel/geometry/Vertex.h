@@ -20,11 +20,13 @@ class QEL_Vertex2d : public qel_detail::Vertex2dBody {
     QEL_DECLARE_CLASS(QEL_Vertex2d, qel_detail::Vertex2dBody)
 
     QEL_Vertex2d();
+    // A vertex at p (the default: at the origin); copies take the point.
     explicit QEL_Vertex2d(const QEL_2dPoint& p);
     QEL_Vertex2d(const QEL_Vertex2d& other);
     QEL_Vertex2d& operator=(const QEL_Vertex2d& other);
     ~QEL_Vertex2d() override;
 
+    // A new vertex at the same point.
     QEL_Geometry_ptr clone() const override;
 };
 QEL_DECLARE_SMART_POINTER(QEL_Vertex2d)
@@ -34,11 +36,13 @@ class QEL_Vertex3d : public qel_detail::Vertex3dBody {
     QEL_DECLARE_CLASS(QEL_Vertex3d, qel_detail::Vertex3dBody)
 
     QEL_Vertex3d();
+    // A vertex at p (the default: at the origin); copies take the point.
     explicit QEL_Vertex3d(const QEL_3dPoint& p);
     QEL_Vertex3d(const QEL_Vertex3d& other);
     QEL_Vertex3d& operator=(const QEL_Vertex3d& other);
     ~QEL_Vertex3d() override;
 
+    // A new vertex at the same point.
     QEL_Geometry_ptr clone() const override;
 };
 QEL_DECLARE_SMART_POINTER(QEL_Vertex3d)

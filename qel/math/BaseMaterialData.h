@@ -8,12 +8,14 @@
 // nothing with it. Setters assign only when the value differs from the stored one.
 class QEL_BaseMaterialData {
 public:
+    // How a texture combines with the colours.
     enum TextureMode : int { TextureReplace = 0, TextureModulate = 1, TextureDecal = 2, TextureBlend = 3 };
 
     // Green diffuse and emission colours.
     QEL_BaseMaterialData();
     // Diffuse and emission colours c, the rest as by default.
     explicit QEL_BaseMaterialData(const QEL_Color4f& c);
+    // Copies take every field.
     QEL_BaseMaterialData(const QEL_BaseMaterialData&) = default;
     QEL_BaseMaterialData& operator=(const QEL_BaseMaterialData&) = default;
     virtual ~QEL_BaseMaterialData();
@@ -21,8 +23,12 @@ public:
     // Every field, the name included, with exact equality.
     bool operator==(const QEL_BaseMaterialData& o) const;
     bool operator!=(const QEL_BaseMaterialData& o) const { return !(*this == o); }
+    // The same test as operator==.
     bool visuallyEqual(const QEL_BaseMaterialData& o) const { return *this == o; }
 
+    // The stored fields. Defaults: empty name; specular and reflection colours white; transparency
+    // 0, reflection 0.1, shininess 1, refraction 1.1, reflection sharpness 1, glow 0; no texture,
+    // texture intensity 1, mode TextureModulate; no bump map, intensity 1, bump-map reflection on.
     const QEL_wString& getName() const { return m_name; }
     const QEL_Color4f& getDiffuseColor() const { return m_diffuse; }
     const QEL_Color4f& getSpecularColor() const { return m_specular; }
@@ -33,6 +39,7 @@ public:
     float getShininess() const { return m_shininess; }
     // Not stored: 1 - shininess.
     float getRoughness() const { return 1.0f - m_shininess; }
+    // As above.
     float getRefraction() const { return m_refraction; }
     float getReflectionSharpness() const { return m_reflectionSharpness; }
     float getGlowIntensity() const { return m_glowIntensity; }
@@ -45,6 +52,7 @@ public:
     float getBumpmapIntensity() const { return m_bumpmapIntensity; }
     bool getBumpmapReflection() const { return m_bumpmapReflection; }
 
+    // Set the fields (see the getters for their defaults).
     void setName(const QEL_wString& v);
     void setDiffuseColor(const QEL_Color4f& v);
     void setSpecularColor(const QEL_Color4f& v);
@@ -55,6 +63,7 @@ public:
     void setShininess(float v);
     // Stores shininess 1 - r.
     void setRoughness(float r);
+    // As above.
     void setRefraction(float v);
     void setReflectionSharpness(float v);
     void setGlowIntensity(float v);
@@ -69,9 +78,11 @@ public:
     // The diffuse, specular, emission and reflection colours.
     void setAllColors(const QEL_Color4f& c);
 
+    // Whether the transparency or the reflection is above 0.
     bool isTransparent() const { return m_transparency > 0.0f; }
     bool isReflective() const { return m_reflection > 0.0f; }
 
+    // Materials of the named colour (diffuse and emission), the rest as by default.
     static const QEL_BaseMaterialData defaultBlack;
     static const QEL_BaseMaterialData defaultBlue;
     static const QEL_BaseMaterialData defaultGreen;

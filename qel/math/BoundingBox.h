@@ -21,9 +21,11 @@ public:
     // The corners are stored as given; crossed corners make an empty box.
     AxisBox(const P& min, const P& max) : m_min(min), m_max(max) {}
 
+    // Exact comparison of both corners.
     bool operator==(const B& other) const { return m_min == other.m_min && m_max == other.m_max; }
     bool operator!=(const B& other) const { return !(*this == other); }
 
+    // Makes the box empty.
     void reset()
     {
         for (std::size_t c = 0; c < N; ++c) {
@@ -32,6 +34,7 @@ public:
         }
     }
 
+    // The corners; the setters store a corner as given (crossed corners make an empty box).
     const P& getMinCorner() const { return m_min; }
     const P& getMaxCorner() const { return m_max; }
     void setMinCorner(const P& p) { m_min = p; }
@@ -94,6 +97,8 @@ public:
         return minChanged || maxChanged;
     }
 
+    // Whether p lies in the closed box widened by tol on every side (a negative tol narrows it);
+    // false for an empty box.
     bool contains(const P& p, double tol) const
     {
         if (isEmpty())
@@ -104,6 +109,7 @@ public:
         }
         return true;
     }
+    // Whether p lies in the closed (open: the interior of the) box; false for an empty box.
     bool contains(const P& p, bool open = false) const
     {
         if (isEmpty())
@@ -114,6 +120,8 @@ public:
         }
         return true;
     }
+    // Whether the other box lies in this closed (open: strictly inside this) box; false when this
+    // box is empty or the other not valid.
     bool includes(const B& other, bool open = false) const
     {
         if (isEmpty() || !other.isValid())
@@ -233,6 +241,8 @@ public:
     QEL_BoundingBox2d(const QEL_Interval& x, const QEL_Interval& y) : Base(QEL_2dPoint(x[0], y[0]), QEL_2dPoint(x[1], y[1])) {}
 
     using Base::isCollapsed;
+    // As isCollapsed, with one flag per coordinate telling zero width in it; false, flags untouched,
+    // for a box that is not valid.
     bool isCollapsed(bool& x, bool& y) const;
     // Corners counterclockwise from the maximum corner; the unset point for an index outside 0..3.
     QEL_2dPoint getCorner(int i) const;
@@ -249,6 +259,8 @@ public:
     QEL_BoundingBox3d() = default;
 
     using Base::isCollapsed;
+    // As isCollapsed, with one flag per coordinate telling zero width in it; false, flags untouched,
+    // for a box that is not valid.
     bool isCollapsed(bool& x, bool& y, bool& z) const;
     // The top face (z = max) counterclockwise from the maximum corner, then the bottom face in the
     // same order; the unset point for an index outside 0..7.

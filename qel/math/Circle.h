@@ -20,9 +20,11 @@ public:
     QEL_Circle2d& operator=(const QEL_Circle2d&) = default;
     virtual ~QEL_Circle2d();
 
+    // Exact comparison of centre, radius and both axes.
     bool operator==(const QEL_Circle2d& other) const;
     bool operator!=(const QEL_Circle2d& other) const { return !(*this == other); }
 
+    // The centre and the radius.
     const QEL_2dPoint& getCenter() const { return m_centre; }
     double getRadius() const { return m_radius; }
     // The first axis: the direction of parameter 0.
@@ -33,10 +35,12 @@ public:
     // Stores v normalized as the first axis and keeps the orientation of the circle.
     void setAxis(const QEL_2dVector& v);
 
+    // Whether the circle runs clockwise (its second axis is the first turned clockwise).
     bool isReverted() const { return CrossProduct(m_axis, m_secondAxis) < 0; }
     // Unit orthogonal axes (within 0.1 degree) and a positive radius.
     bool isValid() const;
 
+    // The point at angle t (radians) from the first axis towards the second.
     QEL_2dPoint getPointAt(double t) const
     {
         return m_centre + m_radius * (std::cos(t) * m_axis + std::sin(t) * m_secondAxis);
@@ -52,6 +56,7 @@ public:
     bool transform(const QEL_Transformation2d& t);
 
 protected:
+    // Centre, radius (any value is stored; valid only when positive), first and second axis.
     QEL_2dPoint m_centre;
     double m_radius = 1.0;
     QEL_2dVector m_axis = QEL_2dVector::XAxis;
@@ -67,9 +72,12 @@ public:
     QEL_Circle3d& operator=(const QEL_Circle3d&) = default;
     virtual ~QEL_Circle3d();
 
+    // Exact comparison of plane and radius.
     bool operator==(const QEL_Circle3d& other) const { return m_plane == other.m_plane && m_radius == other.m_radius; }
     bool operator!=(const QEL_Circle3d& other) const { return !(*this == other); }
 
+    // The centre (the plane's origin), the radius, the plane and the axis (the plane's normal);
+    // the setters store their value as given.
     const QEL_3dPoint& getCenter() const { return m_plane.getOrigin(); }
     double getRadius() const { return m_radius; }
     const QEL_Plane& getPlane() const { return m_plane; }
@@ -78,8 +86,10 @@ public:
     void setRadius(double radius) { m_radius = radius; }
     void setPlane(const QEL_Plane& plane) { m_plane = plane; }
 
+    // A valid plane and a positive radius.
     bool isValid() const { return m_plane.isValid() && m_radius > 0; }
 
+    // The point at angle t (radians) from the plane's x axis towards its y axis.
     QEL_3dPoint getPointAt(double t) const
     {
         return m_plane.getOrigin() + m_radius * (std::cos(t) * m_plane.getXAxis() + std::sin(t) * m_plane.getYAxis());

@@ -11,19 +11,23 @@
 // stand, so alphaComponent of a packed colour is its transparency.
 class QEL_Color4f {
 public:
+    // Opaque black, the four components as given, or the colour of a packed value (see above).
     constexpr QEL_Color4f() : m_c{0.0f, 0.0f, 0.0f, 1.0f} {}
     constexpr QEL_Color4f(float r, float g, float b, float a) : m_c{r, g, b, a} {}
     explicit QEL_Color4f(unsigned int packed);
     // A list of other than 4 values gives opaque black.
     explicit QEL_Color4f(const QEL_ListOfDouble& values);
 
+    // Exact comparison of the four components.
     bool operator==(const QEL_Color4f& o) const;
     bool operator!=(const QEL_Color4f& o) const { return !(*this == o); }
 
+    // The packed form (see above).
     operator unsigned int() const;
     // The four components, red first.
     operator const float*() const { return m_c; }
 
+    // Component-wise sum and product with a colour or a number, alpha included; nothing is clamped.
     QEL_Color4f operator+(const QEL_Color4f& o) const;
     QEL_Color4f operator*(const QEL_Color4f& o) const;
     QEL_Color4f operator+(float k) const;
@@ -33,6 +37,7 @@ public:
     QEL_Color4f& operator+=(float k);
     QEL_Color4f& operator*=(float k);
 
+    // The components as stored.
     float redFloat() const { return m_c[0]; }
     float greenFloat() const { return m_c[1]; }
     float blueFloat() const { return m_c[2]; }
@@ -49,12 +54,14 @@ public:
     static float greenComponent(unsigned int packed);
     static float blueComponent(unsigned int packed);
     static float alphaComponent(unsigned int packed);
+    // Byte 0, 1, 2 or 3 of a packed value; rgbaComponents packs four bytes in that order.
     static unsigned char redComponentUB(unsigned int packed);
     static unsigned char greenComponentUB(unsigned int packed);
     static unsigned char blueComponentUB(unsigned int packed);
     static unsigned char alphaComponentUB(unsigned int packed);
     static unsigned int rgbaComponents(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
 
+    // The grey level 0.299 r + 0.587 g + 0.114 b, and clamp, which brings every component into [0, 1].
     float getGrayLevel() const;
     void clamp();
     // this = (1 - t) * this + t * other, alpha included.
@@ -68,16 +75,20 @@ public:
     void getHSV(float& h, float& s, float& v) const;
     // Hue in radians; alpha is kept.
     void setHSV(float h, float s, float v);
+    // Hue, lightness and saturation, by way of the HSV forms and with their hue units.
     void getHLS(float& h, float& l, float& s) const;
     void setHLS(float h, float l, float s);
+    // Converts HSV to HLS; the hue is passed through.
     static void convertHSV2HLS(float h, float s, float v, float& h2, float& l, float& s2);
     // Black (lightness 0) gives saturation 0.
     static void convertHLS2HSV(float h, float l, float s, float& h2, float& s2, float& v);
 
     // Only a list of exactly 4 values changes the colour.
     void fromListOfDouble(const QEL_ListOfDouble& values);
+    // The four components, red first, as a list of 4.
     void toListOfDouble(QEL_ListOfDouble& values) const;
 
+    // Named opaque colours (grey 0.5, orange (1, 0.5, 0)) and invisibleBlack, black with alpha 0.
     static const QEL_Color4f black;
     static const QEL_Color4f blue;
     static const QEL_Color4f cyan;

@@ -17,9 +17,12 @@ public:
     QEL_Cone& operator=(const QEL_Cone&) = default;
     virtual ~QEL_Cone();
 
+    // Exact comparison of frame and angle.
     bool operator==(const QEL_Cone& other) const { return m_plane == other.m_plane && m_angle == other.m_angle; }
     bool operator!=(const QEL_Cone& other) const { return !(*this == other); }
 
+    // The apex (the frame's origin), the axis (its normal), the half opening angle and the frame;
+    // the setters store their value as given.
     const QEL_3dPoint& getApex() const { return m_plane.getOrigin(); }
     const QEL_3dVector& getAxis() const { return m_plane.getNormal(); }
     double getAngle() const { return m_angle; }

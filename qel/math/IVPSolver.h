@@ -22,6 +22,7 @@ public:
         virtual bool checkStep(const double* state) = 0;
     };
 
+    // The tolerance a caller may pass to solve.
     static constexpr double DEFAULT_TOLERANCE = 1e-6;
 
     virtual ~QEL_IVPSolver() = default;
@@ -46,6 +47,7 @@ public:
                                               double h, double* y, double tolerance) const;
 
 protected:
+    // A solver of the system (not owned); copies share it.
     explicit QEL_IVPSolver(const QEL_IVPSystem& system);
     QEL_IVPSolver(const QEL_IVPSolver&) = default;
     QEL_IVPSolver& operator=(const QEL_IVPSolver&) = default;
@@ -54,6 +56,7 @@ protected:
     // the number of system evaluations used, or -1 when one failed.
     virtual int computeNextApproximation(double t, const double* y, double h, double* increment) const = 0;
 
+    // The system integrated (not owned).
     const QEL_IVPSystem* m_system;
 
 private:

@@ -3,6 +3,7 @@
 // What one run of an initial-value solver did.
 class QEL_IVPSolverStatistics {
 public:
+    // The outcome of a run.
     enum ErrorCode {
         NOT_RUN = -1,
         SUCCESS = 0,
@@ -12,10 +13,13 @@ public:
     };
 
     QEL_IVPSolverStatistics() { reset(); }
+    // Copies take every figure.
     QEL_IVPSolverStatistics(const QEL_IVPSolverStatistics&) = default;
     QEL_IVPSolverStatistics& operator=(const QEL_IVPSolverStatistics&) = default;
     virtual ~QEL_IVPSolverStatistics() = default;
 
+    // The outcome (NOT_RUN before a run), the steps taken, the system evaluations, and whether the
+    // run succeeded.
     ErrorCode getErrorCode() const { return static_cast<ErrorCode>(m_errorCode); }
     int getStepCount() const { return m_stepCount; }
     int getFunctionCallCount() const { return m_functionCallCount; }

@@ -11,11 +11,14 @@
 
 class QEL_Interval {
 public:
+    // The range [0, 1].
     static const QEL_Interval Unit;
 
+    // The unset (not valid) interval, or the range from a to b in that order.
     constexpr QEL_Interval() : m_first(QEL_UNSET), m_second(QEL_UNSET) {}
     constexpr QEL_Interval(double a, double b) : m_first(a), m_second(b) {}
 
+    // Exact comparison of both ends in order: [0, 1] and [1, 0] differ.
     bool operator==(const QEL_Interval& other) const { return m_first == other.m_first && m_second == other.m_second; }
     bool operator!=(const QEL_Interval& other) const { return !(*this == other); }
 
@@ -24,16 +27,21 @@ public:
     // The unset value for an index above 1.
     double operator[](std::size_t i) const { return i == 0 ? m_first : (i == 1 ? m_second : QEL_UNSET); }
 
+    // Sets the ends in the given order.
     void setLimits(double a, double b)
     {
         m_first = a;
         m_second = b;
     }
+    // Makes the interval unset.
     void reset() { m_first = m_second = QEL_UNSET; }
+    // Exchanges the ends, reversing the orientation.
     void swapLimits();
     // The mirror image under t -> -t, orientation kept: [a, b] becomes [-b, -a].
     void revert();
 
+    // Valid: neither end is the unset value. Increasing, decreasing and collapsed (both ends equal)
+    // are false for an interval that is not valid.
     bool isValid() const { return m_first != QEL_UNSET && m_second != QEL_UNSET; }
     bool isIncreasing() const { return isValid() && m_second > m_first; }
     bool isDecreasing() const { return isValid() && m_first > m_second; }

@@ -18,6 +18,7 @@ class StraightLine {
 public:
     // Origin a, direction b - a normalized (two equal points give a line that is not valid).
     StraightLine(const P& a, const P& b) : m_origin(a), m_direction(b - a) { m_direction.normalize(); }
+    // Origin and direction, normalized (a zero direction gives a line that is not valid).
     StraightLine(const P& origin, const V& direction) : m_origin(origin), m_direction(direction)
     {
         m_direction.normalize();
@@ -26,15 +27,18 @@ public:
     StraightLine& operator=(const StraightLine&) = default;
     virtual ~StraightLine() = default;
 
+    // Exact comparison of origin and direction: a reversed line differs.
     bool operator==(const L& other) const { return m_origin == other.m_origin && m_direction == other.m_direction; }
     bool operator!=(const L& other) const { return !(*this == other); }
 
+    // Sets the origin, or the direction normalized (zero makes the line not valid).
     void setOrigin(const P& origin) { m_origin = origin; }
     void setDirection(const V& direction)
     {
         m_direction = direction;
         m_direction.normalize();
     }
+    // The origin and the unit direction.
     P getOrigin() { return m_origin; }
     const P& getOrigin() const { return m_origin; }
     V getDirection() { return m_direction; }
@@ -43,7 +47,10 @@ public:
     // The direction has unit length within tolerance; the origin is not tested.
     bool isValid() const { return hasUnitLength(m_direction); }
 
+    // The point at distance t from the origin along the direction.
     P getPointAt(double t) const { return m_origin + t * m_direction; }
+    // The foot of the perpendicular from p, as parameter or point; false, output untouched, for a
+    // line that is not valid.
     bool getClosestPoint(const P& p, double& t) const
     {
         if (!isValid())
@@ -59,6 +66,7 @@ public:
         q = getPointAt(t);
         return true;
     }
+    // Reverses the direction; false for a line that is not valid.
     bool invertDirection()
     {
         if (!isValid())

@@ -16,9 +16,12 @@ public:
     QEL_NLEBoundedDifferentiableEquation(double lower, double upper) : m_lower(lower), m_upper(upper) {}
     QEL_NLEBoundedDifferentiableEquation(const QEL_NLEBoundedDifferentiableEquation& other) = default;
 
+    // The value and the derivative of the equation at t (evaluationId counts the evaluations of a
+    // solve); FAILURE_VALUE where they cannot be evaluated.
     virtual double getValue(double t, int evaluationId) const = 0;
     virtual double getDerivative(double t, int evaluationId) const = 0;
 
+    // The bounds as given.
     double getLowerBound() const { return m_lower; }
     double getUpperBound() const { return m_upper; }
 
@@ -27,6 +30,7 @@ protected:
     ~QEL_NLEBoundedDifferentiableEquation() = default;
     QEL_NLEBoundedDifferentiableEquation& operator=(const QEL_NLEBoundedDifferentiableEquation&) = default;
 
+    // The bounds as given.
     double m_lower;
     double m_upper;
 };

@@ -8,9 +8,11 @@
 // and must outlive the solver.
 class QEL_NLESolver {
 public:
+    // The tolerance and the step limit a caller may pass to solve.
     static constexpr double DEFAULT_TOLERANCE = 1e-6;
     static constexpr int DEFAULT_MAX_ITERATIONSTEPS = 200;
 
+    // A solver of the system (not owned).
     explicit QEL_NLESolver(const QEL_NLESystem* system);
     virtual ~QEL_NLESolver();
 
@@ -28,6 +30,7 @@ public:
     double computeDefectSquare(int step, const double* x) const;
     double computeDefectSquare(const double* x) const;
 
+    // The system's dimension; 0 without a system.
     int getDimension() const;
 
 protected:
@@ -37,6 +40,7 @@ protected:
     // Adds work counts without leaving the range of int.
     static int saturatedSum(long long a, long long b);
 
+    // The system solved (not owned).
     const QEL_NLESystem* m_system;
 
 private:

@@ -5,10 +5,13 @@
 class QEL_NLESolverStatistics {
 public:
     QEL_NLESolverStatistics();
+    // Copies take every figure.
     QEL_NLESolverStatistics(const QEL_NLESolverStatistics& other);
     QEL_NLESolverStatistics& operator=(const QEL_NLESolverStatistics& other);
     virtual ~QEL_NLESolverStatistics();
 
+    // Whether the run succeeded; the steps taken, the system evaluations, the dimension, the
+    // tolerance used and, of the last iterate, the squared step norm and the squared defect.
     bool withSuccess() const { return m_errorCode == 0; }
     int getStepCount() const { return m_stepCount; }
     int getFunctionCallCount() const { return m_functionCallCount; }

@@ -4,8 +4,10 @@
 // Jacobian entry equal to the unset value means that it cannot be evaluated at that x.
 class QEL_NLESystem {
 public:
+    // A system of dimension n; the flags tell which forms of f and dfd the derived class offers.
     QEL_NLESystem(int dimension, bool stepDependentFunction, bool stepIndependentFunction,
                   bool stepDependentJacobian, bool stepIndependentJacobian);
+    // Copies take the dimension and the flags.
     QEL_NLESystem(const QEL_NLESystem& other);
     QEL_NLESystem& operator=(const QEL_NLESystem& other);
     virtual ~QEL_NLESystem();
@@ -19,6 +21,7 @@ public:
     // The Jacobian entry dF_i/dx_j at x, independent of the step.
     virtual double dfd(int i, int j, const double* x) const = 0;
 
+    // The dimension n and the flags given at construction.
     int getDimension() const { return m_dimension; }
     bool hasStepDependentFunction() const { return m_hasStepDependentFunction; }
     bool hasStepIndependentFunction() const { return m_hasStepIndependentFunction; }

@@ -21,6 +21,7 @@ public:
     QEL_Plane& operator=(const QEL_Plane& other) = default;
     virtual ~QEL_Plane();
 
+    // Exact comparison of origin and frame.
     bool operator==(const QEL_Plane& other) const;
     bool operator!=(const QEL_Plane& other) const { return !(*this == other); }
 
@@ -32,12 +33,14 @@ public:
     // defineByFrame(p0, p1 - p0, p2 - p0).
     bool defineByPoints(const QEL_3dPoint& p0, const QEL_3dPoint& p1, const QEL_3dPoint& p2);
 
+    // The origin, the frame axes and the normal; setOrigin moves the plane, the frame kept.
     const QEL_3dPoint& getOrigin() const { return m_origin; }
     const QEL_3dVector& getXAxis() const { return m_xAxis; }
     const QEL_3dVector& getYAxis() const { return m_yAxis; }
     const QEL_3dVector& getNormal() const { return m_normal; }
     void setOrigin(const QEL_3dPoint& origin) { m_origin = origin; }
 
+    // The point with plane coordinates (u, v) and, in the second form, height w along the normal.
     QEL_3dPoint getPointAt(double u, double v) const { return m_origin + u * m_xAxis + v * m_yAxis; }
     QEL_3dPoint getPointAt(double u, double v, double w) const
     {

@@ -9,6 +9,7 @@
 class QEL_SimpleFunctions {
 public:
     ~QEL_SimpleFunctions() {}
+    // A class of static functions: assignment does nothing.
     QEL_SimpleFunctions& operator=(const QEL_SimpleFunctions&) { return *this; }
 
     // The tolerance to use for a requested one: a negative value (or zero when zero is not allowed)
@@ -47,6 +48,7 @@ public:
     static int sign(float value);
     static int sign(double value);
 
+    // The dot product of two arrays of 2 or 3 doubles (both must hold them; no null check).
     static double getDotProduct2d(const double* a, const double* b);
     static double getDotProduct3d(const double* a, const double* b);
 

@@ -19,9 +19,12 @@ public:
     QEL_Sphere& operator=(const QEL_Sphere&) = default;
     virtual ~QEL_Sphere();
 
+    // Exact comparison of frame and radius.
     bool operator==(const QEL_Sphere& other) const { return m_plane == other.m_plane && m_radius == other.m_radius; }
     bool operator!=(const QEL_Sphere& other) const { return !(*this == other); }
 
+    // The centre (the frame's origin), the radius and the frame; the setters store their value as
+    // given.
     const QEL_3dPoint& getCenter() const { return m_plane.getOrigin(); }
     double getRadius() const { return m_radius; }
     const QEL_Plane& getPlane() const { return m_plane; }
@@ -29,8 +32,10 @@ public:
     void setRadius(double radius) { m_radius = radius; }
     void setPlane(const QEL_Plane& plane) { m_plane = plane; }
 
+    // A valid frame and a positive radius.
     bool isValid() const { return m_plane.isValid() && m_radius > 0; }
 
+    // The point and the outward unit normal at longitude u and latitude v (radians).
     QEL_3dPoint getPointAt(double u, double v) const { return getCenter() + m_radius * direction(u, v); }
     QEL_3dVector getNormalAt(double u, double v) const { return direction(u, v).normalized(); }
     // False for the centre itself; a point on the axis (within 0.1 degree) takes u = 0 and a pole.

@@ -29,6 +29,7 @@ public:
     explicit QEL_Transformation1d(const double (*m)[2]) : Base(m) {}
 
     using Base::applyTrafo;
+    // Maps a value, in place or into out.
     void applyTrafo(double& x) const { applyPoint(&x, &x); }
     void applyTrafo(const double& in, double& out) const { applyPoint(&in, &out); }
 

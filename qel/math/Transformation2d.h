@@ -44,6 +44,7 @@ public:
     explicit QEL_Transformation2d(const double (*m)[3]) : Base(m) {}
 
     using Base::applyTrafo;
+    // Maps a point (with the translation) or a vector (linear part only), in place or into out.
     void applyTrafo(QEL_2dPoint& p) const { applyPoint(p, p); }
     void applyTrafo(const QEL_2dPoint& in, QEL_2dPoint& out) const { applyPoint(in, out); }
     void applyTrafo(QEL_2dVector& v) const { applyLinear(v, v); }

@@ -45,6 +45,7 @@ public:
     explicit QEL_Transformation3d(const double (*m)[4]) : Base(m) {}
 
     using Base::applyTrafo;
+    // Maps a point (with the translation) or a vector (linear part only), in place or into out.
     void applyTrafo(QEL_3dPoint& p) const { applyPoint(p, p); }
     void applyTrafo(const QEL_3dPoint& in, QEL_3dPoint& out) const { applyPoint(in, out); }
     void applyTrafo(QEL_3dVector& v) const { applyLinear(v, v); }

@@ -28,6 +28,7 @@ class QEL_Transformation3d;
 class QEL_Mesh : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_Mesh, QEL_Geometry3d)
 
+    // Initial capacities of the item lists of a new mesh: 256 vertices, 128 faces, 1536 half-edges.
     static const std::size_t DEFAULT_INITIAL_VERTEXLIST_SIZE;
     static const std::size_t DEFAULT_INITIAL_FACELIST_SIZE;
     static const std::size_t DEFAULT_INITIAL_HALFEDGELIST_SIZE;
@@ -98,6 +99,9 @@ class QEL_Mesh : public QEL_Geometry3d {
     /// False, and nothing changed, for a handle that does not pass or a point with a coordinate
     /// that is not finite or the unset value.
     bool setVertexLocation(const QEL_MeshVertexHandle& h, const QEL_3dPoint& location);
+    // Whether the vertex carries a surface parameter or a normal, and their values; false for a
+    // handle that does not pass or a vertex without one. setSurfaceParameter stores or replaces
+    // the parameter; false for a handle that does not pass.
     bool hasSurfaceParameter(const QEL_MeshVertexHandle& h) const;
     bool hasVertexNormal(const QEL_MeshVertexHandle& h) const;
     bool getSurfaceParameter(const QEL_MeshVertexHandle& h, QEL_2dPoint& parameter) const;

@@ -13,6 +13,7 @@ class QEL_Mesh;
 // compare unequal, and so do lists and matrices holding them.
 class QEL_MeshItemHandle {
 public:
+    // Copies name the same item with the same stamp.
     QEL_MeshItemHandle(const QEL_MeshItemHandle& other) = default;
     QEL_MeshItemHandle& operator=(const QEL_MeshItemHandle& other) = default;
 
@@ -24,10 +25,12 @@ public:
     virtual bool isUsed() const = 0;
     virtual ~QEL_MeshItemHandle();
 
+    // The mesh that made the handle; null for an empty handle.
     const QEL_Mesh* getMesh() const { return m_mesh; }
 
 protected:
     QEL_MeshItemHandle() = default;
+    // A handle of the mesh with the stamp of its kind; the stamp (-1: none) and the mesh.
     QEL_MeshItemHandle(int stamp, const QEL_Mesh* mesh) : m_stamp(stamp), m_mesh(mesh) {}
 
     int m_stamp = -1;

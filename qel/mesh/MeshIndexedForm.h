@@ -17,6 +17,7 @@ public:
 class QEL_FaceByEdgeIndex {
 public:
     QEL_FaceByEdgeIndex() = default;
+    // Deep copies.
     QEL_FaceByEdgeIndex(const QEL_FaceByEdgeIndex& other);
     QEL_FaceByEdgeIndex& operator=(const QEL_FaceByEdgeIndex& other);
     ~QEL_FaceByEdgeIndex();
@@ -26,6 +27,8 @@ public:
     /// keeps the array and its entries. A negative count counts as 0.
     void setEdgeCount(int n);
 
+    // The edge references and their count, owned by the record (null until a count is first set
+    // above 0).
     std::int32_t edgeCount = 0;
     std::int32_t* edges = nullptr;
 };
@@ -36,6 +39,7 @@ public:
 class QEL_MeshIndexedForm {
 public:
     QEL_MeshIndexedForm() = default;
+    // Deep copies.
     QEL_MeshIndexedForm(const QEL_MeshIndexedForm& other);
     QEL_MeshIndexedForm& operator=(const QEL_MeshIndexedForm& other);
     ~QEL_MeshIndexedForm();
@@ -45,9 +49,12 @@ public:
     /// comes back; a smaller or equal one keeps the array and its entries. A negative count
     /// counts as 0.
     void setVertexCount(int n);
+    // As setVertexCount, for the edges.
     void setEdgeCount(int n);
+    // As setVertexCount, for the faces.
     void setFaceCount(int n);
 
+    // The arrays and their counts, owned by the form (null until a count is first set above 0).
     std::int32_t vertexCount = 0;
     QEL_3fPoint* vertices = nullptr;
     std::int32_t edgeCount = 0;

@@ -47,6 +47,7 @@ QEL_DECLARE_LIST(QEL_MeshVertex_ptr)
 class QEL_MeshHalfEdge : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshHalfEdge, QEL_BaseUnknown)
 
+    // Copies take the links as they are (the same neighbours).
     QEL_MeshHalfEdge(const QEL_MeshHalfEdge& other) = default;
     QEL_MeshHalfEdge& operator=(const QEL_MeshHalfEdge& other) = default;
     ~QEL_MeshHalfEdge() override;
@@ -69,6 +70,7 @@ QEL_DECLARE_LIST(QEL_MeshHalfEdge_ptr)
 class QEL_MeshFace : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshFace, QEL_BaseUnknown)
 
+    // Copies take the links as they are (the same half-edges).
     QEL_MeshFace(const QEL_MeshFace& other) = default;
     QEL_MeshFace& operator=(const QEL_MeshFace& other) = default;
     ~QEL_MeshFace() override;

@@ -16,6 +16,7 @@
 class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     QEL_DECLARE_CLASS(QEL_NativeMeshAdapter, QEL_MeshAdapter)
 
+    // An adapter of the mesh (shared, kept alive); getMesh hands it back.
     explicit QEL_NativeMeshAdapter(QEL_Mesh_ptr& mesh);
     ~QEL_NativeMeshAdapter() override;
 

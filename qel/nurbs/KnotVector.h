@@ -55,6 +55,7 @@ public:
     explicit QEL_KnotVector(ListOfQEL_KnotVector const& pieces);
     ~QEL_KnotVector();
 
+    // A deep copy; when room for the knots cannot be had the result is empty (not usable).
     QEL_KnotVector& operator=(const QEL_KnotVector& other);
 
     // Comparison.

@@ -30,6 +30,7 @@ class QEL_NurbsCurve1d : public qel_detail::NurbsCurveShell<qel_detail::NurbsCur
 
     using Shell::Shell;
     QEL_NurbsCurve1d() = default;
+    // Deep copies.
     QEL_NurbsCurve1d(const QEL_NurbsCurve1d& other) = default;
     QEL_NurbsCurve1d& operator=(const QEL_NurbsCurve1d& other) = default;
     ~QEL_NurbsCurve1d() override;

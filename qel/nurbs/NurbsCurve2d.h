@@ -36,6 +36,7 @@ class QEL_NurbsCurve2d : public qel_detail::FrameNurbsCurveShell<qel_detail::Nur
 
     using Shell::Shell;
     QEL_NurbsCurve2d() = default;
+    // Deep copies.
     QEL_NurbsCurve2d(const QEL_NurbsCurve2d& other) = default;
     QEL_NurbsCurve2d& operator=(const QEL_NurbsCurve2d& other) = default;
     ~QEL_NurbsCurve2d() override;

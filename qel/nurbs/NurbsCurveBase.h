@@ -31,6 +31,7 @@ class Weight;
 // all of it.
 class QEL_DerivativeCache {
 public:
+    // An empty cache of the owner's derivative points (the owner is not owned).
     explicit QEL_DerivativeCache(QEL_NurbsCurveBase const* owner);
     ~QEL_DerivativeCache();
     QEL_DerivativeCache(const QEL_DerivativeCache&) = delete;
@@ -43,6 +44,7 @@ public:
     // Forgets everything built; the memory stays.
     void reset();
 
+    // The number of derivative blocks built.
     size_t getOrder() const { return m_order; }
     // Block k (1 <= k <= getOrder()) of a curve with n points of stride doubles.
     double const* getBlock(size_t n, size_t k, size_t stride) const
@@ -61,6 +63,7 @@ public:
         size_t span = 0;
         bool bezier = false;
     };
+    // The span remembered, read-only or writable; forgetLastSpan empties it.
     LastSpan const& getLastSpan() const { return m_lastSpan; }
     LastSpan& getLastSpan() { return m_lastSpan; }
     void forgetLastSpan() { m_lastSpan = LastSpan(); }
@@ -105,12 +108,20 @@ private:
 // one core is used by one thread at a time, also for reading.
 class QEL_NurbsCurveBase {
 public:
+    // Parameter snap tolerance relative to the domain length (absolute when the domain is unusable).
     static constexpr double DEFAULT_SNAP_TOLERANCE = 1e-6;
+    // The number of scratch buffers the algorithms can borrow.
     static constexpr size_t SCRATCH_BUFFERS = 4;
 
+    // The empty core of the given point dimension: no knots, no control points, not rational.
     explicit QEL_NurbsCurveBase(size_t dimension);
+    // Room for count control points of the degree, knots and points left unset for the caller to
+    // fill; an empty core when degree is 0 or above QEL_KnotVector::MAX_DEGREE, or count <= degree.
     QEL_NurbsCurveBase(size_t dimension, size_t degree, size_t count, bool rational);
+    // The knots and room for their control points, left unset; the snap tolerance scales with the
+    // domain length. An empty core when the knot vector is not usable.
     QEL_NurbsCurveBase(size_t dimension, QEL_KnotVector const& knots, bool rational);
+    // Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag.
     QEL_NurbsCurveBase(const QEL_NurbsCurveBase& other);
     virtual ~QEL_NurbsCurveBase();
     QEL_NurbsCurveBase& operator=(const QEL_NurbsCurveBase& other);

@@ -41,6 +41,7 @@ class QEL_NurbsSurface1d : public qel_detail::NurbsSurfaceShell<qel_detail::Nurb
 
     using Shell::Shell;
     QEL_NurbsSurface1d() = default;
+    // Deep copies.
     QEL_NurbsSurface1d(const QEL_NurbsSurface1d& other) = default;
     QEL_NurbsSurface1d& operator=(const QEL_NurbsSurface1d& other) = default;
     ~QEL_NurbsSurface1d() override;

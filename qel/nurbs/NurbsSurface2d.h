@@ -43,6 +43,7 @@ class QEL_NurbsSurface2d : public qel_detail::NurbsSurfaceShell<qel_detail::Nurb
 
     using Shell::Shell;
     QEL_NurbsSurface2d() = default;
+    // Deep copies.
     QEL_NurbsSurface2d(const QEL_NurbsSurface2d& other) = default;
     QEL_NurbsSurface2d& operator=(const QEL_NurbsSurface2d& other) = default;
     ~QEL_NurbsSurface2d() override;

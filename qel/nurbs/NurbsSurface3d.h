@@ -43,6 +43,7 @@ class QEL_NurbsSurface3d : public qel_detail::NurbsSurfaceShell<qel_detail::Nurb
 
     using Shell::Shell;
     QEL_NurbsSurface3d() = default;
+    // Deep copies.
     QEL_NurbsSurface3d(const QEL_NurbsSurface3d& other) = default;
     QEL_NurbsSurface3d& operator=(const QEL_NurbsSurface3d& other) = default;
     ~QEL_NurbsSurface3d() override;

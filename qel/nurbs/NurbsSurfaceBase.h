@@ -40,15 +40,25 @@ struct QEL_BezierPatches;
 
 class QEL_NurbsSurfaceBase {
 public:
+    // Parameter snap tolerance per direction relative to its domain length (absolute when the domain
+    // is unusable).
     static constexpr double DEFAULT_SNAP_TOLERANCE = 1e-6;
+    // The number of scratch buffers the algorithms can borrow.
     static constexpr size_t SCRATCH_BUFFERS = 3;
     // Deepest rational evaluation: the quotient rule walks 2^depth index pairs per partial.
     static constexpr size_t MAX_RATIONAL_DEPTH = 12;
 
+    // The empty core of the given point dimension: no knots, no net, not rational.
     explicit QEL_NurbsSurfaceBase(size_t dimension);
+    // Room for a countU by countV net of the degrees, knots and points left unset for the caller to
+    // fill; an empty core when a degree is 0 or above QEL_KnotVector::MAX_DEGREE, or a count is not
+    // above its degree.
     QEL_NurbsSurfaceBase(size_t dimension, size_t degreeU, size_t degreeV, size_t countU, size_t countV,
                          bool rational);
+    // The knots and room for their net, left unset; the snap tolerances scale with the domain
+    // lengths. An empty core when a knot vector is not usable.
     QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational);
+    // Deep copies: knots, net, weights, snap tolerances and outside-evaluation flags.
     QEL_NurbsSurfaceBase(const QEL_NurbsSurfaceBase& other);
     virtual ~QEL_NurbsSurfaceBase();
     // The readable report: properties per direction and the net row by row.

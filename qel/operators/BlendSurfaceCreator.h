@@ -76,6 +76,8 @@ public:
     // (size_t)-2 for none.
     void setInputStrips(ListOfListOfQEL_Strip_ptr const& chains, std::size_t leading);
 
+    // The largest gap and kink angle (radians) at which the strips of a chain are joined; defaults
+    // 0.01 and 0.008726646259971648 (half a degree).
     void setStripTolerances(double distance, double angle);
     // Orders of contact above 4 are stored as 4.
     void setContinuity(int side, int continuity);
@@ -103,6 +105,8 @@ public:
     // Drops the last result; true when a blend surface was built.
     bool run() override;
 
+    // The blend surfaces of the last run (empty before one and after a failed one), and the strips
+    // the chains were joined into.
     ListOfQEL_Surface3d_ptr getResult() const { return m_result; }
     void getAssembledStrips(ListOfQEL_Strip_ptr& out) const { out = m_assembledStrips; }
     // The unset value, pointers untouched, for another side.

@@ -80,7 +80,9 @@ public:
     using Shell::orientCurves;
     using Shell::setInputList;
 
+    // Whether a composite of strips also gets its cylinder strips; default false.
     void setCylinderStripCreation(bool create) { m_cylinderStripCreation = create; }
+    // The strips as the input list (shared, as the curves).
     void setInputList(ListOfQEL_Strip_ptr const& strips);
     // As the curve lists, each member as a strip (an empty pointer for a member that is none).
     std::size_t getResultList(ListOfQEL_Strip_ptr& out, std::size_t i) const;

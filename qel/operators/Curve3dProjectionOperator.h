@@ -25,6 +25,7 @@ public:
     QEL_Curve3dProjectionOperator();
     ~QEL_Curve3dProjectionOperator() override;
 
+    // The one curve to project (shared, never changed), replacing any input.
     void setInputCurve(QEL_Curve3d_ptr const& curve);
     // Joins the curves at once with the curve tolerances in force; a failed join leaves no input.
     void setInputCurves(ListOfQEL_Curve3d_ptr const& curves);
@@ -70,6 +71,8 @@ public:
 
     bool run() override;
 
+    // The refitted pieces of the last run as space curves and as curves on their surfaces, as asked
+    // for with setRequiredResult; empty before a run.
     ListOfQEL_Curve3d_ptr getResult3d() const { return m_results3d; }
     ListOfQEL_CurveOnSurface3d_ptr getResult2d() const { return m_results2d; }
     // Entry i is the surface of 2D result i.

@@ -42,6 +42,7 @@ class QEL_Curve2dTrimOperator : public qel_detail::CurveTrimShell<qel_detail::Cu
 public:
     QEL_Curve2dTrimOperator() = default;
     ~QEL_Curve2dTrimOperator() override;
+    // The tool: a line (default the y axis), or a curve, which wins when it is valid.
     void setTrimLine(QEL_Line2d const& line) { setTool(line); }
     void setTrimCurve(QEL_Curve2d_ptr const& curve) { setToolGeometry(curve); }
 };
@@ -50,6 +51,7 @@ class QEL_Curve3dTrimOperator : public qel_detail::CurveTrimShell<qel_detail::Cu
 public:
     QEL_Curve3dTrimOperator() = default;
     ~QEL_Curve3dTrimOperator() override;
+    // The tool: a plane (default y = 0), or a surface, which wins when it is valid.
     void setTrimPlane(QEL_Plane const& plane) { setTool(plane); }
     void setTrimSurface(QEL_Surface3d_ptr const& surface) { setToolGeometry(surface); }
 };

@@ -79,16 +79,33 @@ public:
     // Joins the curves into the profile curve; a profile drops both crowns, a failure keeps them.
     void setProfileCurve(ListOfQEL_Curve3d_ptr const& curves);
 
+    // The largest gap and kink angle (radians) at which the curves of a chain are joined into a
+    // rail; defaults 0.01 and 0.008726646259971648 (half a degree).
     void setCurveTolerances(double distance, double angle);
+    // The same for the profile curve; defaults 0.01 and pi (any kink).
     void setProfileCurveTolerances(double distance, double angle);
+    // The angle (radians) within which a joint of the profile counts as tangent-continuous when its
+    // pieces get unit domains; default 0.008726646259971648.
     void setProfileUniAngle(double angle) { m_settings.profileUniAngle = angle; }
+    // The distance within which an input limit point counts as the end of its rail; default 0.01.
     void setTolerance(double tolerance) { m_settings.tolerance = tolerance; }
+    // Whether the rails (u) and the profile (v) keep the parameterisation of their joined pieces
+    // rather than a smoothed one; default false each.
     void setOriginalParameterization(bool u, bool v);
+    // Whether the surfaces are split at the links of the rails (u) and of the profile (v); default
+    // false each.
     void setSplitAtLinks(bool u, bool v);
     void setSplitAtLinks(bool both) { setSplitAtLinks(both, both); }
+    // The degree and the number of spans of the result along (u) and across (v) the rails; 0, the
+    // default, lets the run choose.
     void setParameterization(std::size_t degreeU, std::size_t degreeV, std::size_t segmentsU, std::size_t segmentsV);
+    // The most spans along and across when the run chooses; default 0, no maximum.
     void setMaxNSegments(std::size_t u, std::size_t v);
+    // The span limit of the rail fit (u, shared with the chain options, default 100); v is stored in
+    // the settings (default 0).
     void setLimitNSegments(std::size_t u, std::size_t v);
+    // Whether spans are added without multiple knots along (u, the chain option) and across (v);
+    // default false each.
     void setAvoidMultipleKnots(bool u, bool v);
     // The one-value forms set u and v alike.
     void setLimitNSegments(std::size_t both) { setLimitNSegments(both, both); }
@@ -114,10 +131,17 @@ public:
     // Drops the last result; true when surfaces were built.
     bool run() override;
 
+    // The surfaces of the last run; empty before a run and after a failed one.
     ListOfQEL_Surface3d_ptr getResult() const { return m_result; }
+    // The rails as joined from the chains, and the rails after length adoption, limits and ranges
+    // (the curves the surfaces run along).
     void getAssembledCurves(ListOfQEL_Curve3d_ptr& out) const { out = m_assembledCurves; }
     void getTrimmedCurves(ListOfQEL_Curve3d_ptr& out) const { out = m_trimmedCurves; }
+    // Per rail, the start and end of the part used as fractions of its arc length (0 and 1 for the
+    // whole rail).
     void getResultRanges(QEL_ListOfDouble& start, QEL_ListOfDouble& end) const;
+    // The largest distance between the fitted rails and the trimmed rails, its points written to the
+    // pointers that are not null; 0 before a run.
     double getMaxDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
 
     // Read-back for hosts and tests.

@@ -35,8 +35,11 @@ public:
     void setSmoothFactor(QEL_ParamDirection dir, double factor);
 
     bool run() override;
+    // The deformed surface of the last successful run; empty before one.
     QEL_Surface3d_ptr getResult() const { return m_result; }
 
+    // The inputs as set (the one not set is empty), and the smooth factor of direction 0 or 1
+    // (default 0; the unset value for any other direction).
     QEL_Face_ptr const& getInputFace() const { return m_face; }
     QEL_MultiFace_ptr const& getInputMultiFace() const { return m_faces; }
     double getSmoothFactor(QEL_ParamDirection dir) const;

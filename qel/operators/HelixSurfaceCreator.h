@@ -16,7 +16,9 @@ public:
     QEL_HelixSurfaceCreator();
     ~QEL_HelixSurfaceCreator() override;
 
+    // The profile curve (shared; see above); none by default.
     void setCurve(QEL_Curve3d_ptr const& curve) { m_curve = curve; }
+    // The axis line through point along direction (normalized).
     void setAxis(QEL_3dPoint const& point, QEL_3dVector const& direction) { m_axis = QEL_Line3d(point, direction); }
     // Radians; checked by run only.
     void setAngleRange(QEL_Interval const& range) { m_angleRange = range; }
@@ -30,11 +32,14 @@ public:
     // increasing or not finite, a slope that is not finite, or a failed approximation.
     bool run() override;
 
+    // The surfaces of the last run; empty before one and after a failed one.
     ListOfQEL_Surface3d_ptr getResult() const { return m_results; }
     // The largest deviation of the last successful run, with its points on the result and on the
     // exact surface (null pointers skipped).
     double getResultDeviation(QEL_3dPoint* first, QEL_3dPoint* second) const;
 
+    // The slope tan(liftAngle) r that gives point, at distance r from the axis, that lift angle,
+    // and back, atan(slope / r); the unset value for an axis that is not valid.
     static double getHelixSlopeFromLiftAngle(QEL_3dPoint const& point, double liftAngle, QEL_3dPoint const& axisPoint,
                                              QEL_3dVector const& axisDirection);
     static double getLiftAngleFromHelixSlope(QEL_3dPoint const& point, double slope, QEL_3dPoint const& axisPoint,

@@ -72,12 +72,25 @@ public:
     // new one by the parameter scale, shift, reflection, orientation and keep-ratio settings.
     bool replaceReferenceObjects(const ListOfQEL_Geometry3d_ptr& newReferences);
 
+    // Switching on crops the surfaces of the face and face-set objects to their loops and rebinds
+    // them; default off.
     void setCropping(bool on);
+    // Whether the control points themselves are bound and moved (on) or sample points that are then
+    // fitted (off, the default); a change rebinds every object.
     void setControlPointMode(bool on);
+    // Whether the references are evaluated beyond their domains; default off. A change rebinds every
+    // object.
     void setExtensionUsage(bool on);
+    // Whether the fit approximates the moves of the samples (on) or their new positions (off, the
+    // default).
     void setDifferenceApproximation(bool on) { m_differenceApproximation = on; }
+    // Whether faces with a loop other than the trivial one are moved as whole surfaces (on) rather
+    // than by samples inside their loops (off, the default).
     void setSurfaceApproach(bool on) { m_surfaceApproach = on; }
+    // The keep-ratio setting of replaceReferenceObjects; default on. A change rebinds every object.
     void setKeepRatio(bool on);
+    // The least degree of the fitted objects, default 1; objects of that degree or lower are bound
+    // again. Values outside 1 to 32 are stored and bind nothing again.
     void setMinDegree(int degree);
     // Radii up to the rough closeness tolerance (and NaN) are ignored.
     void setImpactRadius(double radius);
@@ -95,6 +108,7 @@ public:
     void setContinuityCheck(bool on) { m_continuityCheck = on; }
     void setTolerances(double t0, double t1, double t2, double t3, double t4);
 
+    // The number of geometry objects, the objects themselves and the number of references.
     size_t getGeometryObjectCount() const { return m_geometryObjects.size(); }
     void getGeometryObjects(ListOfQEL_Geometry3d_ptr& out) const { out = m_geometryObjects; }
     size_t getReferenceObjectCount() const { return m_referenceObjects.size(); }

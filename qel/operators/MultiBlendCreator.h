@@ -34,18 +34,36 @@ public:
     // Strips are taken as they are, surface curves wrapped in surface-curve strips, any other
     // curve in a curve-set strip of that curve alone (an empty entry stays empty).
     void setInputCurves(ListOfQEL_Curve3d_ptr const& curves);
+    // The gap within which strips are chained and a chain counts as closed, and the tangent angle
+    // (radians) above which a joint is a corner; defaults 0.01 and 0.017453292519943295 (1 degree).
     void setTolerances(double distance, double angle);
+    // The patch degrees (first; second for the other direction of a star), default 0: the strips
+    // choose.
     void setDegree(std::size_t first, std::size_t second);
     void setDegree(std::size_t degree) { setDegree(degree, degree); }
+    // The continuity where patches of one fill meet: 1 tangent plane (the default), 2 curvature.
     void setSeamContinuity(int continuity) { m_seamContinuity = continuity; }
+    // Whether three or four strips are filled by one triangle or rectangle (true, the default)
+    // rather than a star.
     void setSingle(bool single) { m_single = single; }
+    // Whether the across component of the cross-derivative laws varies with full degree (else the
+    // along component), and the completion mode of the inner points; both default false.
     void setCrossVariation(bool crossVariation) { m_crossVariation = crossVariation; }
     void setFreeDistribution(bool freeDistribution) { m_freeDistribution = freeDistribution; }
+    // Star fill: whether the sectors share curvature at the centre (else the seam continuity), and
+    // whether the base face is derived from the strips when no base geometry is given; both default
+    // false.
     void setCurvature(bool curvature) { m_curvature = curvature; }
     void setBaseGeometrySubstitution(bool substitute) { m_baseGeometrySubstitution = substitute; }
+    // Star fill: the curvature transition (default none), how far the centre lies in (default 1)
+    // and, for an even number of strips, the weight of even against odd spokes (default 1).
     void setCurvatureTransition(CurvatureTransition transition) { m_curvatureTransition = transition; }
     void setShapeFactor(double factor) { m_shapeFactor = factor; }
     void setBalanceFactor(double factor) { m_balanceFactor = factor; }
+    // Per hole in chain order (missing entries: the defaults): whether the fill is inverted (default
+    // false); per strip in chain order, the cross-derivative depth it is given (default: its own);
+    // where and how strips are split; the star centres and their normals (default: estimated); the
+    // base geometry (default: none).
     void setInvert(QEL_ListOfBool const& invert) { m_invert = invert; }
     void setContinuity(QEL_ListOfInt const& continuity) { m_continuity = continuity; }
     void setSplitDefinition(QEL_ListOfInt const& definition) { m_splitDefinition = definition; }
@@ -57,6 +75,8 @@ public:
     // Whether any patch results; a hole whose fill fails contributes nothing.
     bool run() override;
 
+    // The results of the last run: the patches, the base faces, the patches' control grids, the
+    // star centres with their normals and the hole each star belongs to; empty before a run.
     ListOfQEL_Surface3d_ptr getResult() const { return m_resultSurfaces; }
     ListOfQEL_Face_ptr getResultFaces() const { return m_resultFaces; }
     ListOfMatrixOfQEL_3dPoint getResultRectangleGrids() const { return m_resultRectangleGrids; }

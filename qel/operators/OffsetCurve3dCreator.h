@@ -23,28 +23,46 @@ public:
     QEL_OffsetCurve3dCreator();
     ~QEL_OffsetCurve3dCreator() override;
 
+    // The input curve (shared, never changed); none by default.
     void setCurve(QEL_Curve3d_ptr const& curve) { m_curve = curve; }
     // The curves joined into one input; the input stays as it was when they cannot be joined.
     // A positive tolerance becomes the connect tolerance first.
     void setCurves(ListOfQEL_Curve3d_ptr const& curves, bool merging, double tolerance);
+    // The signed distance within the plane; default 0.
     void setOffset(double offset) { m_options.offset = offset; }
+    // Whether the plane normal is the curve's regression plane normal (default true) or the one
+    // given with setNormal (unset by default).
     void setAveragePlane(bool average) { m_averagePlane = average; }
     void setNormal(QEL_3dVector const& normal) { m_normal = normal; }
+    // Approximating road: whether loops of the offset are cut at its self-intersections (default
+    // false) and tails at inner corners (default true); whether gaps at corners are bridged (default
+    // true), by extending both pieces to the meeting of their tangents when extrapolation is on
+    // (default false), else by a blend of the given continuity (0 to 4, default 1).
     void setLoopCutting(bool cut) { m_options.loopCutting = cut; }
     void setTailCutting(bool cut) { m_options.tailCutting = cut; }
     void setTailConnection(bool connect) { m_options.tailConnection = connect; }
     void setExtrapolation(bool extrapolate) { m_options.extrapolation = extrapolate; }
     void setBlendContinuity(int continuity) { m_options.blendContinuity = continuity; }
+    // Whether NURBS input is offset by moving its control points (true) or by approximating the
+    // exact offset (false, the default). Polygons are always offset exactly.
     void setTrivialMethod(bool trivial) { m_options.trivialMethod = trivial; }
+    // Approximating road: the degree (default 0: the input's, at least the minimum degree, default
+    // 0), the exact number of spans (default 0: as the tolerance needs), the most spans (default 0:
+    // up to the limit, default 100) and the shortest span length (default 0: no limit).
     void setFixDegree(std::size_t degree) { m_options.fixDegree = degree; }
     void setMinDegree(std::size_t degree) { m_options.minDegree = degree; }
     void setFixNSegments(std::size_t count) { m_options.fixNSegments = count; }
     void setMaxNSegments(std::size_t count) { m_options.maxNSegments = count; }
     void setLimitNSegments(std::size_t count) { m_options.limitNSegments = count; }
     void setShortEdgeTolerance(double tol) { m_options.shortEdgeTolerance = tol; }
+    // The largest distance of the result from the exact offset; default 0.001.
     void setDeviationTolerance(double tol) { m_options.deviationTolerance = tol; }
+    // The largest tangent angle (radians) that is not a kink, default 0.0017453292519943296 (0.1
+    // degree), and the curvature deviation up to which a joint counts as G2, default 0.01.
     void setMaxAngleTolerance(double tol) { m_options.maxAngleTolerance = tol; }
     void setCurvatureDeviationTolerance(double tol) { m_options.curvatureDeviationTolerance = tol; }
+    // Whether the continuity of the input's joints and seam, up to order (default 1), is kept in the
+    // result; default false.
     // A negative order counts as 0.
     void setKeepContinuity(bool keep, int order)
     {
@@ -52,9 +70,11 @@ public:
         m_options.keepContinuityOrder = order < 0 ? 0 : order;
     }
 
+    // The settings and the input as set.
     double getOffset() const { return m_options.offset; }
     qel_detail::OffsetCurveOptions const& getOptions() const { return m_options; }
     QEL_Curve3d_ptr const& getCurve() const { return m_curve; }
+    // The plane normal of the last run (unset when there was none) and the number of result curves.
     QEL_3dVector const& getUsedNormal() const { return m_usedNormal; }
     std::size_t getResultCount() const { return m_results.size(); }
     // Empty beyond the count.
@@ -68,6 +88,7 @@ public:
     bool evalUsedNormal(bool checkInput);
 
 protected:
+    // The three methods behind run.
     bool runPolygonMethod();
     bool runTrivialMethod();
     bool runNonTrivialMethod();

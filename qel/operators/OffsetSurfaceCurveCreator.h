@@ -28,19 +28,25 @@ public:
     QEL_OffsetSurfaceCurveCreator();
     ~QEL_OffsetSurfaceCurveCreator() override;
 
+    // The input curve on a surface (shared, never changed); none by default.
     void setSurfaceCurve(QEL_SurfaceCurve_ptr const& curve) { m_surfaceCurve = curve; }
     // The parameter curves joined into one curve on the surface, whose outside evaluation is then
     // switched on; the input stays as it was when they cannot be joined. A positive tolerance
     // becomes the connect tolerance, turned into a parameter-plane distance at the domain middle.
     void setSurfaceCurves(ListOfQEL_Curve2d_ptr const& curves, QEL_Surface3d_ptr const& surface, bool merging,
                           double tolerance, double domainTolerance);
+    // The signed distance within the surface; default 0.
     void setOffset(double offset) { m_options.offset = offset; }
+    // The corner and gap treatment, the method and the fitting settings, as for
+    // QEL_OffsetCurve3dCreator and with its defaults.
     void setLoopCutting(bool cut) { m_options.loopCutting = cut; }
     void setTailCutting(bool cut) { m_options.tailCutting = cut; }
     void setTailConnection(bool connect) { m_options.tailConnection = connect; }
     void setExtrapolation(bool extrapolate) { m_options.extrapolation = extrapolate; }
     void setBlendContinuity(int continuity) { m_options.blendContinuity = continuity; }
     void setTrivialMethod(bool trivial) { m_options.trivialMethod = trivial; }
+    // Whether the distance is measured as the straight chord (true) or along the surface (false, the
+    // default), and whether the results are cut at the domain of the input's surface (default true).
     void setChordalMeasuring(bool chordal) { m_chordalMeasuring = chordal; }
     void setClipping(bool clip) { m_clipping = clip; }
     void setFixDegree(std::size_t degree) { m_options.fixDegree = degree; }
@@ -61,6 +67,8 @@ public:
     // Side 0 the start, 1 the end, any other both; the limit is kept only with the enlargement.
     void setEndEnlarging(QEL_CurveSide side, bool enlarge, bool limited);
 
+    // The settings and the input as set; the extended copy of the input's surface the last run
+    // worked on (empty before a run).
     double getOffset() const { return m_options.offset; }
     qel_detail::OffsetCurveOptions const& getOptions() const { return m_options; }
     QEL_SurfaceCurve_ptr const& getSurfaceCurve() const { return m_surfaceCurve; }
@@ -69,6 +77,7 @@ public:
     bool getClipping() const { return m_clipping; }
     // Start, start limited, end, end limited.
     bool getEndEnlarging(bool atEnd, bool* limited) const;
+    // The number of result curves.
     std::size_t getResultCount() const { return m_results.size(); }
     // Empty beyond the count.
     QEL_SurfaceCurve_ptr getResult(std::size_t i) const;
@@ -78,6 +87,7 @@ public:
     bool run() override;
 
 protected:
+    // The three methods behind run.
     bool runPolygonMethod();
     bool runTrivialMethod();
     bool runNonTrivialMethod();

@@ -25,6 +25,7 @@ public:
     QEL_SurfaceMeshApproxOperator();
     ~QEL_SurfaceMeshApproxOperator() override;
 
+    // The mesh to approximate (shared, never changed); none by default.
     void setInputMesh(QEL_MeshAdapter_ptr const& mesh) { m_mesh = mesh; }
     // Each bound is taken only within 1..32; a bad minimum leaves required-degree mode on.
     void setMinMaxDegree(int minimum, int maximum);
@@ -47,12 +48,18 @@ public:
 
     bool run() override;
 
+    // The surface of the last run; empty before one.
     QEL_Surface3d_ptr getResult() const { return m_result; }
 
 protected:
+    // The box face most nearly normal to the normal (ties in the order z, y, x).
     static void findBestBox(QEL_3dVector const& normal, BoxCase& boxCase);
+    // The four corners, counter-clockwise from the minimum, of the box face of that case at the
+    // minimum or the maximum of its coordinate.
     static void defBoundingBoxPlane(QEL_BoundingBox3d const& box, BoxCase boxCase, bool atMinimum, QEL_3dPoint& p0,
                                     QEL_3dPoint& p1, QEL_3dPoint& p2, QEL_3dPoint& p3);
+    // The rectangle in the plane's axes that bounds the boundary, at the boundary's lowest height
+    // above the plane's directions through the origin.
     static void defBoundingCuboidPlane(QEL_Polyline3d const& boundary, QEL_Plane const& plane, QEL_3dPoint& p0,
                                        QEL_3dPoint& p1, QEL_3dPoint& p2, QEL_3dPoint& p3);
     // The first nearest vertex, -1 (distance the largest double) for none.

@@ -18,7 +18,9 @@ public:
     QEL_SurfaceProjectionOperator();
     ~QEL_SurfaceProjectionOperator() override;
 
+    // The surface to project (shared, never changed; a NURBS surface for results); none by default.
     void setInputSurface(QEL_Surface3d_ptr const& surface) { m_input = surface; }
+    // The base objects: surfaces, faces and meshes (shared); none by default.
     void setProjectionBase(ListOfQEL_Geometry3d_ptr const& base) { m_base = base; }
     // Unset projects along the base's normals.
     void setProjectionDirection(QEL_3dVector const& direction) { m_direction = direction; }
@@ -38,6 +40,7 @@ public:
 
     bool run() override;
 
+    // One NURBS surface per base that gave a valid projection, from the last run; empty before one.
     ListOfQEL_Surface3d_ptr getResult() const { return m_results; }
     // The largest deviation of the last run (0 before any run and when not evaluated); non-null
     // outputs receive its point on the projection and on the result.

@@ -52,6 +52,8 @@ public:
     // result, unless both are valid compatible NURBS surfaces and the factor is finite.
     bool blend(double factor);
 
+    // The smoothed surface of the last run and its blend with the initial surface; empty before a
+    // run.
     QEL_Surface3d_ptr getResult() const { return m_result; }
     QEL_Surface3d_ptr getBlendResult() const { return m_blendResult; }
     // The last measured deviation from the initial surface (of the result or of the last blend).

@@ -22,6 +22,8 @@ public:
         QEL_3dPoint midPoint = QEL_3dPoint::Origin;
         QEL_3dPoint thirdPoint = QEL_3dPoint::Origin; // free for the host
     };
+    // The curve net as a graph of end points and curve edges, its edge handles, and loops as lists
+    // of edges.
     using Graph = QEL_UndirectedGraph<QEL_3dPoint, EdgeData>;
     using EdgeHandle = Graph::EdgeHandle;
     using Loops = std::vector<std::vector<EdgeHandle>>;
@@ -32,6 +34,7 @@ public:
         std::vector<EdgeHandle> edges;
     };
 
+    // A collection of static functions: assignments copy nothing.
     QEL_SurfacesFromCurveNetAlgorithm& operator=(const QEL_SurfacesFromCurveNetAlgorithm&) = default;
     QEL_SurfacesFromCurveNetAlgorithm& operator=(QEL_SurfacesFromCurveNetAlgorithm&&) = default;
 

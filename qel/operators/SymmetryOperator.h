@@ -21,6 +21,7 @@ class QEL_NurbsSurface3d_ptr;
 // (any other mode) averages the halves. Objects it cannot treat come back as they are.
 class QEL_SymmetryOperator : public QEL_GeoBaseOperator {
 public:
+    // The mode code: 1 adapt, any other adjust.
     using OperationModeType = int;
 
     struct Result {
@@ -33,6 +34,8 @@ public:
     QEL_SymmetryOperator();
     ~QEL_SymmetryOperator() override;
 
+    // The objects (shared), the mode (default 0, adjust) and the symmetry plane (default the plane
+    // z = 0 of the global frame).
     void setGeometry(ListOfQEL_Geometry3d_ptr const& geometry) { m_geometry = geometry; }
     void setMode(OperationModeType mode) { m_mode = mode; }
     void setPlane(QEL_Plane const& plane) { m_plane = plane; }

@@ -96,6 +96,8 @@ class QEL_UndirectedGraph {
     };
 
 public:
+    // Handles of vertices and edges (default: invalid), a cycle as its edges in order, and iterators
+    // over the values in insertion order.
     using VertexHandle = Handle<VertexRecord>;
     using EdgeHandle = Handle<EdgeRecord>;
     using Cycle = std::vector<EdgeHandle>;
@@ -111,14 +113,17 @@ public:
     QEL_UndirectedGraph(const QEL_UndirectedGraph&) = delete;
     QEL_UndirectedGraph& operator=(const QEL_UndirectedGraph&) = delete;
 
+    // The numbers of vertices and edges.
     size_t getVertexCount() const { return m_vertices.count; }
     size_t getEdgeCount() const { return m_edges.count; }
 
+    // Iteration over the vertex and edge values in insertion order; handle() gives the item's handle.
     VertexIterator vertexBegin() { return VertexIterator(this, m_vertices.first); }
     VertexIterator vertexEnd() { return VertexIterator(this, nullptr); }
     EdgeIterator edgeBegin() { return EdgeIterator(this, m_edges.first); }
     EdgeIterator edgeEnd() { return EdgeIterator(this, nullptr); }
 
+    // A new vertex with a value-initialised value; throws std::length_error when the list is full.
     VertexHandle addVertex()
     {
         VertexRecord* v = m_vertices.append();
@@ -160,6 +165,8 @@ public:
     }
     EdgeData& getEdgeData(EdgeHandle e) { return owns(e) ? e.record->value : m_spareEdge; }
 
+    // The number of edge ends at the vertex (0 for a foreign handle), and its edge k (an invalid
+    // handle for a foreign handle or k not below the degree).
     size_t getDegree(VertexHandle v) const { return owns(v) ? v.record->edges.size() : 0; }
     EdgeHandle getEdge(VertexHandle v, size_t k) const
     {
@@ -167,6 +174,7 @@ public:
             return EdgeHandle();
         return EdgeHandle(this, v.record->edges[k]);
     }
+    // End i (0 or 1) of the edge; an invalid handle for a foreign handle or another i.
     VertexHandle getVertex(EdgeHandle e, int i) const
     {
         if (!owns(e) || (i != 0 && i != 1))
@@ -174,6 +182,8 @@ public:
         return VertexHandle(this, e.record->ends[i]);
     }
 
+    // Whether an edge joins a and b, and the first such edge at a (invalid when there is none or a
+    // handle is foreign).
     bool isAdjacent(VertexHandle a, VertexHandle b) const { return findEdge(a, b).isValid(); }
     EdgeHandle findEdge(VertexHandle a, VertexHandle b) const
     {
@@ -185,6 +195,7 @@ public:
         return EdgeHandle();
     }
 
+    // The vertices of degree 1, in insertion order.
     std::vector<VertexHandle> getDanglingVertices() const
     {
         std::vector<VertexHandle> result;
@@ -193,6 +204,7 @@ public:
                 result.push_back(VertexHandle(this, v));
         return result;
     }
+    // The edges whose two ends are one vertex, in insertion order.
     std::vector<EdgeHandle> getLoopEdges() const
     {
         std::vector<EdgeHandle> result;
@@ -202,6 +214,7 @@ public:
         return result;
     }
 
+    // Removes the edge and resets the handle; false for a foreign handle.
     bool removeEdge(EdgeHandle& e)
     {
         if (!owns(e))
@@ -216,6 +229,8 @@ public:
         e = EdgeHandle();
         return true;
     }
+    // Removes a vertex without edges and resets the handle; false for a foreign handle or a vertex
+    // with edges.
     bool removeVertex(VertexHandle& v)
     {
         if (!owns(v) || !v.record->edges.empty())

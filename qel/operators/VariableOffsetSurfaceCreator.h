@@ -19,14 +19,21 @@ public:
     QEL_VariableOffsetSurfaceCreator();
     ~QEL_VariableOffsetSurfaceCreator() override;
 
+    // The input NURBS surface (shared, never changed); none by default.
     void setSurface(const QEL_Surface3d_ptr& surface) { m_surface = surface; }
+    // The distance law over the surface's parameters (shared; a run sets its domain); none by
+    // default.
     void setOffset(const QEL_Surface1d_ptr& law) { m_law = law; }
+    // The largest angle (radians) between the normals on both sides of a seam or discontinuity that
+    // still counts as the same; default 0.001745329252 (0.1 degree).
     void setMaxAngleTolerance(double tolerance) { m_maxAngle = tolerance; }
 
     bool run() override;
+    // The offset surface of the last run; empty before a run and after a failed one.
     QEL_Surface3d_ptr getResult() const { return m_result; }
 
 protected:
+    // The method behind run.
     bool runTrivialMethod();
 
 private:

@@ -18,9 +18,11 @@
 class QEL_CurveOnStrip : public QEL_Strip {
     QEL_DECLARE_CLASS(QEL_CurveOnStrip, QEL_Strip)
 
+    // The strip taken along g (shared), with the inverse h of g when it is given.
     QEL_CurveOnStrip(QEL_Curve1d_ptr const& parameterCurve, QEL_Strip_ptr const& strip);
     QEL_CurveOnStrip(QEL_Curve1d_ptr const& parameterCurve, QEL_Curve1d_ptr const& inverseParameterCurve,
                      QEL_Strip_ptr const& strip);
+    // Copies share g, h and the strip (see above).
     QEL_CurveOnStrip(QEL_CurveOnStrip const& other);
     QEL_CurveOnStrip& operator=(QEL_CurveOnStrip const& other);
     ~QEL_CurveOnStrip() override;
@@ -61,6 +63,7 @@ class QEL_CurveOnStrip : public QEL_Strip {
     bool evalBaseSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                                 QEL_LimitSide side) const override;
 
+    // g, its inverse h (empty when not given) and the strip, all shared.
     QEL_Curve1d_ptr const& getParameterCurve() const { return m_parameterCurve; }
     QEL_Curve1d_ptr const& getInverseParameterCurve() const { return m_inverseParameterCurve; }
     QEL_Strip_ptr const& getStrip() const { return m_strip; }

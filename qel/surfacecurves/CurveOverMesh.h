@@ -27,6 +27,7 @@ class QEL_CurveOverMesh : public QEL_Curve3d {
     QEL_DECLARE_CLASS(QEL_CurveOverMesh, QEL_Curve3d)
 
 public:
+    // The boundary index of a point at no boundary.
     static constexpr std::size_t NO_BOUNDARY = static_cast<std::size_t>(-2);
 
     // Invalid.
@@ -77,6 +78,8 @@ public:
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
     QEL_KnotVector getFitKnotVector() const override;
 
+    // The base curve and the mesh (both shared), and whether the projection runs along a fixed
+    // direction.
     QEL_Curve3d_ptr const& getBaseCurve() const { return m_base; }
     QEL_MeshAdapter_ptr const& getMesh() const { return m_mesh; }
     bool isParallelProjection() const;

@@ -118,11 +118,16 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     // they do not; false also when the joined curve no longer prepares (the join stays).
     virtual bool append(QEL_CurveOverSurface3d_ptr const& other, bool atStart, double tolerance);
 
+    // The base curve (shared), and whether the projection runs along a fixed direction.
     QEL_Curve3d_ptr const& getBaseCurve() const { return m_base; }
     bool isParallelProjection() const;
+    // Whether the curve answers with the base curve's own positions (its box, points and NURBS
+    // form) instead of the projected ones; default false.
     bool getCurvePositionUsage() const { return m_usePosition; }
     void setCurvePositionUsage(bool use) { m_usePosition = use; }
+    // Lowers the seam continuity of a NURBS base curve; false for an invalid curve or another base.
     bool reduceSeamContinuity(int continuity);
+    // A copy sharing the base curve and the surface.
     QEL_Geometry_ptr cloneSmart() const;
 
     // Cuts curve into the pieces that project onto the surfaces and faces of projectionBase (other

@@ -23,6 +23,7 @@ class QEL_CurveSetStrip_ptr;
 class QEL_CurveSetStrip : public QEL_Strip {
     QEL_DECLARE_CLASS(QEL_CurveSetStrip, QEL_Strip)
 
+    // The number of curve slots: the position curve C0 and the rows C1 .. C4.
     static constexpr std::size_t CURVE_COUNT = 5;
 
     // Shares the curve; an empty curve leaves the strip invalid with both depths 4.
@@ -56,6 +57,7 @@ class QEL_CurveSetStrip : public QEL_Strip {
     QEL_CurveSetStrip(QEL_SurfaceSide side, QEL_Surface3d_ptr const& surface, QEL_Interval const& range,
                       QEL_Surface3dPoint const* const ends);
 
+    // Copies clone the curves.
     QEL_CurveSetStrip(QEL_CurveSetStrip const& other);
     QEL_CurveSetStrip& operator=(QEL_CurveSetStrip const& other);
     ~QEL_CurveSetStrip() override;

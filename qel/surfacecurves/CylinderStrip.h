@@ -9,6 +9,7 @@
 class QEL_CylinderStrip : public QEL_Strip {
     QEL_DECLARE_CLASS(QEL_CylinderStrip, QEL_Strip)
 
+    // A strip along the curve (shared) with the given vector, offering 4 cross derivatives.
     QEL_CylinderStrip(QEL_Curve3d_ptr const& curve, QEL_3dVector const& vector);
     // The copy owns a clone of the curve.
     QEL_CylinderStrip(const QEL_CylinderStrip& other);
@@ -50,8 +51,10 @@ class QEL_CylinderStrip : public QEL_Strip {
     bool evalBaseSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                                 QEL_LimitSide side) const override;
 
+    // The curve the strip runs along.
     virtual QEL_Curve3d_ptr getCurve() const { return m_curve; }
 
+    // The vector given at construction.
     QEL_3dVector getVector() const { return m_vector; }
     // Only the flag: a built cross function stays as it is until the next emptying change.
     void setForceOrthogonalBase(bool force) { m_forceOrthogonalBase = force; }

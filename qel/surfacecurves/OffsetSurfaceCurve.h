@@ -24,6 +24,7 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     QEL_DECLARE_CLASS(QEL_OffsetSurfaceCurve, QEL_SurfaceCurve)
 
     QEL_OffsetSurfaceCurve();
+    // The base curve moved by offset within the given surface (both shared).
     QEL_OffsetSurfaceCurve(QEL_SurfaceCurve_ptr const& curve, QEL_Surface3d_ptr const& surface, double offset,
                            bool chordalMeasuring);
     // On the curve's own surface.
@@ -83,6 +84,7 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     bool evaluate2d(double t, double* out, std::size_t depth, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const override;
 
+    // The base curve (shared) and the offset; setOffset forgets the flow information on a change.
     QEL_SurfaceCurve_ptr const& getCurve() const { return m_curve; }
     double getOffset() const { return m_offset; }
     void setOffset(double offset);

@@ -59,6 +59,7 @@ class QEL_Strip : public QEL_Curve3d {
     virtual QEL_Surface3dPoint getBaseSurfacePointAt(double t, std::size_t depth,
                                                      QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
 
+    // Whether any cross direction is set.
     bool anyCrossDirection() const { return m_crossDirections.size() > 0; }
     // Adds or replaces the cross direction at t (in the closed domain); a direction without a
     // first derivative or within a tenth of its length of the tangent is ignored.
@@ -71,6 +72,7 @@ class QEL_Strip : public QEL_Curve3d {
     ListOfQEL_Curve3dPoint const& getCrossDirections() const { return m_crossDirections; }
     QEL_ListOfDouble const& getCrossDirectionParameters() const { return m_crossParameters; }
 
+    // The number of cross derivatives the strip offers (default 4, at most the maximum).
     int getCrossDerivativeDepth() const { return m_crossDepth; }
     // Stores min(depth, maximum); a setting, not geometry.
     void setCrossDerivativeDepth(int depth) const;
@@ -93,6 +95,8 @@ protected:
     QEL_Strip(const QEL_Strip& other);
     QEL_Strip& operator=(const QEL_Strip& other);
 
+    // setMaxCrossDerivativeDepth sets the maximum (clamped as in the constructor), lowering the
+    // depth to it; resetCrossFunction forgets the cross function, rebuilt when next needed.
     void setMaxCrossDerivativeDepth(int maxDepth);
     void resetCrossFunction() const;
     // Join the cross directions of a strip joined at the end or the start of this one, whose
@@ -115,6 +119,7 @@ protected:
         QEL_ListOfDouble parameters;
         QEL_NurbsCurve2d_ptr crossFunction[4];
     };
+    // A copy of the strip's own state, and its restoration.
     State saveState() const;
     void restoreState(State const& state);
 

@@ -101,6 +101,7 @@ class QEL_SurfaceCurve : public QEL_Curve3d {
     virtual QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const;
 
 protected:
+    // Copying is for the clone of a concrete kind; there is no content to copy here.
     QEL_SurfaceCurve(const QEL_SurfaceCurve& other) : QEL_Curve3d(other) {}
     QEL_SurfaceCurve& operator=(const QEL_SurfaceCurve& other)
     {

@@ -35,6 +35,7 @@ class QEL_Ellipsoid : public QEL_Geometry3d {
     // The centre as a point, the axes as vectors; false when invalid.
     bool transform(QEL_Transformation3d const& trafo) override;
 
+    // The centre and the three axes, writable or read-only (a write is not checked: see isValid).
     QEL_3dPoint& getCenter() { return m_center; }
     QEL_3dPoint const& getCenter() const { return m_center; }
     QEL_3dVector& getXAxis() { return m_xAxis; }

@@ -76,6 +76,7 @@ class QEL_OffsetSurface : public QEL_Surface3d {
     // Only at d = 0: the base's.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
+    // Both valid, the offsets within tol and the bases equal within tol (the same object: true).
     bool isEqual(QEL_OffsetSurface const& other, double tol) const;
     // The base point and the offset point at (u, v); the base point is written also when no
     // normal can be formed there.
@@ -83,6 +84,7 @@ class QEL_OffsetSurface : public QEL_Surface3d {
                          QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                          QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
 
+    // The base surface (shared).
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
     // Ignores an empty or invalid surface; does not unwrap an offset surface.
     void setSurface(QEL_Surface3d_ptr const& surface);

@@ -60,6 +60,7 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     static const QEL_CoordinateSystem3d m_Model;
 
     QEL_ProfileSurface();
+    // Copies share every curve and surface with their source and start with empty caches.
     QEL_ProfileSurface(const QEL_ProfileSurface& other);
     QEL_ProfileSurface& operator=(const QEL_ProfileSurface& other);
     ~QEL_ProfileSurface() override;
@@ -110,6 +111,7 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     // Frame modes. Each keeps the inputs of the other modes and empties the caches. A direction
     // other than zero becomes the frame's third axis in place of the rail tangent.
 
+    // Every frame keeps one fixed orientation along the rail (the default mode).
     void setParallelMode();
     // Ignored unless |v|^2 > 1.490116119385e-8.
     void setVectorMode(QEL_3dVector const& v);
@@ -132,12 +134,20 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     // Transitions (the caches are emptied with two or more profiles) and tolerances (kept for
     // the next rebuild of the caches).
 
+    // The blend of the profiles along the rail: piecewise linear, local of degree 2 (the default),
+    // cubic with double knots at the profiles whose span flag is set (here also at the added end
+    // profiles when atStart or atEnd), or one global span through all profiles.
     void setLinearTransition();
     void setLocalTransition();
     void setSpanTransition(bool atStart, bool atEnd);
     void setGlobalTransition();
+    // The transition, as the enum Transition.
     int getTransition() const { return m_transition; }
+    // When a closed rail counts as smoothly closed: end gap (default 0.01), tangent angle in radians
+    // (default 0.008726646259971648) and speed ratio (default 1.02) across its seam.
     void setTolerances(double closure, double angle, double speedRatio);
+    // When closed profiles get their seams moved and unit domains: joints whose two tangents lie
+    // within this angle (radians) are left as they are; default 0.008726646259971648.
     void setUniAngle(double angle);
     // The tolerance is kept when negative.
     void setKnotMerging(bool on, double tolerance);

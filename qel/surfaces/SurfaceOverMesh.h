@@ -38,6 +38,7 @@ class QEL_SurfaceOverMesh : public qel_detail::SurfaceOver {
 
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
+    // A copy sharing the mesh adapter.
     QEL_Geometry_ptr cloneSmart() const;
     // The mesh is the host's: always false, nothing changed.
     bool transform(QEL_Transformation3d const& trafo) override;
@@ -56,6 +57,9 @@ class QEL_SurfaceOverMesh : public qel_detail::SurfaceOver {
     // the mesh.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
 
+    // Read-back: the mesh (shared), whether the border loops' planes are used, and per grid node its
+    // mesh location, whether it projects onto the mesh and the border it lies at; the border loops
+    // met so far and their plane normals.
     QEL_MeshAdapter_ptr const& getMesh() const { return m_mesh; }
     bool getBoundaryPlaneUsage() const { return m_boundaryPlaneUsage; }
     MatrixOfQEL_MeshAdapterParameter const& getMeshParameters() const { return m_meshParameters; }

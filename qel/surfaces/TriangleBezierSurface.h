@@ -53,6 +53,7 @@ class QEL_TriangleBezierSurface : public QEL_TriangleSurface {
     // Points as points, homogeneous points by the full 4 x 4 matrix. False when invalid.
     bool transform(QEL_Transformation3d const& trafo) override;
 
+    // The degree (NO_DEGREE when none is set) and whether the patch is rational.
     size_t getDegree() const { return m_degree; }
     bool isRational() const { return m_rational; }
     // (n + 1)(n + 2)/2; 0 for NO_DEGREE and for counts beyond a size_t.

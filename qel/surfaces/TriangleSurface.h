@@ -11,6 +11,7 @@ class QEL_TriangleSurface : public QEL_Geometry3d {
     ~QEL_TriangleSurface() override;
 
 protected:
+    // Copying is for the clone of a concrete kind; there is no content to copy here.
     QEL_TriangleSurface(const QEL_TriangleSurface& other) : QEL_Geometry3d(other) {}
     QEL_TriangleSurface& operator=(const QEL_TriangleSurface& other)
     {

@@ -88,8 +88,11 @@ class QEL_TubularSurface : public QEL_Surface3d {
     // Always false: the tube has no exact NURBS form.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
+    // Both valid, radii and angle limits within tol, the same direction order and spines equal
+    // within tol (the same object: true).
     bool isEqual(QEL_TubularSurface const& other, double tol) const;
 
+    // The spine curve (shared).
     QEL_SurfaceCurve_ptr const& getSurfaceCurve() const { return m_spine; }
     // Ignores an empty or invalid curve.
     void setSurfaceCurve(QEL_SurfaceCurve_ptr const& spine);

@@ -18,6 +18,7 @@ struct Curve3dTopologyAccess;
 // Rows of joined curve ends: index 0 one side, 1 the other.
 class QEL_Curve3dTopologyNeighborhoodInfo {
 public:
+    // Empty rows with room for n.
     explicit QEL_Curve3dTopologyNeighborhoodInfo(size_t n = 10);
     virtual ~QEL_Curve3dTopologyNeighborhoodInfo();
 
@@ -28,6 +29,7 @@ public:
     void resize(size_t n);
     size_t size() const { return contis.size(); }
 
+    // Per row and side the unit (curve) and the parameter of the joined end; per row the continuity.
     QEL_ListOfSizeType unitIndices[2];
     QEL_ListOfDouble parameters[2];
     QEL_ListOfInt contis;
@@ -51,9 +53,12 @@ class QEL_Curve3dTopology : public QEL_Geometry3d {
     // One curve; its edges tile the curve's domain in order.
     class TopoUnit {
     public:
+        // A unit of the curve (shared), without edges.
         explicit TopoUnit(QEL_Curve3d_ptr const& c);
         virtual ~TopoUnit();
 
+        // The edges in domain order, the curve, the continuity across a closed curve's seam (-1 none),
+        // and whether the unit is a master or a dependent.
         ListOfTopoEdgePtr edges;
         QEL_Curve3d_ptr curve;
         int seamConti = -1;
@@ -74,6 +79,7 @@ class QEL_Curve3dTopology : public QEL_Geometry3d {
 
     class TopoEdge {
     public:
+        // An edge of the unit, linked to nothing.
         explicit TopoEdge(TopoUnit* owner);
         virtual ~TopoEdge();
 
@@ -92,6 +98,8 @@ class QEL_Curve3dTopology : public QEL_Geometry3d {
     };
 
     QEL_Curve3dTopology();
+    // Copies rebuild every record with the same links and tolerances; a deep copy (and assignment)
+    // clones the curves too, else they are shared.
     QEL_Curve3dTopology(QEL_Curve3dTopology const& other, bool deep = true);
     QEL_Curve3dTopology& operator=(QEL_Curve3dTopology const& other);
     ~QEL_Curve3dTopology() override;

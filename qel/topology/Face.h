@@ -31,6 +31,8 @@ class QEL_Face : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_Face, QEL_Geometry3d)
     friend class QEL_MultiFace;
 
+    // The default gap tolerance (largest gap between consecutive trims, parameter units) and
+    // outside tolerance (how far trims may leave the surface's domain): both 1e-6.
     static const double DEFAULT_GAP_TOLERANCE;
     static const double DEFAULT_OUT_TOLERANCE;
 
@@ -54,7 +56,10 @@ class QEL_Face : public QEL_Geometry3d {
     // bit, or everything after a failure or on a face never evaluated.
     bool transform(QEL_Transformation3d const& trafo) override;
 
+    // Re-evaluates the state bits named in faceMask (the loops' and trims' bits by their masks, 0
+    // keeping theirs); a test is skipped while a more basic bit is set.
     virtual void checkState(int faceMask, int loopMask, int trimMask);
+    // The state: -1 not evaluated, 0 valid, else the OR of the bits above.
     virtual int getState() const { return m_state; }
     // The loop repairs, each followed by a re-check of the bits 2 to 8; true when a loop changed.
     virtual bool closeLoopGaps(bool zeroTolerance);
@@ -66,6 +71,7 @@ class QEL_Face : public QEL_Geometry3d {
     // A copy sharing the surface.
     QEL_Face_ptr cloneSmart() const;
 
+    // The surface (shared), the tolerances and the number of loops, the outer one included.
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
     double getGapTolerance() const { return m_gapTolerance; }
     double getOutsideTolerance() const { return m_outTolerance; }
@@ -80,19 +86,31 @@ class QEL_Face : public QEL_Geometry3d {
     // Equal loop counts and trim counts per loop; no geometry compared.
     bool isCompatible(QEL_Face const& other) const;
 
+    // checkState on loose parts: updates state for the loops on the surface.
     static void evalState(int& state, ListOfQEL_FaceLoop_ptr const& loops, QEL_Surface3d_ptr const& surface,
                           int faceMask, int loopMask, int trimMask);
     // The same with other planar intersections (the library's are those of the static above).
     static void evalState(int& state, ListOfQEL_FaceLoop_ptr const& loops, QEL_Surface3d_ptr const& surface,
                           int faceMask, int loopMask, int trimMask, qel_detail::FaceLoopServices const& services);
 
+    // Loop edits. The trims are made from the curves on the face's surface with its tolerances, and
+    // the face bits are re-checked; the edit succeeds also when the new loop is not valid (see
+    // getState). addLoop appends one inner loop, addLoops one per non-empty list, setLoop replaces
+    // loop index (0 is the outer loop) and setOuterLoop loop 0; skipCheck leaves the loop's own
+    // state unevaluated. extendLoop appends the curves to a loop. False for an empty curve list or
+    // an index not below the loop count, the face then as it was.
     bool addLoop(ListOfQEL_Curve2d_ptr const& curves);
     bool addLoops(ListOfListOfQEL_Curve2d_ptr const& curves);
     bool setLoop(std::size_t index, ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
     bool setOuterLoop(ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
+    // The outer loop becomes the boundary of the surface's domain; false when the surface has none.
     bool setTrivialOuterLoop();
     bool extendLoop(std::size_t index, ListOfQEL_Curve2d_ptr const& curves);
+    // Removes an inner loop; index 0 resets the outer loop to the trivial one. False for an index
+    // not below the loop count.
     bool deleteLoop(std::size_t index);
+    // Leaves only the trivial outer loop; false, nothing removed, for a face without loops or a
+    // surface without a domain boundary.
     bool deleteAllLoops();
 
     // Shrinks the surface's domain to the outer loop's box enlarged by the curves' boxes; the

@@ -36,6 +36,7 @@ class QEL_FaceLoop : public QEL_Geometry2d {
     friend class QEL_MultiFace;
     friend class QEL_SurfaceTopology;
 
+    // The kind of loop: the outer boundary (counter-clockwise) or a hole (clockwise).
     enum Type : int { OUTER = 1, INNER = 2 };
 
     // Read by no operation of the loop; the owners' relative size of relevant parameter steps.
@@ -57,6 +58,7 @@ protected:
     virtual void checkState(int mask, int trimMask);
 
 public:
+    // The state: -1 not evaluated, 0 valid, else the OR of the bits above.
     virtual int getState() const { return m_state; }
 
 protected:
@@ -70,6 +72,7 @@ protected:
     virtual std::size_t removeShakyTrimCurves(double tolerance, bool recheck);
 
 public:
+    // The type, whether it is OUTER, the gap tolerance and the number of trims.
     Type getType() const { return m_type; }
     bool isOuterLoop() const { return m_type == OUTER; }
     double getGapTolerance() const { return m_gapTolerance; }
@@ -99,8 +102,11 @@ public:
     bool synchronize(QEL_FaceLoop_ptr const& other);
 
 protected:
+    // One trim per curve on the surface, in list order; then every bit is checked unless skipCheck
+    // (the state stays -1 then).
     QEL_FaceLoop(Type type, double gapTolerance, double outTolerance, QEL_Surface3d_ptr const& surface,
                  ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
+    // Copies clone the trims and take the state, type and gap tolerance.
     QEL_FaceLoop(QEL_FaceLoop const& other);
     QEL_FaceLoop& operator=(QEL_FaceLoop const& other);
 

@@ -51,8 +51,10 @@ protected:
     virtual void checkState(int mask);
 
 public:
+    // The state: -1 not evaluated, 0 valid, else the OR of the bits above.
     virtual int getState() const { return m_state; }
 
+    // The surface the trim lies on (shared).
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
     // The real trim curve when asked for and there is one, else the trim curve.
     QEL_Curve2d_ptr getTrimCurve(bool real) const;
@@ -94,8 +96,11 @@ public:
     bool setDomain(QEL_Interval const& domain);
 
 protected:
+    // Shares the curve and the surface; the trim domain is the curve's whole domain. Every bit is
+    // checked unless skipCheck (the state stays -1 then).
     QEL_FaceTrim(QEL_Curve2d_ptr const& curve, QEL_Surface3d_ptr const& surface, bool reverted,
                  QEL_2dVector const& violationTolerance, bool skipCheck);
+    // Copies clone the trim curves and the tessellation cache and share the surface.
     QEL_FaceTrim(QEL_FaceTrim const& other);
     QEL_FaceTrim& operator=(QEL_FaceTrim const& other);
 

@@ -13,6 +13,7 @@ class QEL_MultiFace_ptr;
 class QEL_MultiFace : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_MultiFace, QEL_Geometry3d)
 
+    // The default gap and outside tolerances, as for a face: both 1e-6.
     static const double DEFAULT_GAP_TOLERANCE;
     static const double DEFAULT_OUT_TOLERANCE;
 
@@ -31,17 +32,21 @@ class QEL_MultiFace : public QEL_Geometry3d {
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     bool transform(QEL_Transformation3d const& trafo) override;
 
+    // As QEL_Face::checkState for one face; nothing for a face out of range.
     virtual void checkState(std::size_t face, int faceMask, int loopMask, int trimMask);
     // 1 for a face out of range.
     virtual int getState(std::size_t face) const;
     virtual bool closeLoopGaps(bool zeroTolerance);
 
+    // A copy sharing the surface (the loops cloned).
     QEL_MultiFace_ptr cloneSmart() const;
 
+    // The number of faces, the shared surface and the tolerances.
     std::size_t getFaceCount() const { return m_states.size(); }
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
     double getGapTolerance() const { return m_gapTolerance; }
     double getOutsideTolerance() const { return m_outTolerance; }
+    // The loops of one face, the outer one at index 0; 0 loops and empty pointers out of range.
     std::size_t getLoopCount(std::size_t face) const;
     QEL_FaceLoop_ptr getLoop(std::size_t face, std::size_t loop) const;
     QEL_FaceLoop_ptr getOuterLoop(std::size_t face) const { return getLoop(face, 0); }
@@ -55,6 +60,7 @@ class QEL_MultiFace : public QEL_Geometry3d {
     // Equal face, loop and trim counts; no geometry compared.
     bool isCompatible(QEL_MultiFace const& other) const;
 
+    // Loop edits of one face, as those of QEL_Face; false also for a face out of range.
     bool addLoop(std::size_t face, ListOfQEL_Curve2d_ptr const& curves);
     bool addLoops(std::size_t face, ListOfListOfQEL_Curve2d_ptr const& curves);
     bool setLoop(std::size_t face, std::size_t loop, ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
@@ -67,6 +73,8 @@ class QEL_MultiFace : public QEL_Geometry3d {
     // The only face is reset instead; later faces move down by one.
     bool deleteFace(std::size_t face);
 
+    // Shrinks the surface's domain to the union of the outer loops' boxes enlarged by the curves'
+    // boxes; the loops are not touched and nothing is re-checked. False without faces or box.
     bool crop(ListOfQEL_Curve2d_ptr const& curves);
     bool crop();
     // As for a face: on a failure the surface and the trims are put back and every face is

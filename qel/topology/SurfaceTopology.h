@@ -31,15 +31,20 @@ struct SurfaceTopologyAccess;
 // Rows of border half-edges, as parallel lists.
 class QEL_SurfaceTopologyBorderInfo {
 public:
+    // Empty rows with room for n.
     explicit QEL_SurfaceTopologyBorderInfo(size_t n = 10);
     virtual ~QEL_SurfaceTopologyBorderInfo();
 
+    // Row edits on all lists alike: append a row, remove all rows or row i (an i at or above the
+    // size changes nothing), resize to n rows; size is the number of rows.
     void Append(size_t unit, size_t face, size_t loop, size_t edge, QEL_Interval const& interval);
     void RemoveAll();
     void RemovePosition(size_t i);
     void resize(size_t n);
     size_t size() const { return interval.size(); }
 
+    // Per row: the unit (face entry), the face of a multi-face, the loop and the half-edge in it,
+    // and the half-edge's trim interval.
     QEL_ListOfSizeType unit;
     QEL_ListOfSizeType face;
     QEL_ListOfSizeType loop;
@@ -50,9 +55,13 @@ public:
 // Rows of glued pairs: index 0 the first half-edge, 1 its twin.
 class QEL_SurfaceTopologyNeighborhoodInfo {
 public:
+    // Empty rows with room for n.
     explicit QEL_SurfaceTopologyNeighborhoodInfo(size_t n = 10);
     virtual ~QEL_SurfaceTopologyNeighborhoodInfo();
 
+    // Row edits on all lists alike: append a row from two-entry arrays (nothing when one is null),
+    // remove all rows or row i (an i at or above the size changes nothing), resize to n rows; size
+    // is the number of rows.
     void Append(size_t const* unit, size_t const* face, size_t const* loop, size_t const* edge,
                 QEL_Interval const* interval, int const& conti, int const& isoConti);
     void RemoveAll();
@@ -60,6 +69,8 @@ public:
     void resize(size_t n);
     size_t size() const { return conti.size(); }
 
+    // Per row and side: the unit, the face of a multi-face, the loop, the half-edge and its trim
+    // interval; per row the continuity of the pair and its continuity along an isoparametric.
     QEL_ListOfSizeType unit[2];
     QEL_ListOfSizeType face[2];
     QEL_ListOfSizeType loop[2];
@@ -87,8 +98,11 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     QEL_LIST_CLASS(ListOfTopoVertexPtr, TopoVertex*)
     QEL_LIST_CLASS(ListOfTopoNodePtr, TopoNode*)
 
+    // One face entry: the entity (exactly one of surface, face and multi-face is set), the copy of
+    // its surface the computing steps measure against, and its loops.
     class TopoUnit {
     public:
+        // Takes the entity as with setUnitEntity; the second form also adopts the loops.
         TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
         TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface, ListOfTopoLoopPtr const& loops);
         virtual ~TopoUnit();
@@ -96,9 +110,14 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         void setUnitEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
         // The one entity field that is set, else the reference surface.
         QEL_Geometry3d_ptr getEntity() const;
+        // The entity's surface, else the reference surface.
         QEL_Surface3d_ptr getSurface() const;
+        // Whether one of the entity fields is set.
         bool hasEntity() const { return !surface.IsNull() || !face.IsNull() || !multiFace.IsNull(); }
 
+        // The loops, the entity fields, the reference surface; whether the unit is a master or a
+        // dependent (the units computeTopology reshapes); its component ((size_t)-2 before
+        // updateComponents) and whether it is flipped against the component's orientation.
         ListOfTopoLoopPtr loops;
         QEL_Surface3d_ptr surface;
         QEL_Face_ptr face;
@@ -110,12 +129,18 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         bool isFlipped = false;
     };
 
+    // One loop of a unit: its half-edges in loop order, the face loop they come from and the face
+    // of a multi-face it belongs to (subFace), with the work lists of computeTopology.
     class TopoLoop {
     public:
+        // A loop of the unit, with empty lists.
         explicit TopoLoop(TopoUnit* owner);
         virtual ~TopoLoop();
 
+        // Owner, half-edges, face loop, face index in a multi-face; then the work lists of
+        // computeTopology: alignment strips and curves, adapt, measured and deficit flags, sides.
         TopoUnit* unit;
+        // The half-edges starting here and, per half-edge, the curve and surface records at the corner.
         ListOfTopoHalfEdgePtr halfEdges;
         QEL_FaceLoop_ptr faceLoop;
         size_t subFace = 0;
@@ -127,14 +152,21 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         QEL_ListOfInt sides;
     };
 
+    // One trim of a loop as an edge of the topology, glued to the half-edge of the neighbour that
+    // runs along it (twin).
     class TopoHalfEdge {
     public:
         TopoHalfEdge() = default;
         virtual ~TopoHalfEdge();
         // The larger of fixConti and conti.
         int getTargetConti() const { return fixConti > conti ? fixConti : conti; }
+        // The start vertex of the next half-edge; null without one.
         TopoVertex* endVertex() const { return next ? next->vertex : nullptr; }
 
+        // Links: the glued neighbour (null at a border), loop neighbours, the loop and the start vertex.
+        // Then the trim with its interval and end records, the side of the surface's domain it lies on
+        // (-1 for none), the continuity classes fixConti, conti, isoConti and keptConti (-1 for
+        // none) and the strips and flags of the computing steps.
         TopoHalfEdge* twin = nullptr;
         TopoHalfEdge* prev = nullptr;
         TopoHalfEdge* next = nullptr;
@@ -155,6 +187,7 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         bool visited = false;
     };
 
+    // A corner where half-edges start, with the curve and surface records taken there.
     class TopoVertex {
     public:
         TopoVertex() = default;
@@ -165,12 +198,16 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         ListOfQEL_Surface3dPoint surfacePoints;
     };
 
+    // A sampled piece of one half-edge in the search for edges to glue, linked into three sorted
+    // lists (one per axis).
     class TopoNode {
     public:
         TopoNode() = default;
         // Unlinks the node from its three sorted lists.
         virtual ~TopoNode();
 
+        // Half-edge, parameter interval, sampled parameters and points with their box, and the links of
+        // the three sorted lists.
         size_t index = 0;
         TopoHalfEdge* halfEdge = nullptr;
         QEL_Interval interval;
@@ -182,6 +219,8 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     };
 
     QEL_SurfaceTopology();
+    // Copies rebuild every record with the same gluing and tolerances; a deep copy (and assignment)
+    // clones the entities too, else they are shared.
     QEL_SurfaceTopology(QEL_SurfaceTopology const& other, bool deep = true);
     QEL_SurfaceTopology& operator=(QEL_SurfaceTopology const& other);
     ~QEL_SurfaceTopology() override;
@@ -196,6 +235,8 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     virtual QEL_Geometry_ptr cloneSmart() const;
     virtual bool getBoundingBox(size_t face, QEL_BoundingBox3d& box) const;
 
+    // The G0 tolerance (0 until setTolerances), the number of face entries, and the entity and the
+    // surface of entry face; empty pointers out of range.
     double getGapTolerance() const { return m_gapTolerance; }
     size_t getFaceCount() const { return m_units.size(); }
     QEL_Geometry3d_ptr getFaceEntity(size_t face) const;
@@ -237,6 +278,9 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     // Keeps the old loops (and their gluing) that a new loop matches, with the new trims.
     void updateLoops(ListOfTopoLoopPtr& oldLoops, ListOfTopoLoopPtr& newLoops);
 
+    // Finds the connected components over glued edges, orienting each unit against the first of its
+    // component; resetComponents forgets them. getComponentIndex gives (size_t)-2 for a face out of
+    // range or before updateComponents; isComponentOrientable false for a component out of range.
     void updateComponents();
     void resetComponents();
     size_t getComponentCount() const { return m_componentOrientable.size(); }

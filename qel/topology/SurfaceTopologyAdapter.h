@@ -16,6 +16,7 @@ class QEL_SurfaceTopologyAdapter : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_SurfaceTopologyAdapter, QEL_Geometry3d)
 
     QEL_SurfaceTopologyAdapter() = default;
+    // Copying is for derived adapters; there is no content to copy here.
     QEL_SurfaceTopologyAdapter(QEL_SurfaceTopologyAdapter const& other) : QEL_Geometry3d(other) {}
     QEL_SurfaceTopologyAdapter& operator=(QEL_SurfaceTopologyAdapter const& other)
     {
@@ -48,6 +49,7 @@ QEL_DECLARE_SMART_POINTER(QEL_SurfaceTopologyAdapter)
 class QEL_NativeSurfaceTopologyAdapter : public QEL_SurfaceTopologyAdapter {
     QEL_DECLARE_CLASS(QEL_NativeSurfaceTopologyAdapter, QEL_SurfaceTopologyAdapter)
 
+    // An adapter of the topology (shared); getTopology hands it back.
     explicit QEL_NativeSurfaceTopologyAdapter(QEL_SurfaceTopology_ptr const& topology) : m_topology(topology) {}
     ~QEL_NativeSurfaceTopologyAdapter() override;
 

@@ -17,10 +17,12 @@ public:
     enum BlendLawType : std::int32_t { MovedOnly = 0, Linear = 1, QuadraticLate = 2, QuadraticEarly = 3 };
 
     QEL_CVBlendLaw();
+    // Copies take the type and share the built law curves.
     QEL_CVBlendLaw(QEL_CVBlendLaw const& other);
     QEL_CVBlendLaw& operator=(QEL_CVBlendLaw const& other);
     ~QEL_CVBlendLaw();
 
+    // The law type; Linear by default.
     BlendLawType getBlendLawType() const { return m_type; }
     void setBlendLawType(BlendLawType type) { m_type = type; }
 

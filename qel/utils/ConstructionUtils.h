@@ -249,9 +249,11 @@ public:
     static const size_t MinDivide;
     static const size_t MaxSize;
 
+    // A class of static functions: assignment does nothing.
     QEL_ConstructionUtils& operator=(QEL_ConstructionUtils const&) { return *this; }
     QEL_ConstructionUtils& operator=(QEL_ConstructionUtils&&) { return *this; }
 
+    // The sample parameters of a curve or of a knot vector over the range, as described above.
     static void getDiscretePar(QEL_Curve1d_ptr const& curve, QEL_ListOfDouble& parameters, QEL_Interval const* range,
                                size_t nMin, size_t nPerSpan, size_t nMax);
     static void getDiscretePar(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble& parameters, QEL_Interval const* range,
@@ -266,6 +268,7 @@ public:
     static void getDiscretePar(QEL_ParamDirection dir, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& parameters,
                                QEL_Interval const* range, size_t nMin, size_t nPerSpan, size_t nMax);
 
+    // The sample parameters of the curve over the range and the curve's values or points there.
     static void getDiscretization(QEL_Curve1d_ptr const& curve, QEL_ListOfDouble& parameters,
                                   QEL_ListOfDouble& values, QEL_Interval const* range, size_t nMin, size_t nPerSpan,
                                   size_t nMax);

@@ -35,6 +35,7 @@ class MatrixOfQEL_Surface3dPoint;
 class QEL_CreationUtils {
 public:
     QEL_CreationUtils() = default;
+    // A class of static functions: copies and assignments hold nothing.
     QEL_CreationUtils(const QEL_CreationUtils&) = default;
     QEL_CreationUtils& operator=(const QEL_CreationUtils&) { return *this; }
     QEL_CreationUtils& operator=(QEL_CreationUtils&&) noexcept { return *this; }

@@ -46,6 +46,7 @@ public:
     static const double default_arc_length_tol;
     static const double default_flexure_tol;
 
+    // A class of static functions: assignment does nothing.
     QEL_MeasureUtils& operator=(QEL_MeasureUtils const&) { return *this; }
     QEL_MeasureUtils& operator=(QEL_MeasureUtils&&) { return *this; }
 

@@ -35,6 +35,7 @@ public:
                   QEL_Interval const& domain);
     ClothoidShell& operator=(const ClothoidShell& other);
 
+    // The centre and the two axes, read-only or writable (a write is not checked: see isValid).
     Point const& getCenter() const { return m_center; }
     Point& getCenter() { return m_center; }
     Vector const& getXAxis() const { return m_xAxis; }
@@ -82,6 +83,7 @@ public:
     // MAX_FIT_SPANS), a single span below two.
     QEL_KnotVector getFitKnotVector() const override;
 
+    // The most spans of the fit knot vector, and the point dimension.
     static constexpr std::size_t MAX_FIT_SPANS = 4096;
     static constexpr std::size_t dimension = T::dimension;
 

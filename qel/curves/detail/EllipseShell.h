@@ -82,12 +82,14 @@ public:
     // Cubic, one span per pi/4 of angle, cyclic when closed; empty above 2^20 spans.
     QEL_KnotVector getFitKnotVector() const override;
 
+    // The centre and the two axes, writable or read-only (a write is not checked: see isValid).
     Point& getCenter() { return m_centre; }
     Point const& getCenter() const { return m_centre; }
     Vector& getXAxis() { return m_xAxis; }
     Vector const& getXAxis() const { return m_xAxis; }
     Vector& getYAxis() { return m_yAxis; }
     Vector const& getYAxis() const { return m_yAxis; }
+    // The range of the angle phi over the domain; it may run backwards.
     QEL_Interval const& getAngleLimits() const { return m_angles.getLimits(); }
     // A circle or circular arc: valid, axes orthogonal within 0.1 degree, lengths within 0.0001.
     bool isArc() const;

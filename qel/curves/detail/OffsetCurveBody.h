@@ -25,8 +25,10 @@ public:
     using Point = typename T::Point;
     using Box = typename T::Box;
     using NurbsPtr = typename T::NurbsPtr;
+    // The point dimension.
     static constexpr std::size_t D = T::dimension;
 
+    // The base curve (shared).
     CurvePtr const& getCurve() const { return m_curve; }
     // Only a valid curve is taken.
     void setCurve(CurvePtr const& curve);

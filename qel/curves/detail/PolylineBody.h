@@ -28,6 +28,7 @@ public:
     using Box = typename T::Box;
     using Trafo = typename T::Trafo;
 
+    // The index that names no vertex.
     static constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-2);
     // Distance below which two vertices coincide, for validity, closure and duplicates.
     static constexpr double DEFAULT_TOLERANCE = 1.1920928955078125e-7;

@@ -40,6 +40,7 @@ public:
     using Trafo = typename T::Trafo;
     using NurbsPtr = typename T::NurbsPtr;
 
+    // The index that names no vertex, and the default parameter snap tolerance.
     static constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-2);
     static constexpr double DEFAULT_PARAMETERSNAP_TOLERANCE = 1e-5;
     // Continuity at an inner vertex, elsewhere, and without parameters.

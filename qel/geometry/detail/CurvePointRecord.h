@@ -29,8 +29,11 @@ public:
     using Vector = typename Traits::Vector;
 
     CurvePointRecord();
+    // An empty record of the depth (at most 4), derivatives zero but d1 the first axis.
     explicit CurvePointRecord(std::size_t depth);
+    // As setData.
     CurvePointRecord(std::size_t depth, double const* data, QEL_LimitSide side);
+    // A record of depth 0, 1, 2, 3 or 4 holding the given position and derivatives, side from below.
     explicit CurvePointRecord(Point const& position);
     CurvePointRecord(Point const& position, Vector const& d1);
     CurvePointRecord(Point const& position, Vector const& d1, Vector const& d2);
@@ -43,6 +46,7 @@ public:
     CurvePointRecord& operator=(const CurvePointRecord& other);
     ~CurvePointRecord() = default;
 
+    // The position, writable or as a copy; the unset point for an empty record.
     Point& Position() { return m_position; }
     Point Position() const { return m_position; }
     // d_k for k = 1..4. Any other k gives the unset vector; the writable form hands out the
@@ -52,6 +56,7 @@ public:
 
     // The depth; for depth 0, -1 for an empty record (unset position) and 0 otherwise.
     int getDerivativeDepth() const;
+    // Sets the depth, at most 4, keeping the stored derivatives.
     void setDerivativeDepth(std::size_t depth);
     QEL_LimitSide getLimitSide() const { return m_side; }
     void setLimitSide(QEL_LimitSide side) { m_side = side; }

@@ -31,6 +31,7 @@ public:
     using Vector = typename Traits::Vector;
     using CurvePoint = typename Traits::CurvePoint;
 
+    // The deepest order kept, and the number of partials up to it (Su .. Svvvv).
     static constexpr std::size_t MAX_DEPTH = 4;
     static constexpr std::size_t PARTIAL_COUNT = 14;
 
@@ -55,11 +56,13 @@ public:
     SurfacePointRecord& operator=(const SurfacePointRecord& other);
     ~SurfacePointRecord() = default;
 
+    // Sets the depth, at most 4, keeping the stored partials.
     void setDerivativeDepth(std::size_t depth);
     // -1 for the unset record.
     int getDerivativeDepth() const;
     void reset();
 
+    // The position, writable or as a copy; the unset point for an empty record.
     Point& Position() { return m_position; }
     Point Position() const { return m_position; }
     // The partial of order i in u and j in v, 1 <= i + j <= 4; the unset vector for any other
@@ -71,6 +74,8 @@ public:
     bool operator==(const Derived& other) const;
     bool operator!=(const Derived& other) const { return !(*this == other); }
 
+    // Exchanges the roles of u and v in the partials (Su with Sv, Suuv with Suvv, ...); depth and
+    // position stay.
     void swapUV();
     // Negates the partials of odd order in dir (all slots); any other dir does nothing.
     void revert(QEL_ParamDirection dir);
@@ -79,6 +84,8 @@ public:
     // Unit speed in dir, when regular in dir.
     void normalize(QEL_ParamDirection dir);
 
+    // Regular in a direction: depth at least 1 and a non-vanishing partial in it; regular: both
+    // partials non-vanishing and not parallel. False for any other direction value.
     bool isRegular(QEL_ParamDirection dir) const;
     bool isRegular() const;
 

@@ -15,9 +15,11 @@ namespace qel_detail {
 template <class D, size_t N>
 class AffineMap {
 public:
+    // The matrix size, and the determinant size below which the map counts as singular.
     static constexpr size_t M = N + 1;
     static constexpr double kSingular = 1.490116119385e-8;
 
+    // Exact comparison of all matrix entries.
     bool operator==(const D& other) const
     {
         if (this == &other)
@@ -77,12 +79,14 @@ public:
         return regular;
     }
 
+    // Copies the M x M matrix into m; a null m is ignored.
     void fetchMatrixForm(double (*m)[M]) const
     {
         if (m)
             std::memcpy(m, m_matrix, sizeof m_matrix);
     }
 
+    // Whether the matrix is exactly the identity.
     bool isIdentity() const
     {
         for (size_t i = 0; i < M; ++i)
@@ -91,6 +95,7 @@ public:
                     return false;
         return true;
     }
+    // Whether the linear part is regular (determinant above kSingular in size).
     bool isReversable() const { return std::fabs(evalDeterminant()) > kSingular; }
     // Determinant one: a shear of determinant one passes.
     bool isEuclidian() const { return std::fabs(evalDeterminant() - 1.0) < kSingular; }

@@ -12,17 +12,22 @@ namespace qel_detail {
 template <class D, class P, class V, size_t N>
 class OrientedBox {
 public:
+    // The squared length below which an axis is short, and the angle (radians) within which two
+    // axes count as orthogonal.
     static constexpr double kShort = 1.490116119385e-8;
     static constexpr double kAngle = 0.001745329252;
 
+    // The centre, writable or read-only.
     P& Center() { return m_center; }
     const P& Center() const { return m_center; }
     // i must be below N.
     V& Axis(size_t i) { return m_axes[i]; }
     const V& Axis(size_t i) const { return m_axes[i]; }
 
+    // Back to the default box.
     void reset() { static_cast<D&>(*this) = D(); }
 
+    // Exact comparison of the centre and the axes in order.
     bool operator==(const D& other) const
     {
         if (!(m_center == other.m_center))
@@ -34,6 +39,7 @@ public:
     }
     bool operator!=(const D& other) const { return !(*this == other); }
 
+    // Empty: some axis is short.
     bool isEmpty() const
     {
         for (size_t i = 0; i < N; ++i)
@@ -53,6 +59,7 @@ public:
         return true;
     }
 
+    // Whether p lies in the closed (open: the interior of the) box; false for an empty box.
     bool contains(const P& p, bool open) const
     {
         if (isEmpty())
@@ -66,6 +73,8 @@ public:
         }
         return true;
     }
+    // Whether every corner of the other box (its centre when it is empty) lies in this box; false
+    // when this box is empty.
     bool includes(const D& other, bool open) const
     {
         if (isEmpty())
@@ -93,6 +102,7 @@ public:
         return corner;
     }
 
+    // The length of the diagonal and its square; 0 for an empty box.
     double getDiagonalLength() const { return isEmpty() ? 0.0 : 2.0 * axisSum().Length(); }
     double getDiagonalLengthSqr() const { return isEmpty() ? 0.0 : 4.0 * axisSum().LengthSqr(); }
 

@@ -281,6 +281,9 @@ public:
     using Shell::Shell;
     using Shell::setUnitDomains;
 
+    // Clamps the given end or both ends by raising the end knot to full multiplicity, the curve
+    // keeping its shape; true also when already clamped or for a side that names no end. False for
+    // an unusable curve or a failed insertion, the curve then as it was.
     bool convertToClamped(QEL_CurveSide side) { return this->base().convertToClamped(side); }
     // As the other form, but joints whose two tangents lie within angleTolerance stay.
     bool setUnitDomains(double angleTolerance, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);

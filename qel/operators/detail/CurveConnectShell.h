@@ -38,10 +38,20 @@ public:
     CurveConnectShell();
     ~CurveConnectShell() override;
 
+    // The largest gap between two ends that still chains them; default 0.01.
     void setMaxDist(double distance) { m_maxDist = distance; }
+    // The largest tangent angle (radians) that is not a kink, for splitting at kinks and joining
+    // closures; default 0.08726646259971647 (5 degrees).
     void setMaxAngle(double angle) { m_maxAngle = angle; }
+    // With unified domains: joints whose two tangents lie within this angle (radians) are left as
+    // they are; default 0.017453292519943295 (1 degree).
     void setUniAngle(double angle) { m_uniAngle = angle; }
+    // Whether the curves are reparameterised keeping their weights (a linear parameter change);
+    // default false.
     void setLinearPT(bool linear) { m_linearPT = linear; }
+    // Whether each chain is connected into one curve (default true), and whether chains of only
+    // NURBS curves or only polylines merge into one curve of their kind rather than a composite
+    // (default true).
     void setConnectResult(bool connect) { m_connectResult = connect; }
     void setMerging(bool merging) { m_merging = merging; }
     // Concatenation needs the connected curves, so turning it on turns connecting on too.
@@ -51,6 +61,7 @@ public:
         if (concatenate)
             m_connectResult = true;
     }
+    // Whether connected NURBS curves get unit domains per piece (see setUniAngle); default false.
     void setUnifyDomains(bool unify) { m_unifyDomains = unify; }
     // The curves are shared, not copied: a run reverts and reparameterises them in place.
     void setInputList(CurveList const& curves) { m_inputCurves = curves; }

@@ -25,11 +25,15 @@ public:
     CurveTrimShell() : m_pick(Point::Unset), m_tool(T::defaultTool()), m_results(10) {}
     ~CurveTrimShell() override = default;
 
+    // The open curve to cut (shared, never changed) and the pick point that chooses the side kept
+    // (see run; unset by default).
     void setInputCurve(CurvePtr const& curve, Point const& pickPoint)
     {
         m_input = curve;
         m_pick = pickPoint;
     }
+    // Whether both pieces are made (the default), else the piece at the side: 0 before the cut, 1
+    // after it, -1 the side of the pick point.
     void setCreateAll(bool all, QEL_CurveSide side)
     {
         m_createAll = all;

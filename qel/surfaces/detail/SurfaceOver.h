@@ -21,6 +21,7 @@ class SurfaceOver : public QEL_Surface3d {
 public:
     ~SurfaceOver() override;
 
+    // The surface whose points are projected.
     QEL_Surface3d_ptr const& getOriginalSurface() const { return m_original; }
     // The direction is the zero vector: projection along the original's normal.
     bool isOffset() const;
