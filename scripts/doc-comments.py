@@ -74,7 +74,9 @@ def convert(text):
             close_run()
         for ch in code:
             if ch == '{':
-                is_scope = bool(HEAD.search(pending)) and not re.search(r'\)\s*[\w\s]*$', pending.split('=')[0])
+                # A class, struct, namespace or enum head, also right after a macro call that
+                # has no semicolon; anything after a closing parenthesis is a function body.
+                is_scope = bool(HEAD.search(pending.rsplit(')', 1)[-1]))
                 stack.append('s' if is_scope else 'b')
                 pending = ''
             elif ch == '}':
