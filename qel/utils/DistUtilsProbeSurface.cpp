@@ -5,13 +5,17 @@
 #include "qel/math/Circle.h"
 #include "qel/math/Line.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
 #include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/HitTests.h"
 #include "qel/utils/detail/ProbeSolvers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -72,6 +76,66 @@ bool finish(QEL_3dPoint const& S, QEL_3dPoint const& foot, Jet const& jet, bool 
 }
 
 QEL_3dVector across(QEL_3dVector const& x, QEL_3dVector const& d) { return x - (x * d) * d; }
+
+bool accepted(QEL_3dPoint const& S, QEL_3dPoint const& foot, bool ok, double eps3)
+{
+    return ok && std::isfinite(eps3) && isFinitePoint(S) && S.Dist(foot) <= 2.0 * eps3;
+}
+
+// Full steps after convergence while they shrink the gap, each clamped into the ranges.
+template <class Step, class Gap>
+void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv, Jet& jet, Step const& step,
+            Gap const& gap)
+{
+    double g = gap(jet.S);
+    for (int k = 0; k < 8 && g > 0.0; ++k) {
+        double du = 0.0, dv = 0.0;
+        if (!step(jet, du, dv))
+            return;
+        Jet next = jet;
+        next.u += du;
+        next.v += dv;
+        ru.ropeValue(next.u);
+        rv.ropeValue(next.v);
+        if (!isFinite(next.u) || !isFinite(next.v) || !next.eval2(surface, ru, rv))
+            return;
+        const double h = gap(next.S);
+        if (!(h < g))
+            return;
+        g = h;
+        jet = next;
+    }
+}
+
+// The circle's step: to the crossing of the circle with the tangent plane nearer to the surface
+// point, by the least-squares parameter move; false where the plane is parallel to the circle's,
+// misses it or the surface is singular.
+bool circleStep(QEL_Circle3d const& circle, Jet const& jet, double& du, double& dv)
+{
+    const QEL_3dPoint& C = circle.getCenter();
+    const QEL_3dVector& a = circle.getAxis();
+    const double R = circle.getRadius();
+    const QEL_3dVector &Su = jet.Su, &Sv = jet.Sv;
+    const double E = Su * Su, F = Su * Sv, G = Sv * Sv, det = E * G - F * F;
+    const QEL_3dVector N = CrossProduct(Su, Sv);
+    const QEL_3dVector L = CrossProduct(N, a);
+    const double LL = L * L;
+    const QEL_3dVector aL = CrossProduct(a, L);
+    const double denominator = aL * N;
+    if (!(det > kEps) || !(LL > kEps) || denominator == 0.0)
+        return false;
+    const QEL_3dVector w = -(((C - jet.S) * N) / denominator) * aL;
+    const double ww = w * w;
+    if (!(ww <= R * R))
+        return false;
+    const double h = std::sqrt((R * R - ww) / LL);
+    const QEL_3dPoint Q1 = C + w - h * L, Q2 = C + w + h * L;
+    const QEL_3dPoint& Q = Q1.Dist(jet.S) < Q2.Dist(jet.S) ? Q1 : Q2;
+    const QEL_3dVector D = Q - jet.S;
+    du = (G * (D * Su) - F * (D * Sv)) / det;
+    dv = (E * (D * Sv) - F * (D * Su)) / det;
+    return true;
+}
 
 // One parameter's step where the projected derivatives are parallel: 1D Newton, 1D Gauss-Newton,
 // or, where the surface does not move across the line in it, a jump to the better of the two
@@ -173,6 +237,22 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
     QEL_3dPoint foot;
     if (!line.getClosestPoint(jet.S, foot))
         foot = jet.S;
+    if (accepted(jet.S, foot, converged, eps3)) {
+        // The Gauss-Newton step of the projected gap, undamped: Newton's for a zero gap.
+        polish(surface, ru, rv, jet,
+               [&](Jet const& x, double& du, double& dv) {
+                   const QEL_3dVector r = across(O - x.S, d), a = across(x.Su, d), b = across(x.Sv, d);
+                   const double E = a * a, F = a * b, G = b * b, det = E * G - F * F;
+                   if (!(det > kEps))
+                       return false;
+                   du = (G * (r * a) - F * (r * b)) / det;
+                   dv = (E * (r * b) - F * (r * a)) / det;
+                   return true;
+               },
+               [&](QEL_3dPoint const& S) { return across(O - S, d).Length(); });
+        if (!line.getClosestPoint(jet.S, foot))
+            foot = jet.S;
+    }
     return finish(jet.S, foot, jet, converged, eps3, point, uv);
 }
 
@@ -182,9 +262,6 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     if (!circle.isValid() || !prepare(surfacePtr, start, ru, rv))
         return false;
     QEL_Surface3d const& surface = *surfacePtr;
-    const QEL_3dPoint& C = circle.getCenter();
-    const QEL_3dVector& a = circle.getAxis();
-    const double R = circle.getRadius();
     Jet jet;
     jet.u = start.x;
     jet.v = start.y;
@@ -193,28 +270,11 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     double eps3 = lengthTolerance(tol, jet);
     bool converged = false, solvable = started;
     for (int step = 0; step < kMaxSteps && !converged && solvable; ++step) {
-        const QEL_3dVector &Su = jet.Su, &Sv = jet.Sv;
-        const double E = Su * Su, F = Su * Sv, G = Sv * Sv, det = E * G - F * F;
-        const QEL_3dVector N = CrossProduct(Su, Sv);
-        const QEL_3dVector L = CrossProduct(N, a);
-        const double LL = L * L;
-        const QEL_3dVector aL = CrossProduct(a, L);
-        const double denominator = aL * N;
-        if (!(det > kEps) || !(LL > kEps) || denominator == 0.0) {
+        double du = 0.0, dv = 0.0;
+        if (!circleStep(circle, jet, du, dv)) {
             solvable = false;
             break;
         }
-        const QEL_3dVector w = -(((C - jet.S) * N) / denominator) * aL;
-        const double ww = w * w;
-        if (!(ww <= R * R)) {
-            solvable = false;
-            break;
-        }
-        const double h = std::sqrt((R * R - ww) / LL);
-        const QEL_3dPoint Q1 = C + w - h * L, Q2 = C + w + h * L;
-        const QEL_3dPoint& Q = Q1.Dist(jet.S) < Q2.Dist(jet.S) ? Q1 : Q2;
-        const QEL_3dVector D = Q - jet.S;
-        const double du = (G * (D * Su) - F * (D * Sv)) / det, dv = (E * (D * Sv) - F * (D * Su)) / det;
         double u = jet.u + du, v = jet.v + dv;
         if (!isFinite(u) || !isFinite(v)) {
             solvable = false;
@@ -236,6 +296,15 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     QEL_3dPoint foot;
     if (!circle.getClosestPoint(jet.S, foot))
         foot = jet.S;
+    if (accepted(jet.S, foot, converged && solvable, eps3)) {
+        polish(surface, ru, rv, jet, [&](Jet const& x, double& du, double& dv) { return circleStep(circle, x, du, dv); },
+               [&](QEL_3dPoint const& S) {
+                   QEL_3dPoint f;
+                   return circle.getClosestPoint(S, f) ? S.Dist(f) : 0.0;
+               });
+        if (!circle.getClosestPoint(jet.S, foot))
+            foot = jet.S;
+    }
     return finish(jet.S, foot, jet, converged && solvable, eps3, point, uv);
 }
 
@@ -323,6 +392,114 @@ bool sampledAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surf
     return points.size() > 0;
 }
 
+using qel_detail::bezier::Patch;
+
+// Whether a patch's hull can hold a point of the probe: the line's through the box of the control
+// points projected along it; the circle's through the control points' heights over its plane and
+// the control points' bounding sphere.
+bool excludedBy(QEL_Line3d const& line, Patch const& patch)
+{
+    const QEL_3dVector& d = line.getDirection();
+    QEL_3dVector e1 = std::fabs(d.x) < 0.6 ? CrossProduct(d, QEL_3dVector(1, 0, 0)) : CrossProduct(d, QEL_3dVector(0, 1, 0));
+    e1 = (1.0 / e1.Length()) * e1;
+    const QEL_3dVector e2 = CrossProduct(d, e1);
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (size_t i = 0; i <= patch.p; ++i)
+        for (size_t j = 0; j <= patch.q; ++j) {
+            const QEL_3dVector r = patch.point(i, j) - line.getOrigin();
+            const double x[2] = {r * e1, r * e2};
+            for (int c = 0; c < 2; ++c) {
+                lo[c] = std::fmin(lo[c], x[c]);
+                hi[c] = std::fmax(hi[c], x[c]);
+            }
+        }
+    const double slack = 1e-9 * (hi[0] - lo[0] + hi[1] - lo[1]);
+    return lo[0] > slack || hi[0] < -slack || lo[1] > slack || hi[1] < -slack;
+}
+
+bool excludedBy(QEL_Circle3d const& circle, Patch const& patch)
+{
+    const qel_detail::bezier::Box box = qel_detail::bezier::boxOf(patch);
+    const double slack = 1e-9 * box.diagonal();
+    double lo = 1e300, hi = -1e300;
+    for (size_t i = 0; i <= patch.p; ++i)
+        for (size_t j = 0; j <= patch.q; ++j) {
+            const double h = (patch.point(i, j) - circle.getCenter()) * circle.getAxis();
+            lo = std::fmin(lo, h);
+            hi = std::fmax(hi, h);
+        }
+    if (lo > slack || hi < -slack)
+        return true;
+    const QEL_3dPoint centre(0.5 * (box.lo[0] + box.hi[0]), 0.5 * (box.lo[1] + box.hi[1]), 0.5 * (box.lo[2] + box.hi[2]));
+    return circle.getDistanceTo(centre) > 0.5 * box.diagonal() + slack;
+}
+
+// Flat, crossed at an angle, and for the circle small beside its radius: one crossing at most.
+bool settledFor(QEL_Line3d const& line, Patch const& patch)
+{
+    QEL_3dVector n;
+    return qel_detail::bezier::flatness(patch, n) <= 0.02 && std::fabs(n * line.getDirection()) >= 0.3;
+}
+
+bool settledFor(QEL_Circle3d const& circle, Patch const& patch)
+{
+    QEL_3dVector n;
+    return qel_detail::bezier::flatness(patch, n) <= 0.02 && CrossProduct(n, circle.getAxis()).Length() >= 0.3 &&
+           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius();
+}
+
+struct ProbeHit {
+    QEL_3dPoint point;
+    QEL_2dPoint uv;
+};
+
+// Every crossing of the probe with a NURBS surface, from the Bezier patches that the hulls cannot
+// rule out, halved until settled, in (u, v) order, one per crossing; false for other surfaces.
+template <class Probe>
+bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, std::vector<ProbeHit>& hits)
+{
+    std::vector<Patch> patches;
+    if (!qel_detail::bezier::patchesOf(surface, patches))
+        return false;
+    const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
+    auto widened = [](double lo, double hi, QEL_Interval const& dom) {
+        const double m = 0.5 * (hi - lo);
+        return QEL_Interval(std::fmax(dom.getMin(), lo - m), std::fmin(dom.getMax(), hi + m));
+    };
+    auto emit = [&](Patch const& b) {
+        QEL_Interval ru = widened(b.u0, b.u1, ud), rv = widened(b.v0, b.v1, vd);
+        ProbeHit h;
+        if (Probe::local(probe, surface, QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)), ru, rv, h.point, &h.uv))
+            hits.push_back(h);
+    };
+    auto split = [](Patch const& b, Patch& low, Patch& high) {
+        const double du = b.point(0, 0).Dist(b.point(b.p, 0)) + b.point(0, b.q).Dist(b.point(b.p, b.q));
+        const double dv = b.point(0, 0).Dist(b.point(0, b.q)) + b.point(b.p, 0).Dist(b.point(b.p, b.q));
+        if (du >= dv)
+            b.halveU(low, high);
+        else
+            b.halveV(low, high);
+    };
+    for (Patch const& patch : patches)
+        qel_detail::complete::subdivide(
+            patch, 40, [&](Patch const& b) { return excludedBy(probe, b); },
+            [&](Patch const& b, int) { return settledFor(probe, b); }, emit, split);
+    std::stable_sort(hits.begin(), hits.end(), [](ProbeHit const& a, ProbeHit const& b) {
+        return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y);
+    });
+    const QEL_2dVector tol = surface->getParameterSnapTolerances();
+    std::vector<ProbeHit> kept;
+    for (ProbeHit const& h : hits) {
+        bool same = false;
+        for (ProbeHit const& k : kept)
+            same = same || (std::fabs(h.uv.x - k.uv.x) <= tol.x && std::fabs(h.uv.y - k.uv.y) <= tol.y);
+        if (!same)
+            kept.push_back(h);
+    }
+    hits.swap(kept);
+    return true;
+}
+
 template <class Probe>
 bool passesFilter(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface)
 {
@@ -338,6 +515,15 @@ bool globalOne(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surfa
 {
     if (!passesFilter<Probe>(probe, surface))
         return false;
+    std::vector<ProbeHit> hits;
+    if (completeHits<Probe>(probe, surface, hits)) {
+        if (hits.empty())
+            return false;
+        point = hits[0].point;
+        if (uv)
+            *uv = hits[0].uv;
+        return true;
+    }
     QEL_ListOfDouble U, V;
     MatrixOfQEL_3dPoint net;
     sample(surface, U, V, net);
@@ -350,6 +536,18 @@ bool globalAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surfa
 {
     if (!passesFilter<Probe>(probe, surface))
         return false;
+    std::vector<ProbeHit> hits;
+    if (completeHits<Probe>(probe, surface, hits)) {
+        points.RemoveAll(true);
+        if (uvs)
+            uvs->RemoveAll(true);
+        for (ProbeHit const& h : hits) {
+            points.Append(h.point);
+            if (uvs)
+                uvs->Append(h.uv);
+        }
+        return points.size() > 0;
+    }
     QEL_ListOfDouble U, V;
     MatrixOfQEL_3dPoint net;
     sample(surface, U, V, net);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "qel/math/3dPoint.h"
+#include "qel/utils/DistUtils.h"
+
+#include <cstddef>
+#include <vector>
+
+// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces, built per call for
+// the complete intersection searches: their control points hold the pieces (convex hulls, boxes),
+// and de Casteljau halves them where the hulls cannot rule a crossing out.
+namespace qel_detail {
+namespace bezier {
+
+// Homogeneous points of four doubles (w x, w y, w z, w); a 2D piece has z = 0.
+struct Span {
+    size_t degree = 0;
+    double t0 = 0.0, t1 = 1.0;
+    std::vector<double> h;
+
+    size_t count() const { return degree + 1; }
+    QEL_3dPoint point(size_t i) const
+    {
+        double const* q = &h[4 * i];
+        return QEL_3dPoint(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+    }
+    double mid() const { return 0.5 * (t0 + t1); }
+    void halve(Span& low, Span& high) const;
+};
+
+// Point (i, j) at 4 (i (q + 1) + j), i along u.
+struct Patch {
+    size_t p = 0, q = 0;
+    double u0 = 0.0, u1 = 1.0, v0 = 0.0, v1 = 1.0;
+    std::vector<double> h;
+
+    QEL_3dPoint point(size_t i, size_t j) const
+    {
+        double const* x = &h[4 * (i * (q + 1) + j)];
+        return QEL_3dPoint(x[0] / x[3], x[1] / x[3], x[2] / x[3]);
+    }
+    void halveU(Patch& low, Patch& high) const;
+    void halveV(Patch& low, Patch& high) const;
+};
+
+// The axis-aligned box of a piece's control points.
+struct Box {
+    double lo[3] = {1e300, 1e300, 1e300};
+    double hi[3] = {-1e300, -1e300, -1e300};
+    void add(QEL_3dPoint const& p)
+    {
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = p[c] < lo[c] ? p[c] : lo[c];
+            hi[c] = p[c] > hi[c] ? p[c] : hi[c];
+        }
+    }
+    double diagonal() const;
+    // Overlap of the two boxes, each widened by slack.
+    bool meets(Box const& other, double slack) const;
+};
+
+Box boxOf(Span const& s);
+Box boxOf(Patch const& p);
+
+// The largest distance of a piece's control points from the chord (from the plane of its
+// corners), relative to the piece's size; and the chord direction (the corner normal), zero when
+// degenerate.
+double flatness(Span const& s, QEL_3dVector& direction);
+double flatness(Patch const& p, QEL_3dVector& normal);
+
+// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
+// other kinds or weights.
+bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans);
+bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans);
+bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches);
+
+} // namespace bezier
+} // namespace qel_detail

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+// The search drivers of the complete intersection forms: root isolation of a function in
+// Bernstein form, and the subdivision of one piece or of a pair of pieces until every part that
+// the hulls cannot rule out is small and simple enough for a local solve.
+namespace qel_detail {
+namespace complete {
+
+// A parameter interval that holds at most one root (or has become too small to split), with the
+// start for the local solve.
+struct Slot {
+    double lo = 0.0, hi = 0.0, start = 0.0;
+};
+
+// The real roots of sum c_i B_i over [t0, t1] isolated by the variation of the coefficients' signs:
+// none where all share a strict sign, one where the ends differ and the signs change once; else
+// halved, down to minWidth.
+void bernsteinSlots(std::vector<double> const& coefficients, double t0, double t1, double minWidth,
+                    std::vector<Slot>& slots);
+
+// The cubic in Bernstein form over one sample interval that matches f and f' at both ends.
+inline std::vector<double> hermite(double f0, double d0, double f1, double d1, double h)
+{
+    return {f0, f0 + h * d0 / 3.0, f1 - h * d1 / 3.0, f1};
+}
+
+// Subdivision of one piece: excluded(piece) rules it out, settled(piece, depth) says it is ready
+// for a local solve, emit(piece) takes it, split(piece, a, b) halves it. Pieces go depth first,
+// the lower half before the upper one, so that emits follow the parameter order.
+template <class Piece, class Excluded, class Settled, class Emit, class Split>
+void subdivide(Piece const& root, int maxDepth, Excluded const& excluded, Settled const& settled, Emit const& emit,
+               Split const& split)
+{
+    std::vector<std::pair<Piece, int>> stack;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        std::pair<Piece, int> top = std::move(stack.back());
+        stack.pop_back();
+        if (excluded(top.first))
+            continue;
+        if (top.second >= maxDepth || settled(top.first, top.second)) {
+            emit(top.first);
+            continue;
+        }
+        Piece low, high;
+        split(top.first, low, high);
+        stack.emplace_back(std::move(high), top.second + 1);
+        stack.emplace_back(std::move(low), top.second + 1);
+    }
+}
+
+// Subdivision of a pair: excluded(a, b) rules the pair out, settled(a, b, depth) makes it ready,
+// emit(a, b) takes it, and splitFirst(a, b) tells which piece to halve.
+template <class A, class B, class Excluded, class Settled, class Emit, class SplitA, class SplitB, class First>
+void subdividePair(A const& a, B const& b, int maxDepth, Excluded const& excluded, Settled const& settled,
+                   Emit const& emit, SplitA const& splitA, SplitB const& splitB, First const& splitFirst)
+{
+    struct Entry {
+        A a;
+        B b;
+        int depth;
+    };
+    std::vector<Entry> stack;
+    stack.push_back(Entry{a, b, 0});
+    while (!stack.empty()) {
+        Entry top = std::move(stack.back());
+        stack.pop_back();
+        if (excluded(top.a, top.b))
+            continue;
+        if (top.depth >= maxDepth || settled(top.a, top.b, top.depth)) {
+            emit(top.a, top.b);
+            continue;
+        }
+        if (splitFirst(top.a, top.b)) {
+            A low, high;
+            splitA(top.a, low, high);
+            stack.push_back(Entry{std::move(high), top.b, top.depth + 1});
+            stack.push_back(Entry{std::move(low), std::move(top.b), top.depth + 1});
+        } else {
+            B low, high;
+            splitB(top.b, low, high);
+            stack.push_back(Entry{top.a, std::move(high), top.depth + 1});
+            stack.push_back(Entry{std::move(top.a), std::move(low), top.depth + 1});
+        }
+    }
+}
+
+} // namespace complete
+} // namespace qel_detail
