@@ -6,10 +6,14 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
+#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/FootSearch.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -237,12 +241,164 @@ bool solvePair(CA const& A, CB const& B, QEL_Surface3d_ptr const& surface, doubl
         a = a0;
         b = b0;
     }
+    const bool found = !degenerate && converged && std::sqrt(gapSqr(a, b, m)) <= tolA + tolB;
+    // Full steps to the tangent lines' crossing while they shrink the gap.
+    for (int step = 0; found && step < 8; ++step) {
+        const double c = cross(a.d1, b.d1), gap = gapSqr(a, b, m);
+        if (!(std::fabs(c) > DBL_EPSILON) || !(gap > 0.0))
+            break;
+        const QEL_2dVector w = b.p - a.p;
+        double nextA = a.t + cross(w, b.d1) / c, nextB = b.t + cross(w, a.d1) / c;
+        rangeA.ropeValue(nextA);
+        rangeB.ropeValue(nextB);
+        if (!isFinite(nextA) || !isFinite(nextB))
+            break;
+        const Iterate na = evaluate(A, nextA, rangeA, m), nb = evaluate(B, nextB, rangeB, m);
+        if (!(gapSqr(na, nb, m) < gap))
+            break;
+        a = na;
+        b = nb;
+    }
     point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
     if (tA)
         *tA = a.t;
     if (tB)
         *tB = b.t;
-    return !degenerate && converged && std::sqrt(gapSqr(a, b, m)) <= tolA + tolB;
+    return found;
+}
+
+struct Crossing {
+    double a, b;
+    QEL_2dPoint point;
+};
+
+// One crossing is one entry: in the order of the first curve's parameter, then the second's, of
+// the crossings whose parameters agree within both snap tolerances the first stays.
+void removeDuplicates(std::vector<Crossing>& found, double snapA, double snapB)
+{
+    std::stable_sort(found.begin(), found.end(),
+                     [](Crossing const& x, Crossing const& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+    std::vector<Crossing> kept;
+    for (Crossing const& x : found) {
+        bool same = false;
+        for (Crossing const& k : kept)
+            same = same || (std::fabs(x.a - k.a) <= snapA && std::fabs(x.b - k.b) <= snapB);
+        if (!same)
+            kept.push_back(x);
+    }
+    found.swap(kept);
+}
+
+void deliver(std::vector<Crossing> const& found, ListOfQEL_2dPoint& points, QEL_ListOfDouble* tA, QEL_ListOfDouble* tB)
+{
+    points.RemoveAll(true);
+    if (tA)
+        tA->RemoveAll(true);
+    if (tB)
+        tB->RemoveAll(true);
+    for (Crossing const& x : found) {
+        points.Append(x.point);
+        if (tA)
+            tA->Append(x.a);
+        if (tB)
+            tB->Append(x.b);
+    }
+}
+
+// Full Newton steps (the crossing of the tangent lines) from the starts, while they shrink the gap.
+bool newtonPair(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, double startA, double startB,
+                QEL_Interval const& domA, QEL_Interval const& domB, Crossing& x)
+{
+    const Measure m{QEL_Surface3d_ptr()};
+    Iterate a = evaluate(A, startA, domA, m), b = evaluate(B, startB, domB, m);
+    double gap = gapSqr(a, b, m);
+    for (int step = 0; step < kMaxSteps && gap > 0.0; ++step) {
+        const double c = cross(a.d1, b.d1);
+        if (!(std::fabs(c) > DBL_EPSILON))
+            break;
+        const QEL_2dVector w = b.p - a.p;
+        double nextA = a.t + cross(w, b.d1) / c, nextB = b.t + cross(w, a.d1) / c;
+        domA.ropeValue(nextA);
+        domB.ropeValue(nextB);
+        if (!isFinite(nextA) || !isFinite(nextB))
+            break;
+        const Iterate na = evaluate(A, nextA, domA, m), nb = evaluate(B, nextB, domB, m);
+        const double g = gapSqr(na, nb, m);
+        if (!(g < gap))
+            break;
+        a = na;
+        b = nb;
+        gap = g;
+    }
+    x.a = a.t;
+    x.b = b.t;
+    x.point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
+    return std::isfinite(gap);
+}
+
+template <class CA, class CB>
+bool completeCrossings(CA const&, CB const&, std::vector<Crossing>&)
+{
+    return false;
+}
+
+// Every crossing of two planar NURBS curves: pairs of Bezier spans whose boxes meet are halved
+// until both are flat and cross at an angle, then solved from where their chords cross.
+bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::vector<Crossing>& found)
+{
+    using qel_detail::bezier::Span;
+    std::vector<Span> spansA, spansB;
+    if (!qel_detail::bezier::spansOf(A, spansA) || !qel_detail::bezier::spansOf(B, spansB))
+        return false;
+    const QEL_Interval domA = A->getDomain(), domB = B->getDomain();
+    const QEL_Surface3d_ptr none;
+    auto excluded = [](Span const& a, Span const& b) {
+        const qel_detail::bezier::Box ba = qel_detail::bezier::boxOf(a), bb = qel_detail::bezier::boxOf(b);
+        return !ba.meets(bb, 1e-9 * (ba.diagonal() + bb.diagonal()));
+    };
+    auto settled = [](Span const& a, Span const& b, int) {
+        QEL_3dVector ea, eb;
+        return qel_detail::bezier::flatness(a, ea) <= 0.02 && qel_detail::bezier::flatness(b, eb) <= 0.02 &&
+               std::fabs(ea.x * eb.y - ea.y * eb.x) >= 0.3;
+    };
+    double size = 0.0;
+    for (Span const& a : spansA)
+        size = std::fmax(size, qel_detail::bezier::boxOf(a).diagonal());
+    const double exact = 1e-10 * std::fmax(1.0, size);
+    auto emit = [&](Span const& a, Span const& b) {
+        // The starts where the chords cross, else the middles.
+        const QEL_3dVector da = a.point(a.degree) - a.point(0), db = b.point(b.degree) - b.point(0);
+        const QEL_3dVector w = b.point(0) - a.point(0);
+        const double c = da.x * db.y - da.y * db.x;
+        double s = 0.5, r = 0.5;
+        if (std::fabs(c) > 0.0) {
+            s = (w.x * db.y - w.y * db.x) / c;
+            r = (w.x * da.y - w.y * da.x) / c;
+            s = s >= 0.0 && s <= 1.0 ? s : 0.5;
+            r = r >= 0.0 && r <= 1.0 ? r : 0.5;
+        }
+        // Over the whole domains, so that no range end stops the solve short of the crossing; a
+        // solve that ends loose is no crossing of this pair.
+        QEL_Interval rangeA = domA, rangeB = domB;
+        const double startA = a.t0 + s * (a.t1 - a.t0), startB = b.t0 + r * (b.t1 - b.t0);
+        Crossing x;
+        // Where the second-order model misleads (its quartics lose their roots on tiny domains),
+        // plain Newton from the chords' crossing of a settled pair does it.
+        if ((solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) &&
+             A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact) ||
+            (newtonPair(A, B, startA, startB, domA, domB, x) &&
+             A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact))
+            found.push_back(x);
+    };
+    auto halve = [](Span const& s, Span& low, Span& high) { s.halve(low, high); };
+    auto first = [](Span const& a, Span const& b) {
+        return qel_detail::bezier::boxOf(a).diagonal() >= qel_detail::bezier::boxOf(b).diagonal();
+    };
+    for (Span const& a : spansA)
+        for (Span const& b : spansB)
+            qel_detail::complete::subdividePair(a, b, 48, excluded, settled, emit, halve, halve, first);
+    removeDuplicates(found, A->getParameterSnapTolerance(), B->getParameterSnapTolerance());
+    return true;
 }
 
 template <class CurvePtr>
@@ -308,10 +464,11 @@ bool sampledAll(CA const& A, CB const& B, QEL_ListOfDouble const& paramsA, QEL_L
             foundB.RemovePosition(k);
         }
     }
-    if (tA)
-        *tA = foundA;
-    if (tB)
-        *tB = foundB;
+    std::vector<Crossing> found;
+    for (size_t k = 0; k < points.size(); ++k)
+        found.push_back(Crossing{foundA[k], foundB[k], points[k]});
+    removeDuplicates(found, A->getParameterSnapTolerance(), B->getParameterSnapTolerance());
+    deliver(found, points, tA, tB);
     return points.size() > 0;
 }
 
@@ -326,6 +483,43 @@ bool sampleBoth(CA const& A, CB const& B, Sampled const& sampled)
     sample(A, paramsA, pointsA);
     sample(B, paramsB, pointsB);
     return sampled(paramsA, paramsB, pointsA, pointsB);
+}
+
+// The global forms: every crossing where both curves allow the complete search, else the samples.
+template <class CA, class CB>
+bool globalAll(CA const& A, CB const& B, ListOfQEL_2dPoint& points, QEL_ListOfDouble* tA, QEL_ListOfDouble* tB)
+{
+    if (!usable(A) || !usable(B))
+        return false;
+    std::vector<Crossing> found;
+    if (completeCrossings(A, B, found)) {
+        deliver(found, points, tA, tB);
+        return points.size() > 0;
+    }
+    return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb, ListOfQEL_2dPoint const& xa,
+                                ListOfQEL_2dPoint const& xb) { return sampledAll(A, B, pa, pb, xa, xb, points, tA, tB); });
+}
+
+template <class CA, class CB>
+bool globalOne(CA const& A, CB const& B, QEL_2dPoint& point, double* tA, double* tB)
+{
+    if (!usable(A) || !usable(B))
+        return false;
+    std::vector<Crossing> found;
+    if (completeCrossings(A, B, found)) {
+        if (found.empty()) {
+            point = QEL_2dPoint::Unset;
+            return false;
+        }
+        point = found[0].point;
+        if (tA)
+            *tA = found[0].a;
+        if (tB)
+            *tB = found[0].b;
+        return true;
+    }
+    return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb, ListOfQEL_2dPoint const& xa,
+                                ListOfQEL_2dPoint const& xb) { return sampledOne(A, B, pa, pb, xa, xb, point, tA, tB); });
 }
 
 // The near end of t (1 from the middle of the domain on) and the ranges that reach beyond it:
@@ -457,10 +651,7 @@ bool extensionSampled(CA const& A, CB const& B, QEL_ListOfDouble const& paramsA,
     bool QEL_DistUtils::intersectionPoint(TypeA const& A, TypeB const& B, QEL_2dPoint& point, double* tA,         \
                                           double* tB)                                                             \
     {                                                                                                             \
-        return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb,                       \
-                                    ListOfQEL_2dPoint const& xa, ListOfQEL_2dPoint const& xb) {                   \
-            return sampledOne(A, B, pa, pb, xa, xb, point, tA, tB);                                               \
-        });                                                                                                       \
+        return globalOne(A, B, point, tA, tB);                                                                    \
     }                                                                                                             \
     bool QEL_DistUtils::intersectionPoint(TypeA const& A, TypeB const& B, QEL_ListOfDouble const& paramsA,        \
                                           QEL_ListOfDouble const& paramsB, ListOfQEL_2dPoint const& pointsA,      \
@@ -478,10 +669,7 @@ bool extensionSampled(CA const& A, CB const& B, QEL_ListOfDouble const& paramsA,
     bool QEL_DistUtils::intersectionPoints(TypeA const& A, TypeB const& B, ListOfQEL_2dPoint& points,             \
                                            QEL_ListOfDouble* tA, QEL_ListOfDouble* tB)                            \
     {                                                                                                             \
-        return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb,                       \
-                                    ListOfQEL_2dPoint const& xa, ListOfQEL_2dPoint const& xb) {                   \
-            return sampledAll(A, B, pa, pb, xa, xb, points, tA, tB);                                              \
-        });                                                                                                       \
+        return globalAll(A, B, points, tA, tB);                                                                   \
     }                                                                                                             \
     bool QEL_DistUtils::intersectionPoints(TypeA const& A, TypeB const& B, QEL_ListOfDouble const& paramsA,       \
                                            QEL_ListOfDouble const& paramsB, ListOfQEL_2dPoint const& pointsA,     \

@@ -20,6 +20,8 @@ using qel_detail::dist::isFinite;
 
 constexpr double kEps = DBL_EPSILON;
 constexpr int kMaxSteps = 30;
+// The gap below which a polished point of the complete search counts, relative to the size.
+constexpr double kExactGap = 1e-10;
 
 bool inUnit(double w) { return w >= 0.0 && w <= 1.0; }
 
@@ -210,11 +212,6 @@ void deliver(std::vector<Hit> const& hits, ListOfQEL_3dPoint& points, QEL_ListOf
     }
 }
 
-QEL_Interval widened(double lo, double hi, QEL_Interval const& domain)
-{
-    const double m = 0.5 * (hi - lo);
-    return QEL_Interval(std::fmax(domain.getMin(), lo - m), std::fmin(domain.getMax(), hi + m));
-}
 
 // Every crossing of a NURBS curve with a NURBS surface: pairs of Bezier spans and patches whose
 // boxes meet are halved until both are flat and cross at an angle, then solved from the pieces.
@@ -229,6 +226,10 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
         return false;
     const QEL_Interval td = curve->getDomain();
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
+    double size = 0.0;
+    for (Patch const& b : patches)
+        size = std::fmax(size, qel_detail::bezier::boxOf(b).diagonal());
+    const double exact = kExactGap * std::fmax(1.0, size);
     auto excluded = [](Span const& a, Patch const& b) {
         const qel_detail::bezier::Box ba = qel_detail::bezier::boxOf(a), bb = qel_detail::bezier::boxOf(b);
         return !ba.meets(bb, 1e-9 * (ba.diagonal() + bb.diagonal()));
@@ -247,10 +248,14 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
         const double along = (a1 - a0) * n;
         double s = std::fabs(along) > 0.0 ? ((c - a0) * n) / along : 0.5;
         s = s < 0.0 || !(s <= 1.0) ? 0.5 : s;
-        QEL_Interval tr = widened(a.t0, a.t1, td), ur = widened(b.u0, b.u1, ud), vr = widened(b.v0, b.v1, vd);
+        // Over the whole domains, so that no range end stops the solve short of the crossing; a
+        // solve that ends loose (near a tangency, or at a domain end) is no crossing of this piece.
+        QEL_Interval tr = td, ur = ud, vr = vd;
         Hit h;
         if (localSolve(curve, surface, a.t0 + s * (a.t1 - a.t0), QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)),
-                       tr, ur, vr, h.point, &h.t, &h.uv))
+                       tr, ur, vr, h.point, &h.t, &h.uv) &&
+            curve->getPointAt(h.t, QEL_LIMIT_FROM_BELOW)
+                    .Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
             hits.push_back(h);
     };
     auto splitA = [](Span const& a, Span& low, Span& high) { a.halve(low, high); };

@@ -462,14 +462,18 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
     if (!qel_detail::bezier::patchesOf(surface, patches))
         return false;
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
-    auto widened = [](double lo, double hi, QEL_Interval const& dom) {
-        const double m = 0.5 * (hi - lo);
-        return QEL_Interval(std::fmax(dom.getMin(), lo - m), std::fmin(dom.getMax(), hi + m));
-    };
+    double size = 0.0;
+    for (Patch const& b : patches)
+        size = std::fmax(size, qel_detail::bezier::boxOf(b).diagonal());
+    const double exact = 1e-10 * std::fmax(1.0, size);
+    // Over the whole domain, so that no range end stops the solve short of the crossing; a solve
+    // that ends loose is no crossing of this piece.
     auto emit = [&](Patch const& b) {
-        QEL_Interval ru = widened(b.u0, b.u1, ud), rv = widened(b.v0, b.v1, vd);
+        QEL_Interval ru = ud, rv = vd;
         ProbeHit h;
-        if (Probe::local(probe, surface, QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)), ru, rv, h.point, &h.uv))
+        if (Probe::local(probe, surface, QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)), ru, rv, h.point, &h.uv) &&
+            probe.getDistanceTo(h.point) <= exact &&
+            h.point.Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
             hits.push_back(h);
     };
     auto split = [](Patch const& b, Patch& low, Patch& high) {
