@@ -191,6 +191,30 @@ double moved(Iterate const& from, Iterate const& to, Measure const& m)
     return m.inSpace() ? from.s.Dist(to.s) : from.p.Dist(to.p);
 }
 
+// Full steps to the crossing of the tangent lines (Newton's) while they shrink the gap, each
+// parameter clamped into its range.
+template <class CA, class CB>
+void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Interval const& rangeB, Measure const& m,
+                 int steps, Iterate& a, Iterate& b)
+{
+    for (int step = 0; step < steps; ++step) {
+        const double c = cross(a.d1, b.d1), gap = gapSqr(a, b, m);
+        if (!(std::fabs(c) > DBL_EPSILON) || !(gap > 0.0))
+            return;
+        const QEL_2dVector w = b.p - a.p;
+        double nextA = a.t + cross(w, b.d1) / c, nextB = b.t + cross(w, a.d1) / c;
+        rangeA.ropeValue(nextA);
+        rangeB.ropeValue(nextB);
+        if (!isFinite(nextA) || !isFinite(nextB))
+            return;
+        const Iterate na = evaluate(A, nextA, rangeA, m), nb = evaluate(B, nextB, rangeB, m);
+        if (!(gapSqr(na, nb, m) < gap))
+            return;
+        a = na;
+        b = nb;
+    }
+}
+
 // The local solver that every form ends in.
 template <class CA, class CB>
 bool solvePair(CA const& A, CB const& B, QEL_Surface3d_ptr const& surface, double startA, double startB,
@@ -242,23 +266,8 @@ bool solvePair(CA const& A, CB const& B, QEL_Surface3d_ptr const& surface, doubl
         b = b0;
     }
     const bool found = !degenerate && converged && std::sqrt(gapSqr(a, b, m)) <= tolA + tolB;
-    // Full steps to the tangent lines' crossing while they shrink the gap.
-    for (int step = 0; found && step < 8; ++step) {
-        const double c = cross(a.d1, b.d1), gap = gapSqr(a, b, m);
-        if (!(std::fabs(c) > DBL_EPSILON) || !(gap > 0.0))
-            break;
-        const QEL_2dVector w = b.p - a.p;
-        double nextA = a.t + cross(w, b.d1) / c, nextB = b.t + cross(w, a.d1) / c;
-        rangeA.ropeValue(nextA);
-        rangeB.ropeValue(nextB);
-        if (!isFinite(nextA) || !isFinite(nextB))
-            break;
-        const Iterate na = evaluate(A, nextA, rangeA, m), nb = evaluate(B, nextB, rangeB, m);
-        if (!(gapSqr(na, nb, m) < gap))
-            break;
-        a = na;
-        b = nb;
-    }
+    if (found)
+        newtonSteps(A, B, rangeA, rangeB, m, 8, a, b);
     point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
     if (tA)
         *tA = a.t;
@@ -276,17 +285,11 @@ struct Crossing {
 // the crossings whose parameters agree within both snap tolerances the first stays.
 void removeDuplicates(std::vector<Crossing>& found, double snapA, double snapB)
 {
-    std::stable_sort(found.begin(), found.end(),
-                     [](Crossing const& x, Crossing const& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
-    std::vector<Crossing> kept;
-    for (Crossing const& x : found) {
-        bool same = false;
-        for (Crossing const& k : kept)
-            same = same || (std::fabs(x.a - k.a) <= snapA && std::fabs(x.b - k.b) <= snapB);
-        if (!same)
-            kept.push_back(x);
-    }
-    found.swap(kept);
+    qel_detail::complete::keepFirst(
+        found, [](Crossing const& x, Crossing const& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); },
+        [&](Crossing const& x, Crossing const& k) {
+            return std::fabs(x.a - k.a) <= snapA && std::fabs(x.b - k.b) <= snapB;
+        });
 }
 
 void deliver(std::vector<Crossing> const& found, ListOfQEL_2dPoint& points, QEL_ListOfDouble* tA, QEL_ListOfDouble* tB)
@@ -305,35 +308,17 @@ void deliver(std::vector<Crossing> const& found, ListOfQEL_2dPoint& points, QEL_
     }
 }
 
-// Full Newton steps (the crossing of the tangent lines) from the starts, while they shrink the gap.
+// Newton's steps from the starts, while they shrink the gap.
 bool newtonPair(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, double startA, double startB,
                 QEL_Interval const& domA, QEL_Interval const& domB, Crossing& x)
 {
     const Measure m{QEL_Surface3d_ptr()};
     Iterate a = evaluate(A, startA, domA, m), b = evaluate(B, startB, domB, m);
-    double gap = gapSqr(a, b, m);
-    for (int step = 0; step < kMaxSteps && gap > 0.0; ++step) {
-        const double c = cross(a.d1, b.d1);
-        if (!(std::fabs(c) > DBL_EPSILON))
-            break;
-        const QEL_2dVector w = b.p - a.p;
-        double nextA = a.t + cross(w, b.d1) / c, nextB = b.t + cross(w, a.d1) / c;
-        domA.ropeValue(nextA);
-        domB.ropeValue(nextB);
-        if (!isFinite(nextA) || !isFinite(nextB))
-            break;
-        const Iterate na = evaluate(A, nextA, domA, m), nb = evaluate(B, nextB, domB, m);
-        const double g = gapSqr(na, nb, m);
-        if (!(g < gap))
-            break;
-        a = na;
-        b = nb;
-        gap = g;
-    }
+    newtonSteps(A, B, domA, domB, m, kMaxSteps, a, b);
     x.a = a.t;
     x.b = b.t;
     x.point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
-    return std::isfinite(gap);
+    return std::isfinite(gapSqr(a, b, m));
 }
 
 template <class CA, class CB>
@@ -361,10 +346,7 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         return qel_detail::bezier::flatness(a, ea) <= 0.02 && qel_detail::bezier::flatness(b, eb) <= 0.02 &&
                std::fabs(ea.x * eb.y - ea.y * eb.x) >= 0.3;
     };
-    double size = 0.0;
-    for (Span const& a : spansA)
-        size = std::fmax(size, qel_detail::bezier::boxOf(a).diagonal());
-    const double exact = 1e-10 * std::fmax(1.0, size);
+    const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
     auto emit = [&](Span const& a, Span const& b) {
         // The starts where the chords cross, else the middles.
         const QEL_3dVector da = a.point(a.degree) - a.point(0), db = b.point(b.degree) - b.point(0);

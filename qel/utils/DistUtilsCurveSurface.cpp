@@ -181,19 +181,11 @@ struct Hit {
 // tolerances the first stays.
 void removeDuplicates(std::vector<Hit>& hits, double tc, QEL_2dVector const& ts)
 {
-    std::stable_sort(hits.begin(), hits.end(), [](Hit const& a, Hit const& b) {
-        return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y);
-    });
-    std::vector<Hit> kept;
-    for (Hit const& h : hits) {
-        bool same = false;
-        for (Hit const& k : kept)
-            same = same || (std::fabs(h.t - k.t) <= tc && std::fabs(h.uv.x - k.uv.x) <= ts.x &&
-                            std::fabs(h.uv.y - k.uv.y) <= ts.y);
-        if (!same)
-            kept.push_back(h);
-    }
-    hits.swap(kept);
+    qel_detail::complete::keepFirst(
+        hits, [](Hit const& a, Hit const& b) { return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y); },
+        [&](Hit const& h, Hit const& k) {
+            return std::fabs(h.t - k.t) <= tc && std::fabs(h.uv.x - k.uv.x) <= ts.x && std::fabs(h.uv.y - k.uv.y) <= ts.y;
+        });
 }
 
 void deliver(std::vector<Hit> const& hits, ListOfQEL_3dPoint& points, QEL_ListOfDouble* ts, ListOfQEL_2dPoint* uvs)
@@ -226,10 +218,7 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
         return false;
     const QEL_Interval td = curve->getDomain();
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
-    double size = 0.0;
-    for (Patch const& b : patches)
-        size = std::fmax(size, qel_detail::bezier::boxOf(b).diagonal());
-    const double exact = kExactGap * std::fmax(1.0, size);
+    const double exact = kExactGap * std::fmax(1.0, qel_detail::bezier::largestSize(patches));
     auto excluded = [](Span const& a, Patch const& b) {
         const qel_detail::bezier::Box ba = qel_detail::bezier::boxOf(a), bb = qel_detail::bezier::boxOf(b);
         return !ba.meets(bb, 1e-9 * (ba.diagonal() + bb.diagonal()));
@@ -259,14 +248,7 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
             hits.push_back(h);
     };
     auto splitA = [](Span const& a, Span& low, Span& high) { a.halve(low, high); };
-    auto splitB = [](Patch const& b, Patch& low, Patch& high) {
-        const double du = b.point(0, 0).Dist(b.point(b.p, 0)) + b.point(0, b.q).Dist(b.point(b.p, b.q));
-        const double dv = b.point(0, 0).Dist(b.point(0, b.q)) + b.point(b.p, 0).Dist(b.point(b.p, b.q));
-        if (du >= dv)
-            b.halveU(low, high);
-        else
-            b.halveV(low, high);
-    };
+    auto splitB = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };
     auto first = [](Span const& a, Patch const& b) {
         return qel_detail::bezier::boxOf(a).diagonal() >= qel_detail::bezier::boxOf(b).diagonal();
     };

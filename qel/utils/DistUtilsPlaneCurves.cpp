@@ -317,16 +317,16 @@ bool fromIndex(Target const& target, CurvePtr const& curve, QEL_ListOfDouble con
     return local<Access>(target, curve, t0, range, point, parameter);
 }
 
-// One crossing is one entry: of the crossings in parameter order whose parameters agree within
-// the snap tolerance, the first stays.
+// One crossing is one entry: in parameter order, of the crossings whose parameters agree within
+// the snap tolerance the first stays.
 template <class Point>
 void removeDuplicates(std::vector<std::pair<double, Point>>& found, double tc)
 {
-    size_t kept = 0;
-    for (size_t k = 0; k < found.size(); ++k)
-        if (kept == 0 || std::fabs(found[k].first - found[kept - 1].first) > tc)
-            found[kept++] = found[k];
-    found.resize(kept);
+    qel_detail::complete::keepFirst(
+        found, [](std::pair<double, Point> const& a, std::pair<double, Point> const& b) { return a.first < b.first; },
+        [&](std::pair<double, Point> const& a, std::pair<double, Point> const& b) {
+            return std::fabs(a.first - b.first) <= tc;
+        });
 }
 
 template <class Point>
@@ -422,9 +422,6 @@ void completeCrossings(Target const& target, CurvePtr const& curve,
         if (local<Access>(target, curve, slot.start, range, p, &t))
             found.emplace_back(t, p);
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](std::pair<double, typename Access::Point> const& a,
-                        std::pair<double, typename Access::Point> const& b) { return a.first < b.first; });
     removeDuplicates(found, curve->getParameterSnapTolerance());
 }
 
@@ -463,9 +460,6 @@ bool sampledAll(Target const& target, CurvePtr const& curve, QEL_ListOfDouble co
     std::vector<std::pair<double, typename Access::Point>> solved;
     for (size_t k = 0; k < points.size(); ++k)
         solved.emplace_back(found[k], points[k]);
-    std::stable_sort(solved.begin(), solved.end(),
-                     [](std::pair<double, typename Access::Point> const& a,
-                        std::pair<double, typename Access::Point> const& b) { return a.first < b.first; });
     removeDuplicates(solved, curve->getParameterSnapTolerance());
     deliver(solved, points, parameters);
     return points.size() > 0;

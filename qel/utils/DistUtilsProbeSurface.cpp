@@ -462,10 +462,7 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
     if (!qel_detail::bezier::patchesOf(surface, patches))
         return false;
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
-    double size = 0.0;
-    for (Patch const& b : patches)
-        size = std::fmax(size, qel_detail::bezier::boxOf(b).diagonal());
-    const double exact = 1e-10 * std::fmax(1.0, size);
+    const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(patches));
     // Over the whole domain, so that no range end stops the solve short of the crossing; a solve
     // that ends loose is no crossing of this piece.
     auto emit = [&](Patch const& b) {
@@ -476,31 +473,17 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
             h.point.Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
             hits.push_back(h);
     };
-    auto split = [](Patch const& b, Patch& low, Patch& high) {
-        const double du = b.point(0, 0).Dist(b.point(b.p, 0)) + b.point(0, b.q).Dist(b.point(b.p, b.q));
-        const double dv = b.point(0, 0).Dist(b.point(0, b.q)) + b.point(b.p, 0).Dist(b.point(b.p, b.q));
-        if (du >= dv)
-            b.halveU(low, high);
-        else
-            b.halveV(low, high);
-    };
+    auto split = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };
     for (Patch const& patch : patches)
         qel_detail::complete::subdivide(
             patch, 40, [&](Patch const& b) { return excludedBy(probe, b); },
             [&](Patch const& b, int) { return settledFor(probe, b); }, emit, split);
-    std::stable_sort(hits.begin(), hits.end(), [](ProbeHit const& a, ProbeHit const& b) {
-        return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y);
-    });
     const QEL_2dVector tol = surface->getParameterSnapTolerances();
-    std::vector<ProbeHit> kept;
-    for (ProbeHit const& h : hits) {
-        bool same = false;
-        for (ProbeHit const& k : kept)
-            same = same || (std::fabs(h.uv.x - k.uv.x) <= tol.x && std::fabs(h.uv.y - k.uv.y) <= tol.y);
-        if (!same)
-            kept.push_back(h);
-    }
-    hits.swap(kept);
+    qel_detail::complete::keepFirst(
+        hits, [](ProbeHit const& a, ProbeHit const& b) { return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y); },
+        [&](ProbeHit const& h, ProbeHit const& k) {
+            return std::fabs(h.uv.x - k.uv.x) <= tol.x && std::fabs(h.uv.y - k.uv.y) <= tol.y;
+        });
     return true;
 }
 

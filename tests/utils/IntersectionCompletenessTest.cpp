@@ -1,4 +1,5 @@
 #include "support/ArrayMeshAdapter.h"
+#include "support/RootReference.h"
 
 #include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/math/Circle.h"
@@ -22,6 +23,9 @@
 // counted twice or left loose, and random families checked against references written here
 // (sign changes of a function on a fine grid, refined by bisection).
 namespace {
+
+using qel_test::invertIncreasing;
+using qel_test::signChangeRoots;
 
 constexpr double kExact = 1e-12;
 
@@ -56,58 +60,20 @@ QEL_Surface3d_ptr heightField(size_t n, size_t degree, std::function<double(size
     return QEL_Surface3d_ptr(s);
 }
 
-// Bisection of a monotone increasing g on [a, b] for g = target.
-double invert(std::function<double(double)> const& g, double target, double a, double b)
-{
-    for (int k = 0; k < 200 && b - a > 1e-17; ++k) {
-        const double m = 0.5 * (a + b);
-        (g(m) < target ? a : b) = m;
-    }
-    return 0.5 * (a + b);
-}
-
 // The height of p above a height field, and where (u, v) lies below it; false off the field.
 bool above(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, double& height, QEL_2dPoint* uv = nullptr)
 {
     const double xmax = s->getPointAt(1, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW).x;
     if (p.x < 0 || p.y < 0 || p.x > xmax || p.y > xmax)
         return false;
-    const double u = invert([&](double t) { return s->getPointAt(t, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW).x; },
+    const double u = invertIncreasing([&](double t) { return s->getPointAt(t, 0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW).x; },
                             p.x, 0, 1);
-    const double v = invert([&](double t) { return s->getPointAt(0, t, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW).y; },
+    const double v = invertIncreasing([&](double t) { return s->getPointAt(0, t, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW).y; },
                             p.y, 0, 1);
     height = p.z - s->getPointAt(u, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW).z;
     if (uv)
         *uv = QEL_2dPoint(u, v);
     return true;
-}
-
-// The roots of f on [a, b]: sign changes on n intervals, each bisected to the last bit.
-std::vector<double> roots(std::function<double(double)> const& f, double a, double b, int n)
-{
-    std::vector<double> out;
-    double t0 = a, f0 = f(a);
-    for (int k = 1; k <= n; ++k) {
-        const double t1 = a + (b - a) * k / n, f1 = f(t1);
-        if (f0 == 0.0)
-            out.push_back(t0);
-        else if (f0 * f1 < 0.0) {
-            double lo = t0, hi = t1, flo = f0;
-            for (int i = 0; i < 200 && hi - lo > 1e-17; ++i) {
-                const double m = 0.5 * (lo + hi), fm = f(m);
-                if ((fm < 0) == (flo < 0)) {
-                    lo = m;
-                    flo = fm;
-                } else {
-                    hi = m;
-                }
-            }
-            out.push_back(0.5 * (lo + hi));
-        }
-        t0 = t1;
-        f0 = f1;
-    }
-    return out;
 }
 
 // found against the reference: each reference value matched by exactly one found value within tol
@@ -193,7 +159,7 @@ TEST(IntersectionCompleteness, PlaneCurveRandomFamily)
         ListOfQEL_3dPoint points;
         QEL_ListOfDouble t;
         QEL_DistUtils::intersectionPoints(plane, curve, points, &t);
-        tally.match(roots(f, 0, 1, 20000), listed(t), 1e-9);
+        tally.match(signChangeRoots(f, 0, 1, 20000), listed(t), 1e-9);
         for (size_t i = 0; i < points.size(); ++i)
             worst = std::fmax(worst, std::fabs((points[i] - o) * normal));
     }
@@ -218,7 +184,7 @@ TEST(IntersectionCompleteness, ConeCurveNearestCrossing)
             const QEL_3dPoint p = c->getPointAt(t, QEL_LIMIT_FROM_BELOW);
             return std::hypot(p.x, p.y) * std::cos(alpha) - p.z * std::sin(alpha);
         };
-        const std::vector<double> ref = roots(f, 0, 1, 20000);
+        const std::vector<double> ref = signChangeRoots(f, 0, 1, 20000);
         QEL_3dPoint point;
         double t = 0;
         const bool found = QEL_DistUtils::intersectionPoint(cone, c, point, &t);
@@ -246,7 +212,7 @@ TEST(IntersectionCompleteness, CurveSurfaceTwoCrossingsInOneCell)
             const QEL_Curve3d_ptr c = curve3d(
                 {{1.46 + dx, y, 0.3}, {1.47 + dx, y, -0.4}, {1.49 + dx, y, -0.4}, {1.50 + dx, y, 0.3}}, 3);
             const auto z = [&](double t) { return c->getPointAt(t, QEL_LIMIT_FROM_BELOW).z; };
-            const std::vector<double> ref = roots(z, 0, 1, 1000);
+            const std::vector<double> ref = signChangeRoots(z, 0, 1, 1000);
             ASSERT_EQ(ref.size(), 2u);
             ListOfQEL_3dPoint points;
             QEL_ListOfDouble t;
@@ -288,7 +254,7 @@ TEST(IntersectionCompleteness, CurveSurfaceRandomFamily)
         QEL_ListOfDouble t;
         ListOfQEL_2dPoint uv;
         QEL_DistUtils::intersectionPoints(c, s, points, &t, &uv);
-        tally.match(roots(g, 0, 1, 4000), listed(t), 1e-8);
+        tally.match(signChangeRoots(g, 0, 1, 4000), listed(t), 1e-8);
         for (size_t i = 0; i < points.size(); ++i) {
             const QEL_3dPoint on = s->getPointAt(uv[i].x, uv[i].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
             worst = std::fmax(worst, on.Dist(c->getPointAt(t[i], QEL_LIMIT_FROM_BELOW)));
@@ -317,7 +283,7 @@ TEST(IntersectionCompleteness, LineSurfaceRandomFamilyAndLoosePoint)
             return height;
         };
         std::vector<double> ref;
-        for (double a : roots(g, -8, 8, 3000)) {
+        for (double a : signChangeRoots(g, -8, 8, 3000)) {
             double height = 0;
             // Not where the reference steps off the field.
             if (above(s, QEL_3dPoint(o + a * dir), height) && std::fabs(height) <= 1e-9)
@@ -413,7 +379,7 @@ TEST(IntersectionCompleteness, PlanarPairsAtAnyScaleAndExact)
         const auto g = [&](double t) {
             return p->getPointAt(t, QEL_LIMIT_FROM_BELOW).y - q->getPointAt(t, QEL_LIMIT_FROM_BELOW).y;
         };
-        const std::vector<double> r = roots(g, 0, 1, 1000);
+        const std::vector<double> r = signChangeRoots(g, 0, 1, 1000);
         return r.empty() ? -1.0 : r[0];
     }();
     QEL_2dPoint one;
@@ -439,13 +405,13 @@ TEST(IntersectionCompleteness, PlanarPairRandomFamily)
         const QEL_Curve2d_ptr a = curve2d(pa, 3), b = curve2d(pb, 3);
         const auto g = [&](double t) {
             const QEL_2dPoint x = a->getPointAt(t, QEL_LIMIT_FROM_BELOW);
-            const double s = invert([&](double w) { return b->getPointAt(w, QEL_LIMIT_FROM_BELOW).x; }, x.x, 0, 1);
+            const double s = invertIncreasing([&](double w) { return b->getPointAt(w, QEL_LIMIT_FROM_BELOW).x; }, x.x, 0, 1);
             return x.y - b->getPointAt(s, QEL_LIMIT_FROM_BELOW).y;
         };
         ListOfQEL_2dPoint points;
         QEL_ListOfDouble ta, tb;
         QEL_DistUtils::intersectionPoints(a, b, points, &ta, &tb);
-        tally.match(roots(g, 0, 1, 4000), listed(ta), 1e-8);
+        tally.match(signChangeRoots(g, 0, 1, 4000), listed(ta), 1e-8);
         for (size_t i = 0; i < points.size(); ++i)
             worst = std::fmax(worst, a->getPointAt(ta[i], QEL_LIMIT_FROM_BELOW).Dist(b->getPointAt(tb[i], QEL_LIMIT_FROM_BELOW)));
     }
@@ -476,7 +442,7 @@ TEST(IntersectionCompleteness, CircleSurfaceRandomFamily)
             return height;
         };
         std::vector<QEL_3dPoint> ref;
-        for (double a : roots(g, 0, 2 * 3.141592653589793, 20000))
+        for (double a : signChangeRoots(g, 0, 2 * 3.141592653589793, 20000))
             ref.push_back(at(a));
         ListOfQEL_3dPoint points;
         ListOfQEL_2dPoint uv;

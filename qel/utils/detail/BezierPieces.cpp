@@ -160,6 +160,16 @@ void Patch::halveV(Patch& low, Patch& high) const
     low.v1 = high.v0 = 0.5 * (v0 + v1);
 }
 
+void Patch::halveLonger(Patch& low, Patch& high) const
+{
+    const double du = point(0, 0).Dist(point(p, 0)) + point(0, q).Dist(point(p, q));
+    const double dv = point(0, 0).Dist(point(0, q)) + point(p, 0).Dist(point(p, q));
+    if (du >= dv)
+        halveU(low, high);
+    else
+        halveV(low, high);
+}
+
 double Box::diagonal() const
 {
     double s = 0.0;

@@ -41,6 +41,8 @@ struct Patch {
     }
     void halveU(Patch& low, Patch& high) const;
     void halveV(Patch& low, Patch& high) const;
+    // Across the direction in which the corners lie farther apart.
+    void halveLonger(Patch& low, Patch& high) const;
 };
 
 // The axis-aligned box of a piece's control points.
@@ -61,6 +63,18 @@ struct Box {
 
 Box boxOf(Span const& s);
 Box boxOf(Patch const& p);
+
+// The largest box diagonal of the pieces: the size that gaps are measured against.
+template <class Piece>
+double largestSize(std::vector<Piece> const& pieces)
+{
+    double size = 0.0;
+    for (Piece const& p : pieces) {
+        const double d = boxOf(p).diagonal();
+        size = d > size ? d : size;
+    }
+    return size;
+}
 
 // The largest distance of a piece's control points from the chord (from the plane of its
 // corners), relative to the piece's size; and the chord direction (the corner normal), zero when

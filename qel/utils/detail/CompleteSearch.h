@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -27,6 +28,23 @@ void bernsteinSlots(std::vector<double> const& coefficients, double t0, double t
 inline std::vector<double> hermite(double f0, double d0, double f1, double d1, double h)
 {
     return {f0, f0 + h * d0 / 3.0, f1 - h * d1 / 3.0, f1};
+}
+
+// One entry per crossing: sorted stably by less, of the entries that same() pairs with an
+// earlier kept one none stays; the first of each group does.
+template <class T, class Less, class Same>
+void keepFirst(std::vector<T>& entries, Less const& less, Same const& same)
+{
+    std::stable_sort(entries.begin(), entries.end(), less);
+    std::vector<T> kept;
+    for (T const& x : entries) {
+        bool repeated = false;
+        for (T const& k : kept)
+            repeated = repeated || same(x, k);
+        if (!repeated)
+            kept.push_back(x);
+    }
+    entries.swap(kept);
 }
 
 // Subdivision of one piece: excluded(piece) rules it out, settled(piece, depth) says it is ready
