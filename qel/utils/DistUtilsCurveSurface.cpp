@@ -214,7 +214,16 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
     using qel_detail::bezier::Span;
     std::vector<Span> spans;
     std::vector<Patch> patches;
-    if (!qel_detail::bezier::spansOf(curve, spans) || !qel_detail::bezier::patchesOf(surface, patches))
+    if (!qel_detail::bezier::spansOf(curve, spans))
+        return false;
+    qel_detail::bezier::Box curveBox;
+    for (Span const& a : spans)
+        for (size_t i = 0; i < a.count(); ++i)
+            curveBox.add(a.point(i));
+    if (!qel_detail::bezier::patchesOf(surface, patches, [&](Patch const& window) {
+            const qel_detail::bezier::Box b = qel_detail::bezier::boxOf(window);
+            return curveBox.meets(b, 1e-9 * (curveBox.diagonal() + b.diagonal()));
+        }))
         return false;
     const QEL_Interval td = curve->getDomain();
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);

@@ -459,7 +459,7 @@ template <class Probe>
 bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, std::vector<ProbeHit>& hits)
 {
     std::vector<Patch> patches;
-    if (!qel_detail::bezier::patchesOf(surface, patches))
+    if (!qel_detail::bezier::patchesOf(surface, patches, [&](Patch const& window) { return !excludedBy(probe, window); }))
         return false;
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
     const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(patches));

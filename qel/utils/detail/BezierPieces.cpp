@@ -57,11 +57,22 @@ void blossom(double const* K, size_t p, size_t j, double const* points, double c
 // The p + 1 Bezier points of span j from its p + 1 B-spline points (stride 4 each way).
 void toBezier(double const* K, size_t p, size_t j, double const* points, double* out)
 {
-    std::vector<double> args(p), work(4 * (p + 1));
+    // On the stack for the usual degrees.
+    constexpr size_t Small = 16;
+    double argsSmall[Small], workSmall[4 * (Small + 1)];
+    std::vector<double> argsLarge, workLarge;
+    double* args = argsSmall;
+    double* work = workSmall;
+    if (p >= Small) {
+        argsLarge.resize(p);
+        workLarge.resize(4 * (p + 1));
+        args = argsLarge.data();
+        work = workLarge.data();
+    }
     for (size_t k = 0; k <= p; ++k) {
         for (size_t l = 0; l < p; ++l)
             args[l] = l < p - k ? K[j - 1] : K[j];
-        blossom(K, p, j, points, args.data(), work.data(), out + 4 * k);
+        blossom(K, p, j, points, args, work, out + 4 * k);
     }
 }
 
@@ -104,6 +115,7 @@ bool curveSpans(Nurbs const& curve, std::vector<Span>& spans)
         toBezier(K, p, j, window.data(), s.h.data());
         if (!positiveWeights(s.h))
             return false;
+        s.refresh();
         spans.push_back(std::move(s));
     }
     return !spans.empty();
@@ -142,6 +154,8 @@ void Span::halve(Span& low, Span& high) const
     low.t0 = t0;
     low.t1 = high.t0 = mid();
     high.t1 = t1;
+    low.refresh();
+    high.refresh();
 }
 
 void Patch::halveU(Patch& low, Patch& high) const
@@ -150,6 +164,8 @@ void Patch::halveU(Patch& low, Patch& high) const
     for (size_t j = 0; j <= q; ++j)
         halvePoints(&h[4 * j], p + 1, 4 * (q + 1), &low.h[4 * j], &high.h[4 * j]);
     low.u1 = high.u0 = 0.5 * (u0 + u1);
+    low.refresh();
+    high.refresh();
 }
 
 void Patch::halveV(Patch& low, Patch& high) const
@@ -158,6 +174,8 @@ void Patch::halveV(Patch& low, Patch& high) const
     for (size_t i = 0; i <= p; ++i)
         halvePoints(&h[4 * i * (q + 1)], q + 1, 4, &low.h[4 * i * (q + 1)], &high.h[4 * i * (q + 1)]);
     low.v1 = high.v0 = 0.5 * (v0 + v1);
+    low.refresh();
+    high.refresh();
 }
 
 void Patch::halveLonger(Patch& low, Patch& high) const
@@ -186,21 +204,19 @@ bool Box::meets(Box const& other, double slack) const
     return true;
 }
 
-Box boxOf(Span const& s)
+void Span::refresh()
 {
-    Box b;
-    for (size_t i = 0; i < s.count(); ++i)
-        b.add(s.point(i));
-    return b;
+    box = Box();
+    for (size_t i = 0; i < count(); ++i)
+        box.add(point(i));
 }
 
-Box boxOf(Patch const& p)
+void Patch::refresh()
 {
-    Box b;
-    for (size_t i = 0; i <= p.p; ++i)
-        for (size_t j = 0; j <= p.q; ++j)
-            b.add(p.point(i, j));
-    return b;
+    box = Box();
+    for (size_t i = 0; i <= p; ++i)
+        for (size_t j = 0; j <= q; ++j)
+            box.add(point(i, j));
 }
 
 double flatness(Span const& s, QEL_3dVector& direction)
@@ -257,7 +273,8 @@ bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans)
     return nurbs.IsValid() && curveSpans<QEL_2dPoint>(*nurbs, spans);
 }
 
-bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches)
+bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
+               std::function<bool(Patch const&)> const& keep)
 {
     patches.clear();
     const QEL_NurbsSurface3d_ptr nurbs(surface);
@@ -271,24 +288,33 @@ bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches)
     if (p == 0 || q == 0 || nu <= p || nv <= q || !KU || !KV)
         return false;
     const bool rational = s.isRational();
-    std::vector<double> row(4 * (q + 1)), rows(4 * (p + 1) * (q + 1)), column(4 * (p + 1)), bez(4 * (p + 1));
+    std::vector<double> rows(4 * (p + 1) * (q + 1)), column(4 * (p + 1)), bez(4 * (p + 1));
+    Patch window;
+    window.p = p;
+    window.q = q;
+    window.h.resize(4 * (p + 1) * (q + 1));
     for (size_t ju = p; ju < nu; ++ju) {
         if (!(KU[ju] > KU[ju - 1]))
             continue;
         for (size_t jv = q; jv < nv; ++jv) {
             if (!(KV[jv] > KV[jv - 1]))
                 continue;
-            // Each row to Bezier form in v, then each column in u.
-            for (size_t a = 0; a <= p; ++a) {
+            for (size_t a = 0; a <= p; ++a)
                 for (size_t b = 0; b <= q; ++b) {
                     QEL_3dPoint x;
                     if (!s.getControlPoint(ju - p + a, jv - q + b, x))
                         return false;
                     const double w = rational ? s.getControlWeight(ju - p + a, jv - q + b) : 1.0;
-                    homogeneous(x.x, x.y, x.z, w, &row[4 * b]);
+                    if (!(w > 0.0))
+                        return false;
+                    homogeneous(x.x, x.y, x.z, w, &window.h[4 * (a * (q + 1) + b)]);
                 }
-                toBezier(KV, q, jv, row.data(), &rows[4 * a * (q + 1)]);
-            }
+            window.refresh();
+            if (keep && !keep(window))
+                continue;
+            // Each row to Bezier form in v, then each column in u.
+            for (size_t a = 0; a <= p; ++a)
+                toBezier(KV, q, jv, &window.h[4 * a * (q + 1)], &rows[4 * a * (q + 1)]);
             Patch patch;
             patch.p = p;
             patch.q = q;
@@ -308,10 +334,11 @@ bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches)
             }
             if (!positiveWeights(patch.h))
                 return false;
+            patch.refresh();
             patches.push_back(std::move(patch));
         }
     }
-    return !patches.empty();
+    return true;
 }
 
 } // namespace bezier

@@ -4,6 +4,7 @@
 #include "qel/utils/DistUtils.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces, built per call for
@@ -11,39 +12,6 @@
 // and de Casteljau halves them where the hulls cannot rule a crossing out.
 namespace qel_detail {
 namespace bezier {
-
-// Homogeneous points of four doubles (w x, w y, w z, w); a 2D piece has z = 0.
-struct Span {
-    size_t degree = 0;
-    double t0 = 0.0, t1 = 1.0;
-    std::vector<double> h;
-
-    size_t count() const { return degree + 1; }
-    QEL_3dPoint point(size_t i) const
-    {
-        double const* q = &h[4 * i];
-        return QEL_3dPoint(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
-    }
-    double mid() const { return 0.5 * (t0 + t1); }
-    void halve(Span& low, Span& high) const;
-};
-
-// Point (i, j) at 4 (i (q + 1) + j), i along u.
-struct Patch {
-    size_t p = 0, q = 0;
-    double u0 = 0.0, u1 = 1.0, v0 = 0.0, v1 = 1.0;
-    std::vector<double> h;
-
-    QEL_3dPoint point(size_t i, size_t j) const
-    {
-        double const* x = &h[4 * (i * (q + 1) + j)];
-        return QEL_3dPoint(x[0] / x[3], x[1] / x[3], x[2] / x[3]);
-    }
-    void halveU(Patch& low, Patch& high) const;
-    void halveV(Patch& low, Patch& high) const;
-    // Across the direction in which the corners lie farther apart.
-    void halveLonger(Patch& low, Patch& high) const;
-};
 
 // The axis-aligned box of a piece's control points.
 struct Box {
@@ -61,8 +29,46 @@ struct Box {
     bool meets(Box const& other, double slack) const;
 };
 
-Box boxOf(Span const& s);
-Box boxOf(Patch const& p);
+// Homogeneous points of four doubles (w x, w y, w z, w); a 2D piece has z = 0.
+struct Span {
+    size_t degree = 0;
+    double t0 = 0.0, t1 = 1.0;
+    std::vector<double> h;
+
+    size_t count() const { return degree + 1; }
+    QEL_3dPoint point(size_t i) const
+    {
+        double const* q = &h[4 * i];
+        return QEL_3dPoint(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+    }
+    double mid() const { return 0.5 * (t0 + t1); }
+    void halve(Span& low, Span& high) const;
+    // The box of the control points, kept with them.
+    Box box;
+    void refresh();
+};
+
+// Point (i, j) at 4 (i (q + 1) + j), i along u.
+struct Patch {
+    size_t p = 0, q = 0;
+    double u0 = 0.0, u1 = 1.0, v0 = 0.0, v1 = 1.0;
+    std::vector<double> h;
+
+    QEL_3dPoint point(size_t i, size_t j) const
+    {
+        double const* x = &h[4 * (i * (q + 1) + j)];
+        return QEL_3dPoint(x[0] / x[3], x[1] / x[3], x[2] / x[3]);
+    }
+    void halveU(Patch& low, Patch& high) const;
+    void halveV(Patch& low, Patch& high) const;
+    // Across the direction in which the corners lie farther apart.
+    void halveLonger(Patch& low, Patch& high) const;
+    Box box;
+    void refresh();
+};
+
+inline Box const& boxOf(Span const& s) { return s.box; }
+inline Box const& boxOf(Patch const& p) { return p.box; }
 
 // The largest box diagonal of the pieces: the size that gaps are measured against.
 template <class Piece>
@@ -86,7 +92,10 @@ double flatness(Patch const& p, QEL_3dVector& normal);
 // other kinds or weights.
 bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans);
 bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans);
-bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches);
+// keep(window) sees each patch's B-spline control points (their hull holds the patch) in a patch
+// of the same layout, so that a patch it rules out is never converted.
+bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
+               std::function<bool(Patch const&)> const& keep = nullptr);
 
 } // namespace bezier
 } // namespace qel_detail
