@@ -341,10 +341,18 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         const qel_detail::bezier::Box ba = qel_detail::bezier::boxOf(a), bb = qel_detail::bezier::boxOf(b);
         return !ba.meets(bb, 1e-9 * (ba.diagonal() + bb.diagonal()));
     };
+    // Settled where the tangents of the two pieces lie in disjoint cones (polynomial pieces: then
+    // they cross once at most), or where both are flat and cross at an angle.
     auto settled = [](Span const& a, Span const& b, int) {
         QEL_3dVector ea, eb;
-        return qel_detail::bezier::flatness(a, ea) <= 0.02 && qel_detail::bezier::flatness(b, eb) <= 0.02 &&
-               std::fabs(ea.x * eb.y - ea.y * eb.x) >= 0.3;
+        const double fa = qel_detail::bezier::flatness(a, ea), fb = qel_detail::bezier::flatness(b, eb);
+        const double sine = std::fabs(ea.x * eb.y - ea.y * eb.x);
+        if (fa <= 0.02 && fb <= 0.02 && sine >= 0.3)
+            return true;
+        if (!qel_detail::bezier::equalWeights(a) || !qel_detail::bezier::equalWeights(b))
+            return false;
+        const double between = std::asin(std::fmin(1.0, sine));
+        return between > qel_detail::bezier::tangentCone(a) + qel_detail::bezier::tangentCone(b) + 1e-3;
     };
     const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
     auto emit = [&](Span const& a, Span const& b) {
@@ -364,12 +372,21 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         QEL_Interval rangeA = domA, rangeB = domB;
         const double startA = a.t0 + s * (a.t1 - a.t0), startB = b.t0 + r * (b.t1 - b.t0);
         Crossing x;
-        // Where the second-order model misleads (its quartics lose their roots on tiny domains),
-        // plain Newton from the chords' crossing of a settled pair does it.
-        if ((solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) &&
-             A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact) ||
-            (newtonPair(A, B, startA, startB, domA, domB, x) &&
-             A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact))
+        // Newton's steps from the chords' crossing of a settled pair converge at once (where the
+        // second-order model misleads too: its quartics lose their roots on tiny domains); the
+        // local solve is the fallback.
+        auto exactly = [&](Crossing const& y) {
+            return A->getPointAt(y.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(y.b, QEL_LIMIT_FROM_BELOW)) <= exact;
+        };
+        if (newtonPair(A, B, startA, startB, domA, domB, x) && exactly(x)) {
+            found.push_back(x);
+            return;
+        }
+        // Pieces whose hulls meet without a crossing end far apart: only a near miss is worth
+        // the local solve.
+        const double near = 0.01 * (qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal());
+        if (A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= near &&
+            solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) && exactly(x))
             found.push_back(x);
     };
     auto halve = [](Span const& s, Span& low, Span& high) { s.halve(low, high); };

@@ -349,14 +349,27 @@ template <class Target, class CurvePtr>
 bool nurbsSlots(Target const& target, CurvePtr const& curve, std::vector<qel_detail::complete::Slot>& slots)
 {
     std::vector<qel_detail::bezier::Span> spans;
-    if (!Target::affine || !qel_detail::bezier::spansOf(curve, spans))
+    auto weighted = [&](qel_detail::bezier::Span const& s, size_t i) {
+        return s.h[4 * i + 3] * target.signedDistance(asPoint<typename Target::Point>(s.point(i)));
+    };
+    // A span whose B-spline control points all lie strictly on one side cannot cross.
+    auto crossable = [&](qel_detail::bezier::Span const& window) {
+        bool above = true, below = true;
+        for (size_t i = 0; i < window.count(); ++i) {
+            const double d = weighted(window, i);
+            above = above && d > 0.0;
+            below = below && d < 0.0;
+        }
+        return !above && !below;
+    };
+    if (!Target::affine || !qel_detail::bezier::spansOf(curve, spans, crossable))
         return false;
     const double tc = curve->getParameterSnapTolerance();
     std::vector<double> c;
     for (auto const& span : spans) {
         c.resize(span.count());
         for (size_t i = 0; i < span.count(); ++i)
-            c[i] = span.h[4 * i + 3] * target.signedDistance(asPoint<typename Target::Point>(span.point(i)));
+            c[i] = weighted(span, i);
         const size_t first = slots.size();
         qel_detail::complete::bernsteinSlots(c, span.t0, span.t1, tc, slots);
         // A little room beyond the slot, inside the span.

@@ -85,10 +85,10 @@ bool accepted(QEL_3dPoint const& S, QEL_3dPoint const& foot, bool ok, double eps
 // Full steps after convergence while they shrink the gap, each clamped into the ranges.
 template <class Step, class Gap>
 void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv, Jet& jet, Step const& step,
-            Gap const& gap)
+            Gap const& gap, int steps = 8)
 {
     double g = gap(jet.S);
-    for (int k = 0; k < 8 && g > 0.0; ++k) {
+    for (int k = 0; k < steps && g > 0.0; ++k) {
         double du = 0.0, dv = 0.0;
         if (!step(jet, du, dv))
             return;
@@ -168,6 +168,37 @@ double coordinateStep(QEL_Surface3d const& surface, QEL_Line3d const& line, Jet 
     return O.Dist(phi) < O.Dist(plo) ? hi : lo;
 }
 
+// Full steps while they shrink the gap: for the line the Gauss-Newton step of the gap across it
+// (Newton's for a zero gap), for the circle its own step.
+void newtonSteps(QEL_Line3d const& line, QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv,
+                 Jet& jet, int steps)
+{
+    const QEL_3dVector& d = line.getDirection();
+    const QEL_3dPoint& O = line.getOrigin();
+    polish(surface, ru, rv, jet,
+           [&](Jet const& x, double& du, double& dv) {
+               const QEL_3dVector r = across(O - x.S, d), a = across(x.Su, d), b = across(x.Sv, d);
+               const double E = a * a, F = a * b, G = b * b, det = E * G - F * F;
+               if (!(det > kEps))
+                   return false;
+               du = (G * (r * a) - F * (r * b)) / det;
+               dv = (E * (r * b) - F * (r * a)) / det;
+               return true;
+           },
+           [&](QEL_3dPoint const& S) { return across(O - S, d).Length(); }, steps);
+}
+
+void newtonSteps(QEL_Circle3d const& circle, QEL_Surface3d const& surface, QEL_Interval const& ru,
+                 QEL_Interval const& rv, Jet& jet, int steps)
+{
+    polish(surface, ru, rv, jet, [&](Jet const& x, double& du, double& dv) { return circleStep(circle, x, du, dv); },
+           [&](QEL_3dPoint const& S) {
+               QEL_3dPoint f;
+               return circle.getClosestPoint(S, f) ? S.Dist(f) : 0.0;
+           },
+           steps);
+}
+
 } // namespace
 
 namespace qel_detail {
@@ -238,18 +269,7 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
     if (!line.getClosestPoint(jet.S, foot))
         foot = jet.S;
     if (accepted(jet.S, foot, converged, eps3)) {
-        // The Gauss-Newton step of the projected gap, undamped: Newton's for a zero gap.
-        polish(surface, ru, rv, jet,
-               [&](Jet const& x, double& du, double& dv) {
-                   const QEL_3dVector r = across(O - x.S, d), a = across(x.Su, d), b = across(x.Sv, d);
-                   const double E = a * a, F = a * b, G = b * b, det = E * G - F * F;
-                   if (!(det > kEps))
-                       return false;
-                   du = (G * (r * a) - F * (r * b)) / det;
-                   dv = (E * (r * b) - F * (r * a)) / det;
-                   return true;
-               },
-               [&](QEL_3dPoint const& S) { return across(O - S, d).Length(); });
+        newtonSteps(line, surface, ru, rv, jet, 8);
         if (!line.getClosestPoint(jet.S, foot))
             foot = jet.S;
     }
@@ -297,11 +317,7 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     if (!circle.getClosestPoint(jet.S, foot))
         foot = jet.S;
     if (accepted(jet.S, foot, converged && solvable, eps3)) {
-        polish(surface, ru, rv, jet, [&](Jet const& x, double& du, double& dv) { return circleStep(circle, x, du, dv); },
-               [&](QEL_3dPoint const& S) {
-                   QEL_3dPoint f;
-                   return circle.getClosestPoint(S, f) ? S.Dist(f) : 0.0;
-               });
+        newtonSteps(circle, surface, ru, rv, jet, 8);
         if (!circle.getClosestPoint(jet.S, foot))
             foot = jet.S;
     }
@@ -409,8 +425,8 @@ bool excludedBy(QEL_Line3d const& line, Patch const& patch)
             const QEL_3dVector r = patch.point(i, j) - line.getOrigin();
             const double x[2] = {r * e1, r * e2};
             for (int c = 0; c < 2; ++c) {
-                lo[c] = std::fmin(lo[c], x[c]);
-                hi[c] = std::fmax(hi[c], x[c]);
+                lo[c] = x[c] < lo[c] ? x[c] : lo[c];
+                hi[c] = x[c] > hi[c] ? x[c] : hi[c];
             }
         }
     const double slack = 1e-9 * (hi[0] - lo[0] + hi[1] - lo[1]);
@@ -465,11 +481,30 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
     const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(patches));
     // Over the whole domain, so that no range end stops the solve short of the crossing; a solve
     // that ends loose is no crossing of this piece.
+    // Newton's steps from a settled patch converge at once; the local solve is the fallback.
     auto emit = [&](Patch const& b) {
-        QEL_Interval ru = ud, rv = vd;
+        const QEL_2dPoint start(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1));
+        Jet jet;
+        jet.u = start.x;
+        jet.v = start.y;
         ProbeHit h;
-        if (Probe::local(probe, surface, QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)), ru, rv, h.point, &h.uv) &&
-            probe.getDistanceTo(h.point) <= exact &&
+        if (jet.eval2(*surface, ud, vd)) {
+            newtonSteps(probe, *surface, ud, vd, jet, 30);
+            QEL_3dPoint foot;
+            const bool onProbe = probe.getClosestPoint(jet.S, foot);
+            if (onProbe && jet.S.Dist(foot) <= exact) {
+                h.point = midpoint(foot, jet.S);
+                h.uv = QEL_2dPoint(jet.u, jet.v);
+                hits.push_back(h);
+                return;
+            }
+            // A patch whose hull meets the probe without a crossing ends far from it: only a
+            // near miss is worth the local solve.
+            if (onProbe && jet.S.Dist(foot) > 0.01 * qel_detail::bezier::boxOf(b).diagonal())
+                return;
+        }
+        QEL_Interval ru = ud, rv = vd;
+        if (Probe::local(probe, surface, start, ru, rv, h.point, &h.uv) && probe.getDistanceTo(h.point) <= exact &&
             h.point.Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
             hits.push_back(h);
     };

@@ -76,19 +76,20 @@ void toBezier(double const* K, size_t p, size_t j, double const* points, double*
     }
 }
 
-bool positiveWeights(std::vector<double> const& h)
+template <class H>
+bool positiveWeights(H const& h)
 {
     for (size_t i = 3; i < h.size(); i += 4)
-        if (!(h[i] > 0.0) || !std::isfinite(h[i]))
+        if (!(h[i] > 0.0))
             return false;
-    for (double x : h)
-        if (!std::isfinite(x))
+    for (size_t i = 0; i < h.size(); ++i)
+        if (!std::isfinite(h[i]))
             return false;
     return true;
 }
 
 template <class Point, class Nurbs>
-bool curveSpans(Nurbs const& curve, std::vector<Span>& spans)
+bool curveSpans(Nurbs const& curve, std::vector<Span>& spans, std::function<bool(Span const&)> const& keep)
 {
     spans.clear();
     const size_t p = curve.getDegree(), n = curve.getControlPointCount();
@@ -96,35 +97,52 @@ bool curveSpans(Nurbs const& curve, std::vector<Span>& spans)
     if (p == 0 || n <= p || !K)
         return false;
     const bool rational = curve.isRational();
-    std::vector<double> window(4 * (p + 1));
+    // The homogeneous control points, read once.
+    std::vector<double> all(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        Point x;
+        if (!curve.getControlPoint(i, x))
+            return false;
+        const double w = rational ? curve.getControlWeight(i) : 1.0;
+        if (!(w > 0.0))
+            return false;
+        homogeneous(x[0], x[1], zOf(x), w, &all[4 * i]);
+    }
+    Span window;
+    window.degree = p;
+    window.h.resize(4 * (p + 1));
     for (size_t j = p; j < n; ++j) {
         if (!(K[j] > K[j - 1]))
             continue;
-        for (size_t q = 0; q <= p; ++q) {
-            Point x;
-            if (!curve.getControlPoint(j - p + q, x))
-                return false;
-            const double w = rational ? curve.getControlWeight(j - p + q) : 1.0;
-            homogeneous(x[0], x[1], zOf(x), w, &window[4 * q]);
+        if (keep) {
+            for (size_t c = 0; c < 4 * (p + 1); ++c)
+                window.h[c] = all[4 * (j - p) + c];
+            window.t0 = K[j - 1];
+            window.t1 = K[j];
+            window.refresh();
+            if (!keep(window))
+                continue;
         }
         Span s;
         s.degree = p;
         s.t0 = K[j - 1];
         s.t1 = K[j];
         s.h.resize(4 * (p + 1));
-        toBezier(K, p, j, window.data(), s.h.data());
+        toBezier(K, p, j, &all[4 * (j - p)], s.h.data());
         if (!positiveWeights(s.h))
             return false;
         s.refresh();
         spans.push_back(std::move(s));
     }
-    return !spans.empty();
+    return true;
 }
 
 // de Casteljau at the middle of count points of stride doubles, stepping by step doubles.
 void halvePoints(double const* in, size_t count, size_t step, double* low, double* high)
 {
-    std::vector<double> work(4 * count);
+    double small[4 * 17];
+    std::vector<double> large(count > 17 ? 4 * count : 0);
+    double* work = count > 17 ? large.data() : small;
     for (size_t i = 0; i < count; ++i)
         for (size_t c = 0; c < 4; ++c)
             work[4 * i + c] = in[i * step + c];
@@ -162,20 +180,20 @@ void Patch::halveU(Patch& low, Patch& high) const
 {
     low = high = *this;
     for (size_t j = 0; j <= q; ++j)
-        halvePoints(&h[4 * j], p + 1, 4 * (q + 1), &low.h[4 * j], &high.h[4 * j]);
+        halvePoints(h.data() + 4 * j, p + 1, 4 * (q + 1), low.h.data() + 4 * j, high.h.data() + 4 * j);
     low.u1 = high.u0 = 0.5 * (u0 + u1);
-    low.refresh();
-    high.refresh();
+    low.changed();
+    high.changed();
 }
 
 void Patch::halveV(Patch& low, Patch& high) const
 {
     low = high = *this;
     for (size_t i = 0; i <= p; ++i)
-        halvePoints(&h[4 * i * (q + 1)], q + 1, 4, &low.h[4 * i * (q + 1)], &high.h[4 * i * (q + 1)]);
+        halvePoints(h.data() + 4 * i * (q + 1), q + 1, 4, low.h.data() + 4 * i * (q + 1), high.h.data() + 4 * i * (q + 1));
     low.v1 = high.v0 = 0.5 * (v0 + v1);
-    low.refresh();
-    high.refresh();
+    low.changed();
+    high.changed();
 }
 
 void Patch::halveLonger(Patch& low, Patch& high) const
@@ -211,12 +229,13 @@ void Span::refresh()
         box.add(point(i));
 }
 
-void Patch::refresh()
+void Patch::refresh() const
 {
-    box = Box();
+    m_box = Box();
     for (size_t i = 0; i <= p; ++i)
         for (size_t j = 0; j <= q; ++j)
-            box.add(point(i, j));
+            m_box.add(point(i, j));
+    m_boxed = true;
 }
 
 double flatness(Span const& s, QEL_3dVector& direction)
@@ -261,16 +280,40 @@ double flatness(Patch const& p, QEL_3dVector& normal)
     return worst / size;
 }
 
-bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans)
+double tangentCone(Span const& s)
 {
-    const QEL_NurbsCurve3d_ptr nurbs(curve);
-    return nurbs.IsValid() && curveSpans<QEL_3dPoint>(*nurbs, spans);
+    const QEL_3dVector chord = s.point(s.degree) - s.point(0);
+    const double L = chord.Length();
+    if (!(L > 0.0))
+        return 3.141592653589793;
+    double cosine = 1.0;
+    for (size_t i = 0; i < s.degree; ++i) {
+        const QEL_3dVector e = s.point(i + 1) - s.point(i);
+        const double l = e.Length();
+        if (l > 0.0)
+            cosine = std::fmin(cosine, (e * chord) / (l * L));
+    }
+    return cosine > 0.0 ? std::acos(std::fmin(1.0, cosine)) : 3.141592653589793;
 }
 
-bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans)
+bool equalWeights(Span const& s)
+{
+    for (size_t i = 1; i < s.count(); ++i)
+        if (s.h[4 * i + 3] != s.h[3])
+            return false;
+    return true;
+}
+
+bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans, std::function<bool(Span const&)> const& keep)
+{
+    const QEL_NurbsCurve3d_ptr nurbs(curve);
+    return nurbs.IsValid() && curveSpans<QEL_3dPoint>(*nurbs, spans, keep);
+}
+
+bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans, std::function<bool(Span const&)> const& keep)
 {
     const QEL_NurbsCurve2d_ptr nurbs(curve);
-    return nurbs.IsValid() && curveSpans<QEL_2dPoint>(*nurbs, spans);
+    return nurbs.IsValid() && curveSpans<QEL_2dPoint>(*nurbs, spans, keep);
 }
 
 bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
@@ -293,6 +336,18 @@ bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
     window.p = p;
     window.q = q;
     window.h.resize(4 * (p + 1) * (q + 1));
+    // The homogeneous control points, read once.
+    std::vector<double> all(4 * nu * nv);
+    for (size_t i = 0; i < nu; ++i)
+        for (size_t j = 0; j < nv; ++j) {
+            QEL_3dPoint x;
+            if (!s.getControlPoint(i, j, x))
+                return false;
+            const double w = rational ? s.getControlWeight(i, j) : 1.0;
+            if (!(w > 0.0))
+                return false;
+            homogeneous(x.x, x.y, x.z, w, &all[4 * (i * nv + j)]);
+        }
     for (size_t ju = p; ju < nu; ++ju) {
         if (!(KU[ju] > KU[ju - 1]))
             continue;
@@ -300,16 +355,9 @@ bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
             if (!(KV[jv] > KV[jv - 1]))
                 continue;
             for (size_t a = 0; a <= p; ++a)
-                for (size_t b = 0; b <= q; ++b) {
-                    QEL_3dPoint x;
-                    if (!s.getControlPoint(ju - p + a, jv - q + b, x))
-                        return false;
-                    const double w = rational ? s.getControlWeight(ju - p + a, jv - q + b) : 1.0;
-                    if (!(w > 0.0))
-                        return false;
-                    homogeneous(x.x, x.y, x.z, w, &window.h[4 * (a * (q + 1) + b)]);
-                }
-            window.refresh();
+                for (size_t c = 0; c < 4 * (q + 1); ++c)
+                    window.h[4 * a * (q + 1) + c] = all[4 * ((ju - p + a) * nv + jv - q) + c];
+            window.changed();
             if (keep && !keep(window))
                 continue;
             // Each row to Bezier form in v, then each column in u.
@@ -334,7 +382,6 @@ bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
             }
             if (!positiveWeights(patch.h))
                 return false;
-            patch.refresh();
             patches.push_back(std::move(patch));
         }
     }

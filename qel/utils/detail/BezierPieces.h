@@ -29,16 +29,48 @@ struct Box {
     bool meets(Box const& other, double slack) const;
 };
 
+// The homogeneous coordinates of a piece, inline up to Inline doubles (a cubic span, a bicubic
+// patch), so that halving pieces allocates nothing for the usual degrees.
+template <size_t Inline>
+class Coordinates {
+public:
+    Coordinates() = default;
+    Coordinates(Coordinates const& other) { *this = other; }
+    Coordinates& operator=(Coordinates const& other)
+    {
+        resize(other.m_size);
+        for (size_t i = 0; i < m_size; ++i)
+            data()[i] = other.data()[i];
+        return *this;
+    }
+    void resize(size_t n)
+    {
+        m_size = n;
+        if (n > Inline)
+            m_large.resize(n);
+    }
+    size_t size() const { return m_size; }
+    double* data() { return m_size > Inline ? m_large.data() : m_small; }
+    double const* data() const { return m_size > Inline ? m_large.data() : m_small; }
+    double& operator[](size_t i) { return data()[i]; }
+    double operator[](size_t i) const { return data()[i]; }
+
+private:
+    size_t m_size = 0;
+    double m_small[Inline];
+    std::vector<double> m_large;
+};
+
 // Homogeneous points of four doubles (w x, w y, w z, w); a 2D piece has z = 0.
 struct Span {
     size_t degree = 0;
     double t0 = 0.0, t1 = 1.0;
-    std::vector<double> h;
+    Coordinates<16> h;
 
     size_t count() const { return degree + 1; }
     QEL_3dPoint point(size_t i) const
     {
-        double const* q = &h[4 * i];
+        double const* q = h.data() + 4 * i;
         return QEL_3dPoint(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
     }
     double mid() const { return 0.5 * (t0 + t1); }
@@ -52,23 +84,34 @@ struct Span {
 struct Patch {
     size_t p = 0, q = 0;
     double u0 = 0.0, u1 = 1.0, v0 = 0.0, v1 = 1.0;
-    std::vector<double> h;
+    Coordinates<64> h;
 
     QEL_3dPoint point(size_t i, size_t j) const
     {
-        double const* x = &h[4 * (i * (q + 1) + j)];
+        double const* x = h.data() + 4 * (i * (q + 1) + j);
         return QEL_3dPoint(x[0] / x[3], x[1] / x[3], x[2] / x[3]);
     }
     void halveU(Patch& low, Patch& high) const;
     void halveV(Patch& low, Patch& high) const;
     // Across the direction in which the corners lie farther apart.
     void halveLonger(Patch& low, Patch& high) const;
-    Box box;
-    void refresh();
+    // The box of the control points, made when first asked for after a change.
+    Box const& box() const
+    {
+        if (!m_boxed)
+            refresh();
+        return m_box;
+    }
+    void changed() { m_boxed = false; }
+
+private:
+    void refresh() const;
+    mutable Box m_box;
+    mutable bool m_boxed = false;
 };
 
 inline Box const& boxOf(Span const& s) { return s.box; }
-inline Box const& boxOf(Patch const& p) { return p.box; }
+inline Box const& boxOf(Patch const& p) { return p.box(); }
 
 // The largest box diagonal of the pieces: the size that gaps are measured against.
 template <class Piece>
@@ -88,10 +131,19 @@ double largestSize(std::vector<Piece> const& pieces)
 double flatness(Span const& s, QEL_3dVector& direction);
 double flatness(Patch const& p, QEL_3dVector& normal);
 
+// The half angle of the narrowest cone about the chord that holds every edge of the control
+// polygon (and so, for equal weights, every tangent of the span); pi where an edge turns back.
+double tangentCone(Span const& s);
+bool equalWeights(Span const& s);
+
 // The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
 // other kinds or weights.
-bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans);
-bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans);
+// keep(window) sees each span's B-spline control points (their hull holds the span) as a span,
+// so that a span it rules out is never converted.
+bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans,
+             std::function<bool(Span const&)> const& keep = nullptr);
+bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans,
+             std::function<bool(Span const&)> const& keep = nullptr);
 // keep(window) sees each patch's B-spline control points (their hull holds the patch) in a patch
 // of the same layout, so that a patch it rules out is never converted.
 bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,

@@ -54,6 +54,8 @@ template <class Piece, class Excluded, class Settled, class Emit, class Split>
 void subdivide(Piece const& root, int maxDepth, Excluded const& excluded, Settled const& settled, Emit const& emit,
                Split const& split)
 {
+    if (excluded(root))
+        return;
     std::vector<std::pair<Piece, int>> stack;
     stack.emplace_back(root, 0);
     while (!stack.empty()) {
@@ -83,6 +85,9 @@ void subdividePair(A const& a, B const& b, int maxDepth, Excluded const& exclude
         B b;
         int depth;
     };
+    // Most pairs are ruled out at once: no stack for them.
+    if (excluded(a, b))
+        return;
     std::vector<Entry> stack;
     stack.push_back(Entry{a, b, 0});
     while (!stack.empty()) {
