@@ -344,15 +344,21 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
     // Settled where the tangents of the two pieces lie in disjoint cones (polynomial pieces: then
     // they cross once at most), or where both are flat and cross at an angle.
     auto settled = [](Span const& a, Span const& b, int) {
+        if (qel_detail::bezier::equalWeights(a) && qel_detail::bezier::equalWeights(b)) {
+            // Disjoint when the angle between the chords exceeds the sum of the half angles:
+            // compared through cosines, the sum below a right angle.
+            const double ca = qel_detail::bezier::tangentCone(a), cb = qel_detail::bezier::tangentCone(b);
+            if (ca > 0.0 && cb > 0.0) {
+                const double cosSum = ca * cb - std::sqrt((1.0 - ca * ca) * (1.0 - cb * cb));
+                const QEL_3dVector ea = a.point(a.degree) - a.point(0), eb = b.point(b.degree) - b.point(0);
+                const double cosBetween = std::fabs(ea * eb) / (ea.Length() * eb.Length());
+                if (cosSum > 0.0 && cosBetween < cosSum * (1.0 - 1e-9))
+                    return true;
+            }
+        }
         QEL_3dVector ea, eb;
-        const double fa = qel_detail::bezier::flatness(a, ea), fb = qel_detail::bezier::flatness(b, eb);
-        const double sine = std::fabs(ea.x * eb.y - ea.y * eb.x);
-        if (fa <= 0.02 && fb <= 0.02 && sine >= 0.3)
-            return true;
-        if (!qel_detail::bezier::equalWeights(a) || !qel_detail::bezier::equalWeights(b))
-            return false;
-        const double between = std::asin(std::fmin(1.0, sine));
-        return between > qel_detail::bezier::tangentCone(a) + qel_detail::bezier::tangentCone(b) + 1e-3;
+        return qel_detail::bezier::flatness(a, ea) <= 0.02 && qel_detail::bezier::flatness(b, eb) <= 0.02 &&
+               std::fabs(ea.x * eb.y - ea.y * eb.x) >= 0.3;
     };
     const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
     auto emit = [&](Span const& a, Span const& b) {

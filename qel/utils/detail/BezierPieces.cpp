@@ -285,15 +285,17 @@ double tangentCone(Span const& s)
     const QEL_3dVector chord = s.point(s.degree) - s.point(0);
     const double L = chord.Length();
     if (!(L > 0.0))
-        return 3.141592653589793;
+        return -1.0;
     double cosine = 1.0;
     for (size_t i = 0; i < s.degree; ++i) {
         const QEL_3dVector e = s.point(i + 1) - s.point(i);
         const double l = e.Length();
-        if (l > 0.0)
-            cosine = std::fmin(cosine, (e * chord) / (l * L));
+        if (l > 0.0) {
+            const double c = (e * chord) / (l * L);
+            cosine = c < cosine ? c : cosine;
+        }
     }
-    return cosine > 0.0 ? std::acos(std::fmin(1.0, cosine)) : 3.141592653589793;
+    return cosine;
 }
 
 bool equalWeights(Span const& s)

@@ -131,8 +131,9 @@ double largestSize(std::vector<Piece> const& pieces)
 double flatness(Span const& s, QEL_3dVector& direction);
 double flatness(Patch const& p, QEL_3dVector& normal);
 
-// The half angle of the narrowest cone about the chord that holds every edge of the control
-// polygon (and so, for equal weights, every tangent of the span); pi where an edge turns back.
+// The cosine of the half angle of the narrowest cone about the chord that holds every edge of the
+// control polygon (and so, for equal weights, every tangent of the span); at most 0 where an edge
+// turns back.
 double tangentCone(Span const& s);
 bool equalWeights(Span const& s);
 

@@ -61,16 +61,16 @@ void subdivide(Piece const& root, int maxDepth, Excluded const& excluded, Settle
     while (!stack.empty()) {
         std::pair<Piece, int> top = std::move(stack.back());
         stack.pop_back();
-        if (excluded(top.first))
-            continue;
         if (top.second >= maxDepth || settled(top.first, top.second)) {
             emit(top.first);
             continue;
         }
         Piece low, high;
         split(top.first, low, high);
-        stack.emplace_back(std::move(high), top.second + 1);
-        stack.emplace_back(std::move(low), top.second + 1);
+        if (!excluded(high))
+            stack.emplace_back(std::move(high), top.second + 1);
+        if (!excluded(low))
+            stack.emplace_back(std::move(low), top.second + 1);
     }
 }
 
@@ -88,13 +88,12 @@ void subdividePair(A const& a, B const& b, int maxDepth, Excluded const& exclude
     // Most pairs are ruled out at once: no stack for them.
     if (excluded(a, b))
         return;
+    // Pairs go on the stack only when they are not ruled out.
     std::vector<Entry> stack;
     stack.push_back(Entry{a, b, 0});
     while (!stack.empty()) {
         Entry top = std::move(stack.back());
         stack.pop_back();
-        if (excluded(top.a, top.b))
-            continue;
         if (top.depth >= maxDepth || settled(top.a, top.b, top.depth)) {
             emit(top.a, top.b);
             continue;
@@ -102,13 +101,17 @@ void subdividePair(A const& a, B const& b, int maxDepth, Excluded const& exclude
         if (splitFirst(top.a, top.b)) {
             A low, high;
             splitA(top.a, low, high);
-            stack.push_back(Entry{std::move(high), top.b, top.depth + 1});
-            stack.push_back(Entry{std::move(low), std::move(top.b), top.depth + 1});
+            if (!excluded(high, top.b))
+                stack.push_back(Entry{std::move(high), top.b, top.depth + 1});
+            if (!excluded(low, top.b))
+                stack.push_back(Entry{std::move(low), std::move(top.b), top.depth + 1});
         } else {
             B low, high;
             splitB(top.b, low, high);
-            stack.push_back(Entry{top.a, std::move(high), top.depth + 1});
-            stack.push_back(Entry{std::move(top.a), std::move(low), top.depth + 1});
+            if (!excluded(top.a, high))
+                stack.push_back(Entry{top.a, std::move(high), top.depth + 1});
+            if (!excluded(top.a, low))
+                stack.push_back(Entry{std::move(top.a), std::move(low), top.depth + 1});
         }
     }
 }
