@@ -83,12 +83,16 @@ struct Iterate {
     QEL_3dPoint s;
 };
 
+// Newton's steps need no second derivative (d2 then stays zero).
 template <class CurvePtr>
-Iterate evaluate(CurvePtr const& c, double t, QEL_Interval const& range, Measure const& m)
+Iterate evaluate(CurvePtr const& c, double t, QEL_Interval const& range, Measure const& m, bool second = true)
 {
     Iterate x;
     x.t = t;
-    c->evalDeriv2At(t, x.p, x.d1, x.d2, DistUtilsAccess::limitSide(t, range));
+    if (second)
+        c->evalDeriv2At(t, x.p, x.d1, x.d2, DistUtilsAccess::limitSide(t, range));
+    else
+        c->evalDeriv1At(t, x.p, x.d1, DistUtilsAccess::limitSide(t, range));
     x.s = m.space(x.p);
     return x;
 }
@@ -207,7 +211,7 @@ void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Inter
         rangeB.ropeValue(nextB);
         if (!isFinite(nextA) || !isFinite(nextB))
             return;
-        const Iterate na = evaluate(A, nextA, rangeA, m), nb = evaluate(B, nextB, rangeB, m);
+        const Iterate na = evaluate(A, nextA, rangeA, m, false), nb = evaluate(B, nextB, rangeB, m, false);
         if (!(gapSqr(na, nb, m) < gap))
             return;
         a = na;
@@ -309,16 +313,17 @@ void deliver(std::vector<Crossing> const& found, ListOfQEL_2dPoint& points, QEL_
 }
 
 // Newton's steps from the starts, while they shrink the gap.
-bool newtonPair(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, double startA, double startB,
-                QEL_Interval const& domA, QEL_Interval const& domB, Crossing& x)
+// The gap where they end.
+double newtonPair(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, double startA, double startB,
+                  QEL_Interval const& domA, QEL_Interval const& domB, Crossing& x)
 {
     const Measure m{QEL_Surface3d_ptr()};
-    Iterate a = evaluate(A, startA, domA, m), b = evaluate(B, startB, domB, m);
+    Iterate a = evaluate(A, startA, domA, m, false), b = evaluate(B, startB, domB, m, false);
     newtonSteps(A, B, domA, domB, m, kMaxSteps, a, b);
     x.a = a.t;
     x.b = b.t;
     x.point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
-    return std::isfinite(gapSqr(a, b, m));
+    return std::sqrt(gapSqr(a, b, m));
 }
 
 template <class CA, class CB>
@@ -375,24 +380,27 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         }
         // Over the whole domains, so that no range end stops the solve short of the crossing; a
         // solve that ends loose is no crossing of this pair.
+        // A crossing found already inside both pieces (one near their common end) is not sought
+        // again.
+        for (Crossing const& y : found)
+            if (y.a >= a.t0 && y.a <= a.t1 && y.b >= b.t0 && y.b <= b.t1)
+                return;
         QEL_Interval rangeA = domA, rangeB = domB;
         const double startA = a.t0 + s * (a.t1 - a.t0), startB = b.t0 + r * (b.t1 - b.t0);
         Crossing x;
         // Newton's steps from the chords' crossing of a settled pair converge at once (where the
         // second-order model misleads too: its quartics lose their roots on tiny domains); the
         // local solve is the fallback.
-        auto exactly = [&](Crossing const& y) {
-            return A->getPointAt(y.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(y.b, QEL_LIMIT_FROM_BELOW)) <= exact;
-        };
-        if (newtonPair(A, B, startA, startB, domA, domB, x) && exactly(x)) {
+        const double gap = newtonPair(A, B, startA, startB, domA, domB, x);
+        if (gap <= exact) {
             found.push_back(x);
             return;
         }
         // Pieces whose hulls meet without a crossing end far apart: only a near miss is worth
         // the local solve.
         const double near = 0.01 * (qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal());
-        if (A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= near &&
-            solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) && exactly(x))
+        if (gap <= near && solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) &&
+            A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact)
             found.push_back(x);
     };
     auto halve = [](Span const& s, Span& low, Span& high) { s.halve(low, high); };
