@@ -256,66 +256,6 @@ double parameterIn(FuzzInput& in, QEL_Curve2d_ptr const& c)
     return d.getValueAtBarycentricCoordinate(in.byte() / 200.0 - 0.1);
 }
 
-void checkCurvePairs(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, FuzzInput& in)
-{
-    using DU = QEL_DistUtils;
-    const bool usable = usableCurve(A) && usableCurve(B);
-    ListOfQEL_2dPoint points;
-    points.Append(QEL_2dPoint(9, 9));
-    QEL_ListOfDouble tA, tB;
-    const bool any = DU::intersectionPoints(A, B, points, &tA, &tB);
-    if (!usable) {
-        // The global form leaves its lists as given, the sampled one empties them.
-        FUZZ_CHECK(!any && points.size() == 1 && tA.size() == 0);
-        QEL_ListOfDouble params;
-        ListOfQEL_2dPoint samples;
-        FUZZ_CHECK(!DU::intersectionPoints(A, B, params, params, samples, samples, points, &tA, &tB));
-        FUZZ_CHECK(points.size() == 0);
-        QEL_2dPoint point(7, 7);
-        double a = 7, b = 7;
-        QEL_Interval ra(0, 1), rb(0, 1);
-        FUZZ_CHECK(!DU::intersectionPoint(A, B, 0.5, 0.5, ra, rb, point, &a, &b));
-        FUZZ_CHECK(!DU::intersectionPointOnExtension(A, B, point, &a, &b));
-        FUZZ_CHECK(point == QEL_2dPoint(7, 7) && a == 7 && b == 7);
-        return;
-    }
-    FUZZ_CHECK(any == (points.size() > 0) && points.size() == tA.size() && points.size() == tB.size());
-    checkCompleteness(A, B, points);
-    for (std::size_t k = 0; k < points.size(); ++k)
-        FUZZ_CHECK(A->getDomain().contains(tA[k], false) && B->getDomain().contains(tB[k], false));
-
-    // The local form from starts of the input's choosing.
-    const double startA = parameterIn(in, A), startB = parameterIn(in, B);
-    QEL_Interval rangeA = in.byte() % 4 == 0 ? QEL_Interval(in.number(), in.number()) : A->getDomain();
-    QEL_Interval rangeB = B->getDomain();
-    QEL_2dPoint point;
-    double a = QEL_UNSET, b = QEL_UNSET;
-    if (DU::intersectionPoint(A, B, startA, startB, rangeA, rangeB, point, &a, &b)) {
-        // Inside the ranges, unless the solve went back to a start that the repaired range misses.
-        FUZZ_CHECK(rangeA.contains(a, false) || a == startA);
-        FUZZ_CHECK(rangeB.contains(b, false) || b == startB);
-        const double tol = startTolerance(A, startA, rangeA) + startTolerance(B, startB, rangeB);
-        const QEL_2dPoint pa = pointOn(A, a, rangeA), pb = pointOn(B, b, rangeB);
-        FUZZ_CHECK(pa.Dist(pb) <= tol * (1 + 1e-9) + 1e-300);
-        FUZZ_CHECK(point.Dist(QEL_2dPoint(0.5 * (pa[0] + pb[0]), 0.5 * (pa[1] + pb[1]))) <= 1e-9 * (1 + pa.Dist(QEL_2dPoint())));
-    }
-
-    // Extension forms, with outside evaluation on or off beforehand: as it was afterwards, and
-    // the domains unchanged.
-    if (in.byte() % 2 == 0)
-        A->enableOutsideEvaluation(true);
-    const bool outsideA = A->isOutsideEvaluable(), outsideB = B->isOutsideEvaluable();
-    const QEL_Interval domA = A->getDomain(), domB = B->getDomain();
-    DU::intersectionPointOnExtension(A, B, point, &a, &b);
-    QEL_Interval ra = A->getDomain(), rb = B->getDomain();
-    if (DU::intersectionPointOnExtension(A, B, parameterIn(in, A) + (in.byte() - 128) / 64.0, parameterIn(in, B), ra, rb, point, &a,
-                                         &b))
-        FUZZ_CHECK(std::isfinite(a) && std::isfinite(b));
-    FUZZ_CHECK(A->isOutsideEvaluable() == outsideA && B->isOutsideEvaluable() == outsideB);
-    FUZZ_CHECK(sameBits(A->getDomain(), domA) && sameBits(B->getDomain(), domB));
-    A->enableOutsideEvaluation(false);
-}
-
 // Completeness on small inputs: a brute-force search (segment crossings of fine polylines, then
 // Newton's steps) gives crossings that every global all-points answer must contain, where they are
 // transversal, apart, away from the ends and the curves' coordinates moderate.
@@ -381,6 +321,66 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
             found = found || points[k].Dist(x) <= 1e-9;
         FUZZ_CHECK(found);
     }
+}
+
+void checkCurvePairs(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, FuzzInput& in)
+{
+    using DU = QEL_DistUtils;
+    const bool usable = usableCurve(A) && usableCurve(B);
+    ListOfQEL_2dPoint points;
+    points.Append(QEL_2dPoint(9, 9));
+    QEL_ListOfDouble tA, tB;
+    const bool any = DU::intersectionPoints(A, B, points, &tA, &tB);
+    if (!usable) {
+        // The global form leaves its lists as given, the sampled one empties them.
+        FUZZ_CHECK(!any && points.size() == 1 && tA.size() == 0);
+        QEL_ListOfDouble params;
+        ListOfQEL_2dPoint samples;
+        FUZZ_CHECK(!DU::intersectionPoints(A, B, params, params, samples, samples, points, &tA, &tB));
+        FUZZ_CHECK(points.size() == 0);
+        QEL_2dPoint point(7, 7);
+        double a = 7, b = 7;
+        QEL_Interval ra(0, 1), rb(0, 1);
+        FUZZ_CHECK(!DU::intersectionPoint(A, B, 0.5, 0.5, ra, rb, point, &a, &b));
+        FUZZ_CHECK(!DU::intersectionPointOnExtension(A, B, point, &a, &b));
+        FUZZ_CHECK(point == QEL_2dPoint(7, 7) && a == 7 && b == 7);
+        return;
+    }
+    FUZZ_CHECK(any == (points.size() > 0) && points.size() == tA.size() && points.size() == tB.size());
+    checkCompleteness(A, B, points);
+    for (std::size_t k = 0; k < points.size(); ++k)
+        FUZZ_CHECK(A->getDomain().contains(tA[k], false) && B->getDomain().contains(tB[k], false));
+
+    // The local form from starts of the input's choosing.
+    const double startA = parameterIn(in, A), startB = parameterIn(in, B);
+    QEL_Interval rangeA = in.byte() % 4 == 0 ? QEL_Interval(in.number(), in.number()) : A->getDomain();
+    QEL_Interval rangeB = B->getDomain();
+    QEL_2dPoint point;
+    double a = QEL_UNSET, b = QEL_UNSET;
+    if (DU::intersectionPoint(A, B, startA, startB, rangeA, rangeB, point, &a, &b)) {
+        // Inside the ranges, unless the solve went back to a start that the repaired range misses.
+        FUZZ_CHECK(rangeA.contains(a, false) || a == startA);
+        FUZZ_CHECK(rangeB.contains(b, false) || b == startB);
+        const double tol = startTolerance(A, startA, rangeA) + startTolerance(B, startB, rangeB);
+        const QEL_2dPoint pa = pointOn(A, a, rangeA), pb = pointOn(B, b, rangeB);
+        FUZZ_CHECK(pa.Dist(pb) <= tol * (1 + 1e-9) + 1e-300);
+        FUZZ_CHECK(point.Dist(QEL_2dPoint(0.5 * (pa[0] + pb[0]), 0.5 * (pa[1] + pb[1]))) <= 1e-9 * (1 + pa.Dist(QEL_2dPoint())));
+    }
+
+    // Extension forms, with outside evaluation on or off beforehand: as it was afterwards, and
+    // the domains unchanged.
+    if (in.byte() % 2 == 0)
+        A->enableOutsideEvaluation(true);
+    const bool outsideA = A->isOutsideEvaluable(), outsideB = B->isOutsideEvaluable();
+    const QEL_Interval domA = A->getDomain(), domB = B->getDomain();
+    DU::intersectionPointOnExtension(A, B, point, &a, &b);
+    QEL_Interval ra = A->getDomain(), rb = B->getDomain();
+    if (DU::intersectionPointOnExtension(A, B, parameterIn(in, A) + (in.byte() - 128) / 64.0, parameterIn(in, B), ra, rb, point, &a,
+                                         &b))
+        FUZZ_CHECK(std::isfinite(a) && std::isfinite(b));
+    FUZZ_CHECK(A->isOutsideEvaluable() == outsideA && B->isOutsideEvaluable() == outsideB);
+    FUZZ_CHECK(sameBits(A->getDomain(), domA) && sameBits(B->getDomain(), domB));
+    A->enableOutsideEvaluation(false);
 }
 
 void checkUtilityCurves(QEL_NurbsCurve2d_ptr const& a, QEL_NurbsCurve2d_ptr const& b)

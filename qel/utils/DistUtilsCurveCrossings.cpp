@@ -338,7 +338,16 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
 {
     using qel_detail::bezier::Span;
     std::vector<Span> spansA, spansB;
-    if (!qel_detail::bezier::spansOf(A, spansA) || !qel_detail::bezier::spansOf(B, spansB))
+    // Spans whose B-spline hulls miss the other curve's box are never converted.
+    if (!qel_detail::bezier::spansOf(B, spansB))
+        return false;
+    qel_detail::bezier::Box boxB;
+    for (Span const& s : spansB) {
+        boxB.add(QEL_3dPoint(s.box.lo[0], s.box.lo[1], s.box.lo[2]));
+        boxB.add(QEL_3dPoint(s.box.hi[0], s.box.hi[1], s.box.hi[2]));
+    }
+    auto nearB = [&](Span const& w) { return w.box.meets(boxB, 1e-9 * (w.box.diagonal() + boxB.diagonal())); };
+    if (!qel_detail::bezier::spansOf(A, spansA, nearB))
         return false;
     const QEL_Interval domA = A->getDomain(), domB = B->getDomain();
     const QEL_Surface3d_ptr none;

@@ -97,7 +97,7 @@ void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval c
         next.v += dv;
         ru.ropeValue(next.u);
         rv.ropeValue(next.v);
-        if (!isFinite(next.u) || !isFinite(next.v) || !next.eval2(surface, ru, rv))
+        if (!isFinite(next.u) || !isFinite(next.v) || !next.eval1(surface, ru, rv))
             return;
         const double h = gap(next.S);
         if (!(h < g))
