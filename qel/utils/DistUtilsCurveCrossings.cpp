@@ -203,7 +203,9 @@ void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Inter
 {
     for (int step = 0; step < steps; ++step) {
         const double c = cross(a.d1, b.d1), gap = gapSqr(a, b, m);
-        if (!(std::fabs(c) > DBL_EPSILON) || !(gap > 0.0))
+        if (!(std::fabs(c) > DBL_EPSILON) ||
+            qel_detail::complete::atRounding(std::sqrt(gap), m.inSpace() ? qel_detail::complete::sizeOf(a.s, 3)
+                                                                          : qel_detail::complete::sizeOf(a.p, 2)))
             return;
         const QEL_2dVector w = b.p - a.p;
         double nextA = a.t + cross(w, b.d1) / c, nextB = b.t + cross(w, a.d1) / c;
@@ -416,9 +418,13 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
     auto first = [](Span const& a, Span const& b) {
         return qel_detail::bezier::boxOf(a).diagonal() >= qel_detail::bezier::boxOf(b).diagonal();
     };
+    qel_detail::complete::Budget budget;
     for (Span const& a : spansA)
         for (Span const& b : spansB)
-            qel_detail::complete::subdividePair(a, b, 48, excluded, settled, emit, halve, halve, first);
+            if (!qel_detail::complete::subdividePair(a, b, 48, budget, excluded, settled, emit, halve, halve, first)) {
+                found.clear();
+                return false;
+            }
     removeDuplicates(found, A->getParameterSnapTolerance(), B->getParameterSnapTolerance());
     return true;
 }

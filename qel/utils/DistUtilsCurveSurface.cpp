@@ -100,7 +100,7 @@ void polish(QEL_Curve3d const& curve, QEL_Surface3d const& surface, QEL_Interval
             QEL_Interval const& vr, CurveSurfaceJet& jet)
 {
     double gap = jet.P.Dist(jet.Q);
-    for (int step = 0; step < 8 && gap > 0.0; ++step) {
+    for (int step = 0; step < 8 && !qel_detail::complete::atRounding(gap, qel_detail::complete::sizeOf(jet.P, 3)); ++step) {
         CurveSurfaceJet next = jet;
         if (!newtonStep(jet, tr, ur, vr, next.t, next.uv.x, next.uv.y) || !isFinite(next.t) ||
             !isFinite(next.uv.x) || !isFinite(next.uv.y) || !next.eval(curve, surface, tr, ur, vr))
@@ -261,9 +261,13 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
     auto first = [](Span const& a, Patch const& b) {
         return qel_detail::bezier::boxOf(a).diagonal() >= qel_detail::bezier::boxOf(b).diagonal();
     };
+    qel_detail::complete::Budget budget;
     for (Span const& a : spans)
         for (Patch const& b : patches)
-            qel_detail::complete::subdividePair(a, b, 48, excluded, settled, emit, splitA, splitB, first);
+            if (!qel_detail::complete::subdividePair(a, b, 48, budget, excluded, settled, emit, splitA, splitB, first)) {
+                hits.clear();
+                return false;
+            }
     removeDuplicates(hits, curve->getParameterSnapTolerance(), surface->getParameterSnapTolerances());
     return true;
 }

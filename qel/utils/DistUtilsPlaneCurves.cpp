@@ -227,7 +227,7 @@ void polish(Target const& target, CurvePtr const& curve, QEL_Interval const& ran
     if (!Access::eval(curve, t, Q, D, DistUtilsAccess::limitSide(t, range)))
         return;
     double gap = target.gap(P);
-    for (int step = 0; step < 8 && gap > 0.0; ++step) {
+    for (int step = 0; step < 8 && !qel_detail::complete::atRounding(gap, qel_detail::complete::sizeOf(P, std::is_same<typename Access::Point, QEL_3dPoint>::value ? 3 : 2)); ++step) {
         typename Access::Vector w;
         double numerator = 0.0;
         target.stepFrame(P, w, numerator);
@@ -371,7 +371,10 @@ bool nurbsSlots(Target const& target, CurvePtr const& curve, std::vector<qel_det
         for (size_t i = 0; i < span.count(); ++i)
             c[i] = weighted(span, i);
         const size_t first = slots.size();
-        qel_detail::complete::bernsteinSlots(c, span.t0, span.t1, tc, slots);
+        if (!qel_detail::complete::bernsteinSlots(c, span.t0, span.t1, tc, slots)) {
+            slots.clear();
+            return false;
+        }
         // A little room beyond the slot, inside the span.
         for (size_t k = first; k < slots.size(); ++k) {
             const double margin = 0.1 * (slots[k].hi - slots[k].lo);

@@ -88,7 +88,7 @@ void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval c
             Gap const& gap, int steps = 8)
 {
     double g = gap(jet.S);
-    for (int k = 0; k < steps && g > 0.0; ++k) {
+    for (int k = 0; k < steps && !qel_detail::complete::atRounding(g, qel_detail::complete::sizeOf(jet.S, 3)); ++k) {
         double du = 0.0, dv = 0.0;
         if (!step(jet, du, dv))
             return;
@@ -509,10 +509,14 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
             hits.push_back(h);
     };
     auto split = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };
+    qel_detail::complete::Budget budget;
     for (Patch const& patch : patches)
-        qel_detail::complete::subdivide(
-            patch, 40, [&](Patch const& b) { return excludedBy(probe, b); },
-            [&](Patch const& b, int) { return settledFor(probe, b); }, emit, split);
+        if (!qel_detail::complete::subdivide(
+                patch, 40, budget, [&](Patch const& b) { return excludedBy(probe, b); },
+                [&](Patch const& b, int) { return settledFor(probe, b); }, emit, split)) {
+            hits.clear();
+            return false;
+        }
     const QEL_2dVector tol = surface->getParameterSnapTolerances();
     qel_detail::complete::keepFirst(
         hits, [](ProbeHit const& a, ProbeHit const& b) { return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y); },

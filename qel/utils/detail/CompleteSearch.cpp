@@ -22,19 +22,23 @@ double polygonRoot(std::vector<double> const& c)
 
 } // namespace
 
-void bernsteinSlots(std::vector<double> const& coefficients, double t0, double t1, double minWidth,
+bool bernsteinSlots(std::vector<double> const& coefficients, double t0, double t1, double minWidth,
                     std::vector<Slot>& slots)
 {
+    // A function that hugs zero over a stretch would halve without end.
+    long budget = 4000;
     struct Piece {
         std::vector<double> c;
         double lo, hi;
     };
     if (coefficients.size() < 2)
-        return;
+        return true;
     std::vector<Piece> stack;
     stack.push_back(Piece{coefficients, t0, t1});
     std::vector<double> work;
     while (!stack.empty()) {
+        if (--budget < 0)
+            return false;
         Piece top = std::move(stack.back());
         stack.pop_back();
         std::vector<double> const& c = top.c;
@@ -76,6 +80,7 @@ void bernsteinSlots(std::vector<double> const& coefficients, double t0, double t
         stack.push_back(std::move(high));
         stack.push_back(std::move(low));
     }
+    return true;
 }
 
 } // namespace complete

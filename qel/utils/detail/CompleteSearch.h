@@ -20,14 +20,28 @@ struct Slot {
 
 // The real roots of sum c_i B_i over [t0, t1] isolated by the variation of the coefficients' signs:
 // none where all share a strict sign, one where the ends differ and the signs change once; else
-// halved, down to minWidth.
-void bernsteinSlots(std::vector<double> const& coefficients, double t0, double t1, double minWidth,
+// halved, down to minWidth. False when the halving ran out of its budget (the slots then are
+// not complete).
+bool bernsteinSlots(std::vector<double> const& coefficients, double t0, double t1, double minWidth,
                     std::vector<Slot>& slots);
 
 // The cubic in Bernstein form over one sample interval that matches f and f' at both ends.
 inline std::vector<double> hermite(double f0, double d0, double f1, double d1, double h)
 {
     return {f0, f0 + h * d0 / 3.0, f1 - h * d1 / 3.0, f1};
+}
+
+// Whether a gap is down to the rounding of coordinates of the given size, so that no further
+// Newton step can shrink it.
+inline bool atRounding(double gap, double size) { return gap <= 4.0 * 2.220446049250313e-16 * (1.0 + size); }
+
+template <class P>
+double sizeOf(P const& p, int dimension)
+{
+    double s = 0.0;
+    for (int c = 0; c < dimension; ++c)
+        s = std::fabs(p[c]) > s ? std::fabs(p[c]) : s;
+    return s;
 }
 
 // One entry per crossing: sorted stably by less, of the entries that same() pairs with an
@@ -47,18 +61,29 @@ void keepFirst(std::vector<T>& entries, Less const& less, Same const& same)
     entries.swap(kept);
 }
 
+// The pieces a whole search may visit: overlapping or touching geometry (infinitely many
+// crossings) would otherwise halve without end. A search that runs out reports it, and its caller
+// falls back to the samples.
+struct Budget {
+    long left = 20000;
+    bool spend() { return --left >= 0; }
+};
+
 // Subdivision of one piece: excluded(piece) rules it out, settled(piece, depth) says it is ready
 // for a local solve, emit(piece) takes it, split(piece, a, b) halves it. Pieces go depth first,
-// the lower half before the upper one, so that emits follow the parameter order.
+// the lower half before the upper one, so that emits follow the parameter order. False when the
+// budget ran out.
 template <class Piece, class Excluded, class Settled, class Emit, class Split>
-void subdivide(Piece const& root, int maxDepth, Excluded const& excluded, Settled const& settled, Emit const& emit,
-               Split const& split)
+bool subdivide(Piece const& root, int maxDepth, Budget& budget, Excluded const& excluded, Settled const& settled,
+               Emit const& emit, Split const& split)
 {
     if (excluded(root))
-        return;
+        return true;
     std::vector<std::pair<Piece, int>> stack;
     stack.emplace_back(root, 0);
     while (!stack.empty()) {
+        if (!budget.spend())
+            return false;
         std::pair<Piece, int> top = std::move(stack.back());
         stack.pop_back();
         if (top.second >= maxDepth || settled(top.first, top.second)) {
@@ -72,13 +97,16 @@ void subdivide(Piece const& root, int maxDepth, Excluded const& excluded, Settle
         if (!excluded(low))
             stack.emplace_back(std::move(low), top.second + 1);
     }
+    return true;
 }
 
 // Subdivision of a pair: excluded(a, b) rules the pair out, settled(a, b, depth) makes it ready,
-// emit(a, b) takes it, and splitFirst(a, b) tells which piece to halve.
+// emit(a, b) takes it, and splitFirst(a, b) tells which piece to halve. False when the budget ran
+// out.
 template <class A, class B, class Excluded, class Settled, class Emit, class SplitA, class SplitB, class First>
-void subdividePair(A const& a, B const& b, int maxDepth, Excluded const& excluded, Settled const& settled,
-                   Emit const& emit, SplitA const& splitA, SplitB const& splitB, First const& splitFirst)
+bool subdividePair(A const& a, B const& b, int maxDepth, Budget& budget, Excluded const& excluded,
+                   Settled const& settled, Emit const& emit, SplitA const& splitA, SplitB const& splitB,
+                   First const& splitFirst)
 {
     struct Entry {
         A a;
@@ -87,11 +115,13 @@ void subdividePair(A const& a, B const& b, int maxDepth, Excluded const& exclude
     };
     // Most pairs are ruled out at once: no stack for them.
     if (excluded(a, b))
-        return;
+        return true;
     // Pairs go on the stack only when they are not ruled out.
     std::vector<Entry> stack;
     stack.push_back(Entry{a, b, 0});
     while (!stack.empty()) {
+        if (!budget.spend())
+            return false;
         Entry top = std::move(stack.back());
         stack.pop_back();
         if (top.depth >= maxDepth || settled(top.a, top.b, top.depth)) {
@@ -114,6 +144,7 @@ void subdividePair(A const& a, B const& b, int maxDepth, Excluded const& exclude
                 stack.push_back(Entry{std::move(top.a), std::move(low), top.depth + 1});
         }
     }
+    return true;
 }
 
 } // namespace complete
