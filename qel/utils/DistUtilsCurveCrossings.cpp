@@ -395,24 +395,37 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         // again.
         for (Crossing const& y : found)
             if (y.a >= a.t0 && y.a <= a.t1 && y.b >= b.t0 && y.b <= b.t1)
-                return;
+                return true;
         QEL_Interval rangeA = domA, rangeB = domB;
         const double startA = a.t0 + s * (a.t1 - a.t0), startB = b.t0 + r * (b.t1 - b.t0);
         Crossing x;
         // Newton's steps from the chords' crossing of a settled pair converge at once (where the
         // second-order model misleads too: its quartics lose their roots on tiny domains); the
         // local solve is the fallback.
-        const double gap = newtonPair(A, B, startA, startB, domA, domB, x);
+        // First inside the pieces (a little beyond them), where their one crossing lies: Newton's
+        // steps from a large settled pair may otherwise run to another crossing.
+        auto around = [](Span const& p, QEL_Interval const& dom) {
+            const double m = 0.1 * (p.t1 - p.t0);
+            return QEL_Interval(std::fmax(dom.getMin(), p.t0 - m), std::fmin(dom.getMax(), p.t1 + m));
+        };
+        double gap = newtonPair(A, B, startA, startB, around(a, domA), around(b, domB), x);
+        if (gap > exact)
+            gap = newtonPair(A, B, startA, startB, domA, domB, x);
         if (gap <= exact) {
             found.push_back(x);
-            return;
+            return true;
         }
+        // Pieces settled by their tangent cones alone may be too large for Newton's steps.
+        QEL_3dVector ea, eb;
+        if (qel_detail::bezier::flatness(a, ea) > 0.02 || qel_detail::bezier::flatness(b, eb) > 0.02)
+            return false;
         // Pieces whose hulls meet without a crossing end far apart: only a near miss is worth
         // the local solve.
         const double near = 0.01 * (qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal());
         if (gap <= near && solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) &&
             A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact)
             found.push_back(x);
+        return true;
     };
     auto halve = [](Span const& s, Span& low, Span& high) { s.halve(low, high); };
     auto first = [](Span const& a, Span const& b) {

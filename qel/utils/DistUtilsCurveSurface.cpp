@@ -255,6 +255,7 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
             curve->getPointAt(h.t, QEL_LIMIT_FROM_BELOW)
                     .Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
             hits.push_back(h);
+        return true;
     };
     auto splitA = [](Span const& a, Span& low, Span& high) { a.halve(low, high); };
     auto splitB = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };

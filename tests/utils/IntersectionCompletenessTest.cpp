@@ -419,6 +419,43 @@ TEST(IntersectionCompleteness, PlanarPairRandomFamily)
     EXPECT_LE(worst, kExact * 10);
 }
 
+TEST(IntersectionCompleteness, PlanarPairOnUnclampedKnots)
+{
+    // Spans whose tangent cones are disjoint while they are still too large for Newton's steps
+    // from their chords' crossing: the third crossing needs them halved on.
+    QEL_ListOfDouble ka, kb;
+    for (double k : {-2.84375, -1.578125, -0.3125, 0.953125, 2.21875, 3.484375, 4.75, 6.015625})
+        ka.Append(k);
+    for (double k : {-9.203125, -9.203125, -9.203125, -6.421875, -3.640625, -0.859375, 1.921875, 1.921875, 1.921875})
+        kb.Append(k);
+    ListOfQEL_2dPoint pa, pb;
+    for (QEL_2dPoint p : {QEL_2dPoint(0.53125, -1.5625), QEL_2dPoint(3.46875, -2.59375), QEL_2dPoint(-3.59375, 1.75),
+                          QEL_2dPoint(-2.78125, 3.96875), QEL_2dPoint(1.40625, 1.15625), QEL_2dPoint(3.09375, 2.5)})
+        pa.Append(p);
+    for (QEL_2dPoint p : {QEL_2dPoint(-1.4375, 2.25), QEL_2dPoint(3.5625, -2.9375), QEL_2dPoint(-0.6875, 3.8125),
+                          QEL_2dPoint(2.4375, -1.3125), QEL_2dPoint(-1.78125, -2.25), QEL_2dPoint(3.0625, 3.84375),
+                          QEL_2dPoint(-3.8125, -3.0625)})
+        pb.Append(p);
+    QEL_NurbsCurve2d_ptr a, b;
+    a.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, 6, QEL_Interval(0, 1), false), &pa, nullptr));
+    a->setKnotValues(ka);
+    b.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, 7, QEL_Interval(0, 1), true), &pb, nullptr));
+    b->setKnotValues(kb);
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble ta, tb;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(QEL_Curve2d_ptr(a), QEL_Curve2d_ptr(b), points, &ta, &tb));
+    // Where a brute-force search (fine polylines, then Newton) finds them.
+    const double expected[3][2] = {{0.01269194486569644, -3.1017784007505482},
+                                   {0.25321449513316269, -0.83386767288879482},
+                                   {0.46264715178840776, 1.3497060750310936}};
+    ASSERT_EQ(points.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(ta[k], expected[k][0], 1e-9);
+        EXPECT_NEAR(tb[k], expected[k][1], 1e-9);
+        EXPECT_LE(a->getPointAt(ta[k]).Dist(b->getPointAt(tb[k])), kExact * 10);
+    }
+}
+
 TEST(IntersectionCompleteness, CircleSurfaceRandomFamily)
 {
     const QEL_Surface3d_ptr s = wavy();

@@ -101,7 +101,8 @@ bool subdivide(Piece const& root, int maxDepth, Budget& budget, Excluded const& 
 }
 
 // Subdivision of a pair: excluded(a, b) rules the pair out, settled(a, b, depth) makes it ready,
-// emit(a, b) takes it, and splitFirst(a, b) tells which piece to halve. False when the budget ran
+// emit(a, b) takes it (or declines it with false, to have it halved on; a pair at the depth limit
+// is taken whatever it says), and splitFirst(a, b) tells which piece to halve. False when the budget ran
 // out.
 template <class A, class B, class Excluded, class Settled, class Emit, class SplitA, class SplitB, class First>
 bool subdividePair(A const& a, B const& b, int maxDepth, Budget& budget, Excluded const& excluded,
@@ -124,10 +125,13 @@ bool subdividePair(A const& a, B const& b, int maxDepth, Budget& budget, Exclude
             return false;
         Entry top = std::move(stack.back());
         stack.pop_back();
-        if (top.depth >= maxDepth || settled(top.a, top.b, top.depth)) {
+        // emit() may decline a settled pair (its solve failed on pieces still large): halved on.
+        if (top.depth >= maxDepth) {
             emit(top.a, top.b);
             continue;
         }
+        if (settled(top.a, top.b, top.depth) && emit(top.a, top.b))
+            continue;
         if (splitFirst(top.a, top.b)) {
             A low, high;
             splitA(top.a, low, high);
