@@ -199,7 +199,7 @@ double moved(Iterate const& from, Iterate const& to, Measure const& m)
 // parameter clamped into its range.
 template <class CA, class CB>
 void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Interval const& rangeB, Measure const& m,
-                 int steps, Iterate& a, Iterate& b)
+                 int steps, bool confined, Iterate& a, Iterate& b)
 {
     for (int step = 0; step < steps; ++step) {
         const double c = cross(a.d1, b.d1), gap = gapSqr(a, b, m);
@@ -214,7 +214,8 @@ void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Inter
         if (!isFinite(nextA) || !isFinite(nextB))
             return;
         const Iterate na = evaluate(A, nextA, rangeA, m, false), nb = evaluate(B, nextB, rangeB, m, false);
-        if (!(gapSqr(na, nb, m) < gap))
+        // A refinement, not a jump, where asked: the points move by a hundred gaps at most.
+        if (!(gapSqr(na, nb, m) < gap) || (confined && moved(a, na, m) > 100.0 * std::sqrt(gap)))
             return;
         a = na;
         b = nb;
@@ -273,7 +274,7 @@ bool solvePair(CA const& A, CB const& B, QEL_Surface3d_ptr const& surface, doubl
     }
     const bool found = !degenerate && converged && std::sqrt(gapSqr(a, b, m)) <= tolA + tolB;
     if (found)
-        newtonSteps(A, B, rangeA, rangeB, m, 8, a, b);
+        newtonSteps(A, B, rangeA, rangeB, m, 8, true, a, b);
     point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
     if (tA)
         *tA = a.t;
@@ -321,7 +322,7 @@ double newtonPair(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, double sta
 {
     const Measure m{QEL_Surface3d_ptr()};
     Iterate a = evaluate(A, startA, domA, m, false), b = evaluate(B, startB, domB, m, false);
-    newtonSteps(A, B, domA, domB, m, kMaxSteps, a, b);
+    newtonSteps(A, B, domA, domB, m, kMaxSteps, false, a, b);
     x.a = a.t;
     x.b = b.t;
     x.point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
@@ -376,7 +377,8 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         return qel_detail::bezier::flatness(a, ea) <= 0.02 && qel_detail::bezier::flatness(b, eb) <= 0.02 &&
                std::fabs(ea.x * eb.y - ea.y * eb.x) >= 0.3;
     };
-    const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
+    const double size1 = std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
+    const double exact = 1e-10 * size1;
     auto emit = [&](Span const& a, Span const& b) {
         // The starts where the chords cross, else the middles.
         const QEL_3dVector da = a.point(a.degree) - a.point(0), db = b.point(b.degree) - b.point(0);
@@ -415,9 +417,9 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
             found.push_back(x);
             return true;
         }
-        // Pieces settled by their tangent cones alone may be too large for Newton's steps.
-        QEL_3dVector ea, eb;
-        if (qel_detail::bezier::flatness(a, ea) > 0.02 || qel_detail::bezier::flatness(b, eb) > 0.02)
+        // Newton's steps failed: on pieces still large (settled by their tangent cones, or flat
+        // but long) the search goes on in halves, until the hulls part or the pieces are small.
+        if (qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal() > 1e-4 * size1)
             return false;
         // Pieces whose hulls meet without a crossing end far apart: only a near miss is worth
         // the local solve.

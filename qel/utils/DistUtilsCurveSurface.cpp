@@ -105,8 +105,9 @@ void polish(QEL_Curve3d const& curve, QEL_Surface3d const& surface, QEL_Interval
         if (!newtonStep(jet, tr, ur, vr, next.t, next.uv.x, next.uv.y) || !isFinite(next.t) ||
             !isFinite(next.uv.x) || !isFinite(next.uv.y) || !next.eval(curve, surface, tr, ur, vr))
             return;
+        // A refinement, not a jump: the points move by a hundred gaps at most.
         const double g = next.P.Dist(next.Q);
-        if (!(g < gap))
+        if (!(g < gap) || next.P.Dist(jet.P) > 100.0 * gap)
             return;
         gap = g;
         jet = next;

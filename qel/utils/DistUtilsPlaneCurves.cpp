@@ -239,8 +239,9 @@ void polish(Target const& target, CurvePtr const& curve, QEL_Interval const& ran
         typename Access::Vector Dn;
         if (!isFinite(next) || next == t || !Access::eval(curve, next, Q, Dn, DistUtilsAccess::limitSide(next, range)))
             return;
+        // A refinement, not a jump: the point moves by a hundred gaps at most.
         const double g = target.gap(Q);
-        if (!(g < gap))
+        if (!(g < gap) || Q.Dist(P) > 100.0 * gap)
             return;
         gap = g;
         t = next;

@@ -77,6 +77,13 @@ bool finish(QEL_3dPoint const& S, QEL_3dPoint const& foot, Jet const& jet, bool 
 
 QEL_3dVector across(QEL_3dVector const& x, QEL_3dVector const& d) { return x - (x * d) * d; }
 
+// Polishing stays on the surface proper: on an extension (or an extended copy) the points are
+// only as good as the extension.
+bool insideDomain(QEL_Surface3d const& surface, Jet const& jet)
+{
+    return surface.getDomain(QEL_PARAM_U).contains(jet.u, false) && surface.getDomain(QEL_PARAM_V).contains(jet.v, false);
+}
+
 bool accepted(QEL_3dPoint const& S, QEL_3dPoint const& foot, bool ok, double eps3)
 {
     return ok && std::isfinite(eps3) && isFinitePoint(S) && S.Dist(foot) <= 2.0 * eps3;
@@ -85,7 +92,7 @@ bool accepted(QEL_3dPoint const& S, QEL_3dPoint const& foot, bool ok, double eps
 // Full steps after convergence while they shrink the gap, each clamped into the ranges.
 template <class Step, class Gap>
 void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv, Jet& jet, Step const& step,
-            Gap const& gap, int steps = 8)
+            Gap const& gap, int steps = 8, bool confined = true)
 {
     double g = gap(jet.S);
     for (int k = 0; k < steps && !qel_detail::complete::atRounding(g, qel_detail::complete::sizeOf(jet.S, 3)); ++k) {
@@ -99,8 +106,9 @@ void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval c
         rv.ropeValue(next.v);
         if (!isFinite(next.u) || !isFinite(next.v) || !next.eval1(surface, ru, rv))
             return;
+        // A refinement, not a jump: the point moves by a hundred gaps at most.
         const double h = gap(next.S);
-        if (!(h < g))
+        if (!(h < g) || (confined && next.S.Dist(jet.S) > 100.0 * g))
             return;
         g = h;
         jet = next;
@@ -171,7 +179,7 @@ double coordinateStep(QEL_Surface3d const& surface, QEL_Line3d const& line, Jet 
 // Full steps while they shrink the gap: for the line the Gauss-Newton step of the gap across it
 // (Newton's for a zero gap), for the circle its own step.
 void newtonSteps(QEL_Line3d const& line, QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv,
-                 Jet& jet, int steps)
+                 Jet& jet, int steps, bool confined)
 {
     const QEL_3dVector& d = line.getDirection();
     const QEL_3dPoint& O = line.getOrigin();
@@ -185,18 +193,18 @@ void newtonSteps(QEL_Line3d const& line, QEL_Surface3d const& surface, QEL_Inter
                dv = (E * (r * b) - F * (r * a)) / det;
                return true;
            },
-           [&](QEL_3dPoint const& S) { return across(O - S, d).Length(); }, steps);
+           [&](QEL_3dPoint const& S) { return across(O - S, d).Length(); }, steps, confined);
 }
 
 void newtonSteps(QEL_Circle3d const& circle, QEL_Surface3d const& surface, QEL_Interval const& ru,
-                 QEL_Interval const& rv, Jet& jet, int steps)
+                 QEL_Interval const& rv, Jet& jet, int steps, bool confined)
 {
     polish(surface, ru, rv, jet, [&](Jet const& x, double& du, double& dv) { return circleStep(circle, x, du, dv); },
            [&](QEL_3dPoint const& S) {
                QEL_3dPoint f;
                return circle.getClosestPoint(S, f) ? S.Dist(f) : 0.0;
            },
-           steps);
+           steps, confined);
 }
 
 } // namespace
@@ -268,8 +276,8 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
     QEL_3dPoint foot;
     if (!line.getClosestPoint(jet.S, foot))
         foot = jet.S;
-    if (accepted(jet.S, foot, converged, eps3)) {
-        newtonSteps(line, surface, ru, rv, jet, 8);
+    if (accepted(jet.S, foot, converged, eps3) && insideDomain(surface, jet)) {
+        newtonSteps(line, surface, ru, rv, jet, 8, true);
         if (!line.getClosestPoint(jet.S, foot))
             foot = jet.S;
     }
@@ -316,8 +324,8 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     QEL_3dPoint foot;
     if (!circle.getClosestPoint(jet.S, foot))
         foot = jet.S;
-    if (accepted(jet.S, foot, converged && solvable, eps3)) {
-        newtonSteps(circle, surface, ru, rv, jet, 8);
+    if (accepted(jet.S, foot, converged && solvable, eps3) && insideDomain(surface, jet)) {
+        newtonSteps(circle, surface, ru, rv, jet, 8, true);
         if (!circle.getClosestPoint(jet.S, foot))
             foot = jet.S;
     }
@@ -489,7 +497,7 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
         jet.v = start.y;
         ProbeHit h;
         if (jet.eval2(*surface, ud, vd)) {
-            newtonSteps(probe, *surface, ud, vd, jet, 30);
+            newtonSteps(probe, *surface, ud, vd, jet, 30, false);
             QEL_3dPoint foot;
             const bool onProbe = probe.getClosestPoint(jet.S, foot);
             if (onProbe && jet.S.Dist(foot) <= exact) {
