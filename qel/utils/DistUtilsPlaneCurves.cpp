@@ -432,6 +432,16 @@ void completeCrossings(Target const& target, CurvePtr const& curve,
     std::vector<qel_detail::complete::Slot> slots;
     if (!nurbsSlots(target, curve, slots))
         sampleSlots<Access>(target, curve, slots);
+    // An end within the closeness tolerance of the target is a candidate, as a polyline vertex
+    // there is: a curve that ends on the target within its tolerance meets it.
+    const QEL_Interval dom = curve->getDomain();
+    for (double end : {dom.getMin(), dom.getMax()}) {
+        typename Access::Point P;
+        typename Access::Vector D;
+        if (Access::eval(curve, end, P, D, QEL_LIMIT_FROM_BELOW) &&
+            std::fabs(target.signedDistance(P)) <= DistUtilsAccess::tolerance(P))
+            slots.push_back(qel_detail::complete::Slot{dom.getMin(), dom.getMax(), end});
+    }
     for (auto const& slot : slots) {
         QEL_Interval range(slot.lo, slot.hi);
         typename Access::Point p;
