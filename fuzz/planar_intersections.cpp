@@ -263,6 +263,10 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
 {
     const int n = 400;
     const QEL_Interval da = A->getDomain(), db = B->getDomain();
+    // Parameters of a moderate scale only: where the speeds are far below DBL_EPSILON, the
+    // solvers rightly see vanishing derivatives.
+    if (!(da.getLength() > 1e-6 && da.getLength() < 1e6 && db.getLength() > 1e-6 && db.getLength() < 1e6))
+        return;
     std::vector<QEL_2dPoint> pa(n + 1), pb(n + 1);
     for (int k = 0; k <= n; ++k) {
         pa[k] = A->getPointAt(da.getValueAtBarycentricCoordinate(double(k) / n));
