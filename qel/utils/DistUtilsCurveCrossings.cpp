@@ -419,7 +419,9 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         }
         // Newton's steps failed: on pieces still large (settled by their tangent cones, or flat
         // but long) the search goes on in halves, until the hulls part or the pieces are small.
-        if (qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal() > 1e-4 * size1)
+        QEL_3dVector ea, eb;
+        if (qel_detail::bezier::flatness(a, ea) > 0.02 || qel_detail::bezier::flatness(b, eb) > 0.02 ||
+            qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal() > 1e-2 * size1)
             return false;
         // Pieces whose hulls meet without a crossing end far apart: only a near miss is worth
         // the local solve.
