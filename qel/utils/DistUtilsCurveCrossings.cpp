@@ -322,7 +322,7 @@ double newtonPair(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, double sta
 {
     const Measure m{QEL_Surface3d_ptr()};
     Iterate a = evaluate(A, startA, domA, m, false), b = evaluate(B, startB, domB, m, false);
-    newtonSteps(A, B, domA, domB, m, kMaxSteps, false, a, b);
+    newtonSteps(A, B, domA, domB, m, 12, false, a, b);
     x.a = a.t;
     x.b = b.t;
     x.point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));

@@ -65,7 +65,7 @@ void keepFirst(std::vector<T>& entries, Less const& less, Same const& same)
 // crossings) would otherwise halve without end. A search that runs out reports it, and its caller
 // falls back to the samples.
 struct Budget {
-    long left = 100000;
+    long left = 30000;
     bool spend() { return --left >= 0; }
 };
 
