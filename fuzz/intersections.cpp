@@ -1,7 +1,8 @@
 // Lines and circles against triangles, quads, nets, boxes and NURBS surfaces from the fuzzer's
 // bytes. A false global form leaves every output as it was; a true one lies on the surface at its
 // parameters and on the probe, inside the domain; all-points forms give parallel lists without
-// two points at the same parameters; triangle weights and quad parameters of a hit lie in [0, 1].
+// two points at the same parameters, and the line's holds every crossing that a brute-force
+// search finds; triangle weights and quad parameters of a hit lie in [0, 1].
 #include "FuzzInput.h"
 #include "support/ArrayMeshAdapter.cpp"
 #include "utils/FaceStandIns.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,83 @@ void checkHit(Probe const& probe, QEL_Surface3d_ptr const& s, QEL_3dPoint const&
     FUZZ_CHECK(probe.getDistanceTo(p) <= tol);
 }
 
+// Completeness on small inputs: a brute-force search (the line against the two triangles of
+// every cell of a fine net, then Newton's steps on the gap across the line) gives crossings that
+// the global all-points answer must contain, where they are transversal, apart and inside.
+void checkCompleteness(QEL_Line3d const& line, QEL_Surface3d_ptr const& s, ListOfQEL_3dPoint const& points,
+                       double scale)
+{
+    if (!g_positiveWeights || !line.isValid() || !(scale < 100))
+        return;
+    const int n = 48;
+    const QEL_3dVector d = line.getDirection();
+    const QEL_3dPoint O = line.getOrigin();
+    const QEL_3dVector e1 = CrossProduct(d, std::fabs(d.x) < 0.6 ? QEL_3dVector(1, 0, 0) : QEL_3dVector(0, 1, 0)).normalized();
+    const QEL_3dVector e2 = CrossProduct(d, e1);
+    auto plane = [&](QEL_3dPoint const& p) { return QEL_2dPoint((p - O) * e1, (p - O) * e2); };
+    std::vector<QEL_2dPoint> grid((n + 1) * (n + 1));
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            grid[i * (n + 1) + j] = plane(s->getPointAt(double(i) / n, double(j) / n));
+    std::vector<QEL_2dPoint> reference;
+    std::vector<QEL_3dPoint> found;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            // The triangles (00, 10, 11) and (00, 11, 01) in the plane across the line.
+            const QEL_2dPoint c00 = grid[i * (n + 1) + j], c10 = grid[(i + 1) * (n + 1) + j],
+                              c11 = grid[(i + 1) * (n + 1) + j + 1], c01 = grid[i * (n + 1) + j + 1];
+            const QEL_2dPoint tri[2][3] = {{c00, c10, c11}, {c00, c11, c01}};
+            const QEL_2dPoint uvs[2][3] = {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 1}, {0, 1}}};
+            for (int t = 0; t < 2; ++t) {
+                const QEL_2dVector a = tri[t][1] - tri[t][0], b = tri[t][2] - tri[t][0], q = QEL_2dPoint(0, 0) - tri[t][0];
+                const double det = a[0] * b[1] - a[1] * b[0];
+                if (det == 0.0)
+                    continue;
+                const double l1 = (q[0] * b[1] - q[1] * b[0]) / det, l2 = (a[0] * q[1] - a[1] * q[0]) / det;
+                if (l1 < -0.05 || l2 < -0.05 || l1 + l2 > 1.05)
+                    continue;
+                double u = (i + l1 * uvs[t][1].x + l2 * uvs[t][2].x) / n, v = (j + l1 * uvs[t][1].y + l2 * uvs[t][2].y) / n;
+                bool good = false;
+                QEL_3dPoint S;
+                for (int k = 0; k < 40; ++k) {
+                    QEL_3dVector Su, Sv;
+                    s->evalDeriv1At(u, v, S, Su, Sv, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+                    const QEL_2dPoint r = plane(S);
+                    const double a11 = Su * e1, a12 = Sv * e1, a21 = Su * e2, a22 = Sv * e2, dd = a11 * a22 - a12 * a21;
+                    if (!(std::fabs(dd) > 1e-300))
+                        break;
+                    u -= (a22 * r[0] - a12 * r[1]) / dd;
+                    v -= (a11 * r[1] - a21 * r[0]) / dd;
+                    if (!(u > 1e-3 && u < 1 - 1e-3 && v > 1e-3 && v < 1 - 1e-3))
+                        break;
+                    const QEL_3dVector N = CrossProduct(Su, Sv);
+                    good = r.Dist(QEL_2dPoint(0, 0)) <= 1e-12 * (1 + scale) && std::fabs(N * d) >= 0.3 * N.Length();
+                }
+                if (!good)
+                    continue;
+                bool known = false;
+                for (QEL_2dPoint const& k : reference)
+                    known = known || k.Dist(QEL_2dPoint(u, v)) <= 1e-7;
+                if (!known) {
+                    reference.emplace_back(u, v);
+                    found.push_back(S);
+                }
+            }
+        }
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t j = i + 1; j < found.size(); ++j)
+            if (found[i].Dist(found[j]) < 1e-3 * (1 + scale))
+                return;
+    for (QEL_3dPoint const& x : found) {
+        bool hit = false;
+        for (std::size_t k = 0; k < points.size(); ++k)
+            hit = hit || points[k].Dist(x) <= 1e-8 * (1 + scale);
+        FUZZ_CHECK(hit);
+    }
+}
+
+void checkCompleteness(QEL_Circle3d const&, QEL_Surface3d_ptr const&, ListOfQEL_3dPoint const&, double) {}
+
 bool passesByCentre(QEL_Line3d const&, QEL_BoundingBox3d const&) { return false; }
 bool passesByCentre(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box)
 {
@@ -156,6 +235,8 @@ void surfaceForms(Probe const& probe, QEL_Surface3d_ptr const& s, FuzzInput& in,
     } else {
         FUZZ_CHECK(points.size() == 0);
     }
+    if (!refused)
+        checkCompleteness(probe, s, points, scale);
 
     // The local form from an arbitrary start: the ranges are kept when they hold the start.
     const QEL_2dPoint start(value(in), value(in));

@@ -4,7 +4,8 @@
 // that found points lie on both inputs (curves: within their refinement's tolerances); the plane
 // crossings agree among their forms; a true local crossing of two curves lies within their length
 // tolerances of both, the all-points lists stay parallel, and the extension forms leave the curves'
-// outside evaluation as they found it.
+// outside evaluation as they found it; the global all-points form finds every crossing that a
+// brute-force search finds.
 #include "FuzzInput.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -254,6 +256,77 @@ double parameterIn(FuzzInput& in, QEL_Curve2d_ptr const& c)
     return d.getValueAtBarycentricCoordinate(in.byte() / 200.0 - 0.1);
 }
 
+// Completeness on small inputs: a brute-force search (segment crossings of fine polylines, then
+// Newton's steps) gives crossings that every global all-points answer must contain, where they are
+// transversal, apart, away from the ends and the curves' coordinates moderate.
+void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListOfQEL_2dPoint const& points)
+{
+    const int n = 400;
+    const QEL_Interval da = A->getDomain(), db = B->getDomain();
+    // Parameters of a moderate scale only: where the speeds are far below DBL_EPSILON, the
+    // solvers rightly see vanishing derivatives.
+    if (!(da.getLength() > 1e-6 && da.getLength() < 1e6 && db.getLength() > 1e-6 && db.getLength() < 1e6))
+        return;
+    std::vector<QEL_2dPoint> pa(n + 1), pb(n + 1);
+    for (int k = 0; k <= n; ++k) {
+        pa[k] = A->getPointAt(da.getValueAtBarycentricCoordinate(double(k) / n));
+        pb[k] = B->getPointAt(db.getValueAtBarycentricCoordinate(double(k) / n));
+        if (!(std::fabs(pa[k][0]) + std::fabs(pa[k][1]) + std::fabs(pb[k][0]) + std::fabs(pb[k][1]) < 100))
+            return;
+    }
+    auto crossz = [](QEL_2dVector const& a, QEL_2dVector const& b) { return a[0] * b[1] - a[1] * b[0]; };
+    std::vector<QEL_2dPoint> reference, params;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const QEL_2dVector e = pa[i + 1] - pa[i], f = pb[j + 1] - pb[j], w = pb[j] - pa[i];
+            const double c = crossz(e, f);
+            if (c == 0.0)
+                continue;
+            const double s = crossz(w, f) / c, r = crossz(w, e) / c;
+            if (s < -0.01 || s > 1.01 || r < -0.01 || r > 1.01)
+                continue;
+            double ta = da.getValueAtBarycentricCoordinate((i + s) / n), tb = db.getValueAtBarycentricCoordinate((j + r) / n);
+            QEL_2dPoint x, y;
+            QEL_2dVector dx, dy;
+            bool good = false;
+            for (int k = 0; k < 40; ++k) {
+                A->evalDeriv1At(ta, x, dx, QEL_LIMIT_FROM_BELOW);
+                B->evalDeriv1At(tb, y, dy, QEL_LIMIT_FROM_BELOW);
+                const double cc = crossz(dx, dy);
+                if (!(std::fabs(cc) > 1e-300))
+                    break;
+                const QEL_2dVector g = y - x;
+                ta += crossz(g, dy) / cc;
+                tb += crossz(g, dx) / cc;
+                if (!da.contains(ta, false) || !db.contains(tb, false))
+                    break;
+                good = x.Dist(y) <= 1e-12 && std::fabs(cc) >= 0.3 * dx.Length() * dy.Length();
+            }
+            // Apart from the ends, where the answer may lie on either side of a domain end.
+            const double ea = 1e-3 * da.getLength(), eb = 1e-3 * db.getLength();
+            if (!good || ta < da.getMin() + ea || ta > da.getMax() - ea || tb < db.getMin() + eb || tb > db.getMax() - eb)
+                continue;
+            bool known = false;
+            for (QEL_2dPoint const& q : params)
+                known = known || (std::fabs(q[0] - ta) <= 1e-7 * da.getLength() && std::fabs(q[1] - tb) <= 1e-7 * db.getLength());
+            if (!known) {
+                params.emplace_back(ta, tb);
+                reference.push_back(x);
+            }
+        }
+    // Crossings close together are left out: which of them a coarse reference sees is chance.
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        for (std::size_t j = i + 1; j < reference.size(); ++j)
+            if (reference[i].Dist(reference[j]) < 1e-3)
+                return;
+    for (QEL_2dPoint const& x : reference) {
+        bool found = false;
+        for (std::size_t k = 0; k < points.size(); ++k)
+            found = found || points[k].Dist(x) <= 1e-9;
+        FUZZ_CHECK(found);
+    }
+}
+
 void checkCurvePairs(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, FuzzInput& in)
 {
     using DU = QEL_DistUtils;
@@ -278,6 +351,7 @@ void checkCurvePairs(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, FuzzInp
         return;
     }
     FUZZ_CHECK(any == (points.size() > 0) && points.size() == tA.size() && points.size() == tB.size());
+    checkCompleteness(A, B, points);
     for (std::size_t k = 0; k < points.size(); ++k)
         FUZZ_CHECK(A->getDomain().contains(tA[k], false) && B->getDomain().contains(tB[k], false));
 

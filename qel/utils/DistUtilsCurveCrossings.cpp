@@ -6,10 +6,14 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
+#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/FootSearch.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -79,12 +83,16 @@ struct Iterate {
     QEL_3dPoint s;
 };
 
+// Newton's steps need no second derivative (d2 then stays zero).
 template <class CurvePtr>
-Iterate evaluate(CurvePtr const& c, double t, QEL_Interval const& range, Measure const& m)
+Iterate evaluate(CurvePtr const& c, double t, QEL_Interval const& range, Measure const& m, bool second = true)
 {
     Iterate x;
     x.t = t;
-    c->evalDeriv2At(t, x.p, x.d1, x.d2, DistUtilsAccess::limitSide(t, range));
+    if (second)
+        c->evalDeriv2At(t, x.p, x.d1, x.d2, DistUtilsAccess::limitSide(t, range));
+    else
+        c->evalDeriv1At(t, x.p, x.d1, DistUtilsAccess::limitSide(t, range));
     x.s = m.space(x.p);
     return x;
 }
@@ -187,6 +195,33 @@ double moved(Iterate const& from, Iterate const& to, Measure const& m)
     return m.inSpace() ? from.s.Dist(to.s) : from.p.Dist(to.p);
 }
 
+// Full steps to the crossing of the tangent lines (Newton's) while they shrink the gap, each
+// parameter clamped into its range.
+template <class CA, class CB>
+void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Interval const& rangeB, Measure const& m,
+                 int steps, bool confined, Iterate& a, Iterate& b)
+{
+    for (int step = 0; step < steps; ++step) {
+        const double c = cross(a.d1, b.d1), gap = gapSqr(a, b, m);
+        if (!(std::fabs(c) > DBL_EPSILON) ||
+            qel_detail::complete::atRounding(std::sqrt(gap), m.inSpace() ? qel_detail::complete::sizeOf(a.s, 3)
+                                                                          : qel_detail::complete::sizeOf(a.p, 2)))
+            return;
+        const QEL_2dVector w = b.p - a.p;
+        double nextA = a.t + cross(w, b.d1) / c, nextB = b.t + cross(w, a.d1) / c;
+        rangeA.ropeValue(nextA);
+        rangeB.ropeValue(nextB);
+        if (!isFinite(nextA) || !isFinite(nextB))
+            return;
+        const Iterate na = evaluate(A, nextA, rangeA, m, false), nb = evaluate(B, nextB, rangeB, m, false);
+        // A refinement, not a jump, where asked: the points move by a hundred gaps at most.
+        if (!(gapSqr(na, nb, m) < gap) || (confined && moved(a, na, m) > 100.0 * std::sqrt(gap)))
+            return;
+        a = na;
+        b = nb;
+    }
+}
+
 // The local solver that every form ends in.
 template <class CA, class CB>
 bool solvePair(CA const& A, CB const& B, QEL_Surface3d_ptr const& surface, double startA, double startB,
@@ -237,12 +272,178 @@ bool solvePair(CA const& A, CB const& B, QEL_Surface3d_ptr const& surface, doubl
         a = a0;
         b = b0;
     }
+    const bool found = !degenerate && converged && std::sqrt(gapSqr(a, b, m)) <= tolA + tolB;
+    if (found)
+        newtonSteps(A, B, rangeA, rangeB, m, 8, true, a, b);
     point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
     if (tA)
         *tA = a.t;
     if (tB)
         *tB = b.t;
-    return !degenerate && converged && std::sqrt(gapSqr(a, b, m)) <= tolA + tolB;
+    return found;
+}
+
+struct Crossing {
+    double a, b;
+    QEL_2dPoint point;
+};
+
+// One crossing is one entry: in the order of the first curve's parameter, then the second's, of
+// the crossings whose parameters agree within both snap tolerances the first stays.
+void removeDuplicates(std::vector<Crossing>& found, double snapA, double snapB)
+{
+    qel_detail::complete::keepFirst(
+        found, [](Crossing const& x, Crossing const& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); },
+        [&](Crossing const& x, Crossing const& k) {
+            return std::fabs(x.a - k.a) <= snapA && std::fabs(x.b - k.b) <= snapB;
+        });
+}
+
+void deliver(std::vector<Crossing> const& found, ListOfQEL_2dPoint& points, QEL_ListOfDouble* tA, QEL_ListOfDouble* tB)
+{
+    points.RemoveAll(true);
+    if (tA)
+        tA->RemoveAll(true);
+    if (tB)
+        tB->RemoveAll(true);
+    for (Crossing const& x : found) {
+        points.Append(x.point);
+        if (tA)
+            tA->Append(x.a);
+        if (tB)
+            tB->Append(x.b);
+    }
+}
+
+// Newton's steps from the starts, while they shrink the gap.
+// The gap where they end.
+double newtonPair(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, double startA, double startB,
+                  QEL_Interval const& domA, QEL_Interval const& domB, Crossing& x)
+{
+    const Measure m{QEL_Surface3d_ptr()};
+    Iterate a = evaluate(A, startA, domA, m, false), b = evaluate(B, startB, domB, m, false);
+    newtonSteps(A, B, domA, domB, m, 12, false, a, b);
+    x.a = a.t;
+    x.b = b.t;
+    x.point = QEL_2dPoint(0.5 * (a.p[0] + b.p[0]), 0.5 * (a.p[1] + b.p[1]));
+    return std::sqrt(gapSqr(a, b, m));
+}
+
+template <class CA, class CB>
+bool completeCrossings(CA const&, CB const&, std::vector<Crossing>&)
+{
+    return false;
+}
+
+// Every crossing of two planar NURBS curves: pairs of Bezier spans whose boxes meet are halved
+// until both are flat and cross at an angle, then solved from where their chords cross.
+bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::vector<Crossing>& found)
+{
+    using qel_detail::bezier::Span;
+    std::vector<Span> spansA, spansB;
+    // Spans whose B-spline hulls miss the other curve's box are never converted.
+    if (!qel_detail::bezier::spansOf(B, spansB))
+        return false;
+    qel_detail::bezier::Box boxB;
+    for (Span const& s : spansB) {
+        boxB.add(QEL_3dPoint(s.box.lo[0], s.box.lo[1], s.box.lo[2]));
+        boxB.add(QEL_3dPoint(s.box.hi[0], s.box.hi[1], s.box.hi[2]));
+    }
+    auto nearB = [&](Span const& w) { return w.box.meets(boxB, 1e-9 * (w.box.diagonal() + boxB.diagonal())); };
+    if (!qel_detail::bezier::spansOf(A, spansA, nearB))
+        return false;
+    const QEL_Interval domA = A->getDomain(), domB = B->getDomain();
+    const QEL_Surface3d_ptr none;
+    auto excluded = [](Span const& a, Span const& b) {
+        const qel_detail::bezier::Box ba = qel_detail::bezier::boxOf(a), bb = qel_detail::bezier::boxOf(b);
+        return !ba.meets(bb, 1e-9 * (ba.diagonal() + bb.diagonal()));
+    };
+    // Settled where the tangents of the two pieces lie in disjoint cones (polynomial pieces: then
+    // they cross once at most), or where both are flat and cross at an angle.
+    auto settled = [](Span const& a, Span const& b, int) {
+        if (qel_detail::bezier::equalWeights(a) && qel_detail::bezier::equalWeights(b)) {
+            // Disjoint when the angle between the chords exceeds the sum of the half angles:
+            // compared through cosines, the sum below a right angle.
+            const double ca = qel_detail::bezier::tangentCone(a), cb = qel_detail::bezier::tangentCone(b);
+            if (ca > 0.0 && cb > 0.0) {
+                const double cosSum = ca * cb - std::sqrt((1.0 - ca * ca) * (1.0 - cb * cb));
+                const QEL_3dVector ea = a.point(a.degree) - a.point(0), eb = b.point(b.degree) - b.point(0);
+                const double cosBetween = std::fabs(ea * eb) / (ea.Length() * eb.Length());
+                if (cosSum > 0.0 && cosBetween < cosSum * (1.0 - 1e-9))
+                    return true;
+            }
+        }
+        QEL_3dVector ea, eb;
+        return qel_detail::bezier::flatness(a, ea) <= 0.02 && qel_detail::bezier::flatness(b, eb) <= 0.02 &&
+               std::fabs(ea.x * eb.y - ea.y * eb.x) >= 0.3;
+    };
+    const double size1 = std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
+    const double exact = 1e-10 * size1;
+    auto emit = [&](Span const& a, Span const& b) {
+        // The starts where the chords cross, else the middles.
+        const QEL_3dVector da = a.point(a.degree) - a.point(0), db = b.point(b.degree) - b.point(0);
+        const QEL_3dVector w = b.point(0) - a.point(0);
+        const double c = da.x * db.y - da.y * db.x;
+        double s = 0.5, r = 0.5;
+        if (std::fabs(c) > 0.0) {
+            s = (w.x * db.y - w.y * db.x) / c;
+            r = (w.x * da.y - w.y * da.x) / c;
+            s = s >= 0.0 && s <= 1.0 ? s : 0.5;
+            r = r >= 0.0 && r <= 1.0 ? r : 0.5;
+        }
+        // Over the whole domains, so that no range end stops the solve short of the crossing; a
+        // solve that ends loose is no crossing of this pair.
+        // A crossing found already inside both pieces (one near their common end) is not sought
+        // again.
+        for (Crossing const& y : found)
+            if (y.a >= a.t0 && y.a <= a.t1 && y.b >= b.t0 && y.b <= b.t1)
+                return true;
+        QEL_Interval rangeA = domA, rangeB = domB;
+        const double startA = a.t0 + s * (a.t1 - a.t0), startB = b.t0 + r * (b.t1 - b.t0);
+        Crossing x;
+        // Newton's steps from the chords' crossing of a settled pair converge at once (where the
+        // second-order model misleads too: its quartics lose their roots on tiny domains); the
+        // local solve is the fallback.
+        // First inside the pieces (a little beyond them), where their one crossing lies: Newton's
+        // steps from a large settled pair may otherwise run to another crossing.
+        auto around = [](Span const& p, QEL_Interval const& dom) {
+            const double m = 0.1 * (p.t1 - p.t0);
+            return QEL_Interval(std::fmax(dom.getMin(), p.t0 - m), std::fmin(dom.getMax(), p.t1 + m));
+        };
+        double gap = newtonPair(A, B, startA, startB, around(a, domA), around(b, domB), x);
+        if (gap > exact)
+            gap = newtonPair(A, B, startA, startB, domA, domB, x);
+        if (gap <= exact) {
+            found.push_back(x);
+            return true;
+        }
+        // Newton's steps failed: on pieces still large (settled by their tangent cones, or flat
+        // but long) the search goes on in halves, until the hulls part or the pieces are small.
+        QEL_3dVector ea, eb;
+        if (qel_detail::bezier::flatness(a, ea) > 0.02 || qel_detail::bezier::flatness(b, eb) > 0.02 ||
+            qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal() > 1e-2 * size1)
+            return false;
+        // Pieces whose hulls meet without a crossing end far apart: only a near miss is worth
+        // the local solve.
+        const double near = 0.01 * (qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal());
+        if (gap <= near && solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) &&
+            A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact)
+            found.push_back(x);
+        return true;
+    };
+    auto halve = [](Span const& s, Span& low, Span& high) { s.halve(low, high); };
+    auto first = [](Span const& a, Span const& b) {
+        return qel_detail::bezier::boxOf(a).diagonal() >= qel_detail::bezier::boxOf(b).diagonal();
+    };
+    qel_detail::complete::Budget budget;
+    for (Span const& a : spansA)
+        for (Span const& b : spansB)
+            if (!qel_detail::complete::subdividePair(a, b, 48, budget, excluded, settled, emit, halve, halve, first)) {
+                found.clear();
+                return false;
+            }
+    removeDuplicates(found, A->getParameterSnapTolerance(), B->getParameterSnapTolerance());
+    return true;
 }
 
 template <class CurvePtr>
@@ -308,10 +509,11 @@ bool sampledAll(CA const& A, CB const& B, QEL_ListOfDouble const& paramsA, QEL_L
             foundB.RemovePosition(k);
         }
     }
-    if (tA)
-        *tA = foundA;
-    if (tB)
-        *tB = foundB;
+    std::vector<Crossing> found;
+    for (size_t k = 0; k < points.size(); ++k)
+        found.push_back(Crossing{foundA[k], foundB[k], points[k]});
+    removeDuplicates(found, A->getParameterSnapTolerance(), B->getParameterSnapTolerance());
+    deliver(found, points, tA, tB);
     return points.size() > 0;
 }
 
@@ -326,6 +528,43 @@ bool sampleBoth(CA const& A, CB const& B, Sampled const& sampled)
     sample(A, paramsA, pointsA);
     sample(B, paramsB, pointsB);
     return sampled(paramsA, paramsB, pointsA, pointsB);
+}
+
+// The global forms: every crossing where both curves allow the complete search, else the samples.
+template <class CA, class CB>
+bool globalAll(CA const& A, CB const& B, ListOfQEL_2dPoint& points, QEL_ListOfDouble* tA, QEL_ListOfDouble* tB)
+{
+    if (!usable(A) || !usable(B))
+        return false;
+    std::vector<Crossing> found;
+    if (completeCrossings(A, B, found)) {
+        deliver(found, points, tA, tB);
+        return points.size() > 0;
+    }
+    return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb, ListOfQEL_2dPoint const& xa,
+                                ListOfQEL_2dPoint const& xb) { return sampledAll(A, B, pa, pb, xa, xb, points, tA, tB); });
+}
+
+template <class CA, class CB>
+bool globalOne(CA const& A, CB const& B, QEL_2dPoint& point, double* tA, double* tB)
+{
+    if (!usable(A) || !usable(B))
+        return false;
+    std::vector<Crossing> found;
+    if (completeCrossings(A, B, found)) {
+        if (found.empty()) {
+            point = QEL_2dPoint::Unset;
+            return false;
+        }
+        point = found[0].point;
+        if (tA)
+            *tA = found[0].a;
+        if (tB)
+            *tB = found[0].b;
+        return true;
+    }
+    return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb, ListOfQEL_2dPoint const& xa,
+                                ListOfQEL_2dPoint const& xb) { return sampledOne(A, B, pa, pb, xa, xb, point, tA, tB); });
 }
 
 // The near end of t (1 from the middle of the domain on) and the ranges that reach beyond it:
@@ -457,10 +696,7 @@ bool extensionSampled(CA const& A, CB const& B, QEL_ListOfDouble const& paramsA,
     bool QEL_DistUtils::intersectionPoint(TypeA const& A, TypeB const& B, QEL_2dPoint& point, double* tA,         \
                                           double* tB)                                                             \
     {                                                                                                             \
-        return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb,                       \
-                                    ListOfQEL_2dPoint const& xa, ListOfQEL_2dPoint const& xb) {                   \
-            return sampledOne(A, B, pa, pb, xa, xb, point, tA, tB);                                               \
-        });                                                                                                       \
+        return globalOne(A, B, point, tA, tB);                                                                    \
     }                                                                                                             \
     bool QEL_DistUtils::intersectionPoint(TypeA const& A, TypeB const& B, QEL_ListOfDouble const& paramsA,        \
                                           QEL_ListOfDouble const& paramsB, ListOfQEL_2dPoint const& pointsA,      \
@@ -478,10 +714,7 @@ bool extensionSampled(CA const& A, CB const& B, QEL_ListOfDouble const& paramsA,
     bool QEL_DistUtils::intersectionPoints(TypeA const& A, TypeB const& B, ListOfQEL_2dPoint& points,             \
                                            QEL_ListOfDouble* tA, QEL_ListOfDouble* tB)                            \
     {                                                                                                             \
-        return sampleBoth(A, B, [&](QEL_ListOfDouble const& pa, QEL_ListOfDouble const& pb,                       \
-                                    ListOfQEL_2dPoint const& xa, ListOfQEL_2dPoint const& xb) {                   \
-            return sampledAll(A, B, pa, pb, xa, xb, points, tA, tB);                                              \
-        });                                                                                                       \
+        return globalAll(A, B, points, tA, tB);                                                                   \
     }                                                                                                             \
     bool QEL_DistUtils::intersectionPoints(TypeA const& A, TypeB const& B, QEL_ListOfDouble const& paramsA,       \
                                            QEL_ListOfDouble const& paramsB, ListOfQEL_2dPoint const& pointsA,     \

@@ -4,10 +4,14 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
+#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/FootSearch.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -16,6 +20,8 @@ using qel_detail::dist::isFinite;
 
 constexpr double kEps = DBL_EPSILON;
 constexpr int kMaxSteps = 30;
+// The gap below which a polished point of the complete search counts, relative to the size.
+constexpr double kExactGap = 1e-10;
 
 bool inUnit(double w) { return w >= 0.0 && w <= 1.0; }
 
@@ -48,6 +54,66 @@ struct CurveSurfaceJet {
     }
 };
 
+// The step where the curve's tangent line meets the surface's tangent plane (a full Newton step
+// on C(t) - S(u, v)), each parameter clamped into its range; false where the system is singular
+// (the parameters then keep what the partial step gave them).
+bool newtonStep(CurveSurfaceJet const& jet, QEL_Interval const& tr, QEL_Interval const& ur, QEL_Interval const& vr,
+                double& t, double& u, double& v)
+{
+    const double a = jet.Ct * jet.Ct, b = jet.Su * jet.Su, c = jet.Su * jet.Sv, d = jet.Sv * jet.Sv;
+    const double det = b * d - c * c;
+    const QEL_3dVector w = jet.Q - jet.P;
+    if (!(a > kEps))
+        return false;
+    if (!(det > kEps)) {
+        t += (w * jet.Ct) / a;
+        tr.ropeValue(t);
+        if (b > kEps) {
+            u -= (w * jet.Su) / b;
+            ur.ropeValue(u);
+        } else if (d > kEps) {
+            v -= (w * jet.Sv) / d;
+            vr.ropeValue(v);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    const QEL_3dVector N = CrossProduct(jet.Su, jet.Sv);
+    const double e = jet.Ct * N;
+    if (!(std::fabs(e) > kEps))
+        return false;
+    const double dt = (w * N) / e;
+    t += dt;
+    tr.ropeValue(t);
+    const QEL_3dVector w1 = w - dt * jet.Ct;
+    const double e1 = w1 * jet.Su, e2 = w1 * jet.Sv;
+    u -= (e1 * d - e2 * c) / det;
+    v -= (e2 * b - e1 * c) / det;
+    ur.ropeValue(u);
+    vr.ropeValue(v);
+    return true;
+}
+
+// Full steps after convergence while they shrink the gap.
+void polish(QEL_Curve3d const& curve, QEL_Surface3d const& surface, QEL_Interval const& tr, QEL_Interval const& ur,
+            QEL_Interval const& vr, CurveSurfaceJet& jet)
+{
+    double gap = jet.P.Dist(jet.Q);
+    for (int step = 0; step < 8 && !qel_detail::complete::atRounding(gap, qel_detail::complete::sizeOf(jet.P, 3)); ++step) {
+        CurveSurfaceJet next = jet;
+        if (!newtonStep(jet, tr, ur, vr, next.t, next.uv.x, next.uv.y) || !isFinite(next.t) ||
+            !isFinite(next.uv.x) || !isFinite(next.uv.y) || !next.eval(curve, surface, tr, ur, vr))
+            return;
+        // A refinement, not a jump: the points move by a hundred gaps at most.
+        const double g = next.P.Dist(next.Q);
+        if (!(g < gap) || next.P.Dist(jet.P) > 100.0 * gap)
+            return;
+        gap = g;
+        jet = next;
+    }
+}
+
 bool localSolve(QEL_Curve3d_ptr const& curvePtr, QEL_Surface3d_ptr const& surfacePtr, double t0, QEL_2dPoint const& uv0,
                 QEL_Interval& tr, QEL_Interval& ur, QEL_Interval& vr, QEL_3dPoint& point, double* tOut,
                 QEL_2dPoint* uvOut)
@@ -71,41 +137,8 @@ bool localSolve(QEL_Curve3d_ptr const& curvePtr, QEL_Surface3d_ptr const& surfac
     const CurveSurfaceJet start = jet;
     bool failed = !started, curveDone = false, surfaceDone = false;
     for (int step = 0; step < kMaxSteps && !failed && !(curveDone && surfaceDone); ++step) {
-        const double a = jet.Ct * jet.Ct, b = jet.Su * jet.Su, c = jet.Su * jet.Sv, d = jet.Sv * jet.Sv;
-        const double det = b * d - c * c;
-        const QEL_3dVector w = jet.Q - jet.P;
         double t = jet.t, u = jet.uv.x, v = jet.uv.y;
-        if (!(a > kEps)) {
-            failed = true;
-        } else if (!(det > kEps)) {
-            t += (w * jet.Ct) / a;
-            tr.ropeValue(t);
-            if (b > kEps) {
-                u -= (w * jet.Su) / b;
-                ur.ropeValue(u);
-            } else if (d > kEps) {
-                v -= (w * jet.Sv) / d;
-                vr.ropeValue(v);
-            } else {
-                failed = true;
-            }
-        } else {
-            const QEL_3dVector N = CrossProduct(jet.Su, jet.Sv);
-            const double e = jet.Ct * N;
-            if (!(std::fabs(e) > kEps)) {
-                failed = true;
-            } else {
-                const double dt = (w * N) / e;
-                t += dt;
-                tr.ropeValue(t);
-                const QEL_3dVector w1 = w - dt * jet.Ct;
-                const double e1 = w1 * jet.Su, e2 = w1 * jet.Sv;
-                u -= (e1 * d - e2 * c) / det;
-                v -= (e2 * b - e1 * c) / det;
-                ur.ropeValue(u);
-                vr.ropeValue(v);
-            }
-        }
+        failed = !newtonStep(jet, tr, ur, vr, t, u, v);
         if (!isFinite(t) || !isFinite(u) || !isFinite(v)) {
             failed = true;
             break;
@@ -126,14 +159,119 @@ bool localSolve(QEL_Curve3d_ptr const& curvePtr, QEL_Surface3d_ptr const& surfac
     // A solve that drifted apart goes back to its start.
     if (jet.P.DistSqr(jet.Q) > start.P.DistSqr(start.Q))
         jet = start;
+    const bool found = !failed && (curveDone || surfaceDone) && std::isfinite(epsS + epsC) &&
+                       jet.P.Dist(jet.Q) <= epsS + epsC &&
+                       qel_detail::dist::isFinitePoint(QEL_3dPoint(0.5 * jet.P + 0.5 * jet.Q));
+    if (found)
+        polish(curve, surface, tr, ur, vr, jet);
     point = QEL_3dPoint(0.5 * jet.P + 0.5 * jet.Q);
     if (tOut)
         *tOut = jet.t;
     if (uvOut)
         *uvOut = jet.uv;
-    return !failed && (curveDone || surfaceDone) && std::isfinite(epsS + epsC) &&
-           jet.P.Dist(jet.Q) <= epsS + epsC &&
-           qel_detail::dist::isFinitePoint(point);
+    return found;
+}
+
+struct Hit {
+    double t;
+    QEL_2dPoint uv;
+    QEL_3dPoint point;
+};
+
+// One crossing is one entry: in (u, v) order, of the hits whose parameters agree within the snap
+// tolerances the first stays.
+void removeDuplicates(std::vector<Hit>& hits, double tc, QEL_2dVector const& ts)
+{
+    qel_detail::complete::keepFirst(
+        hits, [](Hit const& a, Hit const& b) { return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y); },
+        [&](Hit const& h, Hit const& k) {
+            return std::fabs(h.t - k.t) <= tc && std::fabs(h.uv.x - k.uv.x) <= ts.x && std::fabs(h.uv.y - k.uv.y) <= ts.y;
+        });
+}
+
+void deliver(std::vector<Hit> const& hits, ListOfQEL_3dPoint& points, QEL_ListOfDouble* ts, ListOfQEL_2dPoint* uvs)
+{
+    points.RemoveAll(true);
+    if (ts)
+        ts->RemoveAll(true);
+    if (uvs)
+        uvs->RemoveAll(true);
+    for (Hit const& h : hits) {
+        points.Append(h.point);
+        if (ts)
+            ts->Append(h.t);
+        if (uvs)
+            uvs->Append(h.uv);
+    }
+}
+
+
+// Every crossing of a NURBS curve with a NURBS surface: pairs of Bezier spans and patches whose
+// boxes meet are halved until both are flat and cross at an angle, then solved from the pieces.
+// False when either is of another kind.
+bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, std::vector<Hit>& hits)
+{
+    using qel_detail::bezier::Patch;
+    using qel_detail::bezier::Span;
+    std::vector<Span> spans;
+    std::vector<Patch> patches;
+    if (!qel_detail::bezier::spansOf(curve, spans))
+        return false;
+    qel_detail::bezier::Box curveBox;
+    for (Span const& a : spans)
+        for (size_t i = 0; i < a.count(); ++i)
+            curveBox.add(a.point(i));
+    if (!qel_detail::bezier::patchesOf(surface, patches, [&](Patch const& window) {
+            const qel_detail::bezier::Box b = qel_detail::bezier::boxOf(window);
+            return curveBox.meets(b, 1e-9 * (curveBox.diagonal() + b.diagonal()));
+        }))
+        return false;
+    const QEL_Interval td = curve->getDomain();
+    const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
+    const double exact = kExactGap * std::fmax(1.0, qel_detail::bezier::largestSize(patches));
+    auto excluded = [](Span const& a, Patch const& b) {
+        const qel_detail::bezier::Box ba = qel_detail::bezier::boxOf(a), bb = qel_detail::bezier::boxOf(b);
+        return !ba.meets(bb, 1e-9 * (ba.diagonal() + bb.diagonal()));
+    };
+    auto settled = [](Span const& a, Patch const& b, int) {
+        QEL_3dVector e, n;
+        return qel_detail::bezier::flatness(a, e) <= 0.02 && qel_detail::bezier::flatness(b, n) <= 0.02 &&
+               std::fabs(e * n) >= 0.3;
+    };
+    auto emit = [&](Span const& a, Patch const& b) {
+        // The start where the chord meets the patch's corner plane.
+        QEL_3dVector n;
+        qel_detail::bezier::flatness(b, n);
+        const QEL_3dPoint a0 = a.point(0), a1 = a.point(a.degree);
+        const QEL_3dPoint c = QEL_3dPoint(0.5 * b.point(0, 0) + 0.5 * b.point(b.p, b.q));
+        const double along = (a1 - a0) * n;
+        double s = std::fabs(along) > 0.0 ? ((c - a0) * n) / along : 0.5;
+        s = s < 0.0 || !(s <= 1.0) ? 0.5 : s;
+        // Over the whole domains, so that no range end stops the solve short of the crossing; a
+        // solve that ends loose (near a tangency, or at a domain end) is no crossing of this piece.
+        QEL_Interval tr = td, ur = ud, vr = vd;
+        Hit h;
+        if (localSolve(curve, surface, a.t0 + s * (a.t1 - a.t0), QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)),
+                       tr, ur, vr, h.point, &h.t, &h.uv) &&
+            curve->getPointAt(h.t, QEL_LIMIT_FROM_BELOW)
+                    .Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
+            hits.push_back(h);
+        return true;
+    };
+    auto splitA = [](Span const& a, Span& low, Span& high) { a.halve(low, high); };
+    auto splitB = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };
+    auto first = [](Span const& a, Patch const& b) {
+        return qel_detail::bezier::boxOf(a).diagonal() >= qel_detail::bezier::boxOf(b).diagonal();
+    };
+    qel_detail::complete::Budget budget;
+    for (Span const& a : spans)
+        for (Patch const& b : patches)
+            if (!qel_detail::complete::subdividePair(a, b, 48, budget, excluded, settled, emit, splitA, splitB, first)) {
+                hits.clear();
+                return false;
+            }
+    removeDuplicates(hits, curve->getParameterSnapTolerance(), surface->getParameterSnapTolerances());
+    return true;
 }
 
 bool matching(QEL_ListOfDouble const& params, ListOfQEL_3dPoint const& points, QEL_ListOfDouble const& U,
@@ -160,6 +298,77 @@ void samples(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL
 {
     QEL_ConstructionUtils::getDiscretization(curve, params, points, nullptr, 30, 0, 0);
     QEL_ConstructionUtils::getDiscretization(surface, U, V, net, nullptr, nullptr, 30, 30, 0, 0, 0, 0);
+}
+
+// The boxes of a polyline's segments, and of runs of them, that spare the triangle tests of the
+// net cells no segment comes near. Each box is widened a little beyond rounding.
+class SegmentBoxes {
+public:
+    static constexpr size_t Run = 8;
+    explicit SegmentBoxes(ListOfQEL_3dPoint const& polyline)
+    {
+        const size_t segments = polyline.size() > 1 ? polyline.size() - 1 : 0;
+        m_segments.resize(segments);
+        m_runs.resize((segments + Run - 1) / Run);
+        for (size_t i = 0; i < segments; ++i) {
+            qel_detail::bezier::Box& b = m_segments[i];
+            b.add(polyline[i]);
+            b.add(polyline[i + 1]);
+            m_runs[i / Run].add(polyline[i]);
+            m_runs[i / Run].add(polyline[i + 1]);
+        }
+    }
+    size_t runCount() const { return m_runs.size(); }
+    qel_detail::bezier::Box const& run(size_t k) const { return m_runs[k]; }
+    qel_detail::bezier::Box const& segment(size_t i) const { return m_segments[i]; }
+    size_t segmentCount() const { return m_segments.size(); }
+
+private:
+    std::vector<qel_detail::bezier::Box> m_segments, m_runs;
+};
+
+bool near(qel_detail::bezier::Box const& a, qel_detail::bezier::Box const& b)
+{
+    return a.meets(b, 1e-9 * (a.diagonal() + b.diagonal()) + 1e-300);
+}
+
+// The polyline against one cell's four triangles, segments in order, only where the boxes meet.
+bool cellHit(ListOfQEL_3dPoint const& polyline, SegmentBoxes const& boxes, MatrixOfQEL_3dPoint const& net, size_t r,
+             size_t c, QEL_3dPoint& x, double* index, QEL_2dPoint* st)
+{
+    qel_detail::bezier::Box cell;
+    cell.add(net(r, c));
+    cell.add(net(r, c + 1));
+    cell.add(net(r + 1, c));
+    cell.add(net(r + 1, c + 1));
+    const QEL_3dPoint M = 0.25 * net(r, c) + 0.25 * net(r, c + 1) + 0.25 * net(r + 1, c) + 0.25 * net(r + 1, c + 1);
+    const QEL_3dPoint* corners[4][2] = {{&net(r, c), &net(r + 1, c)},
+                                        {&net(r + 1, c), &net(r + 1, c + 1)},
+                                        {&net(r + 1, c + 1), &net(r, c + 1)},
+                                        {&net(r, c + 1), &net(r, c)}};
+    for (size_t k = 0; k < boxes.runCount(); ++k) {
+        if (!near(boxes.run(k), cell))
+            continue;
+        const size_t end = std::min(boxes.segmentCount(), (k + 1) * SegmentBoxes::Run);
+        for (size_t i = k * SegmentBoxes::Run; i < end; ++i) {
+            if (!near(boxes.segment(i), cell))
+                continue;
+            for (int f = 0; f < 4; ++f) {
+                QEL_3dPoint l;
+                double s = 0.0;
+                if (QEL_DistUtils::intersectionPoint(polyline[i], polyline[i + 1], *corners[f][0], *corners[f][1], M,
+                                                     x, &s, &l)) {
+                    if (index)
+                        *index = double(i) + s;
+                    if (st)
+                        *st = QEL_2dPoint(unitClamped(l.x * kFan[f][0].x + l.y * kFan[f][1].x + l.z * 0.5),
+                                          unitClamped(l.x * kFan[f][0].y + l.y * kFan[f][1].y + l.z * 0.5));
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -224,11 +433,11 @@ bool QEL_DistUtils::intersectionPoint(ListOfQEL_3dPoint const& polyline, MatrixO
     const size_t m = net.rowCount(), n = net.columnCount();
     if (m < 2 || n < 2)
         return false;
+    const SegmentBoxes boxes(polyline);
     for (size_t r = 0; r + 1 < m; ++r)
         for (size_t c = 0; c + 1 < n; ++c) {
             QEL_2dPoint st;
-            if (intersectionPoint(polyline, net(r, c), net(r, c + 1), net(r + 1, c), net(r + 1, c + 1), x, index,
-                                  &st)) {
+            if (cellHit(polyline, boxes, net, r, c, x, index, &st)) {
                 if (netIndex)
                     *netIndex = QEL_2dPoint(double(r) + st.x, double(c) + st.y);
                 return true;
@@ -249,13 +458,13 @@ bool QEL_DistUtils::intersectionPoints(ListOfQEL_3dPoint const& polyline, Matrix
     const size_t m = net.rowCount(), n = net.columnCount();
     if (m < 2 || n < 2)
         return false;
+    const SegmentBoxes boxes(polyline);
     for (size_t r = 0; r + 1 < m; ++r)
         for (size_t c = 0; c + 1 < n; ++c) {
             QEL_3dPoint x;
             double index = 0.0;
             QEL_2dPoint st;
-            if (intersectionPoint(polyline, net(r, c), net(r, c + 1), net(r + 1, c), net(r + 1, c + 1), x, &index,
-                                  &st)) {
+            if (cellHit(polyline, boxes, net, r, c, x, &index, &st)) {
                 points.Append(x);
                 if (indices)
                     indices->Append(index);
@@ -293,6 +502,17 @@ bool QEL_DistUtils::intersectionPoint(QEL_Curve3d_ptr const& curve, QEL_Surface3
 {
     if (!usable(curve, surface))
         return false;
+    std::vector<Hit> hits;
+    if (completeHits(curve, surface, hits)) {
+        if (hits.empty())
+            return false;
+        point = hits[0].point;
+        if (t)
+            *t = hits[0].t;
+        if (uv)
+            *uv = hits[0].uv;
+        return true;
+    }
     QEL_ListOfDouble params, U, V;
     ListOfQEL_3dPoint points;
     MatrixOfQEL_3dPoint net;
@@ -329,10 +549,11 @@ bool QEL_DistUtils::intersectionPoints(QEL_Curve3d_ptr const& curve, QEL_Surface
             uvList.RemovePosition(k);
         }
     }
-    if (ts)
-        *ts = tList;
-    if (uvs)
-        *uvs = uvList;
+    std::vector<Hit> hits;
+    for (size_t k = 0; k < points.size(); ++k)
+        hits.push_back(Hit{tList[k], uvList[k], points[k]});
+    removeDuplicates(hits, curve->getParameterSnapTolerance(), surface->getParameterSnapTolerances());
+    deliver(hits, points, ts, uvs);
     return points.size() > 0;
 }
 
@@ -341,6 +562,11 @@ bool QEL_DistUtils::intersectionPoints(QEL_Curve3d_ptr const& curve, QEL_Surface
 {
     if (!usable(curve, surface))
         return false;
+    std::vector<Hit> hits;
+    if (completeHits(curve, surface, hits)) {
+        deliver(hits, points, ts, uvs);
+        return points.size() > 0;
+    }
     QEL_ListOfDouble params, U, V;
     ListOfQEL_3dPoint curvePoints;
     MatrixOfQEL_3dPoint net;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace qel_detail {
 namespace hit {
@@ -51,8 +52,21 @@ bool triangle(QEL_Line3d const& line, QEL_3dPoint const& p0, QEL_3dPoint const& 
     point = P;
     double b[3] = {n * CrossProduct(p1 - P, p2 - P) / L, n * CrossProduct(p2 - P, p0 - P) / L,
                    n * CrossProduct(p0 - P, p1 - P) / L};
+    // The rounding of the weights grows with the coordinates' size over the triangle's: the snap
+    // follows it, so that a line through a shared edge hits both triangles also far out. Only a
+    // weight just below zero needs the size.
+    double snap = kWeightSnap;
+    for (double& w : b) {
+        if (std::fabs(w) >= snap && w < 0.0 && w > -1e-6) {
+            double magnitude = 0.0;
+            for (QEL_3dPoint const* q : {&p0, &p1, &p2, &P})
+                magnitude = std::fmax(magnitude, std::fmax(std::fabs(q->x), std::fmax(std::fabs(q->y), std::fabs(q->z))));
+            snap = kWeightSnap * std::fmax(1.0, magnitude / std::sqrt(L));
+            break;
+        }
+    }
     for (double& w : b)
-        if (std::fabs(w) < kWeightSnap)
+        if (std::fabs(w) < snap)
             w = 0.0;
     if (barycentric)
         *barycentric = QEL_3dPoint(b[0], b[1], b[2]);

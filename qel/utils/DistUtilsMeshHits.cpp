@@ -131,8 +131,10 @@ bool QEL_DistUtils::intersectionPoints(QEL_Line3d const& line, QEL_MeshAdapter_p
         return false;
     ListOfQEL_MeshAdapterParameter own;
     QEL_ListOfDouble params;
+    // True only with a point: an adapter may report success for an empty list.
     return mesh->getLineIntersections(line.getOrigin(), line.getDirection(), points, params,
-                                      locations ? *locations : own, forwardOnly);
+                                      locations ? *locations : own, forwardOnly) &&
+           points.size() > 0;
 }
 
 bool QEL_DistUtils::intersectionPoint(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& meshPtr,

@@ -8,11 +8,16 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
+#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/FootSearch.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +47,10 @@ struct FlatTarget {
         numerator = (self().origin() - p) * w;
     }
     double gap(Point const& p) const { return std::fabs(signedDistance(p)); }
+    // The derivative of the signed distance along the curve.
+    double slope(Point const&, Vector const& d) const { return d * self().normal(); }
+    // The signed distance is affine: over a Bezier span it is a Bezier function itself.
+    static constexpr bool affine = true;
 
 private:
     Target const& self() const { return static_cast<Target const&>(*this); }
@@ -104,6 +113,18 @@ struct ConeTarget {
         numerator = (F - p) * w;
     }
     double gap(Point const& p) const { return p.Dist(foot(p)); }
+    double slope(Point const& p, Vector const& d) const
+    {
+        const Point F = foot(p), A = cone.getApex();
+        if (F == A) {
+            const Vector r = p - A;
+            const double L = r.Length();
+            return L > 0.0 ? (d * r) / L : 0.0;
+        }
+        const Vector g = F - A;
+        return d * CrossProduct(CrossProduct(g, cone.getAxis()), g).normalized();
+    }
+    static constexpr bool affine = false;
 };
 
 // What the solves need of a curve: its points (for a surface curve, in its surface's parameter
@@ -196,6 +217,39 @@ bool polylineAll(Target const& target, Points const& polyline, Points& points, Q
     return points.size() > 0;
 }
 
+// Full Newton steps after convergence, while they shrink the gap: the point exact to rounding.
+template <class Access, class Target, class CurvePtr>
+void polish(Target const& target, CurvePtr const& curve, QEL_Interval const& range, double& t,
+            typename Access::Point& P)
+{
+    typename Access::Point Q;
+    typename Access::Vector D;
+    if (!Access::eval(curve, t, Q, D, DistUtilsAccess::limitSide(t, range)))
+        return;
+    double gap = target.gap(P);
+    for (int step = 0; step < 8 && !qel_detail::complete::atRounding(gap, qel_detail::complete::sizeOf(P, std::is_same<typename Access::Point, QEL_3dPoint>::value ? 3 : 2)); ++step) {
+        typename Access::Vector w;
+        double numerator = 0.0;
+        target.stepFrame(P, w, numerator);
+        const double dn = D * w;
+        if (!(std::fabs(dn) > DBL_EPSILON))
+            return;
+        double next = t + numerator / dn;
+        range.ropeValue(next);
+        typename Access::Vector Dn;
+        if (!isFinite(next) || next == t || !Access::eval(curve, next, Q, Dn, DistUtilsAccess::limitSide(next, range)))
+            return;
+        // A refinement, not a jump: the point moves by a hundred gaps at most.
+        const double g = target.gap(Q);
+        if (!(g < gap) || Q.Dist(P) > 100.0 * gap)
+            return;
+        gap = g;
+        t = next;
+        P = Q;
+        D = Dn;
+    }
+}
+
 // The undamped Newton step on the signed distance along the curve.
 template <class Access, class Target, class CurvePtr>
 bool local(Target const& target, CurvePtr const& curve, double t0, QEL_Interval& range,
@@ -233,10 +287,26 @@ bool local(Target const& target, CurvePtr const& curve, double t0, QEL_Interval&
         if (settled)
             break;
     }
+    const bool found = std::isfinite(eps) && qel_detail::dist::isFinitePoint(P) && target.gap(P) <= eps;
+    if (found)
+        polish<Access>(target, curve, range, t, P);
     point = P;
     if (parameter)
         *parameter = t;
-    return std::isfinite(eps) && qel_detail::dist::isFinitePoint(P) && target.gap(P) <= eps;
+    return found;
+}
+
+template <class Point, class Points>
+void deliver(std::vector<std::pair<double, Point>> const& found, Points& points, QEL_ListOfDouble* parameters)
+{
+    points.RemoveAll(true);
+    if (parameters)
+        parameters->RemoveAll(true);
+    for (auto const& f : found) {
+        points.Append(f.second);
+        if (parameters)
+            parameters->Append(f.first);
+    }
 }
 
 template <class Access, class Target, class CurvePtr>
@@ -246,6 +316,140 @@ bool fromIndex(Target const& target, CurvePtr const& curve, QEL_ListOfDouble con
     const double t0 = QEL_DistUtils::getParameter(params, index);
     QEL_Interval range = QEL_DistUtils::getRange(params, index, 1);
     return local<Access>(target, curve, t0, range, point, parameter);
+}
+
+// One crossing is one entry: in parameter order, of the crossings whose parameters agree within
+// the snap tolerance the first stays.
+template <class Point>
+void removeDuplicates(std::vector<std::pair<double, Point>>& found, double tc)
+{
+    qel_detail::complete::keepFirst(
+        found, [](std::pair<double, Point> const& a, std::pair<double, Point> const& b) { return a.first < b.first; },
+        [&](std::pair<double, Point> const& a, std::pair<double, Point> const& b) {
+            return std::fabs(a.first - b.first) <= tc;
+        });
+}
+
+template <class Point>
+Point asPoint(QEL_3dPoint const& p);
+template <>
+QEL_3dPoint asPoint<QEL_3dPoint>(QEL_3dPoint const& p)
+{
+    return p;
+}
+template <>
+QEL_2dPoint asPoint<QEL_2dPoint>(QEL_3dPoint const& p)
+{
+    return QEL_2dPoint(p.x, p.y);
+}
+
+// The slots of a NURBS curve against an affine signed distance: over each Bezier span the weighted
+// signed distances of the control points are the Bernstein coefficients of a function with the
+// crossings' signs.
+template <class Target, class CurvePtr>
+bool nurbsSlots(Target const& target, CurvePtr const& curve, std::vector<qel_detail::complete::Slot>& slots)
+{
+    std::vector<qel_detail::bezier::Span> spans;
+    auto weighted = [&](qel_detail::bezier::Span const& s, size_t i) {
+        return s.h[4 * i + 3] * target.signedDistance(asPoint<typename Target::Point>(s.point(i)));
+    };
+    // A span whose B-spline control points all lie strictly on one side cannot cross.
+    auto crossable = [&](qel_detail::bezier::Span const& window) {
+        bool above = true, below = true;
+        for (size_t i = 0; i < window.count(); ++i) {
+            const double d = weighted(window, i);
+            above = above && d > 0.0;
+            below = below && d < 0.0;
+        }
+        return !above && !below;
+    };
+    if (!Target::affine || !qel_detail::bezier::spansOf(curve, spans, crossable))
+        return false;
+    const double tc = curve->getParameterSnapTolerance();
+    std::vector<double> c;
+    for (auto const& span : spans) {
+        c.resize(span.count());
+        for (size_t i = 0; i < span.count(); ++i)
+            c[i] = weighted(span, i);
+        const size_t first = slots.size();
+        if (!qel_detail::complete::bernsteinSlots(c, span.t0, span.t1, tc, slots)) {
+            slots.clear();
+            return false;
+        }
+        // A little room beyond the slot, inside the span.
+        for (size_t k = first; k < slots.size(); ++k) {
+            const double margin = 0.1 * (slots[k].hi - slots[k].lo);
+            slots[k].lo = std::fmax(span.t0, slots[k].lo - margin);
+            slots[k].hi = std::fmin(span.t1, slots[k].hi + margin);
+        }
+    }
+    return true;
+}
+
+template <class Target>
+bool nurbsSlots(Target const&, QEL_SurfaceCurve_ptr const&, std::vector<qel_detail::complete::Slot>&)
+{
+    return false;
+}
+
+// The slots of any curve: the cubic that matches the signed distance and its slope at both ends of
+// each sample interval, its roots isolated; the range reaches one sample beyond on each side.
+template <class Access, class Target, class CurvePtr>
+void sampleSlots(Target const& target, CurvePtr const& curve, std::vector<qel_detail::complete::Slot>& slots)
+{
+    QEL_ListOfDouble params;
+    typename Access::Points samples;
+    Access::sample(curve, params, samples);
+    const size_t n = params.size();
+    std::vector<double> f(n), d(n);
+    for (size_t i = 0; i < n; ++i) {
+        typename Access::Point P;
+        typename Access::Vector D;
+        Access::eval(curve, params[i], P, D, QEL_LIMIT_FROM_BELOW);
+        f[i] = target.signedDistance(P);
+        d[i] = target.slope(P, D);
+    }
+    const double tc = curve->getParameterSnapTolerance();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const double h = params[i + 1] - params[i];
+        std::vector<double> c = qel_detail::complete::hermite(f[i], d[i], f[i + 1], d[i + 1], h);
+        if (!std::isfinite(c[1]) || !std::isfinite(c[2]))
+            c = {f[i], f[i + 1]};
+        const size_t first = slots.size();
+        qel_detail::complete::bernsteinSlots(c, params[i], params[i + 1], tc, slots);
+        for (size_t k = first; k < slots.size(); ++k) {
+            slots[k].lo = params[i > 0 ? i - 1 : 0];
+            slots[k].hi = params[i + 2 < n ? i + 2 : n - 1];
+        }
+    }
+}
+
+// Every crossing of the whole curve, solved and polished, in parameter order, once each.
+template <class Access, class Target, class CurvePtr>
+void completeCrossings(Target const& target, CurvePtr const& curve,
+                       std::vector<std::pair<double, typename Access::Point>>& found)
+{
+    std::vector<qel_detail::complete::Slot> slots;
+    if (!nurbsSlots(target, curve, slots))
+        sampleSlots<Access>(target, curve, slots);
+    // An end within the closeness tolerance of the target is a candidate, as a polyline vertex
+    // there is: a curve that ends on the target within its tolerance meets it.
+    const QEL_Interval dom = curve->getDomain();
+    for (double end : {dom.getMin(), dom.getMax()}) {
+        typename Access::Point P;
+        typename Access::Vector D;
+        if (Access::eval(curve, end, P, D, QEL_LIMIT_FROM_BELOW) &&
+            std::fabs(target.signedDistance(P)) <= DistUtilsAccess::tolerance(P))
+            slots.push_back(qel_detail::complete::Slot{dom.getMin(), dom.getMax(), end});
+    }
+    for (auto const& slot : slots) {
+        QEL_Interval range(slot.lo, slot.hi);
+        typename Access::Point p;
+        double t = 0.0;
+        if (local<Access>(target, curve, slot.start, range, p, &t))
+            found.emplace_back(t, p);
+    }
+    removeDuplicates(found, curve->getParameterSnapTolerance());
 }
 
 template <class Access, class Target, class CurvePtr>
@@ -280,20 +484,35 @@ bool sampledAll(Target const& target, CurvePtr const& curve, QEL_ListOfDouble co
             found.RemovePosition(k);
         }
     }
-    if (parameters)
-        *parameters = found;
+    std::vector<std::pair<double, typename Access::Point>> solved;
+    for (size_t k = 0; k < points.size(); ++k)
+        solved.emplace_back(found[k], points[k]);
+    removeDuplicates(solved, curve->getParameterSnapTolerance());
+    deliver(solved, points, parameters);
     return points.size() > 0;
 }
 
+// The crossing nearest to the target's origin among all of them (the first on a tie).
 template <class Access, class Target, class CurvePtr>
 bool globalOne(Target const& target, CurvePtr const& curve, typename Access::Point& point, double* parameter)
 {
     if (!usable(curve) || !target.isValid())
         return false;
-    QEL_ListOfDouble params;
-    typename Access::Points samples;
-    Access::sample(curve, params, samples);
-    return sampledOne<Access>(target, curve, params, samples, point, parameter);
+    std::vector<std::pair<double, typename Access::Point>> found;
+    completeCrossings<Access>(target, curve, found);
+    if (found.empty()) {
+        point = Access::Point::Unset;
+        return false;
+    }
+    const auto O = target.rankOrigin();
+    size_t best = 0;
+    for (size_t k = 1; k < found.size(); ++k)
+        if (O.DistSqr(found[k].second) < O.DistSqr(found[best].second))
+            best = k;
+    point = found[best].second;
+    if (parameter)
+        *parameter = found[best].first;
+    return true;
 }
 
 template <class Access, class Target, class CurvePtr>
@@ -302,10 +521,10 @@ bool globalAll(Target const& target, CurvePtr const& curve, typename Access::Poi
 {
     if (!usable(curve) || !target.isValid())
         return false;
-    QEL_ListOfDouble params;
-    typename Access::Points samples;
-    Access::sample(curve, params, samples);
-    return sampledAll<Access>(target, curve, params, samples, points, parameters);
+    std::vector<std::pair<double, typename Access::Point>> found;
+    completeCrossings<Access>(target, curve, found);
+    deliver(found, points, parameters);
+    return points.size() > 0;
 }
 
 // The local form beyond the curve's domain: over a range from the nearer domain end to 20 %
@@ -382,6 +601,9 @@ bool extensionGlobal(Target const& target, CurvePtr const& curve, typename Acces
 {
     if (!usable(curve) || !target.isValid())
         return false;
+    // A crossing inside the domain, found completely, before any extrapolation.
+    if (globalOne<Access>(target, curve, point, parameter))
+        return true;
     QEL_ListOfDouble params;
     typename Access::Points samples;
     Access::sample(curve, params, samples);

@@ -5,13 +5,17 @@
 #include "qel/math/Circle.h"
 #include "qel/math/Line.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
 #include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/HitTests.h"
 #include "qel/utils/detail/ProbeSolvers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,74 @@ bool finish(QEL_3dPoint const& S, QEL_3dPoint const& foot, Jet const& jet, bool 
 
 QEL_3dVector across(QEL_3dVector const& x, QEL_3dVector const& d) { return x - (x * d) * d; }
 
+// Polishing stays on the surface proper: on an extension (or an extended copy) the points are
+// only as good as the extension.
+bool insideDomain(QEL_Surface3d const& surface, Jet const& jet)
+{
+    return surface.getDomain(QEL_PARAM_U).contains(jet.u, false) && surface.getDomain(QEL_PARAM_V).contains(jet.v, false);
+}
+
+bool accepted(QEL_3dPoint const& S, QEL_3dPoint const& foot, bool ok, double eps3)
+{
+    return ok && std::isfinite(eps3) && isFinitePoint(S) && S.Dist(foot) <= 2.0 * eps3;
+}
+
+// Full steps after convergence while they shrink the gap, each clamped into the ranges.
+template <class Step, class Gap>
+void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv, Jet& jet, Step const& step,
+            Gap const& gap, int steps = 8, bool confined = true)
+{
+    double g = gap(jet.S);
+    for (int k = 0; k < steps && !qel_detail::complete::atRounding(g, qel_detail::complete::sizeOf(jet.S, 3)); ++k) {
+        double du = 0.0, dv = 0.0;
+        if (!step(jet, du, dv))
+            return;
+        Jet next = jet;
+        next.u += du;
+        next.v += dv;
+        ru.ropeValue(next.u);
+        rv.ropeValue(next.v);
+        if (!isFinite(next.u) || !isFinite(next.v) || !next.eval1(surface, ru, rv))
+            return;
+        // A refinement, not a jump: the point moves by a hundred gaps at most.
+        const double h = gap(next.S);
+        if (!(h < g) || (confined && next.S.Dist(jet.S) > 100.0 * g))
+            return;
+        g = h;
+        jet = next;
+    }
+}
+
+// The circle's step: to the crossing of the circle with the tangent plane nearer to the surface
+// point, by the least-squares parameter move; false where the plane is parallel to the circle's,
+// misses it or the surface is singular.
+bool circleStep(QEL_Circle3d const& circle, Jet const& jet, double& du, double& dv)
+{
+    const QEL_3dPoint& C = circle.getCenter();
+    const QEL_3dVector& a = circle.getAxis();
+    const double R = circle.getRadius();
+    const QEL_3dVector &Su = jet.Su, &Sv = jet.Sv;
+    const double E = Su * Su, F = Su * Sv, G = Sv * Sv, det = E * G - F * F;
+    const QEL_3dVector N = CrossProduct(Su, Sv);
+    const QEL_3dVector L = CrossProduct(N, a);
+    const double LL = L * L;
+    const QEL_3dVector aL = CrossProduct(a, L);
+    const double denominator = aL * N;
+    if (!(det > kEps) || !(LL > kEps) || denominator == 0.0)
+        return false;
+    const QEL_3dVector w = -(((C - jet.S) * N) / denominator) * aL;
+    const double ww = w * w;
+    if (!(ww <= R * R))
+        return false;
+    const double h = std::sqrt((R * R - ww) / LL);
+    const QEL_3dPoint Q1 = C + w - h * L, Q2 = C + w + h * L;
+    const QEL_3dPoint& Q = Q1.Dist(jet.S) < Q2.Dist(jet.S) ? Q1 : Q2;
+    const QEL_3dVector D = Q - jet.S;
+    du = (G * (D * Su) - F * (D * Sv)) / det;
+    dv = (E * (D * Sv) - F * (D * Su)) / det;
+    return true;
+}
+
 // One parameter's step where the projected derivatives are parallel: 1D Newton, 1D Gauss-Newton,
 // or, where the surface does not move across the line in it, a jump to the better of the two
 // points where the second-order model meets the line.
@@ -102,6 +174,37 @@ double coordinateStep(QEL_Surface3d const& surface, QEL_Line3d const& line, Jet 
     }
     const QEL_3dPoint& O = line.getOrigin();
     return O.Dist(phi) < O.Dist(plo) ? hi : lo;
+}
+
+// Full steps while they shrink the gap: for the line the Gauss-Newton step of the gap across it
+// (Newton's for a zero gap), for the circle its own step.
+void newtonSteps(QEL_Line3d const& line, QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv,
+                 Jet& jet, int steps, bool confined)
+{
+    const QEL_3dVector& d = line.getDirection();
+    const QEL_3dPoint& O = line.getOrigin();
+    polish(surface, ru, rv, jet,
+           [&](Jet const& x, double& du, double& dv) {
+               const QEL_3dVector r = across(O - x.S, d), a = across(x.Su, d), b = across(x.Sv, d);
+               const double E = a * a, F = a * b, G = b * b, det = E * G - F * F;
+               if (!(det > kEps))
+                   return false;
+               du = (G * (r * a) - F * (r * b)) / det;
+               dv = (E * (r * b) - F * (r * a)) / det;
+               return true;
+           },
+           [&](QEL_3dPoint const& S) { return across(O - S, d).Length(); }, steps, confined);
+}
+
+void newtonSteps(QEL_Circle3d const& circle, QEL_Surface3d const& surface, QEL_Interval const& ru,
+                 QEL_Interval const& rv, Jet& jet, int steps, bool confined)
+{
+    polish(surface, ru, rv, jet, [&](Jet const& x, double& du, double& dv) { return circleStep(circle, x, du, dv); },
+           [&](QEL_3dPoint const& S) {
+               QEL_3dPoint f;
+               return circle.getClosestPoint(S, f) ? S.Dist(f) : 0.0;
+           },
+           steps, confined);
 }
 
 } // namespace
@@ -173,6 +276,11 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surfacePtr, QEL_
     QEL_3dPoint foot;
     if (!line.getClosestPoint(jet.S, foot))
         foot = jet.S;
+    if (accepted(jet.S, foot, converged, eps3) && insideDomain(surface, jet)) {
+        newtonSteps(line, surface, ru, rv, jet, 8, true);
+        if (!line.getClosestPoint(jet.S, foot))
+            foot = jet.S;
+    }
     return finish(jet.S, foot, jet, converged, eps3, point, uv);
 }
 
@@ -182,9 +290,6 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     if (!circle.isValid() || !prepare(surfacePtr, start, ru, rv))
         return false;
     QEL_Surface3d const& surface = *surfacePtr;
-    const QEL_3dPoint& C = circle.getCenter();
-    const QEL_3dVector& a = circle.getAxis();
-    const double R = circle.getRadius();
     Jet jet;
     jet.u = start.x;
     jet.v = start.y;
@@ -193,28 +298,11 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     double eps3 = lengthTolerance(tol, jet);
     bool converged = false, solvable = started;
     for (int step = 0; step < kMaxSteps && !converged && solvable; ++step) {
-        const QEL_3dVector &Su = jet.Su, &Sv = jet.Sv;
-        const double E = Su * Su, F = Su * Sv, G = Sv * Sv, det = E * G - F * F;
-        const QEL_3dVector N = CrossProduct(Su, Sv);
-        const QEL_3dVector L = CrossProduct(N, a);
-        const double LL = L * L;
-        const QEL_3dVector aL = CrossProduct(a, L);
-        const double denominator = aL * N;
-        if (!(det > kEps) || !(LL > kEps) || denominator == 0.0) {
+        double du = 0.0, dv = 0.0;
+        if (!circleStep(circle, jet, du, dv)) {
             solvable = false;
             break;
         }
-        const QEL_3dVector w = -(((C - jet.S) * N) / denominator) * aL;
-        const double ww = w * w;
-        if (!(ww <= R * R)) {
-            solvable = false;
-            break;
-        }
-        const double h = std::sqrt((R * R - ww) / LL);
-        const QEL_3dPoint Q1 = C + w - h * L, Q2 = C + w + h * L;
-        const QEL_3dPoint& Q = Q1.Dist(jet.S) < Q2.Dist(jet.S) ? Q1 : Q2;
-        const QEL_3dVector D = Q - jet.S;
-        const double du = (G * (D * Su) - F * (D * Sv)) / det, dv = (E * (D * Sv) - F * (D * Su)) / det;
         double u = jet.u + du, v = jet.v + dv;
         if (!isFinite(u) || !isFinite(v)) {
             solvable = false;
@@ -236,6 +324,11 @@ bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surfacePtr
     QEL_3dPoint foot;
     if (!circle.getClosestPoint(jet.S, foot))
         foot = jet.S;
+    if (accepted(jet.S, foot, converged && solvable, eps3) && insideDomain(surface, jet)) {
+        newtonSteps(circle, surface, ru, rv, jet, 8, true);
+        if (!circle.getClosestPoint(jet.S, foot))
+            foot = jet.S;
+    }
     return finish(jet.S, foot, jet, converged && solvable, eps3, point, uv);
 }
 
@@ -323,6 +416,124 @@ bool sampledAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surf
     return points.size() > 0;
 }
 
+using qel_detail::bezier::Patch;
+
+// Whether a patch's hull can hold a point of the probe: the line's through the box of the control
+// points projected along it; the circle's through the control points' heights over its plane and
+// the control points' bounding sphere.
+bool excludedBy(QEL_Line3d const& line, Patch const& patch)
+{
+    const QEL_3dVector& d = line.getDirection();
+    QEL_3dVector e1 = std::fabs(d.x) < 0.6 ? CrossProduct(d, QEL_3dVector(1, 0, 0)) : CrossProduct(d, QEL_3dVector(0, 1, 0));
+    e1 = (1.0 / e1.Length()) * e1;
+    const QEL_3dVector e2 = CrossProduct(d, e1);
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (size_t i = 0; i <= patch.p; ++i)
+        for (size_t j = 0; j <= patch.q; ++j) {
+            const QEL_3dVector r = patch.point(i, j) - line.getOrigin();
+            const double x[2] = {r * e1, r * e2};
+            for (int c = 0; c < 2; ++c) {
+                lo[c] = x[c] < lo[c] ? x[c] : lo[c];
+                hi[c] = x[c] > hi[c] ? x[c] : hi[c];
+            }
+        }
+    const double slack = 1e-9 * (hi[0] - lo[0] + hi[1] - lo[1]);
+    return lo[0] > slack || hi[0] < -slack || lo[1] > slack || hi[1] < -slack;
+}
+
+bool excludedBy(QEL_Circle3d const& circle, Patch const& patch)
+{
+    const qel_detail::bezier::Box box = qel_detail::bezier::boxOf(patch);
+    const double slack = 1e-9 * box.diagonal();
+    double lo = 1e300, hi = -1e300;
+    for (size_t i = 0; i <= patch.p; ++i)
+        for (size_t j = 0; j <= patch.q; ++j) {
+            const double h = (patch.point(i, j) - circle.getCenter()) * circle.getAxis();
+            lo = std::fmin(lo, h);
+            hi = std::fmax(hi, h);
+        }
+    if (lo > slack || hi < -slack)
+        return true;
+    const QEL_3dPoint centre(0.5 * (box.lo[0] + box.hi[0]), 0.5 * (box.lo[1] + box.hi[1]), 0.5 * (box.lo[2] + box.hi[2]));
+    return circle.getDistanceTo(centre) > 0.5 * box.diagonal() + slack;
+}
+
+// Flat, crossed at an angle, and for the circle small beside its radius: one crossing at most.
+bool settledFor(QEL_Line3d const& line, Patch const& patch)
+{
+    QEL_3dVector n;
+    return qel_detail::bezier::flatness(patch, n) <= 0.02 && std::fabs(n * line.getDirection()) >= 0.3;
+}
+
+bool settledFor(QEL_Circle3d const& circle, Patch const& patch)
+{
+    QEL_3dVector n;
+    return qel_detail::bezier::flatness(patch, n) <= 0.02 && CrossProduct(n, circle.getAxis()).Length() >= 0.3 &&
+           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius();
+}
+
+struct ProbeHit {
+    QEL_3dPoint point;
+    QEL_2dPoint uv;
+};
+
+// Every crossing of the probe with a NURBS surface, from the Bezier patches that the hulls cannot
+// rule out, halved until settled, in (u, v) order, one per crossing; false for other surfaces.
+template <class Probe>
+bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, std::vector<ProbeHit>& hits)
+{
+    std::vector<Patch> patches;
+    if (!qel_detail::bezier::patchesOf(surface, patches, [&](Patch const& window) { return !excludedBy(probe, window); }))
+        return false;
+    const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
+    const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(patches));
+    // Over the whole domain, so that no range end stops the solve short of the crossing; a solve
+    // that ends loose is no crossing of this piece.
+    // Newton's steps from a settled patch converge at once; the local solve is the fallback.
+    auto emit = [&](Patch const& b) {
+        const QEL_2dPoint start(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1));
+        Jet jet;
+        jet.u = start.x;
+        jet.v = start.y;
+        ProbeHit h;
+        if (jet.eval2(*surface, ud, vd)) {
+            newtonSteps(probe, *surface, ud, vd, jet, 30, false);
+            QEL_3dPoint foot;
+            const bool onProbe = probe.getClosestPoint(jet.S, foot);
+            if (onProbe && jet.S.Dist(foot) <= exact) {
+                h.point = midpoint(foot, jet.S);
+                h.uv = QEL_2dPoint(jet.u, jet.v);
+                hits.push_back(h);
+                return;
+            }
+            // A patch whose hull meets the probe without a crossing ends far from it: only a
+            // near miss is worth the local solve.
+            if (onProbe && jet.S.Dist(foot) > 0.01 * qel_detail::bezier::boxOf(b).diagonal())
+                return;
+        }
+        QEL_Interval ru = ud, rv = vd;
+        if (Probe::local(probe, surface, start, ru, rv, h.point, &h.uv) && probe.getDistanceTo(h.point) <= exact &&
+            h.point.Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
+            hits.push_back(h);
+    };
+    auto split = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };
+    qel_detail::complete::Budget budget;
+    for (Patch const& patch : patches)
+        if (!qel_detail::complete::subdivide(
+                patch, 40, budget, [&](Patch const& b) { return excludedBy(probe, b); },
+                [&](Patch const& b, int) { return settledFor(probe, b); }, emit, split)) {
+            hits.clear();
+            return false;
+        }
+    const QEL_2dVector tol = surface->getParameterSnapTolerances();
+    qel_detail::complete::keepFirst(
+        hits, [](ProbeHit const& a, ProbeHit const& b) { return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y); },
+        [&](ProbeHit const& h, ProbeHit const& k) {
+            return std::fabs(h.uv.x - k.uv.x) <= tol.x && std::fabs(h.uv.y - k.uv.y) <= tol.y;
+        });
+    return true;
+}
+
 template <class Probe>
 bool passesFilter(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface)
 {
@@ -338,6 +549,15 @@ bool globalOne(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surfa
 {
     if (!passesFilter<Probe>(probe, surface))
         return false;
+    std::vector<ProbeHit> hits;
+    if (completeHits<Probe>(probe, surface, hits)) {
+        if (hits.empty())
+            return false;
+        point = hits[0].point;
+        if (uv)
+            *uv = hits[0].uv;
+        return true;
+    }
     QEL_ListOfDouble U, V;
     MatrixOfQEL_3dPoint net;
     sample(surface, U, V, net);
@@ -350,6 +570,18 @@ bool globalAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surfa
 {
     if (!passesFilter<Probe>(probe, surface))
         return false;
+    std::vector<ProbeHit> hits;
+    if (completeHits<Probe>(probe, surface, hits)) {
+        points.RemoveAll(true);
+        if (uvs)
+            uvs->RemoveAll(true);
+        for (ProbeHit const& h : hits) {
+            points.Append(h.point);
+            if (uvs)
+                uvs->Append(h.uv);
+        }
+        return points.size() > 0;
+    }
     QEL_ListOfDouble U, V;
     MatrixOfQEL_3dPoint net;
     sample(surface, U, V, net);

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "qel/math/3dPoint.h"
+#include "qel/utils/DistUtils.h"
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces, built per call for
+// the complete intersection searches: their control points hold the pieces (convex hulls, boxes),
+// and de Casteljau halves them where the hulls cannot rule a crossing out.
+namespace qel_detail {
+namespace bezier {
+
+// The axis-aligned box of a piece's control points.
+struct Box {
+    double lo[3] = {1e300, 1e300, 1e300};
+    double hi[3] = {-1e300, -1e300, -1e300};
+    void add(QEL_3dPoint const& p)
+    {
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = p[c] < lo[c] ? p[c] : lo[c];
+            hi[c] = p[c] > hi[c] ? p[c] : hi[c];
+        }
+    }
+    double diagonal() const;
+    // Overlap of the two boxes, each widened by slack.
+    bool meets(Box const& other, double slack) const;
+};
+
+// The homogeneous coordinates of a piece, inline up to Inline doubles (a cubic span, a bicubic
+// patch), so that halving pieces allocates nothing for the usual degrees.
+template <size_t Inline>
+class Coordinates {
+public:
+    Coordinates() = default;
+    Coordinates(Coordinates const& other) { *this = other; }
+    Coordinates& operator=(Coordinates const& other)
+    {
+        resize(other.m_size);
+        for (size_t i = 0; i < m_size; ++i)
+            data()[i] = other.data()[i];
+        return *this;
+    }
+    void resize(size_t n)
+    {
+        m_size = n;
+        if (n > Inline)
+            m_large.resize(n);
+    }
+    size_t size() const { return m_size; }
+    double* data() { return m_size > Inline ? m_large.data() : m_small; }
+    double const* data() const { return m_size > Inline ? m_large.data() : m_small; }
+    double& operator[](size_t i) { return data()[i]; }
+    double operator[](size_t i) const { return data()[i]; }
+
+private:
+    size_t m_size = 0;
+    double m_small[Inline];
+    std::vector<double> m_large;
+};
+
+// Homogeneous points of four doubles (w x, w y, w z, w); a 2D piece has z = 0.
+struct Span {
+    size_t degree = 0;
+    double t0 = 0.0, t1 = 1.0;
+    Coordinates<16> h;
+
+    size_t count() const { return degree + 1; }
+    QEL_3dPoint point(size_t i) const
+    {
+        double const* q = h.data() + 4 * i;
+        return QEL_3dPoint(q[0] / q[3], q[1] / q[3], q[2] / q[3]);
+    }
+    double mid() const { return 0.5 * (t0 + t1); }
+    void halve(Span& low, Span& high) const;
+    // The box of the control points, kept with them.
+    Box box;
+    void refresh();
+};
+
+// Point (i, j) at 4 (i (q + 1) + j), i along u.
+struct Patch {
+    size_t p = 0, q = 0;
+    double u0 = 0.0, u1 = 1.0, v0 = 0.0, v1 = 1.0;
+    Coordinates<64> h;
+
+    QEL_3dPoint point(size_t i, size_t j) const
+    {
+        double const* x = h.data() + 4 * (i * (q + 1) + j);
+        return QEL_3dPoint(x[0] / x[3], x[1] / x[3], x[2] / x[3]);
+    }
+    void halveU(Patch& low, Patch& high) const;
+    void halveV(Patch& low, Patch& high) const;
+    // Across the direction in which the corners lie farther apart.
+    void halveLonger(Patch& low, Patch& high) const;
+    // The box of the control points, made when first asked for after a change.
+    Box const& box() const
+    {
+        if (!m_boxed)
+            refresh();
+        return m_box;
+    }
+    void changed() { m_boxed = false; }
+
+private:
+    void refresh() const;
+    mutable Box m_box;
+    mutable bool m_boxed = false;
+};
+
+inline Box const& boxOf(Span const& s) { return s.box; }
+inline Box const& boxOf(Patch const& p) { return p.box(); }
+
+// The largest box diagonal of the pieces: the size that gaps are measured against.
+template <class Piece>
+double largestSize(std::vector<Piece> const& pieces)
+{
+    double size = 0.0;
+    for (Piece const& p : pieces) {
+        const double d = boxOf(p).diagonal();
+        size = d > size ? d : size;
+    }
+    return size;
+}
+
+// The largest distance of a piece's control points from the chord (from the plane of its
+// corners), relative to the piece's size; and the chord direction (the corner normal), zero when
+// degenerate.
+double flatness(Span const& s, QEL_3dVector& direction);
+double flatness(Patch const& p, QEL_3dVector& normal);
+
+// The cosine of the half angle of the narrowest cone about the chord that holds every edge of the
+// control polygon (and so, for equal weights, every tangent of the span); at most 0 where an edge
+// turns back.
+double tangentCone(Span const& s);
+bool equalWeights(Span const& s);
+
+// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
+// other kinds or weights.
+// keep(window) sees each span's B-spline control points (their hull holds the span) as a span,
+// so that a span it rules out is never converted.
+bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans,
+             std::function<bool(Span const&)> const& keep = nullptr);
+bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans,
+             std::function<bool(Span const&)> const& keep = nullptr);
+// keep(window) sees each patch's B-spline control points (their hull holds the patch) in a patch
+// of the same layout, so that a patch it rules out is never converted.
+bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
+               std::function<bool(Patch const&)> const& keep = nullptr);
+
+} // namespace bezier
+} // namespace qel_detail
