@@ -18,6 +18,9 @@ if ! command -v doxygen >/dev/null 2>&1; then
 fi
 command -v python3 >/dev/null 2>&1 || { echo "error: python3 is missing" >&2; exit 1; }
 
+# Comments that document public declarations are doc comments in the sources too.
+python3 scripts/doc-comments.py --check $(find qel -name '*.h' | sort)
+
 out=build/docs
 rm -rf "$out/src" "$out/html"
 mkdir -p "$out"

@@ -46,56 +46,60 @@ struct Clothoid3dTraits {
 extern template class qel_detail::ClothoidShell<qel_detail::Clothoid2dTraits>;
 extern template class qel_detail::ClothoidShell<qel_detail::Clothoid3dTraits>;
 
-// A segment of a planar clothoid (Euler spiral), P(t) = center + C(t) X + S(t) Y with the
-// normalised Fresnel integrals C and S. With X and Y orthogonal and of length A sqrt(pi) it is
-// the clothoid of parameter A: arc length A sqrt(pi) |t| from the center (the inflection point),
-// tangent turned by pi t^2 / 2 from X towards Y, curvature |t| sqrt(pi) / A. Other axes give an
-// affine image of one. The clothoid parameter t runs over the limits, the curve parameter over
-// the domain, tied by the affine map between the two. Used as a blend curve; it has no NURBS
-// form.
+/// A segment of a planar clothoid (Euler spiral), P(t) = center + C(t) X + S(t) Y with the
+/// normalised Fresnel integrals C and S. With X and Y orthogonal and of length A sqrt(pi) it is
+/// the clothoid of parameter A: arc length A sqrt(pi) |t| from the center (the inflection point),
+/// tangent turned by pi t^2 / 2 from X towards Y, curvature |t| sqrt(pi) / A. Other axes give an
+/// affine image of one. The clothoid parameter t runs over the limits, the curve parameter over
+/// the domain, tied by the affine map between the two. Used as a blend curve; it has no NURBS
+/// form.
 class QEL_Clothoid2d : public qel_detail::ClothoidShell<qel_detail::Clothoid2dTraits> {
     QEL_DECLARE_CLASS(QEL_Clothoid2d, QEL_Curve2d)
     using Shell = qel_detail::ClothoidShell<qel_detail::Clothoid2dTraits>;
 
     using Shell::Shell;
     QEL_Clothoid2d() = default;
-    // Deep copies.
+    /// Deep copies.
     QEL_Clothoid2d(const QEL_Clothoid2d& other) = default;
-    // The clothoid of parameter A whose tangent at the inflection point has the polar angle
-    // given; its signed curvature (counter-clockwise positive) has the sign of t, or the
-    // opposite sign when clockwise.
+    /// The clothoid of parameter A whose tangent at the inflection point has the polar angle
+    /// given; its signed curvature (counter-clockwise positive) has the sign of t, or the
+    /// opposite sign when clockwise.
+    ///@{
     QEL_Clothoid2d(QEL_2dPoint const& center, double A, double angle, bool clockwise, QEL_Interval const& limits,
                    QEL_Interval const& domain);
     QEL_Clothoid2d& operator=(const QEL_Clothoid2d& other) = default;
     ~QEL_Clothoid2d() override;
+    ///@}
 
     using Shell::isEqual;
 
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override;
 
-    // The planar clothoid that leaves the first point along its direction and arrives at the
-    // second point along the reverse of that point's direction (both directions point into the
-    // gap): the arguments of the angle constructor. Whether the fit converged; on false the
-    // outputs already written hold intermediate values.
+    /// The planar clothoid that leaves the first point along its direction and arrives at the
+    /// second point along the reverse of that point's direction (both directions point into the
+    /// gap): the arguments of the angle constructor. Whether the fit converged; on false the
+    /// outputs already written hold intermediate values.
     static bool evalParameter(QEL_Curve2dPoint const& first, QEL_Curve2dPoint const& second, QEL_2dPoint& center,
                               double& A, double& angle, bool& clockwise, QEL_Interval& limits);
 };
 QEL_DECLARE_SMART_POINTER(QEL_Clothoid2d)
 
-// The planar clothoid in the plane of space through the center spanned by X and Y.
+/// The planar clothoid in the plane of space through the center spanned by X and Y.
 class QEL_Clothoid3d : public qel_detail::ClothoidShell<qel_detail::Clothoid3dTraits> {
     QEL_DECLARE_CLASS(QEL_Clothoid3d, QEL_Curve3d)
     using Shell = qel_detail::ClothoidShell<qel_detail::Clothoid3dTraits>;
 
     using Shell::Shell;
     QEL_Clothoid3d() = default;
-    // Deep copies.
+    /// Deep copies.
     QEL_Clothoid3d(const QEL_Clothoid3d& other) = default;
-    // The planar clothoid lifted into the plane: its coordinates become plane coordinates. An
-    // empty pointer gives an invalid clothoid.
+    /// The planar clothoid lifted into the plane: its coordinates become plane coordinates. An
+    /// empty pointer gives an invalid clothoid.
+    ///@{
     QEL_Clothoid3d(QEL_Plane const& plane, QEL_Clothoid2d_ptr const& planar);
     QEL_Clothoid3d& operator=(const QEL_Clothoid3d& other) = default;
     ~QEL_Clothoid3d() override;
+    ///@}
 
     using Shell::isEqual;
 

@@ -25,21 +25,23 @@ struct Ellipse2dTraits {
 } // namespace qel_detail
 extern template class qel_detail::EllipseShell<qel_detail::Ellipse2dTraits>;
 
-// An ellipse, elliptic arc, circle or circular arc in the plane: C + cos(phi) X + sin(phi) Y for
-// the angle phi between two limits, tied linearly to the curve parameter. Converts exactly to a
-// rational quadratic NURBS curve.
+/// An ellipse, elliptic arc, circle or circular arc in the plane: C + cos(phi) X + sin(phi) Y for
+/// the angle phi between two limits, tied linearly to the curve parameter. Converts exactly to a
+/// rational quadratic NURBS curve.
 class QEL_Ellipse2d : public qel_detail::EllipseShell<qel_detail::Ellipse2dTraits> {
     QEL_DECLARE_CLASS(QEL_Ellipse2d, QEL_Curve2d)
     using Shell = qel_detail::EllipseShell<qel_detail::Ellipse2dTraits>;
 
     using Shell::Shell;
     QEL_Ellipse2d() = default;
-    // Deep copies.
+    /// Deep copies.
+    ///@{
     QEL_Ellipse2d(const QEL_Ellipse2d& other) = default;
     QEL_Ellipse2d& operator=(const QEL_Ellipse2d& other) = default;
     ~QEL_Ellipse2d() override;
+    ///@}
 
-    // The angle derivatives come from a four-cycle and a running power of the angle factor.
+    /// The angle derivatives come from a four-cycle and a running power of the angle factor.
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide) const override
     {
         return evaluateEllipse(t, out, nDeriv);

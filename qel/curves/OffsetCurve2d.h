@@ -29,46 +29,52 @@ struct OffsetCurve2dTraits {
 } // namespace qel_detail
 extern template class qel_detail::OffsetCurveBody<qel_detail::OffsetCurve2dTraits>;
 
-// A planar curve at the constant signed distance offset beside its base curve, exact: its point
-// at t is C(t) + offset N / |N| with N the base tangent C'(t) turned by +90 degrees, so a
-// positive offset lies to the left of the direction of travel. It has the base curve's
-// parameter and domain, and edits of its parameterisation are edits of the base curve, which it
-// shares; copies clone it. Where the base tangent vanishes there is no offset point and the
-// evaluation fails.
+/// A planar curve at the constant signed distance offset beside its base curve, exact: its point
+/// at t is C(t) + offset N / |N| with N the base tangent C'(t) turned by +90 degrees, so a
+/// positive offset lies to the left of the direction of travel. It has the base curve's
+/// parameter and domain, and edits of its parameterisation are edits of the base curve, which it
+/// shares; copies clone it. Where the base tangent vanishes there is no offset point and the
+/// evaluation fails.
 class QEL_OffsetCurve2d : public qel_detail::OffsetCurveBody<qel_detail::OffsetCurve2dTraits> {
     QEL_DECLARE_CLASS(QEL_OffsetCurve2d, QEL_Curve2d)
     using Body = qel_detail::OffsetCurveBody<qel_detail::OffsetCurve2dTraits>;
     friend Body;
 
-    // Invalid: no base curve, offset 0.
+    /// Invalid: no base curve, offset 0.
     QEL_OffsetCurve2d() = default;
-    // Both stored as given.
+    /// Both stored as given.
+    ///@{
     QEL_OffsetCurve2d(QEL_Curve2d_ptr const& curve, double offset) : Body(curve, offset) {}
     QEL_OffsetCurve2d(QEL_OffsetCurve2d const& other) = default;
     QEL_OffsetCurve2d& operator=(QEL_OffsetCurve2d const& other) = default;
     ~QEL_OffsetCurve2d() override;
+    ///@}
 
     using Body::isEqual;
-    // A valid base curve and a finite offset.
+    /// A valid base curve and a finite offset.
+    ///@{
     bool isValid() const override { return hasValidParts(); }
     QEL_Geometry_ptr clone() const override;
-    // Moves the base curve; a reflection negates the offset, which keeps the curve on the side
-    // it had. The offset is not scaled.
+    ///@}
+    /// Moves the base curve; a reflection negates the offset, which keeps the curve on the side
+    /// it had. The offset is not scaled.
     bool transform(QEL_Transformation2d const& trafo) override;
-    // The offsets within tol and the base curves equal.
+    /// The offsets within tol and the base curves equal.
     bool isEqual(QEL_OffsetCurve2d const& other, double tol) const;
-    // The base curve closed, and (for a non-zero offset) its tangents meeting at the seam
-    // within the angle tol / |offset|.
+    /// The base curve closed, and (for a non-zero offset) its tangents meeting at the seam
+    /// within the angle tol / |offset|.
+    ///@{
     bool isClosed(double tol) const override;
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateCore(t, out, nullptr, nDeriv, side);
     }
+    ///@}
 
 private:
-    // N_i = B(i+1) turned by +90 degrees, from the base derivatives B1...
+    /// N_i = B(i+1) turned by +90 degrees, from the base derivatives B1...
     void normals(double const* firstDerivatives, double* result, std::size_t depth) const;
-    // No offset direction where the base tangent vanishes.
+    /// No offset direction where the base tangent vanishes.
     bool singularNormals(double, double*, double*, std::size_t, QEL_LimitSide) const { return false; }
 };
 QEL_DECLARE_SMART_POINTER(QEL_OffsetCurve2d)

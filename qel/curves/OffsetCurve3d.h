@@ -30,48 +30,54 @@ struct OffsetCurve3dTraits {
 } // namespace qel_detail
 extern template class qel_detail::OffsetCurveBody<qel_detail::OffsetCurve3dTraits>;
 
-// A space curve at the constant signed distance offset beside its base curve, within the planes
-// perpendicular to the unit vector direction: its point at t is C(t) + offset N / |N| with
-// N = direction x C'(t). With direction +Z a curve in the XY plane has the planar offset. Where
-// the tangent is parallel to direction, the second derivative takes its place, turned so that
-// the point is the limit from inside the domain. It has the base curve's parameter and domain,
-// shares the base curve and clones it in copies.
+/// A space curve at the constant signed distance offset beside its base curve, within the planes
+/// perpendicular to the unit vector direction: its point at t is C(t) + offset N / |N| with
+/// N = direction x C'(t). With direction +Z a curve in the XY plane has the planar offset. Where
+/// the tangent is parallel to direction, the second derivative takes its place, turned so that
+/// the point is the limit from inside the domain. It has the base curve's parameter and domain,
+/// shares the base curve and clones it in copies.
 class QEL_OffsetCurve3d : public qel_detail::OffsetCurveBody<qel_detail::OffsetCurve3dTraits> {
     QEL_DECLARE_CLASS(QEL_OffsetCurve3d, QEL_Curve3d)
     using Body = qel_detail::OffsetCurveBody<qel_detail::OffsetCurve3dTraits>;
     friend Body;
 
-    // Invalid: no base curve, offset 0, direction unset.
+    /// Invalid: no base curve, offset 0, direction unset.
     QEL_OffsetCurve3d() = default;
-    // The direction normalised; a null curve or a direction of squared length at most 1e-12
-    // leaves the curve invalid. A spatial offset curve with a parallel direction (within 0.1
-    // degree) as base is folded in: its base curve becomes the base, the offsets add up.
+    /// The direction normalised; a null curve or a direction of squared length at most 1e-12
+    /// leaves the curve invalid. A spatial offset curve with a parallel direction (within 0.1
+    /// degree) as base is folded in: its base curve becomes the base, the offsets add up.
+    ///@{
     QEL_OffsetCurve3d(QEL_Curve3d_ptr const& curve, double offset, QEL_3dVector const& direction);
     QEL_OffsetCurve3d(QEL_OffsetCurve3d const& other) = default;
     QEL_OffsetCurve3d& operator=(QEL_OffsetCurve3d const& other) = default;
     ~QEL_OffsetCurve3d() override;
+    ///@}
 
     using Body::isEqual;
-    // A valid base curve, a finite offset and a set, non-zero direction.
+    /// A valid base curve, a finite offset and a set, non-zero direction.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // Moves the base curve and turns the direction with it (normalised); a reflection negates
-    // the offset. False, nothing changed, when the map would collapse the direction.
+    ///@}
+    /// Moves the base curve and turns the direction with it (normalised); a reflection negates
+    /// the offset. False, nothing changed, when the map would collapse the direction.
     bool transform(QEL_Transformation3d const& trafo) override;
-    // The offsets within tol, the directions parallel with the same orientation and the base
-    // curves equal.
+    /// The offsets within tol, the directions parallel with the same orientation and the base
+    /// curves equal.
+    ///@{
     bool isEqual(QEL_OffsetCurve3d const& other, double tol) const;
     bool isClosed(double tol) const override;
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateCore(t, out, nullptr, nDeriv, side);
     }
+    ///@}
 
 private:
-    // N_i = direction x B(i+1), from the base derivatives B1...
+    /// N_i = direction x B(i+1), from the base derivatives B1...
     void normals(double const* firstDerivatives, double* result, std::size_t depth) const;
-    // Where the tangent is parallel to direction: the base evaluated anew with one more
-    // derivative, N_i from B(i+2), oriented as N is just inside the domain.
+    /// Where the tangent is parallel to direction: the base evaluated anew with one more
+    /// derivative, N_i from B(i+2), oriented as N is just inside the domain.
     bool singularNormals(double t, double* base, double* result, std::size_t depth, QEL_LimitSide side) const;
 
     QEL_3dVector m_direction = QEL_3dVector::Unset;

@@ -20,26 +20,28 @@ struct Polyline2dTraits {
     using PointList = ListOfQEL_2dPoint;
     using Box = QEL_BoundingBox2d;
     using Trafo = QEL_Transformation2d;
-    // A segment exactly as long as the tolerance does not count.
+    /// A segment exactly as long as the tolerance does not count.
     static bool longEnough(double distance, double tol) { return distance > tol; }
-    // Signed: small turns to alternate sides cancel.
+    /// Signed: small turns to alternate sides cancel.
     static double turn(QEL_2dVector const& prev, QEL_2dVector const& cur) { return prev.SignedAngle(cur); }
 };
 } // namespace qel_detail
 extern template class qel_detail::PolylineBody<qel_detail::Polyline2dTraits>;
 
-// An ordered sequence of points in the plane, without parameterisation: the vertex store of the
-// planar polyline curves and the point chains of trims and parameter-space utilities.
+/// An ordered sequence of points in the plane, without parameterisation: the vertex store of the
+/// planar polyline curves and the point chains of trims and parameter-space utilities.
 class QEL_Polyline2d : public qel_detail::PolylineBody<qel_detail::Polyline2dTraits> {
     QEL_DECLARE_CLASS(QEL_Polyline2d, QEL_Geometry2d)
     using Body = qel_detail::PolylineBody<qel_detail::Polyline2dTraits>;
 
     using Body::Body;
     QEL_Polyline2d() = default;
-    // Deep copies.
+    /// Deep copies.
+    ///@{
     QEL_Polyline2d(const QEL_Polyline2d& other) = default;
     QEL_Polyline2d& operator=(const QEL_Polyline2d& other) = default;
     ~QEL_Polyline2d() override;
+    ///@}
 
     QEL_Geometry_ptr clone() const override;
 };

@@ -22,29 +22,31 @@ struct Polyline3dTraits {
     using PointList = ListOfQEL_3dPoint;
     using Box = QEL_BoundingBox3d;
     using Trafo = QEL_Transformation3d;
-    // A segment exactly as long as the tolerance counts.
+    /// A segment exactly as long as the tolerance counts.
     static bool longEnough(double distance, double tol) { return distance >= tol; }
-    // Unsigned: every turn adds to the total.
+    /// Unsigned: every turn adds to the total.
     static double turn(QEL_3dVector const& prev, QEL_3dVector const& cur) { return prev.Angle(cur); }
 };
 } // namespace qel_detail
 extern template class qel_detail::PolylineBody<qel_detail::Polyline3dTraits>;
 
-// An ordered sequence of points in space, without parameterisation: the vertex store of the
-// space polyline curves, the boundary polylines of meshes and the point chains the utilities
-// test for straightness, closure and duplicates.
+/// An ordered sequence of points in space, without parameterisation: the vertex store of the
+/// space polyline curves, the boundary polylines of meshes and the point chains the utilities
+/// test for straightness, closure and duplicates.
 class QEL_Polyline3d : public qel_detail::PolylineBody<qel_detail::Polyline3dTraits> {
     QEL_DECLARE_CLASS(QEL_Polyline3d, QEL_Geometry3d)
     using Body = qel_detail::PolylineBody<qel_detail::Polyline3dTraits>;
 
     using Body::Body;
     QEL_Polyline3d() = default;
-    // Each planar vertex (x, y) placed at the plane point of plane coordinates (x, y); an empty
-    // pointer gives an empty polyline.
+    /// Each planar vertex (x, y) placed at the plane point of plane coordinates (x, y); an empty
+    /// pointer gives an empty polyline.
+    ///@{
     QEL_Polyline3d(QEL_Plane const& plane, QEL_Polyline2d_ptr const& polyline);
     QEL_Polyline3d(const QEL_Polyline3d& other) = default;
     QEL_Polyline3d& operator=(const QEL_Polyline3d& other) = default;
     ~QEL_Polyline3d() override;
+    ///@}
 
     QEL_Geometry_ptr clone() const override;
 };

@@ -30,19 +30,21 @@ struct PolylineCurve2dTraits {
 } // namespace qel_detail
 extern template class qel_detail::PolylineCurveBody<qel_detail::PolylineCurve2dTraits>;
 
-// A parameterised planar polyline: one parameter per vertex, linear in between, C0 at the inner
-// vertices. The result of tessellating planar curves and the trim and sample chains of the
-// parameter domains; copies are deep.
+/// A parameterised planar polyline: one parameter per vertex, linear in between, C0 at the inner
+/// vertices. The result of tessellating planar curves and the trim and sample chains of the
+/// parameter domains; copies are deep.
 class QEL_PolylineCurve2d : public qel_detail::PolylineCurveBody<qel_detail::PolylineCurve2dTraits> {
     QEL_DECLARE_CLASS(QEL_PolylineCurve2d, QEL_Curve2d)
     using Body = qel_detail::PolylineCurveBody<qel_detail::PolylineCurve2dTraits>;
 
     using Body::Body;
     QEL_PolylineCurve2d() = default;
-    // Deep copies.
+    /// Deep copies.
+    ///@{
     QEL_PolylineCurve2d(const QEL_PolylineCurve2d& other) = default;
     QEL_PolylineCurve2d& operator=(const QEL_PolylineCurve2d& other) = default;
     ~QEL_PolylineCurve2d() override;
+    ///@}
 
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {

@@ -32,21 +32,23 @@ struct PolylineCurve3dTraits {
 } // namespace qel_detail
 extern template class qel_detail::PolylineCurveBody<qel_detail::PolylineCurve3dTraits>;
 
-// A parameterised space polyline: one parameter per vertex, linear in between, C0 at the inner
-// vertices. The result of tessellating space curves, the sample chains that measures, distances
-// and operators read, and a curve kind of its own; copies are deep.
+/// A parameterised space polyline: one parameter per vertex, linear in between, C0 at the inner
+/// vertices. The result of tessellating space curves, the sample chains that measures, distances
+/// and operators read, and a curve kind of its own; copies are deep.
 class QEL_PolylineCurve3d : public qel_detail::PolylineCurveBody<qel_detail::PolylineCurve3dTraits> {
     QEL_DECLARE_CLASS(QEL_PolylineCurve3d, QEL_Curve3d)
     using Body = qel_detail::PolylineCurveBody<qel_detail::PolylineCurve3dTraits>;
 
     using Body::Body;
     QEL_PolylineCurve3d() = default;
-    // The planar curve's polyline placed in the plane (see QEL_Polyline3d), with its parameters
-    // and snap tolerance; an empty pointer gives an empty curve.
+    /// The planar curve's polyline placed in the plane (see QEL_Polyline3d), with its parameters
+    /// and snap tolerance; an empty pointer gives an empty curve.
+    ///@{
     QEL_PolylineCurve3d(QEL_Plane const& plane, QEL_PolylineCurve2d_ptr const& curve);
     QEL_PolylineCurve3d(const QEL_PolylineCurve3d& other) = default;
     QEL_PolylineCurve3d& operator=(const QEL_PolylineCurve3d& other) = default;
     ~QEL_PolylineCurve3d() override;
+    ///@}
 
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {

@@ -9,11 +9,14 @@
 class QEL_BaseUnknown {
 public:
     QEL_BaseUnknown() = default;
-    // A copy is a new, unshared object: it does not take the source's count.
+    /// A copy is a new, unshared object: it does not take the source's count.
+    ///@{
     QEL_BaseUnknown(const QEL_BaseUnknown&) {}
     QEL_BaseUnknown& operator=(const QEL_BaseUnknown&) { return *this; }
+    ///@}
 
-    // The declaration order fixes the virtual table: keep it.
+    /// The declaration order fixes the virtual table: keep it.
+    ///@{
     virtual const char* IsA() const;
     virtual bool IsAKindOf(const char* name) const;
     virtual ~QEL_BaseUnknown();
@@ -26,20 +29,21 @@ public:
     virtual bool IsSingleton() const;
     virtual bool IgnoreInMemoryCheck() const;
     virtual void ClearDependencies();
+    ///@}
 
-    // The number of references held on the object now.
+    /// The number of references held on the object now.
     int RefCount() const { return m_refCount; }
-    // The class name this class answers to IsA and IsAKindOf with.
+    /// The class name this class answers to IsA and IsAKindOf with.
     static const char* ClassName() { return _ClassName; }
 
 private:
     static const char* const _ClassName;
-    // Plain integer: one object is used by one thread at a time.
+    /// Plain integer: one object is used by one thread at a time.
     mutable int m_refCount = 1;
 };
 
 namespace qel_detail {
-// Exact, case-sensitive comparison of class-name texts; a null name matches nothing.
+/// Exact, case-sensitive comparison of class-name texts; a null name matches nothing.
 bool sameClassName(const char* name, const char* className);
 }
 

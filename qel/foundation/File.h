@@ -4,43 +4,49 @@
 
 #include <fstream>
 
-// A named text file for output with a few line-oriented writers.
-//
-// Every writer first tests the stream and does nothing unless the file is open and the stream
-// is good, so writes to a file that is closed or failed are dropped. A line end is a newline
-// followed by a flush; writes without one are not flushed. Labels and texts are written as they
-// are, without separators: write("n = ", 3, true) gives the line "n = 3". A null label or text
-// writes nothing of itself.
+/// A named text file for output with a few line-oriented writers.
+///
+/// Every writer first tests the stream and does nothing unless the file is open and the stream
+/// is good, so writes to a file that is closed or failed are dropped. A line end is a newline
+/// followed by a flush; writes without one are not flushed. Labels and texts are written as they
+/// are, without separators: write("n = ", 3, true) gives the line "n = 3". A null label or text
+/// writes nothing of itself.
 class QEL_File {
 public:
-    // A file of the name, opened at once when openNow (see open), else closed.
+    /// A file of the name, opened at once when openNow (see open), else closed.
+    ///@{
     QEL_File(const QEL_String& name, bool openNow);
     ~QEL_File();
     QEL_File(const QEL_File&) = delete;
     QEL_File& operator=(const QEL_File&) = delete;
+    ///@}
 
-    // Opens the named file for writing, truncating an existing file and creating a missing one.
-    // Nothing when it is open already; a failure leaves the stream failed.
+    /// Opens the named file for writing, truncating an existing file and creating a missing one.
+    /// Nothing when it is open already; a failure leaves the stream failed.
+    ///@{
     void open();
     void close();
     bool isOpen() const { return m_stream.is_open(); }
     std::ofstream& getStream() { return m_stream; }
     const QEL_String& getName() const { return m_name; }
+    ///@}
 
-    // The text, or the label and the value, with a line end when newLine.
+    /// The text, or the label and the value, with a line end when newLine.
+    ///@{
     void write(const QEL_String& text, bool newLine);
     void write(const char* text, bool newLine);
     void write(const char* label, int value, bool newLine);
     void write(const char* label, unsigned int value, bool newLine);
-    // The value in the stream's current floating-point format: general with 6 digits at first,
-    // fixed with 8 decimals once writeTime has run.
+    ///@}
+    /// The value in the stream's current floating-point format: general with 6 digits at first,
+    /// fixed with 8 decimals once writeTime has run.
     void write(const char* label, double value, bool newLine);
-    // count line ends; nothing for a count below 1.
+    /// count line ends; nothing for a count below 1.
     void writeNL(int count);
-    // The label, then "0x" and the address in fixed-width upper-case hexadecimal.
+    /// The label, then "0x" and the address in fixed-width upper-case hexadecimal.
     void writePtr(const char* label, const void* p, bool newLine);
-    // Switches the stream for good to fixed notation with 8 decimals and the point always
-    // shown, then writes the value and the text right after it; no line end.
+    /// Switches the stream for good to fixed notation with 8 decimals and the point always
+    /// shown, then writes the value and the text right after it; no line end.
     void writeTime(double value, const QEL_String& text);
 
 private:

@@ -110,23 +110,25 @@ public:
         if (findFirst(value, index))
             RemovePosition(index);
     }
-    // Without keepMemory the storage is released too.
+    /// Without keepMemory the storage is released too.
     void RemoveAll(bool keepMemory)
     {
         m_vector.clear();
         if (!keepMemory)
             std::vector<T>().swap(m_vector);
     }
-    // An element of the list as value works: assigning an element to itself leaves it unchanged.
+    /// An element of the list as value works: assigning an element to itself leaves it unchanged.
     void SetAll(const T& value) { std::fill(m_vector.begin(), m_vector.end(), value); }
 
     T& Start() { return m_vector.front(); }
     const T& Start() const { return m_vector.front(); }
     T& End() { return m_vector.back(); }
     const T& End() const { return m_vector.back(); }
-    // The storage itself, for standard algorithms working in place.
+    /// The storage itself, for standard algorithms working in place.
+    ///@{
     std::vector<T>& Vector() { return m_vector; }
     const std::vector<T>& Vector() const { return m_vector; }
+    ///@}
 
     // Search. The index is written only on success.
 
@@ -159,8 +161,9 @@ public:
 
     // Size and order.
 
-    // New elements are value-initialised: zero numbers, null pointers, empty smart pointers,
-    // default-constructed classes (an empty list with room for 10).
+    /// New elements are value-initialised: zero numbers, null pointers, empty smart pointers,
+    /// default-constructed classes (an empty list with room for 10).
+    ///@{
     void resize(size_t n)
     {
         if (n > m_vector.capacity())
@@ -174,8 +177,10 @@ public:
             source = growKeeping(n, source);
         m_vector.resize(n, *source);
     }
-    // Exchanges go through a copy-constructed temporary and two copy assignments, so an element
-    // keeps only what its copy constructor copies when it passes through the temporary.
+    ///@}
+    /// Exchanges go through a copy-constructed temporary and two copy assignments, so an element
+    /// keeps only what its copy constructor copies when it passes through the temporary.
+    ///@{
     void reverse()
     {
         if (m_vector.size() < 2)
@@ -185,6 +190,7 @@ public:
     }
     size_t size() const { return m_vector.size(); }
     void swap(size_t i, size_t j) { exchange(m_vector[i], m_vector[j]); }
+    ///@}
 
 private:
     size_t checkedCount(size_t n) const
@@ -204,8 +210,8 @@ private:
         return needed > grown ? needed : grown;
     }
 
-    // Grows to hold `needed` elements by the growth rule. When `value` points at an element of
-    // this list, returns where that element now lives; otherwise returns `value`.
+    /// Grows to hold `needed` elements by the growth rule. When `value` points at an element of
+    /// this list, returns where that element now lives; otherwise returns `value`.
     const T* growKeeping(size_t needed, const T* value)
     {
         const T* first = m_vector.data();

@@ -2,19 +2,21 @@
 
 #include <cstddef>
 
-// A list of flags with an array of its own (not the list template, so no vector<bool> proxies).
-// It grows to the larger of the needed size and its room plus growBy, where growBy is the
-// constructor's room but at least 10; the room shrinks only through RemoveAll(false).
-// Like every container it trusts its caller with indices and non-emptiness.
+/// A list of flags with an array of its own (not the list template, so no vector<bool> proxies).
+/// It grows to the larger of the needed size and its room plus growBy, where growBy is the
+/// constructor's room but at least 10; the room shrinks only through RemoveAll(false).
+/// Like every container it trusts its caller with indices and non-emptiness.
 class QEL_ListOfBool {
 public:
     QEL_ListOfBool() : QEL_ListOfBool(10) {}
     explicit QEL_ListOfBool(size_t n);
     QEL_ListOfBool(size_t n, bool value);
-    // Takes over the source's growBy; assignment keeps its own.
+    /// Takes over the source's growBy; assignment keeps its own.
+    ///@{
     QEL_ListOfBool(const QEL_ListOfBool& other);
     ~QEL_ListOfBool();
     QEL_ListOfBool& operator=(const QEL_ListOfBool& other);
+    ///@}
 
     bool operator==(const QEL_ListOfBool& other) const;
     bool operator!=(const QEL_ListOfBool& other) const { return !(*this == other); }
@@ -28,34 +30,42 @@ public:
 
     void Append(bool value);
     void Prepend(bool value);
-    // Does nothing when pos is beyond the size; pos equal to the size appends.
+    /// Does nothing when pos is beyond the size; pos equal to the size appends.
+    ///@{
     void InsertAt(size_t pos, bool value);
     void RemovePosition(size_t pos);
     void RemoveStart() { RemovePosition(0); }
     void RemoveEnd() { RemovePosition(m_size - 1); }
     void RemoveValue(const bool& value);
-    // keepMemory false frees the array; growBy stays.
+    ///@}
+    /// keepMemory false frees the array; growBy stays.
+    ///@{
     void RemoveAll(bool keepMemory);
     void SetAll(const bool& value);
+    ///@}
 
-    // fromEnd only chooses where the scan starts.
+    /// fromEnd only chooses where the scan starts.
     bool contains(const bool& value, bool fromEnd) const;
-    // pos is written only on success.
+    /// pos is written only on success.
+    ///@{
     bool findFirst(const bool& value, size_t& pos) const;
     bool findLast(const bool& value, size_t& pos) const;
+    ///@}
 
     void negate();
-    // Flags added without a value are false.
+    /// Flags added without a value are false.
+    ///@{
     void resize(size_t n) { resize(n, false); }
     void resize(size_t n, bool value);
     void reverse();
     void swap(size_t i, size_t j);
     size_t size() const { return m_size; }
+    ///@}
 
 private:
-    // A new array of n flags in place of the old one; the contents are dropped.
+    /// A new array of n flags in place of the old one; the contents are dropped.
     void Allocate(size_t n);
-    // The growth rule: room for at least n flags, keeping the flags in use.
+    /// The growth rule: room for at least n flags, keeping the flags in use.
     void ReAllocate(size_t n);
 
     size_t m_size = 0;

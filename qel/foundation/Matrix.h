@@ -3,33 +3,36 @@
 #include <cstddef>
 #include <new>
 
-// The one rectangular container of the library: a row-major matrix of X whose rows and columns
-// go in and out as the list class L (which must offer size(), operator[] and resize(n)).
-// Every MatrixOfX class of the library is this template, named by QEL_DECLARE_MATRIX.
-//
-// Storage is one array of exactly as many slots as the last growth needed. The slots after the
-// rows x columns elements (the spare slots) are kept for the next growth; which operations reset
-// them and which leave them as they were is part of each operation. New storage is always
-// value-initialised (numbers zero, classes default-constructed), so no slot is ever indeterminate.
-//
-// Copies are deep; there are no move operations (a move copies). Element access is unchecked;
-// operations on whole rows and columns report a bad index or list length by false or by doing
-// nothing.
+/// The one rectangular container of the library: a row-major matrix of X whose rows and columns
+/// go in and out as the list class L (which must offer size(), operator[] and resize(n)).
+/// Every MatrixOfX class of the library is this template, named by QEL_DECLARE_MATRIX.
+///
+/// Storage is one array of exactly as many slots as the last growth needed. The slots after the
+/// rows x columns elements (the spare slots) are kept for the next growth; which operations reset
+/// them and which leave them as they were is part of each operation. New storage is always
+/// value-initialised (numbers zero, classes default-constructed), so no slot is ever indeterminate.
+///
+/// Copies are deep; there are no move operations (a move copies). Element access is unchecked;
+/// operations on whole rows and columns report a bad index or list length by false or by doing
+/// nothing.
 template <class X, class L>
 class QEL_Matrix {
 public:
-    // The element type and the list type of rows and columns.
+    /// The element type and the list type of rows and columns.
+    ///@{
     using ElementType = X;
     using ListType = L;
+    ///@}
 
     QEL_Matrix() = default;
-    // A rows x columns matrix of value-initialised elements (the default: 0 x 0).
+    /// A rows x columns matrix of value-initialised elements (the default: 0 x 0).
     QEL_Matrix(size_t rows, size_t columns)
         : m_rows(rows), m_columns(columns), m_allocated(slotCount(rows, columns)),
           m_data(allocate(m_allocated))
     {
     }
-    // Deep copies; assignment resets this matrix's spare slots.
+    /// Deep copies; assignment resets this matrix's spare slots.
+    ///@{
     QEL_Matrix(const QEL_Matrix& other)
         : m_rows(other.m_rows), m_columns(other.m_columns), m_allocated(other.size()),
           m_data(allocate(m_allocated))
@@ -37,6 +40,7 @@ public:
         copyElements(other.m_data, m_data, m_allocated);
     }
     ~QEL_Matrix() { delete[] m_data; }
+    ///@}
 
     QEL_Matrix& operator=(const QEL_Matrix& other)
     {
@@ -57,7 +61,8 @@ public:
         return *this;
     }
 
-    // Equal sizes and equal elements in order.
+    /// Equal sizes and equal elements in order.
+    ///@{
     bool operator==(const QEL_Matrix& other) const
     {
         if (m_rows != other.m_rows || m_columns != other.m_columns)
@@ -69,15 +74,19 @@ public:
         return true;
     }
     bool operator!=(const QEL_Matrix& other) const { return !(*this == other); }
+    ///@}
 
-    // Element k in row-major order, or element (i, j); no range check.
+    /// Element k in row-major order, or element (i, j); no range check.
+    ///@{
     X& operator[](size_t k) { return m_data[k]; }
     const X& operator[](size_t k) const { return m_data[k]; }
     X& operator()(size_t i, size_t j) { return m_data[i * m_columns + j]; }
     const X& operator()(size_t i, size_t j) const { return m_data[i * m_columns + j]; }
+    ///@}
 
-    // The numbers of rows, columns and elements; whether the matrix is square, and square with
-    // (i, j) equal to (j, i).
+    /// The numbers of rows, columns and elements; whether the matrix is square, and square with
+    /// (i, j) equal to (j, i).
+    ///@{
     size_t rowCount() const { return m_rows; }
     size_t columnCount() const { return m_columns; }
     size_t size() const { return m_rows * m_columns; }
@@ -92,14 +101,16 @@ public:
                     return false;
         return true;
     }
-    // The number of quadrilateral cells of a net of points.
+    ///@}
+    /// The number of quadrilateral cells of a net of points.
     size_t facetCount() const
     {
         return (m_rows >= 2 && m_columns >= 2) ? (m_rows - 1) * (m_columns - 1) : 0;
     }
 
-    // Row i or column j into the list, resized to fit; false, list untouched, for an index out of
-    // range.
+    /// Row i or column j into the list, resized to fit; false, list untouched, for an index out of
+    /// range.
+    ///@{
     bool GetRow(size_t i, L& row) const
     {
         if (i >= m_rows)
@@ -118,8 +129,10 @@ public:
             column[i] = (*this)(i, j);
         return true;
     }
-    // Overwrites row i or column j; false, nothing changed, for an index out of range or a list of
-    // the wrong length.
+    ///@}
+    /// Overwrites row i or column j; false, nothing changed, for an index out of range or a list of
+    /// the wrong length.
+    ///@{
     bool SetRow(size_t i, const L& row)
     {
         if (i >= m_rows || row.size() != m_columns)
@@ -136,7 +149,8 @@ public:
             (*this)(i, j) = column[i];
         return true;
     }
-    // Sets every element to value.
+    ///@}
+    /// Sets every element to value.
     void SetAll(const X& value)
     {
         const size_t n = size();
@@ -144,9 +158,10 @@ public:
             m_data[k] = value;
     }
 
-    // Inserts the list as row or column pos (pos = count appends, 0 prepends); nothing for a
-    // position beyond the count or a list of the wrong length. The forms without a list insert a
-    // value-initialised first row or column.
+    /// Inserts the list as row or column pos (pos = count appends, 0 prepends); nothing for a
+    /// position beyond the count or a list of the wrong length. The forms without a list insert a
+    /// value-initialised first row or column.
+    ///@{
     void InsertRowAt(size_t pos, const L& row)
     {
         if (pos <= m_rows && row.size() == m_columns)
@@ -163,11 +178,15 @@ public:
     void PrependColumn(const L& column) { InsertColumnAt(0, column); }
     void PrependRow() { insertRow(0, nullptr); }
     void PrependColumn() { insertColumn(0, nullptr); }
-    // Within the existing storage the new last row shows the spare slots as they are.
+    ///@}
+    /// Within the existing storage the new last row shows the spare slots as they are.
+    ///@{
     void AppendRow() { resizeRows(m_rows + 1); }
     void AppendColumn() { resizeColumns(m_columns + 1); }
+    ///@}
 
-    // Removes row i or column j; false, nothing changed, for an index out of range.
+    /// Removes row i or column j; false, nothing changed, for an index out of range.
+    ///@{
     bool RemoveRow(size_t i)
     {
         if (i >= m_rows)
@@ -192,7 +211,9 @@ public:
         --m_columns;
         return true;
     }
-    // On an empty matrix rows - 1 wraps and the removal reports false.
+    ///@}
+    /// On an empty matrix rows - 1 wraps and the removal reports false.
+    ///@{
     bool RemoveStartRow() { return RemoveRow(0); }
     bool RemoveEndRow() { return RemoveRow(m_rows - 1); }
     bool RemoveStartColumn() { return RemoveColumn(0); }
@@ -207,8 +228,10 @@ public:
             m_allocated = 0;
         }
     }
+    ///@}
 
-    // Does not keep the contents.
+    /// Does not keep the contents.
+    ///@{
     void resize(size_t rows, size_t columns)
     {
         const size_t n = slotCount(rows, columns);
@@ -259,8 +282,10 @@ public:
         }
         m_columns = columns;
     }
+    ///@}
 
-    // A symmetric matrix (0 x 0 included) is its own transpose and keeps its storage.
+    /// A symmetric matrix (0 x 0 included) is its own transpose and keeps its storage.
+    ///@{
     void Transpose()
     {
         if (isSymmetric())
@@ -301,9 +326,11 @@ public:
         for (size_t i = 0; i < m_rows; ++i)
             exchange((*this)(i, a), (*this)(i, b));
     }
+    ///@}
 
 private:
-    // A shape whose element count does not fit a size_t can never be allocated.
+    /// A shape whose element count does not fit a size_t can never be allocated.
+    ///@{
     static size_t slotCount(size_t rows, size_t columns)
     {
         if (columns != 0 && rows > static_cast<size_t>(-1) / columns)
@@ -316,7 +343,9 @@ private:
         for (size_t k = 0; k < n; ++k)
             to[k] = from[k];
     }
-    // Class elements go through their own assignment, so that owned resources are released.
+    ///@}
+    /// Class elements go through their own assignment, so that owned resources are released.
+    ///@{
     void resetSlots(size_t from, size_t to)
     {
         for (size_t k = from; k < to; ++k)
@@ -328,8 +357,9 @@ private:
         a = b;
         b = kept;
     }
+    ///@}
 
-    // Inserts a row at pos; a null row inserts reset elements.
+    /// Inserts a row at pos; a null row inserts reset elements.
     void insertRow(size_t pos, const L* row)
     {
         const size_t n = slotCount(m_rows + 1, m_columns);
@@ -349,7 +379,7 @@ private:
             m_data[start + j] = row ? (*row)[j] : X();
         ++m_rows;
     }
-    // Inserts a column at pos; a null column inserts reset elements.
+    /// Inserts a column at pos; a null column inserts reset elements.
     void insertColumn(size_t pos, const L* column)
     {
         const size_t columns = m_columns + 1;

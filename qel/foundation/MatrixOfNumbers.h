@@ -6,11 +6,13 @@
 #include "qel/foundation/ListOfNumbers.h"
 #include "qel/foundation/Matrix.h"
 
-// The matrices of flags and numbers; their rows and columns are the named number lists.
+/// The matrices of flags and numbers; their rows and columns are the named number lists.
+///@{
 QEL_DECLARE_MATRIX(bool, QEL_ListOfBool);
 QEL_DECLARE_MATRIX(int, QEL_ListOfInt);
 QEL_DECLARE_MATRIX(size_t, QEL_ListOfSizeType);
 QEL_DECLARE_MATRIX(double, QEL_ListOfDouble);
+///@}
 
 // A named matrix over MatrixOf<X> that adds a constructor filling every cell with one value.
 // Its moves copy and leave the source as it was.

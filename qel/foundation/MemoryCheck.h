@@ -4,28 +4,28 @@
 #include "qel/foundation/List.h"
 #include "qel/foundation/Mutex.h"
 
-// A process-wide registry of live reference-counted objects, a service for the host: the host
-// registers objects when they come to life and unregisters them when they die, and at the end
-// of a run Evaluate releases the registered singletons and writes every object still
-// registered into the trace file as a leak.
-//
-// The registry keeps plain pointers and takes no references: a registered object must
-// unregister itself before it is destroyed. Any thread may call it; it guards itself with a
-// mutex that is re-entrant, so an object destroyed by Evaluate may unregister itself.
-//
-// More than 5000 registered objects turn the check off for the rest of the process; a line in
-// the trace file says so.
+/// A process-wide registry of live reference-counted objects, a service for the host: the host
+/// registers objects when they come to life and unregisters them when they die, and at the end
+/// of a run Evaluate releases the registered singletons and writes every object still
+/// registered into the trace file as a leak.
+///
+/// The registry keeps plain pointers and takes no references: a registered object must
+/// unregister itself before it is destroyed. Any thread may call it; it guards itself with a
+/// mutex that is re-entrant, so an object destroyed by Evaluate may unregister itself.
+///
+/// More than 5000 registered objects turn the check off for the rest of the process; a line in
+/// the trace file says so.
 class QEL_MemoryCheck {
 public:
     static QEL_MemoryCheck& getInstance();
 
-    // An object registered already keeps its one entry.
+    /// An object registered already keeps its one entry.
     void RegisterObj(QEL_BaseUnknown* obj);
-    // Removes the object from the registry and from the singletons that Evaluate found.
+    /// Removes the object from the registry and from the singletons that Evaluate found.
     void UnRegisterObj(QEL_BaseUnknown* obj);
-    // Clears the dependencies of the registered singletons and releases each of them once,
-    // then reports every remaining registered object that is not to be ignored, and empties
-    // the registry.
+    /// Clears the dependencies of the registered singletons and releases each of them once,
+    /// then reports every remaining registered object that is not to be ignored, and empties
+    /// the registry.
     void Evaluate();
 
     ~QEL_MemoryCheck();
@@ -43,9 +43,11 @@ private:
 
     QEL_List<QEL_BaseUnknown*> m_registry;
     QEL_List<QEL_BaseUnknown*> m_singletons;
-    // Per singleton entry: 1 once Evaluate has released it, so it is never released twice.
+    /// Per singleton entry: 1 once Evaluate has released it, so it is never released twice.
+    ///@{
     QEL_List<int> m_singletonReleased;
     bool m_evaluated = false;
     bool m_disabled = false;
     QEL_Mutex m_mutex;
+    ///@}
 };

@@ -32,7 +32,7 @@ protected:
     QEL_SmartPointerBase(const QEL_SmartPointerBase&) {}
     QEL_SmartPointerBase& operator=(const QEL_SmartPointerBase&) { return *this; }
 
-    // The object this smart pointer holds one reference to, or null.
+    /// The object this smart pointer holds one reference to, or null.
     QEL_BaseUnknown* m_pointee = nullptr;
 
     static QEL_BaseUnknown* pointeeOf(const QEL_SmartPointerBase& other) { return other.m_pointee; }
@@ -42,16 +42,18 @@ template <class X>
 class QEL_SmartPointer;
 
 namespace qel_detail {
-// True when Derived is a class derived from Base, not Base itself.
+/// True when Derived is a class derived from Base, not Base itself.
 template <class Base, class Derived>
 constexpr bool isProperBase = !std::is_same<Base, Derived>::value && std::is_base_of<Base, Derived>::value;
 
-// The pointee class of a smart pointer class (X for X_ptr); void for any other type.
+/// The pointee class of a smart pointer class (X for X_ptr); void for any other type.
+///@{
 template <class X>
 X* smartPointee(const QEL_SmartPointer<X>*);
 void* smartPointee(const void*);
 template <class P>
 using SmartPointee = std::remove_pointer_t<decltype(smartPointee(static_cast<const P*>(nullptr)))>;
+///@}
 } // namespace qel_detail
 
 template <class X>
@@ -59,11 +61,13 @@ class QEL_SmartPointer : public QEL_SmartPointerBase {
 public:
     ~QEL_SmartPointer() override { Clear(); }
 
-    // Adopts the reference the caller hands over (a new object's first one). A pointer of a
-    // foreign kind is neither adopted nor released: the smart pointer ends up empty.
+    /// Adopts the reference the caller hands over (a new object's first one). A pointer of a
+    /// foreign kind is neither adopted nor released: the smart pointer ends up empty.
+    ///@{
     void Create(const QEL_BaseUnknown* p) { replace(CheckType(p)); }
     void Convert(const QEL_BaseUnknown* p) { replace(CheckType(p)); }
     static void Convert(QEL_SmartPointer& target, const QEL_BaseUnknown* p) { target.Convert(p); }
+    ///@}
 
     void Clear() { replace(nullptr); }
 
@@ -81,7 +85,8 @@ public:
 protected:
     explicit QEL_SmartPointer(X* p) { share(p); }
     QEL_SmartPointer(const QEL_SmartPointer& other) : QEL_SmartPointerBase() { share(other.DataPtr()); }
-    // An upcast: Y derives from X, so no test is needed.
+    /// An upcast: Y derives from X, so no test is needed.
+    ///@{
     template <class Y>
     explicit QEL_SmartPointer(const QEL_SmartPointer<Y>& other) : QEL_SmartPointerBase()
     {
@@ -92,6 +97,7 @@ protected:
         if (other.IsAKindOf(X::ClassName()))
             share(static_cast<X*>(pointeeOf(other)));
     }
+    ///@}
 
     void assign(const QEL_SmartPointer& other)
     {
@@ -123,8 +129,8 @@ private:
         m_pointee = p;
     }
 
-    // The new reference is taken before the old one is released: releasing first would free
-    // the source of "p = p->child" before it is read.
+    /// The new reference is taken before the old one is released: releasing first would free
+    /// the source of "p = p->child" before it is read.
     void shareInstead(X* p)
     {
         if (p)
@@ -132,7 +138,7 @@ private:
         replace(p);
     }
 
-    // Takes p (whose reference is already accounted for) and releases the old pointee last.
+    /// Takes p (whose reference is already accounted for) and releases the old pointee last.
     void replace(X* p)
     {
         QEL_BaseUnknown* old = m_pointee;
@@ -142,8 +148,8 @@ private:
     }
 };
 
-// Empty with empty; otherwise through the pointee's own operator==, so a class with an equality
-// of its own (the analysis-result elements compare ids) decides for its smart pointers.
+/// Empty with empty; otherwise through the pointee's own operator==, so a class with an equality
+/// of its own (the analysis-result elements compare ids) decides for its smart pointers.
 template <class X>
 bool operator==(const QEL_SmartPointer<X>& a, const QEL_SmartPointer<X>& b)
 {

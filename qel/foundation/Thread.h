@@ -2,21 +2,21 @@
 
 #include <atomic>
 
-// A thread of the operating system whose body a derived class supplies in run().
-//
-// start() begins the thread at once. Stopping is cooperative: stop() raises a flag that run()
-// is expected to poll through isStopped(); stop(true) then waits for the body to return.
-//
-// kill() cannot end another thread safely on this platform: it raises the stop flag, lets go of
-// the thread and returns at once. Afterwards the object holds no handle and isRunning() is
-// false, but the body goes on until its next isStopped() check, so the object must outlive it.
-// The same holds for the destructor, which lets go of the thread without waiting.
-//
-// Copies share the thread handle; it is given back once per copy.
+/// A thread of the operating system whose body a derived class supplies in run().
+///
+/// start() begins the thread at once. Stopping is cooperative: stop() raises a flag that run()
+/// is expected to poll through isStopped(); stop(true) then waits for the body to return.
+///
+/// kill() cannot end another thread safely on this platform: it raises the stop flag, lets go of
+/// the thread and returns at once. Afterwards the object holds no handle and isRunning() is
+/// false, but the body goes on until its next isStopped() check, so the object must outlive it.
+/// The same holds for the destructor, which lets go of the thread without waiting.
+///
+/// Copies share the thread handle; it is given back once per copy.
 class QEL_Thread {
 public:
-    // The priorities of the usual desktop scheduler. Below-normal values lower the thread where
-    // the system allows it; the others leave it at the system's normal priority.
+    /// The priorities of the usual desktop scheduler. Below-normal values lower the thread where
+    /// the system allows it; the others leave it at the system's normal priority.
     enum Priority : int {
         Idle = -15,
         Lowest = -2,
@@ -27,39 +27,49 @@ public:
         TimeCritical = 15
     };
 
-    // A thread object, not started, that will run at the priority (default BelowNormal).
+    /// A thread object, not started, that will run at the priority (default BelowNormal).
     explicit QEL_Thread(Priority priority = BelowNormal);
-    // Copies share the handle (see above) and take the priority and the stop flag.
+    /// Copies share the handle (see above) and take the priority and the stop flag.
+    ///@{
     QEL_Thread(const QEL_Thread& other);
     QEL_Thread& operator=(const QEL_Thread& other);
+    ///@}
 
-    // The declaration order fixes the virtual table: keep it.
+    /// The declaration order fixes the virtual table: keep it.
+    ///@{
     virtual ~QEL_Thread();
     virtual void stop(bool wait);
     virtual void run() = 0;
+    ///@}
 
-    // Clears the stop flag and starts a thread running run(); returns its handle, null when the
-    // system could not start one. A handle still held from an earlier start is given back first.
+    /// Clears the stop flag and starts a thread running run(); returns its handle, null when the
+    /// system could not start one. A handle still held from an earlier start is given back first.
+    ///@{
     void* start();
     void kill();
-    // True from start until run() returns.
+    ///@}
+    /// True from start until run() returns.
+    ///@{
     bool isRunning() const;
     bool isStopped() const { return m_stopped.load(); }
+    ///@}
 
-    // Processors this process may run on, at most 32; asked once and then cached.
+    /// Processors this process may run on, at most 32; asked once and then cached.
     static int NumberOfCPUs();
-    // Blocks until every one of the count threads has ended; null handles are skipped.
+    /// Blocks until every one of the count threads has ended; null handles are skipped.
     static void WaitForThreads(int count, void** handles);
 
 protected:
-    // The cached processor count (0 until asked).
+    /// The cached processor count (0 until asked).
     static std::atomic<int> m_NumCPUs;
 
 private:
     static unsigned int thread_proc(void* self);
 
     void* m_handle;
-    // Polled by the body while other threads raise it.
+    /// Polled by the body while other threads raise it.
+    ///@{
     std::atomic<bool> m_stopped;
     Priority m_priority;
+    ///@}
 };

@@ -2,21 +2,24 @@
 
 #include "qel/foundation/File.h"
 
-// The process-wide trace file. The host names it once with DefineTraceFile; the first trace
-// operation then opens it (truncating it) and writes the line "TraceFile opened " with the
-// local time. While it cannot be opened, every trace operation tries again and writes nothing;
-// without a defined trace file every trace operation does nothing.
-//
-// Nothing here locks: callers that trace from several threads serialise their calls.
+/// The process-wide trace file. The host names it once with DefineTraceFile; the first trace
+/// operation then opens it (truncating it) and writes the line "TraceFile opened " with the
+/// local time. While it cannot be opened, every trace operation tries again and writes nothing;
+/// without a defined trace file every trace operation does nothing.
+///
+/// Nothing here locks: callers that trace from several threads serialise their calls.
 class QEL_TraceFile {
 public:
-    // Ignored while a trace file is defined: close it first to change the name.
+    /// Ignored while a trace file is defined: close it first to change the name.
+    ///@{
     static void DefineTraceFile(const QEL_String& name);
     static bool OpenTraceFile();
     static void CloseTraceFile();
     static QEL_File* getFile() { return m_traceFile; }
+    ///@}
 
-    // The writers of QEL_File on the trace file (see above for when they write).
+    /// The writers of QEL_File on the trace file (see above for when they write).
+    ///@{
     static void write(const QEL_String& text, bool newLine);
     static void write(const char* text, bool newLine);
     static void write(const char* label, int value, bool newLine);
@@ -25,7 +28,8 @@ public:
     static void writeNL(int count);
     static void writePtr(const char* label, const void* p, bool newLine);
     static void writeTime(double value, const QEL_String& text);
-    // The local date and time as "DD.MM.YYYY , HH:MM:SS".
+    ///@}
+    /// The local date and time as "DD.MM.YYYY , HH:MM:SS".
     static void writeLocalTime(bool newLine);
 
 protected:

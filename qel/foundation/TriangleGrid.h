@@ -3,25 +3,26 @@
 #include <cstddef>
 #include <new>
 
-// One value per node of a triangular net with n nodes along each edge. A node is named (i, j, k)
-// with i + j + k = n - 1; it is stored at s(s + 1)/2 + j with s = i + j, so the storage runs in
-// blocks of s = 0 .. n - 1, block s holding j = 0 .. s. k only names the node.
-//
-// Storage follows the matrix rules: one array of exactly the needed slots, reused when it
-// suffices, new slots value-initialised, deep copies and no move operations.
+/// One value per node of a triangular net with n nodes along each edge. A node is named (i, j, k)
+/// with i + j + k = n - 1; it is stored at s(s + 1)/2 + j with s = i + j, so the storage runs in
+/// blocks of s = 0 .. n - 1, block s holding j = 0 .. s. k only names the node.
+///
+/// Storage follows the matrix rules: one array of exactly the needed slots, reused when it
+/// suffices, new slots value-initialised, deep copies and no move operations.
 template <class X>
 class QEL_TriangleGrid {
 public:
-    // The element type.
+    /// The element type.
     using ElementType = X;
 
     QEL_TriangleGrid() = default;
-    // A grid with edgeSize nodes along each edge, value-initialised (the default: no nodes).
+    /// A grid with edgeSize nodes along each edge, value-initialised (the default: no nodes).
     explicit QEL_TriangleGrid(size_t edgeSize)
         : m_edgeSize(edgeSize), m_allocated(nodeCount(edgeSize)), m_data(allocate(m_allocated))
     {
     }
-    // Deep copies; assignment resets this grid's spare slots.
+    /// Deep copies; assignment resets this grid's spare slots.
+    ///@{
     QEL_TriangleGrid(const QEL_TriangleGrid& other)
         : m_edgeSize(other.m_edgeSize), m_allocated(other.size()), m_data(allocate(m_allocated))
     {
@@ -29,6 +30,7 @@ public:
             m_data[k] = other.m_data[k];
     }
     ~QEL_TriangleGrid() { delete[] m_data; }
+    ///@}
 
     QEL_TriangleGrid& operator=(const QEL_TriangleGrid& other)
     {
@@ -49,7 +51,8 @@ public:
         return *this;
     }
 
-    // Equal edge sizes and equal values in storage order.
+    /// Equal edge sizes and equal values in storage order.
+    ///@{
     bool operator==(const QEL_TriangleGrid& other) const
     {
         if (m_edgeSize != other.m_edgeSize)
@@ -61,20 +64,25 @@ public:
         return true;
     }
     bool operator!=(const QEL_TriangleGrid& other) const { return !(*this == other); }
+    ///@}
 
-    // Node k in storage order, or node (i, j, k); no range check.
+    /// Node k in storage order, or node (i, j, k); no range check.
+    ///@{
     X& operator[](size_t k) { return m_data[k]; }
     const X& operator[](size_t k) const { return m_data[k]; }
     X& operator()(size_t i, size_t j, size_t /*k*/) { return m_data[index(i, j)]; }
     X operator()(size_t i, size_t j, size_t /*k*/) const { return m_data[index(i, j)]; }
+    ///@}
 
-    // The number of nodes along an edge and in all, n(n + 1)/2.
+    /// The number of nodes along an edge and in all, n(n + 1)/2.
+    ///@{
     size_t edgeSize() const { return m_edgeSize; }
     size_t size() const { return triangular(m_edgeSize); }
-    // The triangles of the grid: n(n - 1)/2 oriented as the whole and (n - 1)(n - 2)/2 turned.
+    ///@}
+    /// The triangles of the grid: n(n - 1)/2 oriented as the whole and (n - 1)(n - 2)/2 turned.
     size_t facetCount() const { return m_edgeSize >= 2 ? (m_edgeSize - 1) * (m_edgeSize - 1) : 0; }
 
-    // Does not keep the contents.
+    /// Does not keep the contents.
     void resize(size_t edgeSize)
     {
         const size_t m = nodeCount(edgeSize);
@@ -95,9 +103,10 @@ private:
         const size_t s = i + j;
         return s * (s + 1) / 2 + j;
     }
-    // n(n + 1)/2, halving the even factor first so that no intermediate overflows.
+    /// n(n + 1)/2, halving the even factor first so that no intermediate overflows.
     static size_t triangular(size_t n) { return n % 2 == 0 ? (n / 2) * (n + 1) : n * ((n + 1) / 2); }
-    // An edge size whose node count does not fit a size_t can never be allocated.
+    /// An edge size whose node count does not fit a size_t can never be allocated.
+    ///@{
     static size_t nodeCount(size_t n)
     {
         const size_t maximum = static_cast<size_t>(-1);
@@ -113,6 +122,7 @@ private:
         for (size_t k = from; k < to; ++k)
             m_data[k] = X();
     }
+    ///@}
 
     size_t m_edgeSize = 0;
     size_t m_allocated = 0;

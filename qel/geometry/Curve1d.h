@@ -10,14 +10,14 @@
 class QEL_KnotVector;
 class QEL_NurbsCurve1d_ptr;
 
-// A parameterised scalar function f(t): parameter functions of curves on curves, laws along
-// curves, scalar NURBS curves. A kind supplies the core evaluator evaluate1d, its domain and
-// snap tolerance and the editing operations left pure; every value, derivative and record
-// query derives from evaluate1d, and the queries built on other queries go through the virtual
-// members, so overriding one is seen by the rest.
-//
-// Evaluation layout: nDeriv + 1 doubles, f(t) then the derivatives f^(k)(t). Failed queries
-// give the unset value (a reset record for record queries).
+/// A parameterised scalar function f(t): parameter functions of curves on curves, laws along
+/// curves, scalar NURBS curves. A kind supplies the core evaluator evaluate1d, its domain and
+/// snap tolerance and the editing operations left pure; every value, derivative and record
+/// query derives from evaluate1d, and the queries built on other queries go through the virtual
+/// members, so overriding one is seen by the rest.
+///
+/// Evaluation layout: nDeriv + 1 doubles, f(t) then the derivatives f^(k)(t). Failed queries
+/// give the unset value (a reset record for record queries).
 class QEL_Curve1d : public QEL_Geometry1d {
     QEL_DECLARE_CLASS(QEL_Curve1d, QEL_Geometry1d)
 
@@ -26,22 +26,27 @@ class QEL_Curve1d : public QEL_Geometry1d {
 
     // The declaration order continues the virtual table of QEL_Geometry1d: keep it.
 
-    // Identity of the two objects; the tolerance plays no part.
+    /// Identity of the two objects; the tolerance plays no part.
     virtual bool isEqual(QEL_Curve1d const& other, double tol) const;
-    // The values at both ends (both from below) differ by at most tol. False when either end
-    // cannot be evaluated.
+    /// The values at both ends (both from below) differ by at most tol. False when either end
+    /// cannot be evaluated.
+    ///@{
     virtual bool isClosed(double tol) const;
     virtual bool isSeamShiftable(double tol) const;
-    // 0 when closed within tol, else -1.
+    ///@}
+    /// 0 when closed within tol, else -1.
+    ///@{
     virtual int getSeamContinuity(double tol) const;
     virtual int getContinuityAt(double t) const = 0;
-    // The parameters inside the domain, increasing, where the function is not continuous up to
-    // the given order (candidate knots only / geometric continuity on the flags). Default: none,
-    // and whether the curve is valid.
+    ///@}
+    /// The parameters inside the domain, increasing, where the function is not continuous up to
+    /// the given order (candidate knots only / geometric continuity on the flags). Default: none,
+    /// and whether the curve is valid.
     virtual bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                          bool geometric) const;
-    // The nearest inner discontinuity strictly before (after) t, else the domain's first (second)
-    // stored bound; the unset value when the discontinuities cannot be listed.
+    /// The nearest inner discontinuity strictly before (after) t, else the domain's first (second)
+    /// stored bound; the unset value when the discontinuities cannot be listed.
+    ///@{
     virtual double getPrevDiscontinuity(double t, int continuity, bool candidatesOnly, bool geometric) const;
     virtual double getNextDiscontinuity(double t, int continuity, bool candidatesOnly, bool geometric) const;
     virtual bool isLine() const;
@@ -51,42 +56,54 @@ class QEL_Curve1d : public QEL_Geometry1d {
     virtual bool rescale(QEL_ListOfDouble const& a, QEL_ListOfDouble const& b, QEL_ListOfDouble const& c) = 0;
     virtual double getParameterSnapTolerance() const = 0;
     virtual void setParameterSnapTolerance(double tol) = 0;
+    ///@}
 
-    // Value, first derivative and second derivative at t, the limit from the given side at a
-    // discontinuity; false when the curve cannot be evaluated there, the outputs then unset.
+    /// Value, first derivative and second derivative at t, the limit from the given side at a
+    /// discontinuity; false when the curve cannot be evaluated there, the outputs then unset.
+    ///@{
     virtual bool evalPointAt(double t, double& value, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double t, double& value, double& d1, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv2At(double t, double& value, double& d1, double& d2,
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most four derivatives. At a domain end the
-    // record keeps the side inside the domain, whichever side is passed.
+    ///@}
+    /// Any depth is evaluated; the record keeps at most four derivatives. At a domain end the
+    /// record keeps the side inside the domain, whichever side is passed.
+    ///@{
     virtual bool evalCurvePointAt(double t, QEL_Curve1dPoint& record, std::size_t depth,
                                   QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual double getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // At the domain minimum from above and at the maximum from below.
+    ///@}
+    /// At the domain minimum from above and at the maximum from below.
+    ///@{
     virtual double getPointAtStart() const;
     virtual double getPointAtEnd() const;
-    // |f'(t)|.
+    ///@}
+    /// |f'(t)|.
     virtual double getSpeedAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // f'(t).
+    /// f'(t).
     virtual double getVelocityAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // The direction of travel, 1.0 or -1.0; where f' vanishes the sign of the first
-    // non-vanishing higher derivative for the side.
+    /// The direction of travel, 1.0 or -1.0; where f' vanishes the sign of the first
+    /// non-vanishing higher derivative for the side.
+    ///@{
     virtual double getTangentAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_Curve1dPoint getCurvePointAt(double t, std::size_t depth,
                                              QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    // The core evaluator: f(t) and its first nDeriv derivatives into out (nDeriv + 1 doubles);
-    // false when the curve cannot be evaluated at t, the content of out then undefined.
+    ///@}
+    /// The core evaluator: f(t) and its first nDeriv derivatives into out (nDeriv + 1 doubles);
+    /// false when the curve cannot be evaluated at t, the content of out then undefined.
     virtual bool evaluate1d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const = 0;
-    // Kinds keep their outside-evaluation flag as mutable state; the default has none.
+    /// Kinds keep their outside-evaluation flag as mutable state; the default has none.
+    ///@{
     virtual bool enableOutsideEvaluation(bool enable) const;
     virtual bool isOutsideEvaluable() const;
     virtual bool isNurbsLike() const;
     virtual bool isNurbsConvertible() const;
-    // An exact or approximating NURBS form of the curve; whether one was made.
+    ///@}
+    /// An exact or approximating NURBS form of the curve; whether one was made.
     virtual bool createNurbsCurve(QEL_NurbsCurve1d_ptr& result) const = 0;
-    // The NURBS form from createNurbsCurve, or an empty pointer; the NURBS curves themselves
-    // return this very object unless a copy is asked for.
+    /// The NURBS form from createNurbsCurve, or an empty pointer; the NURBS curves themselves
+    /// return this very object unless a copy is asked for.
+    ///@{
     virtual QEL_NurbsCurve1d_ptr getNurbsCurve(bool copy) const;
     virtual bool revert() = 0;
     virtual bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
@@ -96,12 +113,15 @@ class QEL_Curve1d : public QEL_Geometry1d {
     virtual bool trim(QEL_Interval const& range) = 0;
     virtual bool extend(QEL_Interval const& range) = 0;
     virtual bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance);
-    // The knot vector offered to approximations of the curve.
+    ///@}
+    /// The knot vector offered to approximations of the curve.
     virtual QEL_KnotVector getFitKnotVector() const = 0;
 
 protected:
-    // Copying is for the clone of a concrete class; there is no content to copy here.
+    /// Copying is for the clone of a concrete class; there is no content to copy here.
+    ///@{
     QEL_Curve1d(const QEL_Curve1d& other) : QEL_Geometry1d() { *this = other; }
     QEL_Curve1d& operator=(const QEL_Curve1d&) { return *this; }
+    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_Curve1d)

@@ -19,10 +19,10 @@ struct Curve1dPointTraits {
 };
 } // namespace qel_detail
 
-// The value f(t) of a scalar function and up to four derivatives, with the limit side. Besides
-// the point of a scalar curve it is the parameter change that the planar and space records
-// apply (applyTrafo), produce (getImage) and compose with (getCurvePoint).
-// getDirection gives the sign of the direction of travel: 1.0, -1.0, or the unset value.
+/// The value f(t) of a scalar function and up to four derivatives, with the limit side. Besides
+/// the point of a scalar curve it is the parameter change that the planar and space records
+/// apply (applyTrafo), produce (getImage) and compose with (getCurvePoint).
+/// getDirection gives the sign of the direction of travel: 1.0, -1.0, or the unset value.
 class QEL_Curve1dPoint : public qel_detail::CurvePointRecord<QEL_Curve1dPoint, qel_detail::Curve1dPointTraits> {
     using Base = qel_detail::CurvePointRecord<QEL_Curve1dPoint, qel_detail::Curve1dPointTraits>;
 
@@ -33,6 +33,6 @@ public:
 extern template class qel_detail::CurvePointRecord<QEL_Curve1dPoint, qel_detail::Curve1dPointTraits>;
 QEL_DECLARE_LIST(QEL_Curve1dPoint)
 
-// The average with weight w on b. Mode 1 expresses b in a's parameter, mode 2 a in b's; any
-// other mode brings both to d1 = 1 and vanishing higher derivatives first.
+/// The average with weight w on b. Mode 1 expresses b in a's parameter, mode 2 a in b's; any
+/// other mode brings both to d1 = 1 and vanishing higher derivatives first.
 QEL_Curve1dPoint getAverageCurvePoint(QEL_Curve1dPoint const& a, QEL_Curve1dPoint const& b, double w, int mode);

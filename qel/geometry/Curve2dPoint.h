@@ -22,9 +22,9 @@ struct Curve2dPointTraits {
 };
 } // namespace qel_detail
 
-// The point of a planar curve (also of a parameter-space curve on a surface): position and up to
-// four derivatives with respect to the curve parameter, the limit side, and the planar
-// curvature quantities. Shares everything else with the space record.
+/// The point of a planar curve (also of a parameter-space curve on a surface): position and up to
+/// four derivatives with respect to the curve parameter, the limit side, and the planar
+/// curvature quantities. Shares everything else with the space record.
 class QEL_Curve2dPoint
     : public qel_detail::FrameCurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits> {
     using Base = qel_detail::FrameCurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;
@@ -32,16 +32,16 @@ class QEL_Curve2dPoint
 public:
     using Base::Base;
 
-    // |K|, or the unset value when K cannot be formed.
+    /// |K|, or the unset value when K cannot be formed.
     double getCurvature() const;
-    // Positive where the curve turns counterclockwise.
+    /// Positive where the curve turns counterclockwise.
     double getSignedCurvature() const;
-    // From the point to the centre of curvature.
+    /// From the point to the centre of curvature.
     QEL_2dVector getRadiusVector() const;
-    // Orders 1 and 2 only; order 0 is getRadiusVector.
+    /// Orders 1 and 2 only; order 0 is getRadiusVector.
     QEL_2dVector getRadiusVectorDerivative(std::size_t k) const;
 
-    // The position as a point (when set), the derivatives up to the depth as vectors.
+    /// The position as a point (when set), the derivatives up to the depth as vectors.
     bool transform(QEL_Transformation2d const& trafo);
 };
 
@@ -49,6 +49,6 @@ extern template class qel_detail::CurvePointRecord<QEL_Curve2dPoint, qel_detail:
 extern template class qel_detail::FrameCurvePointRecord<QEL_Curve2dPoint, qel_detail::Curve2dPointTraits>;
 QEL_DECLARE_LIST(QEL_Curve2dPoint)
 
-// The average with weight w on b. Unless their first derivatives are parallel, both are first
-// turned (each by at most a quarter turn) onto one line. Modes as for the space record.
+/// The average with weight w on b. Unless their first derivatives are parallel, both are first
+/// turned (each by at most a quarter turn) onto one line. Modes as for the space record.
 QEL_Curve2dPoint getAverageCurvePoint(QEL_Curve2dPoint const& a, QEL_Curve2dPoint const& b, double w, int mode);

@@ -5,7 +5,7 @@
 class QEL_Interval;
 class QEL_Transformation1d;
 
-// Root of scalar geometry: scalar curves and scalar surfaces.
+/// Root of scalar geometry: scalar curves and scalar surfaces.
 class QEL_Geometry1d : public QEL_Geometry {
     QEL_DECLARE_CLASS(QEL_Geometry1d, QEL_Geometry)
 
@@ -13,9 +13,11 @@ class QEL_Geometry1d : public QEL_Geometry {
     ~QEL_Geometry1d() override;
 
     int getDimension() const override;
-    // The range of values; false when it cannot be formed.
+    /// The range of values; false when it cannot be formed.
+    ///@{
     virtual bool getBoundingBox(QEL_Interval& box) const = 0;
     virtual bool transform(QEL_Transformation1d const& trafo) = 0;
+    ///@}
 
 protected:
     QEL_Geometry1d(const QEL_Geometry1d& other) : QEL_Geometry() { *this = other; }

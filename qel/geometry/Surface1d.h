@@ -15,17 +15,17 @@ class QEL_KnotVector;
 class QEL_NurbsCurve1d_ptr;
 class QEL_NurbsSurface1d_ptr;
 
-// A scalar function of two parameters over a rectangular domain: a height field or a law over a
-// domain.
-// The design of QEL_Surface3d with the values of its dimension: a kind supplies the core evaluator
-// evaluate1d, its domains and snap tolerances and the operations left pure; every value,
-// derivative and record query derives from evaluate1d, and the defaults built on other queries
-// go through the virtual members, so overriding one is seen by the rest. There is no normal and
-// no violation tolerance.
-//
-// Evaluation layout for depth d: (d + 1)(d + 2)/2 tuples of one double, ordered as for space surfaces
-// (tuple (i + j)(i + j + 1)/2 + j holds the partial of order i in u and j in v). The core
-// evaluator sits one slot below the space surface's. Failed queries give the unset value or the reset record.
+/// A scalar function of two parameters over a rectangular domain: a height field or a law over a
+/// domain.
+/// The design of QEL_Surface3d with the values of its dimension: a kind supplies the core evaluator
+/// evaluate1d, its domains and snap tolerances and the operations left pure; every value,
+/// derivative and record query derives from evaluate1d, and the defaults built on other queries
+/// go through the virtual members, so overriding one is seen by the rest. There is no normal and
+/// no violation tolerance.
+///
+/// Evaluation layout for depth d: (d + 1)(d + 2)/2 tuples of one double, ordered as for space surfaces
+/// (tuple (i + j)(i + j + 1)/2 + j holds the partial of order i in u and j in v). The core
+/// evaluator sits one slot below the space surface's. Failed queries give the unset value or the reset record.
 class QEL_Surface1d : public QEL_Geometry1d {
     QEL_DECLARE_CLASS(QEL_Surface1d, QEL_Geometry1d)
 
@@ -34,18 +34,23 @@ class QEL_Surface1d : public QEL_Geometry1d {
 
     // The declaration order continues the virtual table of QEL_Geometry1d: keep it.
 
-    // Identity of the two objects; the tolerance plays no part.
+    /// Identity of the two objects; the tolerance plays no part.
+    ///@{
     virtual bool isEqual(QEL_Surface1d const& other, double tol) const;
     virtual bool isClosed(QEL_ParamDirection dir, double tol) const;
     virtual bool isSeamShiftable(QEL_ParamDirection dir, double tol) const;
-    // 0 when closed in dir within tol, else -1.
+    ///@}
+    /// 0 when closed in dir within tol, else -1.
+    ///@{
     virtual int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
     virtual int getContinuityAt(QEL_ParamDirection dir, double t) const = 0;
-    // Default: none, and whether the surface is valid; false for QEL_PARAM_BOTH.
+    ///@}
+    /// Default: none, and whether the surface is valid; false for QEL_PARAM_BOTH.
     virtual bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                          bool candidatesOnly, bool geometric) const;
-    // The nearest inner discontinuity strictly before (after) t, else the domain's minimum
-    // (maximum) in dir; the unset value when the discontinuities cannot be listed.
+    /// The nearest inner discontinuity strictly before (after) t, else the domain's minimum
+    /// (maximum) in dir; the unset value when the discontinuities cannot be listed.
+    ///@{
     virtual double getPrevDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
                                         bool geometric) const;
     virtual double getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
@@ -53,16 +58,20 @@ class QEL_Surface1d : public QEL_Geometry1d {
     virtual QEL_Interval getDomain(QEL_ParamDirection dir) const = 0;
     virtual QEL_BoundingBox2d getDomain() const;
     virtual bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) = 0;
-    // u first; v only when u succeeded.
+    ///@}
+    /// u first; v only when u succeeded.
+    ///@{
     virtual bool setDomain(QEL_BoundingBox2d const& domain);
     virtual double getParameterSnapTolerance(QEL_ParamDirection dir) const = 0;
     virtual void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) = 0;
     virtual QEL_2dVector getParameterSnapTolerances() const;
-    // Nothing for QEL_2dVector::Unset.
+    ///@}
+    /// Nothing for QEL_2dVector::Unset.
     virtual void setParameterSnapTolerances(QEL_2dVector const& tolerances);
 
-    // Value, first and second partial derivatives at (u, v), the limits from the given sides at
-    // discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
+    /// Value, first and second partial derivatives at (u, v), the limits from the given sides at
+    /// discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
+    ///@{
     virtual bool evalPointAt(double u, double v, double& p, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                              QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double u, double v, double& p, double& su, double& sv,
@@ -71,7 +80,9 @@ class QEL_Surface1d : public QEL_Geometry1d {
     virtual bool evalDeriv2At(double u, double v, double& p, double& su, double& sv, double& suu, double& suv,
                               double& svv, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                               QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most order four.
+    ///@}
+    /// Any depth is evaluated; the record keeps at most order four.
+    ///@{
     virtual bool evalSurfacePointAt(double u, double v, QEL_Surface1dPoint& record, std::size_t depth,
                                     QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                     QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
@@ -80,8 +91,10 @@ class QEL_Surface1d : public QEL_Geometry1d {
     virtual QEL_Surface1dPoint getSurfacePointAt(double u, double v, std::size_t depth,
                                                  QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                                  QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // The core evaluator: the evaluation of the given depth at (u, v) into out; false when the
-    // surface cannot be evaluated there, the content of out then undefined.
+    ///@}
+    /// The core evaluator: the evaluation of the given depth at (u, v) into out; false when the
+    /// surface cannot be evaluated there, the content of out then undefined.
+    ///@{
     virtual bool evaluate1d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                             QEL_LimitSide sideV) const = 0;
     virtual bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const;
@@ -97,25 +110,32 @@ class QEL_Surface1d : public QEL_Geometry1d {
     virtual bool extend(QEL_BoundingBox2d const& range);
     virtual bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
                            double tolerance);
-    // The knot vector offered to approximations of the surface in dir.
+    ///@}
+    /// The knot vector offered to approximations of the surface in dir.
+    ///@{
     virtual QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const = 0;
     virtual bool swapUV() = 0;
     virtual bool isNurbsLike(QEL_ParamDirection dir) const;
     virtual bool isNurbsConvertible(QEL_ParamDirection dir) const;
-    // The boundary curve of a side; false for a value that names no side.
+    ///@}
+    /// The boundary curve of a side; false for a value that names no side.
     virtual bool createIsoCurve(QEL_SurfaceSide side, QEL_Curve1d_ptr& curve) const;
-    // The curve on which parameter dir has the constant value t, parameterised by the other one.
+    /// The curve on which parameter dir has the constant value t, parameterised by the other one.
+    ///@{
     virtual bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve1d_ptr& curve) const = 0;
     virtual bool createNurbsIsoCurve(QEL_SurfaceSide side, QEL_NurbsCurve1d_ptr& curve) const;
-    // The NURBS form of createIsoCurve's curve.
+    ///@}
+    /// The NURBS form of createIsoCurve's curve.
     virtual bool createNurbsIsoCurve(QEL_ParamDirection dir, double t, QEL_NurbsCurve1d_ptr& curve) const;
-    // An exact or approximating NURBS form of the surface.
+    /// An exact or approximating NURBS form of the surface.
     virtual bool createNurbsSurface(QEL_NurbsSurface1d_ptr& surface) const = 0;
 
 protected:
-    // Copying is for the clone of a concrete class; there is no content to copy here.
+    /// Copying is for the clone of a concrete class; there is no content to copy here.
+    ///@{
     QEL_Surface1d(const QEL_Surface1d& other) : QEL_Geometry1d() { *this = other; }
     QEL_Surface1d& operator=(const QEL_Surface1d&) { return *this; }
+    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_Surface1d)
 QEL_DECLARE_LIST(QEL_Surface1d_ptr)

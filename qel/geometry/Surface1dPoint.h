@@ -21,24 +21,25 @@ struct Surface1dPointTraits {
     static double secondAxis() { return 0.0; }
     static double loadPoint(const double* data) { return data[0]; }
     static double loadVector(const double* data) { return data[0]; }
-    // A scalar record is regular when both first partials are.
+    /// A scalar record is regular when both first partials are.
     static bool crossRegular(double, double, double) { return true; }
 };
 } // namespace qel_detail
 
-// One evaluated point of a scalar surface f(u, v): the value and the partials up to total order
-// four (fu, fv, fuu, fuv, fvv, ..., fvvvv). Besides storing them it gives directional derivatives,
-// the derivatives of f along a parameter-plane line or curve, and the chain rule for a change of
-// parameters. It keeps no limit sides: both always read 0.
+/// One evaluated point of a scalar surface f(u, v): the value and the partials up to total order
+/// four (fu, fv, fuu, fuv, fvv, ..., fvvvv). Besides storing them it gives directional derivatives,
+/// the derivatives of f along a parameter-plane line or curve, and the chain rule for a change of
+/// parameters. It keeps no limit sides: both always read 0.
 class QEL_Surface1dPoint
     : public qel_detail::SurfacePointRecord<QEL_Surface1dPoint, qel_detail::Surface1dPointTraits> {
     using Base = qel_detail::SurfacePointRecord<QEL_Surface1dPoint, qel_detail::Surface1dPointTraits>;
 
 public:
-    // The unset value with fu = 1 and the other partials 0.
+    /// The unset value with fu = 1 and the other partials 0.
     QEL_Surface1dPoint() = default;
-    // Value 0 with the depth clamped to 4. Name the type of the argument: an int literal would fit
-    // this one and the value constructor alike.
+    /// Value 0 with the depth clamped to 4. Name the type of the argument: an int literal would fit
+    /// this one and the value constructor alike.
+    ///@{
     explicit QEL_Surface1dPoint(std::size_t depth) : Base(depth) {}
     QEL_Surface1dPoint(std::size_t depth, const double* data) : Base(depth, data, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW) {}
     explicit QEL_Surface1dPoint(const double& value) : Base(value) {}
@@ -61,9 +62,10 @@ public:
         : Base(value, fu, fv, fuu, fuv, fvv, fuuu, fuuv, fuvv, fvvv, fuuuu, fuuuv, fuuvv, fuvvv, fvvvv)
     {
     }
+    ///@}
 
-    // Loads a scalar evaluation array ((d + 1)(d + 2)/2 doubles); null data makes the record
-    // unset and keeps the partials.
+    /// Loads a scalar evaluation array ((d + 1)(d + 2)/2 doubles); null data makes the record
+    /// unset and keeps the partials.
     void setData(std::size_t depth, const double* data)
     {
         Base::setData(depth, data, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);

@@ -15,17 +15,17 @@ class QEL_KnotVector;
 class QEL_NurbsCurve2d_ptr;
 class QEL_NurbsSurface2d_ptr;
 
-// A parametric surface with values in a plane over a rectangular domain: a parameter-space
-// patch or a change of parameters.
-// The design of QEL_Surface3d with the values of its dimension: a kind supplies the core evaluator
-// evaluate2d, its domains and snap tolerances and the operations left pure; every value,
-// derivative and record query derives from evaluate2d, and the defaults built on other queries
-// go through the virtual members, so overriding one is seen by the rest. There is no normal and
-// no violation tolerance.
-//
-// Evaluation layout for depth d: (d + 1)(d + 2)/2 tuples of x, y, ordered as for space surfaces
-// (tuple (i + j)(i + j + 1)/2 + j holds the partial of order i in u and j in v). The core
-// evaluator sits one slot below the space surface's. Failed queries give QEL_2dPoint::Unset, QEL_2dVector::Unset or the reset record.
+/// A parametric surface with values in a plane over a rectangular domain: a parameter-space
+/// patch or a change of parameters.
+/// The design of QEL_Surface3d with the values of its dimension: a kind supplies the core evaluator
+/// evaluate2d, its domains and snap tolerances and the operations left pure; every value,
+/// derivative and record query derives from evaluate2d, and the defaults built on other queries
+/// go through the virtual members, so overriding one is seen by the rest. There is no normal and
+/// no violation tolerance.
+///
+/// Evaluation layout for depth d: (d + 1)(d + 2)/2 tuples of x, y, ordered as for space surfaces
+/// (tuple (i + j)(i + j + 1)/2 + j holds the partial of order i in u and j in v). The core
+/// evaluator sits one slot below the space surface's. Failed queries give QEL_2dPoint::Unset, QEL_2dVector::Unset or the reset record.
 class QEL_Surface2d : public QEL_Geometry2d {
     QEL_DECLARE_CLASS(QEL_Surface2d, QEL_Geometry2d)
 
@@ -34,18 +34,23 @@ class QEL_Surface2d : public QEL_Geometry2d {
 
     // The declaration order continues the virtual table of QEL_Geometry2d: keep it.
 
-    // Identity of the two objects; the tolerance plays no part.
+    /// Identity of the two objects; the tolerance plays no part.
+    ///@{
     virtual bool isEqual(QEL_Surface2d const& other, double tol) const;
     virtual bool isClosed(QEL_ParamDirection dir, double tol) const;
     virtual bool isSeamShiftable(QEL_ParamDirection dir, double tol) const;
-    // 0 when closed in dir within tol, else -1.
+    ///@}
+    /// 0 when closed in dir within tol, else -1.
+    ///@{
     virtual int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
     virtual int getContinuityAt(QEL_ParamDirection dir, double t) const = 0;
-    // Default: none, and whether the surface is valid; false for QEL_PARAM_BOTH.
+    ///@}
+    /// Default: none, and whether the surface is valid; false for QEL_PARAM_BOTH.
     virtual bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                          bool candidatesOnly, bool geometric) const;
-    // The nearest inner discontinuity strictly before (after) t, else the domain's minimum
-    // (maximum) in dir; the unset value when the discontinuities cannot be listed.
+    /// The nearest inner discontinuity strictly before (after) t, else the domain's minimum
+    /// (maximum) in dir; the unset value when the discontinuities cannot be listed.
+    ///@{
     virtual double getPrevDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
                                         bool geometric) const;
     virtual double getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
@@ -53,16 +58,20 @@ class QEL_Surface2d : public QEL_Geometry2d {
     virtual QEL_Interval getDomain(QEL_ParamDirection dir) const = 0;
     virtual QEL_BoundingBox2d getDomain() const;
     virtual bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) = 0;
-    // u first; v only when u succeeded.
+    ///@}
+    /// u first; v only when u succeeded.
+    ///@{
     virtual bool setDomain(QEL_BoundingBox2d const& domain);
     virtual double getParameterSnapTolerance(QEL_ParamDirection dir) const = 0;
     virtual void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) = 0;
     virtual QEL_2dVector getParameterSnapTolerances() const;
-    // Nothing for QEL_2dVector::Unset.
+    ///@}
+    /// Nothing for QEL_2dVector::Unset.
     virtual void setParameterSnapTolerances(QEL_2dVector const& tolerances);
 
-    // Position, first and second partial derivatives at (u, v), the limits from the given sides at
-    // discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
+    /// Position, first and second partial derivatives at (u, v), the limits from the given sides at
+    /// discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
+    ///@{
     virtual bool evalPointAt(double u, double v, QEL_2dPoint& p, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                              QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double u, double v, QEL_2dPoint& p, QEL_2dVector& su, QEL_2dVector& sv,
@@ -71,8 +80,10 @@ class QEL_Surface2d : public QEL_Geometry2d {
     virtual bool evalDeriv2At(double u, double v, QEL_2dPoint& p, QEL_2dVector& su, QEL_2dVector& sv, QEL_2dVector& suu, QEL_2dVector& suv,
                               QEL_2dVector& svv, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                               QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most order four. At a domain end in a direction
-    // the record keeps the side inside the domain in that direction, whichever side is passed.
+    ///@}
+    /// Any depth is evaluated; the record keeps at most order four. At a domain end in a direction
+    /// the record keeps the side inside the domain in that direction, whichever side is passed.
+    ///@{
     virtual bool evalSurfacePointAt(double u, double v, QEL_Surface2dPoint& record, std::size_t depth,
                                     QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                     QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
@@ -81,8 +92,10 @@ class QEL_Surface2d : public QEL_Geometry2d {
     virtual QEL_Surface2dPoint getSurfacePointAt(double u, double v, std::size_t depth,
                                                  QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                                  QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // The core evaluator: the evaluation of the given depth at (u, v) into out; false when the
-    // surface cannot be evaluated there, the content of out then undefined.
+    ///@}
+    /// The core evaluator: the evaluation of the given depth at (u, v) into out; false when the
+    /// surface cannot be evaluated there, the content of out then undefined.
+    ///@{
     virtual bool evaluate2d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                             QEL_LimitSide sideV) const = 0;
     virtual bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const;
@@ -98,25 +111,32 @@ class QEL_Surface2d : public QEL_Geometry2d {
     virtual bool extend(QEL_BoundingBox2d const& range);
     virtual bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
                            double tolerance);
-    // The knot vector offered to approximations of the surface in dir.
+    ///@}
+    /// The knot vector offered to approximations of the surface in dir.
+    ///@{
     virtual QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const = 0;
     virtual bool swapUV() = 0;
     virtual bool isNurbsLike(QEL_ParamDirection dir) const;
     virtual bool isNurbsConvertible(QEL_ParamDirection dir) const;
-    // The boundary curve of a side; false for a value that names no side.
+    ///@}
+    /// The boundary curve of a side; false for a value that names no side.
     virtual bool createIsoCurve(QEL_SurfaceSide side, QEL_Curve2d_ptr& curve) const;
-    // The curve on which parameter dir has the constant value t, parameterised by the other one.
+    /// The curve on which parameter dir has the constant value t, parameterised by the other one.
+    ///@{
     virtual bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve2d_ptr& curve) const = 0;
     virtual bool createNurbsIsoCurve(QEL_SurfaceSide side, QEL_NurbsCurve2d_ptr& curve) const;
-    // The NURBS form of createIsoCurve's curve.
+    ///@}
+    /// The NURBS form of createIsoCurve's curve.
     virtual bool createNurbsIsoCurve(QEL_ParamDirection dir, double t, QEL_NurbsCurve2d_ptr& curve) const;
-    // An exact or approximating NURBS form of the surface.
+    /// An exact or approximating NURBS form of the surface.
     virtual bool createNurbsSurface(QEL_NurbsSurface2d_ptr& surface) const = 0;
 
 protected:
-    // Copying is for the clone of a concrete class; there is no content to copy here.
+    /// Copying is for the clone of a concrete class; there is no content to copy here.
+    ///@{
     QEL_Surface2d(const QEL_Surface2d& other) : QEL_Geometry2d() { *this = other; }
     QEL_Surface2d& operator=(const QEL_Surface2d&) { return *this; }
+    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_Surface2d)
 QEL_DECLARE_LIST(QEL_Surface2d_ptr)

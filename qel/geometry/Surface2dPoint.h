@@ -32,9 +32,9 @@ struct Surface2dPointTraits {
 };
 } // namespace qel_detail
 
-// One evaluated point of a planar surface: the position, the partial derivatives up to total
-// order four and the limit side of each parameter. It is also the carrier of a parameter map
-// phi(s, t) in the chain rule of the surface point records: its partials are those of phi.
+/// One evaluated point of a planar surface: the position, the partial derivatives up to total
+/// order four and the limit side of each parameter. It is also the carrier of a parameter map
+/// phi(s, t) in the chain rule of the surface point records: its partials are those of phi.
 class QEL_Surface2dPoint
     : public qel_detail::SurfacePointRecord<QEL_Surface2dPoint, qel_detail::Surface2dPointTraits> {
     using Base = qel_detail::SurfacePointRecord<QEL_Surface2dPoint, qel_detail::Surface2dPointTraits>;
@@ -45,7 +45,7 @@ public:
     using Base::getLimitSide;
     using Base::setData;
 
-    // The position as a point (when set), the partials up to the depth as vectors. Always true.
+    /// The position as a point (when set), the partials up to the depth as vectors. Always true.
     bool transform(const QEL_Transformation2d& trafo);
 };
 

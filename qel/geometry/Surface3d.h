@@ -16,18 +16,18 @@ class QEL_KnotVector;
 class QEL_NurbsCurve3d_ptr;
 class QEL_NurbsSurface3d_ptr;
 
-// A parametric surface in space over a rectangular domain: the interface through which the
-// whole system evaluates NURBS, derived, offset and mesh-based surfaces without knowing their
-// kind. A kind supplies the core evaluator evaluate3d, its domains and snap tolerances and the
-// operations left pure; every point, derivative, normal and record query derives from
-// evaluate3d, and the defaults built on other queries go through the virtual members, so
-// overriding one is seen by the rest.
-//
-// Evaluation layout for depth d: (d + 1)(d + 2)/2 tuples of x, y, z; the position, then the
-// partials by total order and, within an order, by decreasing order in u: the partial of order
-// i in u and j in v is tuple (i + j)(i + j + 1)/2 + j. Where the surface is only piecewise
-// smooth, the limit sides pick the piece ending (0) or starting (1) at the parameter. Failed
-// queries give the unset point, vector or value or the reset record.
+/// A parametric surface in space over a rectangular domain: the interface through which the
+/// whole system evaluates NURBS, derived, offset and mesh-based surfaces without knowing their
+/// kind. A kind supplies the core evaluator evaluate3d, its domains and snap tolerances and the
+/// operations left pure; every point, derivative, normal and record query derives from
+/// evaluate3d, and the defaults built on other queries go through the virtual members, so
+/// overriding one is seen by the rest.
+///
+/// Evaluation layout for depth d: (d + 1)(d + 2)/2 tuples of x, y, z; the position, then the
+/// partials by total order and, within an order, by decreasing order in u: the partial of order
+/// i in u and j in v is tuple (i + j)(i + j + 1)/2 + j. Where the surface is only piecewise
+/// smooth, the limit sides pick the piece ending (0) or starting (1) at the parameter. Failed
+/// queries give the unset point, vector or value or the reset record.
 class QEL_Surface3d : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_Surface3d, QEL_Geometry3d)
 
@@ -36,19 +36,24 @@ class QEL_Surface3d : public QEL_Geometry3d {
 
     // The declaration order continues the virtual table of QEL_Geometry3d: keep it.
 
-    // Identity of the two objects; the tolerance plays no part.
+    /// Identity of the two objects; the tolerance plays no part.
+    ///@{
     virtual bool isEqual(QEL_Surface3d const& other, double tol) const;
     virtual bool isClosed(QEL_ParamDirection dir, double tol) const;
     virtual bool isSeamShiftable(QEL_ParamDirection dir, double tol) const;
-    // 0 when closed in dir within tol, else -1.
+    ///@}
+    /// 0 when closed in dir within tol, else -1.
+    ///@{
     virtual int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
     virtual int getContinuityAt(QEL_ParamDirection dir, double t) const = 0;
-    // The parameters of dir inside the domain where the surface is not continuous up to the
-    // given order. Default: none, and whether the surface is valid; false for QEL_PARAM_BOTH.
+    ///@}
+    /// The parameters of dir inside the domain where the surface is not continuous up to the
+    /// given order. Default: none, and whether the surface is valid; false for QEL_PARAM_BOTH.
     virtual bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                          bool candidatesOnly, bool geometric) const;
-    // The nearest inner discontinuity strictly before (after) t, else the domain's minimum
-    // (maximum) in dir; the unset value when the discontinuities cannot be listed.
+    /// The nearest inner discontinuity strictly before (after) t, else the domain's minimum
+    /// (maximum) in dir; the unset value when the discontinuities cannot be listed.
+    ///@{
     virtual double getPrevDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
                                         bool geometric) const;
     virtual double getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
@@ -56,16 +61,20 @@ class QEL_Surface3d : public QEL_Geometry3d {
     virtual QEL_Interval getDomain(QEL_ParamDirection dir) const = 0;
     virtual QEL_BoundingBox2d getDomain() const;
     virtual bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) = 0;
-    // u first; v only when u succeeded.
+    ///@}
+    /// u first; v only when u succeeded.
+    ///@{
     virtual bool setDomain(QEL_BoundingBox2d const& domain);
     virtual double getParameterSnapTolerance(QEL_ParamDirection dir) const = 0;
     virtual void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) = 0;
     virtual QEL_2dVector getParameterSnapTolerances() const;
-    // Nothing for QEL_2dVector::Unset.
+    ///@}
+    /// Nothing for QEL_2dVector::Unset.
     virtual void setParameterSnapTolerances(QEL_2dVector const& tolerances);
 
-    // Position, first and second partial derivatives at (u, v), the limits from the given sides at
-    // discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
+    /// Position, first and second partial derivatives at (u, v), the limits from the given sides at
+    /// discontinuities; false when the surface cannot be evaluated there, the outputs then unset.
+    ///@{
     virtual bool evalPointAt(double u, double v, QEL_3dPoint& p, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                              QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual bool evalDeriv1At(double u, double v, QEL_3dPoint& p, QEL_3dVector& su, QEL_3dVector& sv,
@@ -75,22 +84,28 @@ class QEL_Surface3d : public QEL_Geometry3d {
                               QEL_3dVector& suu, QEL_3dVector& suv, QEL_3dVector& svv,
                               QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                               QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // Any depth is evaluated; the record keeps at most order four. At a domain end in a direction
-    // the record keeps the side inside the domain in that direction, whichever side is passed.
+    ///@}
+    /// Any depth is evaluated; the record keeps at most order four. At a domain end in a direction
+    /// the record keeps the side inside the domain in that direction, whichever side is passed.
+    ///@{
     virtual bool evalSurfacePointAt(double u, double v, QEL_Surface3dPoint& record, std::size_t depth,
                                     QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                     QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_3dPoint getPointAt(double u, double v, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                    QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // The unit normal; at a degenerate point the limit normal of a depth-4 record for the sides
-    // (at a domain end in a direction, the side inside the domain in that direction).
+    ///@}
+    /// The unit normal; at a degenerate point the limit normal of a depth-4 record for the sides
+    /// (at a domain end in a direction, the side inside the domain in that direction).
+    ///@{
     virtual QEL_3dVector getNormalAt(double u, double v, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                      QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_Surface3dPoint getSurfacePointAt(double u, double v, std::size_t depth,
                                                  QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                                  QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    // The core evaluator: the evaluation of the given depth at (u, v) into out; false when the
-    // surface cannot be evaluated there, the content of out then undefined.
+    ///@}
+    /// The core evaluator: the evaluation of the given depth at (u, v) into out; false when the
+    /// surface cannot be evaluated there, the content of out then undefined.
+    ///@{
     virtual bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                             QEL_LimitSide sideV) const = 0;
     virtual bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const;
@@ -106,33 +121,40 @@ class QEL_Surface3d : public QEL_Geometry3d {
     virtual bool extend(QEL_BoundingBox2d const& range);
     virtual bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
                            double tolerance);
-    // The knot vector offered to approximations of the surface in dir.
+    ///@}
+    /// The knot vector offered to approximations of the surface in dir.
     virtual QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const = 0;
-    // For each direction, the parameter distance over which the surface moves by tol at the slower
-    // of the two boundary lines of that direction; QEL_2dVector::Unset for an invalid surface.
+    /// For each direction, the parameter distance over which the surface moves by tol at the slower
+    /// of the two boundary lines of that direction; QEL_2dVector::Unset for an invalid surface.
+    ///@{
     virtual QEL_2dVector getViolationTolerance(double tol) const;
     virtual bool swapUV() = 0;
     virtual bool isNurbsLike(QEL_ParamDirection dir) const;
     virtual bool isNurbsConvertible(QEL_ParamDirection dir) const;
-    // The boundary curve of a side; false for a value that names no side.
+    ///@}
+    /// The boundary curve of a side; false for a value that names no side.
     virtual bool createIsoCurve(QEL_SurfaceSide side, QEL_Curve3d_ptr& curve) const;
-    // The curve on which parameter dir has the constant value t, parameterised by the other one.
+    /// The curve on which parameter dir has the constant value t, parameterised by the other one.
+    ///@{
     virtual bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const = 0;
     virtual bool createNurbsIsoCurve(QEL_SurfaceSide side, QEL_NurbsCurve3d_ptr& curve) const;
-    // The NURBS form of createIsoCurve's curve.
+    ///@}
+    /// The NURBS form of createIsoCurve's curve.
     virtual bool createNurbsIsoCurve(QEL_ParamDirection dir, double t, QEL_NurbsCurve3d_ptr& curve) const;
-    // An exact or approximating NURBS form of the surface.
+    /// An exact or approximating NURBS form of the surface.
     virtual bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const = 0;
 
-    // The unit normal and its partials up to total order depth, from an evaluation of depth
-    // depth + 1, written in the evaluation layout (N, Nu, Nv, Nuu, ...). False, writing nothing,
-    // when |Su x Sv|^2 is not above 1.490116119385e-8 or an array is null.
+    /// The unit normal and its partials up to total order depth, from an evaluation of depth
+    /// depth + 1, written in the evaluation layout (N, Nu, Nv, Nuu, ...). False, writing nothing,
+    /// when |Su x Sv|^2 is not above 1.490116119385e-8 or an array is null.
     static bool evaluateNormal(const double* derivs, double* normals, std::size_t depth);
 
 protected:
-    // Copying is for the clone of a concrete class; there is no content to copy here.
+    /// Copying is for the clone of a concrete class; there is no content to copy here.
+    ///@{
     QEL_Surface3d(const QEL_Surface3d& other) : QEL_Geometry3d() { *this = other; }
     QEL_Surface3d& operator=(const QEL_Surface3d&) { return *this; }
+    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_Surface3d)
 QEL_DECLARE_LIST(QEL_Surface3d_ptr)

@@ -8,9 +8,9 @@
 
 class QEL_2fVector;
 
-// Rotation takes a double angle and computes in double; everything else is float.
-// A float-precision point of the plane: a plain value with public coordinates x, y; the
-// difference of two points is a QEL_2fVector.
+/// Rotation takes a double angle and computes in double; everything else is float.
+/// A float-precision point of the plane: a plain value with public coordinates x, y; the
+/// difference of two points is a QEL_2fVector.
 class QEL_2fPoint : public qel_detail::PlanePoint<QEL_2fPoint, QEL_2fVector, float, double> {
     using Base = qel_detail::PlanePoint<QEL_2fPoint, QEL_2fVector, float, double>;
 
@@ -18,13 +18,15 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // The origin, and the unset point (every coordinate the unset value) that failed
-    // evaluations write.
+    /// The origin, and the unset point (every coordinate the unset value) that failed
+    /// evaluations write.
+    ///@{
     static const QEL_2fPoint Origin;
     static const QEL_2fPoint Unset;
+    ///@}
 };
 
-// A float-precision vector of the plane: a plain value with public coordinates x, y.
+/// A float-precision vector of the plane: a plain value with public coordinates x, y.
 class QEL_2fVector : public qel_detail::PlaneVector<QEL_2fVector, QEL_2fPoint, float, float> {
     using Base = qel_detail::PlaneVector<QEL_2fVector, QEL_2fPoint, float, float>;
 
@@ -32,14 +34,17 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // The zero vector, the unset vector (every coordinate the unset value) and the unit axes.
+    /// The zero vector, the unset vector (every coordinate the unset value) and the unit axes.
+    ///@{
     static const QEL_2fVector Zero;
     static const QEL_2fVector Unset;
     static const QEL_2fVector XAxis;
     static const QEL_2fVector YAxis;
+    ///@}
 
-    // The cosine is computed in float; the bounds of the orthogonal and parallel decisions are
-    // those of double precision, their final comparisons are made in double.
+    /// The cosine is computed in float; the bounds of the orthogonal and parallel decisions are
+    /// those of double precision, their final comparisons are made in double.
+    ///@{
     bool isOrthogonal(const QEL_2fVector& other, float tol) const
     {
         float c;
@@ -61,7 +66,8 @@ public:
         const double halfPi = qel_detail::halfPiOf<double>();
         return std::fabs(static_cast<double>(std::acos(c)) - halfPi) >= halfPi - tol;
     }
-    // Entirely in float, inherited.
+    ///@}
+    /// Entirely in float, inherited.
     using Base::isParallelWithSameOrientation;
 
 private:

@@ -7,8 +7,8 @@
 
 class QEL_3dVector;
 
-// A double-precision point of space: a plain value with public coordinates x, y, z; the
-// difference of two points is a QEL_3dVector.
+/// A double-precision point of space: a plain value with public coordinates x, y, z; the
+/// difference of two points is a QEL_3dVector.
 class QEL_3dPoint : public qel_detail::PointTuple<QEL_3dPoint, QEL_3dVector, double, 3> {
     using Base = qel_detail::PointTuple<QEL_3dPoint, QEL_3dVector, double, 3>;
 
@@ -16,13 +16,15 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // The origin, and the unset point (every coordinate the unset value) that failed
-    // evaluations write.
+    /// The origin, and the unset point (every coordinate the unset value) that failed
+    /// evaluations write.
+    ///@{
     static const QEL_3dPoint Origin;
     static const QEL_3dPoint Unset;
+    ///@}
 };
 
-// A double-precision vector of space: a plain value with public coordinates x, y, z.
+/// A double-precision vector of space: a plain value with public coordinates x, y, z.
 class QEL_3dVector : public qel_detail::SpaceVector<QEL_3dVector, QEL_3dPoint, double> {
     using Base = qel_detail::SpaceVector<QEL_3dVector, QEL_3dPoint, double>;
 
@@ -30,12 +32,14 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // The zero vector, the unset vector (every coordinate the unset value) and the unit axes.
+    /// The zero vector, the unset vector (every coordinate the unset value) and the unit axes.
+    ///@{
     static const QEL_3dVector Zero;
     static const QEL_3dVector Unset;
     static const QEL_3dVector XAxis;
     static const QEL_3dVector YAxis;
     static const QEL_3dVector ZAxis;
+    ///@}
 };
 
 inline constexpr QEL_3dPoint QEL_3dPoint::Origin{0.0, 0.0, 0.0};
@@ -46,7 +50,7 @@ inline constexpr QEL_3dVector QEL_3dVector::XAxis{1.0, 0.0, 0.0};
 inline constexpr QEL_3dVector QEL_3dVector::YAxis{0.0, 1.0, 0.0};
 inline constexpr QEL_3dVector QEL_3dVector::ZAxis{0.0, 0.0, 1.0};
 
-// Sets p to the unset point.
+/// Sets p to the unset point.
 inline void unset(QEL_3dPoint& p) { p = QEL_3dPoint::Unset; }
 
 inline double Dist(const QEL_3dPoint& a, const QEL_3dPoint& b) { return a.Dist(b); }
@@ -56,7 +60,7 @@ inline QEL_3dVector CrossProduct(const QEL_3dVector& a, const QEL_3dVector& b)
 {
     return qel_detail::crossProduct3(a, b);
 }
-// a . (b x c)
+/// a . (b x c)
 inline double TripleProduct(const QEL_3dVector& a, const QEL_3dVector& b, const QEL_3dVector& c)
 {
     return a * CrossProduct(b, c);

@@ -8,8 +8,8 @@
 
 class QEL_3fVector;
 
-// A float-precision point of space: a plain value with public coordinates x, y, z; the
-// difference of two points is a QEL_3fVector.
+/// A float-precision point of space: a plain value with public coordinates x, y, z; the
+/// difference of two points is a QEL_3fVector.
 class QEL_3fPoint : public qel_detail::PointTuple<QEL_3fPoint, QEL_3fVector, float, 3> {
     using Base = qel_detail::PointTuple<QEL_3fPoint, QEL_3fVector, float, 3>;
 
@@ -17,13 +17,13 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // There is no Unset point in this precision.
-    // The origin, and the unset point (every coordinate the unset value) that failed
-    // evaluations write.
+    /// There is no Unset point in this precision.
+    /// The origin, and the unset point (every coordinate the unset value) that failed
+    /// evaluations write.
     static const QEL_3fPoint Origin;
 };
 
-// A float-precision vector of space: a plain value with public coordinates x, y, z.
+/// A float-precision vector of space: a plain value with public coordinates x, y, z.
 class QEL_3fVector : public qel_detail::SpaceVector<QEL_3fVector, QEL_3fPoint, float> {
     using Base = qel_detail::SpaceVector<QEL_3fVector, QEL_3fPoint, float>;
 
@@ -31,12 +31,14 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // The zero vector, the unset vector (every coordinate the unset value) and the unit axes.
+    /// The zero vector, the unset vector (every coordinate the unset value) and the unit axes.
+    ///@{
     static const QEL_3fVector Zero;
     static const QEL_3fVector Unset;
     static const QEL_3fVector XAxis;
     static const QEL_3fVector YAxis;
     static const QEL_3fVector ZAxis;
+    ///@}
 };
 
 inline constexpr QEL_3fPoint QEL_3fPoint::Origin{0.0f, 0.0f, 0.0f};

@@ -13,19 +13,21 @@ class QEL_Plane;
 
 namespace qel_detail {
 
-// What the boxes of both dimensions share; B is the box class, N the dimension.
+/// What the boxes of both dimensions share; B is the box class, N the dimension.
 template <class B, class P, class V, int N>
 class AxisBox {
 public:
     AxisBox() { reset(); }
-    // The corners are stored as given; crossed corners make an empty box.
+    /// The corners are stored as given; crossed corners make an empty box.
     AxisBox(const P& min, const P& max) : m_min(min), m_max(max) {}
 
-    // Exact comparison of both corners.
+    /// Exact comparison of both corners.
+    ///@{
     bool operator==(const B& other) const { return m_min == other.m_min && m_max == other.m_max; }
     bool operator!=(const B& other) const { return !(*this == other); }
+    ///@}
 
-    // Makes the box empty.
+    /// Makes the box empty.
     void reset()
     {
         for (std::size_t c = 0; c < N; ++c) {
@@ -34,13 +36,16 @@ public:
         }
     }
 
-    // The corners; the setters store a corner as given (crossed corners make an empty box).
+    /// The corners; the setters store a corner as given (crossed corners make an empty box).
+    ///@{
     const P& getMinCorner() const { return m_min; }
     const P& getMaxCorner() const { return m_max; }
     void setMinCorner(const P& p) { m_min = p; }
     void setMaxCorner(const P& p) { m_max = p; }
+    ///@}
 
-    // No corner coordinate is the unset value (the negated one is not tested).
+    /// No corner coordinate is the unset value (the negated one is not tested).
+    ///@{
     bool isValid() const
     {
         for (std::size_t c = 0; c < N; ++c) {
@@ -59,15 +64,16 @@ public:
         }
         return false;
     }
-    // Valid and of zero width in at least one direction.
+    ///@}
+    /// Valid and of zero width in at least one direction.
     bool isCollapsed() const
     {
         bool flags[N];
         return collapsedFlags(flags);
     }
 
-    // Coordinates that are unset (or NaN, which would stick in the corner) are skipped; whether a
-    // corner changed.
+    /// Coordinates that are unset (or NaN, which would stick in the corner) are skipped; whether a
+    /// corner changed.
     bool expandBy(const P& p)
     {
         bool changed = false;
@@ -86,7 +92,8 @@ public:
         }
         return changed;
     }
-    // The first N values; a null pointer changes nothing.
+    /// The first N values; a null pointer changes nothing.
+    ///@{
     bool expandBy(const double* coordinates) { return coordinates != nullptr && expandBy(P(coordinates)); }
     bool expandBy(const B& other)
     {
@@ -96,9 +103,10 @@ public:
         const bool maxChanged = expandBy(other.m_max);
         return minChanged || maxChanged;
     }
+    ///@}
 
-    // Whether p lies in the closed box widened by tol on every side (a negative tol narrows it);
-    // false for an empty box.
+    /// Whether p lies in the closed box widened by tol on every side (a negative tol narrows it);
+    /// false for an empty box.
     bool contains(const P& p, double tol) const
     {
         if (isEmpty())
@@ -109,7 +117,7 @@ public:
         }
         return true;
     }
-    // Whether p lies in the closed (open: the interior of the) box; false for an empty box.
+    /// Whether p lies in the closed (open: the interior of the) box; false for an empty box.
     bool contains(const P& p, bool open = false) const
     {
         if (isEmpty())
@@ -120,8 +128,8 @@ public:
         }
         return true;
     }
-    // Whether the other box lies in this closed (open: strictly inside this) box; false when this
-    // box is empty or the other not valid.
+    /// Whether the other box lies in this closed (open: strictly inside this) box; false when this
+    /// box is empty or the other not valid.
     bool includes(const B& other, bool open = false) const
     {
         if (isEmpty() || !other.isValid())
@@ -135,8 +143,8 @@ public:
         return true;
     }
 
-    // Clips this box to other. An empty other box leaves this one as it is and gives true;
-    // boxes that only touch give a collapsed box and true.
+    /// Clips this box to other. An empty other box leaves this one as it is and gives true;
+    /// boxes that only touch give a collapsed box and true.
     bool intersect(const B& other)
     {
         if (isEmpty())
@@ -149,7 +157,8 @@ public:
         }
         return !isEmpty();
     }
-    // False for boxes that only touch.
+    /// False for boxes that only touch.
+    ///@{
     bool isIntersecting(const B& other) const
     {
         B copy(self());
@@ -160,14 +169,17 @@ public:
     {
         return m_min.DistSqr(other.m_min) <= tol * tol && m_max.DistSqr(other.m_max) <= tol * tol;
     }
+    ///@}
 
-    // The unset point when empty.
+    /// The unset point when empty.
     P getCenter() const { return isEmpty() ? P::Unset : (m_min + m_max) * 0.5; }
-    // Without any test.
+    /// Without any test.
+    ///@{
     V getDiagonal() const { return m_max - m_min; }
     double getDiagonalLength() const { return isEmpty() ? 0.0 : m_min.Dist(m_max); }
+    ///@}
 
-    // Clamps p into the box when the box is valid.
+    /// Clamps p into the box when the box is valid.
     void ropePoint(P& p) const
     {
         if (!isValid())
@@ -180,7 +192,7 @@ public:
         }
     }
 
-    // Scales the box about its centre; false (unchanged) when not valid or f is negative or NaN.
+    /// Scales the box about its centre; false (unchanged) when not valid or f is negative or NaN.
     bool scaleDiagonal(double f)
     {
         if (!isValid() || !(f >= 0))
@@ -201,8 +213,8 @@ public:
 protected:
     const B& self() const { return static_cast<const B&>(*this); }
 
-    // False when not valid (flags untouched); otherwise each flag tells min == max in its
-    // coordinate, and the result whether any is set.
+    /// False when not valid (flags untouched); otherwise each flag tells min == max in its
+    /// coordinate, and the result whether any is set.
     bool collapsedFlags(bool* flags) const
     {
         if (!isValid())
@@ -214,7 +226,7 @@ protected:
         }
         return any;
     }
-    // The product of the extents; 0 when not valid, empty or collapsed.
+    /// The product of the extents; 0 when not valid, empty or collapsed.
     double measure() const
     {
         if (isEmpty() || isCollapsed())
@@ -237,17 +249,19 @@ class QEL_BoundingBox2d : public qel_detail::AxisBox<QEL_BoundingBox2d, QEL_2dPo
 public:
     using Base::Base;
     QEL_BoundingBox2d() = default;
-    // Minimum (x[0], y[0]), maximum (x[1], y[1]), without ordering.
+    /// Minimum (x[0], y[0]), maximum (x[1], y[1]), without ordering.
     QEL_BoundingBox2d(const QEL_Interval& x, const QEL_Interval& y) : Base(QEL_2dPoint(x[0], y[0]), QEL_2dPoint(x[1], y[1])) {}
 
     using Base::isCollapsed;
-    // As isCollapsed, with one flag per coordinate telling zero width in it; false, flags untouched,
-    // for a box that is not valid.
+    /// As isCollapsed, with one flag per coordinate telling zero width in it; false, flags untouched,
+    /// for a box that is not valid.
     bool isCollapsed(bool& x, bool& y) const;
-    // Corners counterclockwise from the maximum corner; the unset point for an index outside 0..3.
+    /// Corners counterclockwise from the maximum corner; the unset point for an index outside 0..3.
+    ///@{
     QEL_2dPoint getCorner(int i) const;
     double getArea() const { return measure(); }
-    // The extent of coordinate i (0 or 1) as an interval; a reset interval otherwise.
+    ///@}
+    /// The extent of coordinate i (0 or 1) as an interval; a reset interval otherwise.
     QEL_Interval getDomain(size_t i) const;
 };
 
@@ -259,15 +273,17 @@ public:
     QEL_BoundingBox3d() = default;
 
     using Base::isCollapsed;
-    // As isCollapsed, with one flag per coordinate telling zero width in it; false, flags untouched,
-    // for a box that is not valid.
+    /// As isCollapsed, with one flag per coordinate telling zero width in it; false, flags untouched,
+    /// for a box that is not valid.
     bool isCollapsed(bool& x, bool& y, bool& z) const;
-    // The top face (z = max) counterclockwise from the maximum corner, then the bottom face in the
-    // same order; the unset point for an index outside 0..7.
+    /// The top face (z = max) counterclockwise from the maximum corner, then the bottom face in the
+    /// same order; the unset point for an index outside 0..7.
+    ///@{
     QEL_3dPoint getCorner(int i) const;
     double getVolume() const { return measure(); }
     using Base::isIntersecting;
-    // Whether the plane passes through the box; false for an empty box or an invalid plane.
+    ///@}
+    /// Whether the plane passes through the box; false for an empty box or an invalid plane.
     bool isIntersecting(const QEL_Plane& plane) const;
 };
 

@@ -10,19 +10,24 @@ class QEL_Transformation3d;
 
 class QEL_Cone {
 public:
-    // The default plane, angle pi/4.
+    /// The default plane, angle pi/4.
+    ///@{
     QEL_Cone() = default;
     QEL_Cone(const QEL_Plane& plane, double angle) : m_plane(plane), m_angle(angle) {}
     QEL_Cone(const QEL_Cone&) = default;
     QEL_Cone& operator=(const QEL_Cone&) = default;
     virtual ~QEL_Cone();
+    ///@}
 
-    // Exact comparison of frame and angle.
+    /// Exact comparison of frame and angle.
+    ///@{
     bool operator==(const QEL_Cone& other) const { return m_plane == other.m_plane && m_angle == other.m_angle; }
     bool operator!=(const QEL_Cone& other) const { return !(*this == other); }
+    ///@}
 
-    // The apex (the frame's origin), the axis (its normal), the half opening angle and the frame;
-    // the setters store their value as given.
+    /// The apex (the frame's origin), the axis (its normal), the half opening angle and the frame;
+    /// the setters store their value as given.
+    ///@{
     const QEL_3dPoint& getApex() const { return m_plane.getOrigin(); }
     const QEL_3dVector& getAxis() const { return m_plane.getNormal(); }
     double getAngle() const { return m_angle; }
@@ -30,17 +35,20 @@ public:
     void setApex(const QEL_3dPoint& apex) { m_plane.setOrigin(apex); }
     void setAngle(double angle) { m_angle = angle; }
     void setPlane(const QEL_Plane& plane) { m_plane = plane; }
+    ///@}
 
-    // A valid plane and 0 < angle < pi, angle != pi/2.
+    /// A valid plane and 0 < angle < pi, angle != pi/2.
     bool isValid() const;
 
-    // The point of the cone above the plane point u x + v y, on the nappe on the side of the normal.
+    /// The point of the cone above the plane point u x + v y, on the nappe on the side of the normal.
     QEL_3dPoint getPointAt(double u, double v) const;
-    // The foot of p on the surface line above p's direction, or the apex when p lies behind it.
-    // The parameter form gives the plane coordinates of that point.
+    /// The foot of p on the surface line above p's direction, or the apex when p lies behind it.
+    /// The parameter form gives the plane coordinates of that point.
+    ///@{
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const;
-    // Maps the plane (as QEL_Plane::transform, whose result this is); the angle is kept.
+    ///@}
+    /// Maps the plane (as QEL_Plane::transform, whose result this is); the angle is kept.
     bool transform(const QEL_Transformation3d& t);
 
 private:

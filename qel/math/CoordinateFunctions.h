@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstddef>
 
-// out = (1 - t) a + t b
+/// out = (1 - t) a + t b
+///@{
 inline void AffineCombi(size_t n, double t, const double* const a, const double* const b, double* const out)
 {
     for (size_t i = 0; i < n; ++i)
@@ -51,11 +52,13 @@ inline double DistSqr(size_t n, const double* const a, const double* const b)
     return sum;
 }
 inline double Dist(size_t n, const double* const a, const double* const b) { return std::sqrt(DistSqr(n, a, b)); }
+///@}
 
 inline double DistSqr(const double& a, const double& b) { return (b - a) * (b - a); }
 inline double Dist(const double& a, const double& b) { return std::fabs(b - a); }
 
-// A double is its own only coordinate: the index is ignored.
+/// A double is its own only coordinate: the index is ignored.
+///@{
 inline double& getCoordinate(double& x, size_t) { return x; }
 inline double getCoordinate(const double& x, size_t) { return x; }
 inline double& getCoordinate(QEL_2dPoint& p, size_t i) { return p[i]; }
@@ -66,3 +69,4 @@ inline double& getCoordinate(QEL_3dPoint& p, size_t i) { return p[i]; }
 inline double getCoordinate(const QEL_3dPoint& p, size_t i) { return p[i]; }
 inline double& getCoordinate(QEL_3dVector& v, size_t i) { return v[i]; }
 inline double getCoordinate(const QEL_3dVector& v, size_t i) { return v[i]; }
+///@}

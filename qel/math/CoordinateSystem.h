@@ -12,11 +12,11 @@ class QEL_Transformation3d;
 
 namespace qel_detail {
 
-// F is the frame class, N the dimension.
+/// F is the frame class, N the dimension.
 template <class F, class P, class V, int N>
 class AffineFrame {
 public:
-    // A regular frame has a determinant of magnitude above this.
+    /// A regular frame has a determinant of magnitude above this.
     static constexpr double REGULARITY_THRESHOLD = 1.490116119385e-8;
 
     bool operator==(const F& other) const
@@ -33,13 +33,16 @@ public:
     }
     bool operator!=(const F& other) const { return !(*this == other); }
 
-    // i must be below the dimension; it is not checked.
+    /// i must be below the dimension; it is not checked.
+    ///@{
     V& Axis(std::size_t i) { return m_axes[i]; }
     const V& Axis(std::size_t i) const { return m_axes[i]; }
     P& Origin() { return m_origin; }
     P Origin() const { return m_origin; }
+    ///@}
 
-    // The global point of local coordinates.
+    /// The global point of local coordinates.
+    ///@{
     P getPoint(const P& local) const
     {
         P p = m_origin;
@@ -54,7 +57,8 @@ public:
             v += local[i] * m_axes[i];
         return v;
     }
-    // The local coordinates of a global point; unset coordinates for a degenerate frame.
+    ///@}
+    /// The local coordinates of a global point; unset coordinates for a degenerate frame.
     P getCoordinates(const P& p) const { return P(static_cast<const F&>(*this).getCoordinates(p - m_origin)); }
 
 protected:
@@ -68,7 +72,8 @@ class QEL_CoordinateSystem2d : public qel_detail::AffineFrame<QEL_CoordinateSyst
     using Base = qel_detail::AffineFrame<QEL_CoordinateSystem2d, QEL_2dPoint, QEL_2dVector, 2>;
 
 public:
-    // Origin (0, 0), axes (1, 0) and (0, 1).
+    /// Origin (0, 0), axes (1, 0) and (0, 1).
+    ///@{
     QEL_CoordinateSystem2d() : QEL_CoordinateSystem2d(QEL_2dPoint::Origin, QEL_2dVector::XAxis, QEL_2dVector::YAxis) {}
     QEL_CoordinateSystem2d(const QEL_2dPoint& origin, const QEL_2dVector& axis0, const QEL_2dVector& axis1)
     {
@@ -76,13 +81,16 @@ public:
         m_axes[0] = axis0;
         m_axes[1] = axis1;
     }
+    ///@}
 
     using Base::getCoordinates;
-    // Cramer's rule; the unset vector when |cross(axis0, axis1)| is not above the threshold.
+    /// Cramer's rule; the unset vector when |cross(axis0, axis1)| is not above the threshold.
+    ///@{
     QEL_2dVector getCoordinates(const QEL_2dVector& v) const;
     bool isRegular() const { return std::fabs(CrossProduct(m_axes[0], m_axes[1])) > REGULARITY_THRESHOLD; }
-    // Maps the origin as a point and the axes as vectors (neither normalized nor made
-    // orthogonal); always true.
+    ///@}
+    /// Maps the origin as a point and the axes as vectors (neither normalized nor made
+    /// orthogonal); always true.
     bool transform(const QEL_Transformation2d& t);
 };
 
@@ -90,7 +98,8 @@ class QEL_CoordinateSystem3d : public qel_detail::AffineFrame<QEL_CoordinateSyst
     using Base = qel_detail::AffineFrame<QEL_CoordinateSystem3d, QEL_3dPoint, QEL_3dVector, 3>;
 
 public:
-    // Origin (0, 0, 0), axes (1, 0, 0), (0, 1, 0), (0, 0, 1).
+    /// Origin (0, 0, 0), axes (1, 0, 0), (0, 1, 0), (0, 0, 1).
+    ///@{
     QEL_CoordinateSystem3d()
         : QEL_CoordinateSystem3d(QEL_3dPoint::Origin, QEL_3dVector::XAxis, QEL_3dVector::YAxis, QEL_3dVector::ZAxis)
     {
@@ -103,15 +112,18 @@ public:
         m_axes[1] = axis1;
         m_axes[2] = axis2;
     }
+    ///@}
 
     using Base::getCoordinates;
-    // Adjugate over the determinant; the unset vector when |Spat()| is not above the threshold.
+    /// Adjugate over the determinant; the unset vector when |Spat()| is not above the threshold.
     QEL_3dVector getCoordinates(const QEL_3dVector& v) const;
-    // The determinant of the axes as columns: axis0 . (axis1 x axis2).
+    /// The determinant of the axes as columns: axis0 . (axis1 x axis2).
+    ///@{
     double Spat() const { return TripleProduct(m_axes[0], m_axes[1], m_axes[2]); }
     bool isRegular() const { return std::fabs(Spat()) > REGULARITY_THRESHOLD; }
     bool isRightHanded() const { return Spat() > 0; }
-    // As in 2D.
+    ///@}
+    /// As in 2D.
     bool transform(const QEL_Transformation3d& t);
 };
 

@@ -7,7 +7,7 @@
 
 // The four one-step methods. Each keeps work arrays of n doubles for its stages.
 
-// Explicit Euler, order 1, one evaluation per step.
+/// Explicit Euler, order 1, one evaluation per step.
 class QEL_IVPEulerSolver : public QEL_IVPSolver {
 public:
     explicit QEL_IVPEulerSolver(const QEL_IVPSystem& system) : QEL_IVPSolver(system) {}
@@ -17,7 +17,7 @@ protected:
     int computeNextApproximation(double t, const double* y, double h, double* increment) const override;
 };
 
-// Midpoint rule (Collatz), order 2, two evaluations per step.
+/// Midpoint rule (Collatz), order 2, two evaluations per step.
 class QEL_IVPCollatzSolver : public QEL_IVPSolver {
 public:
     explicit QEL_IVPCollatzSolver(const QEL_IVPSystem& system);
@@ -30,7 +30,7 @@ private:
     mutable std::vector<double> m_w;
 };
 
-// Heun's trapezoidal predictor-corrector, order 2, two evaluations per step.
+/// Heun's trapezoidal predictor-corrector, order 2, two evaluations per step.
 class QEL_IVPHeunSolver : public QEL_IVPSolver {
 public:
     explicit QEL_IVPHeunSolver(const QEL_IVPSystem& system);
@@ -43,7 +43,7 @@ private:
     mutable std::vector<double> m_w1, m_w2;
 };
 
-// Classical Runge-Kutta, order 4, four evaluations per step.
+/// Classical Runge-Kutta, order 4, four evaluations per step.
 class QEL_IVPRungeKuttaSolver : public QEL_IVPSolver {
 public:
     explicit QEL_IVPRungeKuttaSolver(const QEL_IVPSystem& system);

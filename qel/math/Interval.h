@@ -11,51 +11,60 @@
 
 class QEL_Interval {
 public:
-    // The range [0, 1].
+    /// The range [0, 1].
     static const QEL_Interval Unit;
 
-    // The unset (not valid) interval, or the range from a to b in that order.
+    /// The unset (not valid) interval, or the range from a to b in that order.
+    ///@{
     constexpr QEL_Interval() : m_first(QEL_UNSET), m_second(QEL_UNSET) {}
     constexpr QEL_Interval(double a, double b) : m_first(a), m_second(b) {}
+    ///@}
 
-    // Exact comparison of both ends in order: [0, 1] and [1, 0] differ.
+    /// Exact comparison of both ends in order: [0, 1] and [1, 0] differ.
+    ///@{
     bool operator==(const QEL_Interval& other) const { return m_first == other.m_first && m_second == other.m_second; }
     bool operator!=(const QEL_Interval& other) const { return !(*this == other); }
+    ///@}
 
-    // The first end for 0, the second for every other index.
+    /// The first end for 0, the second for every other index.
     double& operator[](std::size_t i) { return i == 0 ? m_first : m_second; }
-    // The unset value for an index above 1.
+    /// The unset value for an index above 1.
     double operator[](std::size_t i) const { return i == 0 ? m_first : (i == 1 ? m_second : QEL_UNSET); }
 
-    // Sets the ends in the given order.
+    /// Sets the ends in the given order.
     void setLimits(double a, double b)
     {
         m_first = a;
         m_second = b;
     }
-    // Makes the interval unset.
+    /// Makes the interval unset.
     void reset() { m_first = m_second = QEL_UNSET; }
-    // Exchanges the ends, reversing the orientation.
+    /// Exchanges the ends, reversing the orientation.
     void swapLimits();
-    // The mirror image under t -> -t, orientation kept: [a, b] becomes [-b, -a].
+    /// The mirror image under t -> -t, orientation kept: [a, b] becomes [-b, -a].
     void revert();
 
-    // Valid: neither end is the unset value. Increasing, decreasing and collapsed (both ends equal)
-    // are false for an interval that is not valid.
+    /// Valid: neither end is the unset value. Increasing, decreasing and collapsed (both ends equal)
+    /// are false for an interval that is not valid.
+    ///@{
     bool isValid() const { return m_first != QEL_UNSET && m_second != QEL_UNSET; }
     bool isIncreasing() const { return isValid() && m_second > m_first; }
     bool isDecreasing() const { return isValid() && m_first > m_second; }
     bool isCollapsed() const { return isValid() && m_first == m_second; }
+    ///@}
 
-    // No validity test: for an invalid interval the first and the second end.
+    /// No validity test: for an invalid interval the first and the second end.
+    ///@{
     double getMin() const { return isDecreasing() ? m_second : m_first; }
     double getMax() const { return isDecreasing() ? m_first : m_second; }
     double getLength() const { return isValid() ? std::fabs(m_first - m_second) : QEL_UNSET; }
     double getMid() const { return isValid() ? (m_first + m_second) * 0.5 : QEL_UNSET; }
-    // Signed: second minus first; 0 when not valid.
+    ///@}
+    /// Signed: second minus first; 0 when not valid.
     double getDiagonal() const { return isValid() ? m_second - m_first : 0.0; }
 
-    // Closed test widened by tol on both sides (a negative tol narrows it).
+    /// Closed test widened by tol on both sides (a negative tol narrows it).
+    ///@{
     bool contains(double t, double tol) const
     {
         if (!isValid() || t == QEL_UNSET)
@@ -72,29 +81,32 @@ public:
     {
         return contains(other.m_first, open) && contains(other.m_second, open);
     }
-    // Whether t + k * period lies in the interval for some integer k.
+    ///@}
+    /// Whether t + k * period lies in the interval for some integer k.
     bool containsModulo(double t, double period, bool open = false) const;
 
-    // Grows the interval to contain v; whether it changed.
+    /// Grows the interval to contain v; whether it changed.
     bool expandBy(double v);
-    // A null pointer changes nothing.
+    /// A null pointer changes nothing.
     bool expandBy(const double* v) { return v != nullptr && expandBy(*v); }
 
-    // Clips this interval to other, keeping this one's orientation; whether the result has
-    // positive length.
+    /// Clips this interval to other, keeping this one's orientation; whether the result has
+    /// positive length.
+    ///@{
     bool intersect(const QEL_Interval& other);
     bool isIntersecting(const QEL_Interval& other) const
     {
         QEL_Interval copy(*this);
         return copy.intersect(other);
     }
-    // Ends compared in their stored order.
+    ///@}
+    /// Ends compared in their stored order.
     bool isEqual(const QEL_Interval& other, double tol) const
     {
         return std::fabs(m_first - other.m_first) <= tol && std::fabs(m_second - other.m_second) <= tol;
     }
 
-    // Clamps t into [min, max].
+    /// Clamps t into [min, max].
     void ropeValue(double& t) const
     {
         if (t < getMin())
@@ -103,7 +115,8 @@ public:
             t = getMax();
     }
 
-    // The u with t = (1 - u) first + u second, in the stored direction.
+    /// The u with t = (1 - u) first + u second, in the stored direction.
+    ///@{
     double getBarycentricCoordinateOf(double t) const
     {
         if (!isValid() || t == QEL_UNSET)
@@ -121,7 +134,9 @@ public:
         const QEL_Interval& r = range;
         return QEL_Interval(getBarycentricCoordinateOf(r[0]), getBarycentricCoordinateOf(r[1]));
     }
-    // No clamping: u outside [0, 1] extrapolates.
+    ///@}
+    /// No clamping: u outside [0, 1] extrapolates.
+    ///@{
     double getValueAtBarycentricCoordinate(double u) const
     {
         if (!isValid() || u == QEL_UNSET)
@@ -133,9 +148,10 @@ public:
         const QEL_Interval& c = coords;
         return QEL_Interval(getValueAtBarycentricCoordinate(c[0]), getValueAtBarycentricCoordinate(c[1]));
     }
+    ///@}
 
-    // t shifted by a whole number of lengths into [min, min + length); t unchanged when the
-    // interval has no positive finite length or t is not finite.
+    /// t shifted by a whole number of lengths into [min, min + length); t unchanged when the
+    /// interval has no positive finite length or t is not finite.
     double getPrincipalValueOf(double t) const;
 
 private:

@@ -12,13 +12,14 @@ class QEL_Transformation3d;
 
 namespace qel_detail {
 
-// What the lines of both dimensions share; L is the line class.
+/// What the lines of both dimensions share; L is the line class.
 template <class L, class P, class V>
 class StraightLine {
 public:
-    // Origin a, direction b - a normalized (two equal points give a line that is not valid).
+    /// Origin a, direction b - a normalized (two equal points give a line that is not valid).
     StraightLine(const P& a, const P& b) : m_origin(a), m_direction(b - a) { m_direction.normalize(); }
-    // Origin and direction, normalized (a zero direction gives a line that is not valid).
+    /// Origin and direction, normalized (a zero direction gives a line that is not valid).
+    ///@{
     StraightLine(const P& origin, const V& direction) : m_origin(origin), m_direction(direction)
     {
         m_direction.normalize();
@@ -26,31 +27,39 @@ public:
     StraightLine(const StraightLine&) = default;
     StraightLine& operator=(const StraightLine&) = default;
     virtual ~StraightLine() = default;
+    ///@}
 
-    // Exact comparison of origin and direction: a reversed line differs.
+    /// Exact comparison of origin and direction: a reversed line differs.
+    ///@{
     bool operator==(const L& other) const { return m_origin == other.m_origin && m_direction == other.m_direction; }
     bool operator!=(const L& other) const { return !(*this == other); }
+    ///@}
 
-    // Sets the origin, or the direction normalized (zero makes the line not valid).
+    /// Sets the origin, or the direction normalized (zero makes the line not valid).
+    ///@{
     void setOrigin(const P& origin) { m_origin = origin; }
     void setDirection(const V& direction)
     {
         m_direction = direction;
         m_direction.normalize();
     }
-    // The origin and the unit direction.
+    ///@}
+    /// The origin and the unit direction.
+    ///@{
     P getOrigin() { return m_origin; }
     const P& getOrigin() const { return m_origin; }
     V getDirection() { return m_direction; }
     const V& getDirection() const { return m_direction; }
+    ///@}
 
-    // The direction has unit length within tolerance; the origin is not tested.
+    /// The direction has unit length within tolerance; the origin is not tested.
     bool isValid() const { return hasUnitLength(m_direction); }
 
-    // The point at distance t from the origin along the direction.
+    /// The point at distance t from the origin along the direction.
     P getPointAt(double t) const { return m_origin + t * m_direction; }
-    // The foot of the perpendicular from p, as parameter or point; false, output untouched, for a
-    // line that is not valid.
+    /// The foot of the perpendicular from p, as parameter or point; false, output untouched, for a
+    /// line that is not valid.
+    ///@{
     bool getClosestPoint(const P& p, double& t) const
     {
         if (!isValid())
@@ -66,7 +75,8 @@ public:
         q = getPointAt(t);
         return true;
     }
-    // Reverses the direction; false for a line that is not valid.
+    ///@}
+    /// Reverses the direction; false for a line that is not valid.
     bool invertDirection()
     {
         if (!isValid())
@@ -80,8 +90,8 @@ protected:
     V m_direction;
 };
 
-// Parameters s on a and t on b of the closest points of two lines. Parallel lines meet in the
-// middle between the projections of their origins.
+/// Parameters s on a and t on b of the closest points of two lines. Parallel lines meet in the
+/// middle between the projections of their origins.
 template <class L>
 bool closestLineParameters(const L& a, const L& b, double& s, double& t)
 {
@@ -124,19 +134,23 @@ class QEL_Line2d : public qel_detail::StraightLine<QEL_Line2d, QEL_2dPoint, QEL_
 
 public:
     using Base::Base;
-    // Origin (0, 0), direction (1, 0).
+    /// Origin (0, 0), direction (1, 0).
+    ///@{
     QEL_Line2d() : Base(QEL_2dPoint::Origin, QEL_2dVector::XAxis) {}
     ~QEL_Line2d() override;
+    ///@}
 
-    // The direction turned a quarter counterclockwise.
+    /// The direction turned a quarter counterclockwise.
     QEL_2dVector getNormal() const { return QEL_2dVector(-m_direction.y, m_direction.x); }
-    // The unset value when not valid; positive on the left of the direction.
+    /// The unset value when not valid; positive on the left of the direction.
+    ///@{
     double getSignedDistanceTo(const QEL_2dPoint& p) const { return isValid() ? (p - m_origin) * getNormal() : QEL_UNSET; }
     double getDistanceTo(const QEL_2dPoint& p) const { return isValid() ? std::fabs((p - m_origin) * getNormal()) : QEL_UNSET; }
-    // False for lines that are not valid or parallel within 0.1 degree.
+    ///@}
+    /// False for lines that are not valid or parallel within 0.1 degree.
     bool getIntersectionPoint(const QEL_Line2d& other, QEL_2dPoint& q) const;
-    // Maps the origin and the direction (normalized again); false for a line that is not valid
-    // (its origin is mapped all the same) or a direction mapped to zero.
+    /// Maps the origin and the direction (normalized again); false for a line that is not valid
+    /// (its origin is mapped all the same) or a direction mapped to zero.
     bool transform(const QEL_Transformation2d& t);
 };
 
@@ -145,19 +159,21 @@ class QEL_Line3d : public qel_detail::StraightLine<QEL_Line3d, QEL_3dPoint, QEL_
 
 public:
     using Base::Base;
-    // Origin (0, 0, 0), direction (0, 0, 1).
+    /// Origin (0, 0, 0), direction (0, 0, 1).
+    ///@{
     QEL_Line3d() : Base(QEL_3dPoint::Origin, QEL_3dVector::ZAxis) {}
     ~QEL_Line3d() override;
+    ///@}
 
-    // The unset value when not valid.
+    /// The unset value when not valid.
     double getDistanceTo(const QEL_3dPoint& p) const
     {
         double t;
         return getClosestPoint(p, t) ? p.Dist(getPointAt(t)) : QEL_UNSET;
     }
-    // False for a line or plane that is not valid, or a direction within 0.1 degree of the plane.
+    /// False for a line or plane that is not valid, or a direction within 0.1 degree of the plane.
     bool getIntersectionPoint(const QEL_Plane& plane, QEL_3dPoint& q) const;
-    // As for the 2D line.
+    /// As for the 2D line.
     bool transform(const QEL_Transformation3d& t);
 };
 

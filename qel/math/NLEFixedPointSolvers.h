@@ -10,7 +10,7 @@
 // when none is given). A condition matrix of another size is ignored. The solver keeps its own
 // copy of it and a work array that every step overwrites, so one solver runs one solve at a time.
 
-// Jacobi type: the whole defect at x, always with the step-dependent functions.
+/// Jacobi type: the whole defect at x, always with the step-dependent functions.
 class QEL_NLEJacobiSolver : public QEL_NLESolver {
 public:
     QEL_NLEJacobiSolver(const QEL_NLESystem* system, const QEL_MatrixOfDouble* conditionMatrix);
@@ -27,15 +27,15 @@ private:
     mutable std::vector<double> m_work;
 };
 
-// Gauss-Seidel type: the components are updated in place one after the other, each evaluation
-// seeing those already updated; always the step-independent functions.
+/// Gauss-Seidel type: the components are updated in place one after the other, each evaluation
+/// seeing those already updated; always the step-independent functions.
 class QEL_NLEGaussSeidelSolver : public QEL_NLESolver {
 public:
     QEL_NLEGaussSeidelSolver(const QEL_NLESystem* system, const QEL_MatrixOfDouble* conditionMatrix);
     ~QEL_NLEGaussSeidelSolver() override;
 
 protected:
-    // x and xNext must be different arrays.
+    /// x and xNext must be different arrays.
     int iterate(int step, const double* x, double* xNext) const override;
 
 private:

@@ -1,17 +1,20 @@
 #pragma once
 
-// What one run of a nonlinear-equation solver did. Error codes: -1 not run, 0 success, 1 bad
-// input, 2 an iteration step failed, 3 not converged within the allowed steps.
+/// What one run of a nonlinear-equation solver did. Error codes: -1 not run, 0 success, 1 bad
+/// input, 2 an iteration step failed, 3 not converged within the allowed steps.
 class QEL_NLESolverStatistics {
 public:
     QEL_NLESolverStatistics();
-    // Copies take every figure.
+    /// Copies take every figure.
+    ///@{
     QEL_NLESolverStatistics(const QEL_NLESolverStatistics& other);
     QEL_NLESolverStatistics& operator=(const QEL_NLESolverStatistics& other);
     virtual ~QEL_NLESolverStatistics();
+    ///@}
 
-    // Whether the run succeeded; the steps taken, the system evaluations, the dimension, the
-    // tolerance used and, of the last iterate, the squared step norm and the squared defect.
+    /// Whether the run succeeded; the steps taken, the system evaluations, the dimension, the
+    /// tolerance used and, of the last iterate, the squared step norm and the squared defect.
+    ///@{
     bool withSuccess() const { return m_errorCode == 0; }
     int getStepCount() const { return m_stepCount; }
     int getFunctionCallCount() const { return m_functionCallCount; }
@@ -19,6 +22,7 @@ public:
     double getUsedTolerance() const { return m_usedTolerance; }
     double getDeltaNormSquare() const { return m_deltaNormSquare; }
     double getDefectSquare() const { return m_defectSquare; }
+    ///@}
 
 private:
     friend class QEL_NLESolver;

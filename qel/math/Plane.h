@@ -10,43 +10,52 @@ class QEL_Transformation3d;
 
 class QEL_Plane {
 public:
-    // Origin (0, 0, 0), axes (1, 0, 0), (0, 1, 0), normal (0, 0, 1).
+    /// Origin (0, 0, 0), axes (1, 0, 0), (0, 1, 0), normal (0, 0, 1).
     QEL_Plane();
-    // The constructors that define the plane start from zero fields: a failed definition leaves
-    // a plane that is not valid.
+    /// The constructors that define the plane start from zero fields: a failed definition leaves
+    /// a plane that is not valid.
+    ///@{
     QEL_Plane(const QEL_3dPoint& p0, const QEL_3dPoint& p1, const QEL_3dPoint& p2);
     QEL_Plane(const QEL_3dPoint& origin, const QEL_3dVector& x, const QEL_3dVector& y);
     QEL_Plane(const QEL_3dPoint& origin, const QEL_3dVector& normal);
     QEL_Plane(const QEL_Plane& other) = default;
     QEL_Plane& operator=(const QEL_Plane& other) = default;
     virtual ~QEL_Plane();
+    ///@}
 
-    // Exact comparison of origin and frame.
+    /// Exact comparison of origin and frame.
+    ///@{
     bool operator==(const QEL_Plane& other) const;
     bool operator!=(const QEL_Plane& other) const { return !(*this == other); }
+    ///@}
 
-    // Frame from an x direction and a second direction in the plane (Gram-Schmidt). On failure
-    // (a zero or parallel direction) the plane is left as it was.
+    /// Frame from an x direction and a second direction in the plane (Gram-Schmidt). On failure
+    /// (a zero or parallel direction) the plane is left as it was.
     bool defineByFrame(const QEL_3dPoint& origin, const QEL_3dVector& x, const QEL_3dVector& y);
-    // Frame around a normal; the x axis drops the normal's smallest coordinate.
+    /// Frame around a normal; the x axis drops the normal's smallest coordinate.
     bool defineByNormal(const QEL_3dPoint& origin, const QEL_3dVector& normal);
-    // defineByFrame(p0, p1 - p0, p2 - p0).
+    /// defineByFrame(p0, p1 - p0, p2 - p0).
     bool defineByPoints(const QEL_3dPoint& p0, const QEL_3dPoint& p1, const QEL_3dPoint& p2);
 
-    // The origin, the frame axes and the normal; setOrigin moves the plane, the frame kept.
+    /// The origin, the frame axes and the normal; setOrigin moves the plane, the frame kept.
+    ///@{
     const QEL_3dPoint& getOrigin() const { return m_origin; }
     const QEL_3dVector& getXAxis() const { return m_xAxis; }
     const QEL_3dVector& getYAxis() const { return m_yAxis; }
     const QEL_3dVector& getNormal() const { return m_normal; }
     void setOrigin(const QEL_3dPoint& origin) { m_origin = origin; }
+    ///@}
 
-    // The point with plane coordinates (u, v) and, in the second form, height w along the normal.
+    /// The point with plane coordinates (u, v) and, in the second form, height w along the normal.
+    ///@{
     QEL_3dPoint getPointAt(double u, double v) const { return m_origin + u * m_xAxis + v * m_yAxis; }
     QEL_3dPoint getPointAt(double u, double v, double w) const
     {
         return m_origin + u * m_xAxis + v * m_yAxis + w * m_normal;
     }
-    // Plane coordinates of the foot of p; answers also for a plane that is not valid.
+    ///@}
+    /// Plane coordinates of the foot of p; answers also for a plane that is not valid.
+    ///@{
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const
     {
         const QEL_3dVector d = p - m_origin;
@@ -55,16 +64,19 @@ public:
         return true;
     }
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
-    // The unset value when the plane is not valid.
+    ///@}
+    /// The unset value when the plane is not valid.
+    ///@{
     double getDistanceTo(const QEL_3dPoint& p) const;
     double getSignedDistanceTo(const QEL_3dPoint& p) const;
-    // Exchanges the x and y axes and negates the normal (the frame stays right-handed).
+    ///@}
+    /// Exchanges the x and y axes and negates the normal (the frame stays right-handed).
     bool invertNormal();
 
-    // Unit axes and a right-handed orthonormal frame, within 1.490116119385e-8.
+    /// Unit axes and a right-handed orthonormal frame, within 1.490116119385e-8.
     bool isValid() const;
-    // Maps the origin and the x and y axes and defines the plane by them again, so the normal is
-    // recomputed (a mirror keeps the frame right-handed); the result of that definition.
+    /// Maps the origin and the x and y axes and defines the plane by them again, so the normal is
+    /// recomputed (a mirror keeps the frame right-handed); the result of that definition.
     bool transform(const QEL_Transformation3d& t);
 
 private:
@@ -80,7 +92,7 @@ namespace qel_detail {
 constexpr double kUnitTolerance = 1.490116119385e-8;
 constexpr double kAngleTolerance = 0.001745329252;
 
-// |1 - |v|^2| within the unit tolerance.
+/// |1 - |v|^2| within the unit tolerance.
 template <class V>
 inline bool hasUnitLength(const V& v)
 {

@@ -7,30 +7,34 @@
 
 class QEL_Mesh;
 
-// Handles are how callers address the items of a QEL_Mesh. A handle names its item, its mesh
-// and the stamp its kind had when the mesh made it; the mesh accepts it while that stamp is
-// current, which it checks in constant time. Equality is identity: two copies of one handle
-// compare unequal, and so do lists and matrices holding them.
+/// Handles are how callers address the items of a QEL_Mesh. A handle names its item, its mesh
+/// and the stamp its kind had when the mesh made it; the mesh accepts it while that stamp is
+/// current, which it checks in constant time. Equality is identity: two copies of one handle
+/// compare unequal, and so do lists and matrices holding them.
 class QEL_MeshItemHandle {
 public:
-    // Copies name the same item with the same stamp.
+    /// Copies name the same item with the same stamp.
+    ///@{
     QEL_MeshItemHandle(const QEL_MeshItemHandle& other) = default;
     QEL_MeshItemHandle& operator=(const QEL_MeshItemHandle& other) = default;
+    ///@}
 
-    // The declaration order fixes the virtual table: keep it.
-    // True only for the very same handle object.
+    /// The declaration order fixes the virtual table: keep it.
+    /// True only for the very same handle object.
     virtual bool operator==(const QEL_MeshItemHandle& other) const;
-    // A stamp was given and the handle belongs to a mesh.
+    /// A stamp was given and the handle belongs to a mesh.
+    ///@{
     virtual bool isValid() const;
     virtual bool isUsed() const = 0;
     virtual ~QEL_MeshItemHandle();
+    ///@}
 
-    // The mesh that made the handle; null for an empty handle.
+    /// The mesh that made the handle; null for an empty handle.
     const QEL_Mesh* getMesh() const { return m_mesh; }
 
 protected:
     QEL_MeshItemHandle() = default;
-    // A handle of the mesh with the stamp of its kind; the stamp (-1: none) and the mesh.
+    /// A handle of the mesh with the stamp of its kind; the stamp (-1: none) and the mesh.
     QEL_MeshItemHandle(int stamp, const QEL_Mesh* mesh) : m_stamp(stamp), m_mesh(mesh) {}
 
     int m_stamp = -1;
@@ -64,7 +68,7 @@ protected:
     QEL_DECLARE_LIST(Name)
 
 QEL_DECLARE_MESH_HANDLE(QEL_MeshVertexHandle, QEL_MeshVertex)
-// Designates one half-edge: an edge as seen from one of its faces.
+/// Designates one half-edge: an edge as seen from one of its faces.
 QEL_DECLARE_MESH_HANDLE(QEL_MeshEdgeHandle, QEL_MeshHalfEdge)
 QEL_DECLARE_MESH_HANDLE(QEL_MeshFaceHandle, QEL_MeshFace)
 

@@ -24,10 +24,12 @@ struct MeshAudit;
 class QEL_MeshVertex : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshVertex, QEL_BaseUnknown)
 
-    // Copies are deep: the copy owns blocks of its own for the surface parameter and normal.
+    /// Copies are deep: the copy owns blocks of its own for the surface parameter and normal.
+    ///@{
     QEL_MeshVertex(const QEL_MeshVertex& other);
     QEL_MeshVertex& operator=(const QEL_MeshVertex& other);
     ~QEL_MeshVertex() override;
+    ///@}
 
 private:
     friend class QEL_Mesh;
@@ -37,9 +39,11 @@ private:
     QEL_3fPoint m_position{0.0f, 0.0f, 0.0f};
     QEL_2dPoint* m_parameter = nullptr;
     QEL_3dVector* m_normal = nullptr;
-    // One half-edge that starts here; null while no face uses the vertex.
+    /// One half-edge that starts here; null while no face uses the vertex.
+    ///@{
     QEL_MeshHalfEdge* m_outgoing = nullptr;
     std::uint32_t m_index = 0xFFFFFFFFu;
+    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_MeshVertex)
 QEL_DECLARE_LIST(QEL_MeshVertex_ptr)
@@ -47,22 +51,26 @@ QEL_DECLARE_LIST(QEL_MeshVertex_ptr)
 class QEL_MeshHalfEdge : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshHalfEdge, QEL_BaseUnknown)
 
-    // Copies take the links as they are (the same neighbours).
+    /// Copies take the links as they are (the same neighbours).
+    ///@{
     QEL_MeshHalfEdge(const QEL_MeshHalfEdge& other) = default;
     QEL_MeshHalfEdge& operator=(const QEL_MeshHalfEdge& other) = default;
     ~QEL_MeshHalfEdge() override;
+    ///@}
 
 private:
     friend class QEL_Mesh;
     friend struct qel_detail::MeshAudit;
     QEL_MeshHalfEdge() = default;
 
-    // Only the end is stored; the start is the end of the predecessor in the face.
+    /// Only the end is stored; the start is the end of the predecessor in the face.
+    ///@{
     QEL_MeshVertex* m_end = nullptr;
     QEL_MeshFace* m_face = nullptr;
     QEL_MeshHalfEdge* m_next = nullptr;
     QEL_MeshHalfEdge* m_opposite = nullptr;
     std::uint32_t m_index = 0xFFFFFFFFu;
+    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_MeshHalfEdge)
 QEL_DECLARE_LIST(QEL_MeshHalfEdge_ptr)
@@ -70,10 +78,12 @@ QEL_DECLARE_LIST(QEL_MeshHalfEdge_ptr)
 class QEL_MeshFace : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshFace, QEL_BaseUnknown)
 
-    // Copies take the links as they are (the same half-edges).
+    /// Copies take the links as they are (the same half-edges).
+    ///@{
     QEL_MeshFace(const QEL_MeshFace& other) = default;
     QEL_MeshFace& operator=(const QEL_MeshFace& other) = default;
     ~QEL_MeshFace() override;
+    ///@}
 
 private:
     friend class QEL_Mesh;
@@ -81,9 +91,11 @@ private:
     QEL_MeshFace() = default;
 
     QEL_MeshHalfEdge* m_first = nullptr;
-    // (size_t)-1 until linked, 0 once unused; (size_t)-2 means "count the cycle when asked".
+    /// (size_t)-1 until linked, 0 once unused; (size_t)-2 means "count the cycle when asked".
+    ///@{
     std::size_t m_vertexCount = static_cast<std::size_t>(-1);
     std::uint32_t m_index = 0xFFFFFFFFu;
+    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_MeshFace)
 QEL_DECLARE_LIST(QEL_MeshFace_ptr)

@@ -5,20 +5,22 @@
 #include "qel/geometry/MeshAdapter.h"
 #include "qel/mesh/Mesh.h"
 
-// A half-edge mesh read through the index-based mesh interface. The adapter shares the mesh
-// with its caller and keeps it alive; it never copies it. Vertex and face indices are list
-// positions, while the counts leave out items out of use: the two agree for a mesh without
-// such items (after clearUnused), which is what a host hands in.
-//
-// Counting, vertex, face, box, transform and vertex moves go to the mesh; normals are unset and
-// the neighbourhood queries answer false. The sub-mesh operation stays pure: a host derives
-// from this class and supplies it (and the neighbourhood queries where it needs them).
+/// A half-edge mesh read through the index-based mesh interface. The adapter shares the mesh
+/// with its caller and keeps it alive; it never copies it. Vertex and face indices are list
+/// positions, while the counts leave out items out of use: the two agree for a mesh without
+/// such items (after clearUnused), which is what a host hands in.
+///
+/// Counting, vertex, face, box, transform and vertex moves go to the mesh; normals are unset and
+/// the neighbourhood queries answer false. The sub-mesh operation stays pure: a host derives
+/// from this class and supplies it (and the neighbourhood queries where it needs them).
 class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     QEL_DECLARE_CLASS(QEL_NativeMeshAdapter, QEL_MeshAdapter)
 
-    // An adapter of the mesh (shared, kept alive); getMesh hands it back.
+    /// An adapter of the mesh (shared, kept alive); getMesh hands it back.
+    ///@{
     explicit QEL_NativeMeshAdapter(QEL_Mesh_ptr& mesh);
     ~QEL_NativeMeshAdapter() override;
+    ///@}
 
     using QEL_MeshAdapter::fetchVertex;
     using QEL_MeshAdapter::getAdjacentFaces;
@@ -28,12 +30,16 @@ class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     const QEL_Mesh_ptr& getMesh() const { return m_mesh; }
 
     bool isValid() const override;
-    // The adapter is not copied this way: an empty pointer.
+    /// The adapter is not copied this way: an empty pointer.
+    ///@{
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // Moves the shared mesh itself and forgets the cached area.
+    ///@}
+    /// Moves the shared mesh itself and forgets the cached area.
+    ///@{
     bool transform(QEL_Transformation3d const& trafo) override;
     bool isMutable() const override;
+    ///@}
     /// Moves vertex `vertex` of the shared mesh to the point (rounded to floats) and forgets the
     /// cached area; the box and the computed normals follow the new place. False, and nothing
     /// changed, without a mesh, for an index past the vertex list or for a point that is not
@@ -46,8 +52,9 @@ class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     size_t getFaceCount() const override;
     size_t getTriangleCount() const override;
     size_t getQuadCount() const override;
-    // The indices of a triangle (a, b, c, c) or quad in face order; the empty record for any
-    // other face, one out of use, or a vertex not in the list.
+    /// The indices of a triangle (a, b, c, c) or quad in face order; the empty record for any
+    /// other face, one out of use, or a vertex not in the list.
+    ///@{
     MeshFace getFace(size_t face) const override;
     bool fetchFace(size_t face, MeshFace& result) const override;
     bool storesFaceNormals() const override;
@@ -63,6 +70,7 @@ class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     bool getLineIntersections(const QEL_3dPoint& p, const QEL_3dVector& d, ListOfQEL_3dPoint& points,
                               QEL_ListOfDouble& params, ListOfQEL_MeshAdapterParameter& locations,
                               bool forwardOnly) const override;
+    ///@}
 
 private:
     QEL_Mesh_ptr m_mesh;

@@ -12,30 +12,30 @@
 class QEL_Surface3d;
 class QEL_SurfaceTesselationParameter;
 
-// Tessellation of a space surface into a half-edge mesh: a uniform grid of quads over the
-// parameter domain, refined face by face (each split into four by its centre and edge
-// midpoints) until edge length, chord distance and normal deviation are within the settings,
-// made conforming (faces with extra edge vertices are cut into triangles and quads), turned into
-// triangles on request and cleaned. While the work is under way every vertex carries its
-// surface parameter and, when the angle criterion can act, a surface normal.
-//
-// The refinement has bounds of its own: a face 30 halvings below its grid cell is not split
-// further, and a mesh that would exceed 2^24 faces (or a grid of more than 2^24 points) fails.
+/// Tessellation of a space surface into a half-edge mesh: a uniform grid of quads over the
+/// parameter domain, refined face by face (each split into four by its centre and edge
+/// midpoints) until edge length, chord distance and normal deviation are within the settings,
+/// made conforming (faces with extra edge vertices are cut into triangles and quads), turned into
+/// triangles on request and cleaned. While the work is under way every vertex carries its
+/// surface parameter and, when the angle criterion can act, a surface normal.
+///
+/// The refinement has bounds of its own: a face 30 halvings below its grid cell is not split
+/// further, and a mesh that would exceed 2^24 faces (or a grid of more than 2^24 points) fails.
 class QEL_SurfaceTesselationUtils {
 public:
     enum SurfaceTesselationResult : int {
         TESSELATION_DONE = 0,
-        // The quad mesh, the refinement or the n-gon refinement failed; the mesh is cleared.
+        /// The quad mesh, the refinement or the n-gon refinement failed; the mesh is cleared.
         TESSELATION_FAILED = 1,
-        // An edge count below 1; the mesh is untouched.
+        /// An edge count below 1; the mesh is untouched.
         TESSELATION_INVALID_PARAMETER = 2,
-        // The surface is not valid; the mesh is untouched.
+        /// The surface is not valid; the mesh is untouched.
         TESSELATION_INVALID_SURFACE = 3,
-        // The initial grid could not be evaluated; the mesh is cleared.
+        /// The initial grid could not be evaluated; the mesh is cleared.
         TESSELATION_EVALUATION_FAILED = 4
     };
 
-    // Replaces whatever the mesh held.
+    /// Replaces whatever the mesh held.
     static SurfaceTesselationResult tesselate(const QEL_Surface3d& surface,
                                               const QEL_SurfaceTesselationParameter& settings, QEL_Mesh& mesh);
 
@@ -49,15 +49,15 @@ private:
                                   QEL_Mesh& mesh);
     static bool refineNGons(QEL_Mesh& mesh);
 
-    // Takes the extra vertices on the edges of a face out of its lists (n shrinks to the corner
-    // count) into the per-corner midpoint slots; returns how many it took.
+    /// Takes the extra vertices on the edges of a face out of its lists (n shrinks to the corner
+    /// count) into the per-corner midpoint slots; returns how many it took.
     static int identifyExistingEdgeMidPoints(std::size_t& n, ListOfQEL_MeshVertexHandle& vertices,
                                              ListOfQEL_2dPoint& parameters, ListOfQEL_3fPoint& locations,
                                              bool withNormals, ListOfQEL_3dVector& normals, bool flags[4],
                                              ListOfQEL_MeshVertexHandle& midHandles, ListOfQEL_2dPoint& midParameters,
                                              ListOfQEL_3dPoint& midPoints, ListOfQEL_3dVector& midNormals);
-    // The positions of the extra vertices of a face (at most n - 4 are written); -1 when a
-    // vertex has no surface parameter.
+    /// The positions of the extra vertices of a face (at most n - 4 are written); -1 when a
+    /// vertex has no surface parameter.
     static int identifyExistingEdgeMidPoints(const QEL_Mesh& mesh, const ListOfQEL_MeshVertexHandle& vertices,
                                              int* positions);
 

@@ -10,62 +10,69 @@
 
 class ListOfQEL_KnotVector;
 
-// The degree, control-point count and knots of one parameter direction of a B-spline.
-//
-// Stored knots: of the n + p + 1 knots u(0) .. u(n+p) of a spline of degree p with n control
-// points, the outermost pair never influences the spline on its domain and is not stored. The
-// stored knots are k[i] = u(i+1), i = 0 .. n+p-2; the domain is [k[p-1], k[n-1]] and span s
-// (p <= s <= n-1) is [k[s-1], k[s]], on which the basis functions of the control points s-p .. s
-// can be non-zero. Multiplicities are counted in the stored array, so a clamped end has p equal
-// knots. Every knot index of the NURBS code refers to this storage; (size_t)-2 means "no index".
-//
-// Example: a clamped cubic with 7 control points has the textbook knots
-// 0 0 0 0 1/4 1/2 3/4 1 1 1 1 (n + p + 1 = 11) and stores these 9: 0 0 0 1/4 1/2 3/4 1 1 1.
-// A textbook knot vector handed over whole (here 11 knots for 7 points) is refused: drop its
-// first and last knot.
-//
-// A knot vector is "usable" when 1 <= p, n > p and it owns room for its knots; queries on any
-// other answer with their failure value. Const queries may grow the scratch buffer, so one knot
-// vector is used by one thread at a time, also for reading.
+/// The degree, control-point count and knots of one parameter direction of a B-spline.
+///
+/// Stored knots: of the n + p + 1 knots u(0) .. u(n+p) of a spline of degree p with n control
+/// points, the outermost pair never influences the spline on its domain and is not stored. The
+/// stored knots are k[i] = u(i+1), i = 0 .. n+p-2; the domain is [k[p-1], k[n-1]] and span s
+/// (p <= s <= n-1) is [k[s-1], k[s]], on which the basis functions of the control points s-p .. s
+/// can be non-zero. Multiplicities are counted in the stored array, so a clamped end has p equal
+/// knots. Every knot index of the NURBS code refers to this storage; (size_t)-2 means "no index".
+///
+/// Example: a clamped cubic with 7 control points has the textbook knots
+/// 0 0 0 0 1/4 1/2 3/4 1 1 1 1 (n + p + 1 = 11) and stores these 9: 0 0 0 1/4 1/2 3/4 1 1 1.
+/// A textbook knot vector handed over whole (here 11 knots for 7 points) is refused: drop its
+/// first and last knot.
+///
+/// A knot vector is "usable" when 1 <= p, n > p and it owns room for its knots; queries on any
+/// other answer with their failure value. Const queries may grow the scratch buffer, so one knot
+/// vector is used by one thread at a time, also for reading.
 class QEL_KnotVector {
 public:
-    // Largest degree that ever gets knot storage.
+    /// Largest degree that ever gets knot storage.
     static constexpr size_t MAX_DEGREE = 32;
-    // The "no index" value of the searches.
+    /// The "no index" value of the searches.
     static constexpr size_t NO_INDEX = static_cast<size_t>(-2);
-    // Continuity reported away from knots and at or beyond the domain ends.
+    /// Continuity reported away from knots and at or beyond the domain ends.
     static constexpr int SMOOTH = 2147483647;
-    // Continuity reported for a knot vector that is not usable.
+    /// Continuity reported for a knot vector that is not usable.
     static constexpr int INVALID_CONTINUITY = 2147483646;
 
-    // The empty knot vector: degree and count 0, no storage.
+    /// The empty knot vector: degree and count 0, no storage.
+    ///@{
     QEL_KnotVector();
     QEL_KnotVector(const QEL_KnotVector& other);
-    // Uniform knots over the domain, clamped at both ends or not.
+    ///@}
+    /// Uniform knots over the domain, clamped at both ends or not.
     QEL_KnotVector(size_t degree, size_t count, QEL_Interval const& domain, bool clamped);
-    // One Bezier span over the domain.
+    /// One Bezier span over the domain.
     QEL_KnotVector(size_t degree, QEL_Interval const& domain);
-    // All stored knots, taken as they are.
+    /// All stored knots, taken as they are.
     QEL_KnotVector(size_t degree, QEL_ListOfDouble const& knots);
-    // Distinct values and their multiplicities.
+    /// Distinct values and their multiplicities.
     QEL_KnotVector(size_t degree, QEL_ListOfDouble const& values, QEL_ListOfSizeType const& multiplicities);
-    // The knots of the domain, ends included; the outer knots are made periodic (cyclic) or clamped.
+    /// The knots of the domain, ends included; the outer knots are made periodic (cyclic) or clamped.
     QEL_KnotVector(size_t degree, QEL_ListOfDouble const& domainKnots, bool cyclic);
-    // Consecutive pieces merged into one knot vector of their highest degree.
+    /// Consecutive pieces merged into one knot vector of their highest degree.
+    ///@{
     explicit QEL_KnotVector(ListOfQEL_KnotVector const& pieces);
     ~QEL_KnotVector();
+    ///@}
 
-    // A deep copy; when room for the knots cannot be had the result is empty (not usable).
+    /// A deep copy; when room for the knots cannot be had the result is empty (not usable).
     QEL_KnotVector& operator=(const QEL_KnotVector& other);
 
-    // Comparison.
+    /// Comparison.
+    ///@{
     bool operator==(QEL_KnotVector const& other) const;
     bool operator!=(QEL_KnotVector const& other) const { return !(*this == other); }
     bool isEqual(QEL_KnotVector const& other, double tol) const;
-    // True when this knot vector refines other; extraKnots receives the knots it has in addition.
+    ///@}
+    /// True when this knot vector refines other; extraKnots receives the knots it has in addition.
     bool includes(QEL_KnotVector const& other, QEL_ListOfDouble& extraKnots, double tol) const;
 
-    // Read-only queries.
+    /// Read-only queries.
+    ///@{
     size_t getDegree() const { return m_degree; }
     size_t getControlPointCount() const { return m_count; }
     size_t getKnotCount() const { return isUsable() ? m_count + m_degree - 1 : 0; }
@@ -94,15 +101,17 @@ public:
     bool isPivot(size_t i) const;
     bool isSymmetric(double tol) const;
     bool isUniform() const;
+    ///@}
 
-    // Basis functions of degree p and every lower degree at t into the caller's (p+1) x (p+1)
-    // table: row r holds the degree p-r functions of span `span`, right-aligned.
+    /// Basis functions of degree p and every lower degree at t into the caller's (p+1) x (p+1)
+    /// table: row r holds the degree p-r functions of span `span`, right-aligned.
     bool evaluateNurbsBasis(double t, size_t& span, double* table, QEL_LimitSide side) const;
-    // Turns rows 1 .. order of a table from evaluateNurbsBasis into the derivatives of the degree p
-    // basis functions.
+    /// Turns rows 1 .. order of a table from evaluateNurbsBasis into the derivatives of the degree p
+    /// basis functions.
     bool evaluateNurbsBasisDerivatives(size_t order, size_t span, double* table) const;
 
-    // Editing. An edit that fails leaves the knot vector as it was.
+    /// Editing. An edit that fails leaves the knot vector as it was.
+    ///@{
     bool changeCharacteristics(size_t degree, size_t count);
     bool clampKnotVector(QEL_CurveSide side);
     bool cycleKnotVector(int seamContinuity);
@@ -125,71 +134,80 @@ public:
     bool setKnotValue(size_t index, double value);
     bool setKnotValues(QEL_ListOfDouble const& knots);
     bool trimDomain(QEL_Interval const& range, double tol);
-    // Exchanges the contents with other without allocating.
+    ///@}
+    /// Exchanges the contents with other without allocating.
     void swap(QEL_KnotVector& other) { swapContents(other); }
 
-    // In-place growth, for knot insertion and refinement.
-    // Room for at least `capacity` stored knots; the knots stay. False when no memory can be had.
+    /// In-place growth, for knot insertion and refinement.
+    /// Room for at least `capacity` stored knots; the knots stay. False when no memory can be had.
     bool reserveKnots(size_t capacity);
-    // Inserts `copies` copies of t before stored index `index` (the knot count appends), in place;
-    // the control-point count grows by copies and the storage by half again when it is full. The
-    // result must keep the order around the copies and pass the checks of setKnotValues on every
-    // stretch of p + 2 knots that holds a copy and at both ends; the other knots are taken as they
-    // are. A refusal changes nothing.
+    /// Inserts `copies` copies of t before stored index `index` (the knot count appends), in place;
+    /// the control-point count grows by copies and the storage by half again when it is full. The
+    /// result must keep the order around the copies and pass the checks of setKnotValues on every
+    /// stretch of p + 2 knots that holds a copy and at both ends; the other knots are taken as they
+    /// are. A refusal changes nothing.
     bool spliceKnots(size_t index, size_t copies, double t);
-    // Inserts `count` values in one pass: ascending, each strictly inside the domain and on no
-    // stored knot, no value more than p times. The control-point count grows by count. A refusal
-    // changes nothing.
+    /// Inserts `count` values in one pass: ascending, each strictly inside the domain and on no
+    /// stored knot, no value more than p times. The control-point count grows by count. A refusal
+    /// changes nothing.
     bool mergeKnots(const double* values, size_t count);
-    // isValid(true), remembered until the knots change (splices and merges that keep the vector
-    // valid keep it): a run of insertions checks the whole vector once.
+    /// isValid(true), remembered until the knots change (splices and merges that keep the vector
+    /// valid keep it): a run of insertions checks the whole vector once.
     bool isValidKept();
-    // isValid(true), answered at once when isValidKept found it and nothing changed since.
+    /// isValid(true), answered at once when isValidKept found it and nothing changed since.
     bool isValidRemembered() const { return m_validKept || isValid(true); }
-    // Write access to the stored knots, for edits that keep their own order; forgets isValidKept.
+    /// Write access to the stored knots, for edits that keep their own order; forgets isValidKept.
     double* editKnots();
 
-    // Greville abscissae and pieces.
+    /// Greville abscissae and pieces.
+    ///@{
     double getGrevilleAbscissa(size_t i) const;
     bool getGrevilleAbscissae(QEL_ListOfDouble& abscissae) const;
     double getKnotOfGrevilleAbscissa(double g, double* localParameter) const;
     size_t insertGrevilleAbscissa(double g, double tol, double ratio);
     bool getLinkedKnotVectors(ListOfQEL_KnotVector& pieces) const;
     bool getDisjunctKnotVectors(ListOfQEL_KnotVector& pieces) const;
+    ///@}
 
 private:
     bool init();
     void clear();
     bool allocateKnotCapacity(size_t capacity);
-    // Frees the knot block unless it is the inline one.
+    /// Frees the knot block unless it is the inline one.
+    ///@{
     void releaseKnots();
     bool allocateTempCapacity(size_t capacity) const;
+    ///@}
 
     bool isUsable() const
     {
         return m_degree >= 1 && m_count > m_degree && m_knots && m_knotCapacity >= m_count + m_degree - 1;
     }
     size_t lastIndex() const { return m_count + m_degree - 2; }
-    // First index in [lo, hi] whose knot is greater than t (strictly: above) or not less than t;
-    // hi when there is none. Binary search, also safe on unordered knots.
+    /// First index in [lo, hi] whose knot is greater than t (strictly: above) or not less than t;
+    /// hi when there is none. Binary search, also safe on unordered knots.
+    ///@{
     size_t firstAbove(double t, size_t lo, size_t hi) const;
     size_t firstNotBelow(double t, size_t lo, size_t hi) const;
     size_t nextKnotIndexIn(double t, size_t lo, size_t hi) const;
     size_t prevKnotIndexIn(double t, size_t lo, size_t hi) const;
+    ///@}
 
-    // Checks a knot sequence of this degree and knot count the way setKnotValues does.
+    /// Checks a knot sequence of this degree and knot count the way setKnotValues does.
     bool acceptsKnots(const double* knots, size_t size) const;
-    // changeCharacteristics, then setKnotValues (check) or a plain copy of the knots, then
-    // cycleKnotVector(seamContinuity) when cycle is true, as one step: they run on a copy, so a
-    // failure changes nothing. With check, the cycled result is checked again.
+    /// changeCharacteristics, then setKnotValues (check) or a plain copy of the knots, then
+    /// cycleKnotVector(seamContinuity) when cycle is true, as one step: they run on a copy, so a
+    /// failure changes nothing. With check, the cycled result is checked again.
+    ///@{
     bool replaceKnots(size_t degree, std::vector<double> const& knots, bool check, bool cycle, int seamContinuity);
     void swapContents(QEL_KnotVector& other);
     void compress(std::vector<double>& values, std::vector<size_t>& multiplicities) const;
     bool splitIntoPieces(ListOfQEL_KnotVector& pieces, size_t splitMultiplicity) const;
     void initFromKnots(size_t degree, std::vector<double> const& knots);
+    ///@}
 
-    // Knots of short vectors (a Bezier span up to degree 4) live here, which spares the patches
-    // and spans of a conversion to Bezier form an allocation each.
+    /// Knots of short vectors (a Bezier span up to degree 4) live here, which spares the patches
+    /// and spans of a conversion to Bezier form an allocation each.
     static constexpr size_t INLINE_KNOTS = 8;
 
     size_t m_degree;
@@ -197,10 +215,12 @@ private:
     size_t m_knotCapacity;
     double* m_knots;
     double m_inline[INLINE_KNOTS];
-    // The last isValidKept found the knots valid and nothing has changed them since.
+    /// The last isValidKept found the knots valid and nothing has changed them since.
+    ///@{
     bool m_validKept;
     mutable size_t m_tempCapacity;
     mutable double* m_temp;
+    ///@}
 };
 
 QEL_DECLARE_LIST(QEL_KnotVector)

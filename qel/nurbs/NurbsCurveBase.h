@@ -20,41 +20,43 @@ namespace QEL_ApproxUtils {
 class Weight;
 }
 
-// The hodograph control points of one curve, built on demand up to the order asked for and kept
-// until the curve changes. Block k (k = 1 .. p) holds the n - k points of the k-th derivative in
-// the curve's homogeneous stride, without the factor p! / (p-k)! (the evaluator applies it):
-// D(k)[i] = (D(k-1)[i+1] - D(k-1)[i]) / (K[i+p] - K[i+k-1]), a zero knot difference giving zero.
-//
-// The cache also remembers the reciprocal knot differences of recently used spans, which makes a
-// repeated evaluation in one span free of divisions, and the span of the last evaluation that lay
-// clear of every knot, so that the next one in the same span skips the search. reset() forgets
-// all of it.
+/// The hodograph control points of one curve, built on demand up to the order asked for and kept
+/// until the curve changes. Block k (k = 1 .. p) holds the n - k points of the k-th derivative in
+/// the curve's homogeneous stride, without the factor p! / (p-k)! (the evaluator applies it):
+/// D(k)[i] = (D(k-1)[i+1] - D(k-1)[i]) / (K[i+p] - K[i+k-1]), a zero knot difference giving zero.
+///
+/// The cache also remembers the reciprocal knot differences of recently used spans, which makes a
+/// repeated evaluation in one span free of divisions, and the span of the last evaluation that lay
+/// clear of every knot, so that the next one in the same span skips the search. reset() forgets
+/// all of it.
 class QEL_DerivativeCache {
 public:
-    // An empty cache of the owner's derivative points (the owner is not owned).
+    /// An empty cache of the owner's derivative points (the owner is not owned).
+    ///@{
     explicit QEL_DerivativeCache(QEL_NurbsCurveBase const* owner);
     ~QEL_DerivativeCache();
     QEL_DerivativeCache(const QEL_DerivativeCache&) = delete;
     QEL_DerivativeCache& operator=(const QEL_DerivativeCache&) = delete;
+    ///@}
 
-    // Builds the blocks up to min(order, degree); false without control points or memory.
+    /// Builds the blocks up to min(order, degree); false without control points or memory.
     bool update(size_t order);
-    // Point i of block k; null when k > degree, i >= n - k or the build fails.
+    /// Point i of block k; null when k > degree, i >= n - k or the build fails.
     double const* getDerivativePoint(size_t k, size_t i);
-    // Forgets everything built; the memory stays.
+    /// Forgets everything built; the memory stays.
     void reset();
 
-    // The number of derivative blocks built.
+    /// The number of derivative blocks built.
     size_t getOrder() const { return m_order; }
-    // Block k (1 <= k <= getOrder()) of a curve with n points of stride doubles.
+    /// Block k (1 <= k <= getOrder()) of a curve with n points of stride doubles.
     double const* getBlock(size_t n, size_t k, size_t stride) const
     {
         return m_buffer + getBlockOffset(n, k) * stride;
     }
 
-    // The last span evaluate located strictly inside the inner zone, clear of its knots by more
-    // than the snap tolerance: a parameter meeting the same tests lands there without snapping,
-    // from either side. Its start knot is -infinity for the first span.
+    /// The last span evaluate located strictly inside the inner zone, clear of its knots by more
+    /// than the snap tolerance: a parameter meeting the same tests lands there without snapping,
+    /// from either side. Its start knot is -infinity for the first span.
     struct LastSpan {
         double start = 1.0;
         double end = -1.0;
@@ -63,15 +65,17 @@ public:
         size_t span = 0;
         bool bezier = false;
     };
-    // The span remembered, read-only or writable; forgetLastSpan empties it.
+    /// The span remembered, read-only or writable; forgetLastSpan empties it.
+    ///@{
     LastSpan const& getLastSpan() const { return m_lastSpan; }
     LastSpan& getLastSpan() { return m_lastSpan; }
     void forgetLastSpan() { m_lastSpan = LastSpan(); }
-    // Offset in points of block k (k >= 1) for n control points: (2n - k)(k - 1) / 2.
+    ///@}
+    /// Offset in points of block k (k >= 1) for n control points: (2n - k)(k - 1) / 2.
     static size_t getBlockOffset(size_t n, size_t k) { return (2 * n - k) * (k - 1) / 2; }
 
-    // The (p+1)p/2 reciprocal knot differences of the basis recursion on span s of the stored
-    // knots K of degree p (the owner's); null when no memory can be had or s is no span.
+    /// The (p+1)p/2 reciprocal knot differences of the basis recursion on span s of the stored
+    /// knots K of degree p (the owner's); null when no memory can be had or s is no span.
     double const* getSpanReciprocals(const double* K, size_t p, size_t s)
     {
         if (p == m_spanDegree && m_spanTags) {
@@ -89,44 +93,49 @@ private:
     size_t m_order;
     size_t m_capacity;
     double* m_buffer;
-    // Direct-mapped span table: per entry a tag (span index + 1, 0 = empty) and the reciprocals.
+    /// Direct-mapped span table: per entry a tag (span index + 1, 0 = empty) and the reciprocals.
+    ///@{
     size_t m_spanEntries;
     size_t m_spanDegree;
     size_t m_spanCapacity;
     size_t* m_spanTags;
     double* m_spanData;
     LastSpan m_lastSpan;
+    ///@}
 };
 
-// The dimension-generic NURBS curve: homogeneous control points of any dimension with their knot
-// vector. The public 1D, 2D and 3D classes each own one; the surface core runs curve algorithms
-// on cores whose points are whole rows of its net.
-//
-// Storage: point i occupies the stride doubles from i * stride; a rational point x with weight w
-// is (w x, w), a polynomial one x. Free slots hold the unset value, free weight slots 1.0.
-// Const queries write the scratch buffers, the derivative cache and the outside-evaluation flag:
-// one core is used by one thread at a time, also for reading.
+/// The dimension-generic NURBS curve: homogeneous control points of any dimension with their knot
+/// vector. The public 1D, 2D and 3D classes each own one; the surface core runs curve algorithms
+/// on cores whose points are whole rows of its net.
+///
+/// Storage: point i occupies the stride doubles from i * stride; a rational point x with weight w
+/// is (w x, w), a polynomial one x. Free slots hold the unset value, free weight slots 1.0.
+/// Const queries write the scratch buffers, the derivative cache and the outside-evaluation flag:
+/// one core is used by one thread at a time, also for reading.
 class QEL_NurbsCurveBase {
 public:
-    // Parameter snap tolerance relative to the domain length (absolute when the domain is unusable).
+    /// Parameter snap tolerance relative to the domain length (absolute when the domain is unusable).
     static constexpr double DEFAULT_SNAP_TOLERANCE = 1e-6;
-    // The number of scratch buffers the algorithms can borrow.
+    /// The number of scratch buffers the algorithms can borrow.
     static constexpr size_t SCRATCH_BUFFERS = 4;
 
-    // The empty core of the given point dimension: no knots, no control points, not rational.
+    /// The empty core of the given point dimension: no knots, no control points, not rational.
     explicit QEL_NurbsCurveBase(size_t dimension);
-    // Room for count control points of the degree, knots and points left unset for the caller to
-    // fill; an empty core when degree is 0 or above QEL_KnotVector::MAX_DEGREE, or count <= degree.
+    /// Room for count control points of the degree, knots and points left unset for the caller to
+    /// fill; an empty core when degree is 0 or above QEL_KnotVector::MAX_DEGREE, or count <= degree.
     QEL_NurbsCurveBase(size_t dimension, size_t degree, size_t count, bool rational);
-    // The knots and room for their control points, left unset; the snap tolerance scales with the
-    // domain length. An empty core when the knot vector is not usable.
+    /// The knots and room for their control points, left unset; the snap tolerance scales with the
+    /// domain length. An empty core when the knot vector is not usable.
     QEL_NurbsCurveBase(size_t dimension, QEL_KnotVector const& knots, bool rational);
-    // Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag.
+    /// Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag.
+    ///@{
     QEL_NurbsCurveBase(const QEL_NurbsCurveBase& other);
     virtual ~QEL_NurbsCurveBase();
     QEL_NurbsCurveBase& operator=(const QEL_NurbsCurveBase& other);
+    ///@}
 
-    // Sizing.
+    /// Sizing.
+    ///@{
     bool init(size_t degree, size_t count);
     bool changeCharacteristics(size_t degree, size_t count);
     bool setKnotVector(QEL_KnotVector const& knots);
@@ -138,8 +147,10 @@ public:
                    : growScratch(buffer, doubles);
     }
     double* getScratch(size_t buffer) const { return buffer < SCRATCH_BUFFERS ? m_scratch[buffer] : nullptr; }
+    ///@}
 
-    // Accessors; the knot queries are those of the knot vector.
+    /// Accessors; the knot queries are those of the knot vector.
+    ///@{
     size_t getDimension() const { return m_dimension; }
     size_t getStride() const { return m_stride; }
     size_t getDegree() const { return m_knots.getDegree(); }
@@ -159,7 +170,9 @@ public:
     bool isClamped(QEL_CurveSide side) const { return m_knots.isClampedKnotVector(side); }
     bool isPiecewiseBezierCurve() const { return m_knots.isPiecewiseBezierKnotVector(); }
     QEL_KnotVector const& getKnotVector() const { return m_knots; }
-    // (size_t)-2 when insideDomainOnly and t lies outside the closed domain.
+    ///@}
+    /// (size_t)-2 when insideDomainOnly and t lies outside the closed domain.
+    ///@{
     size_t getKnotValueMultiplicity(double t, bool insideDomainOnly) const;
     int getContinuityAt(double t) const { return m_knots.getContinuityAt(t, m_snapTolerance); }
     double getParameterSnapTolerance() const { return m_snapTolerance; }
@@ -170,62 +183,80 @@ public:
         m_outside = enable;
         return true;
     }
+    ///@}
 
-    // Point i's stored (homogeneous) coordinates; null without storage or for i >= n.
+    /// Point i's stored (homogeneous) coordinates; null without storage or for i >= n.
+    ///@{
     double* getCP(size_t i);
     double const* getCP(size_t i) const;
-    // Cartesian point i; false without it or for a zero weight.
+    ///@}
+    /// Cartesian point i; false without it or for a zero weight.
+    ///@{
     bool getControlPoint(size_t i, double* out) const;
     double getControlWeight(size_t i) const;
     void getControlWeights(QEL_ListOfDouble& weights) const;
     bool isValid() const;
+    ///@}
 
-    // Setters; each forgets the derivative cache when it changes something.
+    /// Setters; each forgets the derivative cache when it changes something.
+    ///@{
     bool setControlPoint(size_t i, double const* point);
     bool setControlWeight(size_t i, double w);
     bool setDomain(QEL_Interval const& domain);
     bool setKnotValue(size_t i, double value);
     bool setKnotValues(QEL_ListOfDouble const& knots);
     void setParameterSnapTolerance(double tol);
+    ///@}
 
-    // The box of the control polygon (it holds the curve when the weights are positive); false
-    // unless the dimension matches and the curve is valid.
+    /// The box of the control polygon (it holds the curve when the weights are positive); false
+    /// unless the dimension matches and the curve is valid.
+    ///@{
     bool getBoundingBox(QEL_BoundingBox3d& box) const;
     bool getBoundingBox(QEL_BoundingBox2d& box) const;
     bool getBoundingBox(QEL_Interval& box) const;
-    // Every stored point mapped by the full homogeneous matrix, so rational curves map exactly.
+    ///@}
+    /// Every stored point mapped by the full homogeneous matrix, so rational curves map exactly.
+    ///@{
     bool transform(QEL_Transformation3d const& trafo);
     bool transform(QEL_Transformation2d const& trafo);
     bool transform(QEL_Transformation1d const& trafo);
+    ///@}
 
-    // The derivative cache, created on demand (null when out of memory).
+    /// The derivative cache, created on demand (null when out of memory).
+    ///@{
     QEL_DerivativeCache* getDerivativeCache() const { return m_cache ? m_cache : createDerivativeCache(); }
     void resetDerivativeCache() const;
+    ///@}
     /// The curve's spans as Bezier pieces with their boxes, built at the first call and kept until
     /// the curve changes (as the derivative cache). Null for an invalid curve, a point that is not
     /// finite, a weight that is not positive, or without memory.
     QEL_BezierPieces const* getBezierPieces() const;
 
-    // Evaluation: for order d, d + 1 blocks of dimension doubles (position, then derivatives),
-    // one-sided at knots. The output is left alone on failure.
+    /// Evaluation: for order d, d + 1 blocks of dimension doubles (position, then derivatives),
+    /// one-sided at knots. The output is left alone on failure.
     bool evaluate(double t, double* out, size_t order, QEL_LimitSide side) const;
-    // The B-spline sum on the stored coordinates (blocks of stride doubles), no domain test, no
-    // snapping, no Bezier short cut.
+    /// The B-spline sum on the stored coordinates (blocks of stride doubles), no domain test, no
+    /// snapping, no Bezier short cut.
+    ///@{
     bool evaluateIntegral(double t, double* out, size_t order, QEL_LimitSide side) const;
     bool evaluateRational(double t, double* out, size_t order, QEL_LimitSide side) const;
     double getWeightAt(double t, QEL_LimitSide side) const;
+    ///@}
 
-    // de Casteljau on one Bezier segment with the derivatives taken from its intermediate points.
-    // work: 2 (p+1) stride doubles, or null for a block of the call's own.
+    /// de Casteljau on one Bezier segment with the derivatives taken from its intermediate points.
+    /// work: 2 (p+1) stride doubles, or null for a block of the call's own.
+    ///@{
     static bool evaluateBezierSpan(double const* points, size_t stride, size_t degree, QEL_Interval const& span,
                                    double t, size_t order, double* out, double tol, double* work);
     static bool evaluateRationalBezierSpan(double const* points, size_t dimension, size_t degree,
                                            QEL_Interval const& span, double t, size_t order, double* out, double tol,
                                            double* homogeneousWork, double* bezierWork);
-    // Cartesian derivatives from homogeneous ones by the quotient rule.
+    ///@}
+    /// Cartesian derivatives from homogeneous ones by the quotient rule.
     static bool projectHomogeneous(size_t dimension, size_t order, double const* homogeneous, double* out);
 
-    // Discontinuities and shape.
+    /// Discontinuities and shape.
+    ///@{
     bool getInnerDiscontinuities(QEL_ListOfDouble& out, int continuity, bool knotsOnly, bool geometric) const;
     double getNextDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
     double getPrevDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
@@ -236,49 +267,63 @@ public:
     bool isTrueRational() const;
     bool isBezierCurve() const;
     bool isStraightPolygon(double tol) const;
+    ///@}
 
-    // Weights and rational form.
+    /// Weights and rational form.
+    ///@{
     bool setRational(bool rational);
     bool removeArtificialWeights();
     bool setLimitWeights(double startWeight, double endWeight, double* factor);
+    ///@}
 
-    // Degree reduction, removal, smooth parameterisation and the text report.
+    /// Degree reduction, removal, smooth parameterisation and the text report.
+    ///@{
     bool reduceDegree(size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight);
     size_t removeControlPoint(size_t index);
     size_t removeControlPoints(QEL_ListOfSizeType const& indices);
     bool removeArtificialDiscontinuities();
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
     void toString(QEL_String& text, bool append) const;
+    ///@}
 
     // Exact edits. Each keeps the shape on the domain (unless it says otherwise) and leaves the
     // curve as it was when it fails.
 
-    // Knot insertion. t is in/out: it receives the value used after snapping to a span end.
-    // Without additive, multiplicity is the one the knot is to have; with it, the copies to add.
+    /// Knot insertion. t is in/out: it receives the value used after snapping to a span end.
+    /// Without additive, multiplicity is the one the knot is to have; with it, the copies to add.
+    ///@{
     bool insertKnot(double& t, size_t multiplicity, double tolerance, bool additive);
     bool insertKnots(QEL_ListOfDouble& values, double tolerance, bool additive);
     bool raiseKnotMultiplicity(size_t knotIndex, size_t count, bool allowDegenerateEnds);
     bool raiseKnotMultiplicity(size_t knotIndex, size_t count) { return raiseKnotMultiplicity(knotIndex, count, false); }
-    // knotIndex is a stored-knot index or NO_INDEX, meaning the knot is given by *t.
+    ///@}
+    /// knotIndex is a stored-knot index or NO_INDEX, meaning the knot is given by *t.
     bool increaseKnotMultiplicity(size_t knotIndex, double* t, size_t multiplicity, double tolerance, bool additive);
-    // Boehm's step without changing the curve: the p - 1 + r points that replace P[k-p+1] to
-    // P[k-1] for r insertions of t; buffer holds getInsertionBufferSize(r) doubles. Returns the
-    // insertions made (limited by the existing multiplicity), -2 without buffer, -1 when the curve
-    // has no points.
+    /// Boehm's step without changing the curve: the p - 1 + r points that replace P[k-p+1] to
+    /// P[k-1] for r insertions of t; buffer holds getInsertionBufferSize(r) doubles. Returns the
+    /// insertions made (limited by the existing multiplicity), -2 without buffer, -1 when the curve
+    /// has no points.
+    ///@{
     int computeInsertedPoints(double t, int r, size_t& knotIndex, double* buffer) const;
     size_t getInsertionBufferSize(size_t r) const { return (2 * getDegree() + r) * m_stride; }
-    // Splices count points over P[first] .. P[last]; when they are more, t is inserted into the
-    // knots at knotIndex as often as there are extra points.
+    ///@}
+    /// Splices count points over P[first] .. P[last]; when they are more, t is inserted into the
+    /// knots at knotIndex as often as there are extra points.
     bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex, double t);
 
-    // Degree elevation by blossoming.
+    /// Degree elevation by blossoming.
+    ///@{
     bool incrementDegree();
     bool raiseDegree(size_t degree);
-    // The blossom of the piece on span `span` at the p values knots[first] ..; stride doubles.
+    ///@}
+    /// The blossom of the piece on span `span` at the p values knots[first] ..; stride doubles.
+    ///@{
     bool evaluateBlossom(QEL_ListOfDouble const& knots, size_t first, size_t span, double* out) const;
     bool evaluateBlossom(const double* args, size_t span, double* out) const;
+    ///@}
 
-    // Reparameterisation and direction.
+    /// Reparameterisation and direction.
+    ///@{
     bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters);
     bool setUnitDomains(QEL_ListOfDouble& breaks, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
     bool makeClampedUniform(QEL_Interval const& domain);
@@ -287,66 +332,81 @@ public:
     bool revert();
     bool revertControlPoints();
     bool clampKnotVector(QEL_CurveSide side);
+    ///@}
 
-    // Bezier form, clamping, joining and extension.
+    /// Bezier form, clamping, joining and extension.
+    ///@{
     bool convertToBezierSpan(size_t span);
     bool convertToPiecewiseBezierCurve();
     bool convertToClamped(QEL_CurveSide side);
     bool append(QEL_NurbsCurveBase const& other, bool atStart, double tol);
     bool extend(QEL_Interval const& range);
+    ///@}
 
-    // Split and trim.
+    /// Split and trim.
+    ///@{
     bool split(double t, QEL_NurbsCurveBase& left, QEL_NurbsCurveBase& right, double tolerance) const;
     bool trim(QEL_Interval const& range);
+    ///@}
 
-    // Seam of a closed curve.
+    /// Seam of a closed curve.
+    ///@{
     bool shiftSeam(int shift, double tolerance);
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance);
     bool reduceSeamContinuity(int continuity);
+    ///@}
 
 private:
-    // Rewrites every stored point through map(stride, in, out) into a fresh block.
+    /// Rewrites every stored point through map(stride, in, out) into a fresh block.
+    ///@{
     template <class Map>
     bool mapStoredPoints(size_t dimension, Map const& map);
     template <class Box>
     bool boxOfPoints(size_t dimension, Box& box) const;
+    ///@}
 
     QEL_DerivativeCache* createDerivativeCache() const;
     bool growScratch(size_t buffer, size_t doubles) const;
     void clear();
     void fillFreeSlots(size_t from);
     bool hasPointStorage() const;
-    // Span of the zone logic for an evaluation inside the snap-widened domain (t may be snapped);
-    // bezier tells whether the span is a Bezier segment.
+    /// Span of the zone logic for an evaluation inside the snap-widened domain (t may be snapped);
+    /// bezier tells whether the span is a Bezier segment.
     void locateSpan(const double* K, double& t, QEL_LimitSide side, size_t& span, bool& bezier) const;
-    // Span whose basis functions the B-spline sum uses at t.
+    /// Span whose basis functions the B-spline sum uses at t.
+    ///@{
     size_t findSpan(const double* K, double t, QEL_LimitSide side) const;
     bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order) const;
     bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order) const;
-    // Whether the ends meet within tol; false when that cannot be told (no memory to evaluate).
+    ///@}
+    /// Whether the ends meet within tol; false when that cannot be told (no memory to evaluate).
+    ///@{
     bool testClosedEnds(double tol, bool& closed) const;
     bool wrapIntoDomain(double& t) const;
     bool knotEvaluationsDiffer(double v, int continuity, bool geometric, double tol, bool relative) const;
     void dropWeights();
-    // Takes the points, stride, rational flag and knots of work (which gets ours): an edit built
-    // on a copy commits with it. Settings and scratch stay.
+    ///@}
+    /// Takes the points, stride, rational flag and knots of work (which gets ours): an edit built
+    /// on a copy commits with it. Settings and scratch stay.
     void takeContents(QEL_NurbsCurveBase& work);
-    // A full copy of the points and knots into work; false when memory runs out.
+    /// A full copy of the points and knots into work; false when memory runs out.
     bool copyInto(QEL_NurbsCurveBase& work) const;
-    // The knot list with copies of t inserted at index; the points stay (used by replaceControlPoints).
-    // knotsValid: the knots pass isValid(true), so that the splice can check around the copies only.
+    /// The knot list with copies of t inserted at index; the points stay (used by replaceControlPoints).
+    /// knotsValid: the knots pass isValid(true), so that the splice can check around the copies only.
+    ///@{
     bool spliceKnots(size_t index, size_t copies, double t, bool knotsValid);
     bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex,
                               double t, bool knotsValid);
+    ///@}
 
-    // Knot insertion and refinement.
-    // What every insertion needs first: points of the right stride and knots that pass isValid(true).
+    /// Knot insertion and refinement.
+    /// What every insertion needs first: points of the right stride and knots that pass isValid(true).
     bool isInsertable();
-    // Room for the points, with half again as much to spare when the block must grow.
+    /// Room for the points, with half again as much to spare when the block must grow.
     bool reserveControlPoints(size_t doubles);
-    // Takes the points of source (this curve or another of its dimension and degree) on the knots
-    // refined, which hold source's knots and more, each added one strictly inside the domain;
-    // refined receives this curve's old knots. False, with nothing changed, without memory.
+    /// Takes the points of source (this curve or another of its dimension and degree) on the knots
+    /// refined, which hold source's knots and more, each added one strictly inside the domain;
+    /// refined receives this curve's old knots. False, with nothing changed, without memory.
     bool installRefinement(QEL_NurbsCurveBase const& source, QEL_KnotVector& refined);
 
     double m_snapTolerance;
@@ -357,12 +417,14 @@ private:
     size_t m_cpCapacity;
     double* m_cp;
     mutable QEL_DerivativeCache* m_cache;
-    // The Bezier form for repeated searches, forgotten with the derivative cache.
+    /// The Bezier form for repeated searches, forgotten with the derivative cache.
+    ///@{
     mutable QEL_BezierPieces* m_pieces;
     QEL_KnotVector m_knots;
     mutable size_t m_scratchCapacity[SCRATCH_BUFFERS];
     mutable double* m_scratch[SCRATCH_BUFFERS];
-    // Last span index the searches found: consecutive parameters usually stay in it.
+    ///@}
+    /// Last span index the searches found: consecutive parameters usually stay in it.
     mutable size_t m_spanHint;
 };
 

@@ -25,26 +25,28 @@ struct NurbsSurface1dTraits : NurbsScalarPointTraits {
     using CurvePtr = QEL_Curve1d_ptr;
     using NurbsCurve = QEL_NurbsCurve1d;
     using NurbsCurvePtr = QEL_NurbsCurve1d_ptr;
-    // The values spread by at most tol.
+    /// The values spread by at most tol.
     static bool collapsed(QEL_ListOfDouble const& values, double tol);
 };
 } // namespace qel_detail
 extern template class qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface1dTraits>;
 
-// A scalar NURBS function of two parameters: laws over surface domains, such as a varying
-// offset distance. A thin shell around the dimension-generic core; copies are deep.
-// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
-// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
+/// A scalar NURBS function of two parameters: laws over surface domains, such as a varying
+/// offset distance. A thin shell around the dimension-generic core; copies are deep.
+/// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+/// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsSurface1d : public qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface1dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsSurface1d, QEL_Surface1d)
     using Shell = qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface1dTraits>;
 
     using Shell::Shell;
     QEL_NurbsSurface1d() = default;
-    // Deep copies.
+    /// Deep copies.
+    ///@{
     QEL_NurbsSurface1d(const QEL_NurbsSurface1d& other) = default;
     QEL_NurbsSurface1d& operator=(const QEL_NurbsSurface1d& other) = default;
     ~QEL_NurbsSurface1d() override;
+    ///@}
 
     bool evaluate1d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override

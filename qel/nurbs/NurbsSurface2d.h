@@ -27,26 +27,28 @@ struct NurbsSurface2dTraits : NurbsFramePointTraits<QEL_2dPoint, QEL_2dVector, 2
     using CurvePtr = QEL_Curve2d_ptr;
     using NurbsCurve = QEL_NurbsCurve2d;
     using NurbsCurvePtr = QEL_NurbsCurve2d_ptr;
-    // The smallest enclosing circle has a diameter of at most tol.
+    /// The smallest enclosing circle has a diameter of at most tol.
     static bool collapsed(ListOfQEL_2dPoint const& points, double tol);
 };
 } // namespace qel_detail
 extern template class qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface2dTraits>;
 
-// A NURBS surface whose values are points of the plane: parameter maps and surfaces in the
-// domain of another. A thin shell around the dimension-generic core; copies are deep.
-// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
-// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
+/// A NURBS surface whose values are points of the plane: parameter maps and surfaces in the
+/// domain of another. A thin shell around the dimension-generic core; copies are deep.
+/// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+/// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsSurface2d : public qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface2dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsSurface2d, QEL_Surface2d)
     using Shell = qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface2dTraits>;
 
     using Shell::Shell;
     QEL_NurbsSurface2d() = default;
-    // Deep copies.
+    /// Deep copies.
+    ///@{
     QEL_NurbsSurface2d(const QEL_NurbsSurface2d& other) = default;
     QEL_NurbsSurface2d& operator=(const QEL_NurbsSurface2d& other) = default;
     ~QEL_NurbsSurface2d() override;
+    ///@}
 
     bool evaluate2d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override

@@ -27,26 +27,28 @@ struct NurbsSurface3dTraits : NurbsFramePointTraits<QEL_3dPoint, QEL_3dVector, 3
     using CurvePtr = QEL_Curve3d_ptr;
     using NurbsCurve = QEL_NurbsCurve3d;
     using NurbsCurvePtr = QEL_NurbsCurve3d_ptr;
-    // The smallest enclosing sphere has a diameter of at most tol.
+    /// The smallest enclosing sphere has a diameter of at most tol.
     static bool collapsed(ListOfQEL_3dPoint const& points, double tol);
 };
 } // namespace qel_detail
 extern template class qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface3dTraits>;
 
-// A space NURBS surface: the exchange form of exact surface geometry and the result of the
-// surface creators. A thin shell around the dimension-generic core; copies are deep.
-// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
-// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
+/// A space NURBS surface: the exchange form of exact surface geometry and the result of the
+/// surface creators. A thin shell around the dimension-generic core; copies are deep.
+/// Knots are stored without the outermost textbook knot at each end (see QEL_KnotVector): a
+/// clamped cubic with 7 control points stores the 9 knots 0 0 0 1/4 1/2 3/4 1 1 1.
 class QEL_NurbsSurface3d : public qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface3dTraits> {
     QEL_DECLARE_CLASS(QEL_NurbsSurface3d, QEL_Surface3d)
     using Shell = qel_detail::NurbsSurfaceShell<qel_detail::NurbsSurface3dTraits>;
 
     using Shell::Shell;
     QEL_NurbsSurface3d() = default;
-    // Deep copies.
+    /// Deep copies.
+    ///@{
     QEL_NurbsSurface3d(const QEL_NurbsSurface3d& other) = default;
     QEL_NurbsSurface3d& operator=(const QEL_NurbsSurface3d& other) = default;
     ~QEL_NurbsSurface3d() override;
+    ///@}
 
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override

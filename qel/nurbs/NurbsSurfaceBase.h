@@ -20,69 +20,80 @@ namespace QEL_ApproxUtils {
 class Weight;
 }
 
-// The dimension-generic tensor-product NURBS surface: two knot vectors and a rectangular net of
-// homogeneous control points. The public 1D, 2D and 3D surfaces each own one.
-//
-// Storage: point (i, j), i along u and j along v, occupies the stride doubles from
-// (i * countV + j) * stride; a rational point x with weight w is (w x, w), a polynomial one x.
-// Free slots hold the unset value, free weight slots 1.0. The counts and degrees live in the knot
-// vectors only.
-//
-// Either direction's net can be handed to the curve core as one polynomial curve whose points are
-// whole rows of the net (homogeneous coordinates included), so that every curve algorithm that
-// combines points with knot-given coefficients works on all rows at once, exactly also for
-// rational surfaces.
-//
-// Const queries write the scratch buffers, the span and closedness caches and the
-// outside-evaluation flags: one core is used by one thread at a time, also for reading. Writing
-// through the non-const getCP forgets the caches.
+/// The dimension-generic tensor-product NURBS surface: two knot vectors and a rectangular net of
+/// homogeneous control points. The public 1D, 2D and 3D surfaces each own one.
+///
+/// Storage: point (i, j), i along u and j along v, occupies the stride doubles from
+/// (i * countV + j) * stride; a rational point x with weight w is (w x, w), a polynomial one x.
+/// Free slots hold the unset value, free weight slots 1.0. The counts and degrees live in the knot
+/// vectors only.
+///
+/// Either direction's net can be handed to the curve core as one polynomial curve whose points are
+/// whole rows of the net (homogeneous coordinates included), so that every curve algorithm that
+/// combines points with knot-given coefficients works on all rows at once, exactly also for
+/// rational surfaces.
+///
+/// Const queries write the scratch buffers, the span and closedness caches and the
+/// outside-evaluation flags: one core is used by one thread at a time, also for reading. Writing
+/// through the non-const getCP forgets the caches.
 struct QEL_BezierPatches;
 
 class QEL_NurbsSurfaceBase {
 public:
-    // Parameter snap tolerance per direction relative to its domain length (absolute when the domain
-    // is unusable).
+    /// Parameter snap tolerance per direction relative to its domain length (absolute when the domain
+    /// is unusable).
     static constexpr double DEFAULT_SNAP_TOLERANCE = 1e-6;
-    // The number of scratch buffers the algorithms can borrow.
+    /// The number of scratch buffers the algorithms can borrow.
     static constexpr size_t SCRATCH_BUFFERS = 3;
-    // Deepest rational evaluation: the quotient rule walks 2^depth index pairs per partial.
+    /// Deepest rational evaluation: the quotient rule walks 2^depth index pairs per partial.
     static constexpr size_t MAX_RATIONAL_DEPTH = 12;
 
-    // The empty core of the given point dimension: no knots, no net, not rational.
+    /// The empty core of the given point dimension: no knots, no net, not rational.
     explicit QEL_NurbsSurfaceBase(size_t dimension);
-    // Room for a countU by countV net of the degrees, knots and points left unset for the caller to
-    // fill; an empty core when a degree is 0 or above QEL_KnotVector::MAX_DEGREE, or a count is not
-    // above its degree.
+    /// Room for a countU by countV net of the degrees, knots and points left unset for the caller to
+    /// fill; an empty core when a degree is 0 or above QEL_KnotVector::MAX_DEGREE, or a count is not
+    /// above its degree.
     QEL_NurbsSurfaceBase(size_t dimension, size_t degreeU, size_t degreeV, size_t countU, size_t countV,
                          bool rational);
-    // The knots and room for their net, left unset; the snap tolerances scale with the domain
-    // lengths. An empty core when a knot vector is not usable.
+    /// The knots and room for their net, left unset; the snap tolerances scale with the domain
+    /// lengths. An empty core when a knot vector is not usable.
     QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational);
-    // Deep copies: knots, net, weights, snap tolerances and outside-evaluation flags.
+    /// Deep copies: knots, net, weights, snap tolerances and outside-evaluation flags.
+    ///@{
     QEL_NurbsSurfaceBase(const QEL_NurbsSurfaceBase& other);
     virtual ~QEL_NurbsSurfaceBase();
-    // The readable report: properties per direction and the net row by row.
+    ///@}
+    /// The readable report: properties per direction and the net row by row.
+    ///@{
     virtual void toString(QEL_String& text, bool append) const;
     QEL_NurbsSurfaceBase& operator=(const QEL_NurbsSurfaceBase& other);
+    ///@}
 
-    // Sizing. Resizing keeps the stored doubles where they are.
+    /// Sizing. Resizing keeps the stored doubles where they are.
+    ///@{
     bool changeCharacteristics(size_t degreeU, size_t degreeV, size_t countU, size_t countV);
     bool setKnotVectors(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV);
     bool ensureControlPointCapacity(size_t doubles);
     bool ensureScratch(size_t buffer, size_t doubles) const;
+    ///@}
 
-    // The net seen as a polynomial curve along dir whose point i is the concatenation of the
-    // stored points with index i along dir; and its write-back, which may change the degree and
-    // count of dir. A failed write-back leaves the surface as it was.
+    /// The net seen as a polynomial curve along dir whose point i is the concatenation of the
+    /// stored points with index i along dir; and its write-back, which may change the degree and
+    /// count of dir. A failed write-back leaves the surface as it was.
+    ///@{
     bool getDirectionCurve(QEL_ParamDirection dir, QEL_NurbsCurveBase& curve) const;
     bool setDirectionCurve(QEL_ParamDirection dir, QEL_NurbsCurveBase const& curve);
+    ///@}
 
-    // Accessors.
+    /// Accessors.
+    ///@{
     bool isValid() const;
     size_t getDimension() const { return m_dimension; }
     size_t getStride() const { return m_stride; }
     bool isRational() const { return m_rational; }
-    // Stored point (i, j); null without storage or out of range.
+    ///@}
+    /// Stored point (i, j); null without storage or out of range.
+    ///@{
     double* getCP(size_t i, size_t j);
     double const* getCP(size_t i, size_t j) const;
     bool getControlPoint(size_t i, size_t j, double* out) const;
@@ -96,8 +107,10 @@ public:
     size_t getDegree(QEL_ParamDirection dir) const { return knots(dir).getDegree(); }
     QEL_KnotVector const& getKnotVector(QEL_ParamDirection dir) const { return knots(dir); }
     QEL_Interval getDomain(QEL_ParamDirection dir) const { return knots(dir).getDomain(); }
+    ///@}
 
-    // The knot-vector queries and edits of direction dir; knot edits leave the net alone.
+    /// The knot-vector queries and edits of direction dir; knot edits leave the net alone.
+    ///@{
     size_t getKnotCount(QEL_ParamDirection dir) const { return knots(dir).getKnotCount(); }
     size_t getKnotMultiplicity(QEL_ParamDirection dir, size_t i) const { return knots(dir).getKnotMultiplicity(i); }
     double getKnotValue(QEL_ParamDirection dir, size_t i) const { return knots(dir).getKnotValue(i); }
@@ -133,8 +146,10 @@ public:
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol);
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const;
     bool isOutsideEvaluable(QEL_ParamDirection dir) const;
+    ///@}
 
-    // Comparison, boxes, maps and reordering.
+    /// Comparison, boxes, maps and reordering.
+    ///@{
     bool isCompatible(QEL_NurbsSurfaceBase const& other, bool countsOnly) const;
     bool isEqual(QEL_NurbsSurfaceBase const& other, double tol) const;
     bool getBoundingBox(QEL_Interval& box) const;
@@ -145,27 +160,33 @@ public:
     bool transform(QEL_Transformation3d const& trafo);
     bool revert(QEL_ParamDirection dir);
     bool swapUV();
+    ///@}
 
-    // Evaluation of depth d: (d + 1)(d + 2) / 2 tuples of dimension doubles, the position and then
-    // the partials by total order and, within one order, by decreasing order in u; the partial of
-    // order i in u and j in v is tuple (i + j)(i + j + 1) / 2 + j. One-sided at knots. Nothing is
-    // written on failure.
+    /// Evaluation of depth d: (d + 1)(d + 2) / 2 tuples of dimension doubles, the position and then
+    /// the partials by total order and, within one order, by decreasing order in u; the partial of
+    /// order i in u and j in v is tuple (i + j)(i + j + 1) / 2 + j. One-sided at knots. Nothing is
+    /// written on failure.
     bool evaluate(double u, double v, double* out, size_t depth, QEL_LimitSide sideU, QEL_LimitSide sideV) const;
-    // The tensor-product sum on the stored coordinates (tuples of stride doubles); no domain test.
+    /// The tensor-product sum on the stored coordinates (tuples of stride doubles); no domain test.
     bool evaluateBSpline(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
                          QEL_LimitSide sideV) const;
-    // The quotient rule on top of the homogeneous sum (tuples of dimension doubles).
+    /// The quotient rule on top of the homogeneous sum (tuples of dimension doubles).
+    ///@{
     bool evaluateRational(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
                           QEL_LimitSide sideV) const;
     double getWeightAt(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV) const;
+    ///@}
 
-    // Curves from the net: the exact iso curve where dir is constant t, and one control row
-    // counted from a side (it keeps the surface's parameter direction).
+    /// Curves from the net: the exact iso curve where dir is constant t, and one control row
+    /// counted from a side (it keeps the surface's parameter direction).
+    ///@{
     bool createNurbsIsoCurve(QEL_ParamDirection dir, double t, QEL_NurbsCurveBase& curve) const;
     bool getRowCurve(QEL_SurfaceSide side, size_t index, QEL_NurbsCurveBase& curve) const;
     bool setRowCurve(QEL_SurfaceSide side, size_t index, QEL_NurbsCurveBase const& curve);
+    ///@}
 
-    // Continuity, closedness and discontinuities per direction.
+    /// Continuity, closedness and discontinuities per direction.
+    ///@{
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
     bool isClosed(QEL_ParamDirection dir, double tol) const;
     bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& out, int continuity, bool knotsOnly,
@@ -174,8 +195,10 @@ public:
                                 bool geometric) const;
     double getPrevDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool knotsOnly,
                                 bool geometric) const;
+    ///@}
 
-    // Rational form and reparameterisations that keep the shape.
+    /// Rational form and reparameterisations that keep the shape.
+    ///@{
     bool setRational(bool rational);
     bool isTrueRational() const;
     bool removeArtificialWeights();
@@ -183,10 +206,12 @@ public:
     bool setLimitWeights(QEL_SurfaceSide side, double w0, double w1, double* factor);
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldParameters,
                                 QEL_ListOfDouble* newParameters);
+    ///@}
 
-    // Edits of one direction through its direction curve; each keeps the shape where it is exact
-    // and leaves the surface as it was when it fails. Direction -1 is refused except by
-    // convertToClamped, which treats both.
+    /// Edits of one direction through its direction curve; each keeps the shape where it is exact
+    /// and leaves the surface as it was when it fails. Direction -1 is refused except by
+    /// convertToClamped, which treats both.
+    ///@{
     bool insertKnot(QEL_ParamDirection dir, double& t, size_t multiplicity, double tolerance, bool additive);
     bool insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble& values, double tolerance, bool additive);
     bool raiseKnotMultiplicity(QEL_ParamDirection dir, size_t knotIndex, size_t count);
@@ -196,28 +221,35 @@ public:
     bool convertToBezierSpan(QEL_ParamDirection dir, size_t span);
     bool convertToBezierPatch(size_t spanU, size_t spanV);
     bool convertToPiecewiseBezierSurface();
-    // The net of the piecewise Bezier form of a surface clamped at all four ends whose knot vectors
-    // pass isValid(false), in a fresh block the caller frees with std::free; knots receive its knot
-    // vectors. This surface stays as it is. Null for other surfaces or without memory.
+    ///@}
+    /// The net of the piecewise Bezier form of a surface clamped at all four ends whose knot vectors
+    /// pass isValid(false), in a fresh block the caller frees with std::free; knots receive its knot
+    /// vectors. This surface stays as it is. Null for other surfaces or without memory.
     double* getPiecewiseBezierNet(QEL_KnotVector (&knots)[2]) const;
-    // Becomes the surface on two knot vectors whose net is read row by row along u from rows,
-    // rowStride doubles from one row to the next. All storage is made aside first: a refusal (a null
-    // block, a short row stride, knot vectors that fail isValid(true), no memory) changes nothing.
+    /// Becomes the surface on two knot vectors whose net is read row by row along u from rows,
+    /// rowStride doubles from one row to the next. All storage is made aside first: a refusal (a null
+    /// block, a short row stride, knot vectors that fail isValid(true), no memory) changes nothing.
+    ///@{
     bool setPatch(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational, double const* rows,
                   size_t rowStride);
     bool convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side);
     bool removeArtificialDiscontinuities(QEL_ParamDirection dir);
-    // The number of rows removed, 0 when the surface did not change.
+    ///@}
+    /// The number of rows removed, 0 when the surface did not change.
+    ///@{
     size_t removeControlPointRow(QEL_ParamDirection dir, size_t index);
     size_t removeControlPointRows(QEL_ParamDirection dir, QEL_ListOfSizeType const& indices);
     bool reduceSeamContinuity(QEL_ParamDirection dir, int continuity);
     bool trim(QEL_ParamDirection dir, QEL_Interval const& range);
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range);
-    // The pieces below and above t; lower and upper keep their snap tolerances and flags.
+    ///@}
+    /// The pieces below and above t; lower and upper keep their snap tolerances and flags.
+    ///@{
     bool split(QEL_ParamDirection dir, double t, QEL_NurbsSurfaceBase& lower, QEL_NurbsSurfaceBase& upper,
                double tolerance) const;
     bool shiftSeam(QEL_ParamDirection dir, int shift, double tolerance);
     bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance, double tolerance);
+    ///@}
 
     /// The surface's patches in Bezier form with their boxes, built at the first call and kept
     /// until the surface changes. Null for an invalid surface, a point that is not finite, a
@@ -225,14 +257,14 @@ public:
     QEL_BezierPatches const* getBezierPatches() const;
 
 protected:
-    // Sizes the knot vectors and the net; bad arguments leave both knot vectors empty, a failed
-    // allocation leaves the surface as it was.
+    /// Sizes the knot vectors and the net; bad arguments leave both knot vectors empty, a failed
+    /// allocation leaves the surface as it was.
     bool init(size_t degreeU, size_t degreeV, size_t countU, size_t countV);
 
 private:
-    // Cached per direction and forgotten on every change: the knot data the evaluation reads, the
-    // reciprocal knot differences of the basis recursion for every span, and whether the
-    // direction closes (for outside evaluation).
+    /// Cached per direction and forgotten on every change: the knot data the evaluation reads, the
+    /// reciprocal knot differences of the basis recursion for every span, and whether the
+    /// direction closes (for outside evaluation).
     struct DirectionCache {
         double* reciprocals = nullptr;
         size_t capacity = 0;
@@ -244,13 +276,13 @@ private:
         size_t n = 0;
         double a = 0.0;
         double b = 0.0;
-        // Spans per unit of parameter, for a first guess of the span on near-uniform knots.
+        /// Spans per unit of parameter, for a first guess of the span on near-uniform knots.
         double spansPerUnit = 0.0;
     };
 
-    // The v half of the last tensor sum of a fixed kernel: for its v parameter (by its bits),
-    // spans and v order, the sums of the span's u rows against the v basis. Along a row of
-    // constant v the next evaluation in the same spans starts from them.
+    /// The v half of the last tensor sum of a fixed kernel: for its v parameter (by its bits),
+    /// spans and v order, the sums of the span's u rows against the v basis. Along a row of
+    /// constant v the next evaluation in the same spans starts from them.
     struct RowMemory {
         static constexpr size_t SIZE = 64;
         bool valid = false;
@@ -267,46 +299,52 @@ private:
     size_t netSize() const { return getControlPointCount() * m_stride; }
     void fillFreeSlots(size_t from);
     void clear();
-    // Called by every member that changes the knots or the net.
+    /// Called by every member that changes the knots or the net.
     void touch() const;
 
-    // Evaluation helpers (NurbsSurfaceEvaluation.cpp).
+    /// Evaluation helpers (NurbsSurfaceEvaluation.cpp).
     DirectionCache const* directionCache(size_t d) const;
-    // Domain test, wrap and snap of t as evaluate does them, and the span the limit side picks.
+    /// Domain test, wrap and snap of t as evaluate does them, and the span the limit side picks.
     bool locate(size_t d, double& t, QEL_LimitSide side, size_t& span) const;
-    // The span of the B-spline sum at t (directionCache(d) must be ready).
+    /// The span of the B-spline sum at t (directionCache(d) must be ready).
+    ///@{
     size_t findSpan(size_t d, double t, QEL_LimitSide side) const;
     bool sumAtSpans(double u, double v, size_t spanU, size_t spanV, double* out, size_t depth) const;
     bool quotientAtSpans(double u, double v, size_t spanU, size_t spanV, double* out, size_t depth) const;
     bool isClosedCached(size_t d) const;
-    // Wraps t of a closed direction into its domain (for outside evaluation).
+    ///@}
+    /// Wraps t of a closed direction into its domain (for outside evaluation).
     void wrapParameter(size_t d, double& t) const;
 
-    // Two-sided derivatives along dir at the knot line x through the abscissa g of the other
-    // direction (NurbsSurfaceContinuity.cpp): A from below, B from above, depth + 1 tuples each.
+    /// Two-sided derivatives along dir at the knot line x through the abscissa g of the other
+    /// direction (NurbsSurfaceContinuity.cpp): A from below, B from above, depth + 1 tuples each.
+    ///@{
     bool evaluateAcross(size_t dir, double x, double g, size_t depth, double* work, double* A, double* B) const;
     bool knotLineDiffers(size_t dir, double x, int continuity, bool geometric, double tol, bool dotRule,
                          QEL_ListOfDouble const& abscissae) const;
+    ///@}
 
-    // The per-direction pattern: direction curve, the curve operation, write-back.
+    /// The per-direction pattern: direction curve, the curve operation, write-back.
+    ///@{
     template <class Operation>
     bool editDirection(QEL_ParamDirection dir, Operation const& operation);
     template <class First, class Second>
     bool editBothDirections(First const& first, Second const& second);
-    // Takes net, stride, rational flag and knots of work, which gets ours.
+    ///@}
+    /// Takes net, stride, rational flag and knots of work, which gets ours.
     void takeContents(QEL_NurbsSurfaceBase& work);
 
-    // Knot refinement of the net itself, without a direction curve (NurbsSurfaceKnotRefinement.cpp).
-    // The net of the given counts refined along direction d to knots, which refine m_knots[d]
-    // inside its domain; a fresh block, null without memory.
+    /// Knot refinement of the net itself, without a direction curve (NurbsSurfaceKnotRefinement.cpp).
+    /// The net of the given counts refined along direction d to knots, which refine m_knots[d]
+    /// inside its domain; a fresh block, null without memory.
     double* refinedNet(size_t d, QEL_KnotVector const& knots, double const* net, size_t countU, size_t countV) const;
-    // Takes the net (the surface then owns it) and the knots of the directions given (swapped in).
+    /// Takes the net (the surface then owns it) and the knots of the directions given (swapped in).
     void takeRefinement(double* net, QEL_KnotVector* knotsU, QEL_KnotVector* knotsV);
-    // The piecewise Bezier net of a surface clamped at all four ends: false for other surfaces or
-    // without memory; net null when no knot is to be added (added then both 0).
+    /// The piecewise Bezier net of a surface clamped at all four ends: false for other surfaces or
+    /// without memory; net null when no knot is to be added (added then both 0).
     bool bezierNet(QEL_KnotVector (&refined)[2], size_t (&added)[2], double*& net) const;
 
-    // Moebius reparameterisation of direction o by factor q with common weight factor s.
+    /// Moebius reparameterisation of direction o by factor q with common weight factor s.
     bool applyMoebius(size_t o, double s, double q);
 
     template <class Box>
@@ -325,12 +363,14 @@ private:
     mutable size_t m_scratchSize[SCRATCH_BUFFERS];
     mutable double* m_scratch[SCRATCH_BUFFERS];
     mutable DirectionCache m_cache[2];
-    // Made at the first evaluation: most surfaces made in bulk (Bezier patches, pieces) are
-    // never evaluated row by row, and it is half the object's size.
+    /// Made at the first evaluation: most surfaces made in bulk (Bezier patches, pieces) are
+    /// never evaluated row by row, and it is half the object's size.
     mutable RowMemory* m_row;
-    // The Bezier form for repeated searches, forgotten on every change.
+    /// The Bezier form for repeated searches, forgotten on every change.
     mutable QEL_BezierPatches* m_patches;
-    // Partial sums of the tensor product for degrees without a fixed kernel.
+    /// Partial sums of the tensor product for degrees without a fixed kernel.
+    ///@{
     mutable size_t m_workSize;
     mutable double* m_work;
+    ///@}
 };

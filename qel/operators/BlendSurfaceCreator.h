@@ -18,21 +18,22 @@
 
 QEL_DECLARE_LIST(ListOfQEL_Strip_ptr)
 
-// One NURBS blend surface between two chains of strips, meeting each strip's germ with the
-// continuity asked for. Each chain is joined into one strip of the creator's own (the host's
-// strips are never changed); a chain that cannot be joined is dropped silently. Side 0 is the
-// first assembled strip (v minimal), side 1 the second; setters and getters taking another side
-// are ignored.
+/// One NURBS blend surface between two chains of strips, meeting each strip's germ with the
+/// continuity asked for. Each chain is joined into one strip of the creator's own (the host's
+/// strips are never changed); a chain that cannot be joined is dropped silently. Side 0 is the
+/// first assembled strip (v minimal), side 1 the second; setters and getters taking another side
+/// are ignored.
 class QEL_BlendSurfaceCreator : public QEL_GeoBaseOperator, public qel_detail::ChainApproxSetters {
 public:
-    // The settings of one side; end arrays are indexed by the strip's start (0) and end (1).
+    /// The settings of one side; end arrays are indexed by the strip's start (0) and end (1).
     struct Side {
         int continuity = 0;
         int endContinuity[2] = {0, 0};
         double endAngle[2] = {QEL_UNSET, QEL_UNSET};
         double endScaling[2] = {1.0, 1.0};
         bool endScalingFlag[2] = {false, false};
-        // One entry per station, all three lists of one length.
+        /// One entry per station, all three lists of one length.
+        ///@{
         QEL_ListOfDouble innerScalingValues;
         QEL_ListOfBool innerScalingFlags;
         ListOfQEL_3dPoint innerScalingPoints;
@@ -42,8 +43,9 @@ public:
         bool raiseDegree = false;
         bool partial = false;
         QEL_3dPoint endPositions[2] = {QEL_3dPoint::Unset, QEL_3dPoint::Unset};
+        ///@}
     };
-    // The settings of the creator alone.
+    /// The settings of the creator alone.
     struct Settings {
         double stripDistanceTolerance = 0.01;
         double stripAngleTolerance = 0.008726646259971648;
@@ -57,29 +59,32 @@ public:
         bool orthogonal = true;
     };
 
-    // What a run hands from the approximation to the surface construction.
+    /// What a run hands from the approximation to the surface construction.
     struct RunState {
         std::size_t crossDegree = 0;
-        // Per side: the continuity lowered to the strip's cross-derivative depth.
+        /// Per side: the continuity lowered to the strip's cross-derivative depth.
+        ///@{
         int continuity[2] = {0, 0};
         bool couplingReparameterised = false;
         bool couplingPresent = false;
         bool reparameterisedStrip[2] = {false, false};
-        // Per side and end, written when the cross direction is off.
+        ///@}
+        /// Per side and end, written when the cross direction is off.
         double realisedEndAngle[2][2] = {{QEL_UNSET, QEL_UNSET}, {QEL_UNSET, QEL_UNSET}};
     };
 
     QEL_BlendSurfaceCreator();
     ~QEL_BlendSurfaceCreator() override;
 
-    // Joins each chain into one strip and orients the strips alike; leading names a given chain,
-    // (size_t)-2 for none.
+    /// Joins each chain into one strip and orients the strips alike; leading names a given chain,
+    /// (size_t)-2 for none.
     void setInputStrips(ListOfListOfQEL_Strip_ptr const& chains, std::size_t leading);
 
-    // The largest gap and kink angle (radians) at which the strips of a chain are joined; defaults
-    // 0.01 and 0.008726646259971648 (half a degree).
+    /// The largest gap and kink angle (radians) at which the strips of a chain are joined; defaults
+    /// 0.01 and 0.008726646259971648 (half a degree).
     void setStripTolerances(double distance, double angle);
-    // Orders of contact above 4 are stored as 4.
+    /// Orders of contact above 4 are stored as 4.
+    ///@{
     void setContinuity(int side, int continuity);
     void setEndContinuity(int side, const int continuity[2]);
     void setEndAngle(int side, const double angle[2]);
@@ -90,8 +95,10 @@ public:
     void setLengthRatio(int side, double ratio);
     void setSmoothFactor(int side, double factor);
     void setRaiseDegree(int side, bool raise);
-    // Entry i of each list describes station i; stations are kept only as far as all three
-    // lists reach.
+    ///@}
+    /// Entry i of each list describes station i; stations are kept only as far as all three
+    /// lists reach.
+    ///@{
     void setInnerScaling(int side, QEL_ListOfDouble const& values, QEL_ListOfBool const& flags,
                          ListOfQEL_3dPoint const& points);
     void setCrossDirection(bool on) { m_settings.crossDirection = on; }
@@ -101,62 +108,67 @@ public:
     void setForceKnotAtCoupling(bool on) { m_settings.forceKnotAtCoupling = on; }
     void setMaxNSegmentsU(std::size_t n) { m_settings.maxSegmentsU = n; }
     void setParameterizationU(std::size_t degree, std::size_t segments);
+    ///@}
 
-    // Drops the last result; true when a blend surface was built.
+    /// Drops the last result; true when a blend surface was built.
     bool run() override;
 
-    // The blend surfaces of the last run (empty before one and after a failed one), and the strips
-    // the chains were joined into.
+    /// The blend surfaces of the last run (empty before one and after a failed one), and the strips
+    /// the chains were joined into.
+    ///@{
     ListOfQEL_Surface3d_ptr getResult() const { return m_result; }
     void getAssembledStrips(ListOfQEL_Strip_ptr& out) const { out = m_assembledStrips; }
-    // The unset value, pointers untouched, for another side.
+    ///@}
+    /// The unset value, pointers untouched, for another side.
     double getMaxDeviation(int side, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
 
-    // Read-back for hosts and tests. getSide answers null for another side.
+    /// Read-back for hosts and tests. getSide answers null for another side.
+    ///@{
     Settings const& getSettings() const { return m_settings; }
     Side const* getSide(int side) const { return qel_detail::isChainSide(side) ? &m_sides[side] : nullptr; }
     RunState const& getRunState() const { return m_runState; }
     std::size_t getLeadingChainIndex() const { return m_leadingChain; }
     ListOfQEL_ListOfDouble const& getLinkParameters() const { return m_linkParameters; }
     ListOfListOfQEL_3dPoint const& getLinkPoints() const { return m_linkPoints; }
+    ///@}
 
-    // The coupling found at the assembled strips' links and kinks: one list per strip, points
-    // and ascending parameters, both empty when nothing couples or there are not two strips.
+    /// The coupling found at the assembled strips' links and kinks: one list per strip, points
+    /// and ascending parameters, both empty when nothing couples or there are not two strips.
     void getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points, ListOfQEL_ListOfDouble& parameters) const;
 
 private:
-    // The coupling parameters of the coupling points of both sides on the strips, one knot
-    // vector per strip giving the domain and the knots to snap to; see qel_detail::couplingParameters.
+    /// The coupling parameters of the coupling points of both sides on the strips, one knot
+    /// vector per strip giving the domain and the knots to snap to; see qel_detail::couplingParameters.
     void getCouplingParameter(ListOfQEL_KnotVector const& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
-    // Fits both assembled strips on one common knot vector (see ChainApproximation.h): writes
-    // the per-side deviations and the coupling flags of the run state.
+    /// Fits both assembled strips on one common knot vector (see ChainApproximation.h): writes
+    /// the per-side deviations and the coupling flags of the run state.
     void approxStripsSimultaneously(QEL_KnotVector& knotVector, bool& closed, ListOfQEL_Curve3d_ptr& curves);
-    // Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
+    /// Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
     static void raiseSegments(QEL_ParamDirection direction, std::size_t wanted, bool countIntervals,
                               QEL_NurbsSurface3d_ptr& surface)
     {
         qel_detail::raiseSegments(direction, wanted, countIntervals, surface);
     }
-    // Trims and turns the assembled strips in place to the blended pieces and builds the two
-    // end curves (null where none is built); writes the realised end angles.
+    /// Trims and turns the assembled strips in place to the blended pieces and builds the two
+    /// end curves (null where none is built); writes the realised end angles.
     void createEndBlends(QEL_NurbsCurve3d_ptr endCurves[2]) const;
-    // Builds the net from the two fitted curves and the end curves, fills its inner rows and
-    // aligns its long sides to the strips; appends at most one surface to the result.
+    /// Builds the net from the two fitted curves and the end curves, fills its inner rows and
+    /// aligns its long sides to the strips; appends at most one surface to the result.
     void createSurface(QEL_KnotVector const& knotVector, ListOfQEL_Curve3d_ptr const& curves,
                        QEL_NurbsCurve3d_ptr const* endCurves);
-    // The inner rows of the net from cross sections along the strips under scaling and angle
-    // laws, the stations and whether a side's scaling is plain given per side; whether the last section was built (true for none).
+    /// The inner rows of the net from cross sections along the strips under scaling and angle
+    /// laws, the stations and whether a side's scaling is plain given per side; whether the last section was built (true for none).
     bool buildCrossSections(QEL_NurbsSurface3d_ptr const& net, int seamContinuity,
                             std::vector<qel_detail::ScalingStation> const* stations, bool const* plain,
                             bool const* anglesGiven) const;
-    // Joins neighbouring results (and the last with the first of a closed blend) in u.
+    /// Joins neighbouring results (and the last with the first of a closed blend) in u.
     void connectResults(bool closed, bool smoothClosure);
-    // Brings the link lists of strip i into line with its orientation.
+    /// Brings the link lists of strip i into line with its orientation.
     void alignLinks(std::size_t i, bool reversed, bool seamShifted);
 
     Settings m_settings;
     Side m_sides[2];
-    // The end-curve construction writes the realised end angles.
+    /// The end-curve construction writes the realised end angles.
     mutable RunState m_runState;
 
     std::size_t m_leadingChain = qel_detail::NO_CHAIN;

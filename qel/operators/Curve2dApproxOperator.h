@@ -23,23 +23,25 @@ struct Curve2dApproxTraits : CurveApproxMeasures<QEL_Curve2d_ptr, QEL_2dPoint, L
     using VectorList = ListOfQEL_2dVector;
     using PointLists = ListOfListOfQEL_2dPoint;
     static constexpr std::size_t dimension = 2;
-    // In the plane every segment the exact path does not take is fitted.
+    /// In the plane every segment the exact path does not take is fitted.
     static constexpr bool exactSegments = false;
 
     static CurvePtr adoptInput(CurvePtr const& curve) { return curve; }
     static bool isLinear(CurvePtr const& curve, NurbsPtr const& nurbs);
-    // A curve on a curve: its result samples are not measured against the input.
+    /// A curve on a curve: its result samples are not measured against the input.
+    ///@{
     static bool onCarrier(CurvePtr const& curve);
     static bool descend(CurvePtr&, QEL_Interval&, bool&) { return false; }
     static NurbsPtr baseNurbs(CurvePtr const& curve);
+    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveApproxShell<qel_detail::Curve2dApproxTraits>;
 
-// Approximates a planar curve over a parameter range by a planar NURBS curve on a target knot
-// vector: the space-curve operator's settings, run and deviation in the plane, except that a run
-// without an input curve answers false, and no segment is taken over from the carrier of a curve
-// on a curve (every segment off the exact path is fitted).
+/// Approximates a planar curve over a parameter range by a planar NURBS curve on a target knot
+/// vector: the space-curve operator's settings, run and deviation in the plane, except that a run
+/// without an input curve answers false, and no segment is taken over from the carrier of a curve
+/// on a curve (every segment off the exact path is fitted).
 class QEL_Curve2dApproxOperator : public qel_detail::CurveApproxShell<qel_detail::Curve2dApproxTraits> {
 public:
     QEL_Curve2dApproxOperator() = default;
@@ -47,8 +49,10 @@ public:
 
     bool run() override;
 
-    // The range a run works on: the set range when valid, else the input's domain; an invalid
-    // interval without input curve.
+    /// The range a run works on: the set range when valid, else the input's domain; an invalid
+    /// interval without input curve.
+    ///@{
     QEL_Interval getInputRange();
     bool isDeviationRequested() const { return deviationEvaluation(); }
+    ///@}
 };

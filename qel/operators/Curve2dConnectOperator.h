@@ -27,42 +27,48 @@ struct Curve2dConnectTraits {
     using NurbsList = ListOfQEL_NurbsCurve2d_ptr;
     using Polyline = QEL_PolylineCurve2d;
     using PolylinePtr = QEL_PolylineCurve2d_ptr;
-    // The sense of rotation: +1 counter-clockwise, -1 clockwise.
+    /// The sense of rotation: +1 counter-clockwise, -1 clockwise.
+    ///@{
     using Normal = double;
     static constexpr char const* nurbsName = "QEL_NurbsCurve2d";
     static constexpr char const* polylineName = "QEL_PolylineCurve2d";
-    // A closed chain keeps the order in which it grew.
+    ///@}
+    /// A closed chain keeps the order in which it grew.
     static constexpr bool rotateClosedChains = false;
 
     static double closeness();
-    // A composite curve, or its only segment when every piece merged.
+    /// A composite curve, or its only segment when every piece merged.
     static CurvePtr connectContainer(CurveList const& chain, bool merging, bool linearPT, double gap,
                                      bool cylinderStrips, QEL_ListOfDouble& joints, QEL_ListOfBool& added);
-    // Planar curves other than NURBS curves are not joined across a closure.
+    /// Planar curves other than NURBS curves are not joined across a closure.
     static CurvePtr joinClosure(CurveList&, double) { return CurvePtr(); }
-    // Centre, start and sense of rotation of a closed curve; false, outputs untouched, for an
-    // invalid or open curve and one without a valid fit knot vector.
+    /// Centre, start and sense of rotation of a closed curve; false, outputs untouched, for an
+    /// invalid or open curve and one without a valid fit knot vector.
+    ///@{
     static bool eval_mean_plane(CurvePtr const& curve, Point& centre, Point& start, Normal& sense);
     static bool needsReversal(Point const&, Normal prevSense, Point const&, Normal sense)
     {
         return prevSense * sense < 0.0;
     }
     static void flip(Normal& sense) { sense = -sense; }
-    // One frame for both: from the predecessor's centre to its start, and that turned by the
-    // common sense.
+    ///@}
+    /// One frame for both: from the predecessor's centre to its start, and that turned by the
+    /// common sense.
+    ///@{
     static void frames(Point const& prevCentre, Point const& prevStart, Normal prevSense, Point const& centre,
                        Normal sense, Vector& prevU, Vector& prevW, Vector& u, Vector& w);
     static bool meanPlane(CurvePtr const& curve, Point& centre, Point& start, Normal& sense)
     {
         return eval_mean_plane(curve, centre, start, sense);
     }
+    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveConnectShell<qel_detail::Curve2dConnectTraits>;
 
-// The planar twin of QEL_Curve3dConnectOperator: the same chains, connected curves, catenas and
-// section orientation for curves in the plane, without strips; a closed chain keeps the order in
-// which it grew.
+/// The planar twin of QEL_Curve3dConnectOperator: the same chains, connected curves, catenas and
+/// section orientation for curves in the plane, without strips; a closed chain keeps the order in
+/// which it grew.
 class QEL_Curve2dConnectOperator : public qel_detail::CurveConnectShell<qel_detail::Curve2dConnectTraits> {
 public:
     QEL_Curve2dConnectOperator() = default;

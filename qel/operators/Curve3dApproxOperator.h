@@ -29,32 +29,32 @@ struct Curve3dApproxTraits : CurveApproxMeasures<QEL_Curve3d_ptr, QEL_3dPoint, L
     static constexpr std::size_t dimension = 3;
     static constexpr bool exactSegments = true;
 
-    // A strip that is a NURBS curve in another form becomes that curve.
+    /// A strip that is a NURBS curve in another form becomes that curve.
     static CurvePtr adoptInput(CurvePtr const& curve);
-    // A polyline, or a NURBS curve of degree 1.
+    /// A polyline, or a NURBS curve of degree 1.
     static bool isLinear(CurvePtr const& curve, NurbsPtr const& nurbs);
-    // A curve running along a carrier curve.
+    /// A curve running along a carrier curve.
     static bool onCarrier(CurvePtr const& curve);
-    // From a curve on a carrier to the carrier: maps the range through the parameter curve
-    // (reversed when it runs backwards); false, nothing changed, for any other curve.
+    /// From a curve on a carrier to the carrier: maps the range through the parameter curve
+    /// (reversed when it runs backwards); false, nothing changed, for any other curve.
     static bool descend(CurvePtr& curve, QEL_Interval& range, bool& reversed);
-    // The NURBS curve itself, or the NURBS form of a strip that has one.
+    /// The NURBS curve itself, or the NURBS form of a strip that has one.
     static NurbsPtr baseNurbs(CurvePtr const& curve);
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveApproxShell<qel_detail::Curve3dApproxTraits>;
 
-// Approximates a space curve over a parameter range by a NURBS curve on a target knot vector.
-// Configure it with the setters, run it and read the result:
-// - A NURBS input whose knot vector (trimmed to the range, raised to the target's degree) the
-//   target equals or refines is taken over exactly: the input object itself when its knot vector
-//   is the target's, else an adapted copy. Forced approximation fits it anyway, but only together
-//   with smoothing, a discretisation method or a vanishing second derivative.
-// - Otherwise the target is cut at its C0 knots into segments, each fitted by least squares to
-//   samples of the input (one low-degree span without conditions by Bezier interpolation), with
-//   the optional iterations, compensation and tangent conditions, and the segments joined.
-// - A run that builds no result keeps the earlier result and deviation and answers whether one
-//   is held. The operator reports no progress codes.
+/// Approximates a space curve over a parameter range by a NURBS curve on a target knot vector.
+/// Configure it with the setters, run it and read the result:
+/// - A NURBS input whose knot vector (trimmed to the range, raised to the target's degree) the
+///   target equals or refines is taken over exactly: the input object itself when its knot vector
+///   is the target's, else an adapted copy. Forced approximation fits it anyway, but only together
+///   with smoothing, a discretisation method or a vanishing second derivative.
+/// - Otherwise the target is cut at its C0 knots into segments, each fitted by least squares to
+///   samples of the input (one low-degree span without conditions by Bezier interpolation), with
+///   the optional iterations, compensation and tangent conditions, and the segments joined.
+/// - A run that builds no result keeps the earlier result and deviation and answers whether one
+///   is held. The operator reports no progress codes.
 class QEL_Curve3dApproxOperator : public qel_detail::CurveApproxShell<qel_detail::Curve3dApproxTraits> {
 public:
     QEL_Curve3dApproxOperator() = default;
@@ -82,46 +82,48 @@ public:
                                 size_t divisions, size_t iterations, bool compensation, double maxDeviation,
                                 double ignoredValue, double& knotShift, QEL_ApproxUtils::Weight& weights);
 
-    // Common knot vectors of several inputs, on the relative domain [0, 1]. relativeKnots and
-    // multiplicities describe the merged (lifted) knots, knotsPerInput[k] the parameter each has
-    // on input k. Merging joins knots of different inputs that lie within a share relTolerance
-    // (at most 0.499) of the shorter span beside them; with absTolerance > 0 the per-knot
-    // referenceValues (one per distinct knot of the clamped input, e.g. arc lengths) widen that
-    // share to absTolerance over the reference span. Reference values that are missing or do not
-    // match merge as without absTolerance. degree 0 takes the highest (merging) or lowest
-    // (lifting) input degree; seamContinuity > 0 makes the result cyclic. An empty or invalid
-    // input gives the empty knot vector and leaves the outputs as they were.
+    /// Common knot vectors of several inputs, on the relative domain [0, 1]. relativeKnots and
+    /// multiplicities describe the merged (lifted) knots, knotsPerInput[k] the parameter each has
+    /// on input k. Merging joins knots of different inputs that lie within a share relTolerance
+    /// (at most 0.499) of the shorter span beside them; with absTolerance > 0 the per-knot
+    /// referenceValues (one per distinct knot of the clamped input, e.g. arc lengths) widen that
+    /// share to absTolerance over the reference span. Reference values that are missing or do not
+    /// match merge as without absTolerance. degree 0 takes the highest (merging) or lowest
+    /// (lifting) input degree; seamContinuity > 0 makes the result cyclic. An empty or invalid
+    /// input gives the empty knot vector and leaves the outputs as they were.
     static QEL_KnotVector getMergedKnotVector(ListOfQEL_KnotVector const& knotVectors,
                                               ListOfQEL_ListOfDouble const& referenceValues, int seamContinuity,
                                               QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
                                               ListOfQEL_ListOfDouble& knotsPerInput, double* maxShift,
                                               double relTolerance, double absTolerance, size_t degree);
-    // The curves' knot vectors; an absolute tolerance is an arc length.
+    /// The curves' knot vectors; an absolute tolerance is an arc length.
     static QEL_KnotVector getMergedKnotVector(ListOfQEL_NurbsCurve3d_ptr const& curves, int seamContinuity,
                                               QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
                                               ListOfQEL_ListOfDouble& knotsPerInput, double* maxShift,
                                               double relTolerance, double absTolerance, size_t degree);
-    // Only the knots that every input has (strictly within the merging distance).
+    /// Only the knots that every input has (strictly within the merging distance).
     static QEL_KnotVector getLiftedKnotVector(ListOfQEL_KnotVector const& knotVectors, int seamContinuity,
                                               QEL_ListOfDouble& relativeKnots, QEL_ListOfSizeType& multiplicities,
                                               ListOfQEL_ListOfDouble& knotsPerInput, double relTolerance,
                                               size_t degree);
-    // Equal once mapped onto [0, 1] and raised to one degree; false for an invalid knot vector.
+    /// Equal once mapped onto [0, 1] and raised to one degree; false for an invalid knot vector.
     static bool equalKnotVectors(ListOfQEL_KnotVector const& knotVectors, double tolerance);
-    // Whether the curves distribute the measure of the method alike over their parameters (each
-    // inner relative value within tolerance of the neighbouring reference interval). A relative
-    // value that is not finite, or an empty curve, disagrees.
+    /// Whether the curves distribute the measure of the method alike over their parameters (each
+    /// inner relative value within tolerance of the neighbouring reference interval). A relative
+    /// value that is not finite, or an empty curve, disagrees.
+    ///@{
     static bool sameParameterFlow(ListOfQEL_Curve3d_ptr const& curves, QEL_ApproxUtils::DiscretisationMethod method,
                                   double methodParameter, double tolerance);
     static bool sameParameterFlow(ListOfQEL_Strip_ptr const& strips, QEL_ApproxUtils::DiscretisationMethod method,
                                   double methodParameter, double tolerance);
-    // A NURBS curve in space for a curve on a surface, a chain of them, or any curve with an exact
-    // NURBS form, with knots where the parameter curves have theirs and the joints their true
-    // continuity. The knot vector is split at its C0 knots; each piece is fitted within tolerance
-    // (adaptively, raising the degree up to the raise limit, while degree or spans have room) and
-    // the pieces joined. Outputs 3 to 7 give the largest deviation of the pieces and where it
-    // occurs; the largest double when a piece is missing from the result, and 0 with unset
-    // points when there is no result. An unsplit input keeps the direction check mode set on it.
+    ///@}
+    /// A NURBS curve in space for a curve on a surface, a chain of them, or any curve with an exact
+    /// NURBS form, with knots where the parameter curves have theirs and the joints their true
+    /// continuity. The knot vector is split at its C0 knots; each piece is fitted within tolerance
+    /// (adaptively, raising the degree up to the raise limit, while degree or spans have room) and
+    /// the pieces joined. Outputs 3 to 7 give the largest deviation of the pieces and where it
+    /// occurs; the largest double when a piece is missing from the result, and 0 with unset
+    /// points when there is no result. An unsplit input keeps the direction check mode set on it.
     static void createSpatialCurve(QEL_Curve3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
                                    QEL_3dPoint& pointOnInput, QEL_3dPoint& pointOnResult, double& parameterOnInput,
                                    double& parameterOnResult, size_t degree, size_t degreeCap, size_t defaultRaiseLimit,
@@ -129,8 +131,8 @@ public:
                                    bool refineSpans, QEL_ApproxUtils::DiscretisationMethod method,
                                    double methodParameter, size_t divisions, size_t iterations, bool compensation,
                                    double tolerance, double secondTolerance, double smoothing);
-    // The same for one curve on a surface, whose pieces are rebuilt on its surface; a NURBS-like
-    // curve comes back as its NURBS form.
+    /// The same for one curve on a surface, whose pieces are rebuilt on its surface; a NURBS-like
+    /// curve comes back as its NURBS form.
     static void createSpatialCurve(QEL_CurveOnSurface3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
                                    QEL_3dPoint& pointOnInput, QEL_3dPoint& pointOnResult, double& parameterOnInput,
                                    double& parameterOnResult, size_t degree, size_t degreeCap, size_t defaultRaiseLimit,
@@ -138,17 +140,17 @@ public:
                                    bool refineSpans, QEL_ApproxUtils::DiscretisationMethod method,
                                    double methodParameter, size_t divisions, size_t iterations, bool compensation,
                                    double tolerance, double secondTolerance, double smoothing);
-    // One adaptive fit on the curve's fit knot vector (degree up to 5, 100 spans). result is
-    // replaced only by a fit; deviation is the largest double when none succeeds. An empty curve
-    // leaves both as they were.
+    /// One adaptive fit on the curve's fit knot vector (degree up to 5, 100 spans). result is
+    /// replaced only by a fit; deviation is the largest double when none succeeds. An empty curve
+    /// leaves both as they were.
     static void createSpatialCurve(QEL_CurveOnSurface3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
                                    double tolerance);
 
-    // A cubic NURBS curve on uniform knots within tolerance (0 or less: one fit), between minSpans
-    // and maxSpans (0: no limit) spans. A uniform cubic comes back as itself, a Bezier piece of
-    // lower degree raised, a polyline exactly as a cubic; these leave outputs 3 to 7 alone, which
-    // otherwise describe the best fit. Misses relax the weights (in place), then add spans, until
-    // historyCount span increases fail to improve by 1 % of the tolerance.
+    /// A cubic NURBS curve on uniform knots within tolerance (0 or less: one fit), between minSpans
+    /// and maxSpans (0: no limit) spans. A uniform cubic comes back as itself, a Bezier piece of
+    /// lower degree raised, a polyline exactly as a cubic; these leave outputs 3 to 7 alone, which
+    /// otherwise describe the best fit. Misses relax the weights (in place), then add spans, until
+    /// historyCount span increases fail to improve by 1 % of the tolerance.
     static void createUniformCubicSpline(QEL_Curve3d_ptr const& curve, QEL_Curve3d_ptr& result, double& deviation,
                                          QEL_3dPoint& pointOnInput, QEL_3dPoint& pointOnResult,
                                          double& parameterOnInput, double& parameterOnResult, size_t minSpans,
@@ -157,10 +159,12 @@ public:
                                          bool preserveBorderTangent, bool vanishBorder2ndDerivative, double tolerance,
                                          QEL_ApproxUtils::Weight& weights);
 
-    // The smallest seam continuity; -1 for an empty list or one holding an empty pointer.
+    /// The smallest seam continuity; -1 for an empty list or one holding an empty pointer.
+    ///@{
     static int getMinSeamContinuity(ListOfQEL_Curve3d_ptr const& curves);
     static int getMinSeamContinuity(ListOfQEL_NurbsCurve3d_ptr const& curves);
     static int getMinSeamContinuity(ListOfQEL_Strip_ptr const& strips);
+    ///@}
 };
 
 QEL_DECLARE_LIST(QEL_CompositeCurve3d_ptr)

@@ -32,42 +32,46 @@ struct Curve3dConnectTraits {
     static constexpr bool rotateClosedChains = true;
 
     static double closeness();
-    // A composite strip of strips, a composite surface curve of curves on one surface, else a
-    // composite curve (each replaced by its only segment when every piece merged).
+    /// A composite strip of strips, a composite surface curve of curves on one surface, else a
+    /// composite curve (each replaced by its only segment when every piece merged).
     static CurvePtr connectContainer(CurveList const& chain, bool merging, bool linearPT, double gap,
                                      bool cylinderStrips, QEL_ListOfDouble& joints, QEL_ListOfBool& added);
-    // The strip joins of a closed loop's last and first curves; the joined curve, or empty with
-    // the list unchanged.
+    /// The strip joins of a closed loop's last and first curves; the joined curve, or empty with
+    /// the list unchanged.
     static CurvePtr joinClosure(CurveList& curves, double gap);
-    // Centre, start and unit mean-plane normal of a closed curve (the normal on the side from
-    // which the curve turns counter-clockwise); false, outputs untouched, for an invalid or open
-    // curve.
+    /// Centre, start and unit mean-plane normal of a closed curve (the normal on the side from
+    /// which the curve turns counter-clockwise); false, outputs untouched, for an invalid or open
+    /// curve.
+    ///@{
     static bool eval_mean_plane(CurvePtr const& curve, Point& centre, Point& start, Normal& normal);
     static bool needsReversal(Point const& prevCentre, Normal const& prevNormal, Point const& centre,
                               Normal const& normal);
     static void flip(Normal& normal) { normal = -normal; }
-    // First and second axes of the predecessor's and the section's frames.
+    ///@}
+    /// First and second axes of the predecessor's and the section's frames.
+    ///@{
     static void frames(Point const& prevCentre, Point const& prevStart, Normal const& prevNormal, Point const& centre,
                        Normal const& normal, Vector& prevU, Vector& prevW, Vector& u, Vector& w);
     static bool meanPlane(CurvePtr const& curve, Point& centre, Point& start, Normal& normal)
     {
         return eval_mean_plane(curve, centre, start, normal);
     }
+    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveConnectShell<qel_detail::Curve3dConnectTraits>;
 
-// Joins a loose list of space curves or strips, in any order and orientation, into chains whose
-// neighbours meet within the maximum distance and angle, and each chain into one connected curve:
-// - The last unused input seeds each chain, which grows greedily at both ends; curves are reverted
-//   in place to run along it, and a closed chain ends with its seed.
-// - NURBS or polyline chains merge into one curve of their kind (a composite when a member is
-//   refused), strips into a composite strip, curves on one surface into a composite surface curve,
-//   anything else into a composite curve. The members' domains become their pieces of the
-//   connected curve's domain.
-// - On request the connected curves are followed along their contacts into catenas, which are
-//   split at kinks sharper than the maximum angle.
-// The caller's curves are changed in place; hand in copies to keep them.
+/// Joins a loose list of space curves or strips, in any order and orientation, into chains whose
+/// neighbours meet within the maximum distance and angle, and each chain into one connected curve:
+/// - The last unused input seeds each chain, which grows greedily at both ends; curves are reverted
+///   in place to run along it, and a closed chain ends with its seed.
+/// - NURBS or polyline chains merge into one curve of their kind (a composite when a member is
+///   refused), strips into a composite strip, curves on one surface into a composite surface curve,
+///   anything else into a composite curve. The members' domains become their pieces of the
+///   connected curve's domain.
+/// - On request the connected curves are followed along their contacts into catenas, which are
+///   split at kinks sharper than the maximum angle.
+/// The caller's curves are changed in place; hand in copies to keep them.
 class QEL_Curve3dConnectOperator : public qel_detail::CurveConnectShell<qel_detail::Curve3dConnectTraits> {
     using Shell = qel_detail::CurveConnectShell<qel_detail::Curve3dConnectTraits>;
 
@@ -80,14 +84,16 @@ public:
     using Shell::orientCurves;
     using Shell::setInputList;
 
-    // Whether a composite of strips also gets its cylinder strips; default false.
+    /// Whether a composite of strips also gets its cylinder strips; default false.
     void setCylinderStripCreation(bool create) { m_cylinderStripCreation = create; }
-    // The strips as the input list (shared, as the curves).
+    /// The strips as the input list (shared, as the curves).
     void setInputList(ListOfQEL_Strip_ptr const& strips);
-    // As the curve lists, each member as a strip (an empty pointer for a member that is none).
+    /// As the curve lists, each member as a strip (an empty pointer for a member that is none).
+    ///@{
     std::size_t getResultList(ListOfQEL_Strip_ptr& out, std::size_t i) const;
     std::size_t getResultCatenaList(ListOfQEL_Strip_ptr& out, std::size_t i) const;
     static void orientCurves(ListOfQEL_Strip_ptr& strips, QEL_ListOfBool& reversed, QEL_ListOfBool& seams,
                              bool seamOption, double seamValue, bool unify, double unifyAngle,
                              QEL_3dPoint const& reference);
+    ///@}
 };

@@ -13,25 +13,28 @@
 
 QEL_DECLARE_LIST(ListOfQEL_SurfaceIntersectionCurve_ptr)
 
-// Projects space curves onto a base of surfaces, faces, face sets, surface topologies and meshes,
-// along a direction or (unset direction) normal to the base, and hands back every projected
-// piece refitted: as a space curve, as a curve on the surface it lies on, or both. Along a
-// direction with the SSI flag the pieces are intersection curves with the base. Several input
-// curves are joined into chains when they are set; the space results are joined again after the
-// run. Progress codes: 2 no input curve, 3 empty base, 4 no piece. Pieces that all fail to refit
-// give false without a code.
+/// Projects space curves onto a base of surfaces, faces, face sets, surface topologies and meshes,
+/// along a direction or (unset direction) normal to the base, and hands back every projected
+/// piece refitted: as a space curve, as a curve on the surface it lies on, or both. Along a
+/// direction with the SSI flag the pieces are intersection curves with the base. Several input
+/// curves are joined into chains when they are set; the space results are joined again after the
+/// run. Progress codes: 2 no input curve, 3 empty base, 4 no piece. Pieces that all fail to refit
+/// give false without a code.
 class QEL_Curve3dProjectionOperator : public QEL_GeoBaseOperator {
 public:
     QEL_Curve3dProjectionOperator();
     ~QEL_Curve3dProjectionOperator() override;
 
-    // The one curve to project (shared, never changed), replacing any input.
+    /// The one curve to project (shared, never changed), replacing any input.
     void setInputCurve(QEL_Curve3d_ptr const& curve);
-    // Joins the curves at once with the curve tolerances in force; a failed join leaves no input.
+    /// Joins the curves at once with the curve tolerances in force; a failed join leaves no input.
+    ///@{
     void setInputCurves(ListOfQEL_Curve3d_ptr const& curves);
     void setProjectionBase(ListOfQEL_Geometry3d_ptr const& base) { m_base = base; }
     void setProjectionDirection(QEL_3dVector const& direction) { m_direction = direction; }
-    // At least 0.001 (also for NaN).
+    ///@}
+    /// At least 0.001 (also for NaN).
+    ///@{
     void setMaxDistance(double distance);
     void setCurveTolerances(double distance, double angle)
     {
@@ -52,9 +55,11 @@ public:
     void setSingleSpan(bool single) { m_singleSpan = single; }
     void setDeviationEvaluation(bool evaluate) { m_evaluate = evaluate; }
     void setDeviationTolerance(double tolerance) { m_tolerance = tolerance; }
-    // 0 or less: 9.
+    ///@}
+    /// 0 or less: 9.
     void setMaxDegree(int degree) { m_maxDegree = degree; }
-    // 0 or less: the segment limit; a limit below 1 switches knot refinement off.
+    /// 0 or less: the segment limit; a limit below 1 switches knot refinement off.
+    ///@{
     void setMaxNSegments(int count) { m_maxSegments = count; }
     void setLimitNSegments(int count) { m_limitSegments = count; }
     void setDiscMethod(QEL_ApproxUtils::DiscretisationMethod method, double parameter)
@@ -68,18 +73,23 @@ public:
         m_want2d = curves2d;
         m_want3d = curves3d;
     }
+    ///@}
 
     bool run() override;
 
-    // The refitted pieces of the last run as space curves and as curves on their surfaces, as asked
-    // for with setRequiredResult; empty before a run.
+    /// The refitted pieces of the last run as space curves and as curves on their surfaces, as asked
+    /// for with setRequiredResult; empty before a run.
+    ///@{
     ListOfQEL_Curve3d_ptr getResult3d() const { return m_results3d; }
     ListOfQEL_CurveOnSurface3d_ptr getResult2d() const { return m_results2d; }
-    // Entry i is the surface of 2D result i.
+    ///@}
+    /// Entry i is the surface of 2D result i.
+    ///@{
     ListOfQEL_Surface3d_ptr getResult2dBase() const { return m_results2dBase; }
     void getAssembledCurves(ListOfQEL_Curve3d_ptr& curves) const { curves = m_inputs; }
-    // The largest deviation of the last run (0 when not evaluated); non-null outputs receive its
-    // point on the projection and on the result.
+    ///@}
+    /// The largest deviation of the last run (0 when not evaluated); non-null outputs receive its
+    /// point on the projection and on the result.
     double getMaxDeviation(QEL_3dPoint* onProjection, QEL_3dPoint* onResult) const;
 
 private:

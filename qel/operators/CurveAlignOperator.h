@@ -37,11 +37,11 @@ struct CurveAlign3dTraits {
 extern template class qel_detail::CurveAlignShell<qel_detail::CurveAlign2dTraits>;
 extern template class qel_detail::CurveAlignShell<qel_detail::CurveAlign3dTraits>;
 
-// Reshapes the ends of a NURBS or polyline curve so that each end meets its target with
-// geometric continuity 0 to 4: a curve point to join, or a mirror (a plane, in 2D a line) to lie
-// on so that the curve joins its mirror image. Polylines take G0 and G1 only. Per-end setters
-// take the start (0) or the end (1). A NURBS input is clamped and (with adapt degree) raised in
-// place, keeping its shape; the result is a new curve.
+/// Reshapes the ends of a NURBS or polyline curve so that each end meets its target with
+/// geometric continuity 0 to 4: a curve point to join, or a mirror (a plane, in 2D a line) to lie
+/// on so that the curve joins its mirror image. Polylines take G0 and G1 only. Per-end setters
+/// take the start (0) or the end (1). A NURBS input is clamped and (with adapt degree) raised in
+/// place, keeping its shape; the result is a new curve.
 class QEL_Curve2dAlignOperator : public qel_detail::CurveAlignShell<qel_detail::CurveAlign2dTraits> {
 public:
     QEL_Curve2dAlignOperator() = default;

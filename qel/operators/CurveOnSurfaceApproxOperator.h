@@ -16,24 +16,27 @@
 
 class QEL_Curve2dApproxOperator;
 
-// Approximates a curve on a surface by a curve on the same surface whose parameter curve is a
-// planar NURBS curve: the parameter curve is fitted in the parameter plane by an owned planar
-// approximation operator (created on first use, holding every approximation setting, the 2D
-// result and the 2D deviation), and the result wrapped on the input's surface again. With
-// deviation evaluation on, the model-space deviation from the input is measured too.
+/// Approximates a curve on a surface by a curve on the same surface whose parameter curve is a
+/// planar NURBS curve: the parameter curve is fitted in the parameter plane by an owned planar
+/// approximation operator (created on first use, holding every approximation setting, the 2D
+/// result and the 2D deviation), and the result wrapped on the input's surface again. With
+/// deviation evaluation on, the model-space deviation from the input is measured too.
 class QEL_CurveOnSurfaceApproxOperator : public QEL_GeoBaseOperator {
 public:
     QEL_CurveOnSurfaceApproxOperator();
     ~QEL_CurveOnSurfaceApproxOperator() override;
 
-    // Also clones the curve's surface for the 3D deviation and hands the parameter curve to the
-    // planar operator.
+    /// Also clones the curve's surface for the 3D deviation and hands the parameter curve to the
+    /// planar operator.
+    ///@{
     void setInputCurveOnSurf(QEL_CurveOnSurface3d_ptr const& curve);
     QEL_CurveOnSurface3d_ptr const& getInputCurveOnSurf() const { return m_input; }
-    // The planar operator's range; an invalid interval before it exists.
+    ///@}
+    /// The planar operator's range; an invalid interval before it exists.
     QEL_Interval getInputRange();
 
-    // Forwarded to the planar operator (see QEL_Curve2dApproxOperator).
+    /// Forwarded to the planar operator (see QEL_Curve2dApproxOperator).
+    ///@{
     void setControlPointWeights(QEL_ListOfDouble const& weights);
     void setCyclic(bool cyclic);
     void setDeviationEvaluation(bool evaluate);
@@ -46,26 +49,29 @@ public:
     void setPreserveTangentParameters(QEL_ListOfDouble const& parameters);
     void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights);
     void setVanishBorder2ndDerivative(QEL_CurveSide side, bool vanish);
+    ///@}
 
-    // False without a valid input, when the planar run fails, or when the wrapped result is not
-    // valid (it stays readable then).
+    /// False without a valid input, when the planar run fails, or when the wrapped result is not
+    /// valid (it stays readable then).
+    ///@{
     bool run() override;
     QEL_CurveOnSurface3d_ptr getResult() { return m_result; }
-    // The planar deviation, its points mapped back when a transformation was suggested; the unset
-    // value, outputs untouched, without a planar operator or with a transformation that cannot be
-    // reversed.
+    ///@}
+    /// The planar deviation, its points mapped back when a transformation was suggested; the unset
+    /// value, outputs untouched, without a planar operator or with a transformation that cannot be
+    /// reversed.
     double get2dResultDeviation(QEL_2dPoint* onResult, QEL_2dPoint* onInput, double* parResult,
                                 double* parInput) const;
-    // The model-space deviation of the last run; the unset value, outputs untouched, while input,
-    // planar operator or result is missing.
+    /// The model-space deviation of the last run; the unset value, outputs untouched, while input,
+    /// planar operator or result is missing.
     double get3dResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput, double* parResult,
                                 double* parInput) const;
 
 protected:
     void resetResults();
     bool computeDeviation3D();
-    // The scaling of the parameter plane by the surface's mean first-derivative lengths along the
-    // parameter curve; false, nothing changed, without input or for fewer than two samples.
+    /// The scaling of the parameter plane by the surface's mean first-derivative lengths along the
+    /// parameter curve; false, nothing changed, without input or for fewer than two samples.
     bool suggestTransformation(int sampleCount);
 
 private:

@@ -14,10 +14,12 @@ struct CurveTrim2dTraits {
     using Point = QEL_2dPoint;
     using Tool = QEL_Line2d;
     using ToolGeometryPtr = QEL_Curve2d_ptr;
-    // A valid trim curve cuts where it passes within 0.001, else the line where it crosses.
+    /// A valid trim curve cuts where it passes within 0.001, else the line where it crosses.
+    ///@{
     static bool cut(CurvePtr const& curve, ToolGeometryPtr const& trimCurve, Tool const& line, Point& p, double& t);
     static double project(Point const& p, CurvePtr const& curve);
     static Tool defaultTool();
+    ///@}
 };
 struct CurveTrim3dTraits {
     using CurvePtr = QEL_Curve3d_ptr;
@@ -25,33 +27,39 @@ struct CurveTrim3dTraits {
     using Point = QEL_3dPoint;
     using Tool = QEL_Plane;
     using ToolGeometryPtr = QEL_Surface3d_ptr;
-    // A valid trim surface cuts where the curve pierces it, else the plane.
+    /// A valid trim surface cuts where the curve pierces it, else the plane.
+    ///@{
     static bool cut(CurvePtr const& curve, ToolGeometryPtr const& surface, Tool const& plane, Point& p, double& t);
     static double project(Point const& p, CurvePtr const& curve);
     static Tool defaultTool();
+    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveTrimShell<qel_detail::CurveTrim2dTraits>;
 extern template class qel_detail::CurveTrimShell<qel_detail::CurveTrim3dTraits>;
 
-// Cuts an open curve once where a tool meets it and hands out the piece before the cut, the
-// piece after it, or both (create all, the default). Pieces are trimmed clones of the input;
-// getResult beyond them gives the input itself. The tool defaults to the y axis (2D) or the
-// plane y = 0 (3D); a valid trim curve or surface wins over the line or plane.
+/// Cuts an open curve once where a tool meets it and hands out the piece before the cut, the
+/// piece after it, or both (create all, the default). Pieces are trimmed clones of the input;
+/// getResult beyond them gives the input itself. The tool defaults to the y axis (2D) or the
+/// plane y = 0 (3D); a valid trim curve or surface wins over the line or plane.
 class QEL_Curve2dTrimOperator : public qel_detail::CurveTrimShell<qel_detail::CurveTrim2dTraits> {
 public:
     QEL_Curve2dTrimOperator() = default;
     ~QEL_Curve2dTrimOperator() override;
-    // The tool: a line (default the y axis), or a curve, which wins when it is valid.
+    /// The tool: a line (default the y axis), or a curve, which wins when it is valid.
+    ///@{
     void setTrimLine(QEL_Line2d const& line) { setTool(line); }
     void setTrimCurve(QEL_Curve2d_ptr const& curve) { setToolGeometry(curve); }
+    ///@}
 };
 
 class QEL_Curve3dTrimOperator : public qel_detail::CurveTrimShell<qel_detail::CurveTrim3dTraits> {
 public:
     QEL_Curve3dTrimOperator() = default;
     ~QEL_Curve3dTrimOperator() override;
-    // The tool: a plane (default y = 0), or a surface, which wins when it is valid.
+    /// The tool: a plane (default y = 0), or a surface, which wins when it is valid.
+    ///@{
     void setTrimPlane(QEL_Plane const& plane) { setTool(plane); }
     void setTrimSurface(QEL_Surface3d_ptr const& surface) { setToolGeometry(surface); }
+    ///@}
 };

@@ -20,16 +20,16 @@ namespace qel_detail {
 struct DuctConstruction;
 }
 
-// NURBS surfaces through an ordered list of rails, each rail joined from one chain of curves;
-// with two rails the cross-section can be a crowned arc or a profile curve instead. The creator
-// joins clones of the host's curves, so the host's objects never change; a chain that cannot be
-// joined is dropped silently. Input ranges and limits are indexed by assembled rail.
+/// NURBS surfaces through an ordered list of rails, each rail joined from one chain of curves;
+/// with two rails the cross-section can be a crowned arc or a profile curve instead. The creator
+/// joins clones of the host's curves, so the host's objects never change; a chain that cannot be
+/// joined is dropped silently. Input ranges and limits are indexed by assembled rail.
 class QEL_DuctSurfaceCreator : public QEL_GeoBaseOperator, public qel_detail::ChainApproxSetters {
 public:
-    // How the rails' ends are matched to their neighbours' at the start or the end.
+    /// How the rails' ends are matched to their neighbours' at the start or the end.
     enum LengthAdoptionType : int { KeepLength = 0, CutToShorter = 1, ExtendToLonger = 2 };
 
-    // The settings of the creator alone; u runs along the rails, v across them.
+    /// The settings of the creator alone; u runs along the rails, v across them.
     struct Settings {
         double curveDistanceTolerance = 0.01;
         double curveAngleTolerance = 0.008726646259971648;
@@ -47,7 +47,8 @@ public:
         std::size_t segmentsV = 0;
         std::size_t maxSegmentsU = 0;
         std::size_t maxSegmentsV = 0;
-        // The u limit is the shared one.
+        /// The u limit is the shared one.
+        ///@{
         std::size_t limitNSegmentsV = 0;
         int profileScalingDimension = 1;
         bool crownEvaluationBase = true;
@@ -58,7 +59,9 @@ public:
         double crownBiasFactor = 0.0;
         bool closedTopology = false;
         bool singleSurface = false;
-        // The u flag is the shared one.
+        ///@}
+        /// The u flag is the shared one.
+        ///@{
         bool avoidMultipleKnotsV = false;
         bool allowNonClamped = false;
         bool forceSplittingU = false;
@@ -68,46 +71,50 @@ public:
         LengthAdoptionType lengthAdoption[2] = {KeepLength, KeepLength};
         QEL_ListOfDouble inputRanges[2];
         ListOfQEL_3dPoint inputLimits[2];
+        ///@}
     };
 
     QEL_DuctSurfaceCreator();
     ~QEL_DuctSurfaceCreator() override;
 
-    // Joins each chain into one rail and orients the rails alike; leading names a given chain,
-    // (size_t)-2 for none.
+    /// Joins each chain into one rail and orients the rails alike; leading names a given chain,
+    /// (size_t)-2 for none.
     void setInputCurves(ListOfListOfQEL_Curve3d_ptr const& chains, std::size_t leading);
-    // Joins the curves into the profile curve; a profile drops both crowns, a failure keeps them.
+    /// Joins the curves into the profile curve; a profile drops both crowns, a failure keeps them.
     void setProfileCurve(ListOfQEL_Curve3d_ptr const& curves);
 
-    // The largest gap and kink angle (radians) at which the curves of a chain are joined into a
-    // rail; defaults 0.01 and 0.008726646259971648 (half a degree).
+    /// The largest gap and kink angle (radians) at which the curves of a chain are joined into a
+    /// rail; defaults 0.01 and 0.008726646259971648 (half a degree).
     void setCurveTolerances(double distance, double angle);
-    // The same for the profile curve; defaults 0.01 and pi (any kink).
+    /// The same for the profile curve; defaults 0.01 and pi (any kink).
     void setProfileCurveTolerances(double distance, double angle);
-    // The angle (radians) within which a joint of the profile counts as tangent-continuous when its
-    // pieces get unit domains; default 0.008726646259971648.
+    /// The angle (radians) within which a joint of the profile counts as tangent-continuous when its
+    /// pieces get unit domains; default 0.008726646259971648.
     void setProfileUniAngle(double angle) { m_settings.profileUniAngle = angle; }
-    // The distance within which an input limit point counts as the end of its rail; default 0.01.
+    /// The distance within which an input limit point counts as the end of its rail; default 0.01.
     void setTolerance(double tolerance) { m_settings.tolerance = tolerance; }
-    // Whether the rails (u) and the profile (v) keep the parameterisation of their joined pieces
-    // rather than a smoothed one; default false each.
+    /// Whether the rails (u) and the profile (v) keep the parameterisation of their joined pieces
+    /// rather than a smoothed one; default false each.
     void setOriginalParameterization(bool u, bool v);
-    // Whether the surfaces are split at the links of the rails (u) and of the profile (v); default
-    // false each.
+    /// Whether the surfaces are split at the links of the rails (u) and of the profile (v); default
+    /// false each.
+    ///@{
     void setSplitAtLinks(bool u, bool v);
     void setSplitAtLinks(bool both) { setSplitAtLinks(both, both); }
-    // The degree and the number of spans of the result along (u) and across (v) the rails; 0, the
-    // default, lets the run choose.
+    ///@}
+    /// The degree and the number of spans of the result along (u) and across (v) the rails; 0, the
+    /// default, lets the run choose.
     void setParameterization(std::size_t degreeU, std::size_t degreeV, std::size_t segmentsU, std::size_t segmentsV);
-    // The most spans along and across when the run chooses; default 0, no maximum.
+    /// The most spans along and across when the run chooses; default 0, no maximum.
     void setMaxNSegments(std::size_t u, std::size_t v);
-    // The span limit of the rail fit (u, shared with the chain options, default 100); v is stored in
-    // the settings (default 0).
+    /// The span limit of the rail fit (u, shared with the chain options, default 100); v is stored in
+    /// the settings (default 0).
     void setLimitNSegments(std::size_t u, std::size_t v);
-    // Whether spans are added without multiple knots along (u, the chain option) and across (v);
-    // default false each.
+    /// Whether spans are added without multiple knots along (u, the chain option) and across (v);
+    /// default false each.
     void setAvoidMultipleKnots(bool u, bool v);
-    // The one-value forms set u and v alike.
+    /// The one-value forms set u and v alike.
+    ///@{
     void setLimitNSegments(std::size_t both) { setLimitNSegments(both, both); }
     void setAvoidMultipleKnots(bool both) { setAvoidMultipleKnots(both, both); }
     void setForceSplitting(bool u, bool v);
@@ -124,27 +131,33 @@ public:
     void setCrownEvaluationBase(bool on) { m_settings.crownEvaluationBase = on; }
     void setCrownShapeFactor(double factor) { m_settings.crownShapeFactor = factor; }
     void setCrownBiasFactor(double factor) { m_settings.crownBiasFactor = factor; }
-    // A crown switched on releases the profile curve and zeroes the other crown.
+    ///@}
+    /// A crown switched on releases the profile curve and zeroes the other crown.
+    ///@{
     void setAbsoluteCrown(bool on, double height);
     void setProportionalCrown(bool on, double factor, bool across);
+    ///@}
 
-    // Drops the last result; true when surfaces were built.
+    /// Drops the last result; true when surfaces were built.
     bool run() override;
 
-    // The surfaces of the last run; empty before a run and after a failed one.
+    /// The surfaces of the last run; empty before a run and after a failed one.
     ListOfQEL_Surface3d_ptr getResult() const { return m_result; }
-    // The rails as joined from the chains, and the rails after length adoption, limits and ranges
-    // (the curves the surfaces run along).
+    /// The rails as joined from the chains, and the rails after length adoption, limits and ranges
+    /// (the curves the surfaces run along).
+    ///@{
     void getAssembledCurves(ListOfQEL_Curve3d_ptr& out) const { out = m_assembledCurves; }
     void getTrimmedCurves(ListOfQEL_Curve3d_ptr& out) const { out = m_trimmedCurves; }
-    // Per rail, the start and end of the part used as fractions of its arc length (0 and 1 for the
-    // whole rail).
+    ///@}
+    /// Per rail, the start and end of the part used as fractions of its arc length (0 and 1 for the
+    /// whole rail).
     void getResultRanges(QEL_ListOfDouble& start, QEL_ListOfDouble& end) const;
-    // The largest distance between the fitted rails and the trimmed rails, its points written to the
-    // pointers that are not null; 0 before a run.
+    /// The largest distance between the fitted rails and the trimmed rails, its points written to the
+    /// pointers that are not null; 0 before a run.
     double getMaxDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
 
-    // Read-back for hosts and tests.
+    /// Read-back for hosts and tests.
+    ///@{
     Settings const& getSettings() const { return m_settings; }
     std::size_t getLeadingChainIndex() const { return m_leadingChain; }
     ListOfQEL_ListOfDouble const& getLinkParameters() const { return m_linkParameters; }
@@ -153,14 +166,15 @@ public:
     QEL_Curve3d_ptr getProfileCurve() const { return m_profileCurve; }
     QEL_ListOfDouble const& getProfileLinkParameters() const { return m_profileLinkParameters; }
     ListOfQEL_Curve3d_ptr const& getProfilePieces() const { return m_profilePieces; }
+    ///@}
 
-    // The coupling found at the assembled rails' links and kinks: one list per rail, points and
-    // ascending parameters, all empty when nothing couples or there are fewer than two rails.
+    /// The coupling found at the assembled rails' links and kinks: one list per rail, points and
+    /// ascending parameters, all empty when nothing couples or there are fewer than two rails.
     void getAutoCouplingPoints(ListOfListOfQEL_3dPoint& points, ListOfQEL_ListOfDouble& parameters) const;
 
 private:
-    // The rails of one run: the fitted curves on one knot vector (one step), or the pieces of
-    // every rail (one step per piece).
+    /// The rails of one run: the fitted curves on one knot vector (one step), or the pieces of
+    /// every rail (one step per piece).
     struct RailNet {
         bool piecePath = false;
         bool closedU = false;
@@ -169,10 +183,12 @@ private:
         std::size_t gaps = 0;
         std::size_t m = 1;
         QEL_KnotVector knotsU;
-        // steps[rail][piece]
+        /// steps[rail][piece]
+        ///@{
         ListOfListOfQEL_Curve3d_ptr steps;
         QEL_ListOfDouble mean;
         QEL_ListOfDouble least;
+        ///@}
     };
     struct ProfileChoice {
         QEL_Curve3d_ptr curve;
@@ -181,7 +197,7 @@ private:
         bool reversed = false;
         std::size_t startPiece = 0;
     };
-    // A surface made by a construction: its u piece and its place among the step's surfaces.
+    /// A surface made by a construction: its u piece and its place among the step's surfaces.
     struct Made {
         QEL_Surface3d_ptr surface;
         std::size_t piece;
@@ -191,35 +207,37 @@ private:
     qel_detail::DuctConstruction construction(ListOfQEL_Curve3d_ptr const& profilePieces);
     void adoptLengths();
     void applyLimitsAndRanges();
-    // The rails' pieces when the run may keep their own knot vectors; false when it may not.
+    /// The rails' pieces when the run may keep their own knot vectors; false when it may not.
+    ///@{
     bool piecePath(ListOfListOfQEL_Curve3d_ptr& rails) const;
     bool railsAndGaps(RailNet& rails, ListOfListOfQEL_Curve3d_ptr const& pieceRails);
     bool chooseProfile(RailNet const& rails, ProfileChoice& out);
     void buildSurfaces(RailNet const& rails, ProfileChoice& profile);
     void splitAndJoin(RailNet const& rails);
+    ///@}
 
-    // The coupling parameters of the coupling points on the trimmed rails, one knot vector per
-    // rail giving the domain and the knots to snap to; see qel_detail::couplingParameters.
+    /// The coupling parameters of the coupling points on the trimmed rails, one knot vector per
+    /// rail giving the domain and the knots to snap to; see qel_detail::couplingParameters.
     void getCouplingParameter(ListOfQEL_KnotVector const& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
-    // The split parameters u of the trimmed rails at their links (knots may be inserted into
-    // knotVectors); see qel_detail::splitParameters.
+    /// The split parameters u of the trimmed rails at their links (knots may be inserted into
+    /// knotVectors); see qel_detail::splitParameters.
     void getSplitParameter(ListOfQEL_KnotVector& knotVectors, ListOfQEL_ListOfDouble& parameters) const;
-    // Fits the trimmed rails (changed in place where the coupling re-parameterises them) on one
-    // common knot vector (see ChainApproximation.h); appends the split knots to the split
-    // parameters u and writes the deviation.
+    /// Fits the trimmed rails (changed in place where the coupling re-parameterises them) on one
+    /// common knot vector (see ChainApproximation.h); appends the split knots to the split
+    /// parameters u and writes the deviation.
     void approxCurvesSimultaneously(QEL_KnotVector& knotVector, bool& closed, ListOfQEL_Curve3d_ptr& curves);
-    // Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
+    /// Adds segments in the direction up to the wanted count; see qel_detail::raiseSegments.
     static void raiseSegments(QEL_ParamDirection direction, std::size_t wanted, bool countIntervals,
                               QEL_NurbsSurface3d_ptr& surface)
     {
         qel_detail::raiseSegments(direction, wanted, countIntervals, surface);
     }
-    // The list handed to the connect operator for one chain: clones, in NURBS form where the
-    // chain mixes kinds.
+    /// The list handed to the connect operator for one chain: clones, in NURBS form where the
+    /// chain mixes kinds.
     static ListOfQEL_Curve3d_ptr connectList(ListOfQEL_Curve3d_ptr const& chain);
-    // Reverses the links and pieces of rail i after orientation turned it.
+    /// Reverses the links and pieces of rail i after orientation turned it.
     void alignReversed(std::size_t i, bool seamShifted);
-    // Rebuilds the links and piece domains of rail i after its seam moved.
+    /// Rebuilds the links and piece domains of rail i after its seam moved.
     void alignShiftedSeam(std::size_t i);
 
     Settings m_settings;

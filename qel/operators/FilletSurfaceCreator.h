@@ -23,17 +23,17 @@
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 
-// A rolling-ball fillet between two sets of surfaces and faces. The ball positions (stations) are
-// computed lazily into parallel caches, once per change of the inputs, radius or side: a march
-// along the channel in which the ball touches both sets, then a refinement that places stations
-// on surface changes, face boundaries and seams and evens and thins them.
-// The host's surfaces are re-parameterised (and their faces' trims re-mapped) in place when a set
-// is taken in. Set indices other than 0 and 1 are ignored. The progress list stays empty.
-// Changing the sets, the radius or a side drops every station list at once, so the lists always
-// have one length.
+/// A rolling-ball fillet between two sets of surfaces and faces. The ball positions (stations) are
+/// computed lazily into parallel caches, once per change of the inputs, radius or side: a march
+/// along the channel in which the ball touches both sets, then a refinement that places stations
+/// on surface changes, face boundaries and seams and evens and thins them.
+/// The host's surfaces are re-parameterised (and their faces' trims re-mapped) in place when a set
+/// is taken in. Set indices other than 0 and 1 are ignored. The progress list stays empty.
+/// Changing the sets, the radius or a side drops every station list at once, so the lists always
+/// have one length.
 class QEL_FilletSurfaceCreator : public QEL_GeoBaseOperator {
 public:
-    // The cross-section shape, used by number (0 to 8); other values are stored unchanged.
+    /// The cross-section shape, used by number (0 to 8); other values are stored unchanged.
     enum FilletType : int {
         Line = 0,
         Corner = 1,
@@ -61,11 +61,11 @@ public:
     void setContinuity(int c) { continuity = c; }
     /// The largest deviation allowed between a matched fillet side and its set; default 0.001.
     void setDeviationTolerance(double d) { deviationTolerance = d; }
-    // values[0] the spine start, values[1] its end; a null pointer changes nothing.
+    /// values[0] the spine start, values[1] its end; a null pointer changes nothing.
     void setEnlarging(int set, bool const* values);
     /// The cross-section shape; default Sampled (Arc gives the circular rolling-ball section).
     void setFilletType(FilletType t) { filletType = t; }
-    // Surfaces and faces are taken; empty pointers and other elements are skipped.
+    /// Surfaces and faces are taken; empty pointers and other elements are skipped.
     void setInputSet(int set, ListOfQEL_Geometry3d_ptr const& elements);
     /// Rolls the ball on the other side of set 0 or 1 (default false: the side the normals point
     /// to). A change drops the computed ball positions.
@@ -75,7 +75,7 @@ public:
     void setMatching(int set, bool b);
     /// The most spans the spine may get while it is refined; default 100.
     void setMaxNSegments(size_t n) { maxNSegments = n; }
-    // Only 0.001 <= r <= 0.999 is taken, as the middle weight r / (1 - r).
+    /// Only 0.001 <= r <= 0.999 is taken, as the middle weight r / (1 - r).
     void setRho(double r);
     /// The shape factor of the Quartic cross section; default 0.2.
     void setShape(double s) { shape = s; }
@@ -85,24 +85,27 @@ public:
     /// (getResultSet gives them); default false.
     void setTrim(int set, bool b);
 
-    // False while the fillet surface cannot be built; the stations are evaluated first.
+    /// False while the fillet surface cannot be built; the stations are evaluated first.
     bool run() override;
 
     QEL_NurbsCurve3d_ptr getCurve();
     double getMaxDeviation(int set, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
-    // The ball centres of the stations, and the contact points on one set.
+    /// The ball centres of the stations, and the contact points on one set.
+    ///@{
     ListOfQEL_3dPoint getPolygon();
     ListOfQEL_3dPoint getPolygon(int set);
     ListOfQEL_Surface3d_ptr getResult() { return result; }
     void getResultSet(int set, ListOfQEL_Geometry3d_ptr& out) const;
-    // The reference point of one set and an arrow along its normal; a point that is not Unset is
-    // a pick that moves the reference onto the nearest surface of the set.
+    ///@}
+    /// The reference point of one set and an arrow along its normal; a point that is not Unset is
+    /// a pick that moves the reference onto the nearest surface of the set.
     void getInputSetInfo(int set, QEL_3dPoint& point, QEL_3dVector& vector);
-    // The seed search over both sets: points and vectors are arrays of two; points are picks in
-    // (Unset for none) and reference points out, vectors arrows towards the ball.
+    /// The seed search over both sets: points and vectors are arrays of two; points are picks in
+    /// (Unset for none) and reference points out, vectors arrows towards the ball.
     void getInputSetInfo(QEL_3dPoint* const points, QEL_3dVector* const vectors);
 
-    // Read-back of settings and station data for hosts and tests.
+    /// Read-back of settings and station data for hosts and tests.
+    ///@{
     double getBallRadius() const { return ballRadius; }
     double getRhoWeight() const { return rhoWeight; }
     bool getInvert(int set) const { return validSet(set) && invert[set]; }
@@ -111,14 +114,17 @@ public:
     QEL_ListOfDouble getStationParameters() const { return stationParameters; }
     QEL_ListOfBool getStationOnBorder(int set) const;
     QEL_ListOfSizeType getStationSurfaceIndices(int set) const;
-    // The accepted elements of a set and their surfaces, and a face's sampled outer loop (empty
-    // for a surface or a face with a trivial outer loop).
+    ///@}
+    /// The accepted elements of a set and their surfaces, and a face's sampled outer loop (empty
+    /// for a surface or a face with a trivial outer loop).
+    ///@{
     ListOfQEL_Geometry3d_ptr getInputSet(int set) const;
     ListOfQEL_Surface3d_ptr getSetSurfaces(int set) const;
     QEL_PolylineCurve2d_ptr getBoundaryPolyline(int set, size_t index) const;
+    ///@}
 
 private:
-    // One ball position: the running state of the solver and one entry of the station caches.
+    /// One ball position: the running state of the solver and one entry of the station caches.
     struct Station {
         double parameter = 0.0;
         QEL_3dPoint centre = QEL_3dPoint::Unset;
@@ -135,7 +141,7 @@ private:
     static bool validSet(int set) { return set == 0 || set == 1; }
     void takeFace(int set, QEL_Geometry3d_ptr const& element);
     void evaluateInputSetInfo(int set) const;
-    // Moves the reference of a set onto the nearest point of its surfaces; false when none.
+    /// Moves the reference of a set onto the nearest point of its surfaces; false when none.
     bool pickReference(int set, QEL_3dPoint const& point) const;
 
     bool evaluateNext(double radius, bool const keepSurface[2], size_t surfaceIndex[2],
@@ -147,13 +153,14 @@ private:
                        QEL_Surface3d_ptr surface[2]) const;
     void evaluateFilletInfo() const;
 
-    // The solver on a station record (its parameter untouched).
+    /// The solver on a station record (its parameter untouched).
     bool solve(Station& s, bool keep0, bool keep1, int fixedSet = NO_FIXED_SET,
                QEL_SurfaceSide fixedSide = QEL_SIDE_NONE) const;
-    // Marches one way (+1 forward, -1 backward) from the end station of that side.
+    /// Marches one way (+1 forward, -1 backward) from the end station of that side.
     void march(int sense) const;
-    // Whether a border contact of the set lies on another surface of it too (a shared edge, where
-    // the march goes on).
+    /// Whether a border contact of the set lies on another surface of it too (a shared edge, where
+    /// the march goes on).
+    ///@{
     bool continuesOnAnother(int set, Station const& s) const;
     void assignFinalParameters() const;
     void refineCrossings(int set) const;
@@ -162,43 +169,49 @@ private:
     void redistribute() const;
     void thin() const;
     void refineSharpTurns() const;
-    // Appends copies of stations 1 to j with continued parameters and removes the first count.
+    ///@}
+    /// Appends copies of stations 1 to j with continued parameters and removes the first count.
     void rotateBy(size_t j, size_t count) const;
 
-    // The cross-section degree of a type; 0 for a value outside the enumeration.
+    /// The cross-section degree of a type; 0 for a value outside the enumeration.
     static size_t crossDegree(int type);
-    // One row of cross-section points at a ball position (and the weights of types 3 and 4).
+    /// One row of cross-section points at a ball position (and the weights of types 3 and 4).
     void getCrossPoints(QEL_3dPoint const centre, QEL_3dVector const direction, QEL_2dPoint const contactParameter[2],
                         QEL_3dPoint const contactPoint[2], QEL_Surface3d_ptr const surface[2],
                         QEL_ListOfDouble const& crossParameters, ListOfQEL_3dPoint& crossPoints,
                         QEL_ListOfDouble& crossWeights) const;
-    // The surface run's steps.
+    /// The surface run's steps.
     void addEndSamples(QEL_ListOfDouble& samples) const;
-    // The row at spine parameter t: station *k when it sits there (k then advances), else the
-    // lookup. False when a point or weight is not finite.
+    /// The row at spine parameter t: station *k when it sits there (k then advances), else the
+    /// lookup. False when a point or weight is not finite.
+    ///@{
     bool crossRow(double t, size_t* k, QEL_ListOfDouble const& crossParams, ListOfQEL_3dPoint& points,
                   QEL_ListOfDouble& weights, QEL_3dPoint& centre) const;
     bool fitSurface(MatrixOfQEL_3dPoint const& net, QEL_MatrixOfDouble const& netWeights,
                     QEL_ListOfDouble const& samples, QEL_ListOfDouble const& crossParams,
                     QEL_KnotVector const& spineKnots, QEL_KnotVector const& crossKnots, int seam,
                     QEL_Surface3d_ptr& surface) const;
-    // A NURBS surface whose control points and weights are finite.
+    ///@}
+    /// A NURBS surface whose control points and weights are finite.
+    ///@{
     static bool finiteSurface(QEL_Surface3d_ptr const& surface);
     void measureDeviations(QEL_Surface3d_ptr const& surface, QEL_KnotVector const& spineKnots, int seam);
-    // Inserts one spine knot near the largest deviation of a set, with its sample row.
+    ///@}
+    /// Inserts one spine knot near the largest deviation of a set, with its sample row.
     bool refineAtDeviation(int s, QEL_KnotVector& spineKnots, QEL_ListOfDouble& samples,
                            QEL_ListOfDouble const& crossParams, MatrixOfQEL_3dPoint& net,
                            QEL_MatrixOfDouble& netWeights) const;
 
-    // Side matching and trimming: a stretch of the spine along which a set's contact stays on one
-    // surface, between border stations.
+    /// Side matching and trimming: a stretch of the spine along which a set's contact stays on one
+    /// surface, between border stations.
     struct ContactRun {
         QEL_Interval interval;
         size_t surface;
         QEL_2dPoint endHint;
     };
     void collectContactRuns(int s);
-    // The side curve over the run's surface; baseKnots receives the trimmed side curve's knots.
+    /// The side curve over the run's surface; baseKnots receives the trimmed side curve's knots.
+    ///@{
     QEL_SurfaceCurve_ptr makeContactCurve(int s, size_t run, QEL_Curve3d_ptr const& side, bool startFlag,
                                           bool endFlag, QEL_KnotVector& baseKnots) const;
     QEL_Strip_ptr sideStrip(int s, QEL_Surface3d_ptr const& surface) const;
@@ -206,6 +219,7 @@ private:
     void trimInputSets(QEL_Surface3d_ptr const& surface);
     void cutAlongRun(int s, size_t run, QEL_Surface3d_ptr const& fillet, QEL_Curve3d_ptr const& side, bool startFlag,
                      bool endFlag, bool closedSingle);
+    ///@}
 
     size_t stationCount() const { return stationCentres.size(); }
     Station station(size_t i) const;
@@ -213,9 +227,11 @@ private:
     void insertStation(size_t i, Station const& s) const;
     void removeStation(size_t i) const;
     void clearStations() const;
-    // The boxes of the set surfaces, taken when an evaluation starts.
+    /// The boxes of the set surfaces, taken when an evaluation starts.
+    ///@{
     void refreshBoxes() const;
     bool onAnyBorder(size_t i) const { return stationOnBorder[0][i] || stationOnBorder[1][i]; }
+    ///@}
 
     ListOfQEL_Geometry3d_ptr inputSets[2];
     ListOfQEL_Geometry3d_ptr resultSets[2];

@@ -6,30 +6,36 @@
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/surfacecurves/Strip.h"
 
-// Flanges: ruled NURBS surfaces standing on boundary strips, reaching out by a length in a fixed
-// direction or along the strip's base normal, tilted about the strip's tangent by an angle. The
-// strips are joined into chains first (run replaces the input by the chains); each chain gets one
-// flange, or one mirrored through the chain, whose free edge is mitred at the chain's corners.
+/// Flanges: ruled NURBS surfaces standing on boundary strips, reaching out by a length in a fixed
+/// direction or along the strip's base normal, tilted about the strip's tangent by an angle. The
+/// strips are joined into chains first (run replaces the input by the chains); each chain gets one
+/// flange, or one mirrored through the chain, whose free edge is mitred at the chain's corners.
 class QEL_FlangeSurfaceCreator : public QEL_GeoBaseOperator {
 public:
     QEL_FlangeSurfaceCreator();
     ~QEL_FlangeSurfaceCreator() override;
 
-    // Setters store their values as given.
+    /// Setters store their values as given.
+    ///@{
     void setInputStrips(ListOfQEL_Strip_ptr const& strips) { m_inputStrips = strips; }
     void setTolerances(double distance, double angle);
     void setDeviationTolerance(double tolerance) { m_deviationTolerance = tolerance; }
     void setForceC1(bool force) { m_forceC1 = force; }
-    // Whether strips with cross derivatives use their base normal; else the axis (0 x, 1 y) or,
-    // for -1, the vector (stored normalised); anything else the z axis.
+    ///@}
+    /// Whether strips with cross derivatives use their base normal; else the axis (0 x, 1 y) or,
+    /// for -1, the vector (stored normalised); anything else the z axis.
+    ///@{
     void setDirection(bool useCrossDerivatives, QEL_Direction direction, QEL_3dVector const& vector);
     void setLength(double length) { m_length = length; }
     void setAngle(double angle) { m_angle = angle; }
     void setCreationMode(bool mirrored, bool mirroredAsOne);
+    ///@}
 
-    // Whether any flange results; false as well for a length or angle that is not finite.
+    /// Whether any flange results; false as well for a length or angle that is not finite.
+    ///@{
     bool run() override;
     ListOfQEL_Surface3d_ptr getResult() const { return m_resultSurfaces; }
+    ///@}
 
 private:
     void createFlange(QEL_Strip_ptr const& strip);

@@ -6,37 +6,43 @@
 #include "qel/math/3dPoint.h"
 #include "qel/operators/GeoBaseOperator.h"
 
-// Selects the connected region of mesh faces around a picked point whose normals stay within an
-// angle of the picked face's normal, and replaces, extends or reduces a face list kept from run
-// to run by it. The selection comes back as a sub-mesh made by the host's adapter (the native
-// adapter makes none), with its complement and outer boundary.
+/// Selects the connected region of mesh faces around a picked point whose normals stay within an
+/// angle of the picked face's normal, and replaces, extends or reduces a face list kept from run
+/// to run by it. The selection comes back as a sub-mesh made by the host's adapter (the native
+/// adapter makes none), with its complement and outer boundary.
 class QEL_MeshSubsetOperator : public QEL_GeoBaseOperator {
 public:
     QEL_MeshSubsetOperator();
     ~QEL_MeshSubsetOperator() override;
 
     void setReferenceAdapter(QEL_MeshAdapter_ptr& adapter) { m_reference = adapter; }
-    // Each angle is stored only when in [0, a right angle).
+    /// Each angle is stored only when in [0, a right angle).
+    ///@{
     void setRefNormalSelection(const QEL_3dPoint& pick, double selectionAngle, double subtractionAngle);
     void setMergeMode(bool merge) { m_merge = merge; }
-    // Subtracting switches merging off.
+    ///@}
+    /// Subtracting switches merging off.
+    ///@{
     void setSubtractMode(bool subtract);
     void setResultFaceList(const QEL_ListOfSizeType& faces) { m_faces = faces; }
     void getResultFaceList(QEL_ListOfSizeType& faces) const { faces = m_faces; }
+    ///@}
 
-    // The result is dropped first; a failure before the combination keeps the face list.
+    /// The result is dropped first; a failure before the combination keeps the face list.
+    ///@{
     bool run() override;
     QEL_MeshAdapter_ptr getResult() const { return m_result; }
-    // The faces of the reference mesh that are not in the list.
+    ///@}
+    /// The faces of the reference mesh that are not in the list.
     QEL_MeshAdapter_ptr getInverseMesh() const;
-    // The first boundary of the result.
+    /// The first boundary of the result.
     QEL_Polyline3d_ptr getOuterBoundary() const;
 
 protected:
-    // Breadth-first growth from the start face over neighbours whose normals are similar to the
-    // start face's; false when a neighbour query fails (the region as far as grown).
+    /// Breadth-first growth from the start face over neighbours whose normals are similar to the
+    /// start face's; false when a neighbour query fails (the region as far as grown).
     bool findNeighbouredFaces(size_t startFace, QEL_ListOfSizeType& region, double cosLimit);
-    // Dot product of the two stored normals (as they are) at least cosLimit.
+    /// Dot product of the two stored normals (as they are) at least cosLimit.
     bool haveSimiliarFaceNormals(size_t face1, size_t face2, double cosLimit) const;
 
 private:

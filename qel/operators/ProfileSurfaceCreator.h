@@ -20,15 +20,15 @@
 
 QEL_DECLARE_LIST(ListOfListOfQEL_Curve3d_ptr)
 
-// Sweeps profile curves along a rail into profile surfaces (the pieces, one per joined profile
-// curve that every profile has), then approximates them by NURBS surfaces. The input setters
-// join clones of the host's curves at once, with the tolerances set before them; init builds
-// the pieces, and the queries preview frames and profiles at rail points from them. u runs
-// along the rail, v along the profile; pairs of settings hold the u value first.
+/// Sweeps profile curves along a rail into profile surfaces (the pieces, one per joined profile
+/// curve that every profile has), then approximates them by NURBS surfaces. The input setters
+/// join clones of the host's curves at once, with the tolerances set before them; init builds
+/// the pieces, and the queries preview frames and profiles at rail points from them. u runs
+/// along the rail, v along the profile; pairs of settings hold the u value first.
 class QEL_ProfileSurfaceCreator : public QEL_GeoBaseOperator {
 public:
-    // How the frame travels along the rail. Rotate and slide types (8 to 23): bit 0 a target
-    // surface over the target curve, bit 1 the reference point at a profile end, bit 2 the axis.
+    /// How the frame travels along the rail. Rotate and slide types (8 to 23): bit 0 a target
+    /// surface over the target curve, bit 1 the reference point at a profile end, bit 2 the axis.
     enum ProfileTravelType : int {
         Parallel = 0,
         Vector = 1,
@@ -55,29 +55,36 @@ public:
         SlideCurveEndAxis = 22,
         SlideSurfaceEndAxis = 23
     };
-    // How a piece blends between several profiles.
+    /// How a piece blends between several profiles.
     enum ProfileTransitionType : int { Linear = 0, Local = 1, Span = 2, Global = 3 };
 
     QEL_ProfileSurfaceCreator();
     ~QEL_ProfileSurfaceCreator() override;
 
-    // Builds the pieces; false with a code from 2 to 10 and no pieces.
+    /// Builds the pieces; false with a code from 2 to 10 and no pieces.
+    ///@{
     bool init();
     bool run() override;
-    // Drops the profiles, the pieces and the progress; rail, targets, settings and results stay.
+    ///@}
+    /// Drops the profiles, the pieces and the progress; rail, targets, settings and results stay.
     void reset();
 
-    // Inputs. A list that cannot be joined changes nothing (the target curve setter still drops
-    // the target surfaces).
+    /// Inputs. A list that cannot be joined changes nothing (the target curve setter still drops
+    /// the target surfaces).
+    ///@{
     void setRailCurve(ListOfQEL_Curve3d_ptr const& curves);
     void setRailCurve(ListOfQEL_Strip_ptr const& strips);
-    // railPoint unset lets init find where the profile sits on the rail.
+    ///@}
+    /// railPoint unset lets init find where the profile sits on the rail.
+    ///@{
     void setProfileCurve(ListOfQEL_Curve3d_ptr const& curves, bool flag, QEL_3dPoint const& railPoint);
     void setTargetCurve(ListOfQEL_Curve3d_ptr const& curves);
     void setTargetSurface(ListOfQEL_Surface3d_ptr const& surfaces);
     void setBaseSurface(ListOfQEL_Surface3d_ptr const& surfaces) { m_baseSurfaces = surfaces; }
+    ///@}
 
-    // Settings; each stores its arguments only.
+    /// Settings; each stores its arguments only.
+    ///@{
     void setProfileTravel(ProfileTravelType type) { m_travelType = type; }
     void setProfileTransition(ProfileTransitionType type) { m_transitionType = type; }
     void setProfileScalingFlag(bool on) { m_scalingFlag = on; }
@@ -95,14 +102,18 @@ public:
     void setMaxNSegments(std::size_t u, std::size_t v);
     void setLimitNSegments(std::size_t u, std::size_t v);
     void setLimitNSegments(std::size_t n) { setLimitNSegments(n, n); }
-    // A negative tolerance keeps the stored one.
+    ///@}
+    /// A negative tolerance keeps the stored one.
+    ///@{
     void setKnotMerging(bool on, double tolerance);
     void setShortEdgeTolerance(double tol) { m_shortEdgeTolerance = tol; }
     void setAvoidMultipleKnots(bool u, bool v);
     void setAvoidMultipleKnots(bool both) { setAvoidMultipleKnots(both, both); }
     void setIgnoreInputKnots(bool on) { m_ignoreInputKnots = on; }
     void setAddEquallySpacedKnots(bool on) { m_addEquallySpacedKnots = on; }
-    // Two points near the rail bounding its swept part; a null pointer changes nothing.
+    ///@}
+    /// Two points near the rail bounding its swept part; a null pointer changes nothing.
+    ///@{
     void setLimits(QEL_3dPoint const* limits);
     void setForceC1Approximation(bool on) { m_forceC1Approximation = on; }
     void setG1Linkage(bool on) { m_g1Linkage = on; }
@@ -113,31 +124,35 @@ public:
     void setEndLimits(bool atStart, bool atEnd);
     void setTouchCurveCreation(bool on) { m_touchCurveCreation = on; }
     void setTargetTouchCurveCreation(bool on) { m_targetTouchCurveCreation = on; }
+    ///@}
 
-    // Previews; each builds the pieces first when there are none and writes its outputs only on
-    // success.
-    // The frame of the first piece at the rail point nearest to point.
+    /// Previews; each builds the pieces first when there are none and writes its outputs only on
+    /// success.
+    /// The frame of the first piece at the rail point nearest to point.
     bool getFrame(QEL_3dPoint const& point, QEL_CoordinateSystem3d& frame);
-    // The rail points at the ends of the first piece's suitable rail range; null does nothing.
+    /// The rail points at the ends of the first piece's suitable rail range; null does nothing.
     bool getLimits(QEL_3dPoint* const limits);
-    // The single profile of the first piece; empty when it has several.
+    /// The single profile of the first piece; empty when it has several.
     QEL_NurbsCurve3d_ptr getProfile();
-    // One entry per piece (empty where a piece has none) at the rail point nearest to point.
+    /// One entry per piece (empty where a piece has none) at the rail point nearest to point.
     bool getProfile(QEL_3dPoint const& point, ListOfQEL_Curve3d_ptr& profiles);
-    // The profiles there and the first piece's frame, fitted to them on request.
+    /// The profiles there and the first piece's frame, fitted to them on request.
     bool getProfile(QEL_3dPoint const& point, ListOfQEL_Curve3d_ptr& profiles, QEL_CoordinateSystem3d& frame,
                     bool fit);
-    // As getProfile, each profile cut into its input curves' stretches on their knot vectors.
+    /// As getProfile, each profile cut into its input curves' stretches on their knot vectors.
     bool getOriginalProfile(QEL_3dPoint const& point, ListOfQEL_Curve3d_ptr& profiles, QEL_CoordinateSystem3d& frame,
                             bool fit);
 
-    // Results.
+    /// Results.
+    ///@{
     ListOfQEL_Surface3d_ptr getResult() const { return m_resultSurfaces; }
     ListOfQEL_Curve3d_ptr getResultTouchCurves() const { return m_resultTouchCurves; }
     ListOfListOfQEL_Curve2d_ptr getResultTargetTouchCurves() const { return m_resultTargetTouchCurves; }
     double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
+    ///@}
 
-    // Read-back for hosts and tests.
+    /// Read-back for hosts and tests.
+    ///@{
     ProfileTravelType getProfileTravel() const { return m_travelType; }
     ProfileTransitionType getProfileTransition() const { return m_transitionType; }
     bool getKnotMerging(double* tolerance) const;
@@ -157,19 +172,20 @@ public:
     ListOfQEL_ProfileSurface_ptr const& getPieces() const { return m_pieces; }
     QEL_Curve3d_ptr const& getReferenceProfile() const { return m_referenceProfile; }
     double getReferenceParameter() const { return m_referenceParameter; }
+    ///@}
 
-    // The knot data of the input curves overlapping range (all of each for an invalid range):
-    // knot vectors clamped where cut, rational flags and weights, in input order.
+    /// The knot data of the input curves overlapping range (all of each for an invalid range):
+    /// knot vectors clamped where cut, rational flags and weights, in input order.
     static void get_orig_data(QEL_Interval const& range, ListOfQEL_Curve3d_ptr const& inputCurves,
                               ListOfQEL_KnotVector& knotVectors, QEL_ListOfBool& rational,
                               ListOfQEL_ListOfDouble& weights);
-    // Rewrites the frame's axes from the profiles at rail parameter t: x towards the farthest
-    // sample, y half its distance long; degenerate profiles leave the frame as it was.
+    /// Rewrites the frame's axes from the profiles at rail parameter t: x towards the farthest
+    /// sample, y half its distance long; degenerate profiles leave the frame as it was.
     static void fitFrame(QEL_Curve3d_ptr const& rail, double t, ListOfQEL_Curve3d_ptr const& profiles,
                          bool parallel, QEL_CoordinateSystem3d& frame);
-    // Files a valid surface into the results, cut at the parameters of each direction whose flag
-    // is set (split and parameters name arrays of two, u then v); the surface object itself
-    // becomes the part at the lowest parameters. Null arrays mean no cuts.
+    /// Files a valid surface into the results, cut at the parameters of each direction whose flag
+    /// is set (split and parameters name arrays of two, u then v); the surface object itself
+    /// becomes the part at the lowest parameters. Null arrays mean no cuts.
     void post_process(QEL_Surface3d_ptr& surface, bool const* split, QEL_ListOfDouble const* parameters);
 
 private:
@@ -178,7 +194,8 @@ private:
     struct PieceState;
     struct AdaptiveState;
 
-    // The run's steps; a piece that is not valid after its trim gives false (code 14).
+    /// The run's steps; a piece that is not valid after its trim gives false (code 14).
+    ///@{
     void analyseSymmetry(RunState& rs) const;
     bool preparePiece(RunState& rs, PieceState& ps);
     void findInputKnotsV(RunState const& rs, PieceState& ps) const;
@@ -188,17 +205,22 @@ private:
     void approximateAdaptively(RunState& rs, PieceState& ps);
     void prepareAdaptive(RunState& rs, PieceState const& ps, AdaptiveState& as) const;
     void measureAdaptive(PieceState const& ps, AdaptiveState& as) const;
-    // False when the refinement stops the loop.
+    ///@}
+    /// False when the refinement stops the loop.
+    ///@{
     bool refineEqually(RunState const& rs, PieceState& ps, AdaptiveState& as) const;
     bool refineSingle(RunState const& rs, PieceState& ps, AdaptiveState& as);
     void approximateOnInputs(RunState& rs, PieceState& ps);
     void buildTouchCurves();
-    // The target-mode queries of a piece that the run reads.
+    ///@}
+    /// The target-mode queries of a piece that the run reads.
+    ///@{
     static bool usedTargetCurveRange(QEL_ProfileSurface_ptr const& piece, QEL_Interval& range);
     static QEL_3dPoint touchPoint(QEL_ProfileSurface_ptr const& piece, double t, double* v);
     static void targetRanges(QEL_ProfileSurface_ptr const& piece, std::size_t s, ListOfQEL_Interval& ranges);
     static QEL_2dPoint targetTouchPoint(QEL_ProfileSurface_ptr const& piece, std::size_t s, double t);
-    // The working values of one init call.
+    ///@}
+    /// The working values of one init call.
     struct Placement {
         QEL_Interval domain;
         QEL_3dPoint start;
@@ -213,7 +235,8 @@ private:
     };
 
     void addProgress(int code) { m_progress.Append(code); }
-    // The code of what the travel type needs and lacks, 0 when nothing is missing.
+    /// The code of what the travel type needs and lacks, 0 when nothing is missing.
+    ///@{
     int missingInput() const;
     void takeRailEnds(Placement& p) const;
     void findRailRange(Placement& p);
@@ -226,12 +249,17 @@ private:
     bool findReferencePoint(Placement const& p);
     bool findTangentialReference(Placement const& p, QEL_3dPoint const& p0);
     void buildPieces(Placement const& p);
-    // Decided once per init and given to every piece.
+    ///@}
+    /// Decided once per init and given to every piece.
+    ///@{
     void setFrameModes(Placement const& p);
     void fitRailRange(Placement const& p);
-    // The rail parameter nearest to point; false without rail or pieces once init fails.
+    ///@}
+    /// The rail parameter nearest to point; false without rail or pieces once init fails.
+    ///@{
     bool prepareQuery(QEL_3dPoint const& point, double& t);
     void applyJoinedRail(QEL_Curve3dConnectOperator& connect);
+    ///@}
 
     ProfileTravelType m_travelType = Parallel;
     ProfileTransitionType m_transitionType = Global;

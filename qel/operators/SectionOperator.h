@@ -7,32 +7,36 @@
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/topology/Face.h"
 
-// Plane sections of a surface (or of a face's surface, trims ignored) as polylines: a grid over
-// the parameter domain, the grid segments whose ends lie on different sides of the plane, and a
-// walk over neighbouring segments; curves from boundary to boundary first, then closed loops.
-// Each curve comes as a parameter polyline on the surface and as the 3D polyline of its points.
+/// Plane sections of a surface (or of a face's surface, trims ignored) as polylines: a grid over
+/// the parameter domain, the grid segments whose ends lie on different sides of the plane, and a
+/// walk over neighbouring segments; curves from boundary to boundary first, then closed loops.
+/// Each curve comes as a parameter polyline on the surface and as the 3D polyline of its points.
 class QEL_SectionOperator : public QEL_GeoBaseOperator {
 public:
-    // One grid segment crossing the plane.
+    /// One grid segment crossing the plane.
     struct SurfaceBar {
-        int family = 0;    // 0: on a line of constant u (running in v); 1: constant v
-        int lineIndex = 0; // its grid line within the family
+        int family = 0;    ///< 0: on a line of constant u (running in v); 1: constant v
+        int lineIndex = 0; ///< its grid line within the family
         double startU = 0.0, startV = 0.0, endU = 0.0, endV = 0.0;
-        bool edge = false; // on the first or last line of its family, i.e. the domain boundary
+        bool edge = false; ///< on the first or last line of its family, i.e. the domain boundary
     };
 
     QEL_SectionOperator();
     ~QEL_SectionOperator() override;
 
     void setInputSurface(QEL_Surface3d_ptr const& surface) { m_surface = surface; }
-    // Only the face's surface is used; the surface member stays until a run replaces it.
+    /// Only the face's surface is used; the surface member stays until a run replaces it.
+    ///@{
     void setInputSurface(QEL_Face_ptr const& face) { m_face = face; }
     void setPlane(QEL_Plane const& plane) { m_plane = plane; }
+    ///@}
 
-    // True when the plane meets the surface's bounding box, also when no curve results.
+    /// True when the plane meets the surface's bounding box, also when no curve results.
+    ///@{
     bool run() override;
     ListOfQEL_CurveOnSurface3d_ptr getResult() const { return m_results; }
     ListOfQEL_PolylineCurve3d_ptr getResultPolylines() const { return m_polylines; }
+    ///@}
 
 private:
     QEL_Surface3d_ptr m_surface;

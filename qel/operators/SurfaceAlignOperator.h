@@ -11,28 +11,33 @@
 #include "qel/operators/GeoBaseOperator.h"
 #include "qel/surfacecurves/Strip.h"
 
-// Reshapes a NURBS surface so that each side meets its target (a strip or a plane) with the
-// side's continuity (0 to 4): the rows next to the aligned sides are recomputed by the alignment
-// kernels, after the sides were clamped and the degrees raised so that enough rows exist.
-// The run works in place on the host's NURBS surface (clamping, degree raises: shape-preserving),
-// may store own-boundary strips and trim the given ones, and stores the smooth-factor defaults it
-// chose; a later run starts from these. The result is a new surface. A run without a NURBS input
-// changes nothing and keeps the earlier result; otherwise only a failed order-4 kernel makes it
-// return false (the result is stored anyway). Side arguments out of 0..3 (or -1 where noted) and
-// direction arguments out of 0..1 change nothing.
+/// Reshapes a NURBS surface so that each side meets its target (a strip or a plane) with the
+/// side's continuity (0 to 4): the rows next to the aligned sides are recomputed by the alignment
+/// kernels, after the sides were clamped and the degrees raised so that enough rows exist.
+/// The run works in place on the host's NURBS surface (clamping, degree raises: shape-preserving),
+/// may store own-boundary strips and trim the given ones, and stores the smooth-factor defaults it
+/// chose; a later run starts from these. The result is a new surface. A run without a NURBS input
+/// changes nothing and keeps the earlier result; otherwise only a failed order-4 kernel makes it
+/// return false (the result is stored anyway). Side arguments out of 0..3 (or -1 where noted) and
+/// direction arguments out of 0..1 change nothing.
 class QEL_SurfaceAlignOperator : public QEL_GeoBaseOperator {
 public:
     QEL_SurfaceAlignOperator();
     ~QEL_SurfaceAlignOperator() override;
 
     void setInputSurface(QEL_Surface3d_ptr const& surface) { m_input = surface; }
-    // A side has a strip or a plane: each setter drops the other target of the side.
+    /// A side has a strip or a plane: each setter drops the other target of the side.
+    ///@{
     void setInputStrip(QEL_SurfaceSide side, QEL_Strip_ptr const& strip);
     void setInputPlane(QEL_SurfaceSide side, QEL_Plane const& plane);
-    // Values above 4 are stored as 4; negative values as they are (no alignment).
+    ///@}
+    /// Values above 4 are stored as 4; negative values as they are (no alignment).
+    ///@{
     void setContinuity(QEL_SurfaceSide side, int continuity);
     void setEndContinuity(QEL_SurfaceSide side, int const* const continuity);
-    // -1 all sides.
+    ///@}
+    /// -1 all sides.
+    ///@{
     void setPositionAlignment(QEL_SurfaceSide side, bool align);
     void setPositionAlignment(bool align) { setPositionAlignment(QEL_SIDE_NONE, align); }
     void setBlendFactor(double factor) { m_blend = factor; }
@@ -42,27 +47,33 @@ public:
     void setScaleFactorG2(QEL_SurfaceSide side, double const* const factors) { setScales(1, side, factors); }
     void setScaleFactorG3(QEL_SurfaceSide side, double const* const factors) { setScales(2, side, factors); }
     void setScaleFactorG4(QEL_SurfaceSide side, double const* const factors) { setScales(3, side, factors); }
-    // -1 all sides.
+    ///@}
+    /// -1 all sides.
+    ///@{
     void setSmoothFactor(QEL_SurfaceSide side, double factor);
     void setPartial(QEL_SurfaceSide side, bool partial);
     void setInvert(QEL_SurfaceSide side, bool invert);
     void setStretchCount(size_t count) { m_stretch = count; }
     void setLimits(QEL_SurfaceSide side, QEL_3dPoint const* const limits);
     void setParameterAdoption(QEL_SurfaceSide side, bool adopt);
-    // Types 0, 1, 2, 5, 6 and 7 only; any other type keeps type and parameter.
+    ///@}
+    /// Types 0, 1, 2, 5, 6 and 7 only; any other type keeps type and parameter.
+    ///@{
     void setCorrelationType(QEL_SurfaceSide side, QEL_ApproxUtils::DiscretisationMethod type, double parameter);
     void setAdapt(QEL_SurfaceSide side, bool adapt);
     void setDeviationTolerance(double tolerance) { m_deviationTolerance = tolerance; }
     void setRaiseDegree(QEL_SurfaceSide side, bool raise);
     void setForceC1(QEL_ParamDirection dir, bool force);
     void setAdaptDegree(QEL_ParamDirection dir, bool adapt);
+    ///@}
 
     bool run() override;
 
-    // Shared; null until a run found a NURBS input.
+    /// Shared; null until a run found a NURBS input.
     QEL_Surface3d_ptr getResult() const { return m_result; }
 
-    // Read back for hosts and tests.
+    /// Read back for hosts and tests.
+    ///@{
     QEL_Strip_ptr getStrip(QEL_SurfaceSide side) const;
     QEL_Plane const* getPlane(QEL_SurfaceSide side) const;
     int getContinuity(QEL_SurfaceSide side) const;
@@ -70,19 +81,23 @@ public:
     bool getPositionAlignment(QEL_SurfaceSide side) const;
     QEL_ApproxUtils::DiscretisationMethod getCorrelationType(QEL_SurfaceSide side) const;
     double getCorrelationParameter(QEL_SurfaceSide side) const;
+    ///@}
 
     struct Run;
 
 private:
     void setScales(int order, QEL_SurfaceSide side, double const* const factors);
 
-    // Preparation (SurfaceAlignPreparation.cpp).
+    /// Preparation (SurfaceAlignPreparation.cpp).
+    ///@{
     void prepareTargets(Run& run);
     void prepareStripPiece(Run& run, int s) const;
     void adaptKnots(Run& run, int s) const;
     void adaptDegrees(Run& run) const;
     void matchCopies(Run& run) const;
-    // Correlation and kernels (SurfaceAlignCorrelation.cpp).
+    ///@}
+    /// Correlation and kernels (SurfaceAlignCorrelation.cpp).
+    ///@{
     void correlate(Run& run, int s);
     double useCopy(Run& run, int s);
     void correlateByProjection(Run& run, int s);
@@ -90,6 +105,7 @@ private:
     void stretchEnds(Run& run, int s) const;
     void fitStripToPiece(Run& run, int s);
     bool align(Run& run);
+    ///@}
 
     QEL_Surface3d_ptr m_input;
     QEL_Strip_ptr m_strips[4];

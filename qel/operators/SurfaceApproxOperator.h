@@ -15,37 +15,42 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/GeoBaseOperator.h"
 
-// Approximates any surface over a parameter rectangle by a NURBS surface on target knot vectors,
-// one per direction. Configure it with the setters, run it and read the result:
-// - A NURBS input whose knot vectors (trimmed to the ranges, raised to the targets' degrees) the
-//   targets equal or refine is taken over exactly: the input object itself when its knot vectors
-//   are the targets', else an adapted copy. Forced approximation fits a direction anyway when it
-//   has smoothing or a discretisation method.
-// - One direction taken over: the other is fitted control row by control row with the curve
-//   approximation operator.
-// - Otherwise the targets are cut at their C0 knots into segments and every pair of segments is
-//   fitted by least squares to a sample grid of the input, with the optional re-parameterisation
-//   passes, compensation and cross-tangent conditions.
-// A run that builds no result keeps the earlier result and deviation and answers whether one is
-// held. The operator reports no progress codes. Per-direction setters take 0 or 1 (those marked
-// "-1 both" also -1 for both directions); per-side setters 0 to 3, or -1 for all sides; any other
-// value changes nothing.
+/// Approximates any surface over a parameter rectangle by a NURBS surface on target knot vectors,
+/// one per direction. Configure it with the setters, run it and read the result:
+/// - A NURBS input whose knot vectors (trimmed to the ranges, raised to the targets' degrees) the
+///   targets equal or refine is taken over exactly: the input object itself when its knot vectors
+///   are the targets', else an adapted copy. Forced approximation fits a direction anyway when it
+///   has smoothing or a discretisation method.
+/// - One direction taken over: the other is fitted control row by control row with the curve
+///   approximation operator.
+/// - Otherwise the targets are cut at their C0 knots into segments and every pair of segments is
+///   fitted by least squares to a sample grid of the input, with the optional re-parameterisation
+///   passes, compensation and cross-tangent conditions.
+/// A run that builds no result keeps the earlier result and deviation and answers whether one is
+/// held. The operator reports no progress codes. Per-direction setters take 0 or 1 (those marked
+/// "-1 both" also -1 for both directions); per-side setters 0 to 3, or -1 for all sides; any other
+/// value changes nothing.
 class QEL_SurfaceApproxOperator : public QEL_GeoBaseOperator {
 public:
     QEL_SurfaceApproxOperator();
     ~QEL_SurfaceApproxOperator() override;
 
-    // Both input setters empty the deviation sample cache.
+    /// Both input setters empty the deviation sample cache.
     void setInputSurface(QEL_Surface3d_ptr const& surface);
-    // An invalid range means the input's domain in that direction.
+    /// An invalid range means the input's domain in that direction.
+    ///@{
     void setInputRange(QEL_ParamDirection dir, QEL_Interval const& range);
     void setInterpolationParameters(QEL_ParamDirection dir, QEL_ListOfDouble const& parameters);
-    // Moved onto the range by the run: only its proportions count.
+    ///@}
+    /// Moved onto the range by the run: only its proportions count.
+    ///@{
     void setKnotVector(QEL_ParamDirection dir, QEL_KnotVector const& knots);
     void setCyclic(QEL_ParamDirection dir, bool cyclic);
-    // Used only when its rows match the control points of u and its columns those of v.
+    ///@}
+    /// Used only when its rows match the control points of u and its columns those of v.
     void setControlPointWeights(QEL_MatrixOfDouble const& weights) { m_weights = weights; }
-    // -1 both.
+    /// -1 both.
+    ///@{
     void setDiscMethod(QEL_ParamDirection dir, QEL_ApproxUtils::DiscretisationMethod method, double parameter);
     void setDivisions(QEL_ParamDirection dir, size_t divisions);
     void setSmoothingWeights(QEL_ParamDirection dir, QEL_ApproxUtils::Weight const& weights);
@@ -56,20 +61,21 @@ public:
     void setIterations(size_t iterations) { m_iterations = iterations; }
     void setCompensation(bool compensation) { m_compensation = compensation; }
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
+    ///@}
 
     bool run() override;
 
-    // The result (shared), or an empty pointer.
+    /// The result (shared), or an empty pointer.
     QEL_Surface3d_ptr getResult() const { return m_result; }
-    // The deviation of the last run that measured it; the non-null outputs get its points and
-    // parameters.
+    /// The deviation of the last run that measured it; the non-null outputs get its points and
+    /// parameters.
     double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput, QEL_2dPoint* parResult,
                               QEL_2dPoint* parInput) const;
 
-    // Refines knot vectors, degrees and smoothing by repeated approximation until the deviation
-    // is within the tolerance; the outputs receive the best pass (smallest deviation) and keep
-    // the caller's values when no pass succeeds. Every pointer names an array of two (u, v);
-    // reserved is not read.
+    /// Refines knot vectors, degrees and smoothing by repeated approximation until the deviation
+    /// is within the tolerance; the outputs receive the best pass (smallest deviation) and keep
+    /// the caller's values when no pass succeeds. Every pointer names an array of two (u, v);
+    /// reserved is not read.
     static void adaptKnotVector(QEL_Surface3d_ptr const& input, QEL_KnotVector* const knotVectors,
                                 QEL_Surface3d_ptr& result, double& deviation, QEL_3dPoint& pointOnInput,
                                 QEL_3dPoint& pointOnResult, QEL_2dPoint& parOnInput, QEL_2dPoint& parOnResult,
@@ -79,16 +85,17 @@ public:
                                 double const* const methodParameter, size_t const* const divisions,
                                 size_t iterations, bool compensation, double tolerance, double const* const reserved,
                                 double* const shiftFactor, QEL_ApproxUtils::Weight* const smoothing);
-    // Gives the caller's surface count more spans in dir, spread over its spans in proportion to
-    // their lengths; false, the surface as it was, for direction -1, an empty or invalid surface
-    // or a refused knot insertion.
+    /// Gives the caller's surface count more spans in dir, spread over its spans in proportion to
+    /// their lengths; false, the surface as it was, for direction -1, an empty or invalid surface
+    /// or a refused knot insertion.
     static bool addSegments(size_t count, QEL_ParamDirection dir, QEL_NurbsSurface3d_ptr surface);
 
 private:
     struct Run;
     struct Pair;
 
-    // Run steps (SurfaceApproxOperator.cpp).
+    /// Run steps (SurfaceApproxOperator.cpp).
+    ///@{
     bool prepare(Run& run) const;
     bool adaptDirection(Run const& run, QEL_NurbsSurface3d& surface, int d) const;
     void shortCut(Run const& run);
@@ -97,7 +104,9 @@ private:
     void fittedDeviation(Run const& run);
     void takeDeviation(double deviation, QEL_3dPoint const& onInput, QEL_3dPoint const& onResult,
                        QEL_2dPoint const& parInput, QEL_2dPoint const& parResult);
-    // The net fit (SurfaceApproxNetFit.cpp).
+    ///@}
+    /// The net fit (SurfaceApproxNetFit.cpp).
+    ///@{
     bool fitNet(Run& run, MatrixOfQEL_3dPoint& net) const;
     bool segmentIntervals(Run& run, int d) const;
     void sampleParameters(Run const& run, Pair& pair, int d, size_t s) const;
@@ -106,6 +115,7 @@ private:
     void compensate(Run const& run, Pair& pair) const;
     bool crossTangents(Run const& run, Pair& pair) const;
     void restoreG1(Run const& run, MatrixOfQEL_3dPoint& net) const;
+    ///@}
 
     QEL_Surface3d_ptr m_input;
     QEL_Interval m_range[2];

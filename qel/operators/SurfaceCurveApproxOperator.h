@@ -16,21 +16,22 @@
 
 class QEL_NurbsCurve2d_ptr;
 
-// Replaces a curve lying on a surface by a curve on the same surface whose parameter curve is a
-// planar NURBS curve on a target knot vector. The fit runs in the surface's parameter plane (uv
-// data points, uv control points); iterations, compensation and deviations are measured in space.
-// - A curve on a surface whose NURBS parameter curve the target equals or refines is taken over
-//   exactly: the input object itself when the knot vectors agree, else a refined copy.
-// - Otherwise the target is cut at its C0 knots into linked segments, each fitted by least squares
-//   (one low-degree span without conditions by Bezier interpolation).
-// - A run that makes no result keeps the earlier one and answers whether a result is held. A
-//   segment whose fit fails makes no result. The operator reports no progress codes.
+/// Replaces a curve lying on a surface by a curve on the same surface whose parameter curve is a
+/// planar NURBS curve on a target knot vector. The fit runs in the surface's parameter plane (uv
+/// data points, uv control points); iterations, compensation and deviations are measured in space.
+/// - A curve on a surface whose NURBS parameter curve the target equals or refines is taken over
+///   exactly: the input object itself when the knot vectors agree, else a refined copy.
+/// - Otherwise the target is cut at its C0 knots into linked segments, each fitted by least squares
+///   (one low-degree span without conditions by Bezier interpolation).
+/// - A run that makes no result keeps the earlier one and answers whether a result is held. A
+///   segment whose fit fails makes no result. The operator reports no progress codes.
 class QEL_SurfaceCurveApproxOperator : public QEL_GeoBaseOperator {
 public:
     QEL_SurfaceCurveApproxOperator();
     ~QEL_SurfaceCurveApproxOperator() override;
 
-    // Both input setters empty the deviation cache.
+    /// Both input setters empty the deviation cache.
+    ///@{
     void setInputCurve(QEL_SurfaceCurve_ptr const& curve);
     void setInputRange(QEL_Interval const& range);
     void setKnotVector(QEL_KnotVector const& knots) { m_knots = knots; }
@@ -44,7 +45,9 @@ public:
     }
     void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights) { m_smoothing = weights; }
     void setForceApproximation(bool force) { m_force = force; }
-    // Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    ///@}
+    /// Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    ///@{
     void setPreserveBorder(QEL_CurveSide side, bool preserve);
     void setPreserveBorderTangent(QEL_CurveSide side, bool preserve);
     void setVanishBorder2ndDerivative(QEL_CurveSide side, bool vanish);
@@ -53,13 +56,14 @@ public:
     void setIterations(size_t iterations) { m_iterations = iterations; }
     void setCompensation(bool compensation) { m_compensation = compensation; }
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
+    ///@}
 
     bool run() override;
-    // The result (shared), or an empty pointer.
+    /// The result (shared), or an empty pointer.
     QEL_CurveOnSurface3d_ptr getResult() { return m_result; }
-    // The largest deviation of the last measuring run; the non-null outputs get the point on the
-    // result, on the input, and the parameters on the result and on the input (unset parameters
-    // before any measurement).
+    /// The largest deviation of the last measuring run; the non-null outputs get the point on the
+    /// result, on the input, and the parameters on the result and on the input (unset parameters
+    /// before any measurement).
     double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput, double* parameterOnResult,
                               double* parameterOnInput) const;
     /// The local maxima of the deviation along the result found by the last measuring run that
@@ -97,7 +101,8 @@ private:
     bool fit(Run& run);
     bool closingCondition(Run const& run) const;
     bool segmentRanges(Run& run) const;
-    // The segment fit (SurfaceCurveSegmentFit.cpp).
+    /// The segment fit (SurfaceCurveSegmentFit.cpp).
+    ///@{
     bool fitSegment(Run const& run, size_t i, ListOfQEL_2dPoint& points) const;
     void iterate(Run const& run, Segment& segment, ListOfQEL_2dPoint& points) const;
     void compensate(Run const& run, Segment& segment, ListOfQEL_2dPoint& points) const;
@@ -106,6 +111,7 @@ private:
                                           ListOfQEL_2dPoint const& points) const;
     void exactDeviation();
     void fittedDeviation(Run const& run);
+    ///@}
 
     QEL_SurfaceCurve_ptr m_input;
     QEL_Interval m_range;

@@ -11,63 +11,72 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/GeoBaseOperator.h"
 
-// Fits one four-sided NURBS surface to a mesh: a bilinear patch over four corners of the mesh's
-// first boundary, raised in degree step by step with its control points pulled onto the mesh
-// after every step. Every trial is scored by a deviation measurement against the mesh. The host's
-// mesh is never changed; a mesh facing sideways is fitted turned onto z and every output is
-// turned back. Writes no progress codes. A failed run keeps the last result; the corners and the
-// calculated plane are written as soon as a run reaches them.
+/// Fits one four-sided NURBS surface to a mesh: a bilinear patch over four corners of the mesh's
+/// first boundary, raised in degree step by step with its control points pulled onto the mesh
+/// after every step. Every trial is scored by a deviation measurement against the mesh. The host's
+/// mesh is never changed; a mesh facing sideways is fitted turned onto z and every output is
+/// turned back. Writes no progress codes. A failed run keeps the last result; the corners and the
+/// calculated plane are written as soon as a run reaches them.
 class QEL_SurfaceMeshApproxOperator : public QEL_GeoBaseOperator {
 public:
-    // The axis-aligned face the first rectangle lies in: constant z, y or x.
+    /// The axis-aligned face the first rectangle lies in: constant z, y or x.
     enum BoxCase { BOX_Z = 0, BOX_Y = 1, BOX_X = 2 };
 
     QEL_SurfaceMeshApproxOperator();
     ~QEL_SurfaceMeshApproxOperator() override;
 
-    // The mesh to approximate (shared, never changed); none by default.
+    /// The mesh to approximate (shared, never changed); none by default.
     void setInputMesh(QEL_MeshAdapter_ptr const& mesh) { m_mesh = mesh; }
-    // Each bound is taken only within 1..32; a bad minimum leaves required-degree mode on.
+    /// Each bound is taken only within 1..32; a bad minimum leaves required-degree mode on.
+    ///@{
     void setMinMaxDegree(int minimum, int maximum);
     void setRequiredDegree(int u, int v);
-    // Negative (or NaN) values change nothing.
+    ///@}
+    /// Negative (or NaN) values change nothing.
+    ///@{
     void setMaxDeviation(double deviation);
     void setSmooth(bool smooth) { m_smooth = smooth; }
-    // Ignored outside [0, 1]; below 0.01 becomes 0.01.
+    ///@}
+    /// Ignored outside [0, 1]; below 0.01 becomes 0.01.
+    ///@{
     void setSmoothFactor(double factor);
     void setExtrapolate(bool extrapolate) { m_extrapolate = extrapolate; }
     void setMeshBoundary(bool meshBoundary) { m_meshBoundary = meshBoundary; }
-    // Used by the next run only.
+    ///@}
+    /// Used by the next run only.
     void setCornerPoints(QEL_3dPoint const& p0, QEL_3dPoint const& p1, QEL_3dPoint const& p2, QEL_3dPoint const& p3);
-    // False unless a run found the corners.
+    /// False unless a run found the corners.
     bool getCornerPoints(QEL_3dPoint& p0, QEL_3dPoint& p1, QEL_3dPoint& p2, QEL_3dPoint& p3) const;
-    // Stays in use: later runs take the plane they calculated.
+    /// Stays in use: later runs take the plane they calculated.
+    ///@{
     void setBasePlane(QEL_Plane const& plane);
     bool getCalculatedPlane(QEL_Plane& plane) const;
     void resetCalculatedPlane();
+    ///@}
 
     bool run() override;
 
-    // The surface of the last run; empty before one.
+    /// The surface of the last run; empty before one.
     QEL_Surface3d_ptr getResult() const { return m_result; }
 
 protected:
-    // The box face most nearly normal to the normal (ties in the order z, y, x).
+    /// The box face most nearly normal to the normal (ties in the order z, y, x).
     static void findBestBox(QEL_3dVector const& normal, BoxCase& boxCase);
-    // The four corners, counter-clockwise from the minimum, of the box face of that case at the
-    // minimum or the maximum of its coordinate.
+    /// The four corners, counter-clockwise from the minimum, of the box face of that case at the
+    /// minimum or the maximum of its coordinate.
     static void defBoundingBoxPlane(QEL_BoundingBox3d const& box, BoxCase boxCase, bool atMinimum, QEL_3dPoint& p0,
                                     QEL_3dPoint& p1, QEL_3dPoint& p2, QEL_3dPoint& p3);
-    // The rectangle in the plane's axes that bounds the boundary, at the boundary's lowest height
-    // above the plane's directions through the origin.
+    /// The rectangle in the plane's axes that bounds the boundary, at the boundary's lowest height
+    /// above the plane's directions through the origin.
     static void defBoundingCuboidPlane(QEL_Polyline3d const& boundary, QEL_Plane const& plane, QEL_3dPoint& p0,
                                        QEL_3dPoint& p1, QEL_3dPoint& p2, QEL_3dPoint& p3);
-    // The first nearest vertex, -1 (distance the largest double) for none.
+    /// The first nearest vertex, -1 (distance the largest double) for none.
     static int closestPoint(QEL_3dPoint const& point, QEL_Polyline3d const& boundary, double& distance);
-    // Within from..to; from > to wraps and stops before to. -1 for indices outside the polyline.
+    /// Within from..to; from > to wraps and stops before to. -1 for indices outside the polyline.
     static int closestPoint(QEL_3dPoint const& point, QEL_Polyline3d const& boundary, int from, int to,
                             double& distance);
-    // The smaller of the two estimates over the diagonals.
+    /// The smaller of the two estimates over the diagonals.
+    ///@{
     static double getAreaBy4Points(QEL_3dPoint& p0, QEL_3dPoint& p1, QEL_3dPoint& p2, QEL_3dPoint& p3);
     static void findClosestCornerPoints(double meshArea, QEL_Polyline3d const& boundary, int& i0, int& i1, int& i2,
                                         int& i3, QEL_3dPoint& p0, QEL_3dPoint& p1, QEL_3dPoint& p2, QEL_3dPoint& p3);
@@ -83,18 +92,19 @@ protected:
                                     size_t i, size_t j, QEL_NurbsSurface3d_ptr& surface);
     void createTheoreticalSurface(QEL_3dVector const& direction, QEL_3dPoint& c0, QEL_3dPoint& c1, QEL_3dPoint& c2,
                                   QEL_3dPoint& c3, QEL_NurbsSurface3d_ptr& surface) const;
+    ///@}
 
-    // The one scoring of a trial: the surface's largest deviation from the mesh and the sum of
-    // its deviations; false when the measurement gives nothing.
+    /// The one scoring of a trial: the surface's largest deviation from the mesh and the sum of
+    /// its deviations; false when the measurement gives nothing.
     static bool score(QEL_NurbsSurface3d_ptr const& surface, QEL_MeshAdapter_ptr const& mesh, double& largest,
                       double& sum);
-    // Scorings made on the calling thread so far, to weigh the fitting's cost.
+    /// Scorings made on the calling thread so far, to weigh the fitting's cost.
     static size_t scoringCount();
 
 private:
     static constexpr int DEVIATION_POINTS = 10;
 
-    // Degree raising with fitting after each step; false without a surface at the end.
+    /// Degree raising with fitting after each step; false without a surface at the end.
     bool raiseAndFit(QEL_MeshAdapter_ptr const& mesh, QEL_Polyline3d const& boundary, int const (&corners)[4],
                      double& largest, double& sum, QEL_NurbsSurface3d_ptr& surface) const;
 

@@ -7,47 +7,51 @@
 #include "qel/math/3dPoint.h"
 #include "qel/operators/GeoBaseOperator.h"
 
-// Projects a surface onto base surfaces, faces (their whole underlying surfaces) and meshes and
-// turns each valid projection into a NURBS surface: on the input's own knot vectors when the
-// projection may extend without a distance limit or tolerance, else by the knot-vector search.
-// Progress codes: 2 no input, 3 empty base, 4 no base gave a valid projection. A NURBS input is
-// needed for results; any other input makes run return false without a code.
-// Per-direction setters take 0, 1 or -1 (both); any other direction changes nothing.
+/// Projects a surface onto base surfaces, faces (their whole underlying surfaces) and meshes and
+/// turns each valid projection into a NURBS surface: on the input's own knot vectors when the
+/// projection may extend without a distance limit or tolerance, else by the knot-vector search.
+/// Progress codes: 2 no input, 3 empty base, 4 no base gave a valid projection. A NURBS input is
+/// needed for results; any other input makes run return false without a code.
+/// Per-direction setters take 0, 1 or -1 (both); any other direction changes nothing.
 class QEL_SurfaceProjectionOperator : public QEL_GeoBaseOperator {
 public:
     QEL_SurfaceProjectionOperator();
     ~QEL_SurfaceProjectionOperator() override;
 
-    // The surface to project (shared, never changed; a NURBS surface for results); none by default.
+    /// The surface to project (shared, never changed; a NURBS surface for results); none by default.
     void setInputSurface(QEL_Surface3d_ptr const& surface) { m_input = surface; }
-    // The base objects: surfaces, faces and meshes (shared); none by default.
+    /// The base objects: surfaces, faces and meshes (shared); none by default.
     void setProjectionBase(ListOfQEL_Geometry3d_ptr const& base) { m_base = base; }
-    // Unset projects along the base's normals.
+    /// Unset projects along the base's normals.
     void setProjectionDirection(QEL_3dVector const& direction) { m_direction = direction; }
-    // At least 0.001 (also for NaN).
+    /// At least 0.001 (also for NaN).
+    ///@{
     void setMaxDistance(double distance);
     void setDeviationTolerance(double tolerance) { m_tolerance = tolerance; }
     void setDeviationEvaluation(bool evaluate) { m_evaluate = evaluate; }
-    // 0 or less: 9.
+    ///@}
+    /// 0 or less: 9.
     void setMaxDegree(QEL_ParamDirection dir, int degree);
-    // 0 or less: the segment limit.
+    /// 0 or less: the segment limit.
+    ///@{
     void setMaxNSegments(QEL_ParamDirection dir, int count);
     void setLimitNSegments(QEL_ParamDirection dir, int count);
     void setDiscMethod(QEL_ParamDirection dir, QEL_ApproxUtils::DiscretisationMethod method, double parameter);
     void setSmoothingWeights(QEL_ParamDirection dir, QEL_ApproxUtils::Weight const& weights);
     void setExtensionPermission(bool permission) { m_extension = permission; }
     void setBoundaryPlaneUsage(bool usage) { m_boundaryPlane = usage; }
+    ///@}
 
     bool run() override;
 
-    // One NURBS surface per base that gave a valid projection, from the last run; empty before one.
+    /// One NURBS surface per base that gave a valid projection, from the last run; empty before one.
     ListOfQEL_Surface3d_ptr getResult() const { return m_results; }
-    // The largest deviation of the last run (0 before any run and when not evaluated); non-null
-    // outputs receive its point on the projection and on the result.
+    /// The largest deviation of the last run (0 before any run and when not evaluated); non-null
+    /// outputs receive its point on the projection and on the result.
     double getMaxDeviation(QEL_3dPoint* onProjection, QEL_3dPoint* onResult) const;
 
 private:
-    // The fit of one projected surface; an empty pointer when it gives none.
+    /// The fit of one projected surface; an empty pointer when it gives none.
     QEL_Surface3d_ptr fit(QEL_Surface3d_ptr const& projected, bool direct, double& deviation,
                           QEL_3dPoint& onProjection, QEL_3dPoint& onResult) const;
 

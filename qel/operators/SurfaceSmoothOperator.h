@@ -13,50 +13,56 @@
 
 class QEL_NurbsSurface3d_ptr;
 
-// Smooths a NURBS surface (the initial surface) without changing its knot vectors: the surface,
-// or a compatible input surface in its place, is approximated again on its own knot vectors with
-// the smoothing weights (or only chosen control rows of it, each on its own knot vector), keeping
-// the borders, border tangents and border control rows asked for; a positive border influence
-// mixes in the surface completed from those border rows (alone, without smoothing, from 1 on with
-// all four sides kept). blend mixes the initial surface and the result. Closed directions keep no
-// border conditions; a direction smooth at its seam is fitted with the seam moved to its first
-// corner. The deviation from the initial surface is measured on request. The operator reports no
-// progress codes.
+/// Smooths a NURBS surface (the initial surface) without changing its knot vectors: the surface,
+/// or a compatible input surface in its place, is approximated again on its own knot vectors with
+/// the smoothing weights (or only chosen control rows of it, each on its own knot vector), keeping
+/// the borders, border tangents and border control rows asked for; a positive border influence
+/// mixes in the surface completed from those border rows (alone, without smoothing, from 1 on with
+/// all four sides kept). blend mixes the initial surface and the result. Closed directions keep no
+/// border conditions; a direction smooth at its seam is fitted with the seam moved to its first
+/// corner. The deviation from the initial surface is measured on request. The operator reports no
+/// progress codes.
 class QEL_SurfaceSmoothOperator : public QEL_GeoBaseOperator {
 public:
     QEL_SurfaceSmoothOperator();
     ~QEL_SurfaceSmoothOperator() override;
 
-    // Also forgets the deviation samples and the input surface.
+    /// Also forgets the deviation samples and the input surface.
     void setInitialSurface(QEL_Surface3d_ptr const& surface);
-    // A surface compatible with the initial one that is smoothed in its place; set it after the
-    // initial surface.
+    /// A surface compatible with the initial one that is smoothed in its place; set it after the
+    /// initial surface.
     void setInputSurface(QEL_Surface3d_ptr const& surface) { m_input = surface; }
-    // Control rows across dir (at fixed indices of dir) smoothed alone; used when the list is not
-    // empty and shorter than the control point count of dir. Direction -1 is ignored.
+    /// Control rows across dir (at fixed indices of dir) smoothed alone; used when the list is not
+    /// empty and shorter than the control point count of dir. Direction -1 is ignored.
     void setIndices(QEL_ParamDirection dir, QEL_ListOfSizeType const& indices);
-    // -1 both directions.
+    /// -1 both directions.
     void setSmoothingWeights(QEL_ParamDirection dir, QEL_ApproxUtils::Weight const& weights);
-    // -1 all sides.
+    /// -1 all sides.
+    ///@{
     void setPreserveBorder(QEL_SurfaceSide side, bool preserve);
     void setPreserveBorderTangent(QEL_SurfaceSide side, bool preserve);
-    // With a preserved border tangent, keep the two border control rows exactly.
+    ///@}
+    /// With a preserved border tangent, keep the two border control rows exactly.
     void setKeepControlPoints(bool keep) { m_keepControlPoints = keep; }
-    // The share of the completed surface at the kept borders; not clamped.
+    /// The share of the completed surface at the kept borders; not clamped.
+    ///@{
     void setBorderInfluence(double influence) { m_influence = influence; }
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
+    ///@}
 
-    // Whether a result is held afterwards; a run that builds none keeps the earlier one.
+    /// Whether a result is held afterwards; a run that builds none keeps the earlier one.
     bool run() override;
-    // (1 - factor) initial + factor result, control point by control point; false, and no blend
-    // result, unless both are valid compatible NURBS surfaces and the factor is finite.
+    /// (1 - factor) initial + factor result, control point by control point; false, and no blend
+    /// result, unless both are valid compatible NURBS surfaces and the factor is finite.
     bool blend(double factor);
 
-    // The smoothed surface of the last run and its blend with the initial surface; empty before a
-    // run.
+    /// The smoothed surface of the last run and its blend with the initial surface; empty before a
+    /// run.
+    ///@{
     QEL_Surface3d_ptr getResult() const { return m_result; }
     QEL_Surface3d_ptr getBlendResult() const { return m_blendResult; }
-    // The last measured deviation from the initial surface (of the result or of the last blend).
+    ///@}
+    /// The last measured deviation from the initial surface (of the result or of the last blend).
     double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput, QEL_2dPoint* parResult,
                               QEL_2dPoint* parInput) const;
 

@@ -14,47 +14,53 @@
 
 class QEL_NurbsSurface3d_ptr;
 
-// Cuts a NURBS surface along a tool that crosses it from one boundary to the opposite one: one or
-// two curves in its parameter domain, a 3D curve (projected), a chain of 3D curves (joined first),
-// a surface or a plane. The pieces are untrimmed NURBS surfaces whose cut edge follows the tool:
-// exact sub-surfaces where the cut is an iso line, refitted ones elsewhere. Optionally the degree
-// along the cut is raised until the edge meets a deviation tolerance.
+/// Cuts a NURBS surface along a tool that crosses it from one boundary to the opposite one: one or
+/// two curves in its parameter domain, a 3D curve (projected), a chain of 3D curves (joined first),
+/// a surface or a plane. The pieces are untrimmed NURBS surfaces whose cut edge follows the tool:
+/// exact sub-surfaces where the cut is an iso line, refitted ones elsewhere. Optionally the degree
+/// along the cut is raised until the edge meets a deviation tolerance.
 class QEL_SurfaceTrimOperator : public QEL_GeoBaseOperator {
 public:
     QEL_SurfaceTrimOperator();
     ~QEL_SurfaceTrimOperator() override;
 
     void setInputSurface(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& pickPoint);
-    // Each tool setter clears the tools of the other kinds, so the latest call decides; the plane
-    // is the tool when nothing else is set.
+    /// Each tool setter clears the tools of the other kinds, so the latest call decides; the plane
+    /// is the tool when nothing else is set.
+    ///@{
     void setTrimCurve(QEL_Curve2d_ptr const& curve, QEL_2dVector const& margin);
     void setTrimCurves(QEL_Curve2d_ptr const& first, QEL_2dVector const& firstMargin, QEL_Curve2d_ptr const& second,
                        QEL_2dVector const& secondMargin);
     void setTrimCurve(QEL_Curve3d_ptr const& curve);
-    // Joined within the curve tolerances in force; a list that cannot be joined (or an empty
-    // one) leaves the tool as it was.
+    ///@}
+    /// Joined within the curve tolerances in force; a list that cannot be joined (or an empty
+    /// one) leaves the tool as it was.
+    ///@{
     void setTrimCurves(ListOfQEL_Curve3d_ptr const& curves);
     void setTrimSurface(QEL_Surface3d_ptr const& surface);
     void setTrimPlane(QEL_Plane const& plane) { m_plane = plane; }
-    // all true: every piece (side -1); else the piece before (0) or after (1) the cut, or the one
-    // on the pick point's side (-1).
+    ///@}
+    /// all true: every piece (side -1); else the piece before (0) or after (1) the cut, or the one
+    /// on the pick point's side (-1).
+    ///@{
     void setCreateAll(bool all, QEL_CurveSide side);
     void setCurveTolerances(double distance, double angle);
     void setDeviationTolerance(double tolerance) { m_deviationTolerance = tolerance; }
     void setMaxDegree(std::size_t degree) { m_maxDegree = degree < 32 ? degree : 32; }
     void setEnlargement(bool enlarge, double length);
+    ///@}
 
-    // True when at least one piece exists.
+    /// True when at least one piece exists.
     bool run() override;
-    // Piece index of the last run; the input surface for any other index.
+    /// Piece index of the last run; the input surface for any other index.
     QEL_Surface3d_ptr getResult(int index) const;
-    // The projected or intersection curve after a run with a 3D tool or a surface.
+    /// The projected or intersection curve after a run with a 3D tool or a surface.
     QEL_Curve3d_ptr getPreparedTrimCurve() const { return m_curve3d; }
-    // The smallest maximum deviation of the cut edges reached; unset without a measurement.
+    /// The smallest maximum deviation of the cut edges reached; unset without a measurement.
     double getResultDeviation() const { return m_resultDeviation; }
 
 private:
-    // Pieces of one trimming with the place of each, which tells the cut edges it has.
+    /// Pieces of one trimming with the place of each, which tells the cut edges it has.
     struct Pieces {
         enum Kind { BEFORE, MIDDLE, AFTER };
         ListOfQEL_Surface3d_ptr surfaces;
@@ -71,15 +77,17 @@ private:
     bool prepareTrimPlane();
     bool prepareTrimSurface();
     enum class Tool { CURVE_2D, CURVE_3D, PLANE, SURFACE };
-    // With create-all off and no side yet, the side of the pick point, stored for later runs.
+    /// With create-all off and no side yet, the side of the pick point, stored for later runs.
     void chooseSideByPickPoint(Tool tool);
-    // Cut direction of a curve from its end points in the domain, or -1.
+    /// Cut direction of a curve from its end points in the domain, or -1.
+    ///@{
     int classify(QEL_2dPoint const& p0, QEL_2dPoint const& p1) const;
     QEL_Curve3d_ptr project(QEL_Curve3d_ptr const& curve, double maxDistance) const;
-    // The trimming: appends the pieces before, between and after the cuts; nothing when a cut
-    // cannot be followed.
+    ///@}
+    /// The trimming: appends the pieces before, between and after the cuts; nothing when a cut
+    /// cannot be followed.
     void applyTrimming(QEL_NurbsSurface3d_ptr const& surface, Pieces& pieces) const;
-    // Largest deviation of the pieces' cut edges from the tool; unset when none can be measured.
+    /// Largest deviation of the pieces' cut edges from the tool; unset when none can be measured.
     double measure(Pieces const& pieces) const;
 
     double m_curveDistance = 0.01;

@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <vector>
 
-// A small undirected multigraph whose vertices carry a Vertex value and whose edges an EdgeData
-// value. Vertices and edges live in two doubly linked lists in insertion order; records never move,
-// so a handle stays valid until its record is removed. A handle of a removed record must not be used
-// again (the handle that was passed to the removal is reset). Loops (both ends at one vertex) count
-// twice in the degree. Not copyable: handles point into the graph.
+/// A small undirected multigraph whose vertices carry a Vertex value and whose edges an EdgeData
+/// value. Vertices and edges live in two doubly linked lists in insertion order; records never move,
+/// so a handle stays valid until its record is removed. A handle of a removed record must not be used
+/// again (the handle that was passed to the removal is reset). Loops (both ends at one vertex) count
+/// twice in the degree. Not copyable: handles point into the graph.
 template <class Vertex, class EdgeData>
 class QEL_UndirectedGraph {
     struct EdgeRecord;
@@ -29,7 +29,7 @@ class QEL_UndirectedGraph {
         EdgeRecord* next = nullptr;
     };
 
-    // The two intrusive record lists share this: append, unlink, destroy all.
+    /// The two intrusive record lists share this: append, unlink, destroy all.
     template <class Record>
     struct RecordList {
         Record* first = nullptr;
@@ -64,9 +64,11 @@ class QEL_UndirectedGraph {
 
     template <class Record>
     struct Handle {
-        // Handles of a const graph are handed out too; writing through them needs the graph itself.
+        /// Handles of a const graph are handed out too; writing through them needs the graph itself.
+        ///@{
         QEL_UndirectedGraph* graph = nullptr;
         Record* record = nullptr;
+        ///@}
 
         Handle() = default;
         Handle(const QEL_UndirectedGraph* g, Record* r) : graph(const_cast<QEL_UndirectedGraph*>(g)), record(r) {}
@@ -96,13 +98,15 @@ class QEL_UndirectedGraph {
     };
 
 public:
-    // Handles of vertices and edges (default: invalid), a cycle as its edges in order, and iterators
-    // over the values in insertion order.
+    /// Handles of vertices and edges (default: invalid), a cycle as its edges in order, and iterators
+    /// over the values in insertion order.
+    ///@{
     using VertexHandle = Handle<VertexRecord>;
     using EdgeHandle = Handle<EdgeRecord>;
     using Cycle = std::vector<EdgeHandle>;
     using VertexIterator = Iterator<VertexRecord, Vertex, VertexHandle>;
     using EdgeIterator = Iterator<EdgeRecord, EdgeData, EdgeHandle>;
+    ///@}
 
     QEL_UndirectedGraph() = default;
     ~QEL_UndirectedGraph()
@@ -113,17 +117,21 @@ public:
     QEL_UndirectedGraph(const QEL_UndirectedGraph&) = delete;
     QEL_UndirectedGraph& operator=(const QEL_UndirectedGraph&) = delete;
 
-    // The numbers of vertices and edges.
+    /// The numbers of vertices and edges.
+    ///@{
     size_t getVertexCount() const { return m_vertices.count; }
     size_t getEdgeCount() const { return m_edges.count; }
+    ///@}
 
-    // Iteration over the vertex and edge values in insertion order; handle() gives the item's handle.
+    /// Iteration over the vertex and edge values in insertion order; handle() gives the item's handle.
+    ///@{
     VertexIterator vertexBegin() { return VertexIterator(this, m_vertices.first); }
     VertexIterator vertexEnd() { return VertexIterator(this, nullptr); }
     EdgeIterator edgeBegin() { return EdgeIterator(this, m_edges.first); }
     EdgeIterator edgeEnd() { return EdgeIterator(this, nullptr); }
+    ///@}
 
-    // A new vertex with a value-initialised value; throws std::length_error when the list is full.
+    /// A new vertex with a value-initialised value; throws std::length_error when the list is full.
     VertexHandle addVertex()
     {
         VertexRecord* v = m_vertices.append();
@@ -131,7 +139,7 @@ public:
         return VertexHandle(this, v);
     }
 
-    // An invalid handle when an end does not belong to this graph.
+    /// An invalid handle when an end does not belong to this graph.
     EdgeHandle addEdge(VertexHandle a, VertexHandle b)
     {
         if (!owns(a) || !owns(b))
@@ -151,7 +159,8 @@ public:
         return EdgeHandle(this, e);
     }
 
-    // The value setters and getters ignore (or answer a shared default for) foreign handles.
+    /// The value setters and getters ignore (or answer a shared default for) foreign handles.
+    ///@{
     void setVertexData(VertexHandle v, const Vertex& value)
     {
         if (owns(v))
@@ -164,9 +173,11 @@ public:
             e.record->value = value;
     }
     EdgeData& getEdgeData(EdgeHandle e) { return owns(e) ? e.record->value : m_spareEdge; }
+    ///@}
 
-    // The number of edge ends at the vertex (0 for a foreign handle), and its edge k (an invalid
-    // handle for a foreign handle or k not below the degree).
+    /// The number of edge ends at the vertex (0 for a foreign handle), and its edge k (an invalid
+    /// handle for a foreign handle or k not below the degree).
+    ///@{
     size_t getDegree(VertexHandle v) const { return owns(v) ? v.record->edges.size() : 0; }
     EdgeHandle getEdge(VertexHandle v, size_t k) const
     {
@@ -174,7 +185,8 @@ public:
             return EdgeHandle();
         return EdgeHandle(this, v.record->edges[k]);
     }
-    // End i (0 or 1) of the edge; an invalid handle for a foreign handle or another i.
+    ///@}
+    /// End i (0 or 1) of the edge; an invalid handle for a foreign handle or another i.
     VertexHandle getVertex(EdgeHandle e, int i) const
     {
         if (!owns(e) || (i != 0 && i != 1))
@@ -182,8 +194,9 @@ public:
         return VertexHandle(this, e.record->ends[i]);
     }
 
-    // Whether an edge joins a and b, and the first such edge at a (invalid when there is none or a
-    // handle is foreign).
+    /// Whether an edge joins a and b, and the first such edge at a (invalid when there is none or a
+    /// handle is foreign).
+    ///@{
     bool isAdjacent(VertexHandle a, VertexHandle b) const { return findEdge(a, b).isValid(); }
     EdgeHandle findEdge(VertexHandle a, VertexHandle b) const
     {
@@ -194,8 +207,9 @@ public:
                 return EdgeHandle(this, e);
         return EdgeHandle();
     }
+    ///@}
 
-    // The vertices of degree 1, in insertion order.
+    /// The vertices of degree 1, in insertion order.
     std::vector<VertexHandle> getDanglingVertices() const
     {
         std::vector<VertexHandle> result;
@@ -204,7 +218,7 @@ public:
                 result.push_back(VertexHandle(this, v));
         return result;
     }
-    // The edges whose two ends are one vertex, in insertion order.
+    /// The edges whose two ends are one vertex, in insertion order.
     std::vector<EdgeHandle> getLoopEdges() const
     {
         std::vector<EdgeHandle> result;
@@ -214,7 +228,7 @@ public:
         return result;
     }
 
-    // Removes the edge and resets the handle; false for a foreign handle.
+    /// Removes the edge and resets the handle; false for a foreign handle.
     bool removeEdge(EdgeHandle& e)
     {
         if (!owns(e))
@@ -229,8 +243,8 @@ public:
         e = EdgeHandle();
         return true;
     }
-    // Removes a vertex without edges and resets the handle; false for a foreign handle or a vertex
-    // with edges.
+    /// Removes a vertex without edges and resets the handle; false for a foreign handle or a vertex
+    /// with edges.
     bool removeVertex(VertexHandle& v)
     {
         if (!owns(v) || !v.record->edges.empty())
@@ -240,8 +254,8 @@ public:
         return true;
     }
 
-    // Eats away chains and trees hanging off the cyclic part, always from the first free end in
-    // vertex order; the far end of a lone edge stays behind without edges.
+    /// Eats away chains and trees hanging off the cyclic part, always from the first free end in
+    /// vertex order; the far end of a lone edge stays behind without edges.
     void removeDanglingEdges()
     {
         for (;;) {
@@ -257,8 +271,8 @@ public:
         }
     }
 
-    // Every chordless cycle of 3 to maxLength vertices once, as its edges in cycle order; each is
-    // found from its first vertex a in list order, starting at a's smaller cycle neighbour.
+    /// Every chordless cycle of 3 to maxLength vertices once, as its edges in cycle order; each is
+    /// found from its first vertex a in list order, starting at a's smaller cycle neighbour.
     std::vector<Cycle> findCycles(size_t maxLength) const
     {
         std::vector<Cycle> cycles;

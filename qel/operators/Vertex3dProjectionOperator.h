@@ -12,51 +12,57 @@
 
 class QEL_Face_ptr;
 
-// Projects one point onto the first of a list of surfaces, faces and meshes that gives an
-// acceptable projection: along a direction, or to the closest point when no direction is set.
-// Faces may be taken without their holes or without any trimming; with extension permission a
-// projection may fall beside a surface's domain, and a mesh miss is replaced by a point on a plane
-// through the nearest mesh point. Progress codes: 2 unset input, 3 empty base, 4 no base gave a
-// projection. After a failed run the results hold what the last attempt wrote.
+/// Projects one point onto the first of a list of surfaces, faces and meshes that gives an
+/// acceptable projection: along a direction, or to the closest point when no direction is set.
+/// Faces may be taken without their holes or without any trimming; with extension permission a
+/// projection may fall beside a surface's domain, and a mesh miss is replaced by a point on a plane
+/// through the nearest mesh point. Progress codes: 2 unset input, 3 empty base, 4 no base gave a
+/// projection. After a failed run the results hold what the last attempt wrote.
 class QEL_Vertex3dProjectionOperator : public QEL_GeoBaseOperator {
 public:
     QEL_Vertex3dProjectionOperator();
     ~QEL_Vertex3dProjectionOperator() override;
 
     void setInputPosition(QEL_3dPoint const& position) { m_input = position; }
-    // An empty pointer makes the input unset.
+    /// An empty pointer makes the input unset.
+    ///@{
     void setInputVertex(QEL_Vertex3d_ptr const& vertex);
     void setProjectionBase(ListOfQEL_Geometry3d_ptr const& base) { m_base = base; }
-    // Unset, or of squared length at most 1.490116119385e-08: closest-point projection.
+    ///@}
+    /// Unset, or of squared length at most 1.490116119385e-08: closest-point projection.
     void setProjectionDirection(QEL_3dVector const& direction) { m_direction = direction; }
-    // At least 0.001 (also for NaN); meshes ignore it.
+    /// At least 0.001 (also for NaN); meshes ignore it.
+    ///@{
     void setMaxDistance(double distance);
     void setSkipLoops(bool skip) { m_skipLoops = skip; }
     void setSkipHoles(bool skip) { m_skipHoles = skip; }
     void setExtensionPermission(bool permission) { m_extension = permission; }
     void setBoundaryPlaneUsage(bool usage) { m_boundaryPlane = usage; }
+    ///@}
 
     bool run() override;
 
-    // A new vertex at the result position on every call.
+    /// A new vertex at the result position on every call.
+    ///@{
     QEL_Vertex3d_ptr getResult() const;
     QEL_3dPoint getResultPosition() const { return m_position; }
     QEL_2dPoint getResultSurfaceParameter() const { return m_parameter; }
     QEL_MeshAdapterParameter getResultMeshParameter() const { return m_meshParameter; }
+    ///@}
 
 private:
     bool projectOnSurface(QEL_Surface3d_ptr const& surface);
     bool projectOnFace(QEL_Face_ptr const& face);
     bool projectOnMesh(QEL_MeshAdapter_ptr const& mesh);
-    // The foot on the surface (extension variants when asked); dist receives the distance of a
-    // closest point, sides the domain sides of its foot. False for a directional miss.
+    /// The foot on the surface (extension variants when asked); dist receives the distance of a
+    /// closest point, sides the domain sides of its foot. False for a directional miss.
     bool footOnSurface(QEL_Surface3d_ptr const& surface, bool extension, double& dist, bool& onSide);
-    // The input within 0.001 of the surface normal line at the result parameter.
+    /// The input within 0.001 of the surface normal line at the result parameter.
     bool normalTest(QEL_Surface3d_ptr const& surface) const;
-    // The result parameter moved onto the outer loop of the face when it lies outside it.
+    /// The result parameter moved onto the outer loop of the face when it lies outside it.
     bool moveIntoOuterLoop(QEL_Face_ptr const& face, double& dist);
-    // The regression normal of the border through the located face's dominant vertex; unset
-    // without a border of 3 to 200 vertices.
+    /// The regression normal of the border through the located face's dominant vertex; unset
+    /// without a border of 3 to 200 vertices.
     QEL_3dVector getBoundaryNormal(QEL_MeshAdapter_ptr const& mesh, QEL_MeshAdapterParameter const& location) const;
 
     QEL_3dVector m_direction = QEL_3dVector::Unset;
@@ -70,7 +76,9 @@ private:
     QEL_3dPoint m_position = QEL_3dPoint::Origin;
     QEL_2dPoint m_parameter = QEL_2dPoint::Origin;
     QEL_MeshAdapterParameter m_meshParameter;
-    // Per run.
+    /// Per run.
+    ///@{
     bool m_directional = false;
     QEL_Line3d m_line;
+    ///@}
 };

@@ -16,56 +16,63 @@ class QEL_Line3d;
 class QEL_SurfaceTopologyAdapter_ptr;
 class QEL_Transformation3d;
 
-// The image of a space curve (the base curve) projected onto a surface, orthogonally (each point
-// to its foot point) or along a fixed direction, with the base curve's parameter. Nothing is
-// approximated: every evaluation projects the base point again by a local search started from
-// samples recorded once when the curve is prepared, and derives the derivatives exactly from
-// C = S + h N (orthogonal) or C = S + h d (parallel).
-//
-// Preparation samples the base curve, projects every sample, keeps the run of samples that really
-// project (within the max distance, inside the search ranges or a boundary curve), refines where
-// the curve leaves the surface and cuts the base curve there. A curve whose preparation finds no
-// such run is invalid. The base curve and the surface are shared with whoever built the curve and
-// its edits change them in place; the search ranges and the flow information are caches filled
-// inside const queries: one curve is used by one thread at a time.
+/// The image of a space curve (the base curve) projected onto a surface, orthogonally (each point
+/// to its foot point) or along a fixed direction, with the base curve's parameter. Nothing is
+/// approximated: every evaluation projects the base point again by a local search started from
+/// samples recorded once when the curve is prepared, and derives the derivatives exactly from
+/// C = S + h N (orthogonal) or C = S + h d (parallel).
+///
+/// Preparation samples the base curve, projects every sample, keeps the run of samples that really
+/// project (within the max distance, inside the search ranges or a boundary curve), refines where
+/// the curve leaves the surface and cuts the base curve there. A curve whose preparation finds no
+/// such run is invalid. The base curve and the surface are shared with whoever built the curve and
+/// its edits change them in place; the search ranges and the flow information are caches filled
+/// inside const queries: one curve is used by one thread at a time.
 class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     QEL_DECLARE_CLASS(QEL_CurveOverSurface3d, QEL_SurfaceCurve)
 
-    // Invalid.
+    /// Invalid.
     QEL_CurveOverSurface3d();
-    // Projects baseCurve onto surface: in parallel along projectionDirection when it is set and
-    // not tiny, else orthogonally. endUV (null or two points, either unset) are the (u, v)
-    // expected at the ends; enlarge (null or two flags) lets a NURBS base curve grow at that end
-    // up to the border, by at most enlargeDistance (unset or not positive: no bound). maxDistance
-    // (at least 0.001) is the largest distance of a projected point from its foot. With
-    // extensionPermission feet may land beyond the surface's domain (an extended copy of the
-    // surface is then held). nurbsSampling samples a NURBS base curve at its knots' abscissae.
+    /// Projects baseCurve onto surface: in parallel along projectionDirection when it is set and
+    /// not tiny, else orthogonally. endUV (null or two points, either unset) are the (u, v)
+    /// expected at the ends; enlarge (null or two flags) lets a NURBS base curve grow at that end
+    /// up to the border, by at most enlargeDistance (unset or not positive: no bound). maxDistance
+    /// (at least 0.001) is the largest distance of a projected point from its foot. With
+    /// extensionPermission feet may land beyond the surface's domain (an extended copy of the
+    /// surface is then held). nurbsSampling samples a NURBS base curve at its knots' abscissae.
     QEL_CurveOverSurface3d(QEL_Curve3d_ptr const& baseCurve, QEL_Surface3d_ptr const& surface,
                            bool extensionPermission, QEL_3dVector const& projectionDirection,
                            QEL_2dPoint const* const endUV, bool const* const enlarge, double enlargeDistance,
                            double maxDistance, bool nurbsSampling);
-    // The same confined to the closed parameter-plane boundary curve (its polygon is sampled when
-    // none is given); the search ranges are the boundary's box.
+    /// The same confined to the closed parameter-plane boundary curve (its polygon is sampled when
+    /// none is given); the search ranges are the boundary's box.
     QEL_CurveOverSurface3d(QEL_Curve3d_ptr const& baseCurve, QEL_Surface3d_ptr const& surface,
                            QEL_Curve2d_ptr const& boundaryCurve, QEL_PolylineCurve2d_ptr const& boundaryPolyline,
                            QEL_3dVector const& projectionDirection, QEL_2dPoint const* const endUV,
                            bool const* const enlarge, double enlargeDistance, double maxDistance);
-    // The base curve cloned; the surface, boundary curve and polygon cloned when deep, else shared.
+    /// The base curve cloned; the surface, boundary curve and polygon cloned when deep, else shared.
     QEL_CurveOverSurface3d(QEL_CurveOverSurface3d const& other, bool deepCopy = true);
-    // All held objects cloned.
+    /// All held objects cloned.
+    ///@{
     QEL_CurveOverSurface3d& operator=(QEL_CurveOverSurface3d const& other);
     ~QEL_CurveOverSurface3d() override;
+    ///@}
 
-    // Geometry and curve interface.
+    /// Geometry and curve interface.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The box of the sample feet (of the base curve with curve position usage).
+    ///@}
+    /// The box of the sample feet (of the base curve with curve position usage).
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // Base curve, then surface, in place; the direction and the sample feet follow.
+    /// Base curve, then surface, in place; the direction and the sample feet follow.
+    ///@{
     bool transform(QEL_Transformation3d const& trafo) override;
     bool isSeamShiftable(double tol) const override;
     int getSeamContinuity(double tol) const override;
-    // The base curve's, lowered to the surface's in each direction the projection moves in.
+    ///@}
+    /// The base curve's, lowered to the surface's in each direction the projection moves in.
+    ///@{
     int getContinuityAt(double t) const override;
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
@@ -73,12 +80,14 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     bool setDomain(QEL_Interval const& domain) override;
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
-    // Up to the third derivative.
+    ///@}
+    /// Up to the third derivative.
     bool evalCurvePointAt(double t, QEL_Curve3dPoint& record, std::size_t depth,
                           QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    // The foot point; (0, 0, 0) for an invalid curve.
+    /// The foot point; (0, 0, 0) for an invalid curve.
     QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    // Depths up to 16; false, out untouched, above.
+    /// Depths up to 16; false, out untouched, above.
+    ///@{
     bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
     bool isNurbsLike() const override;
     bool isNurbsConvertible() const override;
@@ -88,15 +97,19 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
-    // The base curve trimmed; interpolated end samples stand in as start values.
+    ///@}
+    /// The base curve trimmed; interpolated end samples stand in as start values.
     bool trim(QEL_Interval const& range) override;
-    // The base curve extended and prepared again, feet allowed on the surface's extension.
+    /// The base curve extended and prepared again, feet allowed on the surface's extension.
     bool extend(QEL_Interval const& range) override;
-    // The base curve's seam shifted (finite period only); the samples rotated.
+    /// The base curve's seam shifted (finite period only); the samples rotated.
+    ///@{
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
     QEL_KnotVector getFitKnotVector() const override;
+    ///@}
 
-    // Surface-curve interface.
+    /// Surface-curve interface.
+    ///@{
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
     using QEL_SurfaceCurve::getBoundingBox;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
@@ -108,32 +121,39 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     bool getParamDirectionReverse() const override;
     void setParamDirection(DirectionCheckMode mode, QEL_ParamDirection requested) override;
     void evalFlowInfo() const override;
-    // The stored sample at a sample parameter, else a fresh foot; unset outside the domain.
+    ///@}
+    /// The stored sample at a sample parameter, else a fresh foot; unset outside the domain.
+    ///@{
     QEL_2dPoint getSurfaceParameterAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     bool evaluate2d(double t, double* out, std::size_t depth, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const override;
+    ///@}
 
-    // Joins other (over an equal surface) after the end, or before the start, when the parameter-
-    // plane ends meet within tolerance in u and v, and prepares again. False, nothing joined, when
-    // they do not; false also when the joined curve no longer prepares (the join stays).
+    /// Joins other (over an equal surface) after the end, or before the start, when the parameter-
+    /// plane ends meet within tolerance in u and v, and prepares again. False, nothing joined, when
+    /// they do not; false also when the joined curve no longer prepares (the join stays).
     virtual bool append(QEL_CurveOverSurface3d_ptr const& other, bool atStart, double tolerance);
 
-    // The base curve (shared), and whether the projection runs along a fixed direction.
+    /// The base curve (shared), and whether the projection runs along a fixed direction.
+    ///@{
     QEL_Curve3d_ptr const& getBaseCurve() const { return m_base; }
     bool isParallelProjection() const;
-    // Whether the curve answers with the base curve's own positions (its box, points and NURBS
-    // form) instead of the projected ones; default false.
+    ///@}
+    /// Whether the curve answers with the base curve's own positions (its box, points and NURBS
+    /// form) instead of the projected ones; default false.
+    ///@{
     bool getCurvePositionUsage() const { return m_usePosition; }
     void setCurvePositionUsage(bool use) { m_usePosition = use; }
-    // Lowers the seam continuity of a NURBS base curve; false for an invalid curve or another base.
+    ///@}
+    /// Lowers the seam continuity of a NURBS base curve; false for an invalid curve or another base.
     bool reduceSeamContinuity(int continuity);
-    // A copy sharing the base curve and the surface.
+    /// A copy sharing the base curve and the surface.
     QEL_Geometry_ptr cloneSmart() const;
 
-    // Cuts curve into the pieces that project onto the surfaces and faces of projectionBase (other
-    // kinds are skipped), element after element, each march going on from the end of the previous
-    // piece; pieces of a face are cut at its holes. enlarge (null or two flags) reaches only the
-    // pieces at the start and the end of curve's domain.
+    /// Cuts curve into the pieces that project onto the surfaces and faces of projectionBase (other
+    /// kinds are skipped), element after element, each march going on from the end of the previous
+    /// piece; pieces of a face are cut at its holes. enlarge (null or two flags) reaches only the
+    /// pieces at the start and the end of curve's domain.
     static ListOfQEL_CurveOverSurface3d_ptr getCurves(QEL_Curve3d_ptr const& curve,
                                                       ListOfQEL_Geometry3d_ptr const& projectionBase,
                                                       bool extensionPermission, bool skipLoops, bool skipHoles,
@@ -141,8 +161,8 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
                                                       bool const* enlarge, double enlargeDistance,
                                                       double maxDistance, bool nurbsSampling);
 
-    // The same onto one face set, walking from face to face across shared borders (neighborLight:
-    // the geometric neighbour search). Pieces come in the order they are made.
+    /// The same onto one face set, walking from face to face across shared borders (neighborLight:
+    /// the geometric neighbour search). Pieces come in the order they are made.
     static ListOfQEL_CurveOverSurface3d_ptr getCurves(QEL_Curve3d_ptr const& curve,
                                                       QEL_SurfaceTopologyAdapter_ptr const& adapter,
                                                       bool neighborLight, bool extensionPermission, bool skipLoops,
@@ -150,12 +170,14 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
                                                       bool const* enlarge, double enlargeDistance,
                                                       double maxDistance);
 
-    // The prepared samples: base-curve parameters, (u, v) and feet.
+    /// The prepared samples: base-curve parameters, (u, v) and feet.
+    ///@{
     QEL_ListOfDouble const& getSampleParameters() const { return m_t; }
     ListOfQEL_2dPoint const& getSampleSurfaceParameters() const { return m_uv; }
     ListOfQEL_3dPoint const& getSampleFootPoints() const { return m_foot; }
     bool startsOnBoundary() const { return m_startOnBoundary; }
     bool endsOnBoundary() const { return m_endOnBoundary; }
+    ///@}
 
 private:
     QEL_Curve3d_ptr getCurve3d() const override { return m_base; }
@@ -163,30 +185,37 @@ private:
     struct Preparation;
 
     void construct(QEL_2dPoint const* endUV, bool const* enlarge, double enlargeDistance, bool nurbsSampling);
-    // The (u, v) a search for the foot of the base point at t starts from; unset without samples.
+    /// The (u, v) a search for the foot of the base point at t starts from; unset without samples.
     QEL_2dPoint getAuxSurfaceParameter(double t) const;
-    // The foot of p from start; false when the search finds none.
+    /// The foot of p from start; false when the search finds none.
+    ///@{
     bool footPoint(QEL_3dPoint const& p, QEL_2dPoint const& start, QEL_3dPoint& foot, QEL_2dPoint& uv) const;
     bool evaluateCore(double t, double* out2d, double* out3d, std::size_t k, QEL_LimitSide side) const;
-    // The surface record at uv with the sides into which the projection of base moves when the
-    // surface is not smooth enough there; false when it cannot be evaluated.
+    ///@}
+    /// The surface record at uv with the sides into which the projection of base moves when the
+    /// surface is not smooth enough there; false when it cannot be evaluated.
+    ///@{
     bool surfaceRecordAt(QEL_2dPoint const& uv, QEL_Curve3dPoint const& base, std::size_t depth, std::size_t k,
                          QEL_LimitSide side, QEL_Surface3dPoint& record) const;
     QEL_Curve2dPoint projectRecord(QEL_Surface3dPoint const& surface, QEL_Curve3dPoint const& base) const;
     void prepareCurve(bool nurbsSampling, QEL_2dPoint const* const endUV);
     void projectSample(Preparation& prep, std::size_t i, QEL_2dPoint const& start);
-    // A parallel line missing the surface: the nearest border point (a corner when both are as near).
+    ///@}
+    /// A parallel line missing the surface: the nearest border point (a corner when both are as near).
     void nearestBorder(Preparation& prep, QEL_Line3d const& line, QEL_3dPoint& foot, QEL_2dPoint& uv,
                        QEL_CurveSide* sides) const;
-    // A foot outside the boundary polygon moved onto the boundary curve.
+    /// A foot outside the boundary polygon moved onto the boundary curve.
     void moveOntoBoundary(Preparation& prep, std::size_t i, QEL_3dPoint& foot, QEL_2dPoint& uv, double& dist) const;
-    // Whether point lies within 0.001 of the projection line through the surface point at uv.
+    /// Whether point lies within 0.001 of the projection line through the surface point at uv.
+    ///@{
     bool projectsOnto(QEL_2dPoint const& uv, QEL_3dPoint const& point, bool parallel) const;
     bool acceptSample(Preparation const& prep, std::size_t i, double dist, bool hit) const;
     void widenForExtension(Preparation const& prep);
     void refineCrossings(Preparation& prep);
-    // The crossing between the rejected sample r and its accepted neighbour g; returns the index
-    // at which the stretch begins or ends.
+    ///@}
+    /// The crossing between the rejected sample r and its accepted neighbour g; returns the index
+    /// at which the stretch begins or ends.
+    ///@{
     std::size_t refineCrossing(Preparation& prep, std::size_t r, std::size_t g);
     void walkToBorder(Preparation& prep, std::size_t r, std::size_t g, QEL_Interval const& tRange, double& tc,
                       QEL_2dPoint& uvc, QEL_3dPoint& fc);
@@ -194,10 +223,11 @@ private:
                            QEL_3dPoint& fc, double& sc);
     bool enlargeCurve(bool const* const enlarge, double enlargeDistance);
     void markFlowStale() { m_flowValid = false; }
-    // The samples brought onto the base curve's domain after an edit: first and last sample at
-    // its ends (interpolated start values where none was), nothing outside, ascending.
+    ///@}
+    /// The samples brought onto the base curve's domain after an edit: first and last sample at
+    /// its ends (interpolated start values where none was), nothing outside, ascending.
     void alignEnds();
-    // The base curve, surface, ranges, samples and flags of saved (a shallow copy of this curve).
+    /// The base curve, surface, ranges, samples and flags of saved (a shallow copy of this curve).
     void restore(QEL_CurveOverSurface3d const& saved);
 
     QEL_Curve3d_ptr m_base;

@@ -2,24 +2,27 @@
 
 #include "qel/surfacecurves/Strip.h"
 
-// A curve with one constant cross vector V: its germ is the ruled surface S(u, v) = C(v) + u V,
-// first parameter across (along V), second the curve's own. The curve is shared with the maker;
-// edits of the strip change it in place. With the orthogonal base forced, the base surface point
-// runs across perpendicular to the curve within the tangent plane, both directions of unit speed.
+/// A curve with one constant cross vector V: its germ is the ruled surface S(u, v) = C(v) + u V,
+/// first parameter across (along V), second the curve's own. The curve is shared with the maker;
+/// edits of the strip change it in place. With the orthogonal base forced, the base surface point
+/// runs across perpendicular to the curve within the tangent plane, both directions of unit speed.
 class QEL_CylinderStrip : public QEL_Strip {
     QEL_DECLARE_CLASS(QEL_CylinderStrip, QEL_Strip)
 
-    // A strip along the curve (shared) with the given vector, offering 4 cross derivatives.
+    /// A strip along the curve (shared) with the given vector, offering 4 cross derivatives.
     QEL_CylinderStrip(QEL_Curve3d_ptr const& curve, QEL_3dVector const& vector);
-    // The copy owns a clone of the curve.
+    /// The copy owns a clone of the curve.
+    ///@{
     QEL_CylinderStrip(const QEL_CylinderStrip& other);
     QEL_CylinderStrip& operator=(const QEL_CylinderStrip& other);
     ~QEL_CylinderStrip() override;
+    ///@}
 
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // V is transformed even when the strip is invalid.
+    /// V is transformed even when the strip is invalid.
+    ///@{
     bool transform(QEL_Transformation3d const& trafo) override;
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double t) const override;
@@ -44,6 +47,7 @@ class QEL_CylinderStrip : public QEL_Strip {
     bool extend(QEL_Interval const& range) override;
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
     QEL_KnotVector getFitKnotVector() const override;
+    ///@}
 
     bool reduceSeamContinuity(int continuity) override;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
@@ -51,18 +55,20 @@ class QEL_CylinderStrip : public QEL_Strip {
     bool evalBaseSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                                 QEL_LimitSide side) const override;
 
-    // The curve the strip runs along.
+    /// The curve the strip runs along.
     virtual QEL_Curve3d_ptr getCurve() const { return m_curve; }
 
-    // The vector given at construction.
+    /// The vector given at construction.
     QEL_3dVector getVector() const { return m_vector; }
-    // Only the flag: a built cross function stays as it is until the next emptying change.
+    /// Only the flag: a built cross function stays as it is until the next emptying change.
+    ///@{
     void setForceOrthogonalBase(bool force) { m_forceOrthogonalBase = force; }
     bool getForceOrthogonalBase() const { return m_forceOrthogonalBase; }
+    ///@}
 
 private:
-    // Runs the base part of an edit, then the curve's; the base part is undone when the curve's
-    // fails. With a range (trim, extend) the directions then follow where the curve's ends went.
+    /// Runs the base part of an edit, then the curve's; the base part is undone when the curve's
+    /// fails. With a range (trim, extend) the directions then follow where the curve's ends went.
     template <class CurveEdit>
     bool editWithCurve(bool basePart, CurveEdit&& curveEdit, State const& before, QEL_Interval const* range = nullptr);
 

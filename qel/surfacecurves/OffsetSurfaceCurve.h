@@ -8,45 +8,52 @@ class QEL_BoundingBox2d;
 class QEL_BoundingBox3d;
 class QEL_Transformation3d;
 
-// A surface curve moved across itself, within its surface, by a signed distance: the point at t
-// lies on the base curve's normal plane at distance |offset| from the base point, on the side of
-// N x T for a positive offset (N the surface normal, T the base curve's tangent). The distance is
-// measured along the surface's section by that plane (the default: Gauss quadrature and Newton
-// steps along the chord, or the traced intersection with a rectangle in the plane where the first
-// estimate leaves the domain), or as the straight chord. The parameter is the base curve's.
-//
-// The base curve is shared with the caller, and so is the surface, by default the base curve's
-// own surface object; copies keep the two one object. The edits go to the base curve. Derivatives
-// reach the second order (the offset formula of a plane curve in the plane of the base tangent
-// and the offset vector); higher ones are written as zeros. The flow information is a cache
-// filled inside const queries: one curve is used by one thread at a time.
+/// A surface curve moved across itself, within its surface, by a signed distance: the point at t
+/// lies on the base curve's normal plane at distance |offset| from the base point, on the side of
+/// N x T for a positive offset (N the surface normal, T the base curve's tangent). The distance is
+/// measured along the surface's section by that plane (the default: Gauss quadrature and Newton
+/// steps along the chord, or the traced intersection with a rectangle in the plane where the first
+/// estimate leaves the domain), or as the straight chord. The parameter is the base curve's.
+///
+/// The base curve is shared with the caller, and so is the surface, by default the base curve's
+/// own surface object; copies keep the two one object. The edits go to the base curve. Derivatives
+/// reach the second order (the offset formula of a plane curve in the plane of the base tangent
+/// and the offset vector); higher ones are written as zeros. The flow information is a cache
+/// filled inside const queries: one curve is used by one thread at a time.
 class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     QEL_DECLARE_CLASS(QEL_OffsetSurfaceCurve, QEL_SurfaceCurve)
 
     QEL_OffsetSurfaceCurve();
-    // The base curve moved by offset within the given surface (both shared).
+    /// The base curve moved by offset within the given surface (both shared).
     QEL_OffsetSurfaceCurve(QEL_SurfaceCurve_ptr const& curve, QEL_Surface3d_ptr const& surface, double offset,
                            bool chordalMeasuring);
-    // On the curve's own surface.
+    /// On the curve's own surface.
     QEL_OffsetSurfaceCurve(QEL_SurfaceCurve_ptr const& curve, double offset, bool chordalMeasuring);
-    // The base curve cloned when deep (else shared); a surface that was the base curve's stays
-    // the (new) base curve's, any other is cloned when deep.
+    /// The base curve cloned when deep (else shared); a surface that was the base curve's stays
+    /// the (new) base curve's, any other is cloned when deep.
+    ///@{
     QEL_OffsetSurfaceCurve(QEL_OffsetSurfaceCurve const& other, bool deepCopy = true);
     QEL_OffsetSurfaceCurve& operator=(QEL_OffsetSurfaceCurve const& other);
     ~QEL_OffsetSurfaceCurve() override;
+    ///@}
 
-    // Geometry and curve interface.
+    /// Geometry and curve interface.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The base curve's box grown by |offset| (also when it fails).
+    ///@}
+    /// The base curve's box grown by |offset| (also when it fails).
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // The base curve, then the surface unless it is the base curve's.
+    /// The base curve, then the surface unless it is the base curve's.
     bool transform(QEL_Transformation3d const& trafo) override;
-    // Closed base curve whose parameter-plane tangent turns at the seam by less than tol / |offset|.
+    /// Closed base curve whose parameter-plane tangent turns at the seam by less than tol / |offset|.
+    ///@{
     bool isClosed(double tol) const override;
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double t) const override;
-    // A tangent break of the base curve is a gap of a true offset.
+    ///@}
+    /// A tangent break of the base curve is a gap of a true offset.
+    ///@{
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
     QEL_Interval getDomain() const override;
@@ -54,20 +61,26 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
     bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
-    // With offset 0 the base curve answers.
+    ///@}
+    /// With offset 0 the base curve answers.
+    ///@{
     bool isNurbsLike() const override;
     bool isNurbsConvertible() const override;
     bool createNurbsCurve(QEL_NurbsCurve3d_ptr& result) const override;
     QEL_NurbsCurve3d_ptr getNurbsCurve(bool copy) const override;
-    // The base curve reverted and the offset negated: the same points.
+    ///@}
+    /// The base curve reverted and the offset negated: the same points.
+    ///@{
     bool revert() override;
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     bool trim(QEL_Interval const& range) override;
     bool extend(QEL_Interval const& range) override;
+    ///@}
 
-    // Surface-curve interface.
+    /// Surface-curve interface.
+    ///@{
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
     using QEL_SurfaceCurve::getBoundingBox;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
@@ -80,40 +93,53 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     void setParamDirection(DirectionCheckMode mode, QEL_ParamDirection requested) override;
     void evalFlowInfo() const override;
     QEL_2dPoint getSurfaceParameterAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    // Depths up to 16; orders 3 and up are zero.
+    ///@}
+    /// Depths up to 16; orders 3 and up are zero.
+    ///@{
     bool evaluate2d(double t, double* out, std::size_t depth, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const override;
+    ///@}
 
-    // The base curve (shared) and the offset; setOffset forgets the flow information on a change.
+    /// The base curve (shared) and the offset; setOffset forgets the flow information on a change.
+    ///@{
     QEL_SurfaceCurve_ptr const& getCurve() const { return m_curve; }
     double getOffset() const { return m_offset; }
     void setOffset(double offset);
-    // The (u, v) of the base point and of the offset point at t.
+    ///@}
+    /// The (u, v) of the base point and of the offset point at t.
+    ///@{
     bool evalPointPairAt(double t, QEL_2dPoint& base, QEL_2dPoint& offset,
                          QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     QEL_Geometry_ptr cloneSmart() const;
+    ///@}
 
-    // The ranges of the normal and of the signed geodesic curvature over samples of any valid
-    // surface curve.
+    /// The ranges of the normal and of the signed geodesic curvature over samples of any valid
+    /// surface curve.
+    ///@{
     static bool getNormalCurvatureRange(QEL_SurfaceCurve_ptr const& curve, QEL_Interval& range);
     static bool getSignedGeodesicCurvatureRange(QEL_SurfaceCurve_ptr const& curve, QEL_Interval& range);
+    ///@}
 
 private:
     QEL_Curve3d_ptr getCurve3d() const override;
 
     bool evaluateCore(double t, double* uv, double* xyz, double* surfaceValues, QEL_2dPoint* baseUv,
                       std::size_t depth, QEL_LimitSide side) const;
-    // Evaluates into buffers of its own and copies out what the caller asks for.
+    /// Evaluates into buffers of its own and copies out what the caller asks for.
     bool evaluateInto(double t, double* uv, double* xyz, double* surfaceValues, QEL_2dPoint* baseUv,
                       std::size_t depth, QEL_LimitSide side) const;
-    // The (u, v) of the offset point by the section measure and by the traced intersection.
+    /// The (u, v) of the offset point by the section measure and by the traced intersection.
+    ///@{
     bool sectionParameter(QEL_Surface3dPoint const& base, QEL_3dVector const& tangent, QEL_2dPoint const& baseUv,
                           QEL_2dPoint const& estimate, QEL_2dPoint& result) const;
     bool intersectionParameter(QEL_Surface3dPoint const& base, QEL_3dVector const& normal, QEL_3dVector const& c,
                                QEL_2dPoint const& baseUv, QEL_2dPoint const& estimate, QEL_2dPoint& result) const;
-    // The surface shared with the base curve as copies keep it.
+    ///@}
+    /// The surface shared with the base curve as copies keep it.
+    ///@{
     void copySurface(QEL_OffsetSurfaceCurve const& other, bool deepCopy);
     void markFlowStale();
+    ///@}
 
     QEL_SurfaceCurve_ptr m_curve;
     QEL_Surface3d_ptr m_surface;

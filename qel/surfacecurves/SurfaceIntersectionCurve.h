@@ -14,68 +14,79 @@ class QEL_BoundingBox3d;
 class QEL_SurfaceTopologyAdapter_ptr;
 class QEL_Transformation3d;
 
-// The curve along which two surfaces meet. It is traced once, when it is built: from one point
-// of the intersection a march with a fixed step (a twentieth of the diagonal of the two surfaces'
-// common box) follows the intersection both ways, each step corrected onto both surfaces, until
-// it reaches a border of either domain or closes on itself. Each node of that polygon keeps its
-// parameter (accumulated chord length from 0), its point and its (u, v) on each surface.
-//
-// Evaluation at a node uses the node; between nodes it corrects the interpolated (u, v) pair onto
-// both surfaces again. The derivatives are those of the intersection: the tangent along
-// N0 x N1 with the speed of the polygon's chord, the higher ones from the two surfaces' partials
-// (the curve's acceleration is kept orthogonal to its tangent, and both surfaces must agree along
-// each other's normal). One of the two surfaces, chosen by the surface index, is the curve's
-// surface for the parameter-plane evaluators, the surface point and the flow information.
-//
-// The surfaces are shared with whoever built the curve; transform changes them in place. The flow
-// information is a cache filled inside const queries: one curve is used by one thread at a time.
+/// The curve along which two surfaces meet. It is traced once, when it is built: from one point
+/// of the intersection a march with a fixed step (a twentieth of the diagonal of the two surfaces'
+/// common box) follows the intersection both ways, each step corrected onto both surfaces, until
+/// it reaches a border of either domain or closes on itself. Each node of that polygon keeps its
+/// parameter (accumulated chord length from 0), its point and its (u, v) on each surface.
+///
+/// Evaluation at a node uses the node; between nodes it corrects the interpolated (u, v) pair onto
+/// both surfaces again. The derivatives are those of the intersection: the tangent along
+/// N0 x N1 with the speed of the polygon's chord, the higher ones from the two surfaces' partials
+/// (the curve's acceleration is kept orthogonal to its tangent, and both surfaces must agree along
+/// each other's normal). One of the two surfaces, chosen by the surface index, is the curve's
+/// surface for the parameter-plane evaluators, the surface point and the flow information.
+///
+/// The surfaces are shared with whoever built the curve; transform changes them in place. The flow
+/// information is a cache filled inside const queries: one curve is used by one thread at a time.
 class QEL_SurfaceIntersectionCurve : public QEL_SurfaceCurve {
     QEL_DECLARE_CLASS(QEL_SurfaceIntersectionCurve, QEL_SurfaceCurve)
 
-    // Empty and invalid.
+    /// Empty and invalid.
     QEL_SurfaceIntersectionCurve();
-    // Traces the intersection of s0 and s1 when both are valid. points0 and points1 (each null or
-    // two points, either unset) are the start and the end of the wanted piece on s0 and s1; the
-    // first given point is where the trace starts (the minimum distance of the two surfaces when
-    // none is). An odd index makes s1 the curve's surface.
+    /// Traces the intersection of s0 and s1 when both are valid. points0 and points1 (each null or
+    /// two points, either unset) are the start and the end of the wanted piece on s0 and s1; the
+    /// first given point is where the trace starts (the minimum distance of the two surfaces when
+    /// none is). An odd index makes s1 the curve's surface.
     QEL_SurfaceIntersectionCurve(QEL_Surface3d_ptr const& s0, QEL_Surface3d_ptr const& s1,
                                  QEL_2dPoint const* const points0, QEL_2dPoint const* const points1, int index);
-    // Nodes and flow information copied; the surfaces cloned when deep, else shared.
+    /// Nodes and flow information copied; the surfaces cloned when deep, else shared.
     QEL_SurfaceIntersectionCurve(QEL_SurfaceIntersectionCurve const& source, bool deep = true);
-    // The surfaces cloned.
+    /// The surfaces cloned.
+    ///@{
     QEL_SurfaceIntersectionCurve& operator=(QEL_SurfaceIntersectionCurve const& source);
     ~QEL_SurfaceIntersectionCurve() override;
+    ///@}
 
-    // Geometry and curve interface.
+    /// Geometry and curve interface.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The box of the nodes (the curve between them is not evaluated).
+    ///@}
+    /// The box of the nodes (the curve between them is not evaluated).
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // Surface 0, then surface 1, in place; then the node points.
+    /// Surface 0, then surface 1, in place; then the node points.
     bool transform(QEL_Transformation3d const& trafo) override;
-    // The curve's surface's continuity in each direction the curve moves in.
+    /// The curve's surface's continuity in each direction the curve moves in.
+    ///@{
     int getContinuityAt(double t) const override;
     QEL_Interval getDomain() const override;
-    // Maps the node parameters affinely; the snap tolerance scales with the length.
+    ///@}
+    /// Maps the node parameters affinely; the snap tolerance scales with the length.
+    ///@{
     bool setDomain(QEL_Interval const& domain) override;
     double getParameterSnapTolerance() const override { return m_snapTolerance; }
-    // 0 stays 0, negative gives 2^-23, positive is clamped into [2^-52, 0.001].
+    ///@}
+    /// 0 stays 0, negative gives 2^-23, positive is clamped into [2^-52, 0.001].
+    ///@{
     void setParameterSnapTolerance(double tol) override;
     QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    // Depths up to 16; false above, out untouched.
+    ///@}
+    /// Depths up to 16; false above, out untouched.
     bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
-    // Runs the other way: node order and parameters reversed and negated.
+    /// Runs the other way: node order and parameters reversed and negated.
     bool revert() override;
-    // The node parameters stay: both lists (when given) become the domain's ends.
+    /// The node parameters stay: both lists (when given) become the domain's ends.
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
-    // Cuts the polygon to the range, with evaluated end nodes. Refused (false, nothing changed)
-    // for a range that is not increasing, lies beside the domain or is no longer than the snap
-    // tolerance where it meets the domain.
+    /// Cuts the polygon to the range, with evaluated end nodes. Refused (false, nothing changed)
+    /// for a range that is not increasing, lies beside the domain or is no longer than the snap
+    /// tolerance where it meets the domain.
     bool trim(QEL_Interval const& range) override;
-    // Never lengthens: true only for the domain itself.
+    /// Never lengthens: true only for the domain itself.
     bool extend(QEL_Interval const& range) override;
 
-    // Surface-curve interface.
+    /// Surface-curve interface.
+    ///@{
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
     using QEL_SurfaceCurve::getBoundingBox;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
@@ -87,56 +98,69 @@ class QEL_SurfaceIntersectionCurve : public QEL_SurfaceCurve {
     bool getParamDirectionReverse() const override;
     void setParamDirection(DirectionCheckMode mode, QEL_ParamDirection requested) override;
     void evalFlowInfo() const override;
-    // From the node search and correction alone.
+    ///@}
+    /// From the node search and correction alone.
+    ///@{
     QEL_2dPoint getSurfaceParameterAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     bool evaluate2d(double t, double* out, std::size_t depth, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
+    ///@}
 
-    // Surface 0 or 1 (an empty pointer for any other index).
+    /// Surface 0 or 1 (an empty pointer for any other index).
+    ///@{
     QEL_Surface3d_ptr const& getSurface(int i) const;
     int getSurfaceIndex() const { return m_surfaceIndex; }
-    // The parity of index chooses the curve's surface.
+    ///@}
+    /// The parity of index chooses the curve's surface.
+    ///@{
     void setSurfaceIndex(int index);
     bool isReversed() const { return m_reversed; }
     QEL_Geometry_ptr cloneSmart() const;
+    ///@}
 
-    // The projection of curve along the direction (either sense) onto the surfaces and faces of
-    // projectionBase by intersections with the curve swept along it: traced pieces on the faces,
-    // cut to their loops (none with skipLoops, outer loops only with skipHoles) and chained across
-    // neighbours; curve intersection pieces whose surface 0 is a face's surface and surface 1 the
-    // swept curve (t, s) -> curve(t) + s d. The pieces of adapters in the list come first, those
-    // of the loose elements last; empty for an unset or too short direction.
+    /// The projection of curve along the direction (either sense) onto the surfaces and faces of
+    /// projectionBase by intersections with the curve swept along it: traced pieces on the faces,
+    /// cut to their loops (none with skipLoops, outer loops only with skipHoles) and chained across
+    /// neighbours; curve intersection pieces whose surface 0 is a face's surface and surface 1 the
+    /// swept curve (t, s) -> curve(t) + s d. The pieces of adapters in the list come first, those
+    /// of the loose elements last; empty for an unset or too short direction.
     static ListOfQEL_SurfaceIntersectionCurve_ptr getCurves(QEL_Curve3d_ptr const& curve,
                                                             ListOfQEL_Geometry3d_ptr const& projectionBase,
                                                             bool skipLoops, bool skipHoles,
                                                             QEL_3dVector const& projectionDirection);
-    // The same onto one face set.
+    /// The same onto one face set.
     static ListOfQEL_SurfaceIntersectionCurve_ptr getCurves(QEL_Curve3d_ptr const& curve,
                                                             QEL_SurfaceTopologyAdapter_ptr const& adapter,
                                                             bool neighborLight, bool skipLoops, bool skipHoles,
                                                             QEL_3dVector const& projectionDirection);
 
-    // The nodes.
+    /// The nodes.
+    ///@{
     QEL_ListOfDouble const& getNodeParameters() const { return m_parameters; }
     ListOfQEL_3dPoint const& getNodePoints() const { return m_points; }
     ListOfQEL_2dPoint const& getNodeSurfaceParameters(int i) const { return m_uv[i == 1 ? 1 : 0]; }
+    ///@}
 
 private:
     struct Trace;
     struct Node;
 
     void prepareCurve(QEL_2dPoint const* const points0, QEL_2dPoint const* const points1);
-    // The point and (u, v) pair at t, with the polygon's chord on each surface and its speed.
+    /// The point and (u, v) pair at t, with the polygon's chord on each surface and its speed.
+    ///@{
     bool evalSurfaceParameters(double t, QEL_3dPoint& point, QEL_2dPoint* uv, QEL_2dVector* chord,
                                double* speed) const;
     bool evaluateCore(double t, double** uvOut, double** pointOut, double** surfaceOut, std::size_t depth,
                       QEL_LimitSide side) const;
-    // Evaluates into buffers of its own and copies out what the caller asks for.
+    ///@}
+    /// Evaluates into buffers of its own and copies out what the caller asks for.
     bool evaluateInto(double t, double* uv, double* point, double* surface, std::size_t depth,
                       QEL_LimitSide side) const;
-    // Every field of source; its surfaces cloned when deep.
+    /// Every field of source; its surfaces cloned when deep.
+    ///@{
     void copyFrom(QEL_SurfaceIntersectionCurve const& source, bool deep);
     void clearNodes();
-    // Drops the flow information unless the curve's surfaces found a match direction.
+    ///@}
+    /// Drops the flow information unless the curve's surfaces found a match direction.
     void markFlowStale();
 
     QEL_Surface3d_ptr m_surfaces[2];

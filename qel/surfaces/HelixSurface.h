@@ -2,36 +2,42 @@
 
 #include "qel/surfaces/detail/SweptSurface.h"
 
-// The helical sweep of a profile curve: S = H_theta(C(c)) with the screw motion H_theta that
-// turns by theta about the axis line and advances theta s along it, theta tied linearly to the
-// rotation parameter (u unless swapped). With slope 0 it is the surface of revolution and
-// converts to NURBS like it; with a slope it is neither closed nor seam-shiftable in the rotation
-// direction, and approximations use its fit knot vectors. Gives helices as iso curves.
+/// The helical sweep of a profile curve: S = H_theta(C(c)) with the screw motion H_theta that
+/// turns by theta about the axis line and advances theta s along it, theta tied linearly to the
+/// rotation parameter (u unless swapped). With slope 0 it is the surface of revolution and
+/// converts to NURBS like it; with a slope it is neither closed nor seam-shiftable in the rotation
+/// direction, and approximations use its fit knot vectors. Gives helices as iso curves.
 class QEL_HelixSurface : public qel_detail::SweptSurface {
     QEL_DECLARE_CLASS(QEL_HelixSurface, QEL_Surface3d)
 
-    // No profile (invalid), the z axis, a full turn, slope 0, not swapped.
+    /// No profile (invalid), the z axis, a full turn, slope 0, not swapped.
     QEL_HelixSurface() = default;
-    // Every field as passed, unchecked; the profile is shared.
+    /// Every field as passed, unchecked; the profile is shared.
     QEL_HelixSurface(QEL_Curve3d_ptr const& curve, QEL_Line3d const& axis, double slope, QEL_Interval const& limits,
                      QEL_Interval const& domain, bool swapped);
-    // Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1]; not swapped.
+    /// Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1]; not swapped.
     QEL_HelixSurface(QEL_Curve3d_ptr const& curve, QEL_Line3d const& axis, double slope, double a0, double a1);
-    // The copy owns a clone of the profile.
+    /// The copy owns a clone of the profile.
+    ///@{
     QEL_HelixSurface(const QEL_HelixSurface& other) = default;
     QEL_HelixSurface& operator=(const QEL_HelixSurface& other) = default;
     ~QEL_HelixSurface() override;
+    ///@}
 
     QEL_Geometry_ptr clone() const override;
-    // Only helix surfaces can be equal.
+    /// Only helix surfaces can be equal.
+    ///@{
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
     bool isEqual(QEL_HelixSurface const& other, double tol) const { return isSameSweep(other, tol); }
-    // The seam of a helix surface cannot be moved.
+    ///@}
+    /// The seam of a helix surface cannot be moved.
+    ///@{
     bool isSeamShiftable(QEL_ParamDirection, double) const override { return false; }
     bool shiftSeam(QEL_ParamDirection, double, bool, double, double) override { return false; }
+    ///@}
 
     double getSlope() const { return m_slope; }
-    // Stored unchecked.
+    /// Stored unchecked.
     void setSlope(double slope) { m_slope = slope; }
 };
 QEL_DECLARE_SMART_POINTER(QEL_HelixSurface)

@@ -9,39 +9,46 @@
 
 class QEL_Transformation3d;
 
-// The exact offset of a space surface: P(u, v) = S(u, v) + d N(u, v), N the unit normal of the
-// base surface S and d a signed distance. It has the base's parameterisation and domain; its
-// partials are those of the base plus d times those of the unit normal.
-//
-// The base is shared with whoever handed it over, so edits change it for every holder; copies
-// own a clone of it. An offset of an offset is one offset over the innermost base.
+/// The exact offset of a space surface: P(u, v) = S(u, v) + d N(u, v), N the unit normal of the
+/// base surface S and d a signed distance. It has the base's parameterisation and domain; its
+/// partials are those of the base plus d times those of the unit normal.
+///
+/// The base is shared with whoever handed it over, so edits change it for every holder; copies
+/// own a clone of it. An offset of an offset is one offset over the innermost base.
 class QEL_OffsetSurface : public QEL_Surface3d {
     QEL_DECLARE_CLASS(QEL_OffsetSurface, QEL_Surface3d)
 
-    // No base, distance 0: invalid.
+    /// No base, distance 0: invalid.
     QEL_OffsetSurface() = default;
-    // The base is shared; an offset surface as base gives its base and the sum of the distances.
+    /// The base is shared; an offset surface as base gives its base and the sum of the distances.
+    ///@{
     QEL_OffsetSurface(QEL_Surface3d_ptr const& surface, double offset);
     QEL_OffsetSurface(const QEL_OffsetSurface& other);
     QEL_OffsetSurface& operator=(const QEL_OffsetSurface& other);
     ~QEL_OffsetSurface() override;
+    ///@}
 
-    // A valid base and a finite distance.
+    /// A valid base and a finite distance.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The base box grown by |d|; false (the box grown all the same) when the base gives none.
+    ///@}
+    /// The base box grown by |d|; false (the box grown all the same) when the base gives none.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // The base; a reflection negates d, so that the offset stays on the image's side.
+    /// The base; a reflection negates d, so that the offset stays on the image's side.
     bool transform(QEL_Transformation3d const& trafo) override;
-    // An offset surface: the same distance over an equal base; another surface: d about 0 and
-    // the base equal to it.
+    /// An offset surface: the same distance over an equal base; another surface: d about 0 and
+    /// the base equal to it.
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
-    // Closed when the base is closed and its seam either tangent-continuous or kinked by less than
-    // tol / |d| in every place the base's kind offers to look at.
+    /// Closed when the base is closed and its seam either tangent-continuous or kinked by less than
+    /// tol / |d| in every place the base's kind offers to look at.
+    ///@{
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const override;
     int getContinuityAt(QEL_ParamDirection dir, double t) const override;
-    // At d != 0 a positional request lists the tangent discontinuities: the offset tears there.
+    ///@}
+    /// At d != 0 a positional request lists the tangent discontinuities: the offset tears there.
+    ///@{
     bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                  bool candidatesOnly, bool geometric) const override;
     using QEL_Surface3d::getDomain;
@@ -50,12 +57,16 @@ class QEL_OffsetSurface : public QEL_Surface3d {
     bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
     double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
-    // One base evaluation one order deeper; at a domain edge from inside the domain.
+    ///@}
+    /// One base evaluation one order deeper; at a domain edge from inside the domain.
+    ///@{
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const override;
     bool isOutsideEvaluable(QEL_ParamDirection dir) const override;
-    // The base reverted and d negated: the points stay.
+    ///@}
+    /// The base reverted and d negated: the points stay.
+    ///@{
     bool revert(QEL_ParamDirection dir) override;
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
@@ -66,34 +77,39 @@ class QEL_OffsetSurface : public QEL_Surface3d {
     using QEL_Surface3d::extend;
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
-    // The base swapped and d negated.
+    ///@}
+    /// The base swapped and d negated.
     bool swapUV() override;
-    // Only at d = 0, as the base.
+    /// Only at d = 0, as the base.
+    ///@{
     bool isNurbsLike(QEL_ParamDirection dir) const override;
     using QEL_Surface3d::createIsoCurve;
-    // Only at d = 0: the base's.
+    ///@}
+    /// Only at d = 0: the base's.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
-    // Only at d = 0: the base's.
+    /// Only at d = 0: the base's.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
-    // Both valid, the offsets within tol and the bases equal within tol (the same object: true).
+    /// Both valid, the offsets within tol and the bases equal within tol (the same object: true).
     bool isEqual(QEL_OffsetSurface const& other, double tol) const;
-    // The base point and the offset point at (u, v); the base point is written also when no
-    // normal can be formed there.
+    /// The base point and the offset point at (u, v); the base point is written also when no
+    /// normal can be formed there.
     bool evalPointPairAt(double u, double v, QEL_3dPoint& basePoint, QEL_3dPoint& offsetPoint,
                          QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                          QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
 
-    // The base surface (shared).
+    /// The base surface (shared).
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
-    // Ignores an empty or invalid surface; does not unwrap an offset surface.
+    /// Ignores an empty or invalid surface; does not unwrap an offset surface.
+    ///@{
     void setSurface(QEL_Surface3d_ptr const& surface);
     double getOffset() const { return m_offset; }
     void setOffset(double offset) { m_offset = offset; }
+    ///@}
 
-    // The ranges of the smaller and the larger principal curvature over samples of a surface's
-    // domain (at least 30 per direction, 3 per span); false for other kinds or when no sample is
-    // regular.
+    /// The ranges of the smaller and the larger principal curvature over samples of a surface's
+    /// domain (at least 30 per direction, 3 per span); false for other kinds or when no sample is
+    /// regular.
     static bool getPrincipalCurvatureRanges(QEL_Geometry3d_ptr const& geometry, QEL_Interval ranges[2]);
 
 private:

@@ -8,37 +8,42 @@
 
 class QEL_Transformation3d;
 
-// The translational surface S(u, v) = Cu(u) + Cv(v) - R of two space curves and an offset point.
-// When both curves pass through R (Cu(a) = Cv(b) = R) they are its iso curves S(u, b) and S(a, v);
-// built from one curve and a vector it is the extrusion of the curve along the vector. Every query
-// goes to the curves, so the surface is as good as they are; mixed partials are zero.
-//
-// The curves are shared with whoever handed them over: edits in one direction change that curve
-// for every holder. Copies own clones of them.
+/// The translational surface S(u, v) = Cu(u) + Cv(v) - R of two space curves and an offset point.
+/// When both curves pass through R (Cu(a) = Cv(b) = R) they are its iso curves S(u, b) and S(a, v);
+/// built from one curve and a vector it is the extrusion of the curve along the vector. Every query
+/// goes to the curves, so the surface is as good as they are; mixed partials are zero.
+///
+/// The curves are shared with whoever handed them over: edits in one direction change that curve
+/// for every holder. Copies own clones of them.
 class QEL_SumSurface : public QEL_Surface3d {
     QEL_DECLARE_CLASS(QEL_SumSurface, QEL_Surface3d)
 
-    // No curves, R unset: invalid.
+    /// No curves, R unset: invalid.
     QEL_SumSurface();
-    // The curves are shared; an empty pointer leaves its direction empty.
+    /// The curves are shared; an empty pointer leaves its direction empty.
     QEL_SumSurface(QEL_Curve3d_ptr const& cu, QEL_Curve3d_ptr const& cv, QEL_3dPoint const& r);
-    // The extrusion of c along d: R is the origin and the v curve the line from the origin to d
-    // over [0, |d|]; no v curve (invalid) for |d| <= 0.001.
+    /// The extrusion of c along d: R is the origin and the v curve the line from the origin to d
+    /// over [0, |d|]; no v curve (invalid) for |d| <= 0.001.
+    ///@{
     QEL_SumSurface(QEL_Curve3d_ptr const& c, QEL_3dVector const& d);
     QEL_SumSurface(const QEL_SumSurface& other);
     QEL_SumSurface& operator=(const QEL_SumSurface& other);
     ~QEL_SumSurface() override;
+    ///@}
 
-    // Both curves present and valid, R set and finite.
+    /// Both curves present and valid, R set and finite.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The sum of the two curve boxes less R, which holds the inside of the surface too; reset and
-    // false when invalid or a curve has no box.
+    ///@}
+    /// The sum of the two curve boxes less R, which holds the inside of the surface too; reset and
+    /// false when invalid or a curve has no box.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // The curves in place and R; a curve given for both directions is moved once. Nothing moves
-    // when either curve refuses the map.
+    /// The curves in place and R; a curve given for both directions is moved once. Nothing moves
+    /// when either curve refuses the map.
     bool transform(QEL_Transformation3d const& trafo) override;
-    // Only sum surfaces can be equal.
+    /// Only sum surfaces can be equal.
+    ///@{
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const override;
@@ -50,9 +55,11 @@ class QEL_SumSurface : public QEL_Surface3d {
     using QEL_Surface3d::setDomain;
     bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
     double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
-    // Direction u or v: that curve; any other value: both.
+    ///@}
+    /// Direction u or v: that curve; any other value: both.
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
-    // One evaluation of each curve.
+    /// One evaluation of each curve.
+    ///@{
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const override;
@@ -67,27 +74,32 @@ class QEL_SumSurface : public QEL_Surface3d {
     using QEL_Surface3d::extend;
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
-    // The curves change places; R stays.
+    ///@}
+    /// The curves change places; R stays.
+    ///@{
     bool swapUV() override;
     bool isNurbsLike(QEL_ParamDirection dir) const override;
     using QEL_Surface3d::createIsoCurve;
-    // The other direction's curve moved by the point of this direction's curve at t, less R.
+    ///@}
+    /// The other direction's curve moved by the point of this direction's curve at t, less R.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
-    // The exact tensor product of the two NURBS forms: points P0_i + P1_j - R, weights w0_i w1_j.
+    /// The exact tensor product of the two NURBS forms: points P0_i + P1_j - R, weights w0_i w1_j.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
-    // Tolerance clamped to [1e-6, 0.1] (1e-5 for a negative one): R and both curves within it.
+    /// Tolerance clamped to [1e-6, 0.1] (1e-5 for a negative one): R and both curves within it.
     bool isEqual(QEL_SumSurface const& other, double tol) const;
 
-    // The curve of direction u or v; an empty pointer for any other value.
+    /// The curve of direction u or v; an empty pointer for any other value.
     QEL_Curve3d_ptr const& getCurve(QEL_ParamDirection dir) const;
-    // Ignores an empty curve and a direction other than u or v.
+    /// Ignores an empty curve and a direction other than u or v.
+    ///@{
     void setCurve(QEL_ParamDirection dir, QEL_Curve3d_ptr const& curve);
     QEL_3dPoint const& getOffsetPoint() const { return m_offsetPoint; }
     void setOffsetPoint(QEL_3dPoint const& r) { m_offsetPoint = r; }
+    ///@}
 
 private:
-    // The curve of dir when present, else null.
+    /// The curve of dir when present, else null.
     QEL_Curve3d* curveOf(QEL_ParamDirection dir) const;
 
     QEL_Curve3d_ptr m_curves[2];

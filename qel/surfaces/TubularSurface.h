@@ -9,41 +9,46 @@
 
 class QEL_Transformation3d;
 
-// A pipe of constant radius r about a curve on a surface (the spine C):
-//   P(s, t) = C(s) + r (cos theta(t) N(s) + sin theta(t) (T(s) x N(s))),
-// T the unit tangent of the spine and N the unit normal of the spine's surface along it, so angle
-// 0 points along the surface normal. One direction (v unless swapped) runs along the spine, the
-// other around the circles; the rotation parameter is tied linearly to the angle limits. The
-// circles are its iso curves; it has no exact NURBS form. Partials are exact up to total order 3
-// and zero above.
-//
-// The spine is shared with whoever handed it over, so edits in the curve direction change it;
-// copies own a clone. Outside evaluation of the rotation direction is a flag changed through a
-// const call.
+/// A pipe of constant radius r about a curve on a surface (the spine C):
+///   P(s, t) = C(s) + r (cos theta(t) N(s) + sin theta(t) (T(s) x N(s))),
+/// T the unit tangent of the spine and N the unit normal of the spine's surface along it, so angle
+/// 0 points along the surface normal. One direction (v unless swapped) runs along the spine, the
+/// other around the circles; the rotation parameter is tied linearly to the angle limits. The
+/// circles are its iso curves; it has no exact NURBS form. Partials are exact up to total order 3
+/// and zero above.
+///
+/// The spine is shared with whoever handed it over, so edits in the curve direction change it;
+/// copies own a clone. Outside evaluation of the rotation direction is a flag changed through a
+/// const call.
 class QEL_TubularSurface : public QEL_Surface3d {
     QEL_DECLARE_CLASS(QEL_TubularSurface, QEL_Surface3d)
 
-    // No spine, radius 0 (invalid); a full turn; not swapped.
+    /// No spine, radius 0 (invalid); a full turn; not swapped.
     QEL_TubularSurface() = default;
-    // Every field as passed, unchecked; the spine is shared.
+    /// Every field as passed, unchecked; the spine is shared.
     QEL_TubularSurface(QEL_SurfaceCurve_ptr const& spine, double radius, QEL_Interval const& limits,
                        QEL_Interval const& domain, bool swapped);
-    // Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1]; not swapped.
+    /// Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1]; not swapped.
+    ///@{
     QEL_TubularSurface(QEL_SurfaceCurve_ptr const& spine, double radius, double a0, double a1);
     QEL_TubularSurface(const QEL_TubularSurface& other);
     QEL_TubularSurface& operator=(const QEL_TubularSurface& other);
     ~QEL_TubularSurface() override;
+    ///@}
 
-    // A valid spine, a finite radius other than 0, finite angle limits and an increasing domain,
-    // neither collapsed.
+    /// A valid spine, a finite radius other than 0, finite angle limits and an increasing domain,
+    /// neither collapsed.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The spine's box grown by |r|.
+    ///@}
+    /// The spine's box grown by |r|.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // The spine; r is not scaled. A reflection reverses the normal of the spine's surface, so the
-    // angle limits theta become pi - theta and the circles keep their points.
+    /// The spine; r is not scaled. A reflection reverses the normal of the spine's surface, so the
+    /// angle limits theta become pi - theta and the circles keep their points.
     bool transform(QEL_Transformation3d const& trafo) override;
-    // Only tubes can be equal.
+    /// Only tubes can be equal.
+    ///@{
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
     bool isSeamShiftable(QEL_ParamDirection dir, double tol) const override;
@@ -57,12 +62,16 @@ class QEL_TubularSurface : public QEL_Surface3d {
     bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
     double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
-    // One spine evaluation, its surface record, one sine and cosine.
+    ///@}
+    /// One spine evaluation, its surface record, one sine and cosine.
+    ///@{
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const override;
     bool isOutsideEvaluable(QEL_ParamDirection dir) const override;
-    // Curve direction: the spine alone, which turns the circles' angles to -theta.
+    ///@}
+    /// Curve direction: the spine alone, which turns the circles' angles to -theta.
+    ///@{
     bool revert(QEL_ParamDirection dir) override;
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
@@ -72,34 +81,41 @@ class QEL_TubularSurface : public QEL_Surface3d {
     bool trim(QEL_ParamDirection dir, QEL_Interval const& range) override;
     using QEL_Surface3d::extend;
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
-    // Rotation direction: a full turn starting anew at t.
+    ///@}
+    /// Rotation direction: a full turn starting anew at t.
     bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
                    double tolerance) override;
-    // Rotation direction: cubic, one span per pi/4, cyclic when closed.
+    /// Rotation direction: cubic, one span per pi/4, cyclic when closed.
+    ///@{
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
     bool swapUV() override;
     bool isNurbsLike(QEL_ParamDirection dir) const override;
-    // True in the rotation direction (the circles convert), although the tube itself does not.
+    ///@}
+    /// True in the rotation direction (the circles convert), although the tube itself does not.
+    ///@{
     bool isNurbsConvertible(QEL_ParamDirection dir) const override;
     using QEL_Surface3d::createIsoCurve;
-    // Curve direction held: the circle (an ellipse) at that spine point; rotation direction
-    // held: an iso curve on a copy of the tube.
+    ///@}
+    /// Curve direction held: the circle (an ellipse) at that spine point; rotation direction
+    /// held: an iso curve on a copy of the tube.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
-    // Always false: the tube has no exact NURBS form.
+    /// Always false: the tube has no exact NURBS form.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
-    // Both valid, radii and angle limits within tol, the same direction order and spines equal
-    // within tol (the same object: true).
+    /// Both valid, radii and angle limits within tol, the same direction order and spines equal
+    /// within tol (the same object: true).
     bool isEqual(QEL_TubularSurface const& other, double tol) const;
 
-    // The spine curve (shared).
+    /// The spine curve (shared).
     QEL_SurfaceCurve_ptr const& getSurfaceCurve() const { return m_spine; }
-    // Ignores an empty or invalid curve.
+    /// Ignores an empty or invalid curve.
+    ///@{
     void setSurfaceCurve(QEL_SurfaceCurve_ptr const& spine);
     double getRadius() const { return m_radius; }
     QEL_Interval const& getAngleLimits() const { return m_angles.getLimits(); }
     QEL_ParamDirection getCurveDirection() const { return m_swapped ? QEL_PARAM_U : QEL_PARAM_V; }
     QEL_ParamDirection getRotationDirection() const { return m_swapped ? QEL_PARAM_V : QEL_PARAM_U; }
+    ///@}
 
 private:
     bool hasValidSpine() const { return m_spine.IsValid() && m_spine->isValid(); }

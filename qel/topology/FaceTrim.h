@@ -14,113 +14,133 @@ class QEL_FaceLoop;
 class QEL_NurbsCurve2d_ptr;
 class QEL_SurfaceCurve_ptr;
 
-// One trim of a face loop: a curve in the (u, v) domain of a surface, used over a part of its
-// own domain (the trim domain) and run along or against the curve's direction. Queries that
-// answer in the trim's orientation swap ends and directions of a reverted trim; the curve
-// object itself is never reverted by the trim.
-//
-// The working curve is the real trim curve (a private copy of the trim curve cut to the trim
-// domain) when there is one, else the trim curve. Validity (bit 2), the trim-domain test
-// (bit 4), tessellation and getDomain use the trim curve; everything else the working curve.
-//
-// State: -1 not evaluated, 0 valid, else the OR of
-//   1  no surface,
-//   2  no trim curve or an invalid one,
-//   4  trim domain invalid, collapsed or outside the curve's domain,
-//   8  the curve on the surface made from the trim is not valid,
-//   16 the working curve intersects itself.
-// A more basic bit set skips the later tests. Trims are made by their loop only.
+/// One trim of a face loop: a curve in the (u, v) domain of a surface, used over a part of its
+/// own domain (the trim domain) and run along or against the curve's direction. Queries that
+/// answer in the trim's orientation swap ends and directions of a reverted trim; the curve
+/// object itself is never reverted by the trim.
+///
+/// The working curve is the real trim curve (a private copy of the trim curve cut to the trim
+/// domain) when there is one, else the trim curve. Validity (bit 2), the trim-domain test
+/// (bit 4), tessellation and getDomain use the trim curve; everything else the working curve.
+///
+/// State: -1 not evaluated, 0 valid, else the OR of
+///   1  no surface,
+///   2  no trim curve or an invalid one,
+///   4  trim domain invalid, collapsed or outside the curve's domain,
+///   8  the curve on the surface made from the trim is not valid,
+///   16 the working curve intersects itself.
+/// A more basic bit set skips the later tests. Trims are made by their loop only.
 class QEL_FaceTrim : public QEL_Geometry2d {
     QEL_DECLARE_CLASS(QEL_FaceTrim, QEL_Geometry2d)
     friend class QEL_FaceLoop;
 
     ~QEL_FaceTrim() override;
 
-    // Geometry interface. The box is the working curve's, false unless the trim curve is valid
-    // and the trim domain a proper part of its domain.
+    /// Geometry interface. The box is the working curve's, false unless the trim curve is valid
+    /// and the trim domain a proper part of its domain.
+    ///@{
     bool isValid() const override { return m_state == 0; }
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
+    ///@}
     /// Transforms the trim curve in place and scales the violation tolerance; re-checks all
     /// bits and returns true on success. False, with the trim as it was, when the curve refuses
     /// the move or the real trim curve cannot follow it. The cache stays as it is.
     bool transform(QEL_Transformation2d const& trafo) override;
 
 protected:
-    // Evaluates the bits of the mask (bits above 16 are cleared, never set).
+    /// Evaluates the bits of the mask (bits above 16 are cleared, never set).
     virtual void checkState(int mask);
 
 public:
-    // The state: -1 not evaluated, 0 valid, else the OR of the bits above.
+    /// The state: -1 not evaluated, 0 valid, else the OR of the bits above.
     virtual int getState() const { return m_state; }
 
-    // The surface the trim lies on (shared).
+    /// The surface the trim lies on (shared).
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
-    // The real trim curve when asked for and there is one, else the trim curve.
+    /// The real trim curve when asked for and there is one, else the trim curve.
+    ///@{
     QEL_Curve2d_ptr getTrimCurve(bool real) const;
     QEL_Interval const& getTrimDomain() const { return m_trimDomain; }
-    // The trim curve's whole domain (unset without a curve).
+    ///@}
+    /// The trim curve's whole domain (unset without a curve).
+    ///@{
     QEL_Interval getDomain() const;
     bool isReverted() const { return m_reverted; }
     QEL_2dVector const& getViolationTolerance() const { return m_violationTolerance; }
     QEL_PolylineCurve2d_ptr const& getTesselationCache() const { return m_cache; }
     QEL_CurveTesselationParameter const* getTesselationCacheParameter() const { return m_cacheParameter; }
+    ///@}
 
-    // In trim orientation; Unset without a trim curve.
+    /// In trim orientation; Unset without a trim curve.
+    ///@{
     QEL_2dPoint getPointAtStart() const;
     QEL_2dPoint getPointAtEnd() const;
     QEL_2dVector getTangentAtStart() const;
     QEL_2dVector getTangentAtEnd() const;
     QEL_IsoparametricType getIsoType() const;
     QEL_SurfaceSide getSurfaceSide() const;
-    // A new curve on the surface over a copy of the working curve, in the curve's own
-    // direction, with the violation tolerance; it reports its own validity.
+    ///@}
+    /// A new curve on the surface over a copy of the working curve, in the curve's own
+    /// direction, with the violation tolerance; it reports its own validity.
     QEL_SurfaceCurve_ptr getSurfaceCurve() const;
 
-    // False for a trim that is not valid, else the working curve's answer.
+    /// False for a trim that is not valid, else the working curve's answer.
+    ///@{
     bool isNurbsLike() const;
     bool isNurbsConvertible() const;
-    // Copies of the working curve in trim orientation. createCurve hands out a clone that is not
-    // valid with false; a failed revert or conversion leaves the output empty.
+    ///@}
+    /// Copies of the working curve in trim orientation. createCurve hands out a clone that is not
+    /// valid with false; a failed revert or conversion leaves the output empty.
+    ///@{
     bool createCurve(QEL_Curve2d_ptr& out) const;
     bool createNurbsCurve(QEL_NurbsCurve2d_ptr& out) const;
+    ///@}
 
-    // Tessellates the trim curve over its whole domain, in trim orientation; nothing is stored
-    // on failure (the old cache is dropped in any case).
+    /// Tessellates the trim curve over its whole domain, in trim orientation; nothing is stored
+    /// on failure (the old cache is dropped in any case).
+    ///@{
     bool buildTesselationCache(QEL_CurveTesselationParameter const& parameter);
     void removeTesselationCache();
-    // A valid, proper, contained interval; false and nothing changed otherwise. No re-check.
+    ///@}
+    /// A valid, proper, contained interval; false and nothing changed otherwise. No re-check.
     bool setTrimDomain(QEL_Interval const& domain);
-    // Reparameterises the trim curve and maps the trim domain along; on any failure the curve
-    // and the trim domain are put back. No re-check.
+    /// Reparameterises the trim curve and maps the trim domain along; on any failure the curve
+    /// and the trim domain are put back. No re-check.
     bool setDomain(QEL_Interval const& domain);
 
 protected:
-    // Shares the curve and the surface; the trim domain is the curve's whole domain. Every bit is
-    // checked unless skipCheck (the state stays -1 then).
+    /// Shares the curve and the surface; the trim domain is the curve's whole domain. Every bit is
+    /// checked unless skipCheck (the state stays -1 then).
     QEL_FaceTrim(QEL_Curve2d_ptr const& curve, QEL_Surface3d_ptr const& surface, bool reverted,
                  QEL_2dVector const& violationTolerance, bool skipCheck);
-    // Copies clone the trim curves and the tessellation cache and share the surface.
+    /// Copies clone the trim curves and the tessellation cache and share the surface.
+    ///@{
     QEL_FaceTrim(QEL_FaceTrim const& other);
     QEL_FaceTrim& operator=(QEL_FaceTrim const& other);
+    ///@}
 
-    // Replaces the trim curve by a clamped NURBS copy of the working curve with its end control
-    // points moved (start and end in trim orientation). False, and nothing changed, when that
-    // cannot be made or would collapse a segment. With recheck every bit but 4 is re-evaluated.
+    /// Replaces the trim curve by a clamped NURBS copy of the working curve with its end control
+    /// points moved (start and end in trim orientation). False, and nothing changed, when that
+    /// cannot be made or would collapse a segment. With recheck every bit but 4 is re-evaluated.
+    ///@{
     virtual bool setEndPoints(QEL_2dPoint const& start, QEL_2dPoint const& end, bool recheck);
     void revert();
     void setSurface(QEL_Surface3d_ptr const& surface) { m_surface = surface; }
+    ///@}
 
 private:
     QEL_FaceTrim();
     QEL_Curve2d_ptr const& working() const { return m_realTrimCurve.IsNull() ? m_trimCurve : m_realTrimCurve; }
     bool trimDomainFits() const;
     QEL_2dVector tangentAt(bool atEnd) const;
-    // The real trim curve of curve for the trim domain: empty when the domain is the whole
-    // one; false when the cut fails.
+    /// The real trim curve of curve for the trim domain: empty when the domain is the whole
+    /// one; false when the cut fails.
+    ///@{
     bool cutRealTrimCurve(QEL_Curve2d_ptr const& curve, QEL_Curve2d_ptr& real) const;
     bool updateRealTrimCurve();
     bool intersectsItself() const;
+    ///@}
 
     int m_state;
     QEL_Surface3d_ptr m_surface;

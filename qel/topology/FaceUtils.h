@@ -20,52 +20,56 @@ namespace qel_detail {
 struct FaceUtilsAccess;
 }
 
-// Static services over trimmed faces: cutting a face by a curve of its parameter plane, the
-// loop that keeps a parameter point off a face, the activity of parameter points on faces and
-// face sets, and the repair of trim chains that run across the seam of a closed domain.
+/// Static services over trimmed faces: cutting a face by a curve of its parameter plane, the
+/// loop that keeps a parameter point off a face, the activity of parameter points on faces and
+/// face sets, and the repair of trim chains that run across the seam of a closed domain.
 class QEL_FaceUtils {
 public:
-    // The excluding-loop index of a point on the face.
+    /// The excluding-loop index of a point on the face.
     static constexpr std::size_t ON_FACE = static_cast<std::size_t>(-3);
-    // Undecided: a loop could not be tessellated or its winding test failed.
+    /// Undecided: a loop could not be tessellated or its winding test failed.
     static constexpr std::size_t UNDECIDED = static_cast<std::size_t>(-2);
 
-    // Cuts the face by the curve; the pick point chooses the region that is cut away. The
-    // resulting faces are appended to result (emptied first when clearResult). The input face
-    // and curve never change. The double is not used.
+    /// Cuts the face by the curve; the pick point chooses the region that is cut away. The
+    /// resulting faces are appended to result (emptied first when clearResult). The input face
+    /// and curve never change. The double is not used.
     static bool addTrim(QEL_Face_ptr const& face, QEL_Curve2d_ptr const& curve, QEL_2dPoint const& pick,
                         ListOfQEL_Face_ptr& result, bool clearResult, double);
 
-    // ON_FACE inside the face; 0 outside the outer loop, outside the widened domain or on the
-    // outer loop; L inside or on inner loop L; UNDECIDED. onLoop tells the point lies on the
-    // loop named. Each loop is tessellated at most once per call, only when a point needs it.
+    /// ON_FACE inside the face; 0 outside the outer loop, outside the widened domain or on the
+    /// outer loop; L inside or on inner loop L; UNDECIDED. onLoop tells the point lies on the
+    /// loop named. Each loop is tessellated at most once per call, only when a point needs it.
+    ///@{
     static std::size_t getExcludingLoopIndex(QEL_Face_ptr const& face, QEL_2dPoint const& point, bool& onLoop,
                                              double tolerance);
     static bool getExcludingLoopIndex(QEL_Face_ptr const& face, ListOfQEL_2dPoint const& points,
                                       QEL_ListOfSizeType& indices, QEL_ListOfBool& onLoop, double tolerance);
-    // Entry (i, j) for the point (us[i], vs[j]).
+    ///@}
+    /// Entry (i, j) for the point (us[i], vs[j]).
     static bool getExcludingLoopIndex(QEL_Face_ptr const& face, QEL_ListOfDouble const& us,
                                       QEL_ListOfDouble const& vs, QEL_MatrixOfSizeType& indices,
                                       QEL_MatrixOfBool& onLoop, double tolerance);
 
-    // Active: on the face, or on a loop while the boundary is not excluded.
+    /// Active: on the face, or on a loop while the boundary is not excluded.
+    ///@{
     static bool isActiveParameter(QEL_Face_ptr const& face, QEL_2dPoint const& point, bool excludeBoundary,
                                   double tolerance);
     static bool isActiveParameter(QEL_Face_ptr const& face, ListOfQEL_2dPoint const& points,
                                   QEL_ListOfBool& active, bool excludeBoundary, double tolerance);
     static bool isActiveParameter(QEL_Face_ptr const& face, QEL_ListOfDouble const& us, QEL_ListOfDouble const& vs,
                                   QEL_MatrixOfBool& active, bool excludeBoundary, double tolerance);
-    // Active for some face of the set; false without faces.
+    ///@}
+    /// Active for some face of the set; false without faces.
     static bool isActiveParameter(QEL_MultiFace_ptr const& faces, QEL_2dPoint const& point, bool excludeBoundary,
                                   double tolerance);
-    // True when at least one face could be queried.
+    /// True when at least one face could be queried.
     static bool isActiveParameter(QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& us,
                                   QEL_ListOfDouble const& vs, QEL_MatrixOfBool& active, bool excludeBoundary,
                                   double tolerance);
 
-    // Moves the curves of a chain that runs across the seam of a closed direction by one period
-    // and reorders them (splitting the curve on the seam) so that the chain lies in the domain.
-    // Index 0 of each array is u, 1 is v. Each rotation goes at most once through the list.
+    /// Moves the curves of a chain that runs across the seam of a closed direction by one period
+    /// and reorders them (splitting the curve on the seam) so that the chain lies in the domain.
+    /// Index 0 of each array is u, 1 is v. Each rotation goes at most once through the list.
     static void repairSeamCrossing(ListOfQEL_Curve2d_ptr& curves, bool const closed[2], QEL_Interval const domain[2],
                                    double const tolerance[2]);
 
@@ -79,17 +83,20 @@ private:
     static bool mergeLoops(QEL_Face_ptr const& face, QEL_LoopIntersectionRegistry_ptr const& registry,
                            QEL_2dPoint const& pick, ListOfQEL_Face_ptr& out, bool clearOut);
 
-    // A face in the middle of a cut: its surface and loops valid, while loops may still cross or
-    // lie outside the outer loop (state bits 4 and 8).
+    /// A face in the middle of a cut: its surface and loops valid, while loops may still cross or
+    /// lie outside the outer loop (state bits 4 and 8).
     static bool isReadable(QEL_Face_ptr const& face);
-    // Positions on a loop are (trim index, trim parameter); parameters are those of the trims'
-    // real trim curves, read in loop direction on reverted trims.
+    /// Positions on a loop are (trim index, trim parameter); parameters are those of the trims'
+    /// real trim curves, read in loop direction on reverted trims.
+    ///@{
     static void computeLoopIntersections(QEL_Face_ptr const& face, QEL_NurbsCurve2d_ptr const& curve,
                                          QEL_LoopIntersectionRegistry_ptr& out);
     static bool computeLoopSector(QEL_Face_ptr const& face, std::size_t loop, std::size_t trimA, double paramA,
                                   std::size_t trimB, double paramB, ListOfQEL_Curve2d_ptr& out, bool clearOut,
                                   bool& forward, std::size_t trimC, double paramC);
-    // The loop of the event is its current one in the registry.
+    ///@}
+    /// The loop of the event is its current one in the registry.
+    ///@{
     static std::size_t findNextEntry(QEL_Face_ptr const& face, QEL_LoopIntersectionRegistry_ptr const& registry,
                                      std::size_t event, bool sequential);
     static bool needsReversion(QEL_Curve2d_ptr const& closedCurve, QEL_PolylineCurve2d_ptr const& itsPolyline);
@@ -99,4 +106,5 @@ private:
                                 QEL_PolylineCurve2d_ptr& out, double joinTolerance);
     static bool tesselateLoop(QEL_FaceLoop_ptr const& loop, QEL_PolylineCurve2d_ptr& out,
                               QEL_CurveTesselationParameter const* parameter);
+    ///@}
 };

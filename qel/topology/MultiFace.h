@@ -7,80 +7,104 @@
 
 class QEL_MultiFace_ptr;
 
-// Trimmed faces over one shared surface, numbered from 0; each has an outer loop (index 0), its
-// inner loops and its own state with the face bits (1 surface, 2 loop, 4 loops intersect, 8 an
-// inner loop outside). A face is added by setting the outer loop one past the last face.
+/// Trimmed faces over one shared surface, numbered from 0; each has an outer loop (index 0), its
+/// inner loops and its own state with the face bits (1 surface, 2 loop, 4 loops intersect, 8 an
+/// inner loop outside). A face is added by setting the outer loop one past the last face.
 class QEL_MultiFace : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_MultiFace, QEL_Geometry3d)
 
-    // The default gap and outside tolerances, as for a face: both 1e-6.
+    /// The default gap and outside tolerances, as for a face: both 1e-6.
+    ///@{
     static const double DEFAULT_GAP_TOLERANCE;
     static const double DEFAULT_OUT_TOLERANCE;
+    ///@}
 
-    // Tolerances as in a face; a non-empty surface gives one face with the trivial outer loop.
+    /// Tolerances as in a face; a non-empty surface gives one face with the trivial outer loop.
     explicit QEL_MultiFace(QEL_Surface3d_ptr const& surface, double gapTolerance = DEFAULT_GAP_TOLERANCE,
                            double outTolerance = DEFAULT_OUT_TOLERANCE);
-    // One face: its state, cloned loops and tolerances; a deep copy clones the surface.
+    /// One face: its state, cloned loops and tolerances; a deep copy clones the surface.
+    ///@{
     QEL_MultiFace(QEL_Face const& face, bool deep);
     QEL_MultiFace(QEL_MultiFace const& other, bool deep = true);
     QEL_MultiFace& operator=(QEL_MultiFace const& other);
     ~QEL_MultiFace() override;
+    ///@}
 
-    // At least one face and every face valid.
+    /// At least one face and every face valid.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     bool transform(QEL_Transformation3d const& trafo) override;
+    ///@}
 
-    // As QEL_Face::checkState for one face; nothing for a face out of range.
+    /// As QEL_Face::checkState for one face; nothing for a face out of range.
     virtual void checkState(std::size_t face, int faceMask, int loopMask, int trimMask);
-    // 1 for a face out of range.
+    /// 1 for a face out of range.
+    ///@{
     virtual int getState(std::size_t face) const;
     virtual bool closeLoopGaps(bool zeroTolerance);
+    ///@}
 
-    // A copy sharing the surface (the loops cloned).
+    /// A copy sharing the surface (the loops cloned).
     QEL_MultiFace_ptr cloneSmart() const;
 
-    // The number of faces, the shared surface and the tolerances.
+    /// The number of faces, the shared surface and the tolerances.
+    ///@{
     std::size_t getFaceCount() const { return m_states.size(); }
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
     double getGapTolerance() const { return m_gapTolerance; }
     double getOutsideTolerance() const { return m_outTolerance; }
-    // The loops of one face, the outer one at index 0; 0 loops and empty pointers out of range.
+    ///@}
+    /// The loops of one face, the outer one at index 0; 0 loops and empty pointers out of range.
+    ///@{
     std::size_t getLoopCount(std::size_t face) const;
     QEL_FaceLoop_ptr getLoop(std::size_t face, std::size_t loop) const;
     QEL_FaceLoop_ptr getOuterLoop(std::size_t face) const { return getLoop(face, 0); }
-    // A face viewing the face: the same surface and loop objects, its own loop list.
+    ///@}
+    /// A face viewing the face: the same surface and loop objects, its own loop list.
     QEL_Face_ptr getFace(std::size_t face) const;
-    // The union of the outer loops' boxes.
+    /// The union of the outer loops' boxes.
+    ///@{
     bool getBoundingBox(QEL_BoundingBox2d& box) const;
     bool hasTrivialOuterLoop(std::size_t face, double tolerance) const;
     bool isTrivial(double tolerance) const;
     bool isTrivial(std::size_t face, double tolerance) const;
-    // Equal face, loop and trim counts; no geometry compared.
+    ///@}
+    /// Equal face, loop and trim counts; no geometry compared.
     bool isCompatible(QEL_MultiFace const& other) const;
 
-    // Loop edits of one face, as those of QEL_Face; false also for a face out of range.
+    /// Loop edits of one face, as those of QEL_Face; false also for a face out of range.
+    ///@{
     bool addLoop(std::size_t face, ListOfQEL_Curve2d_ptr const& curves);
     bool addLoops(std::size_t face, ListOfListOfQEL_Curve2d_ptr const& curves);
     bool setLoop(std::size_t face, std::size_t loop, ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
-    // At the face count a face is appended first (only for curves that can make a loop).
+    ///@}
+    /// At the face count a face is appended first (only for curves that can make a loop).
+    ///@{
     bool setOuterLoop(std::size_t face, ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
     bool setTrivialOuterLoop(std::size_t face);
-    // Neither deletion re-checks: the states stay as they were.
+    ///@}
+    /// Neither deletion re-checks: the states stay as they were.
+    ///@{
     bool deleteLoop(std::size_t face, std::size_t loop);
     bool deleteAllLoops(std::size_t face);
-    // The only face is reset instead; later faces move down by one.
+    ///@}
+    /// The only face is reset instead; later faces move down by one.
     bool deleteFace(std::size_t face);
 
-    // Shrinks the surface's domain to the union of the outer loops' boxes enlarged by the curves'
-    // boxes; the loops are not touched and nothing is re-checked. False without faces or box.
+    /// Shrinks the surface's domain to the union of the outer loops' boxes enlarged by the curves'
+    /// boxes; the loops are not touched and nothing is re-checked. False without faces or box.
+    ///@{
     bool crop(ListOfQEL_Curve2d_ptr const& curves);
     bool crop();
-    // As for a face: on a failure the surface and the trims are put back and every face is
-    // re-checked in full.
+    ///@}
+    /// As for a face: on a failure the surface and the trims are put back and every face is
+    /// re-checked in full.
+    ///@{
     bool setDomain(QEL_BoundingBox2d const& domain);
     bool transform(QEL_Transformation2d const& trafo);
+    ///@}
 
 private:
     QEL_MultiFace();

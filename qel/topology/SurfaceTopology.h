@@ -28,49 +28,60 @@ namespace qel_detail {
 struct SurfaceTopologyAccess;
 }
 
-// Rows of border half-edges, as parallel lists.
+/// Rows of border half-edges, as parallel lists.
 class QEL_SurfaceTopologyBorderInfo {
 public:
-    // Empty rows with room for n.
+    /// Empty rows with room for n.
+    ///@{
     explicit QEL_SurfaceTopologyBorderInfo(size_t n = 10);
     virtual ~QEL_SurfaceTopologyBorderInfo();
+    ///@}
 
-    // Row edits on all lists alike: append a row, remove all rows or row i (an i at or above the
-    // size changes nothing), resize to n rows; size is the number of rows.
+    /// Row edits on all lists alike: append a row, remove all rows or row i (an i at or above the
+    /// size changes nothing), resize to n rows; size is the number of rows.
+    ///@{
     void Append(size_t unit, size_t face, size_t loop, size_t edge, QEL_Interval const& interval);
     void RemoveAll();
     void RemovePosition(size_t i);
     void resize(size_t n);
     size_t size() const { return interval.size(); }
+    ///@}
 
-    // Per row: the unit (face entry), the face of a multi-face, the loop and the half-edge in it,
-    // and the half-edge's trim interval.
+    /// Per row: the unit (face entry), the face of a multi-face, the loop and the half-edge in it,
+    /// and the half-edge's trim interval.
+    ///@{
     QEL_ListOfSizeType unit;
     QEL_ListOfSizeType face;
     QEL_ListOfSizeType loop;
     QEL_ListOfSizeType edge;
     ListOfQEL_Interval interval;
+    ///@}
 };
 
-// Rows of glued pairs: index 0 the first half-edge, 1 its twin.
+/// Rows of glued pairs: index 0 the first half-edge, 1 its twin.
 class QEL_SurfaceTopologyNeighborhoodInfo {
 public:
-    // Empty rows with room for n.
+    /// Empty rows with room for n.
+    ///@{
     explicit QEL_SurfaceTopologyNeighborhoodInfo(size_t n = 10);
     virtual ~QEL_SurfaceTopologyNeighborhoodInfo();
+    ///@}
 
-    // Row edits on all lists alike: append a row from two-entry arrays (nothing when one is null),
-    // remove all rows or row i (an i at or above the size changes nothing), resize to n rows; size
-    // is the number of rows.
+    /// Row edits on all lists alike: append a row from two-entry arrays (nothing when one is null),
+    /// remove all rows or row i (an i at or above the size changes nothing), resize to n rows; size
+    /// is the number of rows.
+    ///@{
     void Append(size_t const* unit, size_t const* face, size_t const* loop, size_t const* edge,
                 QEL_Interval const* interval, int const& conti, int const& isoConti);
     void RemoveAll();
     void RemovePosition(size_t i);
     void resize(size_t n);
     size_t size() const { return conti.size(); }
+    ///@}
 
-    // Per row and side: the unit, the face of a multi-face, the loop, the half-edge and its trim
-    // interval; per row the continuity of the pair and its continuity along an isoparametric.
+    /// Per row and side: the unit, the face of a multi-face, the loop, the half-edge and its trim
+    /// interval; per row the continuity of the pair and its continuity along an isoparametric.
+    ///@{
     QEL_ListOfSizeType unit[2];
     QEL_ListOfSizeType face[2];
     QEL_ListOfSizeType loop[2];
@@ -78,11 +89,12 @@ public:
     ListOfQEL_Interval interval[2];
     QEL_ListOfInt conti;
     QEL_ListOfInt isoConti;
+    ///@}
 };
 
-// Face entities (surfaces, faces, multi-faces) glued along shared trims into half-edges, with a
-// continuity class per glued edge. Records are plain classes linked by raw pointers; the topology
-// owns and deletes every unit, loop, half-edge and vertex.
+/// Face entities (surfaces, faces, multi-faces) glued along shared trims into half-edges, with a
+/// continuity class per glued edge. Records are plain classes linked by raw pointers; the topology
+/// owns and deletes every unit, loop, half-edge and vertex.
 class QEL_SurfaceTopology : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_SurfaceTopology, QEL_Geometry3d)
     friend struct qel_detail::SurfaceTopologyAccess;
@@ -98,26 +110,29 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     QEL_LIST_CLASS(ListOfTopoVertexPtr, TopoVertex*)
     QEL_LIST_CLASS(ListOfTopoNodePtr, TopoNode*)
 
-    // One face entry: the entity (exactly one of surface, face and multi-face is set), the copy of
-    // its surface the computing steps measure against, and its loops.
+    /// One face entry: the entity (exactly one of surface, face and multi-face is set), the copy of
+    /// its surface the computing steps measure against, and its loops.
     class TopoUnit {
     public:
-        // Takes the entity as with setUnitEntity; the second form also adopts the loops.
+        /// Takes the entity as with setUnitEntity; the second form also adopts the loops.
+        ///@{
         TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
         TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface, ListOfTopoLoopPtr const& loops);
         virtual ~TopoUnit();
-        // A null entity or one of another kind changes nothing.
+        ///@}
+        /// A null entity or one of another kind changes nothing.
         void setUnitEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
-        // The one entity field that is set, else the reference surface.
+        /// The one entity field that is set, else the reference surface.
         QEL_Geometry3d_ptr getEntity() const;
-        // The entity's surface, else the reference surface.
+        /// The entity's surface, else the reference surface.
         QEL_Surface3d_ptr getSurface() const;
-        // Whether one of the entity fields is set.
+        /// Whether one of the entity fields is set.
         bool hasEntity() const { return !surface.IsNull() || !face.IsNull() || !multiFace.IsNull(); }
 
-        // The loops, the entity fields, the reference surface; whether the unit is a master or a
-        // dependent (the units computeTopology reshapes); its component ((size_t)-2 before
-        // updateComponents) and whether it is flipped against the component's orientation.
+        /// The loops, the entity fields, the reference surface; whether the unit is a master or a
+        /// dependent (the units computeTopology reshapes); its component ((size_t)-2 before
+        /// updateComponents) and whether it is flipped against the component's orientation.
+        ///@{
         ListOfTopoLoopPtr loops;
         QEL_Surface3d_ptr surface;
         QEL_Face_ptr face;
@@ -127,20 +142,24 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         bool isDependent = false;
         size_t component = static_cast<size_t>(-2);
         bool isFlipped = false;
+        ///@}
     };
 
-    // One loop of a unit: its half-edges in loop order, the face loop they come from and the face
-    // of a multi-face it belongs to (subFace), with the work lists of computeTopology.
+    /// One loop of a unit: its half-edges in loop order, the face loop they come from and the face
+    /// of a multi-face it belongs to (subFace), with the work lists of computeTopology.
     class TopoLoop {
     public:
-        // A loop of the unit, with empty lists.
+        /// A loop of the unit, with empty lists.
+        ///@{
         explicit TopoLoop(TopoUnit* owner);
         virtual ~TopoLoop();
+        ///@}
 
-        // Owner, half-edges, face loop, face index in a multi-face; then the work lists of
-        // computeTopology: alignment strips and curves, adapt, measured and deficit flags, sides.
+        /// Owner, half-edges, face loop, face index in a multi-face; then the work lists of
+        /// computeTopology: alignment strips and curves, adapt, measured and deficit flags, sides.
         TopoUnit* unit;
-        // The half-edges starting here and, per half-edge, the curve and surface records at the corner.
+        /// The half-edges starting here and, per half-edge, the curve and surface records at the corner.
+        ///@{
         ListOfTopoHalfEdgePtr halfEdges;
         QEL_FaceLoop_ptr faceLoop;
         size_t subFace = 0;
@@ -150,23 +169,25 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         QEL_ListOfBool measuredFlags;
         QEL_ListOfBool deficitFlags;
         QEL_ListOfInt sides;
+        ///@}
     };
 
-    // One trim of a loop as an edge of the topology, glued to the half-edge of the neighbour that
-    // runs along it (twin).
+    /// One trim of a loop as an edge of the topology, glued to the half-edge of the neighbour that
+    /// runs along it (twin).
     class TopoHalfEdge {
     public:
         TopoHalfEdge() = default;
         virtual ~TopoHalfEdge();
-        // The larger of fixConti and conti.
+        /// The larger of fixConti and conti.
         int getTargetConti() const { return fixConti > conti ? fixConti : conti; }
-        // The start vertex of the next half-edge; null without one.
+        /// The start vertex of the next half-edge; null without one.
         TopoVertex* endVertex() const { return next ? next->vertex : nullptr; }
 
-        // Links: the glued neighbour (null at a border), loop neighbours, the loop and the start vertex.
-        // Then the trim with its interval and end records, the side of the surface's domain it lies on
-        // (-1 for none), the continuity classes fixConti, conti, isoConti and keptConti (-1 for
-        // none) and the strips and flags of the computing steps.
+        /// Links: the glued neighbour (null at a border), loop neighbours, the loop and the start vertex.
+        /// Then the trim with its interval and end records, the side of the surface's domain it lies on
+        /// (-1 for none), the continuity classes fixConti, conti, isoConti and keptConti (-1 for
+        /// none) and the strips and flags of the computing steps.
+        ///@{
         TopoHalfEdge* twin = nullptr;
         TopoHalfEdge* prev = nullptr;
         TopoHalfEdge* next = nullptr;
@@ -185,9 +206,10 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         bool isAdapting = false;
         int keptConti = -1;
         bool visited = false;
+        ///@}
     };
 
-    // A corner where half-edges start, with the curve and surface records taken there.
+    /// A corner where half-edges start, with the curve and surface records taken there.
     class TopoVertex {
     public:
         TopoVertex() = default;
@@ -198,16 +220,17 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         ListOfQEL_Surface3dPoint surfacePoints;
     };
 
-    // A sampled piece of one half-edge in the search for edges to glue, linked into three sorted
-    // lists (one per axis).
+    /// A sampled piece of one half-edge in the search for edges to glue, linked into three sorted
+    /// lists (one per axis).
     class TopoNode {
     public:
         TopoNode() = default;
-        // Unlinks the node from its three sorted lists.
+        /// Unlinks the node from its three sorted lists.
         virtual ~TopoNode();
 
-        // Half-edge, parameter interval, sampled parameters and points with their box, and the links of
-        // the three sorted lists.
+        /// Half-edge, parameter interval, sampled parameters and points with their box, and the links of
+        /// the three sorted lists.
+        ///@{
         size_t index = 0;
         TopoHalfEdge* halfEdge = nullptr;
         QEL_Interval interval;
@@ -216,45 +239,59 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         QEL_BoundingCuboid box;
         TopoNode* prev[3] = {nullptr, nullptr, nullptr};
         TopoNode* next[3] = {nullptr, nullptr, nullptr};
+        ///@}
     };
 
     QEL_SurfaceTopology();
-    // Copies rebuild every record with the same gluing and tolerances; a deep copy (and assignment)
-    // clones the entities too, else they are shared.
+    /// Copies rebuild every record with the same gluing and tolerances; a deep copy (and assignment)
+    /// clones the entities too, else they are shared.
+    ///@{
     QEL_SurfaceTopology(QEL_SurfaceTopology const& other, bool deep = true);
     QEL_SurfaceTopology& operator=(QEL_SurfaceTopology const& other);
     ~QEL_SurfaceTopology() override;
+    ///@}
 
-    // At least one unit.
+    /// At least one unit.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The union of the entities' boxes; false with no unit or at the first entity that fails.
+    ///@}
+    /// The union of the entities' boxes; false with no unit or at the first entity that fails.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    // Transforms the entities only; strips and frames wait for the computing steps.
+    /// Transforms the entities only; strips and frames wait for the computing steps.
+    ///@{
     bool transform(QEL_Transformation3d const& trafo) override;
     virtual QEL_Geometry_ptr cloneSmart() const;
     virtual bool getBoundingBox(size_t face, QEL_BoundingBox3d& box) const;
+    ///@}
 
-    // The G0 tolerance (0 until setTolerances), the number of face entries, and the entity and the
-    // surface of entry face; empty pointers out of range.
+    /// The G0 tolerance (0 until setTolerances), the number of face entries, and the entity and the
+    /// surface of entry face; empty pointers out of range.
+    ///@{
     double getGapTolerance() const { return m_gapTolerance; }
     size_t getFaceCount() const { return m_units.size(); }
     QEL_Geometry3d_ptr getFaceEntity(size_t face) const;
     QEL_Surface3d_ptr getSurface(size_t face) const;
+    ///@}
 
-    // Queries and tables.
+    /// Queries and tables.
     void getFaceEntities(ListOfQEL_Geometry3d_ptr& entities) const;
-    // Empty lists, orientable untouched, for a component out of range.
+    /// Empty lists, orientable untouched, for a component out of range.
+    ///@{
     void getFaceEntities(size_t component, ListOfQEL_Geometry3d_ptr& entities, QEL_ListOfSizeType& faces,
                          QEL_ListOfBool& flipped, bool& orientable) const;
     void getFaceEntityIndices(size_t component, QEL_ListOfSizeType& faces) const;
     void getSurfaces(ListOfQEL_Surface3d_ptr& surfaces) const;
-    // Half-edges without twin, with the glued ones without continuity when asked.
+    ///@}
+    /// Half-edges without twin, with the glued ones without continuity when asked.
+    ///@{
     size_t getBorderEdgeCount(bool withoutConti) const;
     size_t getTwinnedEdgeCount(bool all) const;
     void getBorderInfo(QEL_SurfaceTopologyBorderInfo& info, bool withoutConti) const;
     void getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& values, bool append) const;
-    // The closed border chains of a component, appended; chains with a gap are dropped.
+    ///@}
+    /// The closed border chains of a component, appended; chains with a gap are dropped.
+    ///@{
     void getBorderInfo(size_t component, ListOfListOfQEL_CurveOnSurface3d_ptr& curves, ListOfQEL_ListOfDouble& angles,
                        ListOfQEL_ListOfSizeType& faces, ListOfListOfQEL_2dPoint& startPoints2d,
                        ListOfListOfQEL_3dPoint& startPoints, bool withoutConti) const;
@@ -263,45 +300,55 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     void getComponentInfo(QEL_ListOfSizeType& components, QEL_ListOfBool& flipped, bool append) const;
     void getComponentInfo(ListOfQEL_3dPoint& points, QEL_ListOfSizeType& components, QEL_ListOfBool& flipped,
                           QEL_ListOfBool& orientable, bool append) const;
-    // Where a path leaving the face at uv along dir continues: the continuity of the crossing,
-    // -1 without neighbour (outputs then face, (size_t)-2 and uv).
+    ///@}
+    /// Where a path leaving the face at uv along dir continues: the continuity of the crossing,
+    /// -1 without neighbour (outputs then face, (size_t)-2 and uv).
     int getNeighbor(size_t face, QEL_2dPoint const& uv, QEL_2dVector const& dir, size_t& face2, size_t& subFace,
                     QEL_2dPoint& uv2) const;
 
-    // Editing. Edits glue nothing; a false result leaves the topology as it was.
+    /// Editing. Edits glue nothing; a false result leaves the topology as it was.
+    ///@{
     void evaluateTopology();
     bool removeFaceEntity(QEL_Geometry3d_ptr const& entity);
     bool replaceFaceEntity(QEL_Geometry3d_ptr const& oldEntity, QEL_Geometry3d_ptr const& newEntity);
-    // After a face or multi-face changed in place.
+    ///@}
+    /// After a face or multi-face changed in place.
+    ///@{
     bool updateFaceEntity(QEL_Geometry3d_ptr const& entity);
     void replaceLoops(ListOfTopoLoopPtr& oldLoops, ListOfTopoLoopPtr& newLoops);
-    // Keeps the old loops (and their gluing) that a new loop matches, with the new trims.
+    ///@}
+    /// Keeps the old loops (and their gluing) that a new loop matches, with the new trims.
     void updateLoops(ListOfTopoLoopPtr& oldLoops, ListOfTopoLoopPtr& newLoops);
 
-    // Finds the connected components over glued edges, orienting each unit against the first of its
-    // component; resetComponents forgets them. getComponentIndex gives (size_t)-2 for a face out of
-    // range or before updateComponents; isComponentOrientable false for a component out of range.
+    /// Finds the connected components over glued edges, orienting each unit against the first of its
+    /// component; resetComponents forgets them. getComponentIndex gives (size_t)-2 for a face out of
+    /// range or before updateComponents; isComponentOrientable false for a component out of range.
+    ///@{
     void updateComponents();
     void resetComponents();
     size_t getComponentCount() const { return m_componentOrientable.size(); }
     size_t getComponentIndex(size_t face) const;
     bool isComponentOrientable(size_t c) const;
+    ///@}
 
-    // Building: one unit per entry (a unit without loops for an entry that gives none).
+    /// Building: one unit per entry (a unit without loops for an entry that gives none).
+    ///@{
     bool setFaceEntities(ListOfQEL_Geometry3d_ptr const& entities, bool cloneSurfaces);
     bool addFaceEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
+    ///@}
 
-    // Measures what a change broke (when keeping), collects the loops to rework with their
-    // corners and edge strips, builds the strips they must meet and reshapes the master and
-    // dependent entities' surfaces in place onto them (blend weighs the position alignment).
+    /// Measures what a change broke (when keeping), collects the loops to rework with their
+    /// corners and edge strips, builds the strips they must meet and reshapes the master and
+    /// dependent entities' surfaces in place onto them (blend weighs the position alignment).
     void computeTopology(int conti, double blend, bool keepConti);
 
-    // Gluing of the free half-edges of master units that run along each other.
+    /// Gluing of the free half-edges of master units that run along each other.
     void updateTopology();
 
-    // Continuity.
+    /// Continuity.
     bool setTolerances(double g0, double g1, double g2, double g3, double g4);
-    // Leading positive tolerances among G1 to G4.
+    /// Leading positive tolerances among G1 to G4.
+    ///@{
     int getLevelLimit() const;
     void setConti(int conti);
     void setFixConti(int conti);
@@ -314,7 +361,8 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     void setMasters();
     void resetMasters();
     void setNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo const& info);
-    // Disconnects every glued pair without continuity.
+    ///@}
+    /// Disconnects every glued pair without continuity.
     void disbandStaleNeighborhoods();
 
 
@@ -337,33 +385,40 @@ private:
     void computeEdgeFrames(TopoHalfEdge* h) const;
     void buildEdgeStrip(TopoHalfEdge* h) const;
     void buildReferenceStrip(TopoHalfEdge* h) const;
-    // Alignment strips of the touched half-edges and the alignment groups of the touched loops.
+    /// Alignment strips of the touched half-edges and the alignment groups of the touched loops.
+    ///@{
     void computeStrips(int conti) const;
     void computePairStrips(TopoHalfEdge* h, int conti) const;
     void computeAlignGroups(TopoLoop* loop) const;
-    // How many cross derivatives the side's surface can take up.
+    ///@}
+    /// How many cross derivatives the side's surface can take up.
     int stripCapacity(TopoHalfEdge const* h) const;
-    // Whether the two edge strips have chord lengths within 2 percent at 31 samples.
+    /// Whether the two edge strips have chord lengths within 2 percent at 31 samples.
     bool alikeParameterised(TopoHalfEdge const* h, TopoHalfEdge const* w, bool reverse) const;
-    // Reshapes the master and dependent entities onto the alignment groups of their touched loops.
+    /// Reshapes the master and dependent entities onto the alignment groups of their touched loops.
+    ///@{
     void computeFaceEntities(double blend);
     void alignUnit(TopoUnit* unit, QEL_SurfaceAlignOperator& surfaceAlign, QEL_FaceAlignOperator& faceAlign);
-    // The smoothing a side strip gets for the surface degree along that side.
+    ///@}
+    /// The smoothing a side strip gets for the surface degree along that side.
     static double sideSmoothFactor(QEL_Strip_ptr const& strip, size_t degree);
 
     bool isClosedHalfEdge(TopoHalfEdge const* h) const;
     bool isTwinReversed(TopoHalfEdge const* h, TopoHalfEdge const* w) const;
     void computeConti(bool keep);
-    // The level reached by two samples from a level to start at (from G1 on when G0 is known).
+    /// The level reached by two samples from a level to start at (from G1 on when G0 is known).
+    ///@{
     int ladder(QEL_Surface3dPoint const& p, QEL_Surface3dPoint const& q, QEL_3dVector const& tangent, int level,
                bool fromG1) const;
     int ladder(QEL_Curve3dPoint const& p, QEL_Curve3dPoint const& q, int level) const;
+    ///@}
 
     bool splitHalfEdge(TopoHalfEdge* h, double t);
     bool disconnectHalfEdge(TopoHalfEdge* h);
     bool disconnectLoop(TopoLoop* loop);
     bool removeLoop(TopoLoop*& loop);
-    // Appends h and its twin to the touched half-edges and cuts the pair.
+    /// Appends h and its twin to the touched half-edges and cuts the pair.
+    ///@{
     void touchAndUnlink(TopoHalfEdge* h);
     void updateTouchedVertices();
     void updateTouchedHalfEdges();
@@ -373,6 +428,7 @@ private:
     QEL_3dPoint midpoint(TopoHalfEdge const* h) const;
     bool transferVertexData(TopoVertex* keep, TopoVertex*& drop, TopoHalfEdge* keepEdge, TopoHalfEdge* dropEdge);
     size_t indexOfUnit(TopoUnit const* unit) const;
+    ///@}
 
     double m_gapTolerance = 0.0;
     double m_g1Tolerance = 0.0;
@@ -387,12 +443,14 @@ private:
     mutable ListOfTopoHalfEdgePtr m_touchedHalfEdges;
     mutable ListOfTopoLoopPtr m_touchedLoops;
 
-    // Called with each operator just before it runs, for tests; not copied.
+    /// Called with each operator just before it runs, for tests; not copied.
     std::function<void(TopoUnit const*, QEL_SurfaceAlignOperator const*, QEL_FaceAlignOperator const*)> m_alignProbe;
 
-    // No diagnostic walk is built; the switch is kept for callers that set it.
+    /// No diagnostic walk is built; the switch is kept for callers that set it.
+    ///@{
     static bool m_check_topo;
     static const double m_rel_snap_tol;
+    ///@}
 };
 QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoUnit*)
 QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoLoop*)

@@ -11,17 +11,17 @@ class QEL_NurbsCurve3d_ptr;
 class QEL_NurbsSurface3d_ptr;
 class QEL_Polyline3d_ptr;
 
-// Dragging one control point (or control row) to a target with its neighbours following by the
-// blend factors of a law. Nothing happens for an empty pointer, an index at or beyond the
-// count, or a target row of another length; weights and knots stay.
+/// Dragging one control point (or control row) to a target with its neighbours following by the
+/// blend factors of a law. Nothing happens for an empty pointer, an index at or beyond the
+/// count, or a target row of another length; weights and knots stay.
 namespace QEL_CVModellingUtils {
 
 void blendCrvCtrlpts(QEL_NurbsCurve3d_ptr& curve, std::size_t moved, QEL_3dPoint const& target,
                      QEL_CVBlendLaw const& law);
 void blendPolyCtrlpts(QEL_Polyline3d_ptr& polyline, std::size_t moved, QEL_3dPoint const& target,
                       QEL_CVBlendLaw const& law);
-// Row `moved` across dir (its points run along the other direction) onto the target row, the
-// other rows across dir dragged along.
+/// Row `moved` across dir (its points run along the other direction) onto the target row, the
+/// other rows across dir dragged along.
 void blendSrfCtrlptRow(QEL_NurbsSurface3d_ptr& surface, ListOfQEL_3dPoint const& targetRow, QEL_ParamDirection dir,
                        std::size_t moved, QEL_CVBlendLaw const& law);
 

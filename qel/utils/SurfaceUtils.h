@@ -13,18 +13,19 @@ class QEL_Face_ptr;
 class QEL_NurbsSurface3d_ptr;
 class QEL_Surface3d_ptr;
 
-// Sample points along surface sides, isolines and span boundaries (for faces cut to their
-// active area), the normal below a control point, and one-call smoothing and loop filling.
-// Counts are numbers of points, at least 2.
+/// Sample points along surface sides, isolines and span boundaries (for faces cut to their
+/// active area), the normal below a control point, and one-call smoothing and loop filling.
+/// Counts are numbers of points, at least 2.
 namespace QEL_SurfaceUtils {
-// count points evenly spaced in parameter along the side; false for QEL_SIDE_NONE or count < 2.
+/// count points evenly spaced in parameter along the side; false for QEL_SIDE_NONE or count < 2.
 bool getEdgePoints(ListOfQEL_3dPoint& points, QEL_Surface3d_ptr const& surface, QEL_SurfaceSide side,
                    std::size_t count);
-// count points along trim `trim` of loop `loop` of the face.
+/// count points along trim `trim` of loop `loop` of the face.
 bool getEdgePoints(ListOfQEL_3dPoint& points, QEL_Face_ptr const& face, std::size_t loop, std::size_t trim,
                    std::size_t count);
-// The isoline with parameter dir held at value: parameter points, surface points, and the active
-// pieces of a face's isoline in the parameter plane and in space.
+/// The isoline with parameter dir held at value: parameter points, surface points, and the active
+/// pieces of a face's isoline in the parameter plane and in space.
+///@{
 bool getIsolinePoints(ListOfQEL_2dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
                       double value, std::size_t count);
 bool getIsolinePoints(ListOfQEL_3dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
@@ -33,24 +34,31 @@ bool getIsolinePoints(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_Face_ptr const&
                       double value, std::size_t count);
 bool getIsolinePoints(ListOfQEL_PolylineCurve3d_ptr& pieces, QEL_Face_ptr const& face, QEL_ParamDirection dir,
                       double value, std::size_t count);
-// The isoline at the start of knot span `span` in dir of a NURBS surface; for a face, the active
-// pieces of all inner span boundaries.
+///@}
+/// The isoline at the start of knot span `span` in dir of a NURBS surface; for a face, the active
+/// pieces of all inner span boundaries.
+///@{
 bool getSpanPoints(ListOfQEL_2dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
                    std::size_t span, std::size_t count);
 bool getSpanPoints(ListOfQEL_3dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
                    std::size_t span, std::size_t count);
 bool getSpanPoints(ListOfQEL_PolylineCurve3d_ptr& pieces, QEL_Face_ptr const& face, std::size_t count);
-// The normal at the foot of control point (i, j) on the surface; the z axis when there is none.
+///@}
+/// The normal at the foot of control point (i, j) on the surface; the z axis when there is none.
+///@{
 QEL_3dVector getNormalAt(QEL_NurbsSurface3d_ptr const& surface, std::size_t i, std::size_t j);
 bool preCheckIsolineActive(QEL_ParamDirection dir, double value, QEL_Face_ptr const& face);
 bool preCheckLineActive(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face);
-// The first point past the border of the active area on the segment from a to b, never beyond b.
+///@}
+/// The first point past the border of the active area on the segment from a to b, never beyond b.
+///@{
 bool checkEdgeIntersection(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face, double tolerance,
                            QEL_2dPoint& x);
 bool extractActiveArea(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_PolylineCurve2d_ptr const& polyline,
                        QEL_Face_ptr const& face, double tolerance);
-// Smooths the surface on its own knot vectors; the pointer then holds a new surface.
+///@}
+/// Smooths the surface on its own knot vectors; the pointer then holds a new surface.
 bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool preserveBorder, double weight);
-// One surface filling the loop of curves; empty when none.
+/// One surface filling the loop of curves; empty when none.
 QEL_Surface3d_ptr surfaceFromCurves(ListOfQEL_Curve3d_ptr& curves);
 } // namespace QEL_SurfaceUtils

@@ -19,10 +19,10 @@ class QEL_Transformation3d;
 
 namespace qel_detail {
 
-// Finite and neither the unset value nor its negative (which stands for minus infinity).
+/// Finite and neither the unset value nor its negative (which stands for minus infinity).
 inline bool isFiniteValue(double v) { return std::isfinite(v) && v != QEL_UNSET && v != QEL_UNSET_NEGATIVE; }
 
-// A point or vector of n such values.
+/// A point or vector of n such values.
 template <class P>
 bool isFinitePoint(P const& p, std::size_t n)
 {
@@ -32,27 +32,27 @@ bool isFinitePoint(P const& p, std::size_t n)
     return true;
 }
 
-// Angle limits [a0, a1] in radians, which may run backwards and exceed a full turn, tied linearly
-// to an increasing parameter domain [d0, d1]; the angle is the parameter itself when the two
-// intervals are equal end for end. With the snap tolerance of the angle direction.
+/// Angle limits [a0, a1] in radians, which may run backwards and exceed a full turn, tied linearly
+/// to an increasing parameter domain [d0, d1]; the angle is the parameter itself when the two
+/// intervals are equal end for end. With the snap tolerance of the angle direction.
 class AngleParameter {
 public:
     static constexpr double FULL_TURN = 6.283185307179586;
     static constexpr double DEFAULT_SNAP_TOLERANCE = 1.1920928955078125e-7;
-    // Lengths at or below this count as collapsed.
+    /// Lengths at or below this count as collapsed.
     static constexpr double SMALL_LENGTH = 1.490116119385e-8;
-    // Arcs of the exact NURBS forms and spans of the fit knot vectors: counts above this are
-    // refused, since such forms would take memory without bound.
+    /// Arcs of the exact NURBS forms and spans of the fit knot vectors: counts above this are
+    /// refused, since such forms would take memory without bound.
     static constexpr std::size_t MAX_COUNT = std::size_t(1) << 20;
 
-    // A full turn: [0, 2 pi] for both intervals.
+    /// A full turn: [0, 2 pi] for both intervals.
     AngleParameter() : AngleParameter(0.0, FULL_TURN) {}
-    // Limits [a0, a1]; domain [a0, a1], or [-a0, -a1] when a0 > a1, so that it increases.
+    /// Limits [a0, a1]; domain [a0, a1], or [-a0, -a1] when a0 > a1, so that it increases.
     AngleParameter(double a0, double a1)
         : m_limits(a0, a1), m_domain(a0 > a1 ? QEL_Interval(-a0, -a1) : QEL_Interval(a0, a1))
     {
     }
-    // As passed, unchecked.
+    /// As passed, unchecked.
     AngleParameter(QEL_Interval const& limits, QEL_Interval const& domain) : m_limits(limits), m_domain(domain) {}
 
     QEL_Interval const& getLimits() const { return m_limits; }
@@ -60,10 +60,11 @@ public:
     double getSnapTolerance() const { return m_snap; }
     void setSnapTolerance(double tol);
 
-    // Limits and domain set and finite with finite spans above minLength, the domain increasing.
+    /// Limits and domain set and finite with finite spans above minLength, the domain increasing.
     bool isProper(double minLength = 0.0) const;
 
-    // The angle at parameter t; dangle / dt.
+    /// The angle at parameter t; dangle / dt.
+    ///@{
     double angleAt(double t) const
     {
         if (m_domain == m_limits)
@@ -76,28 +77,29 @@ public:
             return 1.0;
         return (m_limits[1] - m_limits[0]) / (m_domain[1] - m_domain[0]);
     }
-    // t moved onto a domain end within the snap tolerance. False for a t that is not finite or
-    // unset, and for one outside the domain unless outside evaluation is on.
+    ///@}
+    /// t moved onto a domain end within the snap tolerance. False for a t that is not finite or
+    /// unset, and for one outside the domain unless outside evaluation is on.
     bool snap(double& t, bool outside) const;
 
-    // The limits span a full turn within tol (an angle): tol > |2 pi - length|.
+    /// The limits span a full turn within tol (an angle): tol > |2 pi - length|.
     bool isFullTurn(double tol) const;
 
-    // The edits refuse unset, non-finite, collapsed and decreasing ranges and leave everything as
-    // it was when they fail.
-    // The same angles over a new domain; the snap tolerance scales with the domain.
+    /// The edits refuse unset, non-finite, collapsed and decreasing ranges and leave everything as
+    /// it was when they fail.
+    /// The same angles over a new domain; the snap tolerance scales with the domain.
     bool setDomain(QEL_Interval const& range);
-    // Part of the domain; ends within the snap tolerance of the domain's keep their angles.
+    /// Part of the domain; ends within the snap tolerance of the domain's keep their angles.
     bool trim(QEL_Interval const& range);
-    // A range containing the domain, the angles extrapolated; whether the domain itself is
-    // refused.
+    /// A range containing the domain, the angles extrapolated; whether the domain itself is
+    /// refused.
     bool extend(QEL_Interval const& range, bool sameRefused);
-    // The limits swap their ends, the domain becomes [-d1, -d0].
+    /// The limits swap their ends, the domain becomes [-d1, -d0].
     bool revert();
-    // A full turn starting at parameter t, the angle there kept.
+    /// A full turn starting at parameter t, the angle there kept.
     bool shiftSeam(double t);
 
-    // The identity mapping of the domain, [d0, d1], into both lists when both are given.
+    /// The identity mapping of the domain, [d0, d1], into both lists when both are given.
     void getIdentityMapping(QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) const;
 
     bool isEqual(AngleParameter const& other, double tol) const
@@ -105,12 +107,12 @@ public:
         return m_limits.isEqual(other.m_limits, tol) && m_domain.isEqual(other.m_domain, tol);
     }
 
-    // Cubic over the domain with one span per pi/4 of angle, cyclic when closed; empty for limits
-    // that are not proper or more than MAX_COUNT spans.
+    /// Cubic over the domain with one span per pi/4 of angle, cyclic when closed; empty for limits
+    /// that are not proper or more than MAX_COUNT spans.
     QEL_KnotVector getFitKnotVector(bool closed) const;
 
-    // The number of rational quadratic arcs of at most a third of a turn for the limits; 0 when
-    // it would exceed MAX_COUNT or the limits are not finite.
+    /// The number of rational quadratic arcs of at most a third of a turn for the limits; 0 when
+    /// it would exceed MAX_COUNT or the limits are not finite.
     std::size_t getArcCount() const;
 
 private:
@@ -119,12 +121,12 @@ private:
     double m_snap = DEFAULT_SNAP_TOLERANCE;
 };
 
-// The stored knots 0, 0, 1, 1, ..., m, m of m double-knotted quadratic arcs.
+/// The stored knots 0, 0, 1, 1, ..., m, m of m double-knotted quadratic arcs.
 void getArcKnots(std::size_t m, QEL_ListOfDouble& knots);
 
-// The 2m + 1 control points of the exact form of the limits in m arcs, as coefficients: point i
-// is centre + c x + s y with weight w. Calls put(i, c, s, w) in order while it returns true;
-// whether every call did.
+/// The 2m + 1 control points of the exact form of the limits in m arcs, as coefficients: point i
+/// is centre + c x + s y with weight w. Calls put(i, c, s, w) in order while it returns true;
+/// whether every call did.
 template <class Put>
 bool forEachArcControlPoint(QEL_Interval const& limits, std::size_t m, Put const& put)
 {
@@ -142,8 +144,8 @@ bool forEachArcControlPoint(QEL_Interval const& limits, std::size_t m, Put const
     return put(2 * m, std::cos(a1), std::sin(a1), 1.0);
 }
 
-// The j-th derivative with respect to the angle of cos(t) x + sin(t) y, from rho = cos x + sin y
-// and omega = -sin x + cos y: rho, omega, -rho, -omega, repeating.
+/// The j-th derivative with respect to the angle of cos(t) x + sin(t) y, from rho = cos x + sin y
+/// and omega = -sin x + cos y: rho, omega, -rho, -omega, repeating.
 template <class V>
 V angleDerivative(std::size_t j, V const& rho, V const& omega)
 {
@@ -155,10 +157,10 @@ V angleDerivative(std::size_t j, V const& rho, V const& omega)
     }
 }
 
-// Derivatives 1..n with respect to the parameter of a point moving with cos(theta) x + sin(theta)
-// y (rho and omega as for angleDerivative) plus a term linear in theta whose first derivative is
-// linear: f^k times the k-th angle derivative, into out + N k. The power of f is built by
-// repeated multiplication.
+/// Derivatives 1..n with respect to the parameter of a point moving with cos(theta) x + sin(theta)
+/// y (rho and omega as for angleDerivative) plus a term linear in theta whose first derivative is
+/// linear: f^k times the k-th angle derivative, into out + N k. The power of f is built by
+/// repeated multiplication.
 template <std::size_t N, class V>
 void writeAngleDerivatives(double* out, std::size_t n, double f, V const& rho, V const& omega, V const& linear)
 {
@@ -174,12 +176,12 @@ void writeAngleDerivatives(double* out, std::size_t n, double f, V const& rho, V
     }
 }
 
-// Every value finite and set.
+/// Every value finite and set.
 bool allFinite(double const* values, std::size_t n);
 
-// Position and n derivatives at parameter t (snapped already) of the sweep
-// centre + cos(theta) x + sin(theta) y + theta S, theta the angle of t, into out (N doubles each);
-// whether every value written is finite.
+/// Position and n derivatives at parameter t (snapped already) of the sweep
+/// centre + cos(theta) x + sin(theta) y + theta S, theta the angle of t, into out (N doubles each);
+/// whether every value written is finite.
 template <std::size_t N, class P, class V>
 bool evaluateSweep(AngleParameter const& angles, double t, P const& centre, V const& x, V const& y, V const& S,
                    double* out, std::size_t n)
@@ -196,13 +198,13 @@ bool evaluateSweep(AngleParameter const& angles, double t, P const& centre, V co
     return allFinite(out, N * (n + 1));
 }
 
-// The angles in (lo, hi) at which coordinate r cos t + w sin t + S t may be extreme: for each
-// critical family t0 + j pi (t0 = 0 always among them) the first two and the last two members
-// inside. Writes at most 12 angles; returns their number.
+/// The angles in (lo, hi) at which coordinate r cos t + w sin t + S t may be extreme: for each
+/// critical family t0 + j pi (t0 = 0 always among them) the first two and the last two members
+/// inside. Writes at most 12 angles; returns their number.
 std::size_t getSweepCandidates(double r, double w, double S, double lo, double hi, double* angles);
 
-// The exact box of the sweep A + cos(t) r + sin(t) w + t S over t in [lo, hi] added to box;
-// false, with the box left as far as it got, when a point of it is not finite.
+/// The exact box of the sweep A + cos(t) r + sin(t) w + t S over t in [lo, hi] added to box;
+/// false, with the box left as far as it got, when a point of it is not finite.
 template <class Box, class P, class V, std::size_t N>
 bool addSweepBox(Box& box, P const& A, V const& r, V const& w, V const& S, double lo, double hi)
 {
@@ -224,19 +226,19 @@ bool addSweepBox(Box& box, P const& A, V const& r, V const& w, V const& S, doubl
     return finite;
 }
 
-// The foot of p on the axis, r = p - foot and w = d x r (r turned a quarter about the axis);
-// false for an axis that is not valid.
+/// The foot of p on the axis, r = p - foot and w = d x r (r turned a quarter about the axis);
+/// false for an axis that is not valid.
 bool getAxisFrame(QEL_Line3d const& axis, QEL_3dPoint const& p, QEL_3dPoint& foot, QEL_3dVector& r,
                   QEL_3dVector& w);
 
-// The axis and slope of a screw motion's image under a similarity: the axis transformed, the
-// slope scaled with it, and under a reflection both reversed, so that the image turns the same
-// way about the new direction. Both are left as they were when the axis cannot be transformed.
+/// The axis and slope of a screw motion's image under a similarity: the axis transformed, the
+/// slope scaled with it, and under a reflection both reversed, so that the image turns the same
+/// way about the new direction. Both are left as they were when the axis cannot be transformed.
 bool transformScrewAxis(QEL_Transformation3d const& trafo, QEL_Line3d& axis, double& slope);
 
-// The exact box of the helix through p about the axis with the slope over the angles [lo, hi]
-// added to box (for slope 0 the circular arc; a point on the axis sweeps a segment or stays a
-// point); false for an axis that is not valid or a point of the box that is not finite.
+/// The exact box of the helix through p about the axis with the slope over the angles [lo, hi]
+/// added to box (for slope 0 the circular arc; a point on the axis sweeps a segment or stays a
+/// point); false for an axis that is not valid or a point of the box that is not finite.
 bool addHelixBox(QEL_BoundingBox3d& box, QEL_Line3d const& axis, QEL_3dPoint const& p, double slope, double lo,
                  double hi);
 

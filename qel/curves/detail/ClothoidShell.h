@@ -10,12 +10,12 @@ class QEL_Geometry_ptr;
 
 namespace qel_detail {
 
-// The clothoid segment of one dimension, written once: P(t) = center + C(t) X + S(t) Y for the
-// clothoid parameter t over the limits, reached from the curve parameter over the domain by the
-// affine map between the two. T names the dimension:
-//   Interface, Self, Point, Vector, Box, Trafo, NurbsPtr, dimension.
-// The core evaluator (evaluate2d/3d) is the concrete class's, since its name differs by dimension.
-// The object keeps no caches: every query uses local storage only.
+/// The clothoid segment of one dimension, written once: P(t) = center + C(t) X + S(t) Y for the
+/// clothoid parameter t over the limits, reached from the curve parameter over the domain by the
+/// affine map between the two. T names the dimension:
+///   Interface, Self, Point, Vector, Box, Trafo, NurbsPtr, dimension.
+/// The core evaluator (evaluate2d/3d) is the concrete class's, since its name differs by dimension.
+/// The object keeps no caches: every query uses local storage only.
 template <class T>
 class ClothoidShell : public T::Interface {
 public:
@@ -27,71 +27,85 @@ public:
     using Trafo = typename T::Trafo;
     using NurbsPtr = typename T::NurbsPtr;
 
-    // The spiral for t in [-1, 1] along the unit axes.
+    /// The spiral for t in [-1, 1] along the unit axes.
+    ///@{
     ClothoidShell();
     ClothoidShell(const ClothoidShell& other);
-    // The fields as given, unchecked.
+    ///@}
+    /// The fields as given, unchecked.
+    ///@{
     ClothoidShell(Point const& center, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,
                   QEL_Interval const& domain);
     ClothoidShell& operator=(const ClothoidShell& other);
+    ///@}
 
-    // The centre and the two axes, read-only or writable (a write is not checked: see isValid).
+    /// The centre and the two axes, read-only or writable (a write is not checked: see isValid).
+    ///@{
     Point const& getCenter() const { return m_center; }
     Point& getCenter() { return m_center; }
     Vector const& getXAxis() const { return m_xAxis; }
     Vector& getXAxis() { return m_xAxis; }
     Vector const& getYAxis() const { return m_yAxis; }
     Vector& getYAxis() { return m_yAxis; }
-    // The range of the clothoid parameter; it may run backwards.
+    ///@}
+    /// The range of the clothoid parameter; it may run backwards.
     QEL_Interval const& getLimits() const { return m_limits; }
 
-    // Both axes of squared length above 1.490116119385e-8 and not parallel, limits and an
-    // increasing domain of length above 1.490116119385e-8, and no field unset or not finite.
+    /// Both axes of squared length above 1.490116119385e-8 and not parallel, limits and an
+    /// increasing domain of length above 1.490116119385e-8, and no field unset or not finite.
     bool isValid() const override;
-    // Valid, the axes orthogonal and of equal length within 1e-4: a true clothoid, not an affine
-    // image of one.
+    /// Valid, the axes orthogonal and of equal length within 1e-4: a true clothoid, not an affine
+    /// image of one.
+    ///@{
     bool isRegularClothoid() const;
     QEL_Geometry_ptr clone() const override;
-    // Both ends and the interior extremes of every coordinate, at most four on each side of the
-    // inflection point.
+    ///@}
+    /// Both ends and the interior extremes of every coordinate, at most four on each side of the
+    /// inflection point.
     bool getBoundingBox(Box& box) const override;
-    // The center as a point, the axes as vectors; refused for a singular transformation.
+    /// The center as a point, the axes as vectors; refused for a singular transformation.
     bool transform(Trafo const& trafo) override;
-    // Same object, or a valid clothoid of equal center, axes of the same direction and length,
-    // limits and domain, all within tol.
+    /// Same object, or a valid clothoid of equal center, axes of the same direction and length,
+    /// limits and domain, all within tol.
+    ///@{
     bool isEqual(Self const& other, double tol) const;
     bool isEqual(Interface const& other, double tol) const override;
     bool isClosed(double tol) const override;
     int getContinuityAt(double t) const override;
     QEL_Interval getDomain() const override { return m_domain; }
-    // The same piece of spiral over a new increasing domain; the snap tolerance scales with it.
+    ///@}
+    /// The same piece of spiral over a new increasing domain; the snap tolerance scales with it.
+    ///@{
     bool setDomain(QEL_Interval const& domain) override;
     double getParameterSnapTolerance() const override { return m_snapTolerance; }
     void setParameterSnapTolerance(double tol) override;
-    // A clothoid has no NURBS form: always false, result untouched.
+    ///@}
+    /// A clothoid has no NURBS form: always false, result untouched.
     bool createNurbsCurve(NurbsPtr& result) const override;
-    // The point at -u afterwards is the point at u before.
+    /// The point at -u afterwards is the point at u before.
     bool revert() override;
-    // The parameterisation is regular already: with both lists given, each becomes the domain.
+    /// The parameterisation is regular already: with both lists given, each becomes the domain.
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
-    // To an increasing range inside the domain; ends within the snap tolerance of the domain's
-    // ends keep their limit.
+    /// To an increasing range inside the domain; ends within the snap tolerance of the domain's
+    /// ends keep their limit.
     bool trim(QEL_Interval const& range) override;
-    // To an increasing range containing the domain, continuing the clothoid parameter linearly.
+    /// To an increasing range containing the domain, continuing the clothoid parameter linearly.
     bool extend(QEL_Interval const& range) override;
-    // Cubic, one span per eighth of a turn of the clothoid parameter's length (at most
-    // MAX_FIT_SPANS), a single span below two.
+    /// Cubic, one span per eighth of a turn of the clothoid parameter's length (at most
+    /// MAX_FIT_SPANS), a single span below two.
     QEL_KnotVector getFitKnotVector() const override;
 
-    // The most spans of the fit knot vector, and the point dimension.
+    /// The most spans of the fit knot vector, and the point dimension.
+    ///@{
     static constexpr std::size_t MAX_FIT_SPANS = 4096;
     static constexpr std::size_t dimension = T::dimension;
+    ///@}
 
 protected:
     ~ClothoidShell() override = default;
-    // The shared core evaluator.
+    /// The shared core evaluator.
     bool evaluate(double u, double* out, std::size_t nDeriv) const;
-    // Every field as given, the snap tolerance too (as taken from another clothoid).
+    /// Every field as given, the snap tolerance too (as taken from another clothoid).
     void assign(Point const& center, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,
                 QEL_Interval const& domain, double snapTolerance)
     {
@@ -104,12 +118,12 @@ protected:
     }
 
 private:
-    // The clothoid parameter at curve parameter u and the speed factor dt/du.
+    /// The clothoid parameter at curve parameter u and the speed factor dt/du.
     void clothoidParameter(double u, double& t, double& sigma) const;
-    // The curve parameter at clothoid parameter t.
+    /// The curve parameter at clothoid parameter t.
     double curveParameter(double t) const;
-    // Takes the new fields unless they would leave a valid clothoid invalid (a range below the
-    // length threshold, collapsed or overflowing axes); whether it took them.
+    /// Takes the new fields unless they would leave a valid clothoid invalid (a range below the
+    /// length threshold, collapsed or overflowing axes); whether it took them.
     bool replaceFields(Point const& center, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,
                        QEL_Interval const& domain, double snapTolerance);
 

@@ -24,8 +24,8 @@ bool isFiniteTuple(V const& v)
     return true;
 }
 
-// Set, finite ends and a finite length (both limits and domain must have one). The negated unset
-// value is refused too: mirroring a range (revert) would turn it into the unset value.
+/// Set, finite ends and a finite length (both limits and domain must have one). The negated unset
+/// value is refused too: mirroring a range (revert) would turn it into the unset value.
 inline bool isFiniteRange(QEL_Interval const& r)
 {
     for (std::size_t i = 0; i < 2; ++i)
@@ -34,7 +34,7 @@ inline bool isFiniteRange(QEL_Interval const& r)
     return std::isfinite(r.getLength());
 }
 
-// The argument of trim, extend and setDomain: a finite increasing range.
+/// The argument of trim, extend and setDomain: a finite increasing range.
 inline bool isUsableRange(QEL_Interval const& r) { return isFiniteRange(r) && r.isIncreasing(); }
 
 } // namespace clothoid

@@ -12,12 +12,12 @@ class QEL_Geometry_ptr;
 
 namespace qel_detail {
 
-// The planar and the space curve on a curve, written once: a carrier curve C run along at the
-// carrier parameter s = g(t) of a scalar parameter curve g, with an optional inverse h from s
-// back to t. T names the dimension:
-//   Interface, Self, CurvePtr, NurbsPtr, Box, Trafo, dimension,
-//   evaluate(carrier, s, out, nDeriv, side)  (the carrier's core evaluator).
-// The core evaluator (evaluate2d / evaluate3d) is the concrete class's, calling evaluate.
+/// The planar and the space curve on a curve, written once: a carrier curve C run along at the
+/// carrier parameter s = g(t) of a scalar parameter curve g, with an optional inverse h from s
+/// back to t. T names the dimension:
+///   Interface, Self, CurvePtr, NurbsPtr, Box, Trafo, dimension,
+///   evaluate(carrier, s, out, nDeriv, side)  (the carrier's core evaluator).
+/// The core evaluator (evaluate2d / evaluate3d) is the concrete class's, calling evaluate.
 template <class T>
 class CurveOnCurveBody : public T::Interface {
 public:
@@ -28,7 +28,8 @@ public:
     using Box = typename T::Box;
     using Trafo = typename T::Trafo;
 
-    // Invalid: no curves.
+    /// Invalid: no curves.
+    ///@{
     CurveOnCurveBody() = default;
     CurveOnCurveBody(QEL_Curve1d_ptr const& parameterCurve, CurvePtr const& curve)
         : m_parameterCurve(parameterCurve), m_curve(curve)
@@ -39,60 +40,69 @@ public:
         : m_parameterCurve(parameterCurve), m_inverseParameterCurve(inverseParameterCurve), m_curve(curve)
     {
     }
-    // g and h cloned; the carrier cloned when deep, else shared.
+    ///@}
+    /// g and h cloned; the carrier cloned when deep, else shared.
     CurveOnCurveBody(CurveOnCurveBody const& other, bool deep);
-    // All three cloned.
+    /// All three cloned.
+    ///@{
     CurveOnCurveBody& operator=(CurveOnCurveBody const& other);
     ~CurveOnCurveBody() override = default;
+    ///@}
 
     QEL_Curve1d_ptr const& getParameterCurve() const { return m_parameterCurve; }
     CurvePtr const& getCurve() const { return m_curve; }
 
-    // g and the carrier valid, and the image [g(start), g(end)] inside the carrier's domain
-    // widened by its snap tolerance.
+    /// g and the carrier valid, and the image [g(start), g(end)] inside the carrier's domain
+    /// widened by its snap tolerance.
     bool isValid() const override;
-    // A deep copy.
+    /// A deep copy.
     QEL_Geometry_ptr clone() const override;
-    // A copy sharing the carrier.
+    /// A copy sharing the carrier.
     QEL_Geometry_ptr cloneSmart() const;
-    // The carrier's box over the image.
+    /// The carrier's box over the image.
     bool getBoundingBox(Box& box) const override;
-    // Moves the carrier, for every curve sharing it.
+    /// Moves the carrier, for every curve sharing it.
     bool transform(Trafo const& trafo) override;
-    // The smaller of g's continuity at t and the carrier's at g(t); 2147483646 when invalid.
+    /// The smaller of g's continuity at t and the carrier's at g(t); 2147483646 when invalid.
     int getContinuityAt(double t) const override;
-    // Whether the whole carrier is linear.
+    /// Whether the whole carrier is linear.
     bool isLinear(double distTol, double angleTol) const override;
-    // The carrier's discontinuities mapped into the curve's parameter, increasing.
+    /// The carrier's discontinuities mapped into the curve's parameter, increasing.
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
-    // g's domain; the unset interval without g.
+    /// g's domain; the unset interval without g.
+    ///@{
     QEL_Interval getDomain() const override;
     bool setDomain(QEL_Interval const& domain) override;
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
-    // Valid, g a line and the carrier NURBS-like.
+    ///@}
+    /// Valid, g a line and the carrier NURBS-like.
+    ///@{
     bool isNurbsLike() const override;
     bool isNurbsConvertible() const override;
-    // The carrier's NURBS form over the image, in the curve's direction and over its domain:
-    // the same points, parameterised linearly. False when a step of it fails.
+    ///@}
+    /// The carrier's NURBS form over the image, in the curve's direction and over its domain:
+    /// the same points, parameterised linearly. False when a step of it fails.
+    ///@{
     bool createNurbsCurve(NurbsPtr& result) const override;
     bool revert() override;
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
-    // Trims g; the carrier stays.
+    ///@}
+    /// Trims g; the carrier stays.
     bool trim(QEL_Interval const& range) override;
-    // Extends g, and the carrier (with h) where the new image leaves its domain; a refusal of
-    // g or of the carrier leaves the curve as it was, an h that cannot follow is dropped.
+    /// Extends g, and the carrier (with h) where the new image leaves its domain; a refusal of
+    /// g or of the carrier leaves the curve as it was, an h that cannot follow is dropped.
     bool extend(QEL_Interval const& range) override;
-    // The carrier's fit knot vector over the image, its knots mapped into the curve's
-    // parameter; the empty knot vector when invalid or when the knots cannot be mapped.
+    /// The carrier's fit knot vector over the image, its knots mapped into the curve's
+    /// parameter; the empty knot vector when invalid or when the knots cannot be mapped.
     QEL_KnotVector getFitKnotVector() const override;
 
 protected:
-    // The chain rule: the carrier's derivatives at g(t) composed with g's, the carrier taken
-    // from the other side where g decreases.
+    /// The chain rule: the carrier's derivatives at g(t) composed with g's, the carrier taken
+    /// from the other side where g decreases.
     bool evaluateComposed(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const;
 
 private:

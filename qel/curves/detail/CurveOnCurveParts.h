@@ -16,25 +16,29 @@
 
 namespace qel_detail {
 
-// The planar and the space curve on a curve, written once as functions of their three parts:
-// the parameter curve g (from the curve's parameter t to the carrier's s), the optional
-// inverse h (from s back to t) and the carrier C. The point at t is C(g(t)). T names the
-// dimension: CurvePtr, NurbsPtr, Box, dimension, evaluate(carrier, s, out, nDeriv, side).
+/// The planar and the space curve on a curve, written once as functions of their three parts:
+/// the parameter curve g (from the curve's parameter t to the carrier's s), the optional
+/// inverse h (from s back to t) and the carrier C. The point at t is C(g(t)). T names the
+/// dimension: CurvePtr, NurbsPtr, Box, dimension, evaluate(carrier, s, out, nDeriv, side).
 struct CurveOnCurveParameter {
-    // [g(start), g(end)] in the order g runs; the unset interval without g.
+    /// [g(start), g(end)] in the order g runs; the unset interval without g.
     static QEL_Interval image(QEL_Curve1d_ptr const& g);
-    // The curve parameter at a carrier parameter: by h, or else by the closest value of g.
+    /// The curve parameter at a carrier parameter: by h, or else by the closest value of g.
     static bool mapBack(QEL_Curve1d_ptr const& g, QEL_Curve1d_ptr const& h, double value, double& parameter);
-    // Carries a NURBS h along the affine change of the curve's parameter from the old domain
-    // onto the new one (whose ends may be exchanged); any other h is dropped.
+    /// Carries a NURBS h along the affine change of the curve's parameter from the old domain
+    /// onto the new one (whose ends may be exchanged); any other h is dropped.
+    ///@{
     static void followDomainChange(QEL_Curve1d_ptr& h, QEL_Interval const& oldDomain, QEL_Interval const& newDomain);
     static bool setDomain(QEL_Curve1d_ptr& g, QEL_Curve1d_ptr& h, QEL_Interval const& domain);
     static bool revert(QEL_Curve1d_ptr& g, QEL_Curve1d_ptr& h);
-    // g smoothed; h rescaled along when the weights are kept, else dropped, once the
-    // parameters moved.
+    ///@}
+    /// g smoothed; h rescaled along when the weights are kept, else dropped, once the
+    /// parameters moved.
+    ///@{
     static bool smoothParameterization(QEL_Curve1d_ptr& g, QEL_Curve1d_ptr& h, bool keepWeights,
                                        QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
     static bool trim(QEL_Curve1d_ptr& g, QEL_Interval const& range);
+    ///@}
 };
 
 template <class T>
@@ -43,7 +47,7 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
     using NurbsPtr = typename T::NurbsPtr;
     using Box = typename T::Box;
     static constexpr std::size_t D = T::dimension;
-    // Evaluations up to this depth use buffers on the stack.
+    /// Evaluations up to this depth use buffers on the stack.
     static constexpr std::size_t STACK_DEPTH = 4;
 
     static QEL_Interval increasing(QEL_Interval range)
@@ -53,7 +57,7 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
         return range;
     }
 
-    // g and C valid, and the image inside C's domain widened by C's snap tolerance.
+    /// g and C valid, and the image inside C's domain widened by C's snap tolerance.
     static bool isValid(QEL_Curve1d_ptr const& g, CurvePtr const& c)
     {
         if (g.IsNull() || c.IsNull() || !g->isValid() || !c->isValid())
@@ -86,16 +90,16 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
         return std::min(own, c->getContinuityAt(s));
     }
 
-    // The chain rule: C's derivatives at g(t) composed with g's, C taken from the other side
-    // where g decreases. g' is evaluated also at depth 0. False for a result that overflows.
+    /// The chain rule: C's derivatives at g(t) composed with g's, C taken from the other side
+    /// where g decreases. g' is evaluated also at depth 0. False for a result that overflows.
     static bool evaluate(QEL_Curve1d_ptr const& g, CurvePtr const& c, double t, double* out, std::size_t nDeriv,
                          QEL_LimitSide side)
     {
         return isValid(g, c) && compose(g, c, t, out, nDeriv, side);
     }
 
-    // The same without the validity test: g and C must be present; their own evaluations refuse
-    // what they cannot evaluate.
+    /// The same without the validity test: g and C must be present; their own evaluations refuse
+    /// what they cannot evaluate.
     static bool compose(QEL_Curve1d_ptr const& g, CurvePtr const& c, double t, double* out, std::size_t nDeriv,
                         QEL_LimitSide side)
     {
@@ -136,7 +140,7 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
         return true;
     }
 
-    // C's discontinuities mapped back, increasing; nothing written on failure.
+    /// C's discontinuities mapped back, increasing; nothing written on failure.
     static bool innerDiscontinuities(QEL_Curve1d_ptr const& g, QEL_Curve1d_ptr const& h, CurvePtr const& c,
                                      QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly, bool geometric)
     {
@@ -154,8 +158,8 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
         return true;
     }
 
-    // C's fit knot vector over the image, its knots mapped back and clamped to the curve's
-    // domain; the empty knot vector when invalid or when the knots cannot be mapped.
+    /// C's fit knot vector over the image, its knots mapped back and clamped to the curve's
+    /// domain; the empty knot vector when invalid or when the knots cannot be mapped.
     static QEL_KnotVector fitKnotVector(QEL_Curve1d_ptr const& g, QEL_Curve1d_ptr const& h, CurvePtr const& c)
     {
         constexpr double KNOT_TRIM_TOLERANCE = 1.1920928955078125e-7;
@@ -195,8 +199,8 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
         return knots;
     }
 
-    // C's NURBS form between g's end values, in the curve's direction and over its domain;
-    // false, result untouched, when a step of it fails.
+    /// C's NURBS form between g's end values, in the curve's direction and over its domain;
+    /// false, result untouched, when a step of it fails.
     static bool createNurbsCurve(QEL_Curve1d_ptr const& g, CurvePtr const& c, NurbsPtr& result)
     {
         if (!isValid(g, c))
@@ -214,8 +218,8 @@ struct CurveOnCurveParts : CurveOnCurveParameter {
         return true;
     }
 
-    // g extended, and C (with h) where the new image leaves C's domain. A refusal of g or C
-    // changes nothing; an h that cannot follow is dropped.
+    /// g extended, and C (with h) where the new image leaves C's domain. A refusal of g or C
+    /// changes nothing; an h that cannot follow is dropped.
     static bool extend(QEL_Curve1d_ptr& g, QEL_Curve1d_ptr& h, CurvePtr const& c, QEL_Interval const& range)
     {
         if (!isValid(g, c) || !range.isValid() || range.isCollapsed() || !range.contains(g->getDomain()))

@@ -10,11 +10,11 @@ class QEL_Geometry_ptr;
 
 namespace qel_detail {
 
-// The ellipse of one dimension, written once for the plane and for space: the point at angle
-// phi is C + cos(phi) X + sin(phi) Y with axes that need be neither orthogonal nor of equal
-// length, the angle tied to the parameter by an AngleParameter. T names the dimension:
-//   Interface, Self, Point, Vector, Box, Trafo, NurbsCurve, NurbsPtr, dimension.
-// The core evaluator (evaluate2d / evaluate3d) is the concrete class's and calls evaluateEllipse.
+/// The ellipse of one dimension, written once for the plane and for space: the point at angle
+/// phi is C + cos(phi) X + sin(phi) Y with axes that need be neither orthogonal nor of equal
+/// length, the angle tied to the parameter by an AngleParameter. T names the dimension:
+///   Interface, Self, Point, Vector, Box, Trafo, NurbsCurve, NurbsPtr, dimension.
+/// The core evaluator (evaluate2d / evaluate3d) is the concrete class's and calls evaluateEllipse.
 template <class T>
 class EllipseShell : public T::Interface {
 public:
@@ -26,21 +26,22 @@ public:
     using Trafo = typename T::Trafo;
     using NurbsPtr = typename T::NurbsPtr;
 
-    // Axes at or below this squared length, and spans at or below it, make the ellipse invalid.
+    /// Axes at or below this squared length, and spans at or below it, make the ellipse invalid.
     static constexpr double SMALL_LENGTH = AngleParameter::SMALL_LENGTH;
-    // 0.1 degree: axes parallel within it make the ellipse invalid; orthogonal within it, a
-    // circle's axes.
+    /// 0.1 degree: axes parallel within it make the ellipse invalid; orthogonal within it, a
+    /// circle's axes.
     static constexpr double AXIS_ANGLE_TOLERANCE = 0.0017453292519943296;
 
-    // The unit circle, [0, 2 pi] for angles and parameters.
+    /// The unit circle, [0, 2 pi] for angles and parameters.
     EllipseShell() : m_centre(Point::Origin), m_xAxis(Vector::XAxis), m_yAxis(Vector::YAxis) {}
-    // Every field as passed, unchecked.
+    /// Every field as passed, unchecked.
     EllipseShell(Point const& centre, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,
                  QEL_Interval const& domain)
         : m_centre(centre), m_xAxis(xAxis), m_yAxis(yAxis), m_angles(limits, domain)
     {
     }
-    // Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1].
+    /// Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1].
+    ///@{
     EllipseShell(Point const& centre, Vector const& xAxis, Vector const& yAxis, double a0, double a1)
         : m_centre(centre), m_xAxis(xAxis), m_yAxis(yAxis), m_angles(a0, a1)
     {
@@ -48,59 +49,76 @@ public:
     EllipseShell(const EllipseShell& other) = default;
     EllipseShell& operator=(const EllipseShell& other) = default;
     ~EllipseShell() override = default;
+    ///@}
 
-    // Axes longer than sqrt(1.49e-8) and not parallel within 0.1 degree, a set and finite centre
-    // and axes, angle span and domain longer than 1.49e-8, the domain increasing.
+    /// Axes longer than sqrt(1.49e-8) and not parallel within 0.1 degree, a set and finite centre
+    /// and axes, angle span and domain longer than 1.49e-8, the domain increasing.
+    ///@{
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    // The exact box of the arc; false and reset when it overflows.
+    ///@}
+    /// The exact box of the arc; false and reset when it overflows.
     bool getBoundingBox(Box& box) const override;
-    // Centre as a point, axes as vectors; angles and domain stay.
+    /// Centre as a point, axes as vectors; angles and domain stay.
     bool transform(Trafo const& trafo) override;
-    // Only ellipses of this dimension can be equal.
+    /// Only ellipses of this dimension can be equal.
     bool isEqual(Interface const& other, double tol) const override;
-    // Infinitely smooth when closed within tol, else -1.
+    /// Infinitely smooth when closed within tol, else -1.
+    ///@{
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double) const override { return QEL_KnotVector::SMOOTH; }
     QEL_Interval getDomain() const override { return m_angles.getDomain(); }
-    // The same arc over a new increasing range.
+    ///@}
+    /// The same arc over a new increasing range.
+    ///@{
     bool setDomain(QEL_Interval const& domain) override;
     double getParameterSnapTolerance() const override { return m_angles.getSnapTolerance(); }
     void setParameterSnapTolerance(double tol) override { m_angles.setSnapTolerance(tol); }
-    // The point for any t, extrapolating beyond the domain; nothing is tested.
+    ///@}
+    /// The point for any t, extrapolating beyond the domain; nothing is tested.
+    ///@{
     Point getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     bool isNurbsConvertible() const override { return isValid(); }
-    // The exact rational quadratic form, one arc per third of a turn at most; refused above 2^20
-    // arcs. The pointer is replaced as soon as the ellipse is valid, also when a later step fails.
+    ///@}
+    /// The exact rational quadratic form, one arc per third of a turn at most; refused above 2^20
+    /// arcs. The pointer is replaced as soon as the ellipse is valid, also when a later step fails.
+    ///@{
     bool createNurbsCurve(NurbsPtr& result) const override;
     bool revert() override;
-    // The identity mapping [d0, d1] into both lists when both are given.
+    ///@}
+    /// The identity mapping [d0, d1] into both lists when both are given.
+    ///@{
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
     bool trim(QEL_Interval const& range) override;
     bool extend(QEL_Interval const& range) override;
-    // Cubic, one span per pi/4 of angle, cyclic when closed; empty above 2^20 spans.
+    ///@}
+    /// Cubic, one span per pi/4 of angle, cyclic when closed; empty above 2^20 spans.
     QEL_KnotVector getFitKnotVector() const override;
 
-    // The centre and the two axes, writable or read-only (a write is not checked: see isValid).
+    /// The centre and the two axes, writable or read-only (a write is not checked: see isValid).
+    ///@{
     Point& getCenter() { return m_centre; }
     Point const& getCenter() const { return m_centre; }
     Vector& getXAxis() { return m_xAxis; }
     Vector const& getXAxis() const { return m_xAxis; }
     Vector& getYAxis() { return m_yAxis; }
     Vector const& getYAxis() const { return m_yAxis; }
-    // The range of the angle phi over the domain; it may run backwards.
+    ///@}
+    /// The range of the angle phi over the domain; it may run backwards.
     QEL_Interval const& getAngleLimits() const { return m_angles.getLimits(); }
-    // A circle or circular arc: valid, axes orthogonal within 0.1 degree, lengths within 0.0001.
+    /// A circle or circular arc: valid, axes orthogonal within 0.1 degree, lengths within 0.0001.
     bool isArc() const;
-    // Orthogonal axes (the principal semi-axes) with every point kept at its parameter.
+    /// Orthogonal axes (the principal semi-axes) with every point kept at its parameter.
+    ///@{
     bool normalize();
     bool isEqual(Self const& other, double tol) const;
+    ///@}
 
 protected:
-    // Position and n derivatives at t, snapped to the domain ends; no point outside.
+    /// Position and n derivatives at t, snapped to the domain ends; no point outside.
     bool evaluateEllipse(double t, double* out, std::size_t n) const;
-    // The edits of the angle parameterisation, kept only when the ellipse stays valid.
+    /// The edits of the angle parameterisation, kept only when the ellipse stays valid.
     template <class Edit>
     bool editAngles(Edit const& edit);
 

@@ -19,7 +19,7 @@ constexpr double DEFAULT_LINEAR_ANGLE = 1e-4;
 constexpr double MAX_LINEAR_ANGLE = 0.1;
 constexpr std::size_t MAX_RESERVED = std::size_t(1) << 20;
 
-// The distance tolerance of validity, closure and duplicates: negative the default, zero kept.
+/// The distance tolerance of validity, closure and duplicates: negative the default, zero kept.
 inline double distanceTolerance(double tol)
 {
     return QEL_SimpleFunctions::validateTolerance(tol, true, 1.1920928955078125e-7, MIN_TOLERANCE,

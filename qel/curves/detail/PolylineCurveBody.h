@@ -12,19 +12,19 @@ class QEL_Geometry_ptr;
 
 namespace qel_detail {
 
-// The planar and the space polyline curve, written once: a polyline of its own plus one
-// parameter per vertex, linear between consecutive vertices and C0 at every inner vertex. T
-// names the dimension:
-//   Interface, Self, SelfPtr, Polyline, PolylinePtr, Point, Vector, PointList, Box, Trafo,
-//   NurbsPtr, Nurbs, dimension,
-//   ARTIFICIAL_RATIO_TOLERANCE  how far a parameter may sit from where straight motion puts it
-//                               for its vertex to count as artificial (2D 1e-4, 3D 1e-3).
-// The core evaluator (evaluate2d / evaluate3d) is the concrete class's, calling evaluate.
-//
-// A valid curve has as many parameters as vertices, a valid polyline and finite, strictly
-// increasing parameters. Edits that take a parameter from the caller keep it more than twice
-// the snap tolerance from its neighbours and refuse non-finite ones; every refused edit leaves
-// the curve as it was.
+/// The planar and the space polyline curve, written once: a polyline of its own plus one
+/// parameter per vertex, linear between consecutive vertices and C0 at every inner vertex. T
+/// names the dimension:
+///   Interface, Self, SelfPtr, Polyline, PolylinePtr, Point, Vector, PointList, Box, Trafo,
+///   NurbsPtr, Nurbs, dimension,
+///   ARTIFICIAL_RATIO_TOLERANCE  how far a parameter may sit from where straight motion puts it
+///                               for its vertex to count as artificial (2D 1e-4, 3D 1e-3).
+/// The core evaluator (evaluate2d / evaluate3d) is the concrete class's, calling evaluate.
+///
+/// A valid curve has as many parameters as vertices, a valid polyline and finite, strictly
+/// increasing parameters. Edits that take a parameter from the caller keep it more than twice
+/// the snap tolerance from its neighbours and refuse non-finite ones; every refused edit leaves
+/// the curve as it was.
 template <class T>
 class PolylineCurveBody : public T::Interface {
 public:
@@ -40,36 +40,45 @@ public:
     using Trafo = typename T::Trafo;
     using NurbsPtr = typename T::NurbsPtr;
 
-    // The index that names no vertex, and the default parameter snap tolerance.
+    /// The index that names no vertex, and the default parameter snap tolerance.
+    ///@{
     static constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-2);
     static constexpr double DEFAULT_PARAMETERSNAP_TOLERANCE = 1e-5;
-    // Continuity at an inner vertex, elsewhere, and without parameters.
+    ///@}
+    /// Continuity at an inner vertex, elsewhere, and without parameters.
+    ///@{
     static constexpr int C0 = 0;
     static constexpr int SMOOTH = 2147483647;
     static constexpr int NO_CONTINUITY = 2147483646;
+    ///@}
 
-    // Room for capacity vertices and parameters.
+    /// Room for capacity vertices and parameters.
     explicit PolylineCurveBody(std::size_t capacity = 10);
-    // Parameters 0, 1, ..., n - 1.
+    /// Parameters 0, 1, ..., n - 1.
     explicit PolylineCurveBody(PointList const& points);
-    // The parameters when there is one per point, each finite and above the one before;
-    // otherwise 0, 1, ..., n - 1.
+    /// The parameters when there is one per point, each finite and above the one before;
+    /// otherwise 0, 1, ..., n - 1.
     PolylineCurveBody(PointList const& points, QEL_ListOfDouble const& parameters);
-    // The segment from a to b over the interval as it stands (backwards: not valid).
+    /// The segment from a to b over the interval as it stands (backwards: not valid).
     PolylineCurveBody(Point const& a, Point const& b, QEL_Interval const& interval);
-    // Deep: the polyline is cloned.
+    /// Deep: the polyline is cloned.
+    ///@{
     PolylineCurveBody(PolylineCurveBody const& other);
     PolylineCurveBody& operator=(PolylineCurveBody const& other);
     ~PolylineCurveBody() override = default;
+    ///@}
 
-    // Geometry interface.
+    /// Geometry interface.
+    ///@{
     bool isValid() const override;
     bool isValid(double tol) const;
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(Box& box) const override;
     bool transform(Trafo const& trafo) override;
+    ///@}
 
-    // The polyline's queries.
+    /// The polyline's queries.
+    ///@{
     std::size_t size() const { return m_polyline->size(); }
     std::size_t getVertexCount() const { return m_polyline->getVertexCount(); }
     bool getVertex(std::size_t i, Point& p) const { return m_polyline->getVertex(i, p); }
@@ -87,118 +96,137 @@ public:
         return m_polyline->isLinear(distanceTol, angleTol);
     }
     PolylinePtr const& getPolyline() const { return m_polyline; }
+    ///@}
 
-    // Parameters.
-    // The unset value for i beyond the parameters.
+    /// Parameters.
+    /// The unset value for i beyond the parameters.
     double getParameter(std::size_t i) const { return i < m_parameters.size() ? m_parameters[i] : QEL_UNSET; }
-    // All of them, true, with at least two; otherwise the list is left empty.
+    /// All of them, true, with at least two; otherwise the list is left empty.
     bool getParameterList(QEL_ListOfDouble& parameters) const;
-    // For first <= t < last parameter the index of the first parameter above t, else NO_INDEX.
+    /// For first <= t < last parameter the index of the first parameter above t, else NO_INDEX.
+    ///@{
     std::size_t getNextParameterIndex(double t) const;
     double getParameterSnapTolerance() const override { return m_snapTolerance; }
-    // Zero allowed, negative the default, clamped to [2.2e-16, 0.001]; a NaN is ignored.
+    ///@}
+    /// Zero allowed, negative the default, clamped to [2.2e-16, 0.001]; a NaN is ignored.
     void setParameterSnapTolerance(double tol) override;
-    // [first, last parameter]; unset with fewer than two.
+    /// [first, last parameter]; unset with fewer than two.
     QEL_Interval getDomain() const override;
-    // Degree 1 with the parameters as breakpoints, clamped.
+    /// Degree 1 with the parameters as breakpoints, clamped.
     QEL_KnotVector getFitKnotVector() const override;
 
-    // Flags and ends.
+    /// Flags and ends.
+    ///@{
     bool enableOutsideEvaluation(bool enable) const override;
     bool isOutsideEvaluable() const override { return m_outsideEvaluation; }
     bool isNurbsLike() const override { return true; }
-    // The first (last) vertex; the Unset point without vertices.
+    ///@}
+    /// The first (last) vertex; the Unset point without vertices.
+    ///@{
     Point getPointAtStart() const override;
     Point getPointAtEnd() const override;
+    ///@}
 
-    // Evaluation: position, first derivative, zero higher derivatives. A parameter within the
-    // snap tolerance of a vertex snaps to it; at an inner vertex the side picks the segment.
-    // False for an invalid curve, for an unset or non-finite t, for t outside the domain (by
-    // more than the snap tolerance) unless outside evaluation is on, and where the result
-    // would not be finite.
+    /// Evaluation: position, first derivative, zero higher derivatives. A parameter within the
+    /// snap tolerance of a vertex snaps to it; at an inner vertex the side picks the segment.
+    /// False for an invalid curve, for an unset or non-finite t, for t outside the domain (by
+    /// more than the snap tolerance) unless outside evaluation is on, and where the result
+    /// would not be finite.
     bool evaluate(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const;
-    // 0 within the snap tolerance of an inner vertex and inside the domain, else smooth.
+    /// 0 within the snap tolerance of an inner vertex and inside the domain, else smooth.
     int getContinuityAt(double t) const override;
-    // Order 1 without allVertices: the inner vertices where the derivative (geometric: the
-    // direction) changes; order 2 and more, or allVertices: every inner vertex.
+    /// Order 1 without allVertices: the inner vertices where the derivative (geometric: the
+    /// direction) changes; order 2 and more, or allVertices: every inner vertex.
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int order, bool allVertices,
                                  bool geometric) const override;
-    // The degree-1 NURBS curve through the vertices with the parameters as knots.
+    /// The degree-1 NURBS curve through the vertices with the parameters as knots.
     bool createNurbsCurve(NurbsPtr& result) const override;
 
-    // Vertices and parameters one at a time.
-    // The parameter extrapolated from the last two (last + 1 after one, 0 for the first).
+    /// Vertices and parameters one at a time.
+    /// The parameter extrapolated from the last two (last + 1 after one, 0 for the first).
+    ///@{
     bool appendVertex(Point const& p);
     bool appendVertex(double t, Point const& p);
-    // Before position min(i, count).
+    ///@}
+    /// Before position min(i, count).
+    ///@{
     bool insertVertexAt(std::size_t i, double t, Point const& p);
     bool removeVertexAt(std::size_t i);
     bool removeAllVertices();
     bool setVertex(std::size_t i, Point const& p);
-    // The parameters stay when kept and as many as the points, else become 0, 1, ...
+    ///@}
+    /// The parameters stay when kept and as many as the points, else become 0, 1, ...
+    ///@{
     bool setVertices(PointList const& points, bool keepParameters);
     bool setParameter(std::size_t i, double t);
     bool setParameters(QEL_ListOfDouble const& parameters);
+    ///@}
 
-    // Joining. The other's vertices from first (NO_INDEX: all) appended; a skipped vertex
-    // first - 1 is taken to coincide with this curve's end, else the joint gets parameter
-    // length 1. The number added; the snap tolerance becomes the smaller one.
+    /// Joining. The other's vertices from first (NO_INDEX: all) appended; a skipped vertex
+    /// first - 1 is taken to coincide with this curve's end, else the joint gets parameter
+    /// length 1. The number added; the snap tolerance becomes the smaller one.
     std::size_t append(SelfPtr const& other, std::size_t first);
-    // The mirror image: the other's vertices 0 .. last put in front.
+    /// The mirror image: the other's vertices 0 .. last put in front.
     std::size_t prepend(SelfPtr const& other, std::size_t last);
-    // Joined end to start (atStart: the other before this curve) at the midpoint of the gap;
-    // refused for closed curves and, with gapTolerance > 0, wider gaps.
+    /// Joined end to start (atStart: the other before this curve) at the midpoint of the gap;
+    /// refused for closed curves and, with gapTolerance > 0, wider gaps.
     bool append(SelfPtr const& other, bool atStart, double gapTolerance);
 
-    // Parameterisations from the first parameter; false when the counts differ.
+    /// Parameterisations from the first parameter; false when the counts differ.
+    ///@{
     bool setChordalParameterization();
     bool setCentripetalParameterization();
     bool setEquidistantParameterization();
-    // Linear map onto an increasing range; the snap tolerance is scaled with the domain.
+    ///@}
+    /// Linear map onto an increasing range; the snap tolerance is scaled with the domain.
     bool setDomain(QEL_Interval const& range) override;
-    // Each [old[k-1], old[k]] mapped linearly onto [new[k-1], new[k]], a vertex inserted at an
-    // old break inside a segment.
+    /// Each [old[k-1], old[k]] mapped linearly onto [new[k-1], new[k]], a vertex inserted at an
+    /// old break inside a segment.
     bool reparameterize(QEL_ListOfDouble const& oldBreaks, QEL_ListOfDouble const& newBreaks) override;
-    // The chordal parameterisation, with the breaks that map the old parameters onto the new.
+    /// The chordal parameterisation, with the breaks that map the old parameters onto the new.
     bool smoothParameterization(bool flag, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
-    // Domain [a, b] becomes [-b, -a].
+    /// Domain [a, b] becomes [-b, -a].
     bool revert() override;
 
-    // Clean-up, trimming and extension.
-    // Of every run of vertices each within tol of the next only the first stays, with its
-    // parameter; the number removed.
+    /// Clean-up, trimming and extension.
+    /// Of every run of vertices each within tol of the next only the first stays, with its
+    /// parameter; the number removed.
     std::size_t removeDuplicates(double tol);
-    // Duplicates, ends folded back within tol onto the rest of the curve, and spikes; the
-    // number removed.
+    /// Duplicates, ends folded back within tol onto the rest of the curve, and spikes; the
+    /// number removed.
     std::size_t cleanUp(double tol);
-    // Inner vertices the curve passes straight through at the speed of its neighbours.
+    /// Inner vertices the curve passes straight through at the speed of its neighbours.
     bool removeArtificialDiscontinuities() override;
-    // To an increasing range within the domain that keeps at least one segment.
+    /// To an increasing range within the domain that keeps at least one segment.
     bool trim(QEL_Interval const& range) override;
-    // The end segments lengthened along their lines to a range containing the domain.
+    /// The end segments lengthened along their lines to a range containing the domain.
     bool extend(QEL_Interval const& range) override;
 
 protected:
-    // Vertices, parameters and snap tolerance as they stand.
+    /// Vertices, parameters and snap tolerance as they stand.
     void assign(PointList const& points, QEL_ListOfDouble const& parameters, double snapTolerance);
 
 private:
-    // Parameter edits: the cached validity is stale.
+    /// Parameter edits: the cached validity is stale.
+    ///@{
     void parametersChanged() { m_validity = UNKNOWN; }
     bool consistent() const { return m_parameters.size() == m_polyline->getVertexCount(); }
     bool parametersIncreasing() const;
-    // Index of the first parameter not below t by more than the snap tolerance (the count when
-    // there is none): the vertex t snaps to when within the tolerance, else the first above t.
+    ///@}
+    /// Index of the first parameter not below t by more than the snap tolerance (the count when
+    /// there is none): the vertex t snaps to when within the tolerance, else the first above t.
     std::size_t snapIndex(double t) const;
-    // Position (and first derivative) at t after snapping, on the segment the side picks; needs
-    // only consistent, increasing parameters. False for a result that is not finite.
+    /// Position (and first derivative) at t after snapping, on the segment the side picks; needs
+    /// only consistent, increasing parameters. False for a result that is not finite.
     bool interpolate(double t, QEL_LimitSide side, bool derivative, double* result) const;
-    // Whether t may sit between parameters lo and hi (either may be absent).
+    /// Whether t may sit between parameters lo and hi (either may be absent).
     bool separated(double t, double const* lo, double const* hi) const;
-    // Replaces vertices and parameters by the lists.
+    /// Replaces vertices and parameters by the lists.
+    ///@{
     void commit(PointList const& points, QEL_ListOfDouble const& parameters);
     template <class Step>
     bool parameterize(Step step);
+    ///@}
 
     enum : signed char { UNKNOWN = -1, INVALID = 0, VALID = 1 };
 
@@ -206,9 +234,11 @@ private:
     QEL_ListOfDouble m_parameters;
     double m_snapTolerance = DEFAULT_PARAMETERSNAP_TOLERANCE;
     mutable bool m_outsideEvaluation = false;
-    // isValid() of the polyline revision m_checkedRevision and the current parameters.
+    /// isValid() of the polyline revision m_checkedRevision and the current parameters.
+    ///@{
     mutable signed char m_validity = UNKNOWN;
     mutable std::uint64_t m_checkedRevision = 0;
+    ///@}
 };
 
 } // namespace qel_detail

@@ -13,14 +13,16 @@
 namespace qel_detail {
 
 namespace polyline {
-// Squared length below which a segment has no direction for the spike and artificial-vertex
-// tests.
+/// Squared length below which a segment has no direction for the spike and artificial-vertex
+/// tests.
+///@{
 constexpr double SHORT_SEGMENT_SQR = 1.490116119385e-8;
 constexpr double SPIKE_DEGREES = 0.1;
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
 constexpr double PARALLEL_ANGLE = 0.001745329252;
+///@}
 
-// The vertices and parameters that survive a scan, built up in order.
+/// The vertices and parameters that survive a scan, built up in order.
 template <class Point>
 struct Kept {
     std::vector<Point> points;
@@ -181,8 +183,8 @@ bool PolylineCurveBody<T>::removeArtificialDiscontinuities()
     return true;
 }
 
-// Refused besides for a decreasing range, for a range that snaps both ends onto one vertex and
-// where the moved end parameters would not increase; the curve is then unchanged.
+/// Refused besides for a decreasing range, for a range that snaps both ends onto one vertex and
+/// where the moved end parameters would not increase; the curve is then unchanged.
 template <class T>
 bool PolylineCurveBody<T>::trim(QEL_Interval const& range)
 {
@@ -242,7 +244,7 @@ bool PolylineCurveBody<T>::trim(QEL_Interval const& range)
     return true;
 }
 
-// Refused besides for a range or moved end vertex that is not finite.
+/// Refused besides for a range or moved end vertex that is not finite.
 template <class T>
 bool PolylineCurveBody<T>::extend(QEL_Interval const& range)
 {

@@ -195,8 +195,8 @@ std::size_t PolylineCurveBody<T>::prepend(SelfPtr const& other, std::size_t last
     return points.size();
 }
 
-// The moved end vertex is put back when nothing could be joined (the move made this curve
-// invalid), so that a refused join changes nothing.
+/// The moved end vertex is put back when nothing could be joined (the move made this curve
+/// invalid), so that a refused join changes nothing.
 template <class T>
 bool PolylineCurveBody<T>::append(SelfPtr const& other, bool atStart, double gapTolerance)
 {
@@ -252,8 +252,8 @@ bool PolylineCurveBody<T>::setEquidistantParameterization()
     return parameterize([](double) { return 1.0; });
 }
 
-// Refused besides for a range that is not increasing or not finite, for a domain that is not
-// increasing (there is nothing to map from) and where the scaled tolerance would overflow.
+/// Refused besides for a range that is not increasing or not finite, for a domain that is not
+/// increasing (there is nothing to map from) and where the scaled tolerance would overflow.
 template <class T>
 bool PolylineCurveBody<T>::setDomain(QEL_Interval const& range)
 {
@@ -276,9 +276,9 @@ bool PolylineCurveBody<T>::setDomain(QEL_Interval const& range)
     return true;
 }
 
-// Worked on copies and committed at the end. The break points are evaluated on the curve as it
-// was, and the last break takes the last vertex, also one within tol below it; a result whose
-// parameters would not increase is refused.
+/// Worked on copies and committed at the end. The break points are evaluated on the curve as it
+/// was, and the last break takes the last vertex, also one within tol below it; a result whose
+/// parameters would not increase is refused.
 template <class T>
 bool PolylineCurveBody<T>::reparameterize(QEL_ListOfDouble const& oldBreaks, QEL_ListOfDouble const& newBreaks)
 {

@@ -13,7 +13,7 @@
 namespace qel_detail {
 
 namespace polyline {
-// A parameter the caller may hand in: finite and not the unset value.
+/// A parameter the caller may hand in: finite and not the unset value.
 inline bool usable(double t) { return std::isfinite(t) && t != QEL_UNSET; }
 
 template <class Point, std::size_t N>
@@ -101,8 +101,8 @@ bool PolylineCurveBody<T>::isValid(double tol) const
     return m_polyline->isValid(tol) && consistent() && parametersIncreasing();
 }
 
-// Evaluation asks for validity every time: the answer is kept until the parameters or the
-// polyline (also when edited through getPolyline) change.
+/// Evaluation asks for validity every time: the answer is kept until the parameters or the
+/// polyline (also when edited through getPolyline) change.
 template <class T>
 bool PolylineCurveBody<T>::isValid() const
 {
@@ -324,8 +324,8 @@ bool PolylineCurveBody<T>::getInnerDiscontinuities(QEL_ListOfDouble& parameters,
     return true;
 }
 
-// The knot vector is built from the parameters in one go: set one by one into a fresh curve's
-// knots, a first parameter above the fresh second knot would be refused.
+/// The knot vector is built from the parameters in one go: set one by one into a fresh curve's
+/// knots, a first parameter above the fresh second knot would be refused.
 template <class T>
 bool PolylineCurveBody<T>::createNurbsCurve(NurbsPtr& result) const
 {

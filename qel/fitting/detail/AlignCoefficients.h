@@ -4,14 +4,14 @@
 
 class QEL_KnotVector;
 
-// End-derivative coefficients of a clamped (rational) B-spline: the k-th derivative at an end,
-// leaving the end into the curve, is c[0]·(P_1 - P_0) + ... + c[k-1]·(P_k - P_0), the points and
-// weights w counted from that end. f are the reciprocal knot distances at the end. Internal to
-// the alignment code; nothing is tested, the callers keep k at most the degree.
+/// End-derivative coefficients of a clamped (rational) B-spline: the k-th derivative at an end,
+/// leaving the end into the curve, is c[0]·(P_1 - P_0) + ... + c[k-1]·(P_k - P_0), the points and
+/// weights w counted from that end. f are the reciprocal knot distances at the end. Internal to
+/// the alignment code; nothing is tested, the callers keep k at most the degree.
 namespace QEL_AlignUtils {
 
-// side 0: f_i = 1 / (k[p + i] - k[p - 1]); side 1: f_i = 1 / (k[n - 1] - k[n - 2 - i]); any other
-// side, or a knot vector without count + 1 stored knots at that end, writes nothing.
+/// side 0: f_i = 1 / (k[p + i] - k[p - 1]); side 1: f_i = 1 / (k[n - 1] - k[n - 2 - i]); any other
+/// side, or a knot vector without count + 1 stored knots at that end, writes nothing.
 void getEndSpanFactors(int side, QEL_KnotVector const* knots, std::size_t count, double* out);
 
 void getG1Coefficients(std::size_t p, double const* f, double const* w, double* out);

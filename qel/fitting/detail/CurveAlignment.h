@@ -13,21 +13,25 @@
 
 namespace qel_detail {
 
-// Spreads the displacement of the end control points into the inner ones: delta holds the
-// displacements of the first m[0] and last m[1] points (zero elsewhere) and is completed in
-// place into the control points of a smooth displacement curve on the knot vector.
+/// Spreads the displacement of the end control points into the inner ones: delta holds the
+/// displacements of the first m[0] and last m[1] points (zero elsewhere) and is completed in
+/// place into the control points of a smooth displacement curve on the knot vector.
+///@{
 bool completeEndDisplacement(QEL_List<QEL_2dVector>& delta, std::size_t const* m, QEL_KnotVector const& knots);
 bool completeEndDisplacement(QEL_List<QEL_3dVector>& delta, std::size_t const* m, QEL_KnotVector const& knots);
+///@}
 
-// One order of end alignment over the point type. P point, V vector, CP curve point, PL the
-// mirror plane (a line in 2D), D the dimension.
+/// One order of end alignment over the point type. P point, V vector, CP curve point, PL the
+/// mirror plane (a line in 2D), D the dimension.
 template <class P, class V, class CP, class PL, std::size_t D>
 struct CurveAlignment {
     using Points = QEL_List<P>;
     static constexpr double eps = 2.220446049250313e-16;
-    // 85 and 95 degrees: a leg this close to perpendicular keeps its length and takes T's direction.
+    /// 85 and 95 degrees: a leg this close to perpendicular keeps its length and takes T's direction.
+    ///@{
     static constexpr double nearlyPerpendicularMin = 1.4835298641951802;
     static constexpr double nearlyPerpendicularMax = 1.658062789394613;
+    ///@}
 
     template <class T>
     static bool finite(T const& v)
@@ -40,7 +44,7 @@ struct CurveAlignment {
 
     static std::size_t index(std::size_t n, int side, std::size_t j) { return side == 0 ? j : n - 1 - j; }
 
-    // Number of end points taking part at each end for the order.
+    /// Number of end points taking part at each end for the order.
     static void counts(int order, std::size_t n, std::size_t p, CP const* targets, PL const** planes, std::size_t* m)
     {
         static const std::size_t withPlane[5] = {1, 2, 0, 4, 0};
@@ -65,7 +69,7 @@ struct CurveAlignment {
             }
     }
 
-    // Writes the new end points; with a blend factor other than 0 the inner points follow.
+    /// Writes the new end points; with a blend factor other than 0 the inner points follow.
     static bool alignEnds(std::size_t const* m, Points const* ends, Points& points, QEL_KnotVector const& knots,
                           double blend)
     {
@@ -99,7 +103,7 @@ struct CurveAlignment {
         return true;
     }
 
-    // The end points that take part, as they are.
+    /// The end points that take part, as they are.
     static void copyEnds(Points const& points, std::size_t const* m, Points* ends)
     {
         const std::size_t n = points.size();
@@ -173,7 +177,7 @@ struct CurveAlignment {
         return alignEnds(m, ends, points, knots, blend);
     }
 
-    // Orders 2 to 4: P_k from the coefficients of the end derivatives.
+    /// Orders 2 to 4: P_k from the coefficients of the end derivatives.
     static bool gk(int order, Points& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots,
                    CP const* targets, PL const** planes, double blend, double const* scales)
     {

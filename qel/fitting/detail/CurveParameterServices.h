@@ -13,13 +13,14 @@
 #include <cstddef>
 #include <vector>
 
-// What the data parameterisation asks of the curve kinds, for the 2D and 3D curve interfaces.
-// The measures are those of QEL_MeasureUtils; parameter-plane traces are those of surface curves
-// and surface-curve strips, alone or as the segments of a chain.
+/// What the data parameterisation asks of the curve kinds, for the 2D and 3D curve interfaces.
+/// The measures are those of QEL_MeasureUtils; parameter-plane traces are those of surface curves
+/// and surface-curve strips, alone or as the segments of a chain.
 namespace qel_detail {
 namespace fitting {
 
-// The surface curve of a surface curve or a surface-curve strip; empty for other curves.
+/// The surface curve of a surface curve or a surface-curve strip; empty for other curves.
+///@{
 inline QEL_SurfaceCurve_ptr traceCurveOf(const QEL_Curve3d_ptr& curve)
 {
     const QEL_SurfaceCurve_ptr onSurface(curve);
@@ -29,10 +30,11 @@ inline QEL_SurfaceCurve_ptr traceCurveOf(const QEL_Curve3d_ptr& curve)
     return strip.IsValid() ? strip->getSurfaceCurve() : QEL_SurfaceCurve_ptr();
 }
 inline QEL_SurfaceCurve_ptr traceCurveOf(const QEL_Curve2d_ptr&) { return QEL_SurfaceCurve_ptr(); }
+///@}
 
 template <class CurvePtr>
 struct CurveParameterServices {
-    // A stretch of a surface curve's parameter-plane trace.
+    /// A stretch of a surface curve's parameter-plane trace.
     struct Piece {
         QEL_Interval domain;
         QEL_SurfaceCurve_ptr curve;
@@ -74,10 +76,10 @@ struct CurveParameterServices {
         QEL_MeasureUtils::getParamsOfAngleChange(curve, params, out);
     }
 
-    // The trace of a surface curve over the range (one piece whose domain is the range), of the
-    // surface curve of a surface-curve strip, or of every segment of a composite curve made of
-    // them (the pieces' domains are the segments' domains); false for any other curve, and for
-    // every plane curve.
+    /// The trace of a surface curve over the range (one piece whose domain is the range), of the
+    /// surface curve of a surface-curve strip, or of every segment of a composite curve made of
+    /// them (the pieces' domains are the segments' domains); false for any other curve, and for
+    /// every plane curve.
     static bool getTracePieces(const CurvePtr& curve, const QEL_Interval& range, std::vector<Piece>& pieces)
     {
         pieces.clear();
@@ -98,7 +100,7 @@ struct CurveParameterServices {
         }
         return true;
     }
-    // The segment holding t (from below) of a composite curve, else 0.
+    /// The segment holding t (from below) of a composite curve, else 0.
     static size_t getPieceIndex(const CurvePtr& curve, double t)
     {
         const QEL_CompositeCurve2d_ptr planar(curve);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
-// The value types of the fits as rows of d coordinates, so that one algorithm body serves
-// scalars, points and vectors of the plane and of space.
+/// The value types of the fits as rows of d coordinates, so that one algorithm body serves
+/// scalars, points and vectors of the plane and of space.
 namespace qel_detail {
 namespace fitting {
 
@@ -39,7 +39,7 @@ struct FitValue<QEL_3dPoint> : TupleFitValue<3> {};
 template <>
 struct FitValue<QEL_3dVector> : TupleFitValue<3> {};
 
-// True when every coordinate of a list or matrix of V is finite (data that a fit hands on as it is).
+/// True when every coordinate of a list or matrix of V is finite (data that a fit hands on as it is).
 template <class V, class C>
 bool allFiniteValues(const C& values)
 {

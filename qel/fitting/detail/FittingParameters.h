@@ -9,24 +9,24 @@
 #include <cstddef>
 #include <vector>
 
-// The data parameterisation of the fits as one algorithm over the curve type. The services of
-// the curve kinds (measures, chord lengths, parameter-plane traces) come in through Services,
-// which the public overloads bind to the 2D and 3D curve interfaces and the tests to doubles:
-//
-//   static bool isValid(const CurvePtr&);
-//   static QEL_Interval getDomain(const CurvePtr&);
-//   static void getParamsOfRelArcLength(const CurvePtr&, const QEL_ListOfDouble& relative,
-//       QEL_ListOfDouble& out, const QEL_Interval* range, double tol);       (and RelFlexure)
-//   static void getParamsOfRelMixture(double weight, const CurvePtr&, relative, out, range,
-//       double arcLengthTol, double flexureTol);
-//   static void getParamsOfChordLength(const CurvePtr&, const QEL_ListOfDouble&, QEL_ListOfDouble&);
-//                                                                                (and AngleChange)
-//   static bool getTracePieces(const CurvePtr&, const QEL_Interval& range, std::vector<Piece>&);
-//   static size_t getPieceIndex(const CurvePtr&, double t);
-//
-// A Piece is one stretch of a parameter-plane trace: `QEL_Interval domain`, `bool point(double,
-// QEL_2dPoint&) const` and `bool intersect(const QEL_Line2d&, double start, QEL_Interval& range,
-// QEL_2dPoint& point, double* parameter) const`.
+/// The data parameterisation of the fits as one algorithm over the curve type. The services of
+/// the curve kinds (measures, chord lengths, parameter-plane traces) come in through Services,
+/// which the public overloads bind to the 2D and 3D curve interfaces and the tests to doubles:
+///
+///   static bool isValid(const CurvePtr&);
+///   static QEL_Interval getDomain(const CurvePtr&);
+///   static void getParamsOfRelArcLength(const CurvePtr&, const QEL_ListOfDouble& relative,
+///       QEL_ListOfDouble& out, const QEL_Interval* range, double tol);       (and RelFlexure)
+///   static void getParamsOfRelMixture(double weight, const CurvePtr&, relative, out, range,
+///       double arcLengthTol, double flexureTol);
+///   static void getParamsOfChordLength(const CurvePtr&, const QEL_ListOfDouble&, QEL_ListOfDouble&);
+///                                                                                (and AngleChange)
+///   static bool getTracePieces(const CurvePtr&, const QEL_Interval& range, std::vector<Piece>&);
+///   static size_t getPieceIndex(const CurvePtr&, double t);
+///
+/// A Piece is one stretch of a parameter-plane trace: `QEL_Interval domain`, `bool point(double,
+/// QEL_2dPoint&) const` and `bool intersect(const QEL_Line2d&, double start, QEL_Interval& range,
+/// QEL_2dPoint& point, double* parameter) const`.
 namespace qel_detail {
 namespace fitting {
 
@@ -34,7 +34,7 @@ constexpr double ARC_LENGTH_TOL = 0.001;
 constexpr double FLEXURE_TOL = 0.0017453292519943296;
 constexpr double HALF_PI = 1.5707963267948966;
 
-// Relative position of t in I; 0 for a degenerate I, whose barycentric coordinate is no fraction.
+/// Relative position of t in I; 0 for a degenerate I, whose barycentric coordinate is no fraction.
 inline double relativePosition(const QEL_Interval& I, double t)
 {
     if (I.isValid() && I[0] == I[1] && t != QEL_UNSET)
@@ -42,8 +42,8 @@ inline double relativePosition(const QEL_Interval& I, double t)
     return I.getBarycentricCoordinateOf(t);
 }
 
-// Curve parameters where lines of constant u (k = 0) or v (k = 1) through the parameter plane
-// meet the trace; false at the first piece or intersection that is missing.
+/// Curve parameters where lines of constant u (k = 0) or v (k = 1) through the parameter plane
+/// meet the trace; false at the first piece or intersection that is missing.
 template <class Piece, class Locate>
 bool traceLineParameters(size_t k, const std::vector<Piece>& pieces, Locate locate, const QEL_Interval& range,
                          const QEL_ListOfDouble& targets, QEL_ListOfDouble& out)

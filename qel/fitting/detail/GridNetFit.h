@@ -2,12 +2,12 @@
 
 #include "qel/fitting/ApproxUtils.h"
 
-// The gridded net fit with its arguments bundled, for points and for vector data
-// (derivative-like nets), for the fits that combine pieces of both kinds.
+/// The gridded net fit with its arguments bundled, for points and for vector data
+/// (derivative-like nets), for the fits that combine pieces of both kinds.
 namespace qel_detail {
 namespace fitting {
 
-// The arguments of one gridded fit, as the exported entry lists them.
+/// The arguments of one gridded fit, as the exported entry lists them.
 template <class MV>
 struct GridArguments {
     const MV& points;
@@ -37,7 +37,7 @@ struct GridArguments {
     bool maxPointWeight;
 };
 
-// fit(arguments, controlPoints) on the argument list of an exported gridded net fit.
+/// fit(arguments, controlPoints) on the argument list of an exported gridded net fit.
 template <class MV, class Fit>
 bool withGridArguments(Fit fit, const MV& points, const QEL_ListOfDouble& paramsU, const QEL_ListOfDouble& paramsV,
                        const QEL_ListOfSizeType& fixedIndicesU, const QEL_ListOfSizeType& fixedIndicesV,
@@ -63,7 +63,7 @@ bool withGridArguments(Fit fit, const MV& points, const QEL_ListOfDouble& params
 bool fitGridNet(const GridArguments<MatrixOfQEL_3dPoint>& arguments, MatrixOfQEL_3dPoint& controlPoints);
 bool fitGridNet(const GridArguments<MatrixOfQEL_3dVector>& arguments, MatrixOfQEL_3dVector& controlPoints);
 
-// The vector fit with the argument list of the exported point fit.
+/// The vector fit with the argument list of the exported point fit.
 bool evalDeBoorNetOfVectors(const MatrixOfQEL_3dVector& points, const QEL_ListOfDouble& paramsU,
                             const QEL_ListOfDouble& paramsV, const QEL_ListOfSizeType& fixedIndicesU,
                             const QEL_ListOfSizeType& fixedIndicesV, const MatrixOfQEL_3dVector& derivsU,

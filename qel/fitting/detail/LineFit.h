@@ -11,20 +11,22 @@
 #include <limits>
 #include <vector>
 
-// The least-squares machinery shared by the polygon fits and the net fits: the basis of one knot
-// vector, the sparse rows of a system, the smoothing rows and the fit of any number of data lines
-// on one knot vector with one factorisation.
+/// The least-squares machinery shared by the polygon fits and the net fits: the basis of one knot
+/// vector, the sparse rows of a system, the smoothing rows and the fit of any number of data lines
+/// on one knot vector with one factorisation.
 namespace qel_detail {
 namespace fitting {
 
-// Below this squared length an end tangent only collapses the end leg.
+/// Below this squared length an end tangent only collapses the end leg.
+///@{
 constexpr double TANGENT_TOLERANCE = 1.490116119385e-8;
 constexpr double PI = 3.14159265358979323846;
 constexpr size_t ALL_ENTRIES = std::numeric_limits<size_t>::max();
+///@}
 
-// Coefficients of the control points in the order-th derivative (at most 2) of a rational basis
-// from the polynomial values plain(r, c) (r = 0 .. order) and the weights weight(c) of count
-// control points.
+/// Coefficients of the control points in the order-th derivative (at most 2) of a rational basis
+/// from the polynomial values plain(r, c) (r = 0 .. order) and the weights weight(c) of count
+/// control points.
 template <class Plain, class Weights>
 void rationalCoefficients(size_t order, size_t count, Plain plain, Weights weight, double* out)
 {
@@ -44,8 +46,8 @@ void rationalCoefficients(size_t order, size_t count, Plain plain, Weights weigh
     }
 }
 
-// The B-spline (or, with control weights, rational) basis of one knot vector at one parameter
-// at a time, from limit side 0, in one table reused for every row of a fit.
+/// The B-spline (or, with control weights, rational) basis of one knot vector at one parameter
+/// at a time, from limit side 0, in one table reused for every row of a fit.
 class FitBasis {
 public:
     FitBasis(const QEL_KnotVector& knots, const QEL_ListOfDouble* weights)
@@ -54,7 +56,8 @@ public:
     {
     }
 
-    // Values and derivatives up to order at t; false when the knot vector cannot evaluate t.
+    /// Values and derivatives up to order at t; false when the knot vector cannot evaluate t.
+    ///@{
     bool evaluate(double t, size_t order)
     {
         return m_knots.evaluateNurbsBasis(t, m_span, m_table.data(), QEL_LIMIT_FROM_BELOW) &&
@@ -62,11 +65,12 @@ public:
     }
     size_t first() const { return m_span - m_degree; }
     size_t count() const { return m_degree + 1; }
-    // The polynomial basis function first() + c, or its derivative of that order.
+    ///@}
+    /// The polynomial basis function first() + c, or its derivative of that order.
     double plain(size_t order, size_t c) const { return m_table[order * (m_degree + 1) + c]; }
 
-    // Coefficients of the control points first() .. first() + p in the order-th derivative of
-    // the curve at the evaluated parameter (rational when control weights are given).
+    /// Coefficients of the control points first() .. first() + p in the order-th derivative of
+    /// the curve at the evaluated parameter (rational when control weights are given).
     const std::vector<double>& coefficients(size_t order)
     {
         const size_t w = m_degree + 1;
@@ -90,8 +94,8 @@ private:
     size_t m_span = 0;
 };
 
-// The rows of a fit's system, non-zero entries only; an entry may come more than once (closed
-// fits fold control indices) and the copies add up.
+/// The rows of a fit's system, non-zero entries only; an entry may come more than once (closed
+/// fits fold control indices) and the copies add up.
 class SystemRows {
 public:
     explicit SystemRows(size_t capacity) { m_entries.reserve(capacity); }
@@ -100,13 +104,13 @@ public:
         if (value != 0.0)
             m_entries.push_back({row, column, value});
     }
-    // Into a zero matrix of the system's shape.
+    /// Into a zero matrix of the system's shape.
     void addTo(QEL_MatrixOfDouble& A) const
     {
         for (const Entry& e : m_entries)
             A(e.row, e.column) += e.value;
     }
-    // The normal equations A^T A and A^T B of the rows; the entries of a row must be contiguous.
+    /// The normal equations A^T A and A^T B of the rows; the entries of a row must be contiguous.
     void normalEquations(const QEL_MatrixOfDouble& B, size_t columns, QEL_MatrixOfDouble& normal,
                          QEL_MatrixOfDouble& right) const
     {
@@ -126,7 +130,7 @@ public:
             a = b;
         }
     }
-    // Into zero square band storage with s secondary diagonals; false for an entry outside the band.
+    /// Into zero square band storage with s secondary diagonals; false for an entry outside the band.
     bool addToBands(size_t s, QEL_MatrixOfDouble& bands) const
     {
         for (const Entry& e : m_entries) {
@@ -145,7 +149,7 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// The first condition of the list at exactly t, or the list's size when there is none.
+/// The first condition of the list at exactly t, or the list's size when there is none.
 inline size_t findParameter(const QEL_ListOfDouble& params, double t)
 {
     for (size_t q = 0; q < params.size(); ++q)
@@ -162,7 +166,7 @@ inline bool allFinite(const std::vector<double>& values)
     return true;
 }
 
-// Row counts of the smoothing terms of one direction with f free of n control points.
+/// Row counts of the smoothing terms of one direction with f free of n control points.
 struct SmoothingCounts {
     size_t bending = 0, thirdDifference = 0, ellipse = 0;
     SmoothingCounts(const QEL_ApproxUtils::Weight& weight, size_t f, size_t n, bool closed)
@@ -175,8 +179,8 @@ struct SmoothingCounts {
     size_t entries(size_t f) const { return 3 * bending + 4 * thirdDifference + f * ellipse; }
 };
 
-// The bending rows from row on, in the system columns column(k) of the control indices k (taken
-// modulo f by the caller's map); false when the knot vector has no Greville abscissae.
+/// The bending rows from row on, in the system columns column(k) of the control indices k (taken
+/// modulo f by the caller's map); false when the knot vector has no Greville abscissae.
 template <class Column>
 bool addBendingRows(SystemRows& A, size_t& row, const QEL_KnotVector& knots, size_t count, double w1,
                     Column column)
@@ -211,7 +215,7 @@ void addThirdDifferenceRows(SystemRows& A, size_t& row, size_t count, double w2,
     }
 }
 
-// Rows that keep only the mean and the first harmonic of the cyclic polygon of f free points.
+/// Rows that keep only the mean and the first harmonic of the cyclic polygon of f free points.
 template <class Column>
 void addEllipseRows(SystemRows& A, size_t& row, size_t count, size_t f, double w3, Column column)
 {
@@ -224,7 +228,7 @@ void addEllipseRows(SystemRows& A, size_t& row, size_t count, size_t f, double w
         }
 }
 
-// All smoothing rows of one direction, in the order bending, third difference, ellipse.
+/// All smoothing rows of one direction, in the order bending, third difference, ellipse.
 template <class Column>
 bool addSmoothingRows(SystemRows& A, size_t& row, const QEL_KnotVector& knots, const SmoothingCounts& counts,
                       size_t f, const QEL_ApproxUtils::Weight& weight, Column column)
@@ -236,11 +240,11 @@ bool addSmoothingRows(SystemRows& A, size_t& row, const QEL_KnotVector& knots, c
     return true;
 }
 
-// The control points of several data lines fitted on one knot vector with shared parameters,
-// weights and smoothing. The source gives the data by position and system column (line ·
-// coordinates + coordinate): columns(), point(r, col), deriv1(q, col), deriv2(q, col). On success
-// P holds n rows of columns() values, the clamped ends put on the end data and the fixed
-// positions matched; the end tangents are left to turnEndLegs.
+/// The control points of several data lines fitted on one knot vector with shared parameters,
+/// weights and smoothing. The source gives the data by position and system column (line ·
+/// coordinates + coordinate): columns(), point(r, col), deriv1(q, col), deriv2(q, col). On success
+/// P holds n rows of columns() values, the clamped ends put on the end data and the fixed
+/// positions matched; the end tangents are left to turnEndLegs.
 template <class Source>
 bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
               const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
@@ -435,9 +439,9 @@ bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, 
     return true;
 }
 
-// Turns the end legs of every line of P (n rows of W values, lines of d coordinates) into the
-// first-derivative conditions given at the exact domain ends of a clamped, at most C0-closed
-// fit; derivative(q, col) gives coordinate col of condition q.
+/// Turns the end legs of every line of P (n rows of W values, lines of d coordinates) into the
+/// first-derivative conditions given at the exact domain ends of a clamped, at most C0-closed
+/// fit; derivative(q, col) gives coordinate col of condition q.
 template <class Derivative>
 void turnEndLegs(std::vector<double>& P, size_t W, size_t d, const QEL_KnotVector& knots, int seamContinuity,
                  const QEL_ListOfDouble& derivParams1, Derivative derivative)

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-// A matrix seen as the data lines of a fit in one parameter direction: in u the lines are the
-// columns (positions run along the first index), in any other direction the rows.
+/// A matrix seen as the data lines of a fit in one parameter direction: in u the lines are the
+/// columns (positions run along the first index), in any other direction the rows.
 namespace qel_detail {
 namespace fitting {
 
@@ -24,7 +24,7 @@ struct NetLines {
     {
         return alongU ? matrix(position, line) : matrix(line, position);
     }
-    // Positions by lines in the matrix's own orientation, previous contents dropped.
+    /// Positions by lines in the matrix's own orientation, previous contents dropped.
     template <class M>
     void resize(M& matrix, size_t positions, size_t lines) const
     {
@@ -35,8 +35,8 @@ struct NetLines {
     }
 };
 
-// The data of a matrix of values and its two derivative matrices by position and system column
-// (line · coordinates + coordinate), as the line fit reads them.
+/// The data of a matrix of values and its two derivative matrices by position and system column
+/// (line · coordinates + coordinate), as the line fit reads them.
 template <class V, class D, class MV, class MD>
 struct NetSource {
     NetLines net;
@@ -60,7 +60,7 @@ struct NetSource {
     }
 };
 
-// P (n rows of lines · dim values) into the n control points of every line.
+/// P (n rows of lines · dim values) into the n control points of every line.
 template <class V, class M>
 void writeLines(const std::vector<double>& P, NetLines net, size_t n, size_t lines, M& controlPoints)
 {

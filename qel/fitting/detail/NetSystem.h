@@ -7,18 +7,18 @@
 #include <cstddef>
 #include <vector>
 
-// The least-squares system of a whole control net: tensor-product rows of the (rational) basis,
-// the smoothing rows of both directions and the solve through the sparse normal equations.
+/// The least-squares system of a whole control net: tensor-product rows of the (rational) basis,
+/// the smoothing rows of both directions and the solve through the sparse normal equations.
 namespace qel_detail {
 namespace fitting {
 
-// The basis values of one direction at one parameter, derivatives up to the order asked for.
+/// The basis values of one direction at one parameter, derivatives up to the order asked for.
 struct BasisAt {
     size_t first = 0;
     std::vector<double> values[3];
 };
 
-// False when the knot vector cannot evaluate t.
+/// False when the knot vector cannot evaluate t.
 inline bool evaluateBasisAt(FitBasis& basis, double t, size_t order, BasisAt& out)
 {
     if (!basis.evaluate(t, order))
@@ -32,17 +32,17 @@ inline bool evaluateBasisAt(FitBasis& basis, double t, size_t order, BasisAt& ou
     return true;
 }
 
-// System column of control point (i, j) of a net with fu x fv free control points, u index
-// major; indices past the free counts fold onto the first ones (closed directions).
+/// System column of control point (i, j) of a net with fu x fv free control points, u index
+/// major; indices past the free counts fold onto the first ones (closed directions).
 struct NetColumns {
     size_t fu, fv;
     size_t operator()(size_t i, size_t j) const { return (i % fu) * fv + j % fv; }
     size_t count() const { return fu * fv; }
 };
 
-// Rows of the tensor-product basis: the coefficients of the control points in the partial
-// derivative of order (a, b), a + b <= 2, of the net at the point whose u and v bases are given;
-// with control weights (indexed like the unfolded net) the derivative of the rational basis.
+/// Rows of the tensor-product basis: the coefficients of the control points in the partial
+/// derivative of order (a, b), a + b <= 2, of the net at the point whose u and v bases are given;
+/// with control weights (indexed like the unfolded net) the derivative of the rational basis.
 class TensorRows {
 public:
     TensorRows(NetColumns columns, const QEL_MatrixOfDouble* weights) : m_columns(columns), m_weights(weights) {}
@@ -89,9 +89,9 @@ private:
     const QEL_MatrixOfDouble* m_weights;
 };
 
-// Rows of the smoothing terms of a net: u bending over every free control column, v bending over
-// every free control row, then the third differences and the ellipse rows in the same manner.
-// False when a knot vector has no Greville abscissae.
+/// Rows of the smoothing terms of a net: u bending over every free control column, v bending over
+/// every free control row, then the third differences and the ellipse rows in the same manner.
+/// False when a knot vector has no Greville abscissae.
 inline bool addNetSmoothingRows(SystemRows& A, size_t& row, const QEL_KnotVector& ku, const QEL_KnotVector& kv,
                                 const SmoothingCounts& su, const SmoothingCounts& sv, NetColumns net,
                                 const QEL_ApproxUtils::Weight& wu, const QEL_ApproxUtils::Weight& wv)
@@ -113,11 +113,11 @@ inline bool addNetSmoothingRows(SystemRows& A, size_t& row, const QEL_KnotVector
     return true;
 }
 
-// The least-squares solution X (columns rows, one per free control point) of the sparse rows
-// and the right-hand sides B. The normal equations are formed from the non-zero entries of each
-// row only, and factored within their band: control points whose basis functions never meet in
-// one row are not coupled, so an open net of n_u x n_v points has about p_u n_v + p_v secondary
-// diagonals, not n_u n_v.
+/// The least-squares solution X (columns rows, one per free control point) of the sparse rows
+/// and the right-hand sides B. The normal equations are formed from the non-zero entries of each
+/// row only, and factored within their band: control points whose basis functions never meet in
+/// one row are not coupled, so an open net of n_u x n_v points has about p_u n_v + p_v secondary
+/// diagonals, not n_u n_v.
 inline bool solveNetSystem(const SystemRows& A, const QEL_MatrixOfDouble& B, size_t columns, QEL_MatrixOfDouble& X)
 {
     if (columns == 0)

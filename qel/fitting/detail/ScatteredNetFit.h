@@ -4,15 +4,15 @@
 
 #include <cstddef>
 
-// The net fit of scattered data with its arguments bundled, for the exported overloads and for
-// the piecewise fit that calls it once per patch.
+/// The net fit of scattered data with its arguments bundled, for the exported overloads and for
+/// the piecewise fit that calls it once per patch.
 namespace qel_detail {
 namespace fitting {
 
-// The partial-derivative conditions of a scattered fit, in the order of their row blocks.
+/// The partial-derivative conditions of a scattered fit, in the order of their row blocks.
 enum ScatteredCondition : size_t { DERIV_U, DERIV_V, DERIV_UU, DERIV_UV, DERIV_VV, CONDITION_KINDS };
 
-// Data values of list type LV (points or vectors) at (u, v) parameters and the conditions.
+/// Data values of list type LV (points or vectors) at (u, v) parameters and the conditions.
 template <class LV>
 struct ScatteredData {
     const LV* points;
@@ -22,8 +22,8 @@ struct ScatteredData {
     const ListOfQEL_3dVector* derivs[CONDITION_KINDS];
     const ListOfQEL_2dPoint* derivParams[CONDITION_KINDS];
 
-    // Every value list exactly as long as its parameters, the point weights as the points and
-    // the control weights (when given) of the net's shape.
+    /// Every value list exactly as long as its parameters, the point weights as the points and
+    /// the control weights (when given) of the net's shape.
     bool sizesMatch(const QEL_KnotVector& knotVectorU, const QEL_KnotVector& knotVectorV,
                     const QEL_MatrixOfDouble* controlWeights) const
     {
@@ -39,7 +39,7 @@ struct ScatteredData {
     }
 };
 
-// The knot vectors, seams, control weights and weights of a net fit.
+/// The knot vectors, seams, control weights and weights of a net fit.
 struct NetFitSettings {
     const QEL_KnotVector& knotVectorU;
     const QEL_KnotVector& knotVectorV;
@@ -51,7 +51,7 @@ struct NetFitSettings {
     bool maxPointWeight;
 };
 
-// fit(data, settings, controlPoints) on the argument list of an exported scattered net fit.
+/// fit(data, settings, controlPoints) on the argument list of an exported scattered net fit.
 template <class LV, class MV, class Fit>
 bool withScatteredArguments(Fit fit, const LV& points, const ListOfQEL_2dPoint& params,
                             const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble* pointWeights,

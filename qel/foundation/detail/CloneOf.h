@@ -2,7 +2,7 @@
 
 namespace qel_detail {
 
-// A clone of the object behind a smart pointer, empty for an empty one.
+/// A clone of the object behind a smart pointer, empty for an empty one.
 template <class P>
 P cloneOf(P const& p)
 {

@@ -12,35 +12,35 @@ namespace qel_detail {
 
 using ThreadEntry = unsigned int (*)(void* argument);
 
-// Exit code that a thread reports while it is still running.
+/// Exit code that a thread reports while it is still running.
 constexpr unsigned int THREAD_STILL_ACTIVE = 259;
 
-// A mutex owned by nobody. Null when it cannot be created.
+/// A mutex owned by nobody. Null when it cannot be created.
 void* createMutex();
-// Blocks until the calling thread owns the mutex; the owner may take it again without
-// blocking and then releases it as often. Nothing for a null handle.
+/// Blocks until the calling thread owns the mutex; the owner may take it again without
+/// blocking and then releases it as often. Nothing for a null handle.
 void waitForMutex(void* mutex);
-// Gives up one level of ownership. False, and no effect, when the caller is not the owner.
+/// Gives up one level of ownership. False, and no effect, when the caller is not the owner.
 bool releaseMutex(void* mutex);
 
-// Starts a thread at once that runs entry(argument). A negative priority lowers the thread's
-// scheduling priority where the system allows it; other values leave it as the system sets it.
-// Null when the thread cannot be started.
+/// Starts a thread at once that runs entry(argument). A negative priority lowers the thread's
+/// scheduling priority where the system allows it; other values leave it as the system sets it.
+/// Null when the thread cannot be started.
 void* createThread(ThreadEntry entry, void* argument, int priority);
-// Blocks until the thread has ended. Nothing for a null handle.
+/// Blocks until the thread has ended. Nothing for a null handle.
 void waitForThread(void* thread);
-// Blocks until every non-null thread of the array has ended.
+/// Blocks until every non-null thread of the array has ended.
 void waitForThreads(int count, void* const* threads);
-// The thread's exit code, or THREAD_STILL_ACTIVE while it runs. False for a null handle.
+/// The thread's exit code, or THREAD_STILL_ACTIVE while it runs. False for a null handle.
 bool getThreadExitCode(void* thread, unsigned int& code);
 
-// Another handle to the same object (null for null).
+/// Another handle to the same object (null for null).
 void* shareHandle(void* handle);
-// Gives one handle back; the object is destroyed when its last handle is closed and, for a
-// thread, once the thread has ended. Nothing for null.
+/// Gives one handle back; the object is destroyed when its last handle is closed and, for a
+/// thread, once the thread has ended. Nothing for null.
 void closeHandle(void* handle);
 
-// Number of processors this process may run on, at least 1.
+/// Number of processors this process may run on, at least 1.
 int systemProcessorCount();
 
 struct LocalTime {
@@ -53,12 +53,16 @@ struct LocalTime {
 };
 LocalTime localTime();
 
-// Hooks for tests that must see how callers behave when the system refuses. A null hook
-// restores the real service. They are not guarded: set them while no other thread uses them.
+/// Hooks for tests that must see how callers behave when the system refuses. A null hook
+/// restores the real service. They are not guarded: set them while no other thread uses them.
+///@{
 using ProcessorCountSource = int (*)();
 void setProcessorCountSource(ProcessorCountSource source);
-// When the veto returns true, createThread fails as if the system had no thread left.
+///@}
+/// When the veto returns true, createThread fails as if the system had no thread left.
+///@{
 using ThreadStartVeto = bool (*)();
 void setThreadStartVeto(ThreadStartVeto veto);
+///@}
 
 } // namespace qel_detail

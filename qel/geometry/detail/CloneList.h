@@ -4,8 +4,8 @@
 
 namespace qel_detail {
 
-// Copies a list of geometry by cloning; the clone passes through the output's element type, so
-// an element of the wrong kind ends up empty.
+/// Copies a list of geometry by cloning; the clone passes through the output's element type, so
+/// an element of the wrong kind ends up empty.
 template <class List>
 void cloneGeometryList(List const& input, List& output)
 {

@@ -13,16 +13,16 @@
 
 namespace qel_detail {
 
-// The defaults of the curve interfaces, written once for scalar, planar and space curves. They
-// turn the single core evaluator into every point, derivative and record query and reach other
-// queries through the public virtual members, so that a kind overriding one of them is honoured
-// by the rest. R names the dimension:
-//   Curve, Point, Vector, Record, dimension,
-//   evaluate(curve, t, data, nDeriv, side)  (the core evaluator),
-//   coordinates(Point&) -> double*, loadPoint(const double*), loadVector(const double*),
-//   unsetPoint(), unsetVector(), zeroPoint(),
-//   speed(Vector) (length; |f'| for scalars), tangent(Vector d1, double d1Sqr) (the unit tangent
-//   of a regular point), closedWithin(Point a, Point b, double tol), closedStartSide.
+/// The defaults of the curve interfaces, written once for scalar, planar and space curves. They
+/// turn the single core evaluator into every point, derivative and record query and reach other
+/// queries through the public virtual members, so that a kind overriding one of them is honoured
+/// by the rest. R names the dimension:
+///   Curve, Point, Vector, Record, dimension,
+///   evaluate(curve, t, data, nDeriv, side)  (the core evaluator),
+///   coordinates(Point&) -> double*, loadPoint(const double*), loadVector(const double*),
+///   unsetPoint(), unsetVector(), zeroPoint(),
+///   speed(Vector) (length; |f'| for scalars), tangent(Vector d1, double d1Sqr) (the unit tangent
+///   of a regular point), closedWithin(Point a, Point b, double tol), closedStartSide.
 template <class R>
 struct CurveRoad {
     using Curve = typename R::Curve;
@@ -30,13 +30,13 @@ struct CurveRoad {
     using Vector = typename R::Vector;
     using Record = typename R::Record;
     static constexpr std::size_t N = R::dimension;
-    // Depths up to this one evaluate into stack buffers; the records keep no more.
+    /// Depths up to this one evaluate into stack buffers; the records keep no more.
     static constexpr std::size_t STACK_DEPTH = 4;
-    // Squared first-derivative length below which a point counts as singular.
+    /// Squared first-derivative length below which a point counts as singular.
     static constexpr double REGULAR_TOLERANCE = 1e-12;
 
-    // Evaluates depth (at most STACK_DEPTH) derivatives and copies the position and the first
-    // `count` of them into the outputs; every output unset on failure.
+    /// Evaluates depth (at most STACK_DEPTH) derivatives and copies the position and the first
+    /// `count` of them into the outputs; every output unset on failure.
     static bool evalInto(Curve const& c, double t, std::size_t depth, Point& p, Vector* const* d,
                          std::size_t count, QEL_LimitSide side)
     {
@@ -69,8 +69,8 @@ struct CurveRoad {
         return evalInto(c, t, 2, p, d, 2, side);
     }
 
-    // Any depth: deeper evaluations than the record keeps still go to the evaluator, on the heap.
-    // A depth whose buffer cannot even be sized fails like the evaluator would.
+    /// Any depth: deeper evaluations than the record keeps still go to the evaluator, on the heap.
+    /// A depth whose buffer cannot even be sized fails like the evaluator would.
     static bool evalCurvePointAt(Curve const& c, double t, Record& record, std::size_t depth, QEL_LimitSide side)
     {
         // At a domain end the record keeps the side inside the domain, the only one its limit
@@ -138,9 +138,9 @@ struct CurveRoad {
         return d1;
     }
 
-    // The unit tangent; at a singular point the direction of the first non-vanishing higher
-    // derivative from a depth-4 record. A failed depth-4 evaluation leaves the reset record,
-    // whose direction is the first axis: callers rely on that fallback.
+    /// The unit tangent; at a singular point the direction of the first non-vanishing higher
+    /// derivative from a depth-4 record. A failed depth-4 evaluation leaves the reset record,
+    /// whose direction is the first axis: callers rely on that fallback.
     static Vector getTangentAt(Curve const& c, double t, QEL_LimitSide side)
     {
         Point p;
@@ -162,8 +162,8 @@ struct CurveRoad {
         return record;
     }
 
-    // End points that cannot be evaluated are unset on both sides and would coincide: such a
-    // curve is not closed.
+    /// End points that cannot be evaluated are unset on both sides and would coincide: such a
+    /// curve is not closed.
     static bool isClosed(Curve const& c, double tol)
     {
         const QEL_Interval d = c.getDomain();
@@ -176,7 +176,7 @@ struct CurveRoad {
 
     static int getSeamContinuity(Curve const& c, double tol) { return c.isClosed(tol) ? 0 : -1; }
 
-    // The result of createNurbsCurve on an empty pointer, whatever it reports.
+    /// The result of createNurbsCurve on an empty pointer, whatever it reports.
     template <class NurbsPtr>
     static NurbsPtr getNurbsCurve(Curve const& c)
     {
@@ -216,8 +216,8 @@ struct CurveRoad {
     }
 };
 
-// The road traits of the planar and space curves. Eval is the core evaluator; StartSide the
-// limit side in which isClosed takes the start point.
+/// The road traits of the planar and space curves. Eval is the core evaluator; StartSide the
+/// limit side in which isClosed takes the start point.
 template <class C, class P, class V, class Rec, std::size_t Dim,
           bool (C::*Eval)(double, double*, std::size_t, QEL_LimitSide) const, QEL_LimitSide StartSide>
 struct FrameCurveTraits {
@@ -240,7 +240,7 @@ struct FrameCurveTraits {
     static P zeroPoint() { return P::Origin; }
     static double speed(V const& d1) { return std::sqrt(d1 * d1); }
     static V tangent(V const& d1, double lengthSqr) { return d1 / std::sqrt(lengthSqr); }
-    // Squared: a negative tolerance acts like its absolute value.
+    /// Squared: a negative tolerance acts like its absolute value.
     static bool closedWithin(P const& a, P const& b, double tol) { return a.DistSqr(b) <= tol * tol; }
 };
 

@@ -11,16 +11,18 @@
 
 namespace qel_detail {
 
-// Squared length from which a higher derivative may give the direction at a singular point.
+/// Squared length from which a higher derivative may give the direction at a singular point.
 constexpr double CURVE_POINT_SINGULAR_TOLERANCE = 1e-12;
 
-// Constants and helpers of the planar and space records' traits.
+/// Constants and helpers of the planar and space records' traits.
 namespace curve_record {
-// Threshold of squared curvatures and cross products.
+/// Threshold of squared curvatures and cross products.
+///@{
 constexpr double EPS = 2.220446049250313e-16;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double PI = 3.141592653589793;
-// Directions closer than 0.1 degree need no turning before an average.
+///@}
+/// Directions closer than 0.1 degree need no turning before an average.
 constexpr double AVERAGE_PARALLEL_ANGLE = 0.001745329252;
 
 template <class V>
@@ -29,7 +31,7 @@ double normalFormFactor(const V& d1)
     return 1.0 / std::sqrt(d1 * d1);
 }
 
-// The unit mean of two directions taken as lines: b is flipped when it points against a.
+/// The unit mean of two directions taken as lines: b is flipped when it points against a.
 template <class V>
 V averageDirection(const V& a, const V& b, double w)
 {

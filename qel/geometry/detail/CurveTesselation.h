@@ -11,31 +11,31 @@
 
 namespace qel_detail {
 
-// Tessellation of a planar or space curve into a parameterised polyline, written once for both.
-//
-// The curve is reached through its public virtual members (isValid, getDomain, evalPointAt,
-// evalDeriv1At, getPointAt), so overrides are honoured. The polyline needs only these members,
-// with the refusal rules of the polyline curves:
-//   removeAllVertices(), getVertexCount(), getSegmentCount(), removeVertexAt(i),
-//   appendVertex(t, P)      refuses t not more than twice the snap tolerance above the last one,
-//   insertVertexAt(i, t, P) refuses t not more than that far from both neighbours,
-//   getParameter(i), getVertex(i, P), getSegmentVector(i, V) (vertex i + 1 minus vertex i),
-//   getParameterSnapTolerance().
-// Tangents is the list of unit tangents kept in step with the vertices while the angle bound
-// is active.
+/// Tessellation of a planar or space curve into a parameterised polyline, written once for both.
+///
+/// The curve is reached through its public virtual members (isValid, getDomain, evalPointAt,
+/// evalDeriv1At, getPointAt), so overrides are honoured. The polyline needs only these members,
+/// with the refusal rules of the polyline curves:
+///   removeAllVertices(), getVertexCount(), getSegmentCount(), removeVertexAt(i),
+///   appendVertex(t, P)      refuses t not more than twice the snap tolerance above the last one,
+///   insertVertexAt(i, t, P) refuses t not more than that far from both neighbours,
+///   getParameter(i), getVertex(i, P), getSegmentVector(i, V) (vertex i + 1 minus vertex i),
+///   getParameterSnapTolerance().
+/// Tangents is the list of unit tangents kept in step with the vertices while the angle bound
+/// is active.
 template <class Point, class Vector, class Tangents>
 struct CurveTesselation {
     using Parameter = QEL_CurveTesselationParameter;
     static constexpr std::size_t MAX_RESERVED = 4096;
-    // Refinement stops here: a curve of huge extent against a small edge length bound would
-    // otherwise be split until memory runs out.
+    /// Refinement stops here: a curve of huge extent against a small edge length bound would
+    /// otherwise be split until memory runs out.
     static constexpr std::size_t MAX_VERTICES = 100000;
 
-    // Uniform sampling, thinning by the minimum edge length, then refinement of every segment,
-    // depth-first from the start. refine(segment, settings, polyline, tangents) is the curve's
-    // refinement step (a virtual member of space curves). False for unusable settings, curve or
-    // interval (polyline untouched) and when a vertex could not be evaluated (polyline holds
-    // what was sampled before, unrefined).
+    /// Uniform sampling, thinning by the minimum edge length, then refinement of every segment,
+    /// depth-first from the start. refine(segment, settings, polyline, tangents) is the curve's
+    /// refinement step (a virtual member of space curves). False for unusable settings, curve or
+    /// interval (polyline untouched) and when a vertex could not be evaluated (polyline holds
+    /// what was sampled before, unrefined).
     template <class Curve, class Polyline, class Refine>
     static bool tesselate(Curve const& curve, Parameter const& settings, Polyline& polyline,
                           QEL_Interval const* range, Refine refine)
@@ -102,11 +102,11 @@ struct CurveTesselation {
         return ok;
     }
 
-    // Splits segment s when it is too long, too far from the curve at its middle parameter or
-    // too steep against the tangent at either end, inserting up to refinementVertexCount
-    // vertices at equal parameter steps. Whether it inserted any; it stops at the first vertex
-    // it cannot evaluate or that lies within the minimum edge length of its neighbours (what it
-    // inserted before stays) and at the first vertex the polyline refuses.
+    /// Splits segment s when it is too long, too far from the curve at its middle parameter or
+    /// too steep against the tangent at either end, inserting up to refinementVertexCount
+    /// vertices at equal parameter steps. Whether it inserted any; it stops at the first vertex
+    /// it cannot evaluate or that lies within the minimum edge length of its neighbours (what it
+    /// inserted before stays) and at the first vertex the polyline refuses.
     template <class Curve, class Polyline>
     static bool refine(Curve const& curve, int segment, Parameter const& settings, Polyline& polyline,
                        Tangents& tangents)
@@ -174,8 +174,8 @@ struct CurveTesselation {
     }
 
 private:
-    // A vertex, with its first derivative when tangents are kept; an unset point counts as a
-    // failed evaluation.
+    /// A vertex, with its first derivative when tangents are kept; an unset point counts as a
+    /// failed evaluation.
     template <class Curve>
     static bool evaluate(Curve const& curve, double t, bool withDerivative, Point& p, Vector& d1)
     {
@@ -184,8 +184,8 @@ private:
         return ok && p != Point::Unset;
     }
 
-    // The two end vertices alone; both are appended even when one cannot be evaluated, which
-    // makes the result false.
+    /// The two end vertices alone; both are appended even when one cannot be evaluated, which
+    /// makes the result false.
     template <class Curve, class Polyline>
     static bool appendEnds(Curve const& curve, QEL_Interval const& domain, bool useAngle, Polyline& polyline,
                            Tangents& tangents)

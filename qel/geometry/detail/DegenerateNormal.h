@@ -11,19 +11,19 @@ namespace qel_detail {
 // point record: 1 Su, 2 Sv, 3 Suu, 4 Suv, 5 Svv, 6 Suuu, 7 Suuv, 8 Suvv, 9 Svvv, 10 Suuuu,
 // 11 Suuuv, 12 Suuvv, 13 Suvvv, 14 Svvvv.
 
-// The sign a term takes from the limit sides: +1 from above, -1 from below.
+/// The sign a term takes from the limit sides: +1 from above, -1 from below.
 enum class LimitSign : std::uint8_t { One, U, V, UV };
 
-// sign * (partial a x partial b); a = 0 ends a term list.
+/// sign * (partial a x partial b); a = 0 ends a term list.
 struct CrossTerm {
     LimitSign sign;
     std::uint8_t a;
     std::uint8_t b;
 };
 
-// A test on a partial: whether its squared length is below the record's tolerance.
+/// A test on a partial: whether its squared length is below the record's tolerance.
 struct PartialTest {
-    std::uint8_t partial; // 0 ends the test list
+    std::uint8_t partial; ///< 0 ends the test list
     bool tiny;
 };
 
@@ -34,9 +34,11 @@ struct DegenerateNormalRow {
     CrossTerm dv[4];
 };
 
-// In the order in which they are tried; the first row whose tests all hold applies. Every
-// pattern matches exactly one row.
+/// In the order in which they are tried; the first row whose tests all hold applies. Every
+/// pattern matches exactly one row.
+///@{
 extern const DegenerateNormalRow DEGENERATE_NORMAL_ROWS[12];
 constexpr std::size_t DEGENERATE_NORMAL_ROW_COUNT = 12;
+///@}
 
 } // namespace qel_detail

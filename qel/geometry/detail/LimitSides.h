@@ -7,10 +7,10 @@
 
 namespace qel_detail {
 
-// The limit side from which t can be approached: at the start of the domain (t within the snap
-// tolerance of it, where evaluation snaps onto it) only from above, at its end only from below.
-// Elsewhere, outside the domain included, the side stays as given. On a domain no longer than
-// the tolerance the start decides, as evaluation snaps to it first.
+/// The limit side from which t can be approached: at the start of the domain (t within the snap
+/// tolerance of it, where evaluation snaps onto it) only from above, at its end only from below.
+/// Elsewhere, outside the domain included, the side stays as given. On a domain no longer than
+/// the tolerance the start decides, as evaluation snaps to it first.
 inline QEL_LimitSide sideWithinDomain(double t, QEL_Interval const& domain, double snap, QEL_LimitSide side)
 {
     if (!domain.isValid() || !std::isfinite(t))

@@ -2,8 +2,8 @@
 
 namespace qel_detail {
 
-// The body shared by the planar and the space vertex: one point stored by value, always valid,
-// its own bounding box, moved by a transformation.
+/// The body shared by the planar and the space vertex: one point stored by value, always valid,
+/// its own bounding box, moved by a transformation.
 template <class GeometryBase, class Point, class Box, class Trafo>
 class PointVertex : public GeometryBase {
 public:

@@ -17,14 +17,14 @@
 
 namespace qel_detail {
 
-// The defaults of the surface interfaces, written once for every dimension. They turn the single
-// core evaluator into every point, derivative and record query and reach other queries through
-// the public virtual members, so that a kind overriding one of them is honoured by the rest.
-// R names the dimension:
-//   Surface, Point, Vector, Record, dimension,
-//   evaluate(surface, u, v, data, depth, sideU, sideV)  (the core evaluator),
-//   coordinates(Point&) -> double*, loadPoint(const double*), loadVector(const double*),
-//   unsetPoint(), unsetVector(), zeroPoint(), load(Record&, depth, data, sideU, sideV).
+/// The defaults of the surface interfaces, written once for every dimension. They turn the single
+/// core evaluator into every point, derivative and record query and reach other queries through
+/// the public virtual members, so that a kind overriding one of them is honoured by the rest.
+/// R names the dimension:
+///   Surface, Point, Vector, Record, dimension,
+///   evaluate(surface, u, v, data, depth, sideU, sideV)  (the core evaluator),
+///   coordinates(Point&) -> double*, loadPoint(const double*), loadVector(const double*),
+///   unsetPoint(), unsetVector(), zeroPoint(), load(Record&, depth, data, sideU, sideV).
 template <class R>
 struct SurfaceRoad {
     using Surface = typename R::Surface;
@@ -32,14 +32,16 @@ struct SurfaceRoad {
     using Vector = typename R::Vector;
     using Record = typename R::Record;
     static constexpr std::size_t N = R::dimension;
-    // Depths up to this one evaluate into stack buffers; the records keep no more.
+    /// Depths up to this one evaluate into stack buffers; the records keep no more.
+    ///@{
     static constexpr std::size_t STACK_DEPTH = 4;
     static constexpr std::size_t STACK_SIZE = N * SurfacePartials::tupleCount(STACK_DEPTH);
+    ///@}
 
     static bool isDirection(QEL_ParamDirection dir) { return dir == QEL_PARAM_U || dir == QEL_PARAM_V; }
 
-    // Evaluates depth (at most 2) and copies the position and the first `count` partials into
-    // the outputs; every output unset on failure.
+    /// Evaluates depth (at most 2) and copies the position and the first `count` partials into
+    /// the outputs; every output unset on failure.
     static bool evalInto(Surface const& s, double u, double v, std::size_t depth, Point& p, Vector* const* d,
                          std::size_t count, QEL_LimitSide sideU, QEL_LimitSide sideV)
     {
@@ -74,16 +76,16 @@ struct SurfaceRoad {
         return evalInto(s, u, v, 2, p, d, 5, sideU, sideV);
     }
 
-    // The side of a parameter that the record keeps: one pointing out of the domain at a domain
-    // end is the side inside it, so that the limit normals and images there take their signs
-    // from the only side that exists.
+    /// The side of a parameter that the record keeps: one pointing out of the domain at a domain
+    /// end is the side inside it, so that the limit normals and images there take their signs
+    /// from the only side that exists.
     static QEL_LimitSide sideWithin(Surface const& s, QEL_ParamDirection dir, double t, QEL_LimitSide side)
     {
         return sideWithinDomain(t, s.getDomain(dir), s.getParameterSnapTolerance(dir), side);
     }
 
-    // Any depth: deeper evaluations than the record keeps still go to the evaluator, on the heap.
-    // A depth whose buffer cannot even be sized fails like the evaluator would.
+    /// Any depth: deeper evaluations than the record keeps still go to the evaluator, on the heap.
+    /// A depth whose buffer cannot even be sized fails like the evaluator would.
     static bool evalSurfacePointAt(Surface const& s, double u, double v, Record& record, std::size_t depth,
                                    QEL_LimitSide sideU, QEL_LimitSide sideV)
     {
@@ -140,7 +142,7 @@ struct SurfaceRoad {
         return QEL_BoundingBox2d(QEL_2dPoint(du.getMin(), dv.getMin()), QEL_2dPoint(du.getMax(), dv.getMax()));
     }
 
-    // apply(dir, interval) for u, then for v only when u succeeded.
+    /// apply(dir, interval) for u, then for v only when u succeeded.
     template <class Apply>
     static bool inBothDirections(QEL_BoundingBox2d const& box, Apply const& apply)
     {
@@ -199,7 +201,7 @@ struct SurfaceRoad {
         return s.getDomain().getMaxCorner()[static_cast<std::size_t>(dir)];
     }
 
-    // The iso curve of a side through make(dir, t); false for a value that names no side.
+    /// The iso curve of a side through make(dir, t); false for a value that names no side.
     template <class Make>
     static bool onSide(Surface const& s, QEL_SurfaceSide side, Make const& make)
     {
@@ -210,8 +212,8 @@ struct SurfaceRoad {
         return make(dir, s.getDomain(dir)[static_cast<std::size_t>(bound)]);
     }
 
-    // The NURBS form of the iso curve; the curve itself is released on return unless the NURBS
-    // form holds it. A kind reporting success without a curve has made none.
+    /// The NURBS form of the iso curve; the curve itself is released on return unless the NURBS
+    /// form holds it. A kind reporting success without a curve has made none.
     template <class CurvePtr, class NurbsPtr>
     static bool createNurbsIsoCurve(Surface const& s, QEL_ParamDirection dir, double t, NurbsPtr& out)
     {
@@ -222,7 +224,7 @@ struct SurfaceRoad {
     }
 };
 
-// How the values of a dimension are read and written: points and vectors of the plane or space.
+/// How the values of a dimension are read and written: points and vectors of the plane or space.
 template <class P, class V>
 struct SurfaceValues {
     static double* coordinates(P& p) { return p; }
@@ -238,7 +240,7 @@ struct SurfaceValues {
     }
 };
 
-// Scalars: the scalar record keeps no limit sides.
+/// Scalars: the scalar record keeps no limit sides.
 template <>
 struct SurfaceValues<double, double> {
     static double* coordinates(double& p) { return &p; }
@@ -254,7 +256,7 @@ struct SurfaceValues<double, double> {
     }
 };
 
-// The road traits of a surface kind. Eval is the core evaluator.
+/// The road traits of a surface kind. Eval is the core evaluator.
 template <class S, class P, class V, class Rec, std::size_t Dim,
           bool (S::*Eval)(double, double, double*, std::size_t, QEL_LimitSide, QEL_LimitSide) const>
 struct SurfaceTraits : SurfaceValues<P, V> {

@@ -6,12 +6,13 @@
 
 namespace qel_detail {
 
-// Indexing of a surface evaluation array: tuple 0 the position, then the partials by total order
-// and, within an order, by decreasing order in u. The partial (i, j) is tuple
-// (i + j)(i + j + 1)/2 + j.
+/// Indexing of a surface evaluation array: tuple 0 the position, then the partials by total order
+/// and, within an order, by decreasing order in u. The partial (i, j) is tuple
+/// (i + j)(i + j + 1)/2 + j.
 struct SurfacePartials {
     static constexpr std::size_t tupleIndex(std::size_t i, std::size_t j) { return (i + j) * (i + j + 1) / 2 + j; }
-    // Tuples of an evaluation of the given depth.
+    /// Tuples of an evaluation of the given depth.
+    ///@{
     static constexpr std::size_t tupleCount(std::size_t depth) { return (depth + 1) * (depth + 2) / 2; }
     static constexpr std::size_t orderOfTuple(std::size_t t)
     {
@@ -26,6 +27,7 @@ struct SurfacePartials {
     {
         return dir == QEL_PARAM_V ? orderInV(t) : orderInU(t);
     }
+    ///@}
 };
 
 } // namespace qel_detail

@@ -15,8 +15,8 @@ namespace qel_detail {
 
 namespace surface_record {
 
-// D_k[w_0, ..., w_(k-1)] over partials laid out like a record's: the sum over every choice of u
-// or v per argument, the partial named by how many v were chosen.
+/// D_k[w_0, ..., w_(k-1)] over partials laid out like a record's: the sum over every choice of u
+/// or v per argument, the partial named by how many v were chosen.
 template <class V>
 V derivativeForm(const V* partials, const QEL_2dVector* const* w, std::size_t k, V sum)
 {
@@ -34,7 +34,7 @@ V derivativeForm(const V* partials, const QEL_2dVector* const* w, std::size_t k,
     return sum;
 }
 
-// The curve record of the given depth (0 to 4) from a position and derivatives.
+/// The curve record of the given depth (0 to 4) from a position and derivatives.
 template <class C, class P, class V>
 C makeCurvePoint(const P& position, const V* d, std::size_t depth)
 {
@@ -47,7 +47,7 @@ C makeCurvePoint(const P& position, const V* d, std::size_t depth)
     }
 }
 
-// A record's depth as a count of derivatives: the unset record has none.
+/// A record's depth as a count of derivatives: the unset record has none.
 inline std::size_t depthOf(int depth) { return depth < 0 ? 0 : static_cast<std::size_t>(depth); }
 
 } // namespace surface_record
@@ -346,7 +346,7 @@ typename T::Vector SurfacePointRecord<D, T>::get_4th_deriv(const QEL_2dVector& a
     return surface_record::derivativeForm(m_partial, w, 4, T::zeroVector());
 }
 
-// The multivariate Faa di Bruno formula to order four, less the D1 term of each partial.
+/// The multivariate Faa di Bruno formula to order four, less the D1 term of each partial.
 template <class D, class T>
 typename T::Vector SurfacePointRecord<D, T>::nonLinearTerm(std::size_t s, const QEL_2dVector* m) const
 {

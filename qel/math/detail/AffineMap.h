@@ -8,18 +8,21 @@
 
 namespace qel_detail {
 
-// The homogeneous (N + 1) x (N + 1) matrix behind QEL_Transformation1d, 2d and 3d (D): rows 0 to
-// N - 1 hold the linear part L and, in column N, the translation t; the last row is (0, ..., 0, 1)
-// except for raw matrices and products of them. Points and vectors read only the rows above the
-// last one; the homogeneous product and the product constructors use the full matrix.
+/// The homogeneous (N + 1) x (N + 1) matrix behind QEL_Transformation1d, 2d and 3d (D): rows 0 to
+/// N - 1 hold the linear part L and, in column N, the translation t; the last row is (0, ..., 0, 1)
+/// except for raw matrices and products of them. Points and vectors read only the rows above the
+/// last one; the homogeneous product and the product constructors use the full matrix.
 template <class D, size_t N>
 class AffineMap {
 public:
-    // The matrix size, and the determinant size below which the map counts as singular.
+    /// The matrix size, and the determinant size below which the map counts as singular.
+    ///@{
     static constexpr size_t M = N + 1;
     static constexpr double kSingular = 1.490116119385e-8;
+    ///@}
 
-    // Exact comparison of all matrix entries.
+    /// Exact comparison of all matrix entries.
+    ///@{
     bool operator==(const D& other) const
     {
         if (this == &other)
@@ -31,10 +34,11 @@ public:
         return true;
     }
     bool operator!=(const D& other) const { return !(*this == other); }
+    ///@}
 
-    // n = N: a point (with translation); n = N + 1: homogeneous coordinates, the full matrix
-    // times them (no division by the last one); any other n changes nothing. in and out may be
-    // the same array.
+    /// n = N: a point (with translation); n = N + 1: homogeneous coordinates, the full matrix
+    /// times them (no division by the last one); any other n changes nothing. in and out may be
+    /// the same array.
     void applyTrafo(size_t n, const double* in, double* out) const
     {
         if (n == N)
@@ -43,12 +47,12 @@ public:
             QEL_TransformationUtils::evalProduct(m_matrix, in, out);
     }
 
-    // This becomes b applied after this (b * this).
+    /// This becomes b applied after this (b * this).
     void appendTrafo(const D& b) { keepLastRow(multiply(b.m_matrix, m_matrix)); }
-    // This becomes b applied before this (this * b).
+    /// This becomes b applied before this (this * b).
     void prependTrafo(const D& b) { keepLastRow(multiply(m_matrix, b.m_matrix)); }
 
-    // The inverse map; false and the identity when the linear part is singular.
+    /// The inverse map; false and the identity when the linear part is singular.
     bool getReverseTrafo(D& inverse) const
     {
         double linear[N][N];
@@ -79,14 +83,14 @@ public:
         return regular;
     }
 
-    // Copies the M x M matrix into m; a null m is ignored.
+    /// Copies the M x M matrix into m; a null m is ignored.
     void fetchMatrixForm(double (*m)[M]) const
     {
         if (m)
             std::memcpy(m, m_matrix, sizeof m_matrix);
     }
 
-    // Whether the matrix is exactly the identity.
+    /// Whether the matrix is exactly the identity.
     bool isIdentity() const
     {
         for (size_t i = 0; i < M; ++i)
@@ -95,11 +99,13 @@ public:
                     return false;
         return true;
     }
-    // Whether the linear part is regular (determinant above kSingular in size).
+    /// Whether the linear part is regular (determinant above kSingular in size).
     bool isReversable() const { return std::fabs(evalDeterminant()) > kSingular; }
-    // Determinant one: a shear of determinant one passes.
+    /// Determinant one: a shear of determinant one passes.
+    ///@{
     bool isEuclidian() const { return std::fabs(evalDeterminant() - 1.0) < kSingular; }
     bool isInflection() const { return evalDeterminant() < 0.0; }
+    ///@}
 
 protected:
     AffineMap() { setIdentity(); }
@@ -110,7 +116,7 @@ protected:
         else
             setIdentity();
     }
-    // first, then second: the full product second * first.
+    /// first, then second: the full product second * first.
     AffineMap(const D& first, const D& second) { setMatrix(multiply(second.m_matrix, first.m_matrix)); }
 
     void setIdentity()
@@ -120,9 +126,9 @@ protected:
                 m_matrix[i][j] = i == j ? 1.0 : 0.0;
     }
 
-    // Local coordinates in frame from (F: a coordinate system) into local coordinates in frame
-    // to: L = B^-1 A and t = B^-1 (origin of from - origin of to), with A and B the axes of the
-    // frames as columns. Left as it is when to is not regular.
+    /// Local coordinates in frame from (F: a coordinate system) into local coordinates in frame
+    /// to: L = B^-1 A and t = B^-1 (origin of from - origin of to), with A and B the axes of the
+    /// frames as columns. Left as it is when to is not regular.
     template <class F>
     void setFrameMap(const F& from, const F& to)
     {
@@ -151,7 +157,7 @@ protected:
         }
     }
 
-    // det L.
+    /// det L.
     double evalDeterminant() const
     {
         if constexpr (N == 1) {
@@ -165,9 +171,9 @@ protected:
         }
     }
 
-    // L p + t; in and out may be the same array.
+    /// L p + t; in and out may be the same array.
     void applyPoint(const double* in, double* out) const { map(in, out, true); }
-    // L v; in and out may be the same array.
+    /// L v; in and out may be the same array.
     void applyLinear(const double* in, double* out) const { map(in, out, false); }
 
     double m_matrix[M][M];

@@ -15,8 +15,8 @@ class QEL_String;
 
 namespace qel_detail {
 
-// Writes "( c0, c1[, c2] )", after the existing text when append is set, each number in the
-// string class's default form.
+/// Writes "( c0, c1[, c2] )", after the existing text when append is set, each number in the
+/// string class's default form.
 void appendCoordinates(QEL_String& text, bool append, const double* coordinates, std::size_t count);
 
 template <class T>
@@ -49,9 +49,11 @@ struct CoordinateFields<T, 2> {
 
     constexpr CoordinateFields() : x(0), y(0) {}
     constexpr CoordinateFields(T x_, T y_) : x(x_), y(y_) {}
-    // Every index past the first selects the last coordinate: no index is rejected.
+    /// Every index past the first selects the last coordinate: no index is rejected.
+    ///@{
     constexpr T& at(std::size_t i) { return i == 0 ? x : y; }
     constexpr T at(std::size_t i) const { return i == 0 ? x : y; }
+    ///@}
 };
 
 template <class T>
@@ -64,7 +66,7 @@ struct CoordinateFields<T, 3> {
     constexpr T at(std::size_t i) const { return i == 0 ? x : (i == 1 ? y : z); }
 };
 
-// Builds an R from f(0), f(1)[, f(2)].
+/// Builds an R from f(0), f(1)[, f(2)].
 template <class R, int N, class F>
 inline R buildCoordinates(F f)
 {
@@ -74,8 +76,8 @@ inline R buildCoordinates(F f)
         return R(f(0), f(1), f(2));
 }
 
-// What every point and vector class has: access, exact comparison, scaling, dot product, length.
-// D is the derived class, T the coordinate type, N the dimension.
+/// What every point and vector class has: access, exact comparison, scaling, dot product, length.
+/// D is the derived class, T the coordinate type, N the dimension.
 template <class D, class T, int N>
 class CoordinateTuple : public CoordinateFields<T, N> {
     using Fields = CoordinateFields<T, N>;
@@ -84,11 +86,14 @@ public:
     using Fields::Fields;
     constexpr CoordinateTuple() = default;
 
-    // A null array gives the zero tuple; otherwise the first N values, converted to T.
+    /// A null array gives the zero tuple; otherwise the first N values, converted to T.
+    ///@{
     CoordinateTuple(const double* values) { assignFrom(values); }
     CoordinateTuple(const float* values) { assignFrom(values); }
+    ///@}
 
-    // The first N values of the array, converted to T; a null array gives the zero tuple.
+    /// The first N values of the array, converted to T; a null array gives the zero tuple.
+    ///@{
     D& operator=(const double* values)
     {
         assignFrom(values);
@@ -99,8 +104,10 @@ public:
         assignFrom(values);
         return self();
     }
+    ///@}
 
-    // The coordinates by name (Z only in three dimensions), writable through the non-const forms.
+    /// The coordinates by name (Z only in three dimensions), writable through the non-const forms.
+    ///@{
     T& X() { return this->x; }
     T X() const { return this->x; }
     T& Y() { return this->y; }
@@ -109,22 +116,30 @@ public:
     T& Z() { return this->z; }
     template <int M = N, std::enable_if_t<M == 3, int> = 0>
     T Z() const { return this->z; }
+    ///@}
 
-    // Coordinate i (0 x, 1 y, 2 z); the index is not checked.
+    /// Coordinate i (0 x, 1 y, 2 z); the index is not checked.
+    ///@{
     T& operator[](std::size_t i) { return this->at(i); }
     T operator[](std::size_t i) const { return this->at(i); }
-    // Other integer index types would be ambiguous with the built-in subscript of the pointer
-    // conversion below.
+    ///@}
+    /// Other integer index types would be ambiguous with the built-in subscript of the pointer
+    /// conversion below.
+    ///@{
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, std::size_t>, int> = 0>
     T& operator[](I i) { return this->at(static_cast<std::size_t>(i)); }
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, std::size_t>, int> = 0>
     T operator[](I i) const { return this->at(static_cast<std::size_t>(i)); }
+    ///@}
 
-    // The coordinates as an array: evaluators write results through it.
+    /// The coordinates as an array: evaluators write results through it.
+    ///@{
     operator T*() { return &this->x; }
     operator const T*() const { return &this->x; }
+    ///@}
 
-    // Exact comparison of every coordinate (the unset tuple equals only itself).
+    /// Exact comparison of every coordinate (the unset tuple equals only itself).
+    ///@{
     bool operator==(const D& other) const
     {
         if constexpr (N == 2)
@@ -139,8 +154,9 @@ public:
         else
             return this->x != other.x || this->y != other.y || this->z != other.z;
     }
+    ///@}
 
-    // Dot product with a point or vector of the same precision and dimension.
+    /// Dot product with a point or vector of the same precision and dimension.
     T operator*(const Fields& other) const
     {
         if constexpr (N == 2)
@@ -148,7 +164,8 @@ public:
         else
             return this->x * other.x + this->y * other.y + this->z * other.z;
     }
-    // Every coordinate times s.
+    /// Every coordinate times s.
+    ///@{
     D operator*(T s) const
     {
         return buildCoordinates<D, N>([&](std::size_t i) { return this->at(i) * s; });
@@ -159,17 +176,20 @@ public:
         forEach([s](T& c) { c *= s; });
         return self();
     }
+    ///@}
 
-    // The squared Euclidean length and the length (0 for the zero tuple).
+    /// The squared Euclidean length and the length (0 for the zero tuple).
+    ///@{
     T LengthSqr() const { return *this * *this; }
     T Length() const
     {
         const T lengthSqr = LengthSqr();
         return lengthSqr > 0 ? std::sqrt(lengthSqr) : T(0);
     }
+    ///@}
 
-    // Writes "( x, y, z )" as QEL_String text, replacing it or, with append, after it.
-    // The float classes print their coordinates widened to double.
+    /// Writes "( x, y, z )" as QEL_String text, replacing it or, with append, after it.
+    /// The float classes print their coordinates widened to double.
     void toString(QEL_String& text, bool append) const
     {
         double wide[N];
@@ -198,11 +218,12 @@ protected:
             this->at(i) = values ? static_cast<T>(values[i]) : T(0);
     }
 
-    // The reciprocal, then N multiplications: the result may differ in the last bit from N divisions.
+    /// The reciprocal, then N multiplications: the result may differ in the last bit from N divisions.
     D scaledByReciprocal(T s) const { return *this * (T(1) / s); }
 
-    // The three direction decisions on the cosine c of the angle between two non-zero vectors,
-    // eps the rounding margin at the bounds, tol the angle tolerance.
+    /// The three direction decisions on the cosine c of the angle between two non-zero vectors,
+    /// eps the rounding margin at the bounds, tol the angle tolerance.
+    ///@{
     static bool isOrthogonalCosine(T c, T eps, T tol)
     {
         if (std::fabs(c) <= eps)
@@ -223,9 +244,10 @@ protected:
             return false;
         return std::acos(c) <= tol;
     }
+    ///@}
 };
 
-// Points: P the point class, V the vector class of the same precision.
+/// Points: P the point class, V the vector class of the same precision.
 template <class P, class V, class T, int N>
 class PointTuple : public CoordinateTuple<P, T, N> {
     using Base = CoordinateTuple<P, T, N>;
@@ -235,15 +257,18 @@ public:
     using Base::operator=;
 
     constexpr PointTuple() = default;
-    // The point at the vector's coordinates (the origin plus v).
+    /// The point at the vector's coordinates (the origin plus v).
+    ///@{
     PointTuple(const V& v) { copyFrom(v); }
     P& operator=(const V& v)
     {
         copyFrom(v);
         return this->self();
     }
+    ///@}
 
-    // Coordinate-wise sums and differences: point + vector is a point, point - point a vector.
+    /// Coordinate-wise sums and differences: point + vector is a point, point - point a vector.
+    ///@{
     P operator+(const P& p) const { return sum(p); }
     P operator+(const V& v) const { return sum(v); }
     P operator-(const V& v) const
@@ -254,19 +279,24 @@ public:
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return this->at(i) - p.at(i); });
     }
-    // No test: division by 0 gives infinities or NaN.
+    ///@}
+    /// No test: division by 0 gives infinities or NaN.
     P operator/(T s) const { return this->scaledByReciprocal(s); }
 
-    // In place: the coordinates of a point or vector added or subtracted, or divided by s.
+    /// In place: the coordinates of a point or vector added or subtracted, or divided by s.
+    ///@{
     P& operator+=(const P& p) { return add(p); }
     P& operator+=(const V& v) { return add(v); }
     P& operator-=(const P& p) { return subtract(p); }
     P& operator-=(const V& v) { return subtract(v); }
     P& operator/=(T s) { return this->self() = this->scaledByReciprocal(s); }
+    ///@}
 
-    // The Euclidean distance to p and its square.
+    /// The Euclidean distance to p and its square.
+    ///@{
     T Dist(const P& p) const { return (*this - p).Length(); }
     T DistSqr(const P& p) const { return (*this - p).LengthSqr(); }
+    ///@}
 
 private:
     template <class O>
@@ -296,7 +326,7 @@ private:
     }
 };
 
-// Vectors: V the vector class (with a static constant Unset), P the point class.
+/// Vectors: V the vector class (with a static constant Unset), P the point class.
 template <class V, class P, class T, int N>
 class VectorTuple : public CoordinateTuple<V, T, N> {
     using Base = CoordinateTuple<V, T, N>;
@@ -306,15 +336,18 @@ public:
     using Base::operator=;
 
     constexpr VectorTuple() = default;
-    // The vector from the origin to p.
+    /// The vector from the origin to p.
+    ///@{
     VectorTuple(const P& p)
     {
         for (std::size_t i = 0; i < N; ++i)
             this->at(i) = p.at(i);
     }
     V& operator=(const P& p) { return this->self() = V(p); }
+    ///@}
 
-    // Coordinate-wise sums and differences; vector + point is a point.
+    /// Coordinate-wise sums and differences; vector + point is a point.
+    ///@{
     V operator+(const V& v) const
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return this->at(i) + v.at(i); });
@@ -327,12 +360,13 @@ public:
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return this->at(i) - v.at(i); });
     }
-    // No test for Unset here, unlike negate.
+    ///@}
+    /// No test for Unset here, unlike negate.
     V operator-() const
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return -this->at(i); });
     }
-    // Every coordinate divided by s; the unset vector for s = 0 or an unset vector.
+    /// Every coordinate divided by s; the unset vector for s = 0 or an unset vector.
     V operator/(T s) const
     {
         if (s == 0 || isUnset())
@@ -340,7 +374,8 @@ public:
         return this->scaledByReciprocal(s);
     }
 
-    // In place: v added or subtracted; division by s = 0 or of an unset vector changes nothing.
+    /// In place: v added or subtracted; division by s = 0 or of an unset vector changes nothing.
+    ///@{
     V& operator+=(const V& v)
     {
         for (std::size_t i = 0; i < N; ++i)
@@ -359,8 +394,10 @@ public:
             this->self() = this->scaledByReciprocal(s);
         return this->self();
     }
+    ///@}
 
-    // The opposite vector, in place or as a copy; an unset vector stays unset.
+    /// The opposite vector, in place or as a copy; an unset vector stays unset.
+    ///@{
     V& negate()
     {
         if (!isUnset())
@@ -372,8 +409,9 @@ public:
         V copy(this->self());
         return copy.negate();
     }
+    ///@}
 
-    // An unset vector keeps its coordinates and reports the unset length; a zero vector stays zero.
+    /// An unset vector keeps its coordinates and reports the unset length; a zero vector stays zero.
     V& normalize(T& length)
     {
         if (isUnset()) {
@@ -385,7 +423,8 @@ public:
             this->forEach([length](T& c) { c /= length; });
         return this->self();
     }
-    // The unit vector, in place or as a copy; see normalize(length).
+    /// The unit vector, in place or as a copy; see normalize(length).
+    ///@{
     V& normalize()
     {
         T length;
@@ -396,9 +435,11 @@ public:
         V copy(this->self());
         return copy.normalize();
     }
+    ///@}
 
-    // Direction tests within the angle tolerance tol (radians): orthogonal, parallel either way,
-    // parallel with the same orientation; false when either vector has zero length.
+    /// Direction tests within the angle tolerance tol (radians): orthogonal, parallel either way,
+    /// parallel with the same orientation; false when either vector has zero length.
+    ///@{
     bool isOrthogonal(const V& other, T tol) const
     {
         T c;
@@ -414,12 +455,13 @@ public:
         T c;
         return cosineTo(other, c) && Base::isSameOrientationCosine(c, epsilon(), tol);
     }
+    ///@}
 
 protected:
     bool isUnset() const { return this->self() == V::Unset; }
     static constexpr T epsilon() { return std::numeric_limits<T>::epsilon(); }
 
-    // The cosine of the angle to other; false when a length is zero (or NaN).
+    /// The cosine of the angle to other; false when a length is zero (or NaN).
     bool cosineTo(const V& other, T& c) const
     {
         const T lengths = this->Length() * other.Length();
@@ -428,7 +470,7 @@ protected:
         c = (*this * other) / lengths;
         return true;
     }
-    // Sine of the signed angle (2D) by the same rule.
+    /// Sine of the signed angle (2D) by the same rule.
     template <class Cross>
     bool sineTo(const V& other, T& s, Cross cross) const
     {
@@ -440,7 +482,7 @@ protected:
     }
 };
 
-// Turns (x, y) counterclockwise by angle, computing in C.
+/// Turns (x, y) counterclockwise by angle, computing in C.
 template <class T, class C>
 inline void rotateCoordinates(T& x, T& y, C angle)
 {
@@ -464,7 +506,7 @@ inline V crossProduct3(const V& a, const V& b)
     return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-// 2D points: rotation in precision C.
+/// 2D points: rotation in precision C.
 template <class P, class V, class T, class C>
 class PlanePoint : public PointTuple<P, V, T, 2> {
     using Base = PointTuple<P, V, T, 2>;
@@ -473,7 +515,8 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // Turned counterclockwise about the origin by angle (radians), in place or as a copy.
+    /// Turned counterclockwise about the origin by angle (radians), in place or as a copy.
+    ///@{
     P& rotate(C angle)
     {
         rotateCoordinates(this->x, this->y, angle);
@@ -484,9 +527,10 @@ public:
         P copy(this->self());
         return copy.rotate(angle);
     }
+    ///@}
 };
 
-// 2D vectors: rotation in precision C, angles, quarter turn.
+/// 2D vectors: rotation in precision C, angles, quarter turn.
 template <class V, class P, class T, class C>
 class PlaneVector : public VectorTuple<V, P, T, 2> {
     using Base = VectorTuple<V, P, T, 2>;
@@ -495,7 +539,8 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // Turned counterclockwise by angle (radians), in place or as a copy.
+    /// Turned counterclockwise by angle (radians), in place or as a copy.
+    ///@{
     V& rotate(C angle)
     {
         rotateCoordinates(this->x, this->y, angle);
@@ -506,8 +551,9 @@ public:
         V copy(this->self());
         return copy.rotate(angle);
     }
+    ///@}
 
-    // Unsigned angle in [0, pi]; the bounds are exactly -1 and 1, with no shortcut for right angles.
+    /// Unsigned angle in [0, pi]; the bounds are exactly -1 and 1, with no shortcut for right angles.
     T Angle(const V& other) const
     {
         T c;
@@ -519,10 +565,10 @@ public:
             return 0;
         return std::acos(c);
     }
-    // Polar angle in (-pi, pi].
+    /// Polar angle in (-pi, pi].
     T Angle() const { return std::atan2(this->y, this->x); }
 
-    // Signed angle from this to other in (-pi, pi], positive counterclockwise.
+    /// Signed angle from this to other in (-pi, pi], positive counterclockwise.
     T SignedAngle(const V& other) const
     {
         T s;
@@ -538,11 +584,11 @@ public:
         return s >= 0 ? piOf<T>() - alpha : -piOf<T>() - alpha;
     }
 
-    // The vector turned a quarter counterclockwise.
+    /// The vector turned a quarter counterclockwise.
     V perpendicular() const { return V(-this->y, this->x); }
 };
 
-// 3D vectors.
+/// 3D vectors.
 template <class V, class P, class T>
 class SpaceVector : public VectorTuple<V, P, T, 3> {
     using Base = VectorTuple<V, P, T, 3>;
@@ -552,7 +598,7 @@ public:
     using Base::operator=;
     using Base::operator*=;
 
-    // Coordinate-wise product (neither dot nor cross product).
+    /// Coordinate-wise product (neither dot nor cross product).
     V& operator*=(const V& v)
     {
         this->x *= v.x;
@@ -561,7 +607,7 @@ public:
         return this->self();
     }
 
-    // Angle in [0, pi], with margins of one rounding unit at 0, pi/2 and pi.
+    /// Angle in [0, pi], with margins of one rounding unit at 0, pi/2 and pi.
     T Angle(const V& other) const
     {
         T c;
@@ -577,8 +623,8 @@ public:
         return std::acos(c);
     }
 
-    // Drops the coordinate of smallest magnitude (ties: x before y before z) and swaps the other
-    // two with one sign change. Not normalized.
+    /// Drops the coordinate of smallest magnitude (ties: x before y before z) and swaps the other
+    /// two with one sign change. Not normalized.
     V perpendicular() const
     {
         const T ax = std::fabs(this->x);

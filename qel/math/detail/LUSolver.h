@@ -6,9 +6,9 @@
 
 namespace qel_detail {
 
-// LU with partial pivoting for small square systems A X = B. A is overwritten by its factors in
-// permuted row order; permutation (n entries, may be null) receives the row order. A pivot not
-// larger than 1e-5 in magnitude (an absolute threshold) fails, and X is then untouched.
+/// LU with partial pivoting for small square systems A X = B. A is overwritten by its factors in
+/// permuted row order; permutation (n entries, may be null) receives the row order. A pivot not
+/// larger than 1e-5 in magnitude (an absolute threshold) fails, and X is then untouched.
 bool solveLU(QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
              size_t* permutation);
 

@@ -5,29 +5,36 @@
 
 namespace qel_detail {
 
-// What QEL_BoundingRectangle (N = 2) and QEL_BoundingCuboid (N = 3) share: a centre and N
-// mutually orthogonal half-extent vectors, the box being centre + sum s_i axis_i, s_i in [-1, 1].
-// An axis is short below a squared length of 1.490116119385e-8; a box with a short axis is empty
-// (contains nothing, measures zero) yet still takes part in the overlap test as the flat box it is.
+/// What QEL_BoundingRectangle (N = 2) and QEL_BoundingCuboid (N = 3) share: a centre and N
+/// mutually orthogonal half-extent vectors, the box being centre + sum s_i axis_i, s_i in [-1, 1].
+/// An axis is short below a squared length of 1.490116119385e-8; a box with a short axis is empty
+/// (contains nothing, measures zero) yet still takes part in the overlap test as the flat box it is.
 template <class D, class P, class V, size_t N>
 class OrientedBox {
 public:
-    // The squared length below which an axis is short, and the angle (radians) within which two
-    // axes count as orthogonal.
+    /// The squared length below which an axis is short, and the angle (radians) within which two
+    /// axes count as orthogonal.
+    ///@{
     static constexpr double kShort = 1.490116119385e-8;
     static constexpr double kAngle = 0.001745329252;
+    ///@}
 
-    // The centre, writable or read-only.
+    /// The centre, writable or read-only.
+    ///@{
     P& Center() { return m_center; }
     const P& Center() const { return m_center; }
-    // i must be below N.
+    ///@}
+    /// i must be below N.
+    ///@{
     V& Axis(size_t i) { return m_axes[i]; }
     const V& Axis(size_t i) const { return m_axes[i]; }
+    ///@}
 
-    // Back to the default box.
+    /// Back to the default box.
     void reset() { static_cast<D&>(*this) = D(); }
 
-    // Exact comparison of the centre and the axes in order.
+    /// Exact comparison of the centre and the axes in order.
+    ///@{
     bool operator==(const D& other) const
     {
         if (!(m_center == other.m_center))
@@ -38,8 +45,9 @@ public:
         return true;
     }
     bool operator!=(const D& other) const { return !(*this == other); }
+    ///@}
 
-    // Empty: some axis is short.
+    /// Empty: some axis is short.
     bool isEmpty() const
     {
         for (size_t i = 0; i < N; ++i)
@@ -47,7 +55,7 @@ public:
                 return true;
         return false;
     }
-    // A set centre and pairwise orthogonal axes, short ones left out.
+    /// A set centre and pairwise orthogonal axes, short ones left out.
     bool isValid() const
     {
         if (m_center == P::Unset)
@@ -59,7 +67,7 @@ public:
         return true;
     }
 
-    // Whether p lies in the closed (open: the interior of the) box; false for an empty box.
+    /// Whether p lies in the closed (open: the interior of the) box; false for an empty box.
     bool contains(const P& p, bool open) const
     {
         if (isEmpty())
@@ -73,8 +81,8 @@ public:
         }
         return true;
     }
-    // Whether every corner of the other box (its centre when it is empty) lies in this box; false
-    // when this box is empty.
+    /// Whether every corner of the other box (its centre when it is empty) lies in this box; false
+    /// when this box is empty.
     bool includes(const D& other, bool open) const
     {
         if (isEmpty())
@@ -87,8 +95,8 @@ public:
         return true;
     }
 
-    // Signs of axis 0, 1 (and 2): 0 (+, +, +), 1 (-, +, +), 2 (-, -, +), 3 (+, -, +), then 4 to
-    // 7 as 0 to 3 with -axis 2. The unset point for any other index.
+    /// Signs of axis 0, 1 (and 2): 0 (+, +, +), 1 (-, +, +), 2 (-, -, +), 3 (+, -, +), then 4 to
+    /// 7 as 0 to 3 with -axis 2. The unset point for any other index.
     P getCorner(int i) const
     {
         if (i < 0 || i >= (1 << N))
@@ -102,12 +110,14 @@ public:
         return corner;
     }
 
-    // The length of the diagonal and its square; 0 for an empty box.
+    /// The length of the diagonal and its square; 0 for an empty box.
+    ///@{
     double getDiagonalLength() const { return isEmpty() ? 0.0 : 2.0 * axisSum().Length(); }
     double getDiagonalLengthSqr() const { return isEmpty() ? 0.0 : 4.0 * axisSum().LengthSqr(); }
+    ///@}
 
-    // Within tol: the centres, and every axis tip of other at a face centre of this box (axis
-    // order and signs do not matter).
+    /// Within tol: the centres, and every axis tip of other at a face centre of this box (axis
+    /// order and signs do not matter).
     bool isEqual(const D& other, double tol) const
     {
         const double tolSqr = tol * tol;
@@ -125,7 +135,8 @@ public:
         return true;
     }
 
-    // True exactly when the two closed boxes have no common point (separating-axis test).
+    /// True exactly when the two closed boxes have no common point (separating-axis test).
+    ///@{
     bool isDisjunctTo(const D& other) const
     {
         // Quick exit: the enclosing axis-aligned boxes are apart.
@@ -156,6 +167,7 @@ public:
         return false;
     }
     bool isIntersecting(const D& other) const { return !isDisjunctTo(other); }
+    ///@}
 
 protected:
     OrientedBox(const P& center, const V (&axes)[N]) : m_center(center)
@@ -195,8 +207,8 @@ protected:
         return std::fabs(d * direction) > radiusAlong(direction) + other.radiusAlong(direction);
     }
 
-    // Unit directions of the axes; a short axis gets the direction across the others, so that a
-    // flat box still offers its normal as a separating direction.
+    /// Unit directions of the axes; a short axis gets the direction across the others, so that a
+    /// flat box still offers its normal as a separating direction.
     void directions(V (&out)[N]) const
     {
         size_t longCount = 0;

@@ -12,8 +12,8 @@ class QEL_MeshVertexHandle;
 
 namespace qel_detail {
 
-// Structural self-check of a mesh, for tests and fuzzing: the four invariants of the linking
-// and the six counters against a fresh recount. Only splitEdge changes the mesh.
+/// Structural self-check of a mesh, for tests and fuzzing: the four invariants of the linking
+/// and the six counters against a fresh recount. Only splitEdge changes the mesh.
 struct MeshAudit {
     struct Counts {
         std::size_t unusedVertices = 0;
@@ -28,21 +28,21 @@ struct MeshAudit {
         bool operator==(const Counts& o) const;
     };
 
-    // The cached counters and list sizes as they stand.
+    /// The cached counters and list sizes as they stand.
     static Counts cached(const QEL_Mesh& mesh);
-    // The same, counted from the items.
+    /// The same, counted from the items.
     static Counts recount(const QEL_Mesh& mesh);
-    // The stamps of vertices, edges and faces.
+    /// The stamps of vertices, edges and faces.
     static void stamps(const QEL_Mesh& mesh, int& vertex, int& edge, int& face);
-    // The vertex behind a handle, whatever the handle's state (null for the empty handle).
+    /// The vertex behind a handle, whatever the handle's state (null for the empty handle).
     static const QEL_MeshVertex* vertexOf(const QEL_MeshVertexHandle& h);
-    // The face behind a handle alike.
+    /// The face behind a handle alike.
     static const QEL_MeshFace* faceOf(const QEL_MeshFaceHandle& h);
-    // The mesh's own edge split (v into the edge of h, fanning the faces on request) for handles
-    // that pass; false otherwise.
+    /// The mesh's own edge split (v into the edge of h, fanning the faces on request) for handles
+    /// that pass; false otherwise.
     static bool splitEdge(QEL_Mesh& mesh, const QEL_MeshEdgeHandle& h, const QEL_MeshVertexHandle& v,
                           bool triangulateOwn, bool triangulateOpposite);
-    // Empty when every invariant holds and the counters match; otherwise the first fault found.
+    /// Empty when every invariant holds and the counters match; otherwise the first fault found.
     static std::string check(const QEL_Mesh& mesh);
 };
 

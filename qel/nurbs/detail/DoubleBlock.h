@@ -10,9 +10,9 @@
 
 namespace qel_detail {
 
-// Grows a malloc'ed block of doubles to at least `capacity`, keeping its contents and filling new
-// slots with `fill`. On failure the block is left as it was and false is returned. Free with
-// std::free.
+/// Grows a malloc'ed block of doubles to at least `capacity`, keeping its contents and filling new
+/// slots with `fill`. On failure the block is left as it was and false is returned. Free with
+/// std::free.
 inline bool growDoubleBlock(double*& block, size_t& currentCapacity, size_t capacity, double fill = QEL_UNSET)
 {
     if (block && currentCapacity >= capacity)
@@ -32,8 +32,8 @@ inline bool growDoubleBlock(double*& block, size_t& currentCapacity, size_t capa
     return true;
 }
 
-// 1.0 into the weight slot (the last of every stride doubles, counted from the block's start) of
-// the slots from `from` to `capacity`.
+/// 1.0 into the weight slot (the last of every stride doubles, counted from the block's start) of
+/// the slots from `from` to `capacity`.
 inline void fillWeightSlots(double* block, size_t from, size_t capacity, size_t stride)
 {
     if (stride == 0)
@@ -42,8 +42,8 @@ inline void fillWeightSlots(double* block, size_t from, size_t capacity, size_t 
         block[i] = 1.0;
 }
 
-// A fresh block of count doubles for contents the caller writes in full at once, so not filled;
-// null when no memory can be had. Free with std::free.
+/// A fresh block of count doubles for contents the caller writes in full at once, so not filled;
+/// null when no memory can be had. Free with std::free.
 inline double* newDoubleBlock(size_t count)
 {
     if (count == 0 || count > SIZE_MAX / sizeof(double) || allocationMustFail())
@@ -51,8 +51,8 @@ inline double* newDoubleBlock(size_t count)
     return static_cast<double*>(std::malloc(count * sizeof(double)));
 }
 
-// Whether each of the count doubles from values on is finite: control points and weights of NURBS
-// geometry must be, or every evaluation gives NaN or infinity.
+/// Whether each of the count doubles from values on is finite: control points and weights of NURBS
+/// geometry must be, or every evaluation gives NaN or infinity.
 inline bool finiteDoubles(double const* values, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -61,7 +61,7 @@ inline bool finiteDoubles(double const* values, size_t count)
     return true;
 }
 
-// Whether scale times each of the count doubles from values on is finite.
+/// Whether scale times each of the count doubles from values on is finite.
 inline bool finiteScaledDoubles(double const* values, size_t count, double scale)
 {
     for (size_t i = 0; i < count; ++i)
@@ -70,9 +70,9 @@ inline bool finiteScaledDoubles(double const* values, size_t count, double scale
     return true;
 }
 
-// Multiplies each of the count doubles from values on by scale; false, with nothing changed, when
-// a product is not finite. The unset value of a point not yet given stays unset where its product
-// would overflow.
+/// Multiplies each of the count doubles from values on by scale; false, with nothing changed, when
+/// a product is not finite. The unset value of a point not yet given stays unset where its product
+/// would overflow.
 inline bool scaleFinite(double* values, size_t count, double scale)
 {
     for (size_t i = 0; i < count; ++i)

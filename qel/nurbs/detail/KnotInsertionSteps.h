@@ -12,7 +12,7 @@
 
 namespace qel_detail {
 
-// The snap tolerance of knot insertion: NaN gives the default, zero is allowed.
+/// The snap tolerance of knot insertion: NaN gives the default, zero is allowed.
 inline double knotSnapTolerance(double tol)
 {
     constexpr double standard = 1.1920928955078125e-7;
@@ -21,9 +21,9 @@ inline double knotSnapTolerance(double tol)
     return QEL_SimpleFunctions::validateTolerance(tol, true, standard, 2.220446049250313e-16, 0.01);
 }
 
-// The knot queries of knot insertion, on a knot vector that passes isValid(true). Each answers as
-// the knot vector's own query of the same role, but by binary search and local walks instead of
-// the scans over all knots those make, so that one insertion costs no pass over the curve.
+/// The knot queries of knot insertion, on a knot vector that passes isValid(true). Each answers as
+/// the knot vector's own query of the same role, but by binary search and local walks instead of
+/// the scans over all knots those make, so that one insertion costs no pass over the curve.
 struct KnotLookup {
     const double* K;
     size_t p;
@@ -44,9 +44,9 @@ struct KnotLookup {
         return firstNotBefore(K, lo, hi, [t](double knot) { return knot < t; });
     }
     QEL_Interval domain() const { return QEL_Interval(K[p - 1], K[n - 1]); }
-    // isValid(false): what isValid(true) leaves out are the two end spans.
+    /// isValid(false): what isValid(true) leaves out are the two end spans.
     bool strict() const { return K[p - 1] < K[p] && K[n - 2] < K[n - 1]; }
-    // getKnotMultiplicity(i), i < count.
+    /// getKnotMultiplicity(i), i < count.
     size_t multiplicity(size_t i) const
     {
         size_t first = i;
@@ -57,7 +57,7 @@ struct KnotLookup {
             ++last;
         return last - first + 1;
     }
-    // The number of stored knots equal to t.
+    /// The number of stored knots equal to t.
     size_t countOf(double t) const
     {
         const size_t last = count - 1;
@@ -71,10 +71,10 @@ struct KnotLookup {
         }
         return m;
     }
-    // getKnotValueMultiplicity(t).
+    /// getKnotValueMultiplicity(t).
     size_t valueMultiplicity(double t) const { return strict() ? countOf(t) : QEL_KnotVector::NO_INDEX; }
-    // getSpan(getSpanIndex(t)) for t in the closed domain: the span holding t, the last one with
-    // length for the domain end, an invalid interval when there is none.
+    /// getSpan(getSpanIndex(t)) for t in the closed domain: the span holding t, the last one with
+    /// length for the domain end, an invalid interval when there is none.
     QEL_Interval spanOf(double t) const
     {
         if (t < K[n - 1]) {
@@ -86,10 +86,10 @@ struct KnotLookup {
                 return QEL_Interval(K[s - 1], K[s]);
         return QEL_Interval();
     }
-    // The value to insert for t: t snapped to an end of its span within tol (the start first),
-    // with the multiplicity e it already has. False when t lies outside the domain or the
-    // multiplicity of a snapped value cannot be told. above receives getNextKnotIndex(t, false) of
-    // the value when it lies below the domain end.
+    /// The value to insert for t: t snapped to an end of its span within tol (the start first),
+    /// with the multiplicity e it already has. False when t lies outside the domain or the
+    /// multiplicity of a snapped value cannot be told. above receives getNextKnotIndex(t, false) of
+    /// the value when it lies below the domain end.
     bool locate(double& t, double tol, size_t& e, size_t& above) const
     {
         if (!(t >= K[p - 1] && t <= K[n - 1]))
@@ -122,8 +122,8 @@ struct KnotLookup {
     }
 };
 
-// What an insertion of value (existing multiplicity e) to multiplicity m, or of m more copies,
-// asks for: at most p copies at a domain end, p + 1 inside.
+/// What an insertion of value (existing multiplicity e) to multiplicity m, or of m more copies,
+/// asks for: at most p copies at a domain end, p + 1 inside.
 struct InsertionRequest {
     bool atStart;
     bool atEnd;

@@ -4,9 +4,9 @@
 
 namespace qel_detail {
 
-// Branch-free binary search over [lo, hi) for the first knot that is not `before` t: the range
-// shrinks to one candidate, whose test decides between it and the next index. A random parameter
-// then costs no mispredicted jumps. Gives hi when every knot is before t.
+/// Branch-free binary search over [lo, hi) for the first knot that is not `before` t: the range
+/// shrinks to one candidate, whose test decides between it and the next index. A random parameter
+/// then costs no mispredicted jumps. Gives hi when every knot is before t.
 template <class Before>
 inline size_t firstNotBefore(const double* knots, size_t lo, size_t hi, Before before)
 {

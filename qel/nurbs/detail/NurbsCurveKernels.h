@@ -7,18 +7,18 @@
 #include <cstring>
 #include <type_traits>
 
-// Inner loops of NURBS curve evaluation. Each takes the number of doubles per point as a template
-// argument (1 to 4 for the common dimensions and their rational forms; 0 reads it at run time),
-// so that the coordinate loops unroll and the sums stay in registers.
+/// Inner loops of NURBS curve evaluation. Each takes the number of doubles per point as a template
+/// argument (1 to 4 for the common dimensions and their rational forms; 0 reads it at run time),
+/// so that the coordinate loops unroll and the sums stay in registers.
 namespace qel_detail {
 
 constexpr size_t MAX_CURVE_DEGREE = 32;
 
-// Number of reciprocal knot differences of the basis recursion for degree p.
+/// Number of reciprocal knot differences of the basis recursion for degree p.
 constexpr size_t basisReciprocalCount(size_t p) { return p * (p + 1) / 2; }
 
-// Reciprocals 1 / (K[s+r] - K[s-j+r]) for j = 1 .. p, r = 0 .. j-1 at index j(j-1)/2 + r; an empty
-// difference gives 0, so that its terms vanish.
+/// Reciprocals 1 / (K[s+r] - K[s-j+r]) for j = 1 .. p, r = 0 .. j-1 at index j(j-1)/2 + r; an empty
+/// difference gives 0, so that its terms vanish.
 inline void basisReciprocals(const double* K, size_t p, size_t s, double* inv)
 {
     for (size_t j = 1; j <= p; ++j) {
@@ -30,9 +30,9 @@ inline void basisReciprocals(const double* K, size_t p, size_t s, double* inv)
     }
 }
 
-// Basis functions of span s (s - p .. s) of every degree 0 .. p at t, from the reciprocals of
-// basisReciprocals: row r of the (p+1) x (p+1) table holds the degree p - r functions in columns
-// r .. p (right-aligned). Entries left of that are not written.
+/// Basis functions of span s (s - p .. s) of every degree 0 .. p at t, from the reciprocals of
+/// basisReciprocals: row r of the (p+1) x (p+1) table holds the degree p - r functions in columns
+/// r .. p (right-aligned). Entries left of that are not written.
 inline void basisTriangle(const double* K, size_t p, size_t s, double t, const double* inv, double* table)
 {
     const size_t w = p + 1;
@@ -55,7 +55,7 @@ inline void basisTriangle(const double* K, size_t p, size_t s, double t, const d
     }
 }
 
-// The degree p basis functions of span s alone (the textbook recursion in place), into N[0 .. p].
+/// The degree p basis functions of span s alone (the textbook recursion in place), into N[0 .. p].
 inline void basisFunctions(const double* K, size_t p, size_t s, double t, const double* inv, double* N)
 {
     double left[MAX_CURVE_DEGREE + 1];
@@ -75,8 +75,8 @@ inline void basisFunctions(const double* K, size_t p, size_t s, double t, const 
     }
 }
 
-// out = scale * sum of weights[i] * points[i], count points of C (or stride) doubles. The fixed
-// widths keep one accumulator per coordinate in a register.
+/// out = scale * sum of weights[i] * points[i], count points of C (or stride) doubles. The fixed
+/// widths keep one accumulator per coordinate in a register.
 template <size_t C>
 inline void weightedSum(const double* weights, const double* points, size_t count, size_t stride, double scale,
                         double* out)
@@ -116,9 +116,9 @@ inline void weightedSum(const double* weights, const double* points, size_t coun
     }
 }
 
-// de Casteljau on the p + 1 points of one Bezier segment at local parameter u (complement cu),
-// h = 1 / span length. Derivative r is taken from the r + 1 intermediate points of the step
-// before the last r ones as their r-th difference; W and V hold p + 1 points each.
+/// de Casteljau on the p + 1 points of one Bezier segment at local parameter u (complement cu),
+/// h = 1 / span length. Derivative r is taken from the r + 1 intermediate points of the step
+/// before the last r ones as their r-th difference; W and V hold p + 1 points each.
 template <size_t C>
 inline void bezierWithDerivatives(const double* P, size_t stride, size_t p, double u, double cu, double h, size_t d,
                                   double* out, double* W, double* V)
@@ -152,9 +152,9 @@ inline void bezierWithDerivatives(const double* P, size_t stride, size_t p, doub
             out[k * c + i] = 0.0;
 }
 
-// The basis functions of every degree 0 .. p on span s at t: N[j][r] is function r of degree j
-// (functions s - j .. s), by the recursion of basisTriangle. PF > 0 fixes the degree, W is the
-// row length of N.
+/// The basis functions of every degree 0 .. p on span s at t: N[j][r] is function r of degree j
+/// (functions s - j .. s), by the recursion of basisTriangle. PF > 0 fixes the degree, W is the
+/// row length of N.
 template <size_t PF, size_t W>
 inline void basisRows(size_t pr, const double* K, size_t s, double t, const double* inv, double (*N)[W])
 {
@@ -178,8 +178,8 @@ inline void basisRows(size_t pr, const double* K, size_t s, double t, const doub
     }
 }
 
-// out = scale * sum of weights[i] * points[i] over count points of C doubles, the even and odd
-// terms in two chains: half the latency of one running sum.
+/// out = scale * sum of weights[i] * points[i] over count points of C doubles, the even and odd
+/// terms in two chains: half the latency of one running sum.
 template <size_t C>
 inline void pairedSum(const double* weights, const double* points, size_t count, double scale, double* out)
 {
@@ -199,8 +199,8 @@ inline void pairedSum(const double* weights, const double* points, size_t count,
         out[c] = scale * (even[c] + odd[c]);
 }
 
-// Position on span s for a fixed degree P and point width C: the basis recursion and the sum
-// unrolled, with every intermediate in registers. P0 is the span's first control point.
+/// Position on span s for a fixed degree P and point width C: the basis recursion and the sum
+/// unrolled, with every intermediate in registers. P0 is the span's first control point.
 template <size_t P, size_t C>
 inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, const double* P0, double* out)
 {
@@ -209,10 +209,10 @@ inline void pointOnSpan(const double* K, size_t s, double t, const double* inv, 
     pairedSum<C>(N[P], P0, P + 1, 1.0, out);
 }
 
-// Position and derivatives 1 .. d (d <= P) on span s for a fixed degree P and width C: the basis
-// functions of every degree up to P and the weighted sums, unrolled in registers. D[0] is the
-// span's first control point and D[k] the first order-k hodograph point the span uses; block k is
-// p! / (p-k)! times the sum of the degree P - k functions against those points.
+/// Position and derivatives 1 .. d (d <= P) on span s for a fixed degree P and width C: the basis
+/// functions of every degree up to P and the weighted sums, unrolled in registers. D[0] is the
+/// span's first control point and D[k] the first order-k hodograph point the span uses; block k is
+/// p! / (p-k)! times the sum of the degree P - k functions against those points.
 template <size_t P, size_t C>
 inline void derivativesOnSpan(const double* K, size_t s, double t, const double* inv, const double* const* D,
                               size_t d, double* out)
@@ -230,9 +230,9 @@ inline void derivativesOnSpan(const double* K, size_t s, double t, const double*
     }
 }
 
-// Cartesian derivatives 0 .. d from homogeneous ones (blocks of N + 1 doubles, the weight last) by
-// the quotient rule, C(k) = (A(k) - sum_j binomial(k, j) w(j) C(k - j)) / w(0); the weight of
-// block 0 must not be zero. N = 0 reads the dimension at run time.
+/// Cartesian derivatives 0 .. d from homogeneous ones (blocks of N + 1 doubles, the weight last) by
+/// the quotient rule, C(k) = (A(k) - sum_j binomial(k, j) w(j) C(k - j)) / w(0); the weight of
+/// block 0 must not be zero. N = 0 reads the dimension at run time.
 template <size_t NF>
 inline void quotientRule(size_t dimension, size_t d, const double* H, double* out)
 {
@@ -260,8 +260,8 @@ inline void quotientRule(size_t dimension, size_t d, const double* H, double* ou
     }
 }
 
-// Calls f(P, C) with compile-time tags for the common degrees 1 .. 5 and point widths 1 .. 4 and
-// returns true; false (f not called) for any other pair.
+/// Calls f(P, C) with compile-time tags for the common degrees 1 .. 5 and point widths 1 .. 4 and
+/// returns true; false (f not called) for any other pair.
 template <size_t P, class F>
 inline bool dispatchWidth(size_t stride, F& f)
 {
@@ -287,7 +287,7 @@ inline bool dispatchFixed(size_t p, size_t stride, F&& f)
     }
 }
 
-// pointOnSpan for the common degrees and widths; false for any other.
+/// pointOnSpan for the common degrees and widths; false for any other.
 inline bool pointOnSpanFixed(size_t p, size_t stride, const double* K, size_t s, double t, const double* inv,
                              const double* P0, double* out)
 {
@@ -296,7 +296,7 @@ inline bool pointOnSpanFixed(size_t p, size_t stride, const double* K, size_t s,
     });
 }
 
-// bezierWithDerivatives for a fixed degree and width, its work points on the stack.
+/// bezierWithDerivatives for a fixed degree and width, its work points on the stack.
 template <size_t P, size_t C>
 inline void bezierFixed(const double* points, double u, double cu, double h, size_t d, double* out)
 {
@@ -343,7 +343,7 @@ inline void bezierFixed(const double* points, double u, double cu, double h, siz
             out[k * C + i] = 0.0;
 }
 
-// Calls f with std::integral_constant-like tag of the point width: 1 .. 4 at compile time, else 0.
+/// Calls f with std::integral_constant-like tag of the point width: 1 .. 4 at compile time, else 0.
 template <class F>
 inline void dispatchStride(size_t stride, F&& f)
 {

@@ -15,7 +15,7 @@ class QEL_Geometry_ptr;
 
 namespace qel_detail {
 
-// The point side of the shell traits for planar and space points (P converts to its coordinates).
+/// The point side of the shell traits for planar and space points (P converts to its coordinates).
 template <class P, class V, size_t N>
 struct NurbsFramePointTraits {
     using Point = P;
@@ -35,7 +35,7 @@ struct NurbsFramePointTraits {
     static bool separated(P const& a, P const& b, double tol) { return a.DistSqr(b) >= tol * tol; }
 };
 
-// The same for scalar curves, whose points are plain doubles.
+/// The same for scalar curves, whose points are plain doubles.
 struct NurbsScalarPointTraits {
     using Point = double;
     static constexpr size_t dimension = 1;
@@ -47,13 +47,13 @@ struct NurbsScalarPointTraits {
     static bool separated(double a, double b, double tol) { return std::fabs(b - a) >= tol; }
 };
 
-// The public NURBS curve of one dimension, written once: a shell around the dimension-generic
-// core held by value that answers the curve interface T::Interface and forwards nearly every
-// member to the core member of the same name. T names the dimension:
-//   Interface, Self, SelfPtr, Point, PointList, Box, Trafo, dimension,
-//   coordinates(Point&) -> double*, coordinates(Point const&) -> double const*, unsetPoint().
-// The only virtual member it adds to the interface is toString; the core evaluator
-// (evaluate1d/2d/3d) is the concrete class's, since its name differs by dimension.
+/// The public NURBS curve of one dimension, written once: a shell around the dimension-generic
+/// core held by value that answers the curve interface T::Interface and forwards nearly every
+/// member to the core member of the same name. T names the dimension:
+///   Interface, Self, SelfPtr, Point, PointList, Box, Trafo, dimension,
+///   coordinates(Point&) -> double*, coordinates(Point const&) -> double const*, unsetPoint().
+/// The only virtual member it adds to the interface is toString; the core evaluator
+/// (evaluate1d/2d/3d) is the concrete class's, since its name differs by dimension.
 template <class T>
 class NurbsCurveShell : public T::Interface {
 public:
@@ -65,16 +65,17 @@ public:
     using Box = typename T::Box;
     using Trafo = typename T::Trafo;
 
-    // Invalid until a factory or changeCharacteristics gives it a shape.
+    /// Invalid until a factory or changeCharacteristics gives it a shape.
     NurbsCurveShell() : m_core(T::dimension) {}
-    // Degree 1 to 32 and count > degree, else the curve stays empty; coordinates unset.
+    /// Degree 1 to 32 and count > degree, else the curve stays empty; coordinates unset.
     NurbsCurveShell(size_t degree, size_t count, bool rational) : m_core(T::dimension, degree, count, rational) {}
-    // The knot vector copied; coordinates unset, weights 1.
+    /// The knot vector copied; coordinates unset, weights 1.
     NurbsCurveShell(QEL_KnotVector const& knots, bool rational) : m_core(T::dimension, knots, rational) {}
-    // Rational when weights are given; the points and weights set in order as far as the lists
-    // reach, up to the first that is refused.
+    /// Rational when weights are given; the points and weights set in order as far as the lists
+    /// reach, up to the first that is refused.
     NurbsCurveShell(QEL_KnotVector const& knots, PointList const* points, QEL_ListOfDouble const* weights);
-    // The straight segment from a to b over the domain.
+    /// The straight segment from a to b over the domain.
+    ///@{
     NurbsCurveShell(Point const& a, Point const& b, QEL_Interval const& domain);
     NurbsCurveShell(const NurbsCurveShell& other) : Interface(other), m_core(other.m_core) {}
     NurbsCurveShell& operator=(const NurbsCurveShell& other)
@@ -86,16 +87,22 @@ public:
         return *this;
     }
     ~NurbsCurveShell() override = default;
+    ///@}
 
-    // Geometry and curve interface.
+    /// Geometry and curve interface.
+    ///@{
     bool isValid() const override { return m_core.isValid(); }
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(Box& box) const override { return m_core.getBoundingBox(box); }
     bool transform(Trafo const& trafo) override { return m_core.transform(trafo); }
-    // Only NURBS curves of this dimension can be equal; the same object is without comparing.
+    ///@}
+    /// Only NURBS curves of this dimension can be equal; the same object is without comparing.
+    ///@{
     bool isEqual(Interface const& other, double tol) const override;
     bool isClosed(double tol) const override { return m_core.isClosed(tol); }
-    // A periodic seam, or a closed curve clamped at both ends.
+    ///@}
+    /// A periodic seam, or a closed curve clamped at both ends.
+    ///@{
     bool isSeamShiftable(double tol) const override;
     int getSeamContinuity(double tol) const override { return m_core.getSeamContinuity(tol); }
     int getContinuityAt(double t) const override { return m_core.getContinuityAt(t); }
@@ -120,15 +127,19 @@ public:
     }
     double getParameterSnapTolerance() const override { return m_core.getParameterSnapTolerance(); }
     void setParameterSnapTolerance(double tol) override { m_core.setParameterSnapTolerance(tol); }
-    // A clamped end is its control point; otherwise the curve is evaluated there.
+    ///@}
+    /// A clamped end is its control point; otherwise the curve is evaluated there.
+    ///@{
     Point getPointAtStart() const override;
     Point getPointAtEnd() const override;
     bool enableOutsideEvaluation(bool enable) const override { return m_core.enableOutsideEvaluation(enable); }
     bool isOutsideEvaluable() const override { return m_core.isOutsideEvaluable(); }
     bool isNurbsLike() const override { return true; }
-    // A deep copy; false for an invalid curve, the output then untouched.
+    ///@}
+    /// A deep copy; false for an invalid curve, the output then untouched.
     bool createNurbsCurve(SelfPtr& result) const override;
-    // This very object, or a deep copy; never fails.
+    /// This very object, or a deep copy; never fails.
+    ///@{
     SelfPtr getNurbsCurve(bool copy) const override;
     bool revert() override { return m_core.revert(); }
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override
@@ -144,18 +155,22 @@ public:
         return m_core.shiftSeam(t, noInsertion, relativeTolerance, tolerance);
     }
     QEL_KnotVector getFitKnotVector() const override { return m_core.getKnotVector(); }
-    // The text report.
+    ///@}
+    /// The text report.
     virtual void toString(QEL_String& text, bool append) const { m_core.toString(text, append); }
 
-    // Data, accessors and setters.
+    /// Data, accessors and setters.
+    ///@{
     bool changeCharacteristics(size_t degree, size_t count) { return m_core.changeCharacteristics(degree, count); }
     size_t getControlPointCount() const { return m_core.getControlPointCount(); }
     bool getControlPoint(size_t i, Point& p) const { return m_core.getControlPoint(i, T::coordinates(p)); }
     bool setControlPoint(size_t i, Point const& p) { return m_core.setControlPoint(i, T::coordinates(p)); }
-    // Resized to the count, read in order up to the first failure; the last read's result.
+    ///@}
+    /// Resized to the count, read in order up to the first failure; the last read's result.
     bool getControlPoints(PointList& points) const;
-    // False unless the list has the control-point count; written in order up to the first
-    // failure. Never changes the count.
+    /// False unless the list has the control-point count; written in order up to the first
+    /// failure. Never changes the count.
+    ///@{
     bool setControlPoints(PointList const& points);
     double getControlWeight(size_t i) const { return m_core.getControlWeight(i); }
     void getControlWeights(QEL_ListOfDouble& weights) const { m_core.getControlWeights(weights); }
@@ -183,8 +198,10 @@ public:
     bool isPiecewiseBezierCurve() const { return m_core.isPiecewiseBezierCurve(); }
     bool isClamped(QEL_CurveSide side) const { return m_core.isClamped(side); }
     double getWeightAt(double t, QEL_LimitSide side) const { return m_core.getWeightAt(t, side); }
+    ///@}
 
-    // Discontinuity and shape queries.
+    /// Discontinuity and shape queries.
+    ///@{
     bool isCompatible(Self const& other, bool countOnly) const
     {
         return m_core.isCompatible(other.base(), countOnly);
@@ -192,14 +209,18 @@ public:
     bool isEqual(Self const& other, double tol) const { return m_core.isEqual(other.base(), tol); }
     bool isTrueRational() const { return m_core.isTrueRational(); }
     bool isBezierCurve() const { return m_core.isBezierCurve(); }
+    ///@}
 
-    // Bezier form, joining.
+    /// Bezier form, joining.
+    ///@{
     bool convertToBezierSpan(size_t span) { return m_core.convertToBezierSpan(span); }
     bool convertToPiecewiseBezierCurve() { return m_core.convertToPiecewiseBezierCurve(); }
-    // other joined before the start (atStart) or after the end; false for an empty pointer.
+    ///@}
+    /// other joined before the start (atStart) or after the end; false for an empty pointer.
     bool append(SelfPtr const& other, bool atStart, double tol);
 
-    // Knot insertion and degree change.
+    /// Knot insertion and degree change.
+    ///@{
     bool insertKnot(double& t, size_t multiplicity, double tolerance, bool additive)
     {
         return m_core.insertKnot(t, multiplicity, tolerance, additive);
@@ -220,46 +241,63 @@ public:
     }
     size_t removeControlPoint(size_t index) { return m_core.removeControlPoint(index); }
     size_t removeControlPoints(QEL_ListOfSizeType const& indices) { return m_core.removeControlPoints(indices); }
+    ///@}
 
-    // Weights and rational form.
+    /// Weights and rational form.
+    ///@{
     bool setRational(bool rational) { return m_core.setRational(rational); }
     bool setLimitWeights(double startWeight, double endWeight, double* factor)
     {
         return m_core.setLimitWeights(startWeight, endWeight, factor);
     }
+    ///@}
 
-    // Reparameterisation: unit spans between the inner C0 discontinuities.
+    /// Reparameterisation: unit spans between the inner C0 discontinuities.
+    ///@{
     bool setUnitDomains(QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
     bool makeClampedUniform(QEL_Interval domain) { return m_core.makeClampedUniform(domain); }
     bool makeUniform(QEL_Interval domain) { return m_core.makeUniform(domain); }
+    ///@}
 
-    // Split and seam. The split outputs are new curves, left empty when the split fails.
+    /// Split and seam. The split outputs are new curves, left empty when the split fails.
+    ///@{
     bool split(double t, SelfPtr& first, SelfPtr& second, double tol) const;
     bool shiftSeam(int shift, double tolerance) { return m_core.shiftSeam(shift, tolerance); }
     bool reduceSeamContinuity(int continuity) { return m_core.reduceSeamContinuity(continuity); }
+    ///@}
 
-    // Factories: each gives this curve a new shape and stops at the first failing step.
+    /// Factories: each gives this curve a new shape and stops at the first failing step.
+    ///@{
     bool createLine(Point const& a, Point const& b, QEL_Interval const& domain, double tol);
     bool createBezierCurve(PointList const& points, QEL_Interval const& domain);
     bool createClampedUniformCurve(size_t degree, PointList const& points, QEL_Interval const& domain);
-    // Segments over [0, m], one per degree points after the first.
+    ///@}
+    /// Segments over [0, m], one per degree points after the first.
+    ///@{
     bool createPiecewiseBezierCurve(size_t degree, PointList const& points);
     bool createPiecewiseBezierCurve(size_t degree, PointList const& points, QEL_Interval const& domain);
+    ///@}
 
-    // The core, for the library's algorithms that work on it directly.
+    /// The core, for the library's algorithms that work on it directly.
+    ///@{
     QEL_NurbsCurveBase& base() { return m_core; }
     QEL_NurbsCurveBase const& base() const { return m_core; }
+    ///@}
 
 protected:
-    // Stored (homogeneous) coordinates of control point i; null when there is none.
+    /// Stored (homogeneous) coordinates of control point i; null when there is none.
+    ///@{
     double* getCP(size_t i) { return m_core.getCP(i); }
     double const* getCP(size_t i) const { return m_core.getCP(i); }
-    // The B-spline sum on the stored coordinates: no domain test, no rational quotient.
+    ///@}
+    /// The B-spline sum on the stored coordinates: no domain test, no rational quotient.
+    ///@{
     bool evaluateIntegral(double t, double* out, size_t order, QEL_LimitSide side) const
     {
         return m_core.evaluateIntegral(t, out, order, side);
     }
     bool piecewiseBezier(size_t degree, PointList const& points, QEL_Interval const& domain);
+    ///@}
 
 private:
     Point endPoint(bool start) const;
@@ -267,10 +305,10 @@ private:
     QEL_NurbsCurveBase m_core;
 };
 
-// What the planar and space NURBS curves add: clamping, cyclic knots, straightness and
-// collapse tests, closed and cyclic factories, and unit domains that keep tangent-continuous
-// joints. T adds Vector, angle(Vector, Vector) (the turning angle the straightness test sums)
-// and collapsed(PointList, tol).
+/// What the planar and space NURBS curves add: clamping, cyclic knots, straightness and
+/// collapse tests, closed and cyclic factories, and unit domains that keep tangent-continuous
+/// joints. T adds Vector, angle(Vector, Vector) (the turning angle the straightness test sums)
+/// and collapsed(PointList, tol).
 template <class T>
 class FrameNurbsCurveShell : public NurbsCurveShell<T> {
     using Shell = NurbsCurveShell<T>;
@@ -281,21 +319,21 @@ public:
     using Shell::Shell;
     using Shell::setUnitDomains;
 
-    // Clamps the given end or both ends by raising the end knot to full multiplicity, the curve
-    // keeping its shape; true also when already clamped or for a side that names no end. False for
-    // an unusable curve or a failed insertion, the curve then as it was.
+    /// Clamps the given end or both ends by raising the end knot to full multiplicity, the curve
+    /// keeping its shape; true also when already clamped or for a side that names no end. False for
+    /// an unusable curve or a failed insertion, the curve then as it was.
     bool convertToClamped(QEL_CurveSide side) { return this->base().convertToClamped(side); }
-    // As the other form, but joints whose two tangents lie within angleTolerance stay.
+    /// As the other form, but joints whose two tangents lie within angleTolerance stay.
     bool setUnitDomains(double angleTolerance, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
 
-    // The control polygon runs along one direction.
+    /// The control polygon runs along one direction.
     bool isLinear(double distTol, double angleTol) const override;
-    // The control points fit into a ball of diameter tol.
+    /// The control points fit into a ball of diameter tol.
     bool isCollapsed(double tol) const;
 
-    // A clamped uniform curve whose polygon is closed (the first point appended when needed).
+    /// A clamped uniform curve whose polygon is closed (the first point appended when needed).
     bool createClosedUniformCurve(size_t degree, PointList const& points, QEL_Interval const& domain, double tol);
-    // A periodic uniform curve (the first degree points appended when they do not wrap).
+    /// A periodic uniform curve (the first degree points appended when they do not wrap).
     bool createCyclicUniformCurve(size_t degree, PointList const& points, QEL_Interval const& domain, double tol);
 
 protected:

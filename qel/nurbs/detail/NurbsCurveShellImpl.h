@@ -17,15 +17,15 @@ constexpr double LINE_TOLERANCE = 1.490116119385e-8;
 constexpr double LINEAR_ANGLE_TOLERANCE = 0.0001;
 constexpr double MIN_TOLERANCE = 2.220446049250313e-16;
 
-// Set, finite, of finite positive length: knots over any other domain are not valid.
+/// Set, finite, of finite positive length: knots over any other domain are not valid.
 inline bool isProperDomain(QEL_Interval const& domain)
 {
     return domain.isValid() && !domain.isCollapsed() && std::isfinite(domain[0]) && std::isfinite(domain[1]) &&
            std::isfinite(domain.getLength()) && domain.getMin() != QEL_UNSET_NEGATIVE;
 }
 
-// Every point of the list (of points of kind T) is set and finite: the factories refuse any other
-// before they change anything.
+/// Every point of the list (of points of kind T) is set and finite: the factories refuse any other
+/// before they change anything.
 template <class T, class PointList>
 bool finitePoints(PointList const& points)
 {
@@ -35,7 +35,7 @@ bool finitePoints(PointList const& points)
     return true;
 }
 
-// The deep copy of a shell of kind Self, adopted by a geometry pointer.
+/// The deep copy of a shell of kind Self, adopted by a geometry pointer.
 template <class Self>
 QEL_Geometry_ptr cloneOf(Self const& self)
 {
@@ -44,7 +44,7 @@ QEL_Geometry_ptr cloneOf(Self const& self)
     return copy;
 }
 
-// Only objects of kind Self can be equal to one; the same object is without comparing.
+/// Only objects of kind Self can be equal to one; the same object is without comparing.
 template <class Self, class Interface>
 bool isEqualKind(Self const& self, Interface const& other, double tol)
 {
@@ -266,8 +266,8 @@ bool NurbsCurveShell<T>::createPiecewiseBezierCurve(size_t degree, PointList con
     return piecewiseBezier(degree, points, domain);
 }
 
-// The knots are assembled and set as one list: set one by one, a new value could overtake the
-// old knots still stored after it, which the knot setter refuses.
+/// The knots are assembled and set as one list: set one by one, a new value could overtake the
+/// old knots still stored after it, which the knot setter refuses.
 template <class T>
 bool NurbsCurveShell<T>::piecewiseBezier(size_t degree, PointList const& points, QEL_Interval const& domain)
 {
@@ -311,8 +311,8 @@ bool FrameNurbsCurveShell<T>::setUnitDomains(double angleTolerance, QEL_ListOfDo
     return this->base().setUnitDomains(breaks, oldBreaks, newBreaks);
 }
 
-// Turning angles along the polygon: an edge too short to carry a direction hands the reference
-// on (when it is the reference) or is skipped (when it is the new edge).
+/// Turning angles along the polygon: an edge too short to carry a direction hands the reference
+/// on (when it is the reference) or is skipped (when it is the new edge).
 template <class T>
 bool FrameNurbsCurveShell<T>::isLinear(double distTol, double angleTol) const
 {

@@ -5,16 +5,16 @@
 
 #include <cstddef>
 
-// The pieces the NURBS curve and surface reports are built from.
+/// The pieces the NURBS curve and surface reports are built from.
 namespace qel_detail {
 
-// Counts and degrees print as 32-bit ints.
+/// Counts and degrees print as 32-bit ints.
 inline void appendCount(QEL_String& text, size_t value) { text += QEL_String(static_cast<int>(value)); }
 
 inline void appendFlag(QEL_String& text, bool flag) { text += flag ? "true" : "false"; }
 
-// "( v0, v1, ... )"; reals print through the string's number format, so NaN and the unset value
-// show as what they are.
+/// "( v0, v1, ... )"; reals print through the string's number format, so NaN and the unset value
+/// show as what they are.
 inline void appendTuple(QEL_String& text, double const* values, size_t count)
 {
     text += "( ";

@@ -14,21 +14,21 @@
 #define QEL_DETAIL_UNROLL(n)
 #endif
 
-// Inner loops of NURBS surface evaluation. Degrees and point widths come as template arguments
-// where they are small (0 reads them at run time), so that the tensor sums unroll and stay in
-// registers; the basis recursion multiplies by cached reciprocal knot differences instead of
-// dividing.
+/// Inner loops of NURBS surface evaluation. Degrees and point widths come as template arguments
+/// where they are small (0 reads them at run time), so that the tensor sums unroll and stay in
+/// registers; the basis recursion multiplies by cached reciprocal knot differences instead of
+/// dividing.
 namespace qel_detail {
 
-// Tuple index of the partial of order i in u and j in v in an evaluation array.
+/// Tuple index of the partial of order i in u and j in v in an evaluation array.
 constexpr size_t partialIndex(size_t i, size_t j) { return (i + j) * (i + j + 1) / 2 + j; }
 
-// Basis functions of span s and their derivatives up to order n (n <= p) at t into ders, n + 1
-// rows of p + 1 values (row k: the k-th derivatives of the functions s - p .. s). The triangle of
-// the functions of every degree comes first; derivative k then grows from the degree p - k
-// functions by k steps of the derivative recursion N'(j)[r] = j (N(j-1)[r-1] / d[r-1] -
-// N(j-1)[r] / d[r]), whose reciprocal knot differences are those of the triangle (inv, see
-// basisReciprocals). PF > 0 fixes the degree, so that every loop unrolls.
+/// Basis functions of span s and their derivatives up to order n (n <= p) at t into ders, n + 1
+/// rows of p + 1 values (row k: the k-th derivatives of the functions s - p .. s). The triangle of
+/// the functions of every degree comes first; derivative k then grows from the degree p - k
+/// functions by k steps of the derivative recursion N'(j)[r] = j (N(j-1)[r-1] / d[r-1] -
+/// N(j-1)[r] / d[r]), whose reciprocal knot differences are those of the triangle (inv, see
+/// basisReciprocals). PF > 0 fixes the degree, so that every loop unrolls.
 template <size_t PF>
 inline void basisDerivatives(size_t pr, const double* K, size_t s, double t, const double* inv, size_t n,
                              double* ders)
@@ -72,10 +72,10 @@ QEL_DETAIL_UNROLL(8)
     }
 }
 
-// The first half of the tensor-product sum: for each u index a of the span (P0 the stored point
-// at the first index of both spans, rowStep the doubles between consecutive u indices) and each
-// v order j <= dv, the point sum_b Nv[j][b] P(a, b), into V at (j (p + 1) + a) points. Nv holds
-// dv + 1 rows of q + 1 basis derivatives.
+/// The first half of the tensor-product sum: for each u index a of the span (P0 the stored point
+/// at the first index of both spans, rowStep the doubles between consecutive u indices) and each
+/// v order j <= dv, the point sum_b Nv[j][b] P(a, b), into V at (j (p + 1) + a) points. Nv holds
+/// dv + 1 rows of q + 1 basis derivatives.
 template <size_t PF, size_t QF, size_t CF>
 inline void contractV(size_t pr, size_t qr, size_t cr, const double* P0, size_t rowStep, const double* Nv, size_t dv,
                       double* V)
@@ -90,8 +90,8 @@ inline void contractV(size_t pr, size_t qr, size_t cr, const double* P0, size_t 
     }
 }
 
-// The second half: tuple (i, j) of out is sum_a Nu[i][a] V(a, j), zero for i > du or j > dv. Nu
-// holds du + 1 rows of p + 1 basis derivatives.
+/// The second half: tuple (i, j) of out is sum_a Nu[i][a] V(a, j), zero for i > du or j > dv. Nu
+/// holds du + 1 rows of p + 1 basis derivatives.
 template <size_t PF, size_t CF>
 inline void sumU(size_t pr, size_t cr, const double* V, const double* Nu, size_t du, size_t dv, size_t depth,
                  double* out)
@@ -112,11 +112,11 @@ inline void sumU(size_t pr, size_t cr, const double* V, const double* Nu, size_t
     }
 }
 
-// The index pairs of the rational quotient rule for depths up to 4: for the partial (i, j), the
-// pairs (a, b) of the list that starts with (0, 0), is doubled i times by adding (1, 0) and j
-// times by adding (0, 1), the last pair (i, j) left out. Entry e says: subtract the weight
-// partial of tuple second[e] times the finished tuple first[e]. Element m of that list is
-// (popcount of the low i bits of m, popcount of the rest).
+/// The index pairs of the rational quotient rule for depths up to 4: for the partial (i, j), the
+/// pairs (a, b) of the list that starts with (0, 0), is doubled i times by adding (1, 0) and j
+/// times by adding (0, 1), the last pair (i, j) left out. Entry e says: subtract the weight
+/// partial of tuple second[e] times the finished tuple first[e]. Element m of that list is
+/// (popcount of the low i bits of m, popcount of the rest).
 constexpr size_t PAIR_TABLE_DEPTH = 4;
 
 struct RationalPairTable {
@@ -155,8 +155,8 @@ constexpr RationalPairTable buildRationalPairTable()
 
 inline constexpr RationalPairTable RATIONAL_PAIRS = buildRationalPairTable();
 
-// rationalQuotient for a fixed depth D <= PAIR_TABLE_DEPTH and width CF > 0: the same operations
-// in the same order, with the pair list unrolled into constant indices.
+/// rationalQuotient for a fixed depth D <= PAIR_TABLE_DEPTH and width CF > 0: the same operations
+/// in the same order, with the pair list unrolled into constant indices.
 template <size_t D, size_t CF>
 inline void rationalQuotientFixed(const double* H, double* out)
 {
@@ -183,8 +183,8 @@ QEL_DETAIL_UNROLL(4)
     }
 }
 
-// Cartesian partials from the homogeneous ones H (tuples of dimension + 1 doubles, the weight
-// last) by the quotient rule in the order of the pair lists; false for a zero weight.
+/// Cartesian partials from the homogeneous ones H (tuples of dimension + 1 doubles, the weight
+/// last) by the quotient rule in the order of the pair lists; false for a zero weight.
 template <size_t CF>
 inline bool rationalQuotient(size_t dimension, size_t depth, const double* H, double* out)
 {

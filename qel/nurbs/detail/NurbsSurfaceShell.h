@@ -16,15 +16,15 @@ class QEL_Geometry_ptr;
 
 namespace qel_detail {
 
-// The public NURBS surface of one dimension, written once: a shell around the dimension-generic
-// core held by value that answers the surface interface T::Interface and forwards nearly every
-// member to the core member of the same name. T names the dimension:
-//   Interface, Self, SelfPtr, SelfMatrix, Point, PointList, PointNet, Box, Trafo, CurvePtr,
-//   NurbsCurve, NurbsCurvePtr, dimension, coordinates(Point&), coordinates(Point const&),
-//   collapsed(PointList, tol).
-// The virtual members it adds to the interface are createNurbsRowCurve and toString, in this
-// order; the core evaluator (evaluate1d/2d/3d) is the concrete class's, since its name differs by
-// dimension.
+/// The public NURBS surface of one dimension, written once: a shell around the dimension-generic
+/// core held by value that answers the surface interface T::Interface and forwards nearly every
+/// member to the core member of the same name. T names the dimension:
+///   Interface, Self, SelfPtr, SelfMatrix, Point, PointList, PointNet, Box, Trafo, CurvePtr,
+///   NurbsCurve, NurbsCurvePtr, dimension, coordinates(Point&), coordinates(Point const&),
+///   collapsed(PointList, tol).
+/// The virtual members it adds to the interface are createNurbsRowCurve and toString, in this
+/// order; the core evaluator (evaluate1d/2d/3d) is the concrete class's, since its name differs by
+/// dimension.
 template <class T>
 class NurbsSurfaceShell : public T::Interface {
 public:
@@ -40,23 +40,24 @@ public:
     using CurvePtr = typename T::CurvePtr;
     using NurbsCurvePtr = typename T::NurbsCurvePtr;
 
-    // Invalid until a factory or changeCharacteristics gives it a shape.
+    /// Invalid until a factory or changeCharacteristics gives it a shape.
     NurbsSurfaceShell() : m_core(T::dimension) {}
-    // Degrees 1 to 32 and counts above them, else the surface stays empty; coordinates unset.
+    /// Degrees 1 to 32 and counts above them, else the surface stays empty; coordinates unset.
     NurbsSurfaceShell(size_t degreeU, size_t degreeV, size_t countU, size_t countV, bool rational)
         : m_core(T::dimension, degreeU, degreeV, countU, countV, rational)
     {
     }
-    // The knot vectors copied; coordinates unset, weights 1.
+    /// The knot vectors copied; coordinates unset, weights 1.
     NurbsSurfaceShell(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational)
         : m_core(T::dimension, knotsU, knotsV, rational)
     {
     }
-    // Rational when weights are given; the points, then the weights set row by row as far as the
-    // matrices reach, each up to the first that is refused.
+    /// Rational when weights are given; the points, then the weights set row by row as far as the
+    /// matrices reach, each up to the first that is refused.
     NurbsSurfaceShell(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, PointNet const* points,
                       QEL_MatrixOfDouble const* weights);
-    // The bilinear patch with the corners (umin, vmin), (umax, vmin), (umax, vmax), (umin, vmax).
+    /// The bilinear patch with the corners (umin, vmin), (umax, vmin), (umax, vmax), (umin, vmax).
+    ///@{
     NurbsSurfaceShell(Point const& p00, Point const& p10, Point const& p11, Point const& p01,
                       QEL_Interval const& domainU, QEL_Interval const& domainV);
     NurbsSurfaceShell(const NurbsSurfaceShell& other) : Interface(other), m_core(other.m_core) {}
@@ -69,16 +70,22 @@ public:
         return *this;
     }
     ~NurbsSurfaceShell() override = default;
+    ///@}
 
-    // Geometry and surface interface.
+    /// Geometry and surface interface.
+    ///@{
     bool isValid() const override { return m_core.isValid(); }
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(Box& box) const override { return m_core.getBoundingBox(box); }
     bool transform(Trafo const& trafo) override { return m_core.transform(trafo); }
-    // Only NURBS surfaces of this dimension can be equal; the same object is without comparing.
+    ///@}
+    /// Only NURBS surfaces of this dimension can be equal; the same object is without comparing.
+    ///@{
     bool isEqual(Interface const& other, double tol) const override;
     bool isClosed(QEL_ParamDirection dir, double tol) const override { return m_core.isClosed(dir, tol); }
-    // A periodic seam, or a closed direction clamped at both ends.
+    ///@}
+    /// A periodic seam, or a closed direction clamped at both ends.
+    ///@{
     bool isSeamShiftable(QEL_ParamDirection dir, double tol) const override;
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const override
     {
@@ -140,25 +147,31 @@ public:
     {
         return m_core.shiftSeam(dir, t, noInsertion, relativeTolerance, tolerance);
     }
-    // A copy of the knot vector of dir; empty for QEL_PARAM_BOTH.
+    ///@}
+    /// A copy of the knot vector of dir; empty for QEL_PARAM_BOTH.
+    ///@{
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
     bool swapUV() override { return m_core.swapUV(); }
     bool isNurbsLike(QEL_ParamDirection) const override { return true; }
-    // The curves change their output only on success.
+    ///@}
+    /// The curves change their output only on success.
+    ///@{
     bool createIsoCurve(QEL_SurfaceSide side, CurvePtr& curve) const override;
     bool createIsoCurve(QEL_ParamDirection dir, double t, CurvePtr& curve) const override;
-    // A clamped side is its boundary row; otherwise the iso curve at the domain bound.
+    ///@}
+    /// A clamped side is its boundary row; otherwise the iso curve at the domain bound.
     bool createNurbsIsoCurve(QEL_SurfaceSide side, NurbsCurvePtr& curve) const override;
-    // The output holds a new curve also when the result is false.
+    /// The output holds a new curve also when the result is false.
     bool createNurbsIsoCurve(QEL_ParamDirection dir, double t, NurbsCurvePtr& curve) const override;
-    // A deep copy; false for an invalid surface, the output then untouched.
+    /// A deep copy; false for an invalid surface, the output then untouched.
     bool createNurbsSurface(SelfPtr& surface) const override;
-    // The control row with index `index` along dir, as a curve along the other direction.
+    /// The control row with index `index` along dir, as a curve along the other direction.
     virtual bool createNurbsRowCurve(QEL_ParamDirection dir, size_t index, NurbsCurvePtr& curve) const;
-    // The text report.
+    /// The text report.
     virtual void toString(QEL_String& text, bool append) const { m_core.toString(text, append); }
 
-    // Data, accessors and setters.
+    /// Data, accessors and setters.
+    ///@{
     bool changeCharacteristics(size_t degreeU, size_t degreeV, size_t countU, size_t countV)
     {
         return m_core.changeCharacteristics(degreeU, degreeV, countU, countV);
@@ -170,14 +183,16 @@ public:
         return m_core.getControlPoint(i, j, T::coordinates(p));
     }
     bool setControlPoint(size_t i, size_t j, Point const& p) { return m_core.setControlPoint(i, j, T::coordinates(p)); }
-    // The points whose index along dir is `index`, running along the other direction.
+    ///@}
+    /// The points whose index along dir is `index`, running along the other direction.
     bool getControlPointRow(QEL_ParamDirection dir, size_t index, PointList& row) const;
-    // False unless the row has the other direction's count; written in order up to the first
-    // failure.
+    /// False unless the row has the other direction's count; written in order up to the first
+    /// failure.
     bool setControlPointRow(QEL_ParamDirection dir, size_t index, PointList const& row);
-    // Resized to countU x countV, read row by row up to the first failure.
+    /// Resized to countU x countV, read row by row up to the first failure.
     bool getControlPoints(PointNet& net) const;
-    // False, changing nothing, unless the net has countU rows and countV columns.
+    /// False, changing nothing, unless the net has countU rows and countV columns.
+    ///@{
     bool setControlPoints(PointNet const& net);
     double getControlWeight(size_t i, size_t j) const { return m_core.getControlWeight(i, j); }
     void getControlWeights(QEL_MatrixOfDouble& weights) const { m_core.getControlWeights(weights); }
@@ -231,8 +246,10 @@ public:
         return m_core.makeClampedUniform(dir, domain);
     }
     bool makeUniform(QEL_ParamDirection dir, QEL_Interval const& domain) { return m_core.makeUniform(dir, domain); }
+    ///@}
 
-    // Per-direction edits; each keeps the shape where it is exact.
+    /// Per-direction edits; each keeps the shape where it is exact.
+    ///@{
     bool insertKnot(QEL_ParamDirection dir, double& t, size_t multiplicity, double tolerance, bool additive)
     {
         return m_core.insertKnot(dir, t, multiplicity, tolerance, additive);
@@ -268,13 +285,15 @@ public:
         return m_core.reduceSeamContinuity(dir, continuity);
     }
     bool shiftSeam(QEL_ParamDirection dir, int shift, double tolerance) { return m_core.shiftSeam(dir, shift, tolerance); }
-    // The pieces below and above t go into the cores of lower and upper.
+    ///@}
+    /// The pieces below and above t go into the cores of lower and upper.
     bool split(QEL_ParamDirection dir, double t, Self& lower, Self& upper, double tolerance) const
     {
         return m_core.split(dir, t, lower.base(), upper.base(), tolerance);
     }
 
-    // Weights and rational form.
+    /// Weights and rational form.
+    ///@{
     bool setRational(bool rational) { return m_core.setRational(rational); }
     bool setLimitWeights(QEL_ParamDirection dir, double t, double w0, double w1, double* factor)
     {
@@ -284,34 +303,43 @@ public:
     {
         return m_core.setLimitWeights(side, w0, w1, factor);
     }
+    ///@}
 
-    // Row curves: a new curve is left in out also when the read fails; false for an empty curve
-    // pointer on writing.
+    /// Row curves: a new curve is left in out also when the read fails; false for an empty curve
+    /// pointer on writing.
+    ///@{
     bool getRowCurve(QEL_SurfaceSide side, size_t index, NurbsCurvePtr& out) const;
     bool setRowCurve(QEL_SurfaceSide side, size_t index, NurbsCurvePtr const& curve);
+    ///@}
 
-    // Factories: each gives this surface a new shape and stops at the first failing step.
+    /// Factories: each gives this surface a new shape and stops at the first failing step.
+    ///@{
     bool createPlane(Point const& p0, Point const& p1, Point const& p2, QEL_Interval const& domainU,
                      QEL_Interval const& domainV, double tol);
     bool createBezierSurface(PointNet const& net, QEL_Interval const& domainU, QEL_Interval const& domainV);
+    ///@}
 
-    // The boundary row of the side fits into a ball of diameter tol.
+    /// The boundary row of the side fits into a ball of diameter tol.
     bool isCollapsed(QEL_SurfaceSide side, double tol) const;
-    // One Bezier patch per pair of spans, clamped over its span rectangle. On failure the
-    // matrix keeps the patches made so far and empty pointers elsewhere.
+    /// One Bezier patch per pair of spans, clamped over its span rectangle. On failure the
+    /// matrix keeps the patches made so far and empty pointers elsewhere.
     bool getBezierPatches(SelfMatrix& patches) const;
 
-    // The core, for the library's algorithms that work on it directly.
+    /// The core, for the library's algorithms that work on it directly.
+    ///@{
     QEL_NurbsSurfaceBase& base() { return m_core; }
     QEL_NurbsSurfaceBase const& base() const { return m_core; }
+    ///@}
 
 protected:
-    // Stored (homogeneous) coordinates of control point (i, j); null outside the net.
+    /// Stored (homogeneous) coordinates of control point (i, j); null outside the net.
+    ///@{
     double* getCP(size_t i, size_t j) { return m_core.getCP(i, j); }
     double const* getCP(size_t i, size_t j) const { return m_core.getCP(i, j); }
+    ///@}
 
 private:
-    // out := a new empty curve, then fill(its core) decides; the curve stays also on failure.
+    /// out := a new empty curve, then fill(its core) decides; the curve stays also on failure.
     template <class Fill>
     static bool intoNewCurve(NurbsCurvePtr& out, Fill const& fill);
 

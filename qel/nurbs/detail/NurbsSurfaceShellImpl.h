@@ -82,7 +82,7 @@ QEL_KnotVector NurbsSurfaceShell<T>::getFitKnotVector(QEL_ParamDirection dir) co
 }
 
 namespace nurbs_shell {
-// The NURBS curve make(nurbs) fills, handed out as out only on success.
+/// The NURBS curve make(nurbs) fills, handed out as out only on success.
 template <class NurbsCurvePtr, class CurvePtr, class Make>
 bool asInterfaceCurve(CurvePtr& out, Make const& make)
 {
@@ -281,8 +281,8 @@ bool NurbsSurfaceShell<T>::isCollapsed(QEL_SurfaceSide side, double tol) const
 }
 
 namespace nurbs_shell {
-// The index of the first control row of the span starting at breakpoint a of a clamped knot
-// vector: the last stored knot at a, less the degree.
+/// The index of the first control row of the span starting at breakpoint a of a clamped knot
+/// vector: the last stored knot at a, less the degree.
 inline size_t firstRowOfSpan(QEL_KnotVector const& knots, double a)
 {
     const size_t p = knots.getDegree();
@@ -294,10 +294,10 @@ inline size_t firstRowOfSpan(QEL_KnotVector const& knots, double a)
 }
 } // namespace nurbs_shell
 
-// The patches are read from the piecewise Bezier net, made straight from this net when the
-// surface is clamped at all four ends and from a converted copy otherwise; each span's first row
-// is found from the refined knots, since a knot of multiplicity above the degree shifts every
-// later patch.
+/// The patches are read from the piecewise Bezier net, made straight from this net when the
+/// surface is clamped at all four ends and from a converted copy otherwise; each span's first row
+/// is found from the refined knots, since a knot of multiplicity above the degree shifts every
+/// later patch.
 template <class T>
 bool NurbsSurfaceShell<T>::getBezierPatches(SelfMatrix& patches) const
 {

@@ -18,8 +18,8 @@
 
 namespace qel_detail {
 
-// The refinement at the parameter of the worst deviation; false when it is refused or fails. At
-// the span limit only a multiplicity raise is made.
+/// The refinement at the parameter of the worst deviation; false when it is refused or fails. At
+/// the span limit only a multiplicity raise is made.
 inline bool refineAt(QEL_KnotVector& W, QEL_Interval const& range, double t0, double shift, size_t mu,
                      size_t maxSpans)
 {
@@ -32,8 +32,8 @@ inline bool refineAt(QEL_KnotVector& W, QEL_Interval const& range, double t0, do
     return applyCandidate(W, c);
 }
 
-// The span-wise refinement: the span of the starting knot vector whose first sub-span is the
-// longest gets one sub-span more.
+/// The span-wise refinement: the span of the starting knot vector whose first sub-span is the
+/// longest gets one sub-span more.
 inline bool refineSpan(QEL_KnotVector& W, QEL_ListOfDouble const& spanVector, size_t maxSpans)
 {
     if (W.getSpanCount() >= maxSpans)
@@ -49,8 +49,8 @@ inline bool refineSpan(QEL_KnotVector& W, QEL_ListOfDouble const& spanVector, si
     return true;
 }
 
-// The inner breaks of an input within the range where it is at most C1: their parameters and
-// continuity orders (-1 for a gap), increasing.
+/// The inner breaks of an input within the range where it is at most C1: their parameters and
+/// continuity orders (-1 for a gap), increasing.
 struct InputBreak {
     double parameter;
     int continuity;
@@ -85,9 +85,9 @@ std::vector<InputBreak> inputBreaks(InputPtr const& curve, QEL_Interval const& r
     return breaks;
 }
 
-// Knots at the input's breaks, with the multiplicity that lets the fit follow the input's
-// continuity there (at most the limit mu); false when nothing changed or the span limit would be
-// passed.
+/// Knots at the input's breaks, with the multiplicity that lets the fit follow the input's
+/// continuity there (at most the limit mu); false when nothing changed or the span limit would be
+/// passed.
 inline bool placeBreaks(QEL_KnotVector& W, std::vector<InputBreak> const& breaks, size_t mu, size_t maxSpans)
 {
     const size_t p = W.getDegree();
@@ -112,7 +112,7 @@ inline bool placeBreaks(QEL_KnotVector& W, std::vector<InputBreak> const& breaks
     return true;
 }
 
-// The distinct knot values of W inside its domain, with the domain's ends: the span bounds.
+/// The distinct knot values of W inside its domain, with the domain's ends: the span bounds.
 inline std::vector<double> spanBounds(QEL_KnotVector const& W)
 {
     std::vector<double> bounds;
@@ -128,7 +128,7 @@ inline std::vector<double> spanBounds(QEL_KnotVector const& W)
     return bounds;
 }
 
-// The largest deviation (and where) among the peaks in each interval of the bounds.
+/// The largest deviation (and where) among the peaks in each interval of the bounds.
 struct SpanMiss {
     double deviation = 0.0;
     double parameter = QEL_UNSET;
@@ -155,8 +155,8 @@ inline std::vector<SpanMiss> missesPerSpan(std::vector<double> const& bounds, QE
     return miss;
 }
 
-// How many equal parts a stretch of count parts that misses by the ratio needs when the
-// deviation falls with the part length to the power order: at least count, at most limit.
+/// How many equal parts a stretch of count parts that misses by the ratio needs when the
+/// deviation falls with the part length to the power order: at least count, at most limit.
 inline size_t predictedParts(double ratio, size_t order, size_t count, size_t limit)
 {
     if (!(ratio > 1.0))
@@ -166,9 +166,9 @@ inline size_t predictedParts(double ratio, size_t order, size_t count, size_t li
     return static_cast<size_t>(std::min(static_cast<double>(limit), std::max(static_cast<double>(count), parts)));
 }
 
-// The span-wise refinement in one batch: every starting span that misses the tolerance is
-// refilled with the count of equal sub-spans its deviation predicts (at least one more, at most
-// twice as many), the worst first while the span limit allows. False when nothing changed.
+/// The span-wise refinement in one batch: every starting span that misses the tolerance is
+/// refilled with the count of equal sub-spans its deviation predicts (at least one more, at most
+/// twice as many), the worst first while the span limit allows. False when nothing changed.
 inline bool refineSpansBatch(QEL_KnotVector& W, QEL_ListOfDouble const& spanVector, QEL_ListOfDouble const& params,
                              QEL_ListOfDouble const& dists, double tolerance, size_t maxSpans)
 {
@@ -219,13 +219,13 @@ inline bool refineSpansBatch(QEL_KnotVector& W, QEL_ListOfDouble const& spanVect
     return true;
 }
 
-// The refinement where the fit misses, in one batch: the spans that miss by at least three
-// quarters of the worst miss (the others wait for a later pass, so that knots go where they are
-// needed most) are refilled run by run, a run being neighbouring such spans between knots of
-// multiplicity 1, with as many equal spans as the worst miss of the run predicts (at least one
-// more, at most twice as many, or four for a single span). Knots move inside a run, so that a
-// run that misses a little gets a few knots rather than one in every span. False when nothing
-// changed or the span limit would be passed.
+/// The refinement where the fit misses, in one batch: the spans that miss by at least three
+/// quarters of the worst miss (the others wait for a later pass, so that knots go where they are
+/// needed most) are refilled run by run, a run being neighbouring such spans between knots of
+/// multiplicity 1, with as many equal spans as the worst miss of the run predicts (at least one
+/// more, at most twice as many, or four for a single span). Knots move inside a run, so that a
+/// run that misses a little gets a few knots rather than one in every span. False when nothing
+/// changed or the span limit would be passed.
 inline bool refineAtMisses(QEL_KnotVector& W, QEL_ListOfDouble const& params, QEL_ListOfDouble const& dists,
                            double tolerance, size_t maxSpans)
 {
@@ -282,7 +282,7 @@ inline bool refineAtMisses(QEL_KnotVector& W, QEL_ListOfDouble const& params, QE
     return true;
 }
 
-// The span holding the parameter split in two; false at the span limit or when it fails.
+/// The span holding the parameter split in two; false at the span limit or when it fails.
 inline bool splitSpanAt(QEL_KnotVector& W, double t, size_t maxSpans)
 {
     if (!std::isfinite(t) || isUnset(t) || W.getSpanCount() >= maxSpans)
@@ -297,7 +297,7 @@ inline bool splitSpanAt(QEL_KnotVector& W, double t, size_t maxSpans)
     return true;
 }
 
-// The best fit found and where it deviates most; written only when a run improves on it.
+/// The best fit found and where it deviates most; written only when a run improves on it.
 template <class ResultPtr>
 struct SearchRecord {
     QEL_KnotVector& knotVector;
@@ -309,7 +309,7 @@ struct SearchRecord {
     double& parameterOnResult;
 };
 
-// The settings of a search, in the order of the public entries.
+/// The settings of a search, in the order of the public entries.
 struct SearchSettings {
     size_t maxDegree;
     size_t maxSpanCount;
@@ -326,7 +326,7 @@ struct SearchSettings {
     double shift;
 };
 
-// One operator of kind Op serves every pass.
+/// One operator of kind Op serves every pass.
 template <class Op, class InputPtr, class ResultPtr>
 void adaptiveKnotSearch(InputPtr const& curve, SearchRecord<ResultPtr> best, SearchSettings const& s,
                         QEL_ApproxUtils::Weight& weights)

@@ -16,13 +16,15 @@ namespace qel_detail {
 constexpr double CHAIN_KNOT_TOL = 1.1920928955078125e-07;
 constexpr double CHAIN_BIG = std::numeric_limits<double>::max();
 
-// The curve as a NURBS curve when it is one, else empty.
+/// The curve as a NURBS curve when it is one, else empty.
 QEL_NurbsCurve3d_ptr asNurbs(QEL_Curve3d_ptr const& c);
-// The segment of the ascending values that holds x (the first or last one beyond them).
+/// The segment of the ascending values that holds x (the first or last one beyond them).
+///@{
 std::size_t segmentOf(QEL_ListOfDouble const& values, double x);
 bool strictlyIncreasing(QEL_ListOfDouble const& v);
+///@}
 
-// The state of one call; letters as in the steps of the approximation.
+/// The state of one call; letters as in the steps of the approximation.
 struct Run {
     ChainFitInput const& in;
     ChainFitOutput& out;
@@ -61,8 +63,8 @@ struct Run {
     void mergeReparameterisation();
 };
 
-// Fits every chain on the common knot vector, refining it until each meets the tolerance; the
-// fitted curves go to curves, the deviations to run.out.
+/// Fits every chain on the common knot vector, refining it until each meets the tolerance; the
+/// fitted curves go to curves, the deviations to run.out.
 void fitChains(Run& run, bool& closed, ListOfQEL_Curve3d_ptr& curves);
 
 } // namespace qel_detail

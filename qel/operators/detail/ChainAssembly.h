@@ -14,13 +14,13 @@
 
 namespace qel_detail {
 
-// The leading-chain index that names no chain.
+/// The leading-chain index that names no chain.
 constexpr std::size_t NO_CHAIN = static_cast<std::size_t>(-2);
 
 inline bool isChainSide(int side) { return side == 0 || side == 1; }
 
-// The approximation options that the blend and duct creators share; only the knot merging
-// default differs between them.
+/// The approximation options that the blend and duct creators share; only the knot merging
+/// default differs between them.
 struct ChainApproxOptions {
     explicit ChainApproxOptions(bool merging) : knotMerging(merging) {}
 
@@ -51,15 +51,16 @@ struct ChainApproxOptions {
     bool tangencyMatching = false;
 };
 
-// The setters of the shared options, written once for both creators. The blend creator keeps
-// the first two coupling point lists (one per side), the duct creator all of them.
+/// The setters of the shared options, written once for both creators. The blend creator keeps
+/// the first two coupling point lists (one per side), the duct creator all of them.
 class ChainApproxSetters {
 public:
     void setAddEquallySpacedKnots(bool on) { m_shared.addEquallySpacedKnots = on; }
     void setAutoCoupling(bool on) { m_shared.autoCoupling = on; }
     void setAvoidMultipleKnots(bool on) { m_shared.avoidMultipleKnots = on; }
     void setCompensation(bool on) { m_shared.compensation = on; }
-    // Only the methods the re-parameterisation knows are stored; any other call changes nothing.
+    /// Only the methods the re-parameterisation knows are stored; any other call changes nothing.
+    ///@{
     void setCorrelationType(QEL_ApproxUtils::DiscretisationMethod method, double parameter);
     void setCouplingPoints(ListOfListOfQEL_3dPoint const& points);
     void setDeviationTolerance(double tolerance) { m_shared.deviationTolerance = tolerance; }
@@ -72,7 +73,9 @@ public:
     void setIgnoreInputKnots(bool on) { m_shared.ignoreInputKnots = on; }
     void setIterations(std::size_t iterations) { m_shared.iterations = iterations; }
     void setKeepLinkKnots(bool on) { m_shared.keepLinkKnots = on; }
-    // The flag is always stored, the tolerance only when it is 0 or more.
+    ///@}
+    /// The flag is always stored, the tolerance only when it is 0 or more.
+    ///@{
     void setKnotMerging(bool on, double tolerance);
     void setLimitNSegments(std::size_t limit) { m_shared.limitNSegments = limit; }
     void setRelativeLengthTolerance(double tolerance) { m_shared.relativeLengthTolerance = tolerance; }
@@ -80,6 +83,7 @@ public:
     void setSkipPettySegments(bool on) { m_shared.skipPettySegments = on; }
     void setSmoothingWeightsU(QEL_ApproxUtils::Weight const& weights) { m_shared.smoothingWeightsU = weights; }
     void setTangencyMatching(bool on) { m_shared.tangencyMatching = on; }
+    ///@}
 
     ChainApproxOptions const& getSharedOptions() const { return m_shared; }
 
@@ -92,21 +96,21 @@ private:
     std::size_t m_couplingLists;
 };
 
-// Keeps the leading index on the same chain when the chain that would have become assembled
-// chain i is dropped (the index has followed earlier drops already).
+/// Keeps the leading index on the same chain when the chain that would have become assembled
+/// chain i is dropped (the index has followed earlier drops already).
 void dropChain(std::size_t i, std::size_t& leading);
-// The leading index, or NO_CHAIN when it names none of the n assembled chains.
+/// The leading index, or NO_CHAIN when it names none of the n assembled chains.
 void limitLeading(std::size_t& leading, std::size_t n);
 
-// The link lists of a curve that orientation reversed without moving its seam: the parameters
-// run over the negated range; a closed curve keeps its closure last, at the end of the domain.
+/// The link lists of a curve that orientation reversed without moving its seam: the parameters
+/// run over the negated range; a closed curve keeps its closure last, at the end of the domain.
 void reverseLinks(bool closed, double domainEnd, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint& points);
-// Reverses all link points but the closure.
+/// Reverses all link points but the closure.
 void reverseAllButLast(ListOfQEL_3dPoint& points);
-// The first link point within tol of p, or the point count.
+/// The first link point within tol of p, or the point count.
 std::size_t linkNear(ListOfQEL_3dPoint const& points, QEL_3dPoint const& p, double tol);
 
-// Moves the last entry to the front, times times.
+/// Moves the last entry to the front, times times.
 template <class List>
 void rotateLastToFront(List& list, std::size_t times)
 {
@@ -117,11 +121,11 @@ void rotateLastToFront(List& list, std::size_t times)
     }
 }
 
-// The how many entries lie behind index m (none when m is past the end).
+/// The how many entries lie behind index m (none when m is past the end).
 inline std::size_t behind(std::size_t m, std::size_t count) { return m < count ? count - 1 - m : 0; }
 
-// Clones of the non-empty entries (empty ones stay empty), so that the connect operator, which
-// works in place, never changes the host's curves.
+/// Clones of the non-empty entries (empty ones stay empty), so that the connect operator, which
+/// works in place, never changes the host's curves.
 template <class Ptr, class List>
 List clonedList(List const& input)
 {
@@ -131,8 +135,8 @@ List clonedList(List const& input)
     return out;
 }
 
-// Whether the domain is a finite interval of positive length; a connected curve without one is
-// no usable rail.
+/// Whether the domain is a finite interval of positive length; a connected curve without one is
+/// no usable rail.
 inline bool hasProperDomain(QEL_Curve3d const& curve)
 {
     const QEL_Interval d = curve.getDomain();
@@ -140,14 +144,14 @@ inline bool hasProperDomain(QEL_Curve3d const& curve)
            d.getMax() != QEL_UNSET && d.getMin() < d.getMax();
 }
 
-// Gives every link point that its parameter misses by more than tol the parameter of its closest
-// point: the connect operator's parameters of some composite strips do not name their links.
+/// Gives every link point that its parameter misses by more than tol the parameter of its closest
+/// point: the connect operator's parameters of some composite strips do not name their links.
 void repairLinkParameters(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters, ListOfQEL_3dPoint const& points,
                           double tol);
 
-// Joins each chain into one curve of the assembled kind with the configured connect operator,
-// drops the chains that fail (the leading index follows), appends the link lists (and the pieces
-// when asked for) and orients the assembled curves alike, reporting the reversed and shifted ones.
+/// Joins each chain into one curve of the assembled kind with the configured connect operator,
+/// drops the chains that fail (the leading index follows), appends the link lists (and the pieces
+/// when asked for) and orients the assembled curves alike, reporting the reversed and shifted ones.
 template <class Ptr, class List, class Chains, class MakeList>
 void assembleChains(QEL_Curve3dConnectOperator& connect, Chains const& chains, MakeList makeList,
                     std::size_t& leading, List& assembled, ListOfQEL_ListOfDouble& parameters,

@@ -13,8 +13,8 @@
 
 namespace qel_detail {
 
-// The curve alignment operator of one dimension. Traits name CurvePtr, CurvePoint, Mirror (the
-// plane or line a mirrored end lies on), NurbsPtr, PolylinePtr and PointList.
+/// The curve alignment operator of one dimension. Traits name CurvePtr, CurvePoint, Mirror (the
+/// plane or line a mirrored end lies on), NurbsPtr, PolylinePtr and PointList.
 template <class T>
 class CurveAlignShell : public QEL_GeoBaseOperator {
 public:
@@ -33,7 +33,8 @@ public:
     }
 
     void setInputCurve(CurvePtr const& curve) { m_input = curve; }
-    // Each end setter takes one end, 0 or 1; any other side changes nothing.
+    /// Each end setter takes one end, 0 or 1; any other side changes nothing.
+    ///@{
     void setInputCurvePoint(QEL_CurveSide side, CurvePoint const& point)
     {
         if (!isEnd(side))
@@ -64,11 +65,12 @@ public:
     void setScaleFactorG4(QEL_CurveSide side, double factor) { setScale(3, side, factor); }
     void setBlendFactor(double factor) { m_blend = factor; }
     void setAdaptDegree(bool adapt) { m_adaptDegree = adapt; }
+    ///@}
 
-    // Aligns the ends of a NURBS or polyline input. False, the earlier result kept, for any
-    // other input, a blend factor that is not finite, a failed kernel step or aligned points that
-    // are not finite. A NURBS input is clamped at its aligned ends and, with adapt degree, raised
-    // in place (its shape kept); the stored targets are trimmed or filled for later runs.
+    /// Aligns the ends of a NURBS or polyline input. False, the earlier result kept, for any
+    /// other input, a blend factor that is not finite, a failed kernel step or aligned points that
+    /// are not finite. A NURBS input is clamped at its aligned ends and, with adapt degree, raised
+    /// in place (its shape kept); the stored targets are trimmed or filled for later runs.
     bool run() override
     {
         const NurbsPtr nurbs(m_input);
@@ -90,8 +92,8 @@ private:
             m_scales[order][side] = factor;
     }
 
-    // The working continuities of both ends and the highest order to apply. An end without a
-    // target of its own keeps its geometry under a non-zero blend factor.
+    /// The working continuities of both ends and the highest order to apply. An end without a
+    /// target of its own keeps its geometry under a non-zero blend factor.
     int prepareTargets(int* continuity)
     {
         int highest = -1;
@@ -126,7 +128,7 @@ private:
         return highest;
     }
 
-    // The kernel steps G0 .. highest (at most maxOrder) on the points.
+    /// The kernel steps G0 .. highest (at most maxOrder) on the points.
     bool align(PointList& points, QEL_ListOfDouble const& weights, QEL_KnotVector const& knots, int highest,
                int maxOrder) const
     {

@@ -12,7 +12,7 @@
 
 namespace qel_detail {
 
-// An exact takeover deviates nowhere: 0, at the middle of the result's domain on both sides.
+/// An exact takeover deviates nowhere: 0, at the middle of the result's domain on both sides.
 template <class T>
 void CurveApproxShell<T>::exactDeviation()
 {

@@ -6,8 +6,8 @@
 
 namespace qel_detail {
 
-// The deviation measures of the curve approximation traits, once for both dimensions; defined in
-// CurveApproxMeasuresImpl.h over DeviationMeasures and instantiated by each dimension's source.
+/// The deviation measures of the curve approximation traits, once for both dimensions; defined in
+/// CurveApproxMeasuresImpl.h over DeviationMeasures and instantiated by each dimension's source.
 template <class CurvePtr, class Point, class PointList>
 struct CurveApproxMeasures {
     static double maxDistFast(CurvePtr const& input, CurvePtr const& result, QEL_ListOfDouble const& params,

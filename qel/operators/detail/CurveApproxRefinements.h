@@ -24,9 +24,9 @@ bool CurveApproxShell<T>::closingCondition(Run const& run) const
     return end.Angle(start) < CURVE_APPROX_TANGENT_ANGLE;
 }
 
-// Samples moved along the fitted curve so that parameter steps follow the chords; each pass
-// refits. A pass whose parameters would not be finite and increasing ends the iterations with
-// the last fit and its parameters.
+/// Samples moved along the fitted curve so that parameter steps follow the chords; each pass
+/// refits. A pass whose parameters would not be finite and increasing ends the iterations with
+/// the last fit and its parameters.
 template <class T>
 void CurveApproxShell<T>::iterate(Run const& run, Segment& seg, PointList& points) const
 {
@@ -103,7 +103,7 @@ void CurveApproxShell<T>::iterate(Run const& run, Segment& seg, PointList& point
     }
 }
 
-// Moves the curve at its local maxima of deviation towards their average.
+/// Moves the curve at its local maxima of deviation towards their average.
 template <class T>
 void CurveApproxShell<T>::compensate(Run const& run, Segment& seg, PointList& points) const
 {
@@ -172,7 +172,7 @@ void CurveApproxShell<T>::compensate(Run const& run, Segment& seg, PointList& po
     }
 }
 
-// The input's tangent directions at the tangent parameters, at the current fit's speed.
+/// The input's tangent directions at the tangent parameters, at the current fit's speed.
 template <class T>
 bool CurveApproxShell<T>::tangentConditions(Run const& run, Segment& seg, PointList& points) const
 {
@@ -194,16 +194,16 @@ bool CurveApproxShell<T>::tangentConditions(Run const& run, Segment& seg, PointL
     return seg.solve(m_smoothing, derivs, seg.tangentParams, run.fitSeam, points);
 }
 
-// Both end legs of a cyclic clamped result turned into one direction (degree 3 and up), or the
-// common end point put between the neighbours (degrees 1 and 2). Coincident legs stay.
+/// Both end legs of a cyclic clamped result turned into one direction (degree 3 and up), or the
+/// common end point put between the neighbours (degrees 1 and 2). Coincident legs stay.
 template <class T>
 void CurveApproxShell<T>::closeSeam(Run const& run, PointList& P) const
 {
     closePolygonSeam<Point, PointList>(run.degree, P);
 }
 
-// Where a NURBS input refitted on its own knot vector is tangent-continuous across a C0 knot,
-// the result is made so too.
+/// Where a NURBS input refitted on its own knot vector is tangent-continuous across a C0 knot,
+/// the result is made so too.
 template <class T>
 void CurveApproxShell<T>::repairKnots(Run const& run, PointList& P) const
 {

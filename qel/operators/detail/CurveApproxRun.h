@@ -18,7 +18,7 @@
 
 namespace qel_detail {
 
-// Angle below which two tangents count as one direction (half a degree).
+/// Angle below which two tangents count as one direction (half a degree).
 constexpr double CURVE_APPROX_TANGENT_ANGLE = 0.008726646259971648;
 
 template <class P, size_t N>
@@ -41,7 +41,7 @@ bool curveApproxFinite(typename T::PointList const& points)
     return true;
 }
 
-// What a run computes at its start.
+/// What a run computes at its start.
 template <class T>
 struct CurveApproxShell<T>::Run {
     NurbsPtr inputNurbs;
@@ -61,7 +61,7 @@ struct CurveApproxShell<T>::Run {
     ListOfQEL_Interval ranges;
 };
 
-// One segment's fit data.
+/// One segment's fit data.
 template <class T>
 struct CurveApproxShell<T>::Segment {
     QEL_KnotVector knots;
@@ -80,7 +80,7 @@ struct CurveApproxShell<T>::Segment {
     QEL_ListOfDouble weights;
     QEL_ListOfDouble const* weightList = nullptr;
 
-    // The least-squares fit with the given first-derivative conditions.
+    /// The least-squares fit with the given first-derivative conditions.
     bool solve(QEL_ApproxUtils::Weight const& smoothing, VectorList const& derivs1,
                QEL_ListOfDouble const& derivParams1, int seamContinuity, PointList& points) const
     {
@@ -88,7 +88,7 @@ struct CurveApproxShell<T>::Segment {
                                                   derivParams2, knots, seamContinuity, weightList, points,
                                                   smoothing);
     }
-    // The temporary curve of the fit.
+    /// The temporary curve of the fit.
     NurbsPtr curve(PointList const& points) const
     {
         NurbsPtr c;
@@ -216,8 +216,8 @@ bool CurveApproxShell<T>::runApproximation()
     return m_result.IsValid();
 }
 
-// The input NURBS curve itself, or a copy adapted onto the target knot vector. Every adaptation
-// step is checked: a copy that does not come out on the target is no result.
+/// The input NURBS curve itself, or a copy adapted onto the target knot vector. Every adaptation
+/// step is checked: a copy that does not come out on the target is no result.
 template <class T>
 bool CurveApproxShell<T>::takeExact(Run const& run)
 {
@@ -233,8 +233,8 @@ bool CurveApproxShell<T>::takeExact(Run const& run)
     return true;
 }
 
-// Segment ranges: for the arc-length, flexure and mixed methods with several segments the input
-// is cut where its relative measure reaches the relative positions of the segment bounds.
+/// Segment ranges: for the arc-length, flexure and mixed methods with several segments the input
+/// is cut where its relative measure reaches the relative positions of the segment bounds.
 template <class T>
 bool CurveApproxShell<T>::segmentRanges(Run& run) const
 {
@@ -413,8 +413,8 @@ bool CurveApproxShell<T>::fitSegment(Run& run, size_t i, PointList& points) cons
     return points.size() == ni && curveApproxFinite<T>(points);
 }
 
-// The segment taken over from the NURBS curve under a chain of curves on curves, where the
-// carrier's knots on the mapped range fit the segment's knot vector.
+/// The segment taken over from the NURBS curve under a chain of curves on curves, where the
+/// carrier's knots on the mapped range fit the segment's knot vector.
 template <class T>
 bool CurveApproxShell<T>::exactSegment(Run const& run, size_t i, PointList& points) const
 {

@@ -12,8 +12,8 @@
 
 namespace qel_detail {
 
-// A per-end flag of the curve operators: side -1 sets both ends, 0 or 1 that end; any other side
-// changes nothing.
+/// A per-end flag of the curve operators: side -1 sets both ends, 0 or 1 that end; any other side
+/// changes nothing.
 inline void setEndFlag(bool (&flags)[2], QEL_CurveSide side, bool value)
 {
     if (side == QEL_CURVE_BOTH_ENDS) {
@@ -24,13 +24,13 @@ inline void setEndFlag(bool (&flags)[2], QEL_CurveSide side, bool value)
     }
 }
 
-// The curve approximation operator of one dimension, written once: settings, results and the
-// run (CurveApproxRun.h) over the traits T, which name the dimension's types and the few calls
-// that differ between the planar and the space kinds:
-//   Curve, CurvePtr, Nurbs, NurbsPtr, Point, Vector, PointList, VectorList, PointLists,
-//   dimension, adoptInput, isLinear, descend (one step from a curve on a curve to its carrier),
-//   baseNurbs, exactSegments (whether segments over a NURBS carrier are taken over), and the
-//   deviation measures maxDistFast, maxDistFastSeparate, maxDist and localMaxima.
+/// The curve approximation operator of one dimension, written once: settings, results and the
+/// run (CurveApproxRun.h) over the traits T, which name the dimension's types and the few calls
+/// that differ between the planar and the space kinds:
+///   Curve, CurvePtr, Nurbs, NurbsPtr, Point, Vector, PointList, VectorList, PointLists,
+///   dimension, adoptInput, isLinear, descend (one step from a curve on a curve to its carrier),
+///   baseNurbs, exactSegments (whether segments over a NURBS carrier are taken over), and the
+///   deviation measures maxDistFast, maxDistFastSeparate, maxDist and localMaxima.
 template <class T>
 class CurveApproxShell : public QEL_GeoBaseOperator {
 public:
@@ -45,8 +45,9 @@ public:
     CurveApproxShell();
     ~CurveApproxShell() override;
 
-    // A curve that is a NURBS curve in another form may be replaced by that curve (T::adoptInput).
-    // Both input setters empty the deviation cache.
+    /// A curve that is a NURBS curve in another form may be replaced by that curve (T::adoptInput).
+    /// Both input setters empty the deviation cache.
+    ///@{
     void setInputCurve(CurvePtr const& curve);
     void setInputRange(QEL_Interval const& range);
     void setKnotVector(QEL_KnotVector const& knots) { m_knots = knots; }
@@ -59,7 +60,9 @@ public:
     }
     void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights) { m_smoothing = weights; }
     void setForceApproximation(bool force) { m_force = force; }
-    // Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    ///@}
+    /// Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    ///@{
     void setPreserveBorder(QEL_CurveSide side, bool preserve) { setFlag(m_preserveBorder, side, preserve); }
     void setPreserveBorderTangent(QEL_CurveSide side, bool preserve) { setFlag(m_borderTangent, side, preserve); }
     void setVanishBorder2ndDerivative(QEL_CurveSide side, bool vanish) { setFlag(m_vanish2nd, side, vanish); }
@@ -69,36 +72,37 @@ public:
     void setIterations(size_t iterations) { m_iterations = iterations; }
     void setCompensation(bool compensation) { m_compensation = compensation; }
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
+    ///@}
 
-    // Knot-vector services (KnotVectorServices.h).
-    // Exactly segmentCount segments between values[first] and values[last] of a compressed knot
-    // list; last follows, multiplicities and every companion list stay aligned (inserted entries
-    // interpolated in proportion). Count 0, an empty range, or a range or lists outside the
-    // contract, change nothing.
+    /// Knot-vector services (KnotVectorServices.h).
+    /// Exactly segmentCount segments between values[first] and values[last] of a compressed knot
+    /// list; last follows, multiplicities and every companion list stay aligned (inserted entries
+    /// interpolated in proportion). Count 0, an empty range, or a range or lists outside the
+    /// contract, change nothing.
     static void setSegments(size_t segmentCount, size_t first, size_t& last, QEL_ListOfDouble& values,
                             QEL_ListOfSizeType& multiplicities, ListOfQEL_ListOfDouble& companions);
-    // Inserts count single knots into the caller's curve, spread in proportion over its spans;
-    // false for an empty or invalid curve, and at the first refused insertion (knots inserted
-    // before it stay).
+    /// Inserts count single knots into the caller's curve, spread in proportion over its spans;
+    /// false for an empty or invalid curve, and at the first refused insertion (knots inserted
+    /// before it stay).
     static bool addSegments(size_t count, NurbsPtr curve);
-    // Removes knots of knotVector that bound a segment shorter than minLength on the curve and
-    // whose removal costs at most the tolerance (the total arc length when it is not positive);
-    // the number of values removed.
+    /// Removes knots of knotVector that bound a segment shorter than minLength on the curve and
+    /// whose removal costs at most the tolerance (the total arc length when it is not positive);
+    /// the number of values removed.
     static size_t skipSegments(CurvePtr const& curve, double tolerance, double minLength, bool keepFullKnots,
                                QEL_KnotVector& knotVector);
-    // Sets the degree (0: kept), snaps link parameters near knots onto them (rewriting their
-    // entries) or inserts them, sets link and other multiplicities, and applies the segment counts
-    // (0: not set). linkKnots receives the knot values that carry a link. An invalid knot vector or
-    // a refused step leaves the knot vector as it was.
+    /// Sets the degree (0: kept), snaps link parameters near knots onto them (rewriting their
+    /// entries) or inserts them, sets link and other multiplicities, and applies the segment counts
+    /// (0: not set). linkKnots receives the knot values that carry a link. An invalid knot vector or
+    /// a refused step leaves the knot vector as it was.
     static void adaptKnotVector(QEL_KnotVector& knotVector, size_t degree, size_t segmentCount,
                                 size_t maxSegmentCount, QEL_ListOfDouble& linkParameters, bool exactLinks,
                                 bool g1Linkage, bool splitAtLinks, bool forceSplitting, bool avoidMultipleKnots,
                                 QEL_ListOfDouble& linkKnots);
 
-    // The result (shared), or an empty pointer.
+    /// The result (shared), or an empty pointer.
     CurvePtr getResult() { return m_result; }
-    // The maximum deviation of the last run that measured it; the non-null outputs get the
-    // points and parameters where it occurs (unset parameters before any measurement).
+    /// The maximum deviation of the last run that measured it; the non-null outputs get the
+    /// points and parameters where it occurs (unset parameters before any measurement).
     double getResultDeviation(Point* onResult, Point* onInput, double* parameterOnResult,
                               double* parameterOnInput) const;
     /// The local maxima of the deviation along the result found by the last measuring run that
@@ -113,11 +117,13 @@ public:
     }
 
 protected:
-    // The run; the concrete class's run calls it.
+    /// The run; the concrete class's run calls it.
+    ///@{
     bool runApproximation();
     CurvePtr const& inputCurve() const { return m_input; }
     QEL_Interval const& inputRange() const { return m_range; }
     bool deviationEvaluation() const { return m_deviationEvaluation; }
+    ///@}
 
 private:
     struct Run;
@@ -126,22 +132,28 @@ private:
     static void setFlag(bool (&flags)[2], QEL_CurveSide side, bool value) { setEndFlag(flags, side, value); }
     void clearDeviationCache();
 
-    // Run steps (CurveApproxRun.h).
+    /// Run steps (CurveApproxRun.h).
+    ///@{
     bool takeExact(Run const& run);
     bool fit(Run& run);
     bool segmentRanges(Run& run) const;
     bool fitSegment(Run& run, size_t i, PointList& points) const;
     bool exactSegment(Run const& run, size_t i, PointList& points) const;
-    // Refinements (CurveApproxRefinements.h).
+    ///@}
+    /// Refinements (CurveApproxRefinements.h).
+    ///@{
     bool closingCondition(Run const& run) const;
     void iterate(Run const& run, Segment& segment, PointList& points) const;
     void compensate(Run const& run, Segment& segment, PointList& points) const;
     bool tangentConditions(Run const& run, Segment& segment, PointList& points) const;
     void closeSeam(Run const& run, PointList& points) const;
     void repairKnots(Run const& run, PointList& points) const;
-    // Deviation (CurveApproxDeviation.h).
+    ///@}
+    /// Deviation (CurveApproxDeviation.h).
+    ///@{
     void exactDeviation();
     void fittedDeviation(Run const& run);
+    ///@}
 
     CurvePtr m_input;
     QEL_Interval m_range;

@@ -16,11 +16,11 @@
 
 namespace qel_detail {
 
-// More fitting samples than this per segment are refused (a division count out of reach).
+/// More fitting samples than this per segment are refused (a division count out of reach).
 constexpr size_t CURVE_APPROX_MAX_SAMPLES = 10000000;
 
-// Makes the polygon P tangent-continuous across its seam; a polygon whose end legs are both
-// degenerate is left alone.
+/// Makes the polygon P tangent-continuous across its seam; a polygon whose end legs are both
+/// degenerate is left alone.
 template <class Point, class PointList>
 void closePolygonSeam(size_t degree, PointList& P)
 {
@@ -43,8 +43,8 @@ void closePolygonSeam(size_t degree, PointList& P)
     }
 }
 
-// Puts P[i - 1], P[i] and P[i + 1] on one line through P[i] (degree 3 and up) or P[i] on the line
-// of its neighbours (degree 2), keeping the leg lengths' ratio; degenerate legs change nothing.
+/// Puts P[i - 1], P[i] and P[i + 1] on one line through P[i] (degree 3 and up) or P[i] on the line
+/// of its neighbours (degree 2), keeping the leg lengths' ratio; degenerate legs change nothing.
 template <class Point, class PointList>
 void alignPolygonAt(size_t degree, size_t i, PointList& P)
 {
@@ -64,8 +64,8 @@ void alignPolygonAt(size_t degree, size_t i, PointList& P)
     }
 }
 
-// At every inner knot of full multiplicity where the polygon input (on the same knot vector as
-// P) turns by less than half a degree, P is aligned so that its curve is tangent-continuous too.
+/// At every inner knot of full multiplicity where the polygon input (on the same knot vector as
+/// P) turns by less than half a degree, P is aligned so that its curve is tangent-continuous too.
 template <class Point, class PointList>
 void alignAtSmoothC0Knots(QEL_KnotVector const& knots, PointList const& input, PointList& P)
 {
@@ -91,9 +91,9 @@ void alignAtSmoothC0Knots(QEL_KnotVector const& knots, PointList const& input, P
     }
 }
 
-// Divides every interval of the sample parameters F into divisions + 1 equal parts; a closed
-// fit (seam >= 0) includes the interval over the seam and keeps the values inside the domain.
-// False, F unchanged, when the count would be out of reach.
+/// Divides every interval of the sample parameters F into divisions + 1 equal parts; a closed
+/// fit (seam >= 0) includes the interval over the seam and keeps the values inside the domain.
+/// False, F unchanged, when the count would be out of reach.
 inline bool divideSampleParameters(QEL_ListOfDouble& F, size_t divisions, int seam, QEL_Interval const& domain)
 {
     if (divisions == 0 || F.size() == 0)
@@ -125,12 +125,12 @@ inline bool divideSampleParameters(QEL_ListOfDouble& F, size_t divisions, int se
     return true;
 }
 
-// Tolerance of the closedness and seam-continuity tests of results.
+/// Tolerance of the closedness and seam-continuity tests of results.
 constexpr double CURVE_APPROX_CLOSE_TOL = 1.490116119385e-8;
 
-// Whether the knot vector own of a NURBS input, trimmed to range, raised to the target's degree
-// and cycled to its seam, equals the target or is refined by it (missing gets the target's knots
-// that own lacks).
+/// Whether the knot vector own of a NURBS input, trimmed to range, raised to the target's degree
+/// and cycled to its seam, equals the target or is refined by it (missing gets the target's knots
+/// that own lacks).
 inline bool targetCoversKnots(QEL_KnotVector own, QEL_KnotVector const& target, QEL_Interval const& range,
                               double tol, QEL_ListOfDouble& missing)
 {
@@ -144,9 +144,9 @@ inline bool targetCoversKnots(QEL_KnotVector own, QEL_KnotVector const& target, 
     return target.isEqual(own, tol) || target.includes(own, missing, tol);
 }
 
-// A copy of a NURBS input adapted onto the target knot vector that covers it: trimmed, raised,
-// clamped where the target is, its seam reduced and refined by the missing knots. False when a
-// step fails or the copy does not come out on the target.
+/// A copy of a NURBS input adapted onto the target knot vector that covers it: trimmed, raised,
+/// clamped where the target is, its seam reduced and refined by the missing knots. False when a
+/// step fails or the copy does not come out on the target.
 template <class NurbsPtr>
 bool adaptOntoTarget(NurbsPtr& copy, QEL_KnotVector const& target, QEL_Interval const& range,
                      QEL_ListOfDouble const& missing, double tol)
@@ -171,10 +171,10 @@ bool adaptOntoTarget(NurbsPtr& copy, QEL_KnotVector const& target, QEL_Interval 
     return ok && copy->isValid() && copy->getKnotVector().isEqual(target, tol);
 }
 
-// Segment ranges on the input: for the arc-length, flexure and mixed methods with several
-// segments the input is cut where its relative measure reaches the relative positions of the
-// segment bounds; otherwise each range is the segment's domain. False when a lookup fails or does
-// not advance.
+/// Segment ranges on the input: for the arc-length, flexure and mixed methods with several
+/// segments the input is cut where its relative measure reaches the relative positions of the
+/// segment bounds; otherwise each range is the segment's domain. False when a lookup fails or does
+/// not advance.
 template <class CurvePtr>
 bool segmentRangesOf(CurvePtr const& input, QEL_ApproxUtils::DiscretisationMethod method, double methodParameter,
                      ListOfQEL_KnotVector const& segments, QEL_Interval const& range, ListOfQEL_Interval& ranges)
@@ -216,8 +216,8 @@ bool segmentRangesOf(CurvePtr const& input, QEL_ApproxUtils::DiscretisationMetho
     return true;
 }
 
-// The slice of the control point weights that segment i of the linked segments spans (consecutive
-// segments share one control point).
+/// The slice of the control point weights that segment i of the linked segments spans (consecutive
+/// segments share one control point).
 inline void segmentWeights(QEL_ListOfDouble const& weights, ListOfQEL_KnotVector const& segments, size_t i,
                            QEL_ListOfDouble& slice)
 {

@@ -13,7 +13,7 @@
 namespace qel_detail {
 namespace connect {
 
-// Where two curves touch: curve a (the earlier in the list) at parameter pa, curve b at pb.
+/// Where two curves touch: curve a (the earlier in the list) at parameter pa, curve b at pb.
 template <class Point>
 struct Contact {
     std::size_t a;
@@ -24,7 +24,7 @@ struct Contact {
     Point onB;
 };
 
-// A step of a walk: it leaves curve from at fromParam and enters curve to at toParam.
+/// A step of a walk: it leaves curve from at fromParam and enters curve to at toParam.
 struct WalkStep {
     std::size_t from;
     std::size_t to;
@@ -32,8 +32,8 @@ struct WalkStep {
     double toParam;
 };
 
-// The knot value next to t that the curve reaches within the snap distance, when t lies strictly
-// inside a knot span.
+/// The knot value next to t that the curve reaches within the snap distance, when t lies strictly
+/// inside a knot span.
 template <class CurvePtr, class Point>
 bool knotSnap(CurvePtr const& curve, QEL_KnotVector const& knots, double t, Point const& point, double snap2,
               double& knot, Point& knotPoint)
@@ -63,7 +63,7 @@ bool knotSnap(CurvePtr const& curve, QEL_KnotVector const& knots, double t, Poin
     return false;
 }
 
-// Moves a contact's parameters onto nearby knots where the other curve stays within reach.
+/// Moves a contact's parameters onto nearby knots where the other curve stays within reach.
 template <class CurvePtr, class Point>
 void snapContact(Contact<Point>& c, CurvePtr const& a, CurvePtr const& b, QEL_KnotVector const& knotsA,
                  QEL_KnotVector const& knotsB, double snap2)
@@ -88,8 +88,8 @@ void snapContact(Contact<Point>& c, CurvePtr const& a, CurvePtr const& b, QEL_Kn
     }
 }
 
-// The remaining contact of curve c nearest to parameter u on it (the first of equal ones), or
-// the size of the list.
+/// The remaining contact of curve c nearest to parameter u on it (the first of equal ones), or
+/// the size of the list.
 template <class Point>
 std::size_t nearestContact(std::vector<Contact<Point>> const& contacts, std::size_t c, double u)
 {

@@ -14,7 +14,7 @@ namespace qel_detail {
 
 constexpr double CONNECT_PI = 3.141592653589793;
 
-// The joint parameters mapped through a reparameterisation and snapped onto the curve's knots.
+/// The joint parameters mapped through a reparameterisation and snapped onto the curve's knots.
 template <class CurvePtr>
 void mapJointParameters(CurvePtr const& curve, QEL_ListOfDouble const& oldParams, QEL_ListOfDouble const& newParams,
                         QEL_ListOfDouble& joints)
@@ -25,12 +25,12 @@ void mapJointParameters(CurvePtr const& curve, QEL_ListOfDouble const& oldParams
     QEL_ConstructionUtils::correctParameters(curve->getFitKnotVector(), joints);
 }
 
-// Rules 3 to 5: the members as segments of a new container (or its only segment when every piece
-// merged into the first). joints receives the end of every member taken; added flags which were.
-// finish runs on the container before its reparameterisation.
+/// Rules 3 to 5: the members as segments of a new container (or its only segment when every piece
+/// merged into the first). joints receives the end of every member taken; added flags which were.
+/// finish runs on the container before its reparameterisation.
 namespace connect {
-// The curve is valid over a finite domain and the joints rise inside it (within its snap
-// tolerance).
+/// The curve is valid over a finite domain and the joints rise inside it (within its snap
+/// tolerance).
 template <class CurvePtr>
 bool holdsJoints(CurvePtr const& curve, QEL_ListOfDouble const& joints)
 {
@@ -243,7 +243,7 @@ std::size_t CurveConnectShell<T>::getResultLinkAngles(QEL_ListOfDouble& out, std
 }
 
 namespace connect {
-// The entries that hold a curve, in order.
+/// The entries that hold a curve, in order.
 template <class CurveList>
 CurveList nonEmpty(CurveList const& curves)
 {
@@ -254,8 +254,8 @@ CurveList nonEmpty(CurveList const& curves)
     return out;
 }
 
-// End points and first derivatives of a curve; not-a-number points, which meet nothing, where
-// the curve cannot be evaluated.
+/// End points and first derivatives of a curve; not-a-number points, which meet nothing, where
+/// the curve cannot be evaluated.
 template <class CurvePtr, class Point, class Vector>
 void endData(CurvePtr const& curve, Point& start, Vector& startDeriv, Point& end, Vector& endDeriv)
 {

@@ -12,13 +12,13 @@
 namespace qel_detail {
 namespace connect {
 
-// The cosine above which two mean-plane normals count as one direction.
+/// The cosine above which two mean-plane normals count as one direction.
 constexpr double NORMAL_COSINE = 0.9;
-// Within this angle the seam candidate nearest the predecessor's seam wins outright.
+/// Within this angle the seam candidate nearest the predecessor's seam wins outright.
 constexpr double SEAM_TANGENT_ANGLE = 0.03490658503988659;
 
-// Moves the seam of a closed curve to t and cleans up its parameterisation; whether the start of
-// its domain changed.
+/// Moves the seam of a closed curve to t and cleans up its parameterisation; whether the start of
+/// its domain changed.
 template <class T>
 bool moveSeam(typename T::CurvePtr const& curve, double t, bool option, double value, bool unify, double angle)
 {
@@ -32,7 +32,7 @@ bool moveSeam(typename T::CurvePtr const& curve, double t, bool option, double v
     return curve->getDomain().getMin() != before;
 }
 
-// The parameter of the point of the curve nearest to p.
+/// The parameter of the point of the curve nearest to p.
 template <class CurvePtr, class Point>
 double closestParameter(Point const& p, CurvePtr const& curve, Point& foot)
 {
@@ -41,7 +41,7 @@ double closestParameter(Point const& p, CurvePtr const& curve, Point& foot)
     return t;
 }
 
-// Start, 0.2, 0.8 and end of an open curve.
+/// Start, 0.2, 0.8 and end of an open curve.
 template <class CurvePtr, class Point>
 void openSamples(CurvePtr const& curve, Point (&samples)[4])
 {
@@ -52,8 +52,8 @@ void openSamples(CurvePtr const& curve, Point (&samples)[4])
     samples[3] = curve->getPointAtEnd();
 }
 
-// Seams of closed sections to their inner knot value nearest the reference point, when it is
-// nearer than the current start.
+/// Seams of closed sections to their inner knot value nearest the reference point, when it is
+/// nearer than the current start.
 template <class T>
 void seamsToReference(typename T::CurveList& curves, QEL_ListOfBool& seams, bool option, double value, bool unify,
                       double angle, typename T::Point const& reference)
@@ -82,10 +82,10 @@ void seamsToReference(typename T::CurveList& curves, QEL_ListOfBool& seams, bool
     }
 }
 
-// Closed sections: each is turned to the predecessor's sense of rotation and its seam put where
-// the predecessor's seam, carried into its plane, meets it with the better matching tangent.
-// Sections without a mean plane keep orientation and seam; the sweep goes on from the last one
-// that had a plane.
+/// Closed sections: each is turned to the predecessor's sense of rotation and its seam put where
+/// the predecessor's seam, carried into its plane, meets it with the better matching tangent.
+/// Sections without a mean plane keep orientation and seam; the sweep goes on from the last one
+/// that had a plane.
 template <class T>
 void sweepClosed(typename T::CurveList& curves, QEL_ListOfBool& reversed, QEL_ListOfBool& seams, bool option,
                  double value, bool unify, double angle)
@@ -143,9 +143,9 @@ void sweepClosed(typename T::CurveList& curves, QEL_ListOfBool& reversed, QEL_Li
     }
 }
 
-// Sections of which one at least is open: each is compared with its predecessor by four samples
-// (projected onto closed ones, whose seam moves out of the matched part when that part crosses
-// it) or by the distances of its ends from the reference point; the flags chain the decisions.
+/// Sections of which one at least is open: each is compared with its predecessor by four samples
+/// (projected onto closed ones, whose seam moves out of the matched part when that part crosses
+/// it) or by the distances of its ends from the reference point; the flags chain the decisions.
 template <class T>
 void orientOpen(typename T::CurveList& curves, QEL_ListOfBool const& shiftable, QEL_ListOfBool& reversed,
                 QEL_ListOfBool& seams, bool option, double value, bool unify, double angle,

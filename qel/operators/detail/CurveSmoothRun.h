@@ -11,9 +11,9 @@
 
 namespace qel_detail {
 
-// Tolerance of the seam tests and seam moves of the smoothing.
+/// Tolerance of the seam tests and seam moves of the smoothing.
 constexpr double CURVE_SMOOTH_SEAM_TOL = 1.490116119385e-8;
-// Relative tolerance of the seam moves.
+/// Relative tolerance of the seam moves.
 constexpr double CURVE_SMOOTH_SEAM_SHARE = 0.1;
 
 template <class T, class A>
@@ -49,8 +49,8 @@ double CurveSmoothShell<T, A>::getResultDeviation(Point* onResult, Point* onInit
     return m_deviation;
 }
 
-// The approximation of the initial (or input) curve on its own knot vector with the smoothing
-// weights and the kept ends; an empty pointer when it fails.
+/// The approximation of the initial (or input) curve on its own knot vector with the smoothing
+/// weights and the kept ends; an empty pointer when it fails.
 template <class T, class A>
 typename T::NurbsPtr CurveSmoothShell<T, A>::smooth(NurbsPtr const& initial, int seam, bool closed) const
 {

@@ -10,9 +10,9 @@
 
 namespace qel_detail {
 
-// The curve smoothing operator of one dimension, written once over the approximation traits T
-// (CurveApproxShell.h) and the approximation operator A of that dimension; the run and blend are
-// in CurveSmoothRun.h.
+/// The curve smoothing operator of one dimension, written once over the approximation traits T
+/// (CurveApproxShell.h) and the approximation operator A of that dimension; the run and blend are
+/// in CurveSmoothRun.h.
 template <class T, class A>
 class CurveSmoothShell : public QEL_GeoBaseOperator {
 public:
@@ -24,30 +24,36 @@ public:
     CurveSmoothShell();
     ~CurveSmoothShell() override;
 
-    // Also forgets the deviation samples and the input curve.
+    /// Also forgets the deviation samples and the input curve.
     void setInitialCurve(CurvePtr const& curve);
-    // A curve compatible with the initial one that is fitted in its place; set it after the
-    // initial curve.
+    /// A curve compatible with the initial one that is fitted in its place; set it after the
+    /// initial curve.
+    ///@{
     void setInputCurve(CurvePtr const& curve) { m_input = curve; }
     void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights) { m_smoothing = weights; }
-    // Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    ///@}
+    /// Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    ///@{
     void setPreserveBorder(QEL_CurveSide side, bool preserve) { setEndFlag(m_preserveBorder, side, preserve); }
     void setPreserveBorderTangent(QEL_CurveSide side, bool preserve) { setEndFlag(m_borderTangent, side, preserve); }
-    // With a preserved tangent, keep the two end control points exactly.
+    ///@}
+    /// With a preserved tangent, keep the two end control points exactly.
     void setKeepControlPoints(bool keep) { m_keepControlPoints = keep; }
-    // The share of the simplest curve with the kept ends in the result; not clamped.
+    /// The share of the simplest curve with the kept ends in the result; not clamped.
+    ///@{
     void setBorderInfluence(double influence) { m_influence = influence; }
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
+    ///@}
 
-    // Smooths the initial (or input) curve on its own knot vector; whether a result is held.
+    /// Smooths the initial (or input) curve on its own knot vector; whether a result is held.
     bool run() override;
-    // (1 - factor) initial + factor result, control point by control point; false, and no blend
-    // result, unless both are valid and compatible NURBS curves and the factor is finite.
+    /// (1 - factor) initial + factor result, control point by control point; false, and no blend
+    /// result, unless both are valid and compatible NURBS curves and the factor is finite.
     bool blend(double factor);
 
     CurvePtr getResult() { return m_result; }
     CurvePtr getBlendResult() { return m_blendResult; }
-    // The last measured deviation from the initial curve (of the result or of the last blend).
+    /// The last measured deviation from the initial curve (of the result or of the last blend).
     double getResultDeviation(Point* onResult, Point* onInitial, double* parameterOnResult,
                               double* parameterOnInitial) const;
 

@@ -9,11 +9,11 @@
 
 namespace qel_detail {
 
-// The curve trim operator of one dimension. Traits name CurvePtr, Point, Tool (the line or
-// plane), ToolGeometryPtr (the trim curve or surface), CurveList and the one cut and projection services:
-//   bool cut(CurvePtr const& curve, ToolGeometryPtr const& geometry, Tool const& tool, Point& p, double& t)
-//   double project(Point const& p, CurvePtr const& curve)  (the parameter of the closest point)
-//   Tool defaultTool()
+/// The curve trim operator of one dimension. Traits name CurvePtr, Point, Tool (the line or
+/// plane), ToolGeometryPtr (the trim curve or surface), CurveList and the one cut and projection services:
+///   bool cut(CurvePtr const& curve, ToolGeometryPtr const& geometry, Tool const& tool, Point& p, double& t)
+///   double project(Point const& p, CurvePtr const& curve)  (the parameter of the closest point)
+///   Tool defaultTool()
 template <class T>
 class CurveTrimShell : public QEL_GeoBaseOperator {
 public:
@@ -25,24 +25,24 @@ public:
     CurveTrimShell() : m_pick(Point::Unset), m_tool(T::defaultTool()), m_results(10) {}
     ~CurveTrimShell() override = default;
 
-    // The open curve to cut (shared, never changed) and the pick point that chooses the side kept
-    // (see run; unset by default).
+    /// The open curve to cut (shared, never changed) and the pick point that chooses the side kept
+    /// (see run; unset by default).
     void setInputCurve(CurvePtr const& curve, Point const& pickPoint)
     {
         m_input = curve;
         m_pick = pickPoint;
     }
-    // Whether both pieces are made (the default), else the piece at the side: 0 before the cut, 1
-    // after it, -1 the side of the pick point.
+    /// Whether both pieces are made (the default), else the piece at the side: 0 before the cut, 1
+    /// after it, -1 the side of the pick point.
     void setCreateAll(bool all, QEL_CurveSide side)
     {
         m_createAll = all;
         m_side = all ? QEL_CURVE_BOTH_ENDS : side;
     }
 
-    // Cuts the open input once where the tool meets it; the piece before the cut (side 0), after
-    // it (side 1) or both. Side -1 without create all takes the side of the pick point and keeps
-    // it for later runs. Whether a piece was made; a piece whose trim is refused is not made.
+    /// Cuts the open input once where the tool meets it; the piece before the cut (side 0), after
+    /// it (side 1) or both. Side -1 without create all takes the side of the pick point and keeps
+    /// it for later runs. Whether a piece was made; a piece whose trim is refused is not made.
     bool run() override
     {
         m_results.RemoveAll(true);
@@ -74,7 +74,7 @@ public:
         return m_results.size() > 0;
     }
 
-    // Piece index (start piece first); beyond the pieces the input curve itself.
+    /// Piece index (start piece first); beyond the pieces the input curve itself.
     CurvePtr getResult(std::size_t index) const { return index < m_results.size() ? m_results[index] : m_input; }
 
 protected:
@@ -82,7 +82,7 @@ protected:
     void setToolGeometry(ToolGeometryPtr const& geometry) { m_geometry = geometry; }
 
 private:
-    // A clone of the input, trimmed to the range when it is set.
+    /// A clone of the input, trimmed to the range when it is set.
     void addPiece(QEL_Interval const& range)
     {
         CurvePtr piece(m_input->clone());

@@ -15,10 +15,11 @@ namespace qel_detail {
 template <class CurvePtr, class Point, class PointList>
 class DeviationMeasures {
 public:
-    // The largest distance between the curves: fast from samples at common parameters (a point
-    // list that does not match them is not measured), fast from each curve's own samples, or
-    // exact from them. A measure that finds no sample to count gives 0 with the outputs as they
-    // were; missing or invalid curves the unset value and unset outputs.
+    /// The largest distance between the curves: fast from samples at common parameters (a point
+    /// list that does not match them is not measured), fast from each curve's own samples, or
+    /// exact from them. A measure that finds no sample to count gives 0 with the outputs as they
+    /// were; missing or invalid curves the unset value and unset outputs.
+    ///@{
     static double maxDistFast(CurvePtr const& a, CurvePtr const& b, QEL_ListOfDouble const& params,
                               PointList const& pointsA, PointList const& pointsB, Point* onA, Point* onB,
                               double* parA, double* parB)
@@ -52,8 +53,9 @@ public:
                                                &out.parA, &out.parB),
                     out, onA, onB, parA, parB);
     }
+    ///@}
 
-    // The refined local maxima of the distance between the curves' own samples; their count.
+    /// The refined local maxima of the distance between the curves' own samples; their count.
     static size_t localMaxima(CurvePtr const& a, CurvePtr const& b, QEL_ListOfDouble const& paramsA,
                               QEL_ListOfDouble const& paramsB, PointList const& pointsA, PointList const& pointsB,
                               QEL_ListOfDouble& dists, PointList* onA, PointList* onB, QEL_ListOfDouble* parA,
@@ -87,7 +89,7 @@ private:
         return QEL_UNSET;
     }
 
-    // A measured distance and its pair; nothing counted (a negative or unset result) reads as 0.
+    /// A measured distance and its pair; nothing counted (a negative or unset result) reads as 0.
     static double keep(double d, Outputs const& out, Point* onA, Point* onB, double* parA, double* parB)
     {
         if (!(d >= 0.0) || isUnset(d))

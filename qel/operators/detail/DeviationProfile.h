@@ -18,20 +18,20 @@
 
 namespace qel_detail {
 
-// Samples per span of the result beyond twice its degree: two on every hump of the distance of a
-// least-squares fit, which has about degree + 2 of them in a span.
+/// Samples per span of the result beyond twice its degree: two on every hump of the distance of a
+/// least-squares fit, which has about degree + 2 of them in a span.
 constexpr size_t DEVIATION_SAMPLES_BEYOND_DEGREE = 4;
-// At most this many profile samples per segment.
+/// At most this many profile samples per segment.
 constexpr size_t DEVIATION_MAX_SAMPLES = 20000;
-// A hump whose sampled height is below this share of the highest is not refined: two samples per
-// hump see at least this share of its top.
+/// A hump whose sampled height is below this share of the highest is not refined: two samples per
+/// hump see at least this share of its top.
 constexpr double DEVIATION_HUMP_SHARE = 0.6;
-// At most this many humps are refined exactly, the highest first.
+/// At most this many humps are refined exactly, the highest first.
 constexpr size_t DEVIATION_MAX_REFINED = 24;
 
-// Equally spaced parameters over every span of the knot vector, twice its degree and
-// DEVIATION_SAMPLES_BEYOND_DEGREE more per span (fewer when the count would pass the maximum),
-// both domain ends included.
+/// Equally spaced parameters over every span of the knot vector, twice its degree and
+/// DEVIATION_SAMPLES_BEYOND_DEGREE more per span (fewer when the count would pass the maximum),
+/// both domain ends included.
 inline void profileParameters(QEL_KnotVector const& knots, QEL_ListOfDouble& parameters)
 {
     parameters.RemoveAll(true);
@@ -60,9 +60,9 @@ inline void profileParameters(QEL_KnotVector const& knots, QEL_ListOfDouble& par
     parameters[at] = domain[1];
 }
 
-// The input's points at params into points, which holds the points at the earlier parameters
-// (when their counts agree): a point at a parameter of the earlier list is kept, any other is
-// evaluated.
+/// The input's points at params into points, which holds the points at the earlier parameters
+/// (when their counts agree): a point at a parameter of the earlier list is kept, any other is
+/// evaluated.
 template <class CurvePtr, class PointList>
 void reuseInputPoints(CurvePtr const& input, QEL_ListOfDouble const& params, QEL_ListOfDouble const& earlier,
                       PointList& points)
@@ -84,19 +84,19 @@ void reuseInputPoints(CurvePtr const& input, QEL_ListOfDouble const& params, QEL
     }
 }
 
-// The deviation of one segment with its points and parameters, and its local maxima.
+/// The deviation of one segment with its points and parameters, and its local maxima.
 template <class Point>
 struct ProfileResult {
     double distance = 0.0;
     Point onInput, onResult;
     double parInput = QEL_UNSET, parResult = QEL_UNSET;
-    // Whether an exact distance was measured (false: nothing to count, or a failure).
+    /// Whether an exact distance was measured (false: nothing to count, or a failure).
     bool measured = false;
-    // A sample that could not be evaluated or measured: the deviation is not known.
+    /// A sample that could not be evaluated or measured: the deviation is not known.
     bool failed = false;
 
-    // The outputs take the measured values, the unset value and unset outputs after a failure;
-    // nothing measured leaves them.
+    /// The outputs take the measured values, the unset value and unset outputs after a failure;
+    /// nothing measured leaves them.
     void handOut(double& d, Point& input, Point& result, double& tInput, double& tResult) const
     {
         if (failed) {
@@ -120,9 +120,9 @@ struct ProfileResult {
 template <class CurvePtr, class Point, class Vector, class PointList>
 class DeviationProfile {
 public:
-    // Measures input against result at the parameters (increasing, in the result's domain), with
-    // the input points given at them; a parameter of the result is searched within domain.
-    // peakParameters and peakDistances receive the local maxima along the result (appended).
+    /// Measures input against result at the parameters (increasing, in the result's domain), with
+    /// the input points given at them; a parameter of the result is searched within domain.
+    /// peakParameters and peakDistances receive the local maxima along the result (appended).
     static ProfileResult<Point> measure(CurvePtr const& input, CurvePtr const& result,
                                         QEL_ListOfDouble const& params, PointList const& inputPoints,
                                         QEL_Interval const& domain, QEL_ListOfDouble& peakParameters,
@@ -186,7 +186,7 @@ public:
     }
 
 private:
-    // Finite and set in every coordinate.
+    /// Finite and set in every coordinate.
     static bool usablePoint(Point const& p)
     {
         static_assert(sizeof(Point) % sizeof(double) == 0, "a point is a tuple of doubles");
@@ -203,10 +203,10 @@ private:
         return std::min(domain[1], std::max(domain[0], t));
     }
 
-    // The closest point of q on the result from u by Newton steps on the foot condition, kept in
-    // domain, and its distance; false when the result cannot be evaluated. The distance is taken
-    // to the tangent line at the foot, which is the same at a converged foot and stays true where
-    // the evaluator snaps parameters near a knot onto it (the steps then cannot settle).
+    /// The closest point of q on the result from u by Newton steps on the foot condition, kept in
+    /// domain, and its distance; false when the result cannot be evaluated. The distance is taken
+    /// to the tangent line at the foot, which is the same at a converged foot and stays true where
+    /// the evaluator snaps parameters near a knot onto it (the steps then cannot settle).
     static bool foot(CurvePtr const& result, Point const& q, QEL_Interval const& domain, double& u, Point& f,
                      double& d)
     {
@@ -235,7 +235,7 @@ private:
         return std::isfinite(d);
     }
 
-    // The exact distance of the input point at t to the result, the foot parameter carried over.
+    /// The exact distance of the input point at t to the result, the foot parameter carried over.
     struct Probe {
         double t = 0.0, d = -1.0, u = 0.0;
         Point q, f;
@@ -253,8 +253,8 @@ private:
         return true;
     }
 
-    // The local maximum of the exact distance over [a, c] around b: successive parabolas through
-    // the best three probes, a golden step where a parabola does not help.
+    /// The local maximum of the exact distance over [a, c] around b: successive parabolas through
+    /// the best three probes, a golden step where a parabola does not help.
     static void refine(CurvePtr const& input, CurvePtr const& result, QEL_Interval const& domain, double a,
                        double b, double c, double start, ProfileResult<Point>& out)
     {

@@ -17,7 +17,7 @@
 
 namespace qel_detail {
 
-// Finite and set in every coordinate.
+/// Finite and set in every coordinate.
 template <class P>
 bool isUsable(P const& p, size_t dimension)
 {
@@ -27,20 +27,20 @@ bool isUsable(P const& p, size_t dimension)
     return true;
 }
 
-// The index of the sample nearest to each query in the plane, the first one on ties: a k-d tree
-// of boxes split at the median of their wider side, searched nearer half first and pruned by the
-// distance to a box, so that border-heavy samples (curves along a face's sides) stay cheap.
+/// The index of the sample nearest to each query in the plane, the first one on ties: a k-d tree
+/// of boxes split at the median of their wider side, searched nearer half first and pruned by the
+/// distance to a box, so that border-heavy samples (curves along a face's sides) stay cheap.
 class NearestSampleSearch {
 public:
     explicit NearestSampleSearch(std::vector<QEL_2dPoint> const& samples);
-    // (size_t)-1 without samples; the squared distance in distanceSqr.
+    /// (size_t)-1 without samples; the squared distance in distanceSqr.
     size_t nearest(QEL_2dPoint const& query, double& distanceSqr) const;
 
 private:
     struct Node {
         QEL_2dPoint low, high;
         size_t begin = 0, end = 0;
-        size_t children[2] = {0, 0}; // 0: a leaf
+        size_t children[2] = {0, 0}; ///< 0: a leaf
     };
     size_t build(size_t begin, size_t end);
     void search(size_t node, QEL_2dPoint const& query, size_t& best, double& bestSqr) const;
@@ -52,7 +52,7 @@ private:
 
 } // namespace qel_detail
 
-// The working state of one face alignment run, dropped at its end.
+/// The working state of one face alignment run, dropped at its end.
 struct QEL_FaceAlignOperator::Run {
     static constexpr double closedTolerance = 1.490116119385e-08;
 
@@ -64,8 +64,8 @@ struct QEL_FaceAlignOperator::Run {
         QEL_3dPoint position;
     };
 
-    QEL_NurbsSurface3d_ptr surface; // the face's surface, read only
-    QEL_NurbsSurface3d_ptr working; // the surface itself or a trimmed clone
+    QEL_NurbsSurface3d_ptr surface; ///< the face's surface, read only
+    QEL_NurbsSurface3d_ptr working; ///< the surface itself or a trimmed clone
     bool trimmed[2] = {false, false};
     QEL_Interval box[2];
     QEL_KnotVector knots[2];

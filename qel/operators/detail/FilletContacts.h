@@ -11,8 +11,8 @@
 
 namespace qel_detail {
 
-// One element of a fillet input set: its surface and, for a face with a real outer loop, that
-// loop in the parameter plane, sampled, and on the surface.
+/// One element of a fillet input set: its surface and, for a face with a real outer loop, that
+/// loop in the parameter plane, sampled, and on the surface.
 struct FilletElement {
     QEL_Surface3d_ptr surface;
     QEL_Curve2d_ptr curve;
@@ -22,7 +22,7 @@ struct FilletElement {
     bool hasLoop() const { return !curve.IsNull() && !onSurface.IsNull(); }
 };
 
-// Where a ball centre touches one element.
+/// Where a ball centre touches one element.
 struct FilletContact {
     QEL_2dPoint uv = QEL_2dPoint::Unset;
     QEL_3dPoint point = QEL_3dPoint::Unset;
@@ -31,26 +31,28 @@ struct FilletContact {
     bool onBorder = false;
 };
 
-// The nearest point of the element to centre: local from start within the domain, or global
-// when start is Unset. A foot on a domain border or outside the face is a border contact; the
-// latter is moved onto the face's loop. False when no foot was found.
+/// The nearest point of the element to centre: local from start within the domain, or global
+/// when start is Unset. A foot on a domain border or outside the face is a border contact; the
+/// latter is moved onto the face's loop. False when no foot was found.
 bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                    FilletContact& contact);
 
-// Moves a contact onto the element's loop: the nearest sampled loop point to uv starts a local
-// search of centre on the loop on the surface. False (contact unchanged) without a loop or foot.
+/// Moves a contact onto the element's loop: the nearest sampled loop point to uv starts a local
+/// search of centre on the loop on the surface. False (contact unchanged) without a loop or foot.
 bool filletLoopContact(FilletElement const& element, QEL_3dPoint const& centre, FilletContact& contact);
 
-// The nearest point of centre on a domain side of the surface, starting at the contact's uv.
+/// The nearest point of centre on a domain side of the surface, starting at the contact's uv.
 bool filletSideContact(QEL_Surface3d_ptr const& surface, QEL_SurfaceSide side, QEL_3dPoint const& centre,
                        FilletContact& contact);
 
-// Whether uv lies strictly inside the sampled loop (a winding number that is not 0).
+/// Whether uv lies strictly inside the sampled loop (a winding number that is not 0).
 bool filletInsideLoop(QEL_PolylineCurve2d_ptr const& polyline, QEL_2dPoint const& uv);
 
-// Whether the boxes are farther apart than d (false when either is empty): a cheap bound that
-// spares distance searches which cannot win.
+/// Whether the boxes are farther apart than d (false when either is empty): a cheap bound that
+/// spares distance searches which cannot win.
+///@{
 bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d);
 bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, double d);
+///@}
 
 } // namespace qel_detail

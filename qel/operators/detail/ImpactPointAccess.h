@@ -7,7 +7,7 @@
 
 namespace qel_detail {
 
-// How the impact operator's kernels count and read the points of each container.
+/// How the impact operator's kernels count and read the points of each container.
 template <class Points>
 struct ImpactPointAccess {
     static size_t count(const Points& points) { return points.size(); }

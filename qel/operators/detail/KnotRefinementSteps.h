@@ -13,8 +13,8 @@
 
 namespace qel_detail {
 
-// One relaxation of a smoothing weight: halved above the threshold, set to 0 when the
-// threshold is 0; a weight that is not finite goes to 0 at once (halving would never end).
+/// One relaxation of a smoothing weight: halved above the threshold, set to 0 when the
+/// threshold is 0; a weight that is not finite goes to 0 at once (halving would never end).
 inline bool relax(double& w, double threshold)
 {
     if (!std::isfinite(w)) {
@@ -27,8 +27,8 @@ inline bool relax(double& w, double threshold)
     return true;
 }
 
-// The knot placed for a new Greville abscissa at the parameter of the worst deviation, kept away
-// from the knots beside it; multiplicity and whether a new knot value is needed.
+/// The knot placed for a new Greville abscissa at the parameter of the worst deviation, kept away
+/// from the knots beside it; multiplicity and whether a new knot value is needed.
 struct Candidate {
     double knot = QEL_UNSET;
     size_t multiplicity = 1;
@@ -98,8 +98,8 @@ inline bool applyCandidate(QEL_KnotVector& knots, Candidate const& c)
     return ok && knots.isValid(false);
 }
 
-// The first applicable smoothing relaxation over the directions (the first before the second, w3
-// before w2 before w1, halving above 0.01 before setting to 0).
+/// The first applicable smoothing relaxation over the directions (the first before the second, w3
+/// before w2 before w1, halving above 0.01 before setting to 0).
 inline bool relaxSmoothing(QEL_ApproxUtils::Weight* const smoothing, QEL_KnotVector const* knots, bool const* cyclic,
                            int directions = 2)
 {

@@ -21,22 +21,22 @@
 
 namespace qel_detail {
 
-// The cumulative measure of the discretisation method at the parameters: arc length, flexure,
-// their mixture (weighted by methodParameter) or the surface parameter growth in u or v; any
-// other method the growth in both directions.
+/// The cumulative measure of the discretisation method at the parameters: arc length, flexure,
+/// their mixture (weighted by methodParameter) or the surface parameter growth in u or v; any
+/// other method the growth in both directions.
 void evalMethodMeasure(QEL_Curve3d_ptr const& curve, QEL_ApproxUtils::DiscretisationMethod method,
                        double methodParameter, QEL_ListOfDouble const& params, QEL_ListOfDouble& values);
 
-// Tolerance of the knot insertions of addSegments.
+/// Tolerance of the knot insertions of addSegments.
 constexpr double KNOT_SERVICE_INSERT_TOL = 1.1920928955078125e-7;
 
-// How many parts each segment of the widths is cut into so that at most `add` new values arise
-// (the proportional subdivision): parts[k] >= 1, the sum of parts[k] - 1 at most add.
+/// How many parts each segment of the widths is cut into so that at most `add` new values arise
+/// (the proportional subdivision): parts[k] >= 1, the sum of parts[k] - 1 at most add.
 void subdivideProportionally(QEL_ListOfDouble const& widths, size_t add, QEL_ListOfSizeType& parts);
 
-// Exactly `count` segments between values[first] and values[last]; last moves with the values
-// removed or inserted. Outside the contract (first >= last, last past the lists, lists of
-// different lengths, values not finite and ascending in the range) nothing changes.
+/// Exactly `count` segments between values[first] and values[last]; last moves with the values
+/// removed or inserted. Outside the contract (first >= last, last past the lists, lists of
+/// different lengths, values not finite and ascending in the range) nothing changes.
 void setSegments(size_t count, size_t first, size_t& last, QEL_ListOfDouble& values,
                  QEL_ListOfSizeType& multiplicities, ListOfQEL_ListOfDouble& companions);
 
@@ -44,8 +44,8 @@ void adaptKnotVector(QEL_KnotVector& knots, size_t degree, size_t segmentCount, 
                      QEL_ListOfDouble& linkParameters, bool exactLinks, bool g1Linkage, bool splitAtLinks,
                      bool forceSplitting, bool avoidMultipleKnots, QEL_ListOfDouble& linkKnots);
 
-// Inserts `count` single knots into the curve, spread over its spans by the proportional
-// subdivision, then by halving the widest span; stops at the first refused insertion.
+/// Inserts `count` single knots into the curve, spread over its spans by the proportional
+/// subdivision, then by halving the widest span; stops at the first refused insertion.
 template <class NurbsPtr>
 bool addSegmentsTo(size_t count, NurbsPtr const& curve)
 {
@@ -93,7 +93,7 @@ bool addSegmentsTo(size_t count, NurbsPtr const& curve)
     return ok;
 }
 
-// The knots of short segments whose removal costs little shape, as removed from knotVector.
+/// The knots of short segments whose removal costs little shape, as removed from knotVector.
 template <class CurvePtr, class Vector>
 size_t skipSegmentsOf(CurvePtr const& curve, double tolerance, double minLength, bool keepFullKnots,
                       QEL_KnotVector& knotVector)

@@ -16,7 +16,7 @@
 
 namespace qel_detail {
 
-// The continuity two curve points keep, 0 to 2, at most the order continuity is kept to.
+/// The continuity two curve points keep, 0 to 2, at most the order continuity is kept to.
 template <class CurvePoint>
 int measuredContinuity(CurvePoint const& a, CurvePoint const& b, OffsetCurveOptions const& o)
 {
@@ -28,8 +28,8 @@ int measuredContinuity(CurvePoint const& a, CurvePoint const& b, OffsetCurveOpti
     return c < o.keepContinuityOrder ? c : o.keepContinuityOrder;
 }
 
-// The joints of a composite input (empty for any other curve), their continuities and that of a
-// closed input's seam: -1 where not measured, 0 at a closed seam unless continuity is kept.
+/// The joints of a composite input (empty for any other curve), their continuities and that of a
+/// closed input's seam: -1 where not measured, 0 at a closed seam unless continuity is kept.
 template <class CurvePoint, class CompositePtr, class CurvePtr>
 void measureJoints(CurvePtr const& curve, OffsetCurveOptions const& o, bool closed, QEL_ListOfDouble& joints,
                    std::vector<int>& jointContinuity, int& seamContinuity)
@@ -56,11 +56,11 @@ void measureJoints(CurvePtr const& curve, OffsetCurveOptions const& o, bool clos
         seamContinuity = measuredContinuity(a, b, o);
 }
 
-// Appends the chains of consecutive pieces to out: a piece goes onto the chain when it meets the
-// chain's end within the connect tolerance, or, keeping continuity, after its joint continuity
-// is restored; otherwise it starts a new chain. A chain of one piece is that piece. A closed
-// input then joins its last chain to the first at the seam (position only unless continuity is
-// kept, nothing across a kinked seam).
+/// Appends the chains of consecutive pieces to out: a piece goes onto the chain when it meets the
+/// chain's end within the connect tolerance, or, keeping continuity, after its joint continuity
+/// is restored; otherwise it starts a new chain. A chain of one piece is that piece. A closed
+/// input then joins its last chain to the first at the seam (position only unless continuity is
+/// kept, nothing across a kinked seam).
 template <class Composite, class CompositePtr, class CurvePtr, class NurbsList, class CurveList>
 void joinOffsetPieces(NurbsList const& pieces, std::vector<int> const& joints, OffsetCurveOptions const& o,
                       bool closed, bool seamKinked, int seamContinuity, CurveList& out)

@@ -12,17 +12,17 @@
 
 namespace qel_detail {
 
-// The free control points of a NURBS curve and where they act: g[i] the Greville abscissa of
-// point i (the domain ends at clamped ends, moved into the domain for a closed curve), w[i] the
-// basis value of point i there.
+/// The free control points of a NURBS curve and where they act: g[i] the Greville abscissa of
+/// point i (the domain ends at clamped ends, moved into the domain for a closed curve), w[i] the
+/// basis value of point i there.
 struct ControlShiftSites {
-    std::size_t count = 0;     // control points
-    std::size_t free = 0;      // m: the points that are not repeats of a closed curve
+    std::size_t count = 0;     ///< control points
+    std::size_t free = 0;      ///< m: the points that are not repeats of a closed curve
     bool clamped[2] = {false, false};
     QEL_ListOfDouble g;
     std::vector<double> w;
 
-    // False when the knot vector gives no abscissae or every point repeats another.
+    /// False when the knot vector gives no abscissae or every point repeats another.
     bool build(QEL_KnotVector const& knots, QEL_Interval const& domain, int seamContinuity)
     {
         const double a = domain.getMin(), b = domain.getMax();
@@ -59,15 +59,15 @@ struct ControlShiftSites {
         return true;
     }
 
-    // Whether point i takes a correction: clamped end points stay on the exact offset's ends.
+    /// Whether point i takes a correction: clamped end points stay on the exact offset's ends.
     bool corrects(std::size_t i) const
     {
         return !((i == 0 && clamped[0]) || (i == count - 1 && clamped[1])) && w[i] > 0;
     }
 };
 
-// Moves control point k by shifts[k mod m]: the repeated points of a closed curve follow those
-// they repeat.
+/// Moves control point k by shifts[k mod m]: the repeated points of a closed curve follow those
+/// they repeat.
 template <class Curve, class Vector>
 bool shiftControlPoints(Curve& curve, std::vector<Vector> const& shifts)
 {

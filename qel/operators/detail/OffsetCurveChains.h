@@ -31,9 +31,9 @@
 namespace qel_detail {
 namespace offsetchain {
 
-// At most this many regula falsi steps per sign change.
+/// At most this many regula falsi steps per sign change.
 constexpr int kCuspSteps = 30;
-// Samples of a result stretch measured against the exact offset of its piece.
+/// Samples of a result stretch measured against the exact offset of its piece.
 constexpr std::size_t kStretchSamples = 120;
 
 inline bool containsValue(QEL_ListOfDouble const& list, double v)
@@ -44,8 +44,8 @@ inline bool containsValue(QEL_ListOfDouble const& list, double v)
     return false;
 }
 
-// Merges ascending values into ascending samples: a value within h of a sample replaces it,
-// else it is inserted before the first larger sample; each search starts after the last merge.
+/// Merges ascending values into ascending samples: a value within h of a sample replaces it,
+/// else it is inserted before the first larger sample; each search starts after the last merge.
 inline void mergeSamples(std::vector<double>& samples, QEL_ListOfDouble const& values, double h)
 {
     std::size_t from = 0;
@@ -61,16 +61,16 @@ inline void mergeSamples(std::vector<double>& samples, QEL_ListOfDouble const& v
     }
 }
 
-// One evaluation of the cusp function: value f and whether u is flat (no curvature to speak of).
+/// One evaluation of the cusp function: value f and whether u is flat (no curvature to speak of).
 struct CuspValue {
     bool ok = false;
     double f = 0;
     bool flat = true;
 };
 
-// A zero of f in [a, b] with f(a), f(b) of opposite signs; F(u) -> CuspValue. True with the root
-// when |f| < eps; false when the bracket narrows below snap, a flat value is met or the steps
-// run out.
+/// A zero of f in [a, b] with f(a), f(b) of opposite signs; F(u) -> CuspValue. True with the root
+/// when |f| < eps; false when the bracket narrows below snap, a flat value is met or the steps
+/// run out.
 template <class F>
 bool findCusp(F const& f, double a, double fa, double b, double fb, double eps, double snap, double& root)
 {
@@ -100,10 +100,10 @@ bool findCusp(F const& f, double a, double fa, double b, double fb, double eps, 
     return false;
 }
 
-// The split parameters of the samples: both ends, the cusps (a sample with |f| < eps, or a root
-// of f between samples of opposite signs) and the corners and curvature breaks among the samples,
-// whose values from above go on to the next comparison. F(u, side) -> CuspValue. False when f
-// cannot be evaluated at a sample.
+/// The split parameters of the samples: both ends, the cusps (a sample with |f| < eps, or a root
+/// of f between samples of opposite signs) and the corners and curvature breaks among the samples,
+/// whose values from above go on to the next comparison. F(u, side) -> CuspValue. False when f
+/// cannot be evaluated at a sample.
 template <class F>
 bool findSplits(F const& f, std::vector<double> const& samples, QEL_ListOfDouble const& corners,
                 QEL_ListOfDouble const& breaks, double eps, double snap, QEL_ListOfDouble& splits)
@@ -144,7 +144,7 @@ bool findSplits(F const& f, std::vector<double> const& samples, QEL_ListOfDouble
     return true;
 }
 
-// The blend order of a bridge: 0 .. 4, and low enough that 2 order + 1 fits a fixed degree.
+/// The blend order of a bridge: 0 .. 4, and low enough that 2 order + 1 fits a fixed degree.
 inline int blendOrder(int continuity, std::size_t fixDegree)
 {
     int order = continuity < 0 ? 0 : continuity > 4 ? 4 : continuity;
@@ -153,7 +153,7 @@ inline int blendOrder(int continuity, std::size_t fixDegree)
     return order;
 }
 
-// Blend factors 1 for every order of a bridge.
+/// Blend factors 1 for every order of a bridge.
 inline QEL_ListOfDouble unitBlendFactors(int order)
 {
     QEL_ListOfDouble factors(static_cast<std::size_t>(order));
@@ -162,8 +162,8 @@ inline QEL_ListOfDouble unitBlendFactors(int order)
     return factors;
 }
 
-// s and t with pN + s tN = pR + t tR. False when the tangent lines count as parallel (their cross
-// product at most 1e-12 of the tangent lengths) or a value is not finite.
+/// s and t with pN + s tN = pR + t tR. False when the tangent lines count as parallel (their cross
+/// product at most 1e-12 of the tangent lengths) or a value is not finite.
 inline bool tangentLinesMeet(QEL_2dPoint const& pR, QEL_2dVector const& tR, QEL_2dPoint const& pN,
                              QEL_2dVector const& tN, double& s, double& t)
 {
@@ -177,8 +177,8 @@ inline bool tangentLinesMeet(QEL_2dPoint const& pR, QEL_2dVector const& tR, QEL_
     return std::isfinite(s) && std::isfinite(t);
 }
 
-// One approximated interval of the input: its fit, and the deviation (unset until measured)
-// with its point on the fit and on the exact offset.
+/// One approximated interval of the input: its fit, and the deviation (unset until measured)
+/// with its point on the fit and on the exact offset.
 template <class FitPtr, class Point>
 struct ApproxPiece {
     QEL_Interval interval;
@@ -188,8 +188,8 @@ struct ApproxPiece {
     Point onOffset;
 };
 
-// Newton steps on A(ta) = B(tb), eval(u, p, dp) of each giving the point and the derivative; a
-// step is kept only when it shrinks the gap and keep(ta, tb) takes its parameters.
+/// Newton steps on A(ta) = B(tb), eval(u, p, dp) of each giving the point and the derivative; a
+/// step is kept only when it shrinks the gap and keep(ta, tb) takes its parameters.
 template <class EvalA, class EvalB, class Keep>
 void newtonCrossing(EvalA const& evalA, EvalB const& evalB, double& ta, double& tb, int steps, Keep const& keep)
 {
@@ -223,8 +223,8 @@ void newtonCrossing(EvalA const& evalA, EvalB const& evalB, double& ta, double& 
     }
 }
 
-// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps; the
-// searches stop at a looser tolerance than a cut needs.
+/// Polishes a crossing of two plane curves (or of one curve with itself) by Newton steps; the
+/// searches stop at a looser tolerance than a cut needs.
 template <class CurvePtr>
 void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb)
 {
@@ -236,15 +236,15 @@ void refineCrossing(CurvePtr const& A, CurvePtr const& B, double& ta, double& tb
     newtonCrossing(evalOf(A), evalOf(B), ta, tb, 8, [](double, double) { return true; });
 }
 
-// Which stretch of a result came from which interval, for the final deviation; a seam record
-// counts only when the seam closing moved the ends there.
+/// Which stretch of a result came from which interval, for the final deviation; a seam record
+/// counts only when the seam closing moved the ends there.
 struct DeviationRecord {
     std::size_t interval = 0;
     std::size_t result = 0;
     QEL_Interval range;
     bool seam = false;
 
-    // The range within the result's domain; false when nothing of it is left.
+    /// The range within the result's domain; false when nothing of it is left.
     bool within(QEL_Interval const& domain, QEL_Interval& kept) const
     {
         const double a = std::max(range.getMin(), domain.getMin()), b = std::min(range.getMax(), domain.getMax());
@@ -255,11 +255,11 @@ struct DeviationRecord {
     }
 };
 
-// The largest distance of a stretch of a result from the exact offset of its piece, by closest
-// points: samples of the stretch, each projected onto the exact offset from the foot of the sample
-// before (the first from the start of the piece) and never farther than the exact offset's point
-// at the same barycentric position, the largest followed by golden sections between its
-// neighbours. Unset when nothing could be measured.
+/// The largest distance of a stretch of a result from the exact offset of its piece, by closest
+/// points: samples of the stretch, each projected onto the exact offset from the foot of the sample
+/// before (the first from the start of the piece) and never farther than the exact offset's point
+/// at the same barycentric position, the largest followed by golden sections between its
+/// neighbours. Unset when nothing could be measured.
 struct StretchDeviation {
     double distance = QEL_UNSET;
     QEL_3dPoint onResult, onExact;
@@ -327,7 +327,7 @@ inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Inter
     return worst;
 }
 
-// Records that follow one of the same interval are dropped.
+/// Records that follow one of the same interval are dropped.
 inline void dropRepeatedRecords(std::vector<DeviationRecord>& records)
 {
     std::vector<DeviationRecord> kept;
@@ -337,13 +337,13 @@ inline void dropRepeatedRecords(std::vector<DeviationRecord>& records)
     records.swap(kept);
 }
 
-// Two results whose common inner corner waits for its cut: the end of a meets the start of b.
+/// Two results whose common inner corner waits for its cut: the end of a meets the start of b.
 struct TailCut {
     std::size_t a = 0;
     std::size_t b = 0;
 };
 
-// The valid intervals of an input, in increasing order.
+/// The valid intervals of an input, in increasing order.
 class IntervalList {
 public:
     std::vector<QEL_Interval> items;
@@ -351,7 +351,7 @@ public:
     std::size_t size() const { return items.size(); }
     QEL_Interval const& operator[](std::size_t i) const { return items[i]; }
 
-    // A valid stretch [a, b]: extends the last interval when it ends at a and a is no corner.
+    /// A valid stretch [a, b]: extends the last interval when it ends at a and a is no corner.
     void addStretch(double a, double b, QEL_ListOfDouble const& corners)
     {
         if (!items.empty() && items.back().getMax() == a && !containsValue(corners, a))
@@ -360,8 +360,9 @@ public:
             items.emplace_back(a, b);
     }
 
-    // The search range of interval i: backwards (or forwards) over neighbours that meet it away
-    // from a corner.
+    /// The search range of interval i: backwards (or forwards) over neighbours that meet it away
+    /// from a corner.
+    ///@{
     QEL_Interval rangeBackwards(std::size_t i, QEL_ListOfDouble const& corners) const
     {
         std::size_t k = i;
@@ -377,9 +378,10 @@ public:
             ++k;
         return QEL_Interval(items[j].getMin(), items[k].getMax());
     }
+    ///@}
 
-    // Going backwards from i, intervals without p are removed (the first is never tested); the
-    // one reached ends at p. Returns the index reached.
+    /// Going backwards from i, intervals without p are removed (the first is never tested); the
+    /// one reached ends at p. Returns the index reached.
     std::size_t cutEndAt(std::size_t i, double p)
     {
         while (i > 0 && !items[i].contains(p)) {
@@ -390,8 +392,8 @@ public:
         return i;
     }
 
-    // Going forwards from j, intervals without p are removed while one follows (or, with
-    // keepOne, while more than one remains); the one reached starts at p. Returns its index.
+    /// Going forwards from j, intervals without p are removed while one follows (or, with
+    /// keepOne, while more than one remains); the one reached starts at p. Returns its index.
     std::size_t cutStartAt(std::size_t j, double p, bool keepOne)
     {
         while (j < items.size() && !items[j].contains(p)) {
@@ -410,7 +412,7 @@ public:
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), interval);
     }
 
-    // Collapsed and reversed intervals go; the rest are split at the joints strictly inside.
+    /// Collapsed and reversed intervals go; the rest are split at the joints strictly inside.
     void finish(QEL_ListOfDouble const& joints)
     {
         std::vector<QEL_Interval> out;
@@ -429,8 +431,8 @@ public:
     }
 };
 
-// The valid intervals between consecutive splits: the stretches whose offset runs forward at
-// their middles. False when there is none.
+/// The valid intervals between consecutive splits: the stretches whose offset runs forward at
+/// their middles. False when there is none.
 template <class Forward>
 bool forwardIntervals(QEL_ListOfDouble const& splits, QEL_ListOfDouble const& corners, Forward const& forward,
                       IntervalList& intervals)
@@ -441,19 +443,19 @@ bool forwardIntervals(QEL_ListOfDouble const& splits, QEL_ListOfDouble const& co
     return intervals.size() > 0;
 }
 
-// A crossing of a plane curve with itself: its parameters on the two stretches searched.
+/// A crossing of a plane curve with itself: its parameters on the two stretches searched.
 struct SelfCrossing {
     double onI = 0;
     double onJ = 0;
 };
 
-// The crossings of the stretch rangeI of a plane curve with its stretch rangeJ. Both stretches are
-// sampled by polygons that grow dense towards their ends (where loops and tails cross), every pair
-// of segments that are not neighbours on the curve is tested, and each crossing of two segments is
-// polished by Newton steps on the curve. eval(u, side, p, dp) gives the point and, unless dp is
-// null, the derivative;
-// a stretch is evaluated from above at its start and from below elsewhere, so a stretch must not
-// reach over a jump of the curve. Empty when the curve cannot be evaluated.
+/// The crossings of the stretch rangeI of a plane curve with its stretch rangeJ. Both stretches are
+/// sampled by polygons that grow dense towards their ends (where loops and tails cross), every pair
+/// of segments that are not neighbours on the curve is tested, and each crossing of two segments is
+/// polished by Newton steps on the curve. eval(u, side, p, dp) gives the point and, unless dp is
+/// null, the derivative;
+/// a stretch is evaluated from above at its start and from below elsewhere, so a stretch must not
+/// reach over a jump of the curve. Empty when the curve cannot be evaluated.
 template <class Eval>
 std::vector<SelfCrossing> selfCrossings(Eval const& eval, QEL_Interval const& rangeI, QEL_Interval const& rangeJ,
                                         std::size_t count = 600)
@@ -524,8 +526,8 @@ std::vector<SelfCrossing> selfCrossings(Eval const& eval, QEL_Interval const& ra
     return found;
 }
 
-// Of the crossings that accept(onI, onJ) takes, the one that cuts least of the curve: the nearest
-// to the end of I plus the nearest to the start of J. False when none is taken.
+/// Of the crossings that accept(onI, onJ) takes, the one that cuts least of the curve: the nearest
+/// to the end of I plus the nearest to the start of J. False when none is taken.
 template <class Accept>
 bool nearestCrossing(std::vector<SelfCrossing> const& crossings, double endOfI, double startOfJ,
                      Accept const& accept, double& pI, double& pJ)
@@ -546,8 +548,8 @@ bool nearestCrossing(std::vector<SelfCrossing> const& crossings, double endOfI, 
     return any;
 }
 
-// Loops and tails between consecutive intervals and, for a closed input, across the seam (D holds
-// one period of the list), as for cutLoopsAndTails.
+/// Loops and tails between consecutive intervals and, for a closed input, across the seam (D holds
+/// one period of the list), as for cutLoopsAndTails.
 template <class Crossings>
 void cutInOrder(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting, bool tailCutting,
                 QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners, bool& seamBreak, bool& seamInner,
@@ -619,16 +621,16 @@ void cutInOrder(IntervalList& intervals, QEL_Interval const& D, bool closed, boo
     }
 }
 
-// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
-// neighbouring stretches are cut at the self-intersection of the offset nearest to them, else the
-// stretch between them stays as an interval of its own. crossings(rangeI, rangeJ) gives the
-// crossings of the offset over rangeI with the offset over rangeJ (selfCrossings); for a closed
-// input its ranges may reach one period beyond D, where the curve repeats. A loop that cannot be
-// cut with loopCutting on sets uncutLoop.
-//
-// A smooth seam inside a forward stretch would split that stretch in two, neither long enough to
-// reach the crossing of the loop beside it: the first interval is then moved one period on behind
-// the last, the list cut as it stands (its own ends now lie in a gap), and mapped back into D.
+/// Loops and tails between consecutive intervals and, for a closed input, across the seam: the
+/// neighbouring stretches are cut at the self-intersection of the offset nearest to them, else the
+/// stretch between them stays as an interval of its own. crossings(rangeI, rangeJ) gives the
+/// crossings of the offset over rangeI with the offset over rangeJ (selfCrossings); for a closed
+/// input its ranges may reach one period beyond D, where the curve repeats. A loop that cannot be
+/// cut with loopCutting on sets uncutLoop.
+///
+/// A smooth seam inside a forward stretch would split that stretch in two, neither long enough to
+/// reach the crossing of the loop beside it: the first interval is then moved one period on behind
+/// the last, the list cut as it stands (its own ends now lie in a gap), and mapped back into D.
 template <class Crossings>
 void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool closed, bool loopCutting,
                       bool tailCutting, QEL_ListOfDouble const& corners, QEL_ListOfDouble& innerCorners,
@@ -669,11 +671,11 @@ void cutLoopsAndTails(IntervalList& intervals, QEL_Interval const& D, bool close
     intervals.items.swap(front);
 }
 
-// The inner corners that could not be cut before the approximation, cut on chains of the results:
-// each recorded pair is grown into two plane chains over the results that touch it, the chains
-// are intersected and the results trimmed and connected there; results lying wholly inside an
-// overlap go. imagesOf(result) gives the plane curves of a result's segments with their domains
-// in the result.
+/// The inner corners that could not be cut before the approximation, cut on chains of the results:
+/// each recorded pair is grown into two plane chains over the results that touch it, the chains
+/// are intersected and the results trimmed and connected there; results lying wholly inside an
+/// overlap go. imagesOf(result) gives the plane curves of a result's segments with their domains
+/// in the result.
 template <class Results, class ImagesOf>
 class DeferredTailCutter {
 public:
@@ -682,13 +684,13 @@ public:
     {
     }
 
-    // One segment of a chain of result images: the result it came from and its own domain there.
+    /// One segment of a chain of result images: the result it came from and its own domain there.
     struct ChainPart {
         std::size_t result;
         QEL_Interval domain;
     };
 
-    // Adds the images of a result at the start or the end of a chain; false when one is refused.
+    /// Adds the images of a result at the start or the end of a chain; false when one is refused.
     bool extendChain(QEL_CompositeCurve2d_ptr& chain, std::vector<ChainPart>& parts, std::size_t result,
                      bool atStart) const
     {
@@ -712,7 +714,7 @@ public:
         return true;
     }
 
-    // The result and its parameter at a chain parameter.
+    /// The result and its parameter at a chain parameter.
     bool locate(QEL_CompositeCurve2d_ptr const& chain, std::vector<ChainPart> const& parts, double t,
                 std::size_t& result, double& u) const
     {

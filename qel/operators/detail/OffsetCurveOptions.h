@@ -4,8 +4,8 @@
 
 namespace qel_detail {
 
-// The settings that every offset curve creator shares, with their defaults; each creator keeps
-// one record and its own setters.
+/// The settings that every offset curve creator shares, with their defaults; each creator keeps
+/// one record and its own setters.
 struct OffsetCurveOptions {
     double offset = 0;
     bool loopCutting = false;
@@ -22,7 +22,7 @@ struct OffsetCurveOptions {
     double shortEdgeTolerance = 0;
     double deviationTolerance = 0.001;
     double connectTolerance = 0.001;
-    double maxAngleTolerance = 0.0017453292519943296; // 0.1 degree
+    double maxAngleTolerance = 0.0017453292519943296; ///< 0.1 degree
     double curvatureDeviationTolerance = 0.01;
     bool keepContinuity = false;
     int keepContinuityOrder = 1;

@@ -33,8 +33,8 @@
 
 namespace qel_detail {
 
-// The outcome of one piece fit: the best fit with its deviation and the point of that deviation on
-// the fit and on the exact offset; code6 when a knot could not be placed or inserted.
+/// The outcome of one piece fit: the best fit with its deviation and the point of that deviation on
+/// the fit and on the exact offset; code6 when a knot could not be placed or inserted.
 template <class Fit, class Point>
 struct PieceFit {
     Fit curve;
@@ -51,7 +51,7 @@ constexpr double kSeamTolerance = 1.490116119385e-08;
 constexpr double kDegenerateStep = 1e-12;
 constexpr double kCarrierInsertTolerance = 1.1920928955078125e-07;
 constexpr int kRepairRounds = 8;
-// At least this many dense samples for the final deviation of a fit.
+/// At least this many dense samples for the final deviation of a fit.
 constexpr std::size_t kDenseSamples = 200;
 
 inline bool contains(QEL_ListOfDouble const& list, double v)
@@ -62,13 +62,13 @@ inline bool contains(QEL_ListOfDouble const& list, double v)
     return false;
 }
 
-// Knot values of the fit's knot vector rebuilt from distinct values and multiplicities.
+/// Knot values of the fit's knot vector rebuilt from distinct values and multiplicities.
 inline QEL_KnotVector rebuild(std::size_t degree, QEL_ListOfDouble const& values, QEL_ListOfSizeType const& mult)
 {
     return QEL_KnotVector(degree, values, mult);
 }
 
-// Moves x off the knots around it; the span it will split into [spanStart, spanEnd].
+/// Moves x off the knots around it; the span it will split into [spanStart, spanEnd].
 inline void keepOffKnots(QEL_KnotVector const& kv, double& x, double fraction, double& spanStart, double& spanEnd)
 {
     const std::size_t prev = kv.getPrevKnotIndex(x, false);
@@ -143,9 +143,11 @@ private:
     std::vector<double> m_spanLengths;
     std::size_t m_target = 0;
     double m_step = 0;
-    // Distinct knots of the pass and their fit parameters.
+    /// Distinct knots of the pass and their fit parameters.
+    ///@{
     QEL_ListOfDouble m_distinct;
     QEL_ListOfDouble m_fitKnotValues;
+    ///@}
 };
 
 template <class M>
@@ -263,8 +265,8 @@ typename PieceFitter<M>::Result PieceFitter<M>::run(Piece const& piece)
     return best;
 }
 
-// The best fit measured once more on dense samples of both curves, so that its reported deviation
-// is the largest one between the fitting samples too; the larger figure stands.
+/// The best fit measured once more on dense samples of both curves, so that its reported deviation
+/// is the largest one between the fitting samples too; the larger figure stands.
 template <class M>
 void PieceFitter<M>::measureDensely(Result& best) const
 {

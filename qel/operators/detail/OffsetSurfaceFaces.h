@@ -9,7 +9,7 @@
 
 namespace qel_detail {
 
-// The loop access of a face and of a face set, one face at a time.
+/// The loop access of a face and of a face set, one face at a time.
 struct FaceAccess {
     QEL_Face_ptr face;
     QEL_MultiFace_ptr faces;
@@ -43,8 +43,8 @@ struct FaceAccess {
 };
 
 
-// Face g of out takes the trivial outer loop of face f of in, synchronised with it. A later face
-// of a set does not exist yet: it is made with the trivial loop first.
+/// Face g of out takes the trivial outer loop of face f of in, synchronised with it. A later face
+/// of a set does not exist yet: it is made with the trivial loop first.
 inline bool takeTrivialOuterLoop(FaceAccess const& in, size_t f, FaceAccess const& out, size_t g,
                                  QEL_Surface3d_ptr const& surface)
 {

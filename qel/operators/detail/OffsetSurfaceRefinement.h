@@ -14,11 +14,13 @@
 
 namespace qel_detail {
 
-// Largest finite double: the deviation before any fit.
+/// Largest finite double: the deviation before any fit.
+///@{
 constexpr double OFFSET_NO_DEVIATION = 1.7976931348623157e308;
 constexpr double OFFSET_KNOT_TOL = 1.1920928955078125e-7;
+///@}
 
-// Spans of a working knot vector with their arc lengths, for the short-edge rule.
+/// Spans of a working knot vector with their arc lengths, for the short-edge rule.
 struct SpanLengths {
     std::vector<double> start, end, length;
     bool empty() const { return length.empty(); }
@@ -30,12 +32,12 @@ struct SpanLengths {
     }
 };
 
-// Each distinct knot followed by perSpan - 1 inner samples of its span, then the last knot.
+/// Each distinct knot followed by perSpan - 1 inner samples of its span, then the last knot.
 void sampleParameters(QEL_ListOfDouble const& knots, size_t perSpan, QEL_ListOfDouble& t);
 
-// Stretched parameters from t: each step is the distance of the mapped samples over the distance
-// of the original ones times the parameter step (the original distance itself where that is at
-// most 1e-12). False when a point is not finite or the smallest step is at most 1e-12.
+/// Stretched parameters from t: each step is the distance of the mapped samples over the distance
+/// of the original ones times the parameter step (the original distance itself where that is at
+/// most 1e-12). False when a point is not finite or the smallest step is at most 1e-12.
 template <class P>
 bool stretchParameters(QEL_ListOfDouble const& t, std::vector<P> const& before, std::vector<P> const& after,
                        QEL_ListOfDouble& out)
@@ -57,24 +59,24 @@ bool stretchParameters(QEL_ListOfDouble const& t, std::vector<P> const& before, 
     return smallest > 1e-12 && std::isfinite(out[n - 1]);
 }
 
-// The knot vector on the stretched values at the distinct knots (every perSpan-th value), with
-// the multiplicities given and the first of them as degree, cycled when seam > 0; empty when
-// that is not a valid knot vector.
+/// The knot vector on the stretched values at the distinct knots (every perSpan-th value), with
+/// the multiplicities given and the first of them as degree, cycled when seam > 0; empty when
+/// that is not a valid knot vector.
 QEL_KnotVector fittingKnots(QEL_ListOfDouble const& stretched, size_t perSpan, QEL_ListOfSizeType const& multiplicities,
                             int seam);
 
-// The span lengths of knots measured by the arc lengths at its distinct knots.
+/// The span lengths of knots measured by the arc lengths at its distinct knots.
 void spanLengths(QEL_ListOfDouble const& knots, QEL_ListOfDouble const& arcLengths, SpanLengths& spans);
 
-// The knot whose insertion puts a Greville abscissa at x, or x itself when there is none inside
-// domain or it sits near either of its neighbouring abscissae.
+/// The knot whose insertion puts a Greville abscissa at x, or x itself when there is none inside
+/// domain or it sits near either of its neighbouring abscissae.
 double knotForAbscissa(QEL_KnotVector const& knots, double x, QEL_Interval const& domain);
 
 enum class KnotInsertion { Inserted, Refused };
 
-// Moves y away from the knots beside it (by the fraction 0.001, or by the short edge over the
-// length of the span it splits) and inserts it once. Refused when that span is shorter than twice
-// the short edge or the insertion fails; the span lengths are split in the parameter ratio.
+/// Moves y away from the knots beside it (by the fraction 0.001, or by the short edge over the
+/// length of the span it splits) and inserts it once. Refused when that span is shorter than twice
+/// the short edge or the insertion fails; the span lengths are split in the parameter ratio.
 KnotInsertion insertNear(QEL_KnotVector& knots, double& y, double shortEdge, SpanLengths& spans);
 
 } // namespace qel_detail

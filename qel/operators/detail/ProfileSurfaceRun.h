@@ -18,7 +18,7 @@
 #include "qel/operators/SurfaceApproxOperator.h"
 #include "qel/surfaces/ProfileSurface.h"
 
-// The knot vectors, rational flags and weights of the input curves of one direction.
+/// The knot vectors, rational flags and weights of the input curves of one direction.
 struct QEL_ProfileSurfaceCreator::InputKnots {
     ListOfQEL_KnotVector knots;
     QEL_ListOfBool rational;
@@ -26,7 +26,7 @@ struct QEL_ProfileSurfaceCreator::InputKnots {
     bool inUse = false;
 };
 
-// The values of one run call that every piece shares.
+/// The values of one run call that every piece shares.
 struct QEL_ProfileSurfaceCreator::RunState {
     QEL_Interval railDomain;
     bool rangeDiffers = false;
@@ -39,7 +39,7 @@ struct QEL_ProfileSurfaceCreator::RunState {
     QEL_SurfaceApproxOperator approx;
 };
 
-// The working values of one piece; u along the rail, v along the profile.
+/// The working values of one piece; u along the rail, v along the profile.
 struct QEL_ProfileSurfaceCreator::PieceState {
     std::size_t index = 0;
     QEL_ProfileSurface_ptr piece;
@@ -63,7 +63,7 @@ struct QEL_ProfileSurfaceCreator::PieceState {
     bool rational[2] = {false, false};
 };
 
-// The values of the adaptive approximation of one piece.
+/// The values of the adaptive approximation of one piece.
 struct QEL_ProfileSurfaceCreator::AdaptiveState {
     std::vector<QEL_ListOfDouble> profileParameters;
     std::vector<ListOfQEL_3dPoint> profilePoints;
@@ -94,7 +94,7 @@ struct QEL_ProfileSurfaceCreator::AdaptiveState {
 };
 
 namespace qel_detail {
-// Runs the approximator; true only for a new result (a failed run keeps the earlier one).
+/// Runs the approximator; true only for a new result (a failed run keeps the earlier one).
 inline bool runApproximator(QEL_SurfaceApproxOperator& op)
 {
     const QEL_Surface3d_ptr before = op.getResult();
@@ -104,7 +104,7 @@ inline bool runApproximator(QEL_SurfaceApproxOperator& op)
     return after.IsValid() && after.operator->() != before.operator->() && after->isValid();
 }
 
-// Weights of a net from per-direction lists; a direction without usable weights counts 1.
+/// Weights of a net from per-direction lists; a direction without usable weights counts 1.
 inline QEL_MatrixOfDouble netWeights(std::size_t rows, std::size_t columns, QEL_ListOfDouble const* u,
                                      QEL_ListOfDouble const* v)
 {
@@ -120,11 +120,11 @@ inline QEL_MatrixOfDouble netWeights(std::size_t rows, std::size_t columns, QEL_
 } // namespace qel_detail
 
 namespace qel_detail {
-// The u knot vectors of the NURBS results that continue each other along the rail, from the
-// first: each next one is the first result in the list whose u domain starts where the chain
-// ends, so every u band of a split result joins.
+/// The u knot vectors of the NURBS results that continue each other along the rail, from the
+/// first: each next one is the first result in the list whose u domain starts where the chain
+/// ends, so every u band of a split result joins.
 void chainKnotVectors(ListOfQEL_Surface3d_ptr const& results, ListOfQEL_KnotVector& chain);
-// The knot vector of the chain over range, the chained knot vectors that range meets put
-// together at their highest degree; false where it gives no valid knot vector.
+/// The knot vector of the chain over range, the chained knot vectors that range meets put
+/// together at their highest degree; false where it gives no valid knot vector.
 bool rangeKnotVector(ListOfQEL_KnotVector const& chain, QEL_Interval const& range, QEL_KnotVector& knots);
 } // namespace qel_detail

@@ -13,14 +13,16 @@
 
 namespace qel_detail {
 
-// Tolerance of the closedness and seam-continuity tests of the surface operators.
+/// Tolerance of the closedness and seam-continuity tests of the surface operators.
 constexpr double SURFACE_APPROX_CLOSE_TOL = 1.490116119385e-8;
-// Angle below which two legs of a control row count as one direction (half a degree).
+/// Angle below which two legs of a control row count as one direction (half a degree).
 constexpr double SURFACE_APPROX_TANGENT_ANGLE = 0.008726646259971648;
-// More sample parameters than this in one direction of a segment, or more grid points than
-// this in a pair, are refused (a division count out of reach).
+/// More sample parameters than this in one direction of a segment, or more grid points than
+/// this in a pair, are refused (a division count out of reach).
+///@{
 constexpr size_t SURFACE_APPROX_MAX_SAMPLES = 100000;
 constexpr size_t SURFACE_APPROX_MAX_GRID = 4000000;
+///@}
 
 inline bool surfaceApproxFinite(QEL_3dPoint const& p)
 {
@@ -37,8 +39,8 @@ inline bool surfaceApproxFinite(MatrixOfQEL_3dPoint const& net)
     return true;
 }
 
-// The side at the start (0) or the end (1) of a direction: u runs from side 3 to side 1, v from
-// side 0 to side 2.
+/// The side at the start (0) or the end (1) of a direction: u runs from side 3 to side 1, v from
+/// side 0 to side 2.
 inline QEL_SurfaceSide surfaceApproxSide(int dir, int end)
 {
     if (dir == 0)
@@ -46,8 +48,8 @@ inline QEL_SurfaceSide surfaceApproxSide(int dir, int end)
     return end == 0 ? QEL_SIDE_V_MIN : QEL_SIDE_V_MAX;
 }
 
-// The per-direction setters: -1 sets both directions where the setter allows it; the per-side
-// setters: -1 sets all sides. Any other value changes nothing.
+/// The per-direction setters: -1 sets both directions where the setter allows it; the per-side
+/// setters: -1 sets all sides. Any other value changes nothing.
 inline bool isDirection(QEL_ParamDirection dir) { return dir == QEL_PARAM_U || dir == QEL_PARAM_V; }
 
 template <class V>
@@ -81,7 +83,8 @@ struct QEL_SurfaceApproxOperator::Run {
     int seam[2] = {-1, -1};
     QEL_ListOfDouble missing[2];
     bool weighted = false;
-    // The net fit's layout.
+    /// The net fit's layout.
+    ///@{
     ListOfQEL_KnotVector segments[2];
     ListOfQEL_Interval intervals[2];
     int effectiveSeam[2] = {-1, -1};
@@ -89,9 +92,10 @@ struct QEL_SurfaceApproxOperator::Run {
     bool border = false;
     bool g1Seam[2] = {false, false};
     QEL_Curve3d_ptr iso[2];
+    ///@}
 };
 
-// One pair of segments of the net fit.
+/// One pair of segments of the net fit.
 struct QEL_SurfaceApproxOperator::Pair {
     QEL_KnotVector const* knots[2] = {nullptr, nullptr};
     QEL_Interval domain[2];

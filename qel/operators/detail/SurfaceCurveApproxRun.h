@@ -47,7 +47,7 @@ struct QEL_SurfaceCurveApproxOperator::Segment {
     QEL_ListOfDouble weights;
     QEL_ListOfDouble const* weightList = nullptr;
 
-    // The least-squares fit on the current parameters and conditions.
+    /// The least-squares fit on the current parameters and conditions.
     bool solve(QEL_ApproxUtils::Weight const& smoothing, int seam, ListOfQEL_2dPoint& points) const
     {
         return QEL_ApproxUtils::evalDeBoorPolygon(samples, params, fixed, tangents, tangentParams, vanish,

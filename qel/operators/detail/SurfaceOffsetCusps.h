@@ -18,7 +18,7 @@ class SurfaceOffsetCusps {
 public:
     SurfaceOffsetCusps(QEL_SurfaceCurve const& base, QEL_SurfaceCurve const& exact) : m_base(base), m_exact(exact) {}
 
-    // A sample whose offset fails, or that does not move, counts as flat.
+    /// A sample whose offset fails, or that does not move, counts as flat.
     offsetchain::CuspValue operator()(double u, QEL_LimitSide side) const
     {
         offsetchain::CuspValue v;
@@ -31,7 +31,7 @@ public:
         return v;
     }
 
-    // Whether the offset runs forward at u (evaluated from below).
+    /// Whether the offset runs forward at u (evaluated from below).
     bool forward(double u) const
     {
         double R = 0, L = 0;

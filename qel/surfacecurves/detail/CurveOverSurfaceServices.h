@@ -13,31 +13,31 @@ class QEL_Surface3d_ptr;
 
 namespace qel_detail {
 
-// The searches a curve over a surface makes, in one place; the defaults are those of the distance
-// and intersection utilities (QEL_DistUtils). Tests may put a closed-form stand-in in place of an
-// entry and must put the default back.
+/// The searches a curve over a surface makes, in one place; the defaults are those of the distance
+/// and intersection utilities (QEL_DistUtils). Tests may put a closed-form stand-in in place of an
+/// entry and must put the default back.
 struct CurveOverSurfaceServices {
-    // The foot of p on the surface: global when start is unset, else a local search from start
-    // within the two ranges (which the search may replace). extension lets the foot leave the
-    // domain. sides (two, optional) tell on which range border the foot lies.
+    /// The foot of p on the surface: global when start is unset, else a local search from start
+    /// within the two ranges (which the search may replace). extension lets the foot leave the
+    /// domain. sides (two, optional) tell on which range border the foot lies.
     using SurfaceFoot = void (*)(QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
                                  QEL_Interval* uRange, QEL_Interval* vRange, bool extension, QEL_3dPoint& foot,
                                  QEL_2dPoint& uv, double* distance, QEL_CurveSide* sides);
-    // Where the line meets the surface, global or local as above; false when it does not.
+    /// Where the line meets the surface, global or local as above; false when it does not.
     using LineHit = bool (*)(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
                              QEL_Interval* uRange, QEL_Interval* vRange, bool extension, QEL_3dPoint& foot,
                              QEL_2dPoint& uv);
-    // The point of the curve nearest to the line, searched from start within range (global for an
-    // unset start); unset outputs when there is none.
+    /// The point of the curve nearest to the line, searched from start within range (global for an
+    /// unset start); unset outputs when there is none.
     using LineCurveClosest = void (*)(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, double start,
                                       QEL_Interval const& range, QEL_3dPoint& foot, double& t, double& distance);
-    // The point of the curve nearest to p, likewise.
+    /// The point of the curve nearest to p, likewise.
     using PointCurveClosest = void (*)(QEL_3dPoint const& p, QEL_Curve3d_ptr const& curve, double start,
                                        QEL_Interval const& range, QEL_3dPoint& foot, double& t, double& distance);
-    // The fractional index of t in the increasing list; unset for fewer than two entries.
+    /// The fractional index of t in the increasing list; unset for fewer than two entries.
     using PolyParameter = double (*)(QEL_ListOfDouble const& parameters, double t);
-    // The winding number of the polygon around uv (QEL_PolylineUtils): 2147483645 on the polygon,
-    // 2147483646 for none.
+    /// The winding number of the polygon around uv (QEL_PolylineUtils): 2147483645 on the polygon,
+    /// 2147483646 for none.
     using WindingNumber = int (*)(QEL_PolylineCurve2d_ptr const& polygon, QEL_2dPoint const& uv, double tol);
 
     static SurfaceFoot surfaceFoot;

@@ -14,7 +14,7 @@ constexpr double DIRECTION_SHORT = 1.490116119385e-08;
 constexpr double DIRECTION_HALF_PI = 1.5707963267948966;
 constexpr double DIRECTION_PI = 3.141592653589793;
 
-// What the samples tell evalDirInfo, gathered sample by sample.
+/// What the samples tell evalDirInfo, gathered sample by sample.
 struct DirectionSamples {
     bool increasing[2] = {true, true};
     bool decreasing[2] = {true, true};
@@ -28,7 +28,7 @@ struct DirectionSamples {
         range[0].expandBy(p[0]);
         range[1].expandBy(p[1]);
     }
-    // The angle of the tangent to the partial in direction i, folded into [0, pi/2].
+    /// The angle of the tangent to the partial in direction i, folded into [0, pi/2].
     void angle(std::size_t i, QEL_3dVector const& tangent, QEL_Surface3dPoint const& s)
     {
         const QEL_ParamDirection dir = i == 0 ? QEL_PARAM_U : QEL_PARAM_V;
@@ -42,8 +42,8 @@ struct DirectionSamples {
         if (maxAngle[i] == QEL_UNSET || a > maxAngle[i])
             maxAngle[i] = a;
     }
-    // One step of the curve: d the derivative (or segment) in the parameter plane, delta the move
-    // from the previous sample (ignored for the first).
+    /// One step of the curve: d the derivative (or segment) in the parameter plane, delta the move
+    /// from the previous sample (ignored for the first).
     void step(QEL_2dVector const& d, QEL_2dVector const& delta, bool first, QEL_Surface3dPoint const& s)
     {
         const QEL_3dVector tangent = s.getTangent(d);

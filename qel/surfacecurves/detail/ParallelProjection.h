@@ -13,23 +13,23 @@
 
 namespace qel_detail {
 
-// The parallel projection of a curve onto a face set by intersections: the curve swept along the
-// direction (the projecting surface, parameters (t, s): curve(t) + s d) is intersected with the
-// faces' surfaces, the traces are cut to the faces' loops and joined into chains across the
-// neighbours. The pieces are appended to result chain by chain.
+/// The parallel projection of a curve onto a face set by intersections: the curve swept along the
+/// direction (the projecting surface, parameters (t, s): curve(t) + s d) is intersected with the
+/// faces' surfaces, the traces are cut to the faces' loops and joined into chains across the
+/// neighbours. The pieces are appended to result chain by chain.
 void projectAlongOntoFaceSet(QEL_Curve3d_ptr const& curve, ProjectionTopology const& topology, bool neighborLight,
                              bool skipLoops, bool skipHoles, QEL_3dVector const& direction,
                              ListOfQEL_SurfaceIntersectionCurve_ptr& result);
 
-// The face set of the loose surfaces, faces and face-set entities of a list, in list order (other
-// kinds skipped); null when there is none.
+/// The face set of the loose surfaces, faces and face-set entities of a list, in list order (other
+/// kinds skipped); null when there is none.
 std::unique_ptr<ProjectionTopology> readElements(ListOfQEL_Geometry3d_ptr const& elements);
 
-// The chains of the pieces traced from one seed (the inner machinery of the projection above).
+/// The chains of the pieces traced from one seed (the inner machinery of the projection above).
 class ProjectionChains {
 public:
-    // Two parameter points of the projecting surface this close (both differences strictly
-    // smaller) count as the same place.
+    /// Two parameter points of the projecting surface this close (both differences strictly
+    /// smaller) count as the same place.
     struct Visited {
         double tTolerance = 0.0;
         std::vector<QEL_2dPoint> points;
@@ -39,14 +39,14 @@ public:
     ProjectionChains(ProjectionTopology const& topology, QEL_Surface3d_ptr const& projecting, bool neighborLight,
                      bool skipLoops, bool skipHoles, bool closed, QEL_Interval const& domain, Visited& visited);
 
-    // Cuts the seed traced on face f to its loops, chains its pieces and continues the chains
-    // across the neighbours until no end has one; covered receives the parameter boxes of every
-    // trace on the projecting surface.
+    /// Cuts the seed traced on face f to its loops, chains its pieces and continues the chains
+    /// across the neighbours until no end has one; covered receives the parameter boxes of every
+    /// trace on the projecting surface.
     void grow(QEL_SurfaceIntersectionCurve_ptr const& seed, std::size_t face, QEL_BoundingBox2d& covered);
-    // Appends the curves of every chain in chain order and records the free ends as visited.
+    /// Appends the curves of every chain in chain order and records the free ends as visited.
     void deliver(ListOfQEL_SurfaceIntersectionCurve_ptr& result);
 
-    // The pieces of a trace on face f outside its loops, in parameter order.
+    /// The pieces of a trace on face f outside its loops, in parameter order.
     void cutToFace(QEL_SurfaceIntersectionCurve_ptr const& trace, std::size_t face,
                    std::vector<QEL_SurfaceIntersectionCurve_ptr>& pieces) const;
 
@@ -70,7 +70,8 @@ private:
     };
     using ChainPtr = std::shared_ptr<Chain>;
 
-    // The piece end (0 start, 1 end): 3D point and projecting-surface parameter point.
+    /// The piece end (0 start, 1 end): 3D point and projecting-surface parameter point.
+    ///@{
     static bool pieceEnd(QEL_SurfaceIntersectionCurve_ptr const& piece, int end, QEL_3dPoint& point, QEL_2dPoint& uv);
     void askNeighbor(Chain& chain, int end, std::size_t face, std::size_t subFace);
     void attach(ChainPtr const& chain, int end, QEL_SurfaceIntersectionCurve_ptr const& piece, std::size_t face,
@@ -79,6 +80,7 @@ private:
     void merge();
     bool covers(Chain const& chain, Continuation const& c) const;
     bool continueOnce(QEL_BoundingBox2d& covered);
+    ///@}
 
     ProjectionTopology const& m_topology;
     QEL_Surface3d_ptr m_projecting;

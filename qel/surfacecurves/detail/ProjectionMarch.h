@@ -7,11 +7,11 @@
 
 namespace qel_detail {
 
-// The march of a projection along curve from the start of its domain: a clone trimmed to the rest
-// of the domain is handed to make(clone, atStart), which builds the piece over one target and
-// answers the end of its domain, or NaN when no valid piece comes. The march stops there, when a
-// trim fails, or when a piece does not advance. Every piece spans at least a hundredth of what is
-// left, so the bound on the rounds is generous.
+/// The march of a projection along curve from the start of its domain: a clone trimmed to the rest
+/// of the domain is handed to make(clone, atStart), which builds the piece over one target and
+/// answers the end of its domain, or NaN when no valid piece comes. The march stops there, when a
+/// trim fails, or when a piece does not advance. Every piece spans at least a hundredth of what is
+/// left, so the bound on the rounds is generous.
 template <class Make>
 void marchPieces(QEL_Curve3d_ptr const& curve, Make const& make)
 {

@@ -6,9 +6,9 @@
 
 namespace qel_detail {
 
-// Fills a surface point record from an evaluator that writes the surface's partials up to a
-// depth into a buffer (evaluate(buffer, depth) -> bool); the record keeps at most four orders.
-// On failure the record is reset and the result is false.
+/// Fills a surface point record from an evaluator that writes the surface's partials up to a
+/// depth into a buffer (evaluate(buffer, depth) -> bool); the record keeps at most four orders.
+/// On failure the record is reset and the result is false.
 template <class Evaluate>
 bool fillSurfacePoint(std::size_t depth, QEL_Surface3dPoint& point, Evaluate evaluate)
 {

@@ -6,9 +6,9 @@
 
 namespace qel_detail {
 
-// Truncated Taylor arithmetic to second order in one parameter: a value with its first and
-// second derivative. The frame axes are built from the rail data with these operations, so
-// their derivatives are exact derivatives of the axes themselves.
+/// Truncated Taylor arithmetic to second order in one parameter: a value with its first and
+/// second derivative. The frame axes are built from the rail data with these operations, so
+/// their derivatives are exact derivatives of the axes themselves.
 struct ScalarJet {
     double d[3] = {0.0, 0.0, 0.0};
 };
@@ -76,7 +76,7 @@ inline ScalarJet operator*(ScalarJet const& a, ScalarJet const& b)
     return r;
 }
 
-// 1 / q; false for q = 0.
+/// 1 / q; false for q = 0.
 inline bool inverse(ScalarJet const& q, ScalarJet& r)
 {
     if (!(q.d[0] != 0.0))
@@ -88,7 +88,7 @@ inline bool inverse(ScalarJet const& q, ScalarJet& r)
     return true;
 }
 
-// w / |w|; false for a vanishing w.
+/// w / |w|; false for a vanishing w.
 inline bool normalized(VectorJet const& w, VectorJet& x)
 {
     const ScalarJet q = dot(w, w);

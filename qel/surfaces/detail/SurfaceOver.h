@@ -11,37 +11,42 @@
 
 namespace qel_detail {
 
-// What the surfaces over surfaces and over meshes share: the original surface, whose
-// parameterisation, domain, seams and continuity are theirs; the projection mode; the grid of
-// original parameters with one projected point per node; the spiral in which preparation visits
-// the nodes; and every interface operation that only asks the original or carries the grid along
-// an edit of the original. The per-node matrices beyond the points are the kinds' own and follow
-// through the hooks below.
+/// What the surfaces over surfaces and over meshes share: the original surface, whose
+/// parameterisation, domain, seams and continuity are theirs; the projection mode; the grid of
+/// original parameters with one projected point per node; the spiral in which preparation visits
+/// the nodes; and every interface operation that only asks the original or carries the grid along
+/// an edit of the original. The per-node matrices beyond the points are the kinds' own and follow
+/// through the hooks below.
 class SurfaceOver : public QEL_Surface3d {
 public:
     ~SurfaceOver() override;
 
-    // The surface whose points are projected.
+    /// The surface whose points are projected.
     QEL_Surface3d_ptr const& getOriginalSurface() const { return m_original; }
-    // The direction is the zero vector: projection along the original's normal.
+    /// The direction is the zero vector: projection along the original's normal.
     bool isOffset() const;
-    // Any set direction, the zero vector included.
+    /// Any set direction, the zero vector included.
+    ///@{
     bool isParallelProjection() const;
     QEL_3dVector const& getDirection() const { return m_direction; }
     bool getExtensionPermission() const { return m_extension; }
     double getMaxDistance() const { return m_maxDistance; }
     bool isPrepared() const { return m_prepared; }
-    // The grid: the original's parameters of the rows (u) and columns (v) and the projected point
-    // per node (row i, column j), as the fitting of projected surfaces reads them.
+    ///@}
+    /// The grid: the original's parameters of the rows (u) and columns (v) and the projected point
+    /// per node (row i, column j), as the fitting of projected surfaces reads them.
+    ///@{
     QEL_ListOfDouble const& getGridParameters(QEL_ParamDirection dir) const;
     MatrixOfQEL_3dPoint const& getGridPoints() const { return m_gridPoints; }
+    ///@}
 
-    // The order in which preparation visits the nodes of a rows x columns grid: a rectangular
-    // spiral from the middle outwards, each node a row or column neighbour of the one before.
+    /// The order in which preparation visits the nodes of a rows x columns grid: a rectangular
+    /// spiral from the middle outwards, each node a row or column neighbour of the one before.
     static void getSpiralOrder(std::size_t rows, std::size_t columns,
                                std::vector<std::pair<std::size_t, std::size_t>>& order);
 
-    // The box of the grid points that are finite.
+    /// The box of the grid points that are finite.
+    ///@{
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const override;
@@ -52,52 +57,65 @@ public:
     QEL_Interval getDomain(QEL_ParamDirection dir) const override;
     QEL_BoundingBox2d getDomain() const override;
     using QEL_Surface3d::setDomain;
-    // The grid parameters keep their relative place in the domain. Both directions at once: false.
+    ///@}
+    /// The grid parameters keep their relative place in the domain. Both directions at once: false.
+    ///@{
     bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
     double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
-    // The grid reversed and its parameters negated. Both directions at once: false.
+    ///@}
+    /// The grid reversed and its parameters negated. Both directions at once: false.
     bool revert(QEL_ParamDirection dir) override;
-    // The grid parameters follow the original's mapping. Both directions at once: false.
+    /// The grid parameters follow the original's mapping. Both directions at once: false.
+    ///@{
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities(QEL_ParamDirection dir) override;
     using QEL_Surface3d::trim;
-    // Grid lines outside the new domain go; a border line interpolated from the grid comes at
-    // each new end that is not a grid line already.
+    ///@}
+    /// Grid lines outside the new domain go; a border line interpolated from the grid comes at
+    /// each new end that is not a grid line already.
+    ///@{
     bool trim(QEL_ParamDirection dir, QEL_Interval const& range) override;
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
     bool swapUV() override;
-    // Neither kind converts itself: false.
+    ///@}
+    /// Neither kind converts itself: false.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
 protected:
     SurfaceOver();
     SurfaceOver(QEL_Surface3d_ptr const& original, bool extension, QEL_3dVector const& direction,
                 double maxDistance);
-    // The original cloned, everything else of this part copied.
+    /// The original cloned, everything else of this part copied.
+    ///@{
     SurfaceOver(SurfaceOver const& other);
     SurfaceOver& operator=(SurfaceOver const& other);
+    ///@}
 
-    // The per-node matrices of the kind beyond the points: reversed along dir, transposed, the
-    // first or last line of dir removed. makeBorderLine computes the line at value of dir from
-    // the current grid, insertBorderLine puts it (points included) first or last.
+    /// The per-node matrices of the kind beyond the points: reversed along dir, transposed, the
+    /// first or last line of dir removed. makeBorderLine computes the line at value of dir from
+    /// the current grid, insertBorderLine puts it (points included) first or last.
+    ///@{
     virtual void reverseNodes(QEL_ParamDirection dir) = 0;
     virtual void transposeNodes() = 0;
     virtual void removeNodeLine(QEL_ParamDirection dir, bool first) = 0;
     virtual void makeBorderLine(QEL_ParamDirection dir, double value) = 0;
     virtual void insertBorderLine(QEL_ParamDirection dir, bool first) = 0;
+    ///@}
 
-    // Step one of every preparation: the flag down, the grid emptied, the original sampled into
-    // the parameter lists and net (at the abscissae of its knots when asked and it is NURBS).
-    // False when the sampling gives no node.
+    /// Step one of every preparation: the flag down, the grid emptied, the original sampled into
+    /// the parameter lists and net (at the abscissae of its knots when asked and it is NURBS).
+    /// False when the sampling gives no node.
     bool sampleOriginal(bool knotSampling, MatrixOfQEL_3dPoint& net);
-    // (u, v) in the original's closed domain.
+    /// (u, v) in the original's closed domain.
     bool isInOriginalDomain(double u, double v) const;
-    // The fractional grid position of (u, v); unset when either list cannot give one.
+    /// The fractional grid position of (u, v); unset when either list cannot give one.
+    ///@{
     QEL_2dPoint getGridPosition(double u, double v) const;
     void takeGrid(SurfaceOver const& other);
+    ///@}
 
     QEL_Surface3d_ptr m_original;
     bool m_extension = false;
@@ -108,7 +126,7 @@ protected:
     MatrixOfQEL_3dPoint m_gridPoints;
 };
 
-// Per-node matrices along a direction: rows for u, columns for v.
+/// Per-node matrices along a direction: rows for u, columns for v.
 template <class Matrix>
 void reverseLines(Matrix& m, QEL_ParamDirection dir)
 {
@@ -136,7 +154,7 @@ void insertLine(Matrix& m, QEL_ParamDirection dir, bool first, List const& line)
         first ? m.PrependColumn(line) : m.AppendColumn(line);
 }
 
-// The distance limit kept: at least the rough closeness tolerance, which also stands for NaN.
+/// The distance limit kept: at least the rough closeness tolerance, which also stands for NaN.
 double validMaxDistance(double maxDistance);
 
 } // namespace qel_detail

@@ -9,9 +9,9 @@
 
 namespace qel_detail {
 
-// Whether a clone of the wrapped object takes the map and keeps a finite box: the derived
-// surfaces move the objects they share in place, so they try the map on a copy first and leave
-// everything as it was when the object would refuse it or be carried beyond the range of doubles.
+/// Whether a clone of the wrapped object takes the map and keeps a finite box: the derived
+/// surfaces move the objects they share in place, so they try the map on a copy first and leave
+/// everything as it was when the object would refuse it or be carried beyond the range of doubles.
 template <class Ptr>
 bool transformsFinitely(Ptr const& object, QEL_Transformation3d const& trafo)
 {
@@ -24,8 +24,8 @@ bool transformsFinitely(Ptr const& object, QEL_Transformation3d const& trafo)
            isFinitePoint(box.getMinCorner(), 3) && isFinitePoint(box.getMaxCorner(), 3);
 }
 
-// The box of what a surface wraps, already in box, grown by |d| on every side: the box of all
-// that lies within |d| of it. False, the box reset, for an empty box.
+/// The box of what a surface wraps, already in box, grown by |d| on every side: the box of all
+/// that lies within |d| of it. False, the box reset, for an empty box.
 inline bool growBox(QEL_BoundingBox3d& box, double d)
 {
     if (box.isEmpty()) {

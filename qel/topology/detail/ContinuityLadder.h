@@ -5,15 +5,15 @@
 
 namespace qel_detail {
 
-// A deviation equal to its tolerance passes; an unset one never does.
+/// A deviation equal to its tolerance passes; an unset one never does.
 inline bool withinTolerance(double deviation, double tolerance)
 {
     return deviation != QEL_UNSET && deviation <= tolerance;
 }
 
-// The highest level up to `level` at which two points still join under the G0 to G4 tolerances:
-// -1 when they are apart, else the level below the first deviation beyond its tolerance. fromG1
-// takes G0 as known to hold; surface points pass the direction their G2 to G4 are measured along.
+/// The highest level up to `level` at which two points still join under the G0 to G4 tolerances:
+/// -1 when they are apart, else the level below the first deviation beyond its tolerance. fromG1
+/// takes G0 as known to hold; surface points pass the direction their G2 to G4 are measured along.
 template <class Point, class... Direction>
 int continuityLadder(Point const& p, Point const& q, int level, double const (&tolerances)[5], bool fromG1,
                      Direction const&... direction)

@@ -7,10 +7,10 @@
 
 namespace qel_detail {
 
-// One step of the excluding-loop query: the winding test of the point against loop L's polygon
-// (any vertex list the polyline utilities take; null when it could not be made). True when the
-// loop decides the point: index becomes L (outside the outer loop, inside a hole, or on the loop
-// with onLoop raised) or (size_t)-2 (no polygon, no winding number); false leaves both alone.
+/// One step of the excluding-loop query: the winding test of the point against loop L's polygon
+/// (any vertex list the polyline utilities take; null when it could not be made). True when the
+/// loop decides the point: index becomes L (outside the outer loop, inside a hole, or on the loop
+/// with onLoop raised) or (size_t)-2 (no polygon, no winding number); false leaves both alone.
 template <class Polygon>
 bool decideByLoop(Polygon const* polygon, std::size_t loop, QEL_2dPoint const& point, double tolerance,
                   std::size_t& index, bool& onLoop)

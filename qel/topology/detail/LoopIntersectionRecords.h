@@ -9,8 +9,8 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/Unset.h"
 
-// One crossing of a cutting curve with a loop of a face. The trim parameter is that of the
-// trim's real trim curve in the curve's own direction.
+/// One crossing of a cutting curve with a loop of a face. The trim parameter is that of the
+/// trim's real trim curve in the curve's own direction.
 class QEL_LoopIntersectionEvent : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_LoopIntersectionEvent, QEL_BaseUnknown)
 
@@ -21,23 +21,25 @@ class QEL_LoopIntersectionEvent : public QEL_BaseUnknown {
 
     double m_parameter = QEL_UNSET;
     QEL_2dPoint m_point = QEL_2dPoint::Unset;
-    // The loop number the face had when the crossing was found; registries map it to the loop's
-    // current index.
+    /// The loop number the face had when the crossing was found; registries map it to the loop's
+    /// current index.
+    ///@{
     std::size_t m_loopIndex = NO_INDEX;
     std::size_t m_trimIndex = NO_INDEX;
     double m_trimParameter = QEL_UNSET;
     std::size_t m_cutLoopIndex = NO_INDEX;
     std::size_t m_cutTrimIndex = NO_INDEX;
-    // 1 the cutting curve enters the face's material, 2 it leaves it, 0 tangential.
+    ///@}
+    /// 1 the cutting curve enters the face's material, 2 it leaves it, 0 tangential.
     int m_type = 0;
 };
 QEL_DECLARE_SMART_POINTER(QEL_LoopIntersectionEvent)
 QEL_DECLARE_LIST(QEL_LoopIntersectionEvent_ptr)
 
-// The crossings of one cut, strictly ascending along the cutting curve, with one counter per
-// loop of the face it was made for. Copies share the event records. Each counter carries the
-// loop number its events name, so that loops deleted from the face (and their counters) leave
-// the other events found under their own loop.
+/// The crossings of one cut, strictly ascending along the cutting curve, with one counter per
+/// loop of the face it was made for. Copies share the event records. Each counter carries the
+/// loop number its events name, so that loops deleted from the face (and their counters) leave
+/// the other events found under their own loop.
 class QEL_LoopIntersectionRegistry : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_LoopIntersectionRegistry, QEL_BaseUnknown)
 
@@ -48,28 +50,32 @@ class QEL_LoopIntersectionRegistry : public QEL_BaseUnknown {
     QEL_LoopIntersectionRegistry& operator=(QEL_LoopIntersectionRegistry const& other);
     ~QEL_LoopIntersectionRegistry() override;
 
-    // False, nothing inserted, for an empty handle, a parameter that is not a number, one equal
-    // to a recorded one, or a loop that has no counter.
+    /// False, nothing inserted, for an empty handle, a parameter that is not a number, one equal
+    /// to a recorded one, or a loop that has no counter.
+    ///@{
     bool addEvent(QEL_LoopIntersectionEvent_ptr const& event);
     bool isBalanced() const;
     std::size_t keepRange(std::size_t first, std::size_t last);
     bool removeEvent(std::size_t position);
-    // The loop is the counter's position (the face's current loop index).
+    ///@}
+    /// The loop is the counter's position (the face's current loop index).
+    ///@{
     std::size_t removeLoopEvents(std::size_t loop);
     bool removeLoop(std::size_t loop, bool purge);
     void reverse();
     void setCutPosition(std::size_t loop, std::size_t trim);
+    ///@}
 
-    // The current loop index (counter position) of the events recorded under loopNumber;
-    // NO_INDEX when its counter is gone.
+    /// The current loop index (counter position) of the events recorded under loopNumber;
+    /// NO_INDEX when its counter is gone.
     std::size_t positionOf(std::size_t loopNumber) const;
-    // The loop an event lies on now, NO_INDEX when it is gone.
+    /// The loop an event lies on now, NO_INDEX when it is gone.
     std::size_t currentLoopOf(QEL_LoopIntersectionEvent const& event) const { return positionOf(event.m_loopIndex); }
 
     ListOfQEL_LoopIntersectionEvent_ptr m_events;
     int m_eventCount;
     QEL_ListOfInt m_loopEventCounts;
-    // The loop number of each counter, in counter order.
+    /// The loop number of each counter, in counter order.
     QEL_ListOfSizeType m_loopNumbers;
 
 private:

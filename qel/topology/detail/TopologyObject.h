@@ -22,7 +22,7 @@ QEL_Geometry_ptr cloneTopology(Topology const& topology, bool deep)
     return result;
 }
 
-// The union of the units' boxes; false without units or at the first entity that fails.
+/// The union of the units' boxes; false without units or at the first entity that fails.
 template <class Units, class EntityOf>
 bool unionOfEntityBoxes(Units const& units, EntityOf entityOf, QEL_BoundingBox3d& box)
 {
@@ -41,7 +41,7 @@ bool unionOfEntityBoxes(Units const& units, EntityOf entityOf, QEL_BoundingBox3d
     return true;
 }
 
-// False without units or at the first entity that fails; the ones before stay moved.
+/// False without units or at the first entity that fails; the ones before stay moved.
 template <class Units, class EntityOf>
 bool transformEntities(Units const& units, EntityOf entityOf, QEL_Transformation3d const& trafo)
 {
@@ -55,7 +55,7 @@ bool transformEntities(Units const& units, EntityOf entityOf, QEL_Transformation
     return true;
 }
 
-// Deletes the records a list owns and empties it.
+/// Deletes the records a list owns and empties it.
 template <class T>
 void destroyAll(QEL_List<T*>& list)
 {
@@ -64,7 +64,7 @@ void destroyAll(QEL_List<T*>& list)
     list.RemoveAll(true);
 }
 
-// Empties the output lists of a query unless it appends to them.
+/// Empties the output lists of a query unless it appends to them.
 template <class... Lists>
 void emptyUnlessAppending(bool append, Lists&... lists)
 {
@@ -72,8 +72,8 @@ void emptyUnlessAppending(bool append, Lists&... lists)
         (lists.RemoveAll(true), ...);
 }
 
-// Stores the G0 to G4 limits in a topology's five fields; false, nothing changed, when all five
-// equal the stored ones.
+/// Stores the G0 to G4 limits in a topology's five fields; false, nothing changed, when all five
+/// equal the stored ones.
 inline bool storeTolerances(double* const (&fields)[5], double const (&values)[5])
 {
     bool same = true;

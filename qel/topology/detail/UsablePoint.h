@@ -6,7 +6,7 @@
 
 namespace qel_detail {
 
-// Both coordinates of a 2D point or vector set and finite.
+/// Both coordinates of a 2D point or vector set and finite.
 template <class T>
 bool isUsable2d(T const& p)
 {

@@ -7,15 +7,15 @@
 #include "qel/math/2dPoint.h"
 #include "qel/math/3dPoint.h"
 
-// Cutting parameter-plane polylines to the active area of a face, written once over the two
-// questions a face answers: whether a parameter point is active (1, 0, or -1 when it cannot
-// tell) and where a parameter point lies in space (false when it cannot be evaluated).
+/// Cutting parameter-plane polylines to the active area of a face, written once over the two
+/// questions a face answers: whether a parameter point is active (1, 0, or -1 when it cannot
+/// tell) and where a parameter point lies in space (false when it cannot be evaluated).
 namespace qel_detail {
 
-// The first point past the border of the active area on the segment from a to b: steps of a
-// third of the segment, each crossing of the border stepped back and taken again at a third of
-// the step, until the two points around the crossing lie within tol in space; at most 20 steps,
-// none beyond b.
+/// The first point past the border of the active area on the segment from a to b: steps of a
+/// third of the segment, each crossing of the border stepped back and taken again at a third of
+/// the step, until the two points around the crossing lie within tol in space; at most 20 steps,
+/// none beyond b.
 template <class Active, class Lift>
 bool findBorderCrossing(QEL_2dPoint const& a, QEL_2dPoint const& b, double tol, Active const& active,
                         Lift const& lift, QEL_2dPoint& x)
@@ -54,9 +54,9 @@ bool findBorderCrossing(QEL_2dPoint const& a, QEL_2dPoint const& b, double tol, 
     return false;
 }
 
-// The active pieces of the polyline through the vertices with their activity: each run of
-// active vertices, opened and closed by the border crossings that crossing(from, to, x) finds.
-// A run of one point that meets an inactive vertex is dropped.
+/// The active pieces of the polyline through the vertices with their activity: each run of
+/// active vertices, opened and closed by the border crossings that crossing(from, to, x) finds.
+/// A run of one point that meets an inactive vertex is dropped.
 template <class Crossing>
 void collectActiveRuns(ListOfQEL_2dPoint const& vertices, std::vector<bool> const& active, Crossing const& crossing,
                        ListOfQEL_PolylineCurve2d_ptr& pieces)

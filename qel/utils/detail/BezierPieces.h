@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
-// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces, built per call for
-// the complete intersection searches: their control points hold the pieces (convex hulls, boxes),
-// and de Casteljau halves them where the hulls cannot rule a crossing out.
+/// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces, built per call for
+/// the complete intersection searches: their control points hold the pieces (convex hulls, boxes),
+/// and de Casteljau halves them where the hulls cannot rule a crossing out.
 namespace qel_detail {
 namespace bezier {
 
-// The axis-aligned box of a piece's control points.
+/// The axis-aligned box of a piece's control points.
 struct Box {
     double lo[3] = {1e300, 1e300, 1e300};
     double hi[3] = {-1e300, -1e300, -1e300};
@@ -25,12 +25,12 @@ struct Box {
         }
     }
     double diagonal() const;
-    // Overlap of the two boxes, each widened by slack.
+    /// Overlap of the two boxes, each widened by slack.
     bool meets(Box const& other, double slack) const;
 };
 
-// The homogeneous coordinates of a piece, inline up to Inline doubles (a cubic span, a bicubic
-// patch), so that halving pieces allocates nothing for the usual degrees.
+/// The homogeneous coordinates of a piece, inline up to Inline doubles (a cubic span, a bicubic
+/// patch), so that halving pieces allocates nothing for the usual degrees.
 template <size_t Inline>
 class Coordinates {
 public:
@@ -61,7 +61,7 @@ private:
     std::vector<double> m_large;
 };
 
-// Homogeneous points of four doubles (w x, w y, w z, w); a 2D piece has z = 0.
+/// Homogeneous points of four doubles (w x, w y, w z, w); a 2D piece has z = 0.
 struct Span {
     size_t degree = 0;
     double t0 = 0.0, t1 = 1.0;
@@ -75,12 +75,14 @@ struct Span {
     }
     double mid() const { return 0.5 * (t0 + t1); }
     void halve(Span& low, Span& high) const;
-    // The box of the control points, kept with them.
+    /// The box of the control points, kept with them.
+    ///@{
     Box box;
     void refresh();
+    ///@}
 };
 
-// Point (i, j) at 4 (i (q + 1) + j), i along u.
+/// Point (i, j) at 4 (i (q + 1) + j), i along u.
 struct Patch {
     size_t p = 0, q = 0;
     double u0 = 0.0, u1 = 1.0, v0 = 0.0, v1 = 1.0;
@@ -93,9 +95,10 @@ struct Patch {
     }
     void halveU(Patch& low, Patch& high) const;
     void halveV(Patch& low, Patch& high) const;
-    // Across the direction in which the corners lie farther apart.
+    /// Across the direction in which the corners lie farther apart.
     void halveLonger(Patch& low, Patch& high) const;
-    // The box of the control points, made when first asked for after a change.
+    /// The box of the control points, made when first asked for after a change.
+    ///@{
     Box const& box() const
     {
         if (!m_boxed)
@@ -103,6 +106,7 @@ struct Patch {
         return m_box;
     }
     void changed() { m_boxed = false; }
+    ///@}
 
 private:
     void refresh() const;
@@ -113,7 +117,7 @@ private:
 inline Box const& boxOf(Span const& s) { return s.box; }
 inline Box const& boxOf(Patch const& p) { return p.box(); }
 
-// The largest box diagonal of the pieces: the size that gaps are measured against.
+/// The largest box diagonal of the pieces: the size that gaps are measured against.
 template <class Piece>
 double largestSize(std::vector<Piece> const& pieces)
 {
@@ -125,28 +129,34 @@ double largestSize(std::vector<Piece> const& pieces)
     return size;
 }
 
-// The largest distance of a piece's control points from the chord (from the plane of its
-// corners), relative to the piece's size; and the chord direction (the corner normal), zero when
-// degenerate.
+/// The largest distance of a piece's control points from the chord (from the plane of its
+/// corners), relative to the piece's size; and the chord direction (the corner normal), zero when
+/// degenerate.
+///@{
 double flatness(Span const& s, QEL_3dVector& direction);
 double flatness(Patch const& p, QEL_3dVector& normal);
+///@}
 
-// The cosine of the half angle of the narrowest cone about the chord that holds every edge of the
-// control polygon (and so, for equal weights, every tangent of the span); at most 0 where an edge
-// turns back.
+/// The cosine of the half angle of the narrowest cone about the chord that holds every edge of the
+/// control polygon (and so, for equal weights, every tangent of the span); at most 0 where an edge
+/// turns back.
+///@{
 double tangentCone(Span const& s);
 bool equalWeights(Span const& s);
+///@}
 
-// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
-// other kinds or weights.
-// keep(window) sees each span's B-spline control points (their hull holds the span) as a span,
-// so that a span it rules out is never converted.
+/// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
+/// other kinds or weights.
+/// keep(window) sees each span's B-spline control points (their hull holds the span) as a span,
+/// so that a span it rules out is never converted.
+///@{
 bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans,
              std::function<bool(Span const&)> const& keep = nullptr);
 bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans,
              std::function<bool(Span const&)> const& keep = nullptr);
-// keep(window) sees each patch's B-spline control points (their hull holds the patch) in a patch
-// of the same layout, so that a patch it rules out is never converted.
+///@}
+/// keep(window) sees each patch's B-spline control points (their hull holds the patch) in a patch
+/// of the same layout, so that a patch it rules out is never converted.
 bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
                std::function<bool(Patch const&)> const& keep = nullptr);
 

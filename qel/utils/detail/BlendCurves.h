@@ -45,9 +45,9 @@ struct BlendSpace<3> {
     static constexpr std::size_t dimension = 3;
 };
 
-// The Bezier of the points over [0, 1], rational when weights are given. False, with curve
-// untouched, for a point that is not finite, a weight that is not finite and positive, or a curve
-// that the points do not make valid.
+/// The Bezier of the points over [0, 1], rational when weights are given. False, with curve
+/// untouched, for a point that is not finite, a weight that is not finite and positive, or a curve
+/// that the points do not make valid.
 template <class S>
 bool makeBezierCurve(typename S::PointList const& points, QEL_ListOfDouble const* weights,
                      typename S::NurbsPtr& curve)
@@ -78,9 +78,9 @@ bool makeBezierCurve(typename S::PointList const& points, QEL_ListOfDouble const
     return true;
 }
 
-// Every control point finite, and for a rational curve every weight positive and every
-// homogeneous coordinate finite (a curve placed in space can overflow where its plane form did
-// not).
+/// Every control point finite, and for a rational curve every weight positive and every
+/// homogeneous coordinate finite (a curve placed in space can overflow where its plane form did
+/// not).
 template <class S>
 bool hasFiniteControlPoints(typename S::Nurbs const& curve)
 {
@@ -101,7 +101,7 @@ bool hasFiniteControlPoints(typename S::Nurbs const& curve)
     return true;
 }
 
-// Runs build into a fresh pointer of type Made and hands that to result on success only.
+/// Runs build into a fresh pointer of type Made and hands that to result on success only.
 template <class Made, class Result, class Build>
 bool handOver(Result& result, Build build)
 {
@@ -112,7 +112,7 @@ bool handOver(Result& result, Build build)
     return true;
 }
 
-// The angle between two vectors in [0, pi]; 0 when one of them vanishes.
+/// The angle between two vectors in [0, pi]; 0 when one of them vanishes.
 template <class V>
 double angleBetween(V const& u, V const& v)
 {

@@ -5,10 +5,10 @@
 
 class QEL_CurveOnSurface3d;
 
-// Half the derivative of the squared distance from a point to a curve on a surface,
-// (C(x) - P).C'(x), and its derivative C'.C' + (C(x) - P).C''(x), over the curve's domain. One
-// curve evaluation per step number serves both; a failed or non-finite evaluation gives
-// FAILURE_VALUE, which the solver refuses.
+/// Half the derivative of the squared distance from a point to a curve on a surface,
+/// (C(x) - P).C'(x), and its derivative C'.C' + (C(x) - P).C''(x), over the curve's domain. One
+/// curve evaluation per step number serves both; a failed or non-finite evaluation gives
+/// FAILURE_VALUE, which the solver refuses.
 class QEL_COSDistanceDerivFunction : public QEL_NLEBoundedDifferentiableEquation {
 public:
     QEL_COSDistanceDerivFunction(QEL_CurveOnSurface3d const& curve, QEL_3dPoint const& point);
@@ -16,7 +16,7 @@ public:
     double getValue(double x, int step) const override;
     double getDerivative(double x, int step) const override;
 
-    // How many times the curve was evaluated.
+    /// How many times the curve was evaluated.
     int getEvaluationCount() const { return m_evaluations; }
 
 private:

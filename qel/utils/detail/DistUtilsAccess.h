@@ -6,7 +6,7 @@
 
 namespace qel_detail {
 
-// The private lookups of QEL_DistUtils for the search kernels of its sources and for the tests.
+/// The private lookups of QEL_DistUtils for the search kernels of its sources and for the tests.
 struct DistUtilsAccess {
     static QEL_LimitSide limitSide(double t, QEL_Interval const& range)
     {

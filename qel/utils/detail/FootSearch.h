@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstddef>
 
-// The kernels of the closest-point searches on curves, written once for scalar, planar and space
-// points: squared distances, the segment and polygon scans and the local Newton search along a
-// curve given by an evaluator.
+/// The kernels of the closest-point searches on curves, written once for scalar, planar and space
+/// points: squared distances, the segment and polygon scans and the local Newton search along a
+/// curve given by an evaluator.
 namespace qel_detail {
 namespace dist {
 
@@ -46,13 +46,15 @@ inline QEL_3dPoint unsetOf<QEL_3dPoint>()
     return QEL_3dPoint::Unset;
 }
 
-// A point's coordinates as an array.
+/// A point's coordinates as an array.
+///@{
 inline double const* coordinates(double const& p) { return &p; }
 template <class P>
 double const* coordinates(P const& p)
 {
     return static_cast<double const*>(p);
 }
+///@}
 
 inline bool isFinite(double x) { return std::isfinite(x) && x != QEL_UNSET; }
 template <class P>
@@ -65,7 +67,8 @@ bool isFinitePoint(P const& p)
 }
 inline bool isFinitePoint(double p) { return isFinite(p); }
 
-// The sum of the absolute coordinates: the rounding scale of a position.
+/// The sum of the absolute coordinates: the rounding scale of a position.
+///@{
 inline double magnitude(double p) { return std::fabs(p); }
 template <class P>
 double magnitude(P const& p)
@@ -75,8 +78,10 @@ double magnitude(P const& p)
         sum += std::fabs(p[c]);
     return sum;
 }
+///@}
 
-// Point on the segment [a, b] with its fraction; the scalar form keeps the point itself inside.
+/// Point on the segment [a, b] with its fraction; the scalar form keeps the point itself inside.
+///@{
 inline void segmentFoot(double p, double a, double b, double& foot, double& t)
 {
     const double d = b - a;
@@ -111,11 +116,12 @@ void segmentFoot(P const& p, P const& a, P const& b, P& foot, double& t)
         foot = a * (1.0 - t) + b * t;
     }
 }
+///@}
 
-// The polygon scan of n points given by at(i): foot, fractional index and distance, the earlier
-// segment on ties; false for no points. A segment is examined only when its squared length plus
-// the best squared distance exceeds the squared distance of either end (otherwise no point of it
-// can be nearer).
+/// The polygon scan of n points given by at(i): foot, fractional index and distance, the earlier
+/// segment on ties; false for no points. A segment is examined only when its squared length plus
+/// the best squared distance exceeds the squared distance of either end (otherwise no point of it
+/// can be nearer).
 template <class P, class At>
 bool polygonFoot(P const& p, size_t n, At const& at, P& foot, double& t, double& dist)
 {
@@ -154,7 +160,7 @@ bool polygonFoot(P const& p, size_t n, At const& at, P& foot, double& t, double&
     return true;
 }
 
-// The result of a search: the foot, its parameter and distance.
+/// The result of a search: the foot, its parameter and distance.
 template <class P>
 struct Foot {
     P point = unsetOf<P>();
@@ -163,7 +169,7 @@ struct Foot {
     bool found = false;
 };
 
-// The curve's own evaluators in the form the local search asks for.
+/// The curve's own evaluators in the form the local search asks for.
 template <class CurvePtr>
 struct CurveEvaluator {
     CurvePtr const& curve;
@@ -180,10 +186,10 @@ struct CurveEvaluator {
     double snapTolerance() const { return curve->getParameterSnapTolerance(); }
 };
 
-// What a local curve search minimises the distance to: a point, or (LineTarget) a line. offset(q)
-// is the vector from the curve point q to its nearest target point, across(x) the part of a
-// curve vector that changes that distance to first order, and firstOrderRatio the share of the
-// first-order step taken when the Newton step is refused.
+/// What a local curve search minimises the distance to: a point, or (LineTarget) a line. offset(q)
+/// is the vector from the curve point q to its nearest target point, across(x) the part of a
+/// curve vector that changes that distance to first order, and firstOrderRatio the share of the
+/// first-order step taken when the Newton step is refused.
 template <class P>
 struct PointTarget {
     P const& p;
@@ -197,7 +203,7 @@ struct PointTarget {
     static constexpr double firstOrderRatio = 1.0;
 };
 
-// The stationarity data of the distance to a target at the curve point q with derivatives d1, d2.
+/// The stationarity data of the distance to a target at the curve point q with derivatives d1, d2.
 template <class P, class V, class Target>
 Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1, V const& d2)
 {
@@ -211,7 +217,7 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
     return s;
 }
 
-// Full Newton steps on the stationarity of the distance along the curve while they shrink it.
+/// Full Newton steps on the stationarity of the distance along the curve while they shrink it.
 template <class P, class E, class Target, class V>
 void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
 {
@@ -240,11 +246,11 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
     t = x[0];
 }
 
-// The local Newton search on the squared distance to a target along a curve, from t0 inside
-// range (which must contain t0 and be valid), every step clamped into the range, at most 30
-// steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
-// whether they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives
-// no foot.
+/// The local Newton search on the squared distance to a target along a curve, from t0 inside
+/// range (which must contain t0 and be valid), every step clamped into the range, at most 30
+/// steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
+/// whether they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives
+/// no foot.
 template <class P, class E, class Target>
 Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interval const& range,
                          double firstOrderRatio = Target::firstOrderRatio)
@@ -314,9 +320,9 @@ Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& ra
     return localCurveFootTo<P>(PointTarget<P>{p}, e, t0, range);
 }
 
-// The local search from start on a curve (the target's distance, first-order steps shortened by
-// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
-// too is clamped into it). The range is written only when a foot is found.
+/// The local search from start on a curve (the target's distance, first-order steps shortened by
+/// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
+/// too is clamped into it). The range is written only when a foot is found.
 template <class P, class CurvePtr, class Target>
 Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double start, QEL_Interval& range,
                          double ratio = Target::firstOrderRatio)

@@ -8,24 +8,26 @@
 #include <cstddef>
 #include <utility>
 
-// The global closest-point searches on NURBS curves and surfaces over their Bezier form (kept by
-// the object): every span (patch) is ruled out when the box of its Bezier points lies at least
-// the best distance found away (the piece lies in their convex hull), the one with the nearest
-// box is searched first, and a piece that is not ruled out is halved until it is small enough
-// for a local search of its own. On curves a piece is also settled by the signs of the Bernstein
-// coefficients of the distance's derivative: none or one sign change means no or one stationary
-// point in it. So no piece that could hold a nearer point is left unsearched.
+/// The global closest-point searches on NURBS curves and surfaces over their Bezier form (kept by
+/// the object): every span (patch) is ruled out when the box of its Bezier points lies at least
+/// the best distance found away (the piece lies in their convex hull), the one with the nearest
+/// box is searched first, and a piece that is not ruled out is halved until it is small enough
+/// for a local search of its own. On curves a piece is also settled by the signs of the Bernstein
+/// coefficients of the distance's derivative: none or one sign change means no or one stationary
+/// point in it. So no piece that could hold a nearer point is left unsearched.
 namespace qel_detail {
 namespace dist {
 
-// Halving depth below which a piece goes to a local search (per direction on surfaces).
+/// Halving depth below which a piece goes to a local search (per direction on surfaces).
+///@{
 constexpr int BEZIER_LEAF_DEPTH_CURVE = 6;
 constexpr int BEZIER_LEAF_DEPTH_SURFACE = 3;
+///@}
 
-// A piece is ruled out when its box is this close to the best distance (relative).
+/// A piece is ruled out when its box is this close to the best distance (relative).
 inline bool ruledOut(double lowerBound, double best) { return lowerBound >= best * (1.0 - 1e-12); }
 
-// Distance from p (dimension doubles) to the box of lows then highs.
+/// Distance from p (dimension doubles) to the box of lows then highs.
 inline double boxDistance(double const* p, size_t dimension, double const* box)
 {
     double sum = 0.0;
@@ -37,8 +39,8 @@ inline double boxDistance(double const* p, size_t dimension, double const* box)
     return std::sqrt(sum);
 }
 
-// Distance from p to the box of count homogeneous points of the given stride (weight last when
-// rational).
+/// Distance from p to the box of count homogeneous points of the given stride (weight last when
+/// rational).
 inline double pointsBoxDistance(double const* p, size_t dimension, double const* points, size_t count, size_t stride,
                                 bool rational)
 {
@@ -57,7 +59,7 @@ inline double pointsBoxDistance(double const* p, size_t dimension, double const*
     return std::sqrt(sum);
 }
 
-// The index of the point nearest to p among count homogeneous points.
+/// The index of the point nearest to p among count homogeneous points.
 inline size_t nearestPoint(double const* p, size_t dimension, double const* points, size_t count, size_t stride,
                            bool rational)
 {
@@ -78,8 +80,8 @@ inline size_t nearestPoint(double const* p, size_t dimension, double const* poin
     return best;
 }
 
-// de Casteljau split of the p + 1 points P[i * step] (stride doubles) at u: the lower half into
-// L, the upper into U (same layout); P may be L or U.
+/// de Casteljau split of the p + 1 points P[i * step] (stride doubles) at u: the lower half into
+/// L, the upper into U (same layout); P may be L or U.
 inline void splitBezier(double const* P, size_t step, size_t p, size_t stride, double u, double* L, double* U,
                         double* work)
 {
@@ -97,8 +99,8 @@ inline void splitBezier(double const* P, size_t step, size_t p, size_t stride, d
     }
 }
 
-// Pascal's triangle up to row 3 MAX_SIGN_DEGREE, made at compile time: the binomial coefficients
-// of the Bernstein products in the sign test.
+/// Pascal's triangle up to row 3 MAX_SIGN_DEGREE, made at compile time: the binomial coefficients
+/// of the Bernstein products in the sign test.
 constexpr size_t MAX_SIGN_DEGREE = 16;
 struct PascalTriangle {
     double row[3 * MAX_SIGN_DEGREE + 1][3 * MAX_SIGN_DEGREE + 1];
@@ -113,8 +115,8 @@ constexpr PascalTriangle makePascalTriangle()
 }
 inline constexpr PascalTriangle PASCAL = makePascalTriangle();
 
-// The binomial rows of the products in the sign test of a piece of degree deg: the rational
-// numerator's (deg - 1 by deg into 2 deg - 1) and the derivative's (deg by ny into deg + ny).
+/// The binomial rows of the products in the sign test of a piece of degree deg: the rational
+/// numerator's (deg - 1 by deg into 2 deg - 1) and the derivative's (deg by ny into deg + ny).
 struct SignTestRows {
     static constexpr size_t MAX = MAX_SIGN_DEGREE;
     size_t deg = 0, ny = 0;
@@ -136,13 +138,13 @@ struct SignTestRows {
     }
 };
 
-// The number of sign changes of the Bernstein coefficients of the derivative of half the squared
-// distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
-// its number of stationary points in the open piece is at most that and of the same parity. -1
-// when the degree is too high for the fixed buffers or a coefficient is not finite. root
-// receives where the coefficients' polygon crosses zero at the first change (a fraction of the
-// piece), a start for Newton, and firstSign the sign of the first coefficient that is not zero
-// (positive: the distance grows from the piece's start, so that one change is a maximum).
+/// The number of sign changes of the Bernstein coefficients of the derivative of half the squared
+/// distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
+/// its number of stationary points in the open piece is at most that and of the same parity. -1
+/// when the degree is too high for the fixed buffers or a coefficient is not finite. root
+/// receives where the coefficients' polygon crosses zero at the first change (a fraction of the
+/// piece), a start for Newton, and firstSign the sign of the first coefficient that is not zero
+/// (positive: the distance grows from the piece's start, so that one change is a maximum).
 inline int stationarySignChanges(SignTestRows const& rows, double const* p, size_t dimension, double const* P,
                                  size_t stride, bool rational, double& root, int& firstSign)
 {
@@ -209,9 +211,9 @@ inline int stationarySignChanges(SignTestRows const& rows, double const* p, size
     return changes;
 }
 
-// Runs local(lo, hi, start, t) -> distance (t the foot's parameter) on every piece of the curve
-// over range that the bounds cannot rule out against best; best and bestT follow the local
-// results. False when the pieces do not cover the range (nothing was searched).
+/// Runs local(lo, hi, start, t) -> distance (t the foot's parameter) on every piece of the curve
+/// over range that the bounds cannot rule out against best; best and bestT follow the local
+/// results. False when the pieces do not cover the range (nothing was searched).
 template <class Local>
 bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval const& range, double& best,
                        double& bestT, Local const& local)
@@ -350,12 +352,12 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     return true;
 }
 
-// Whether a polynomial patch piece (rows of the given stride along u of pv + 1 points) holds no
-// foot: a derivative of half the squared distance, (S - p) . Su or (S - p) . Sv, bounded by
-// interval arithmetic over the boxes of the piece's points and of its hodograph, has one sign
-// over the piece, and the edge it descends to is shared (shared(dir, lower edge)) with a
-// neighbouring piece across which the surface is smooth: that piece holds the edge, and a foot
-// on it would have no descent across it. (Across a crease it could.)
+/// Whether a polynomial patch piece (rows of the given stride along u of pv + 1 points) holds no
+/// foot: a derivative of half the squared distance, (S - p) . Su or (S - p) . Sv, bounded by
+/// interval arithmetic over the boxes of the piece's points and of its hodograph, has one sign
+/// over the piece, and the edge it descends to is shared (shared(dir, lower edge)) with a
+/// neighbouring piece across which the surface is smooth: that piece holds the edge, and a foot
+/// on it would have no descent across it. (Across a crease it could.)
 template <class Shared>
 bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride,
                          Shared const& shared)
@@ -401,10 +403,10 @@ bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu
     return false;
 }
 
-// The same for surfaces: local(uRange, vRange, u, v, uv) -> distance (uv the foot's parameters)
-// on every patch piece over the ranges that the bounds cannot rule out. A leaf is searched over
-// itself and its neighbours in the patch. smooth(dir, x) tells whether the surface is smooth
-// (continuous of order 1) across the patch border at parameter x of direction dir.
+/// The same for surfaces: local(uRange, vRange, u, v, uv) -> distance (uv the foot's parameters)
+/// on every patch piece over the ranges that the bounds cannot rule out. A leaf is searched over
+/// itself and its neighbours in the patch. smooth(dir, x) tells whether the surface is smooth
+/// (continuous of order 1) across the patch border at parameter x of direction dir.
 template <class Local, class Smooth>
 bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interval const& uRange,
                          QEL_Interval const& vRange, double& best, Local const& local, Smooth const& smooth)

@@ -9,8 +9,8 @@ class QEL_BoundingCuboid;
 class QEL_Circle3d;
 class QEL_Line3d;
 
-// The discrete tests of lines and circles against triangles, quads, nets and boxes, for the
-// intersection forms that build on them. Probe is QEL_Line3d or QEL_Circle3d.
+/// The discrete tests of lines and circles against triangles, quads, nets and boxes, for the
+/// intersection forms that build on them. Probe is QEL_Line3d or QEL_Circle3d.
 namespace qel_detail {
 namespace hit {
 

@@ -5,8 +5,8 @@
 
 namespace qel_detail {
 
-// count homogeneous points of stride doubles with finite coordinates and, when rational, a
-// positive weight (the last double of each point): what a NURBS object may hold after an edit.
+/// count homogeneous points of stride doubles with finite coordinates and, when rational, a
+/// positive weight (the last double of each point): what a NURBS object may hold after an edit.
 inline bool isSoundHomogeneous(double const* x, std::size_t count, std::size_t stride, bool rational)
 {
     if (!x)

@@ -10,10 +10,10 @@
 
 namespace qel_detail {
 
-// A scalar NURBS curve of the degree over the stored knots with the control values (and
-// weights, which make it rational); empty when memory runs out, the knots give no usable
-// vector of the values' count, or a value or weight is refused. The knots are not checked
-// further: the caller asks isValid where it needs to.
+/// A scalar NURBS curve of the degree over the stored knots with the control values (and
+/// weights, which make it rational); empty when memory runs out, the knots give no usable
+/// vector of the values' count, or a value or weight is refused. The knots are not checked
+/// further: the caller asks isValid where it needs to.
 inline QEL_NurbsCurve1d_ptr makeMappingCurve(size_t degree, QEL_ListOfDouble const& knots,
                                              QEL_ListOfDouble const& values, QEL_ListOfDouble const* weights)
 {
@@ -31,7 +31,7 @@ inline QEL_NurbsCurve1d_ptr makeMappingCurve(size_t degree, QEL_ListOfDouble con
     return curve;
 }
 
-// Every control value of the curve is a finite number.
+/// Every control value of the curve is a finite number.
 inline bool hasFiniteControlValues(QEL_NurbsCurve1d const& curve)
 {
     QEL_ListOfDouble values;

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstddef>
 
-// The maximum distances: the pair records, fallback candidates and result choice that every
-// local search shares; the curve pair written once for planar, space and surface-curve pairs
-// (every curve is reached through its own evaluators and the closest points of QEL_DistUtils for
-// its kind, so one point type serves both curves of a pair); ranges, feet and the interior-foot
-// test of the surface searches.
+/// The maximum distances: the pair records, fallback candidates and result choice that every
+/// local search shares; the curve pair written once for planar, space and surface-curve pairs
+/// (every curve is reached through its own evaluators and the closest points of QEL_DistUtils for
+/// its kind, so one point type serves both curves of a pair); ranges, feet and the interior-foot
+/// test of the surface searches.
 namespace qel_detail {
 namespace dist {
 
@@ -29,9 +29,9 @@ bool usableCurve(CurvePtr const& curve)
 
 inline bool finiteRange(QEL_Interval const& r) { return isFinite(r[0]) && isFinite(r[1]); }
 
-// The range the local searches use: the caller's when it holds the start, else the G1 range
-// around it (the domain when there is none); the start clamped into it. False when neither is
-// usable or the start is not finite.
+/// The range the local searches use: the caller's when it holds the start, else the G1 range
+/// around it (the domain when there is none); the start clamped into it. False when neither is
+/// usable or the start is not finite.
 template <class CurvePtr>
 bool searchRange(CurvePtr const& curve, double& t, QEL_Interval& range)
 {
@@ -55,8 +55,8 @@ void writeIf(P* out, P const& value)
         *out = value;
 }
 
-// A point on each object with its parameters (double for curves, (u, v) for surfaces) and their
-// distance; d < 0 for none.
+/// A point on each object with its parameters (double for curves, (u, v) for surfaces) and their
+/// distance; d < 0 for none.
 template <class P, class T1, class T2>
 struct MaxPair {
     P p1 = unsetOf<P>(), p2 = unsetOf<P>();
@@ -83,8 +83,8 @@ double failPair(P* p1, P* p2, T1* t1, T2* t2)
     return writePair(none, p1, p2, t1, t2);
 }
 
-// What a local search hands back: the failure outputs when its result has no distance, else the
-// result, with the ranges it searched (found) written to the caller's (out).
+/// What a local search hands back: the failure outputs when its result has no distance, else the
+/// result, with the ranges it searched (found) written to the caller's (out).
 template <class P, class T1, class T2, size_t N>
 double finishSearch(MaxPair<P, T1, T2> const& result, QEL_Interval* const (&out)[N], QEL_Interval const (&found)[N],
                     P* p1, P* p2, T1* t1, T2* t2)
@@ -96,7 +96,7 @@ double finishSearch(MaxPair<P, T1, T2> const& result, QEL_Interval* const (&out)
     return writePair(result, p1, p2, t1, t2);
 }
 
-// The pair of two given points at their distance (d < 0 when that overflows).
+/// The pair of two given points at their distance (d < 0 when that overflows).
 template <class Pair>
 Pair pairOf(decltype(Pair::p1) const& p1, decltype(Pair::p2) const& p2, decltype(Pair::t1) const& t1,
             decltype(Pair::t2) const& t2)
@@ -112,7 +112,7 @@ Pair pairOf(decltype(Pair::p1) const& p1, decltype(Pair::p2) const& p2, decltype
     return r;
 }
 
-// The local closest point of q on a curve from start within a copy of range; d < 0 when it fails.
+/// The local closest point of q on a curve from start within a copy of range; d < 0 when it fails.
 template <class CurvePtr, class P>
 void footOn(CurvePtr const& curve, P const& q, double start, QEL_Interval range, P& foot, double& t, double& d)
 {
@@ -123,7 +123,7 @@ void footOn(CurvePtr const& curve, P const& q, double start, QEL_Interval range,
         d = -1.0;
 }
 
-// The same on a surface within copies of its ranges.
+/// The same on a surface within copies of its ranges.
 inline void footOn(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& q, QEL_2dPoint const& start,
                    QEL_Interval U, QEL_Interval V, QEL_3dPoint& foot, QEL_2dPoint& uv, double& d)
 {
@@ -134,8 +134,9 @@ inline void footOn(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& q, QEL_2
         d = -1.0;
 }
 
-// A point of the first (second) object with its parameters and its foot on the other object,
-// searched from start within the ranges.
+/// A point of the first (second) object with its parameters and its foot on the other object,
+/// searched from start within the ranges.
+///@{
 template <class Pair, class Other, class... Ranges>
 Pair footOfFirst(decltype(Pair::p1) const& q, decltype(Pair::t1) const& at, Other const& other,
                  decltype(Pair::t2) const& start, Ranges const&... ranges)
@@ -156,11 +157,12 @@ Pair footOfSecond(decltype(Pair::p2) const& q, decltype(Pair::t2) const& at, Oth
     footOn(other, q, start, ranges..., r.p1, r.t1, r.d);
     return r;
 }
+///@}
 
-// The searched pair counts at the larger distance of its points from the other object (held at
-// a range end its own distance can exceed both), as it stands when neither foot is found; the
-// fallback candidates A and B replace it when farther: ties go to the searched pair, then to A.
-// d < 0 when none of them has a distance.
+/// The searched pair counts at the larger distance of its points from the other object (held at
+/// a range end its own distance can exceed both), as it stands when neither foot is found; the
+/// fallback candidates A and B replace it when farther: ties go to the searched pair, then to A.
+/// d < 0 when none of them has a distance.
 template <class Pair>
 Pair chooseResult(Pair const& I, Pair const& J, Pair const& raw, Pair const& A, Pair const& B)
 {
@@ -181,7 +183,7 @@ bool evalCurve(CurvePtr const& curve, double t, QEL_Interval const& range, P& p,
            isFinitePoint(d1) && isFinitePoint(d2);
 }
 
-// The local search from (t1, t2) towards a pair whose connecting vector is normal to both curves.
+/// The local search from (t1, t2) towards a pair whose connecting vector is normal to both curves.
 template <class C1, class C2, class P>
 double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval& range1,
                       QEL_Interval& range2, P* out1, P* out2, double* outT1, double* outT2)
@@ -248,8 +250,8 @@ double localCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inte
     return finishSearch(chooseResult(I, J, raw, A, B), {&range1, &range2}, {R1, R2}, out1, out2, outT1, outT2);
 }
 
-// Whether moving either point of the pair along its curve, either way, does not lengthen the
-// vector between them to first order (one-sided derivatives, so a kink can hold it).
+/// Whether moving either point of the pair along its curve, either way, does not lengthen the
+/// vector between them to first order (one-sided derivatives, so a kink can hold it).
 template <class C1, class C2, class P>
 bool stationaryCurvePair(C1 const& c1, C2 const& c2, MaxPair<P, double, double> const& cand)
 {
@@ -264,8 +266,8 @@ bool stationaryCurvePair(C1 const& c1, C2 const& c2, MaxPair<P, double, double> 
            d * v <= EPS;
 }
 
-// A sampled candidate: final when stationary, else refined by the local search within its
-// ranges; the candidate stands when the search fails.
+/// A sampled candidate: final when stationary, else refined by the local search within its
+/// ranges; the candidate stands when the search fails.
 template <class C1, class C2, class P>
 double refineCurvePair(C1 const& c1, C2 const& c2, MaxPair<P, double, double> const& cand, QEL_Interval R1,
                        QEL_Interval R2, P* out1, P* out2, double* outT1, double* outT2)
@@ -279,8 +281,8 @@ double refineCurvePair(C1 const& c1, C2 const& c2, MaxPair<P, double, double> co
     return writePair(local, out1, out2, outT1, outT2);
 }
 
-// The sampled form: every sample of one curve against the other's polygon, projected exactly
-// only when its polygon distance beats the best exact distance so far.
+/// The sampled form: every sample of one curve against the other's polygon, projected exactly
+/// only when its polygon distance beats the best exact distance so far.
 template <class C1, class C2, class P, class Points>
 double sampledCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2,
                         Points const& pts1, Points const& pts2, P* out1, P* out2, double* outT1, double* outT2)
@@ -355,8 +357,8 @@ double globalCurvePair(C1 const& c1, C2 const& c2, P* out1, P* out2, double* out
 
 inline bool usableSurface(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
 
-// The surface's ranges for a local search from uv: the caller's when both hold it, else the G1
-// ranges around it (the domains when there are none); uv clamped into them.
+/// The surface's ranges for a local search from uv: the caller's when both hold it, else the G1
+/// ranges around it (the domains when there are none); uv clamped into them.
 inline bool searchRanges(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, QEL_Interval& U, QEL_Interval& V)
 {
     if (!isFinite(uv[0]) || !isFinite(uv[1]))
@@ -375,8 +377,8 @@ inline bool searchRanges(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, QEL_
     return true;
 }
 
-// A foot counts when the surface is regular there and the connecting vector lies within pi/10
-// of the normal, either way; a sample on the surface (vanishing vector) counts at its distance.
+/// A foot counts when the surface is regular there and the connecting vector lies within pi/10
+/// of the normal, either way; a sample on the surface (vanishing vector) counts at its distance.
 inline bool interiorFoot(QEL_Surface3d const& surface, QEL_3dPoint const& q, QEL_3dPoint const& foot,
                          QEL_2dPoint const& uv)
 {
@@ -393,10 +395,10 @@ inline bool interiorFoot(QEL_Surface3d const& surface, QEL_3dPoint const& q, QEL
     return angle <= 0.3141592653589793 || angle >= 2.827433388230814;
 }
 
-// The scan of one sample against the other surface's net: the foot when its net distance beats
-// best, its net projection lies off the net's border and the foot counts; d < 0 otherwise.
-// netIndex and netDist are the net projection's; false when the sample was not projected.
-// search, when given, serves the net and spares the scan over all its vertices.
+/// The scan of one sample against the other surface's net: the foot when its net distance beats
+/// best, its net projection lies off the net's border and the foot counts; d < 0 otherwise.
+/// netIndex and netDist are the net projection's; false when the sample was not projected.
+/// search, when given, serves the net and spares the scan over all its vertices.
 inline bool sampleFoot(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                        MatrixOfQEL_3dPoint const& net, QEL_3dPoint const& q, double best, QEL_2dPoint& netIndex,
                        double& netDist, QEL_3dPoint& foot, QEL_2dPoint& uv, QEL_Interval& U, QEL_Interval& V,
@@ -421,7 +423,7 @@ inline bool sampleFoot(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const&
     return true;
 }
 
-// Sample lists that match their net.
+/// Sample lists that match their net.
 inline bool matchingNet(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
 {
     return u.size() > 0 && v.size() > 0 && net.rowCount() == u.size() && net.columnCount() == v.size();

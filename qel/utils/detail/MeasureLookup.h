@@ -10,13 +10,13 @@
 #include "qel/utils/MeasureUtils.h"
 #include "qel/utils/detail/Measures.h"
 
-// The table and span search that every lookup of a parameter at a measure shares: the curve is
-// sampled once, its cumulative measure tabulated at the samples, and each value is found by a
-// linear scan of the table and a safeguarded Newton search inside the span that holds it.
+/// The table and span search that every lookup of a parameter at a measure shares: the curve is
+/// sampled once, its cumulative measure tabulated at the samples, and each value is found by a
+/// linear scan of the table and a safeguarded Newton search inside the span that holds it.
 namespace qel_detail {
 namespace measures {
 
-// Calls f with the measure of quantity 1, 2 or 3 and gives its result; false for any other.
+/// Calls f with the measure of quantity 1, 2 or 3 and gives its result; false for any other.
 template <class F>
 bool withMeasure(QEL_MeasureUtils::Quantity quantity, double weight, F const& f)
 {
@@ -35,14 +35,14 @@ bool withMeasure(QEL_MeasureUtils::Quantity quantity, double weight, F const& f)
     }
 }
 
-// 0 .. 3 are the quantities.
+/// 0 .. 3 are the quantities.
 inline bool knownQuantity(QEL_MeasureUtils::Quantity quantity)
 {
     return quantity >= QEL_MeasureUtils::ParamDistance && quantity <= QEL_MeasureUtils::Mixture;
 }
 
-// The tolerance of the dispatching lookups: an unset one becomes the quantity's default (a null
-// curve keeps it; the lookups refuse that curve anyway).
+/// The tolerance of the dispatching lookups: an unset one becomes the quantity's default (a null
+/// curve keeps it; the lookups refuse that curve anyway).
 template <class CurvePtr>
 double quantityTolerance(QEL_MeasureUtils::Quantity quantity, double weight, CurvePtr const& curve, double tolerance)
 {
@@ -62,13 +62,13 @@ double quantityTolerance(QEL_MeasureUtils::Quantity quantity, double weight, Cur
     }
 }
 
-// The samples p and cumulative measure q over the range, and the search of a value in them.
+/// The samples p and cumulative measure q over the range, and the search of a value in them.
 template <class CurvePtr, class M>
 class LookupTable {
 public:
     static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
-    // Empty when the curve gives no sample.
+    /// Empty when the curve gives no sample.
     LookupTable(CurvePtr const& curve, QEL_Interval const* range, M const& measure, double tolerance)
         : m_curve(curve), m_measure(measure), m_tol(tolerance), m_p(10), m_q(10)
     {
@@ -84,9 +84,9 @@ public:
     double first() const { return m_p[0]; }
     double last() const { return m_p[m_p.size() - 1]; }
 
-    // The parameter where the measure from the first sample reaches v: a sample within the
-    // tolerance, else the span search. The unset value when no usable entry reaches v (the scan
-    // stops at the last entry, also for a value or entry that is not a number).
+    /// The parameter where the measure from the first sample reaches v: a sample within the
+    /// tolerance, else the span search. The unset value when no usable entry reaches v (the scan
+    /// stops at the last entry, also for a value or entry that is not a number).
     double find(double v) const
     {
         const std::size_t i = bracket(v);
@@ -99,12 +99,12 @@ public:
         return searchSpan(m_p[i - 1], m_p[i], m_q[i] - m_q[i - 1], v - m_q[i - 1]);
     }
 
-    // The parameter at the fraction f of the total counted from the first sample; the ends for
-    // f outside (0, 1).
+    /// The parameter at the fraction f of the total counted from the first sample; the ends for
+    /// f outside (0, 1).
     double findRelative(double f) const { return f <= 0.0 ? first() : f >= 1.0 ? last() : find(f * total()); }
 
 private:
-    // The smallest i >= 1 with q(i) >= v, or NONE.
+    /// The smallest i >= 1 with q(i) >= v, or NONE.
     std::size_t bracket(double v) const
     {
         for (std::size_t i = 1; i < m_q.size(); ++i) {
@@ -116,7 +116,7 @@ private:
         return NONE;
     }
 
-    // In [a, b] whose measure is dq, the parameter where the measure from a reaches rest.
+    /// In [a, b] whose measure is dq, the parameter where the measure from a reaches rest.
     double searchSpan(double a, double b, double dq, double rest) const
     {
         if (!(dq > 0.0))
@@ -157,10 +157,10 @@ private:
     bool m_polygon = false;
 };
 
-// The parameter where a curve on a surface (or a surface-curve strip's curve) crosses the iso
-// line of its surface parameter dir at the fraction relative of that parameter's growth over
-// range; false for other curves, dir -1 or no crossing, where the callers take the parameter
-// proportional to the fraction.
+/// The parameter where a curve on a surface (or a surface-curve strip's curve) crosses the iso
+/// line of its surface parameter dir at the fraction relative of that parameter's growth over
+/// range; false for other curves, dir -1 or no crossing, where the callers take the parameter
+/// proportional to the fraction.
 bool parGrowthCrossing(QEL_ParamDirection dir, QEL_Curve3d_ptr const& curve, QEL_Interval const& range,
                        double relative, double& t);
 

@@ -10,14 +10,14 @@
 #include <type_traits>
 #include <vector>
 
-// The minimum distances: the small linear solves and the step choice of the Newton searches,
-// and the curve pair (local, sampled, global and the lists of local minima) written once for
-// planar, space and surface-curve pairs over each kind's evaluators. The pair records, ranges
-// and writers are those of the maximum distances.
+/// The minimum distances: the small linear solves and the step choice of the Newton searches,
+/// and the curve pair (local, sampled, global and the lists of local minima) written once for
+/// planar, space and surface-curve pairs over each kind's evaluators. The pair records, ranges
+/// and writers are those of the maximum distances.
 namespace qel_detail {
 namespace dist {
 
-// x = m^-1 r for a symmetric or general N x N system; false when the inversion refuses it.
+/// x = m^-1 r for a symmetric or general N x N system; false when the inversion refuses it.
 template <int N>
 bool solve(const double (&m)[N][N], double const* r, double* x)
 {
@@ -28,7 +28,7 @@ bool solve(const double (&m)[N][N], double const* r, double* x)
     return true;
 }
 
-// x = m^-1 r for a 2 x 2 system, singular when |det m| <= 1.490116119385e-8 scale.
+/// x = m^-1 r for a 2 x 2 system, singular when |det m| <= 1.490116119385e-8 scale.
 inline bool solveScaled(const double (&m)[2][2], double const* r, double* x, double scale)
 {
     const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
@@ -39,14 +39,14 @@ inline bool solveScaled(const double (&m)[2][2], double const* r, double* x, dou
     return std::isfinite(x[0]) && std::isfinite(x[1]);
 }
 
-// How often a step that takes the points apart is halved before the search ends.
+/// How often a step that takes the points apart is halved before the search ends.
 constexpr int MAX_HALVINGS = 20;
 
-// The Newton component only where it points the way of the damped first-order one and is
-// strictly shorter.
+/// The Newton component only where it points the way of the damped first-order one and is
+/// strictly shorter.
 inline double newtonOrDamped(double n, double g) { return n * g > EPS && std::fabs(g) > std::fabs(n) ? n : g; }
 
-// One second-order evaluation of a surface at uv, the limit sides from the ranges.
+/// One second-order evaluation of a surface at uv, the limit sides from the ranges.
 struct SurfaceState {
     QEL_2dPoint uv;
     QEL_3dPoint P;
@@ -63,23 +63,23 @@ inline bool evalSurface(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv,
            isFinitePoint(s.Suv) && isFinitePoint(s.Svv);
 }
 
-// The movement threshold of a surface point: a quarter of its snap tolerances along the
-// derivatives.
+/// The movement threshold of a surface point: a quarter of its snap tolerances along the
+/// derivatives.
 inline double surfaceThreshold(QEL_Surface3d const& surface, SurfaceState const& s)
 {
     const QEL_2dVector tol = surface.getParameterSnapTolerances();
     return 0.25 * (tol[0] * s.Su.Length() + tol[1] * s.Sv.Length());
 }
 
-// Whether t sits on an end of its range and the step to next would leave it there.
+/// Whether t sits on an end of its range and the step to next would leave it there.
 inline bool heldAtEnd(double t, double next, QEL_Interval const& range)
 {
     return (t == range.getMin() && next < t) || (t == range.getMax() && next > t);
 }
 
-// The step of one parameter alone towards the other object's point: Newton on the second-order
-// term h where it is positive, else the first-order step on the first-order term a; last when
-// neither can be taken.
+/// The step of one parameter alone towards the other object's point: Newton on the second-order
+/// term h where it is positive, else the first-order step on the first-order term a; last when
+/// neither can be taken.
 inline double ownCurveStep(double r, double a, double h, bool& last)
 {
     if (h > EPS)
@@ -90,8 +90,8 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
     return 0.0;
 }
 
-// The 2 x 2 step of one surface towards the other's point: the second-order block when regular,
-// else the first-order one; false when both are singular.
+/// The 2 x 2 step of one surface towards the other's point: the second-order block when regular,
+/// else the first-order one; false when both are singular.
 inline bool ownSurfaceStep(double h11, double h12, double h22, double a11, double a12, double a22, double r0, double r1,
              double& du, double& dv)
 {
@@ -112,7 +112,7 @@ inline bool ownSurfaceStep(double h11, double h12, double h22, double a11, doubl
 template <class P>
 using CurvePair = MaxPair<P, double, double>;
 
-// The stationarity data of a curve pair in (t1, t2).
+/// The stationarity data of a curve pair in (t1, t2).
 template <class P, class V>
 Stationarity<2> curvePairStationarity(P const& P1, P const& P2, V const& D1, V const& D2, V const& E1, V const& E2)
 {
@@ -157,9 +157,9 @@ void polishCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
     t2 = x[1];
 }
 
-// The local search for the nearest pair of two curves from (t1, t2): the Newton step where it
-// agrees with the damped first-order step, each curve's own half step where the tangents are
-// parallel.
+/// The local search for the nearest pair of two curves from (t1, t2): the Newton step where it
+/// agrees with the damped first-order step, each curve's own half step where the tangents are
+/// parallel.
 template <class C1, class C2, class P>
 double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval& range1,
                          QEL_Interval& range2, P* out1, P* out2, double* outT1, double* outT2)
@@ -271,15 +271,15 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
     return writePair(result, out1, out2, outT1, outT2);
 }
 
-// Sample lists of one curve that the sampled forms accept.
+/// Sample lists of one curve that the sampled forms accept.
 template <class Points>
 bool matchingSamples(QEL_ListOfDouble const& parameters, Points const& points)
 {
     return parameters.size() > 0 && points.size() == parameters.size();
 }
 
-// The nearest sample pair, a sample of one curve against the other's polygon: the fractional
-// indices on both and their distance; the first curve's samples first, strictly closer wins.
+/// The nearest sample pair, a sample of one curve against the other's polygon: the fractional
+/// indices on both and their distance; the first curve's samples first, strictly closer wins.
 struct SamplePair {
     double i1 = 0.0, i2 = 0.0, d = 0.0;
 };
@@ -365,13 +365,13 @@ void emptyLists(QEL_ListOfDouble& dists, Points* points1, Points* points2, QEL_L
     emptyIf(t2);
 }
 
-// One candidate per local minimum of the sampled distance along the scanned curve: a strictly
-// descending run that follows an ascent (or starts the scan) ends in one candidate at its lowest
-// sample; equal distances change nothing.
-//
-// A closed scanned curve (first and last sample on one point) is scanned cyclically: its last
-// sample is its first, and a minimum at the first sample holds only when the samples before the
-// seam do not descend into it.
+/// One candidate per local minimum of the sampled distance along the scanned curve: a strictly
+/// descending run that follows an ascent (or starts the scan) ends in one candidate at its lowest
+/// sample; equal distances change nothing.
+///
+/// A closed scanned curve (first and last sample on one point) is scanned cyclically: its last
+/// sample is its first, and a minimum at the first sample holds only when the samples before the
+/// seam do not descend into it.
 template <class Points>
 void scanMinima(Points const& own, Points const& other, bool first, std::vector<SamplePair>& candidates)
 {
@@ -415,9 +415,9 @@ void scanMinima(Points const& own, Points const& other, bool first, std::vector<
     }
 }
 
-// A minimum both scans show (indices within 2 samples on both curves) keeps the candidate of
-// the smaller sampled distance, the first curve's on ties; each of the first curve's candidates
-// absorbs at most one of the second's.
+/// A minimum both scans show (indices within 2 samples on both curves) keeps the candidate of
+/// the smaller sampled distance, the first curve's on ties; each of the first curve's candidates
+/// absorbs at most one of the second's.
 inline void mergeScans(std::vector<SamplePair>& c, size_t m)
 {
     size_t i = 0;
@@ -440,8 +440,8 @@ inline void mergeScans(std::vector<SamplePair>& c, size_t m)
     }
 }
 
-// Refined entries whose parameters agree within the snap tolerances keep the smaller distance,
-// the earlier on ties.
+/// Refined entries whose parameters agree within the snap tolerances keep the smaller distance,
+/// the earlier on ties.
 template <class P>
 void removeDuplicates(std::vector<CurvePair<P>>& e, double tol1, double tol2)
 {

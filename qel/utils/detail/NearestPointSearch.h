@@ -7,17 +7,17 @@
 
 namespace qel_detail {
 
-// The point nearest to a query among those at a finite squared distance from it, the lowest index
-// on ties: what a scan in index order with a strict comparison finds. A k-d tree of boxes split at
-// the median of their widest side, searched nearer half first. A box is skipped only when its
-// squared distance, summed in the order of DistSqr, exceeds the best: rounding is monotone, so no
-// point in such a box can reach the best, and ties are never skipped.
+/// The point nearest to a query among those at a finite squared distance from it, the lowest index
+/// on ties: what a scan in index order with a strict comparison finds. A k-d tree of boxes split at
+/// the median of their widest side, searched nearer half first. A box is skipped only when its
+/// squared distance, summed in the order of DistSqr, exceeds the best: rounding is monotone, so no
+/// point in such a box can reach the best, and ties are never skipped.
 template <class P, size_t N>
 class NearestPointSearch {
 public:
     static constexpr size_t NONE = static_cast<size_t>(-1);
 
-    // at(k) for k < count; points with a coordinate that is not finite are never nearest.
+    /// at(k) for k < count; points with a coordinate that is not finite are never nearest.
     template <class At>
     NearestPointSearch(size_t count, At const& at)
     {
@@ -32,7 +32,7 @@ public:
         }
     }
 
-    // NONE when no point lies at a finite distance; the squared distance in distSqr.
+    /// NONE when no point lies at a finite distance; the squared distance in distSqr.
     size_t nearest(P const& query, double& distSqr) const
     {
         size_t best = NONE;
@@ -49,7 +49,7 @@ private:
     struct Node {
         P low, high;
         size_t begin = 0, end = 0;
-        size_t children[2] = {0, 0}; // 0: a leaf
+        size_t children[2] = {0, 0}; ///< 0: a leaf
     };
 
     static bool finite(P const& p)
@@ -90,8 +90,8 @@ private:
         return index;
     }
 
-    // The squared distance from the query to a box, with the same differences, squares and
-    // summation order as DistSqr.
+    /// The squared distance from the query to a box, with the same differences, squares and
+    /// summation order as DistSqr.
     static double boxSqr(Node const& n, P const& q)
     {
         P gap = q;

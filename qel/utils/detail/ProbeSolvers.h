@@ -13,7 +13,7 @@ class QEL_BoundingBox3d;
 class QEL_Circle3d;
 class QEL_Line3d;
 
-// The local line-surface and circle-surface solvers, for the intersection forms built on them.
+/// The local line-surface and circle-surface solvers, for the intersection forms built on them.
 namespace qel_detail {
 namespace probe {
 
@@ -22,7 +22,7 @@ bool lineLocal(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_2dP
 bool circleLocal(QEL_Circle3d const& circle, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
                  QEL_Interval& uRange, QEL_Interval& vRange, QEL_3dPoint& point, QEL_2dPoint* uv);
 
-// What the forms written once over the probe need of it.
+/// What the forms written once over the probe need of it.
 struct LineProbe {
     using Type = QEL_Line3d;
     static bool local(QEL_Line3d const& line, QEL_Surface3d_ptr const& surface, QEL_2dPoint const& start,
@@ -40,8 +40,8 @@ struct CircleProbe {
     {
         return circleLocal(circle, surface, start, ru, rv, point, uv);
     }
-    // A circle wholly inside the box crosses none of its faces but may well cross the surface:
-    // a centre inside the box passes too.
+    /// A circle wholly inside the box crosses none of its faces but may well cross the surface:
+    /// a centre inside the box passes too.
     static bool passesBox(QEL_Circle3d const& circle, QEL_BoundingBox3d const& box);
 };
 
@@ -58,8 +58,8 @@ inline bool netMatches(QEL_ListOfDouble const& U, QEL_ListOfDouble const& V, Mat
     return U.size() == net.rowCount() && V.size() == net.columnCount();
 }
 
-// The ordinary local solve from a fractional net index: the cell and one sample beyond on each
-// side.
+/// The ordinary local solve from a fractional net index: the cell and one sample beyond on each
+/// side.
 template <class Probe>
 bool localFromIndex(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& U,
                     QEL_ListOfDouble const& V, QEL_2dPoint const& index, QEL_3dPoint& point, QEL_2dPoint* uv)
@@ -70,7 +70,7 @@ bool localFromIndex(typename Probe::Type const& probe, QEL_Surface3d_ptr const& 
     return Probe::local(probe, surface, start, ru, rv, point, uv);
 }
 
-// The 30 x 30 samples of the global forms.
+/// The 30 x 30 samples of the global forms.
 inline void sample(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& U, QEL_ListOfDouble& V,
                    MatrixOfQEL_3dPoint& net)
 {

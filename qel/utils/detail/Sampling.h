@@ -21,9 +21,9 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/surfacecurves/SurfaceCurveStrip.h"
 
-// The curve kinds the sampling service and the batch evaluation treat by dimension: the NURBS
-// curve of the dimension, the point type and its list, and the composite kinds whose segments
-// are sampled one by one.
+/// The curve kinds the sampling service and the batch evaluation treat by dimension: the NURBS
+/// curve of the dimension, the point type and its list, and the composite kinds whose segments
+/// are sampled one by one.
 namespace qel_detail {
 
 inline double* coordinatesOf(double& value) { return &value; }
@@ -46,14 +46,16 @@ struct SampledCurve<QEL_Curve1d_ptr> {
     using Point = double;
     using Points = QEL_ListOfDouble;
     static double unsetPoint() { return QEL_UNSET; }
-    // Scalar curves have no composite kind.
+    /// Scalar curves have no composite kind.
+    ///@{
     static bool singleSegment(QEL_Curve1d_ptr const&, QEL_Interval const*, QEL_Curve1d_ptr&) { return false; }
     static bool polylineSamples(QEL_Curve1d_ptr const&, QEL_ListOfDouble&, Points*) { return false; }
     static bool nurbsForm(QEL_Curve1d_ptr const&, NurbsPtr&) { return false; }
+    ///@}
 };
 
-// The segment of the chain that holds the whole range (the domain without one); false when the
-// range ends lie in different segments or outside the domain.
+/// The segment of the chain that holds the whole range (the domain without one); false when the
+/// range ends lie in different segments or outside the domain.
 template <class ChainPtr, class CurvePtr>
 bool chainSegmentOf(ChainPtr const& chain, QEL_Interval const* range, CurvePtr& segment)
 {
@@ -71,7 +73,7 @@ bool chainSegmentOf(ChainPtr const& chain, QEL_Interval const* range, CurvePtr& 
     return segment.IsValid();
 }
 
-// The vertex parameters (and the vertices) of a polyline curve; false for any other curve.
+/// The vertex parameters (and the vertices) of a polyline curve; false for any other curve.
 template <class PolylinePtr, class Points>
 bool polylineSamplesOf(PolylinePtr const& polyline, QEL_ListOfDouble& parameters, Points* vertices)
 {
@@ -91,12 +93,14 @@ struct SampledCurve<QEL_Curve2d_ptr> {
     {
         return chainSegmentOf(QEL_CompositeCurve2d_ptr(curve), range, segment);
     }
-    // The vertex parameters (and vertices) of a polyline curve.
+    /// The vertex parameters (and vertices) of a polyline curve.
+    ///@{
     static bool polylineSamples(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble& parameters, Points* vertices)
     {
         return polylineSamplesOf(QEL_PolylineCurve2d_ptr(curve), parameters, vertices);
     }
     static bool nurbsForm(QEL_Curve2d_ptr const&, NurbsPtr&) { return false; }
+    ///@}
 };
 
 template <>
@@ -116,8 +120,8 @@ struct SampledCurve<QEL_Curve3d_ptr> {
     {
         return polylineSamplesOf(QEL_PolylineCurve3d_ptr(curve), parameters, vertices);
     }
-    // The NURBS form through which a NURBS-like surface curve or surface-curve strip is sampled
-    // with points.
+    /// The NURBS form through which a NURBS-like surface curve or surface-curve strip is sampled
+    /// with points.
     static bool nurbsForm(QEL_Curve3d_ptr const& curve, NurbsPtr& form)
     {
         const QEL_SurfaceCurve_ptr surfaceCurve(curve);
@@ -133,8 +137,8 @@ struct SampledCurve<QEL_Curve3d_ptr> {
     }
 };
 
-// The sampling and batch evaluation written once over the curve dimension; it may use the
-// private list operations of QEL_ConstructionUtils.
+/// The sampling and batch evaluation written once over the curve dimension; it may use the
+/// private list operations of QEL_ConstructionUtils.
 struct Sampling {
     template <class CurvePtr>
     static void curveParameters(CurvePtr const& curve, QEL_ListOfDouble& parameters, QEL_Interval const* range,

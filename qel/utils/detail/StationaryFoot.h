@@ -4,19 +4,19 @@
 
 #include <cmath>
 
-// The last stage of every closest-point and minimum-distance search: full Newton steps on the
-// stationarity conditions of half the squared distance, for as long as they shrink its gradient.
-// The searches before it stop once a step is below the snap tolerance, which leaves the foot
-// where the distance is flat along the geometry; these steps put it on the stationary point to
-// rounding. A parameter on an end of its range whose gradient points out of the range is held
-// there (the foot is stationary along the border), the others move.
+/// The last stage of every closest-point and minimum-distance search: full Newton steps on the
+/// stationarity conditions of half the squared distance, for as long as they shrink its gradient.
+/// The searches before it stop once a step is below the snap tolerance, which leaves the foot
+/// where the distance is flat along the geometry; these steps put it on the stationary point to
+/// rounding. A parameter on an end of its range whose gradient points out of the range is held
+/// there (the foot is stationary along the border), the others move.
 namespace qel_detail {
 namespace dist {
 
-// The stationarity data at one set of N parameters: r is minus the gradient of half the squared
-// distance (so that H^-1 r is the Newton step), H its Hessian, scale the length of the
-// derivative of the point(s) along each parameter and size a length of the scene (for the
-// rounding level of the positions).
+/// The stationarity data at one set of N parameters: r is minus the gradient of half the squared
+/// distance (so that H^-1 r is the Newton step), H its Hessian, scale the length of the
+/// derivative of the point(s) along each parameter and size a length of the scene (for the
+/// rounding level of the positions).
 template <int N>
 struct Stationarity {
     double r[N];
@@ -25,18 +25,18 @@ struct Stationarity {
     double size;
 };
 
-// A Newton step that moves the foot by less than this share of the scene's size is not taken:
-// the foot is as near to the stationary point as its step predicts.
+/// A Newton step that moves the foot by less than this share of the scene's size is not taken:
+/// the foot is as near to the stationary point as its step predicts.
 constexpr double ROUNDING = 1e-13;
 
-// Whether parameter x on its range is held by the sign of its descent r.
+/// Whether parameter x on its range is held by the sign of its descent r.
 inline bool heldByRange(double x, double r, QEL_Interval const& range)
 {
     return (x <= range.getMin() && r < 0.0) || (x >= range.getMax() && r > 0.0);
 }
 
-// The squared length of the gradient along the parameters that are not held, in units of
-// length.
+/// The squared length of the gradient along the parameters that are not held, in units of
+/// length.
 template <int N>
 double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interval const* ranges, bool (&held)[N])
 {
@@ -52,8 +52,8 @@ double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interv
     return sum;
 }
 
-// Solves the free block of H dx = r by Cholesky; false when that block is not positive definite
-// (no minimum to step to). Held parameters get dx = 0.
+/// Solves the free block of H dx = r by Cholesky; false when that block is not positive definite
+/// (no minimum to step to). Held parameters get dx = 0.
 template <int N>
 bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
 {
@@ -114,8 +114,8 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
     return true;
 }
 
-// Where no Newton step can be had (the distance is not convex there), a parameter whose descent
-// leads to an end of its range that lies within a millionth of the scene moves onto that end.
+/// Where no Newton step can be had (the distance is not convex there), a parameter whose descent
+/// leads to an end of its range that lies within a millionth of the scene moves onto that end.
 template <int N>
 bool stepToNearEnd(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, bool const (&held)[N],
                    double (&dx)[N])
@@ -134,7 +134,7 @@ bool stepToNearEnd(double const (&x)[N], QEL_Interval const* ranges, Stationarit
     return any;
 }
 
-// A last step that needs the point alone is not offered.
+/// A last step that needs the point alone is not offered.
 struct NoPointStep {
     template <int N>
     bool operator()(double const (&)[N]) const
@@ -143,12 +143,12 @@ struct NoPointStep {
     }
 };
 
-// Runs the Newton steps from the parameters x with their data s (already evaluated there).
-// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
-// trial data, false when it cannot; accept() makes the trial slot the current one. A step
-// whose foot movement is below ROUNDING of the scene is not taken. A step so short
-// that Newton's quadratic convergence leaves nothing after it is taken by pointStep(next),
-// which evaluates and keeps the point alone (false when the caller offers no such step).
+/// Runs the Newton steps from the parameters x with their data s (already evaluated there).
+/// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
+/// trial data, false when it cannot; accept() makes the trial slot the current one. A step
+/// whose foot movement is below ROUNDING of the scene is not taken. A step so short
+/// that Newton's quadratic convergence leaves nothing after it is taken by pointStep(next),
+/// which evaluates and keeps the point alone (false when the caller offers no such step).
 template <int N, class Eval, class Accept, class PointStep = NoPointStep>
 void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
                       Accept const& accept, PointStep const& pointStep = PointStep(), int maxSteps = 8)

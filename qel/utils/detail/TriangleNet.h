@@ -5,9 +5,9 @@
 
 namespace qel_detail {
 
-// The control net of a triangular Bezier patch of degree n: the homogeneous points P(i, j, k),
-// i + j + k = n, stride doubles each (x w, y w, z w, w when rational, x, y, z otherwise), stored
-// by increasing i and, within one i, by increasing j.
+/// The control net of a triangular Bezier patch of degree n: the homogeneous points P(i, j, k),
+/// i + j + k = n, stride doubles each (x w, y w, z w, w when rational, x, y, z otherwise), stored
+/// by increasing i and, within one i, by increasing j.
 class TriangleNet {
 public:
     TriangleNet(std::size_t degree, bool rational)
@@ -23,7 +23,8 @@ public:
     double* data() { return m_data.data(); }
     double const* data() const { return m_data.data(); }
 
-    // Null unless i + j + k = n.
+    /// Null unless i + j + k = n.
+    ///@{
     double* point(std::size_t i, std::size_t j, std::size_t k)
     {
         return valid(i, j, k) ? m_data.data() + index(i, j) * m_stride : nullptr;
@@ -32,6 +33,7 @@ public:
     {
         return valid(i, j, k) ? m_data.data() + index(i, j) * m_stride : nullptr;
     }
+    ///@}
 
 private:
     bool valid(std::size_t i, std::size_t j, std::size_t k) const
@@ -46,13 +48,13 @@ private:
     std::vector<double> m_data;
 };
 
-// Completes the inner points of the net (i >= sideCounts[0], j >= sideCounts[1],
-// k >= sideCounts[2]) from the rows near its sides: every row parallel to a side is completed as
-// a Bezier curve, and the three row-wise completions are combined with a correction term; a side
-// with count 0 first has its boundary row completed from the points near its corners. True
-// without change when two counts together exceed the degree; false, the net unchanged, for a
-// degree above 32 (no Bezier curve holds its rows), when a row completion fails or when the
-// result is not sound.
+/// Completes the inner points of the net (i >= sideCounts[0], j >= sideCounts[1],
+/// k >= sideCounts[2]) from the rows near its sides: every row parallel to a side is completed as
+/// a Bezier curve, and the three row-wise completions are combined with a correction term; a side
+/// with count 0 first has its boundary row completed from the points near its corners. True
+/// without change when two counts together exceed the degree; false, the net unchanged, for a
+/// degree above 32 (no Bezier curve holds its rows), when a row completion fails or when the
+/// result is not sound.
 bool completeTriangleNet(TriangleNet& net, std::size_t const* sideCounts, bool bezierFill);
 
 } // namespace qel_detail
