@@ -71,14 +71,17 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
         dx[idx[0]] = s.r[idx[0]] / h;
         return h > 0.0 && std::isfinite(dx[idx[0]]);
     }
-    if (m == 2) {
-        const int i = idx[0], j = idx[1];
-        const double a = s.H[i][i], b = s.H[i][j], c = s.H[j][j], det = a * c - b * b;
-        if (!(a > 0.0 && det > 0.0))
-            return false;
-        dx[i] = (c * s.r[i] - b * s.r[j]) / det;
-        dx[j] = (a * s.r[j] - b * s.r[i]) / det;
-        return std::isfinite(dx[i]) && std::isfinite(dx[j]);
+    // Two free parameters exist only for N >= 2 (the compiler cannot see that m <= N).
+    if constexpr (N >= 2) {
+        if (m == 2) {
+            const int i = idx[0], j = idx[1];
+            const double a = s.H[i][i], b = s.H[i][j], c = s.H[j][j], det = a * c - b * b;
+            if (!(a > 0.0 && det > 0.0))
+                return false;
+            dx[i] = (c * s.r[i] - b * s.r[j]) / det;
+            dx[j] = (a * s.r[j] - b * s.r[i]) / det;
+            return std::isfinite(dx[i]) && std::isfinite(dx[j]);
+        }
     }
     double L[N][N] = {};
     for (int a = 0; a < m; ++a) {
