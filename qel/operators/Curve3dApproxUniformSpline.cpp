@@ -122,6 +122,9 @@ QEL_Curve3d_ptr cubicPolyline(ListOfQEL_3dPoint const& P, QEL_Interval const& do
     C.Append(P[N - 1]);
     QEL_NurbsCurve3d_ptr curve;
     curve.Create(new QEL_NurbsCurve3d(knots, &C, nullptr));
+    // Points so large that the end thirds overflow leave the curve without a shape: no curve.
+    if (!curve->isValid())
+        return QEL_Curve3d_ptr();
     return QEL_Curve3d_ptr(curve);
 }
 

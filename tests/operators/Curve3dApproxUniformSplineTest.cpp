@@ -268,4 +268,10 @@ TEST(Curve3dApproxUniformSpline, BadInput)
     const Spline b = spline(tiny, bounded);
     ASSERT_TRUE(isUniformCubic(b.nurbs()));
     EXPECT_EQ(b.nurbs()->getSpanCount(), 8u);
+
+    // A polyline whose end thirds overflow has no exact cubic form: no result, not an empty curve.
+    const std::vector<QEL_3dPoint> huge = {{1.7e308, 0, 0}, {1.7e308, 1, 0}, {0, 1, 0}};
+    const QEL_Curve3d_ptr wide(approx_test::nurbs(approx_test::knots(1, {0, 1, 2}, {1, 1, 1}), huge));
+    ASSERT_TRUE(wide->isValid());
+    EXPECT_TRUE(spline(wide, Settings()).result.IsNull());
 }
