@@ -521,6 +521,10 @@ std::vector<SelfCrossing> selfCrossings(Eval const& eval, QEL_Interval const& ra
                                         std::fabs(c.onJ - ub) <= 1e-9 * (1 + std::fabs(ub)));
             if (!repeated)
                 found.push_back({ua, ub});
+            // A curve that runs over itself crosses at nearly every segment pair: the crossings
+            // found so far stand for it, and the quadratic repeat test stays bounded.
+            if (found.size() >= count)
+                return found;
         }
     }
     return found;
