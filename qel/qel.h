@@ -80,7 +80,7 @@
 #include "qel/geometry/SurfaceDiscretization.h"
 #include "qel/geometry/SurfaceTesselationParameter.h"
 #include "qel/geometry/Vertex.h"
-#include "qel/nurbs/BezierPieces.h"
+#include "qel/nurbs/BezierForm.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"

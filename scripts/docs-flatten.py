@@ -14,13 +14,10 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import importlib.util
+import runpy
 
-_spec = importlib.util.spec_from_file_location(
-    "doc_comments", os.path.join(os.path.dirname(os.path.abspath(__file__)), "doc-comments.py"))
-doc_comments = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(doc_comments)
+# The converter of scripts/doc-comments.py (a file name Python cannot import by name).
+convert_comments = runpy.run_path(os.path.join(os.path.dirname(os.path.abspath(__file__)), "doc-comments.py"))["convert"]
 
 IDENT = r'[A-Za-z_]\w*'
 
@@ -83,7 +80,7 @@ class Definition:
 
 
 DEF_RE = re.compile(r'(?:template\s*<(?P<params>[^{};]*?)>\s*)?(?P<kind>class|struct)\s+(?P<name>' + IDENT +
-                    r')\s*(?P<spec><[^{};]*>)?\s*(?::(?!:)(?P<bases>[^{;]*))?\{')
+                    r')\s*(?P<fixed><[^{};]*>)?\s*(?::(?!:)(?P<bases>[^{;]*))?\{')
 
 
 def index_definitions(texts):
@@ -108,21 +105,21 @@ def index_definitions(texts):
                     bases.append(b)
             name = m.group('name')
             d = Definition(name, params, bases, text[start + 1:end - 1])
-            if m.group('spec'):
-                # A partial specialisation: found by the arguments it fixes.
-                d.spec = split_args(m.group('spec')[1:-1])
-                defs.setdefault(('spec', name), []).append(d)
+            if m.group('fixed'):
+                # A partial template definition: found by the arguments it fixes.
+                d.fixed = split_args(m.group('fixed')[1:-1])
+                defs.setdefault(('partial', name), []).append(d)
             else:
                 defs.setdefault(name, d)
     return defs
 
 
 def lookup(defs, name, args):
-    """(definition, parameter bindings) for name<args>, specialisations first."""
-    for d in defs.get(('spec', name), []):
+    """(definition, parameter bindings) for name<args>, partial definitions first."""
+    for d in defs.get(('partial', name), []):
         env = {}
-        if len(d.spec) == len(args) and all(
-                (env.setdefault(a, b) == b) if a in d.params else a == b for a, b in zip(d.spec, args)):
+        if len(d.fixed) == len(args) and all(
+                (env.setdefault(a, b) == b) if a in d.params else a == b for a, b in zip(d.fixed, args)):
             return d, env
     d = defs.get(name)
     return (d, dict(zip(d.params, args))) if d else (None, {})
@@ -259,7 +256,7 @@ def main():
             if n.endswith('.h'):
                 p = os.path.join(root, n)
                 with open(p) as f:
-                    files[os.path.relpath(p, src)] = doc_comments.convert(f.read())
+                    files[os.path.relpath(p, src)] = convert_comments(f.read())
     defs = index_definitions(list(files.values()))
     flattener = Flattener(defs)
     for rel, text in files.items():

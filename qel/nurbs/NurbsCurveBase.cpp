@@ -1,7 +1,7 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 
 #include "qel/math/BoundingBox.h"
-#include "qel/nurbs/BezierPieces.h"
+#include "qel/nurbs/BezierForm.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Transformation1d.h"
 #include "qel/math/Transformation2d.h"

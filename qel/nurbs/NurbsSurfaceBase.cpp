@@ -2,7 +2,7 @@
 
 #include "qel/foundation/MatrixOfDouble.h"
 #include "qel/math/BoundingBox.h"
-#include "qel/nurbs/BezierPieces.h"
+#include "qel/nurbs/BezierForm.h"
 #include "qel/math/SimpleFunctions.h"
 #include "qel/math/Transformation1d.h"
 #include "qel/math/Transformation2d.h"

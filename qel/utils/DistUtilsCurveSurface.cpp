@@ -4,7 +4,7 @@
 #include "qel/geometry/Surface3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
-#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/BezierSegments.h"
 #include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/FootSearch.h"
 

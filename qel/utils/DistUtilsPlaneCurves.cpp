@@ -8,7 +8,7 @@
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
-#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/BezierSegments.h"
 #include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/FootSearch.h"
 

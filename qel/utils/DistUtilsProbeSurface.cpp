@@ -5,7 +5,7 @@
 #include "qel/math/Circle.h"
 #include "qel/math/Line.h"
 #include "qel/utils/ConstructionUtils.h"
-#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/BezierSegments.h"
 #include "qel/utils/detail/CompleteSearch.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
 #include "qel/utils/detail/FootSearch.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "qel/math/Interval.h"
-#include "qel/nurbs/BezierPieces.h"
+#include "qel/nurbs/BezierForm.h"
 #include "qel/utils/detail/FootSearch.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "qel/nurbs/BezierPieces.h"
+#include "qel/nurbs/BezierForm.h"
 #include "qel/nurbs/NurbsCurveBase.h"
 #include "qel/nurbs/NurbsSurfaceBase.h"
 

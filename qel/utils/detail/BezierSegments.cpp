@@ -1,4 +1,4 @@
-#include "qel/utils/detail/BezierPieces.h"
+#include "qel/utils/detail/BezierSegments.h"
 
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve2d.h"

@@ -1,4 +1,4 @@
-#include "qel/nurbs/BezierPieces.h"
+#include "qel/nurbs/BezierForm.h"
 
 #include "qel/math/Plane.h"
 #include "qel/nurbs/NurbsCurve3d.h"
@@ -58,7 +58,7 @@ void expectCurvePieces(QEL_NurbsCurve3d const& curve)
     }
 }
 
-TEST(NurbsBezierPieces, CurvePiecesFollowEveryEdit)
+TEST(NurbsBezierForm, CurvePiecesFollowEveryEdit)
 {
     QEL_NurbsCurve3d curve(QEL_KnotVector(3, 7, QEL_Interval(0, 2), true), false);
     for (size_t i = 0; i < 7; ++i)
@@ -113,7 +113,7 @@ void expectSurfacePatches(QEL_NurbsSurface3d const& s)
         }
 }
 
-TEST(NurbsBezierPieces, SurfacePatchesFollowEveryEdit)
+TEST(NurbsBezierForm, SurfacePatchesFollowEveryEdit)
 {
     QEL_NurbsSurface3d s(QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), QEL_KnotVector(2, 5, QEL_Interval(0, 3), true),
                          false);
