@@ -18,16 +18,16 @@ class QEL_AnalysisResult : public QEL_BaseUnknown {
     ///@{
     QEL_AnalysisResult(const QEL_AnalysisResult& other) = default;
     QEL_AnalysisResult& operator=(const QEL_AnalysisResult& other) = default;
-    ~QEL_AnalysisResult() override;
     ///@}
+    /// Releases the collection's references to its elements.
+    ~QEL_AnalysisResult() override;
 
     /// Appends the element unless an equal entry is held already.
     void addElement(const QEL_AnalysisResultElement_ptr& element);
-    /// Empty for an index at or above the count.
-    ///@{
+    /// The element at the index; empty for an index at or above the count.
     QEL_AnalysisResultElement_ptr getElement(size_t index);
+    /// The number of entries.
     size_t getNbOfElements() const { return m_elements.size(); }
-    ///@}
     /// An index at or above the count changes nothing.
     void removeElementI(size_t index);
     /// Keeps the list's capacity.

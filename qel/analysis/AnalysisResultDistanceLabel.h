@@ -18,26 +18,25 @@ class QEL_AnalysisResultDistanceLabel : public QEL_AnalysisResultElement {
     ///@{
     QEL_AnalysisResultDistanceLabel(const QEL_AnalysisResultDistanceLabel& other);
     QEL_AnalysisResultDistanceLabel& operator=(const QEL_AnalysisResultDistanceLabel& other) = default;
-    ~QEL_AnalysisResultDistanceLabel() override;
     ///@}
+    /// Destroys the label.
+    ~QEL_AnalysisResultDistanceLabel() override;
 
     /// The two points.
     void getPositions(QEL_3dPoint& first, QEL_3dPoint& second) const;
-    /// False, with both outputs untouched, while the flag is clear.
-    ///@{
+    /// The projection pair; false, with both outputs untouched, while the flag is clear.
     bool getProjection(QEL_3dPoint& first, QEL_3dPoint& second) const;
+    /// The text, empty by default.
     const QEL_wString& getText() const { return m_text; }
-    ///@}
 
     /// Stores the two points and marks the label modified.
     void setPositions(const QEL_3dPoint& first, const QEL_3dPoint& second);
     /// Stores the pair and sets the flag.
     void setProjection(const QEL_3dPoint& first, const QEL_3dPoint& second);
     /// The flag alone: a cleared flag keeps the pair, setting it again shows the pair once more.
-    ///@{
     void setProjection(bool valid) { m_projectionValid = valid; }
+    /// Stores the text and marks the label modified.
     void setText(const QEL_wString& text);
-    ///@}
 
 private:
     QEL_3dPoint m_first;

@@ -22,8 +22,9 @@ class QEL_AnalysisResultElement : public QEL_BaseUnknown {
     ///@{
     QEL_AnalysisResultElement(const QEL_AnalysisResultElement& other);
     QEL_AnalysisResultElement& operator=(const QEL_AnalysisResultElement& other);
-    ~QEL_AnalysisResultElement() override;
     ///@}
+    /// Destroys the element.
+    ~QEL_AnalysisResultElement() override;
 
     /// The kind code of the element's class.
     int getType() const { return m_type; }
@@ -34,11 +35,11 @@ class QEL_AnalysisResultElement : public QEL_BaseUnknown {
     void setState(int state) { m_state = state; }
     ///@}
     /// State 2, unless it is 1.
-    ///@{
     void setModified();
+    /// State 3, whatever the state was.
     void setDeleted() { m_state = 3; }
+    /// True when the state is 3.
     bool isDeleted() const { return m_state == 3; }
-    ///@}
 
     /// Whether the host shows the element; default true.
     bool isVisible() const { return m_visible; }
@@ -69,10 +70,9 @@ protected:
     QEL_AnalysisResultElement(const QEL_AnalysisResultElement& other, int type);
 
     /// Draws the next id of the process.
-    ///@{
     void createId();
+    /// Sets the kind code, stored as given.
     void setType(int type) { m_type = type; }
-    ///@}
 
     /// The last id handed out. A plain int: elements are created by one thread at a time.
     static int m_maxId;

@@ -19,8 +19,9 @@ class QEL_AnalysisResultGraphOnCurve : public QEL_AnalysisResultElement {
     ///@{
     QEL_AnalysisResultGraphOnCurve(const QEL_AnalysisResultGraphOnCurve& other);
     QEL_AnalysisResultGraphOnCurve& operator=(const QEL_AnalysisResultGraphOnCurve& other) = default;
-    ~QEL_AnalysisResultGraphOnCurve() override;
     ///@}
+    /// Destroys the record.
+    ~QEL_AnalysisResultGraphOnCurve() override;
 
     /// Takes copies of both lists and marks the record modified when the base points hold at
     /// least one point and the graph points as many; otherwise changes nothing.

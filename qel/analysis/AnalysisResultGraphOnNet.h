@@ -11,7 +11,8 @@ class QEL_AnalysisResultGraphOnNet : public QEL_AnalysisResultElement {
     ///@{
     QEL_AnalysisResultGraphOnNet(const QEL_AnalysisResultGraphOnNet& other);
     QEL_AnalysisResultGraphOnNet& operator=(const QEL_AnalysisResultGraphOnNet& other) = default;
-    ~QEL_AnalysisResultGraphOnNet() override;
     ///@}
+    /// Destroys the graph.
+    ~QEL_AnalysisResultGraphOnNet() override;
 };
 QEL_DECLARE_SMART_POINTER(QEL_AnalysisResultGraphOnNet)

@@ -17,8 +17,9 @@ class QEL_AnalysisResultLabel : public QEL_AnalysisResultElement {
     ///@{
     QEL_AnalysisResultLabel(const QEL_AnalysisResultLabel& other);
     QEL_AnalysisResultLabel& operator=(const QEL_AnalysisResultLabel& other) = default;
-    ~QEL_AnalysisResultLabel() override;
     ///@}
+    /// Destroys the label.
+    ~QEL_AnalysisResultLabel() override;
 
     /// The position and the text; the setters mark the label modified on a change.
     ///@{

@@ -31,11 +31,11 @@ public:
     /// Any kind; kinds other than curve, surface and face are measured as nothing.
     void setInputObject(QEL_Geometry3d_ptr const& object) { m_input = object; }
     /// Appends, null references included (they are skipped when measuring).
-    ///@{
     void setReference(QEL_Geometry3d_ptr reference) { m_references.Append(reference); }
+    /// Replaces the references by the list (shared entries, null ones skipped when measuring).
     void setReferences(ListOfQEL_Geometry3d_ptr references) { m_references = references; }
-    ///@}
-    /// Values <= 0 change nothing.
+    /// Samples per polyline (default 30) and isolines of a surface or face input (default 10);
+    /// values <= 0 change nothing.
     ///@{
     void setNumberOfGraphPoints(int n);
     void setNumberOfGraphs(int n);
@@ -44,10 +44,12 @@ public:
     void setUVDirection(QEL_ParamDirection dir) { m_uvDirection = dir; }
     /// Stored only.
     void setProjectable(bool on) { m_projectable = on; }
-    /// closestPoint true measures by closest points whatever the direction; false measures along
-    /// the direction when it is set and not nearly zero.
+    /// closestPoint true (the default) measures by closest points whatever the direction; false
+    /// measures along the direction when it is set and not nearly zero.
     void setProjDirection(bool closestPoint, QEL_3dVector direction);
-    /// The bound is taken only with on and a value > 0.0 (a minimum) or > 1e-5 (a maximum).
+    /// Filters on the sample distance, both off by default: with on, distances below the minimum
+    /// or above the maximum are rejected. The bound is taken only with on and a value > 0.0 (a
+    /// minimum) or > 1e-5 (a maximum); otherwise the earlier bound stays.
     ///@{
     void setMinDeviation(bool on, double value);
     void setMaxDeviation(bool on, double value);
@@ -58,15 +60,18 @@ public:
 
     /// The records are shared, not copied.
     ListOfQEL_AnalysisResultGraphOnCurve_ptr getResult() const { return m_results; }
-    /// Always true; meaningful after a run that returned true.
-    ///@{
+    /// The smallest and largest accepted distance and their sample points. Always true;
+    /// meaningful after a run that returned true.
     bool getMinMax(double& smallest, double& largest, QEL_3dPoint& atSmallest, QEL_3dPoint& atLargest) const;
+    /// The sum of the accepted distances of the last run (0 before any run).
     double getDeviationSum() const { return m_sum; }
+    /// The stored projectable flag (default false).
     bool getProjectable() const { return m_projectable; }
-    ///@}
 
 protected:
+    /// Releases the records.
     void clear();
+    /// Restarts the running results: sum 0, smallest and largest distance reset.
     void initParameters();
     /// Filters one measured sample and accumulates it; false when rejected (a distance that is
     /// not finite is always rejected, so one bad sample cannot spoil the sum).
@@ -83,8 +88,11 @@ protected:
     /// One sample polyline against one reference.
     void computeDeviationOfPolylineFromCurve(ListOfQEL_3dPoint const& samples, QEL_Curve3d_ptr const& curve);
     /// Samples and reference flattened along the direction first; only while measuring along it.
-    ///@{
     void computeVectorDeviationOfPolylineFromCurve(ListOfQEL_3dPoint const& samples, QEL_Curve3d_ptr const& curve);
+    /// One sample polyline against a surface, a face (feet outside the face end a run, samples
+    /// without a foot are skipped) or a mesh: by closest points, or along the direction while
+    /// measuring along it. A sample without a foot ends the run against a surface or mesh.
+    ///@{
     void computeDeviationOfPolylineFromSurface(ListOfQEL_3dPoint const& samples, QEL_Surface3d_ptr const& surface);
     void computeDeviationOfPolylineFromFace(ListOfQEL_3dPoint const& samples, QEL_Face_ptr const& face);
     void computeDeviationOfPolylineFromMesh(ListOfQEL_3dPoint const& samples, QEL_MeshAdapter_ptr const& mesh);
@@ -112,11 +120,10 @@ private:
                           QEL_Face_ptr const* face);
     /// The isolines of the surface one after another: t from the start of its domain in the uv
     /// direction by repeated addition of the step.
-    ///@{
     template <class Measure>
     void forEachIsoline(QEL_Surface3d_ptr const& surface, Measure measure);
+    /// The uv direction as the isoline routines read it: U, or V for any other value.
     QEL_ParamDirection isoDirection() const;
-    ///@}
 
     QEL_Geometry3d_ptr m_input;
     ListOfQEL_Geometry3d_ptr m_references;

@@ -18,8 +18,9 @@ class QEL_HistogramBin : public QEL_BaseUnknown {
     ///@{
     QEL_HistogramBin(const QEL_HistogramBin& other) = default;
     QEL_HistogramBin& operator=(const QEL_HistogramBin& other) = default;
-    ~QEL_HistogramBin() override;
     ///@}
+    /// Destroys the bin.
+    ~QEL_HistogramBin() override;
 
     /// The value interval (unset for a default bin), the first entry and the number of entries.
     ///@{
@@ -50,15 +51,16 @@ class QEL_Histogram : public QEL_BaseUnknown {
     ///@{
     QEL_Histogram(const QEL_Histogram& other) = default;
     QEL_Histogram& operator=(const QEL_Histogram& other) = default;
-    ~QEL_Histogram() override;
     ///@}
+    /// Releases the histogram's references to its bins.
+    ~QEL_Histogram() override;
 
     /// The statistics the histogram was made from (null for a default one), and the number of bins.
     ///@{
     const QEL_ValueStatistics* getOwner() const { return m_owner; }
     size_t getBinCount() const { return m_bins.size(); }
     ///@}
-    /// Null for an index at or above the bin count.
+    /// The bin at the index; null for an index at or above the bin count.
     QEL_HistogramBin_ptr getBin(size_t index) const;
     /// The smallest and the largest value in bin i; unset ends when there is no such bin, no
     /// owner or no value in the bin.

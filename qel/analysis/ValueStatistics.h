@@ -23,25 +23,30 @@ class QEL_ValueStatistics : public QEL_BaseUnknown {
     ///@{
     QEL_ValueStatistics(const QEL_ValueStatistics& other);
     QEL_ValueStatistics& operator=(const QEL_ValueStatistics& other);
-    ~QEL_ValueStatistics() override;
     ///@}
+    /// Frees the sorted index; the caller's array is left alone.
+    ~QEL_ValueStatistics() override;
 
     /// Sorts the positions of the count values anew and forgets the mean. False for no values,
     /// a null array, or when the index storage cannot be had; the statistics are invalid then.
-    ///@{
     bool prepare(size_t count, const double* values);
+    /// True after a prepare that succeeded.
     bool isValid() const { return m_count > 0 && m_sortedIndex != nullptr && m_values != nullptr; }
-    ///@}
 
-    /// The value at position i of the caller's array.
+    /// The value at position i of the caller's array; unset for i at or above the count or
+    /// unprepared statistics.
     double getValue(size_t i) const;
-    /// The position of the n-th value in ascending (or descending) order.
-    ///@{
+    /// The position of the n-th value in ascending (or descending) order; (size_t)-2 for n at or
+    /// above the count or invalid statistics.
     size_t getNthSortedIndex(size_t n, bool descending) const;
+    /// The n-th value in ascending (or descending) order; unset where getNthSortedIndex has no
+    /// position.
     double getNthSortedValue(size_t n, bool descending) const;
+    /// The middle value in sorted order, for an even count the mean of the two middle ones; unset
+    /// for invalid statistics.
     double getMedianValue() const;
-    ///@}
-    /// Summed in array order once, then cached.
+    /// The mean of the values: summed in array order once, then cached; unset for unprepared
+    /// statistics.
     double getMeanValue() const;
 
     /// Histogram modes: 1 cuts outliers at fractions of the value range, 2 at fractions of the
@@ -54,10 +59,9 @@ class QEL_ValueStatistics : public QEL_BaseUnknown {
 
 private:
     /// Makes the index storage hold at least count entries; on failure it holds none.
-    ///@{
     bool allocateMemory(size_t count);
+    /// Frees the index storage.
     void releaseMemory();
-    ///@}
 
     bool createHistogramNoOutliers(size_t binCount, QEL_Histogram_ptr& result) const;
     bool createHistogramValueBased(const double fractions[2], size_t binCount, QEL_Histogram_ptr& result) const;
@@ -68,10 +72,9 @@ private:
     void appendRegularBins(QEL_Histogram& histogram, double a, double b, size_t binCount, size_t& next,
                            bool takeRest) const;
     /// The end of the sorted entries from `from` on whose values are <= bound.
-    ///@{
     size_t entriesUpTo(double bound, size_t from) const;
+    /// The n-th value in ascending order, unchecked.
     double sortedValue(size_t n) const { return m_values[m_sortedIndex[n]]; }
-    ///@}
 
     size_t m_capacity = 0;
     size_t m_count = 0;
