@@ -29,11 +29,11 @@ struct Curve2dApproxTraits : CurveApproxMeasures<QEL_Curve2d_ptr, QEL_2dPoint, L
     static CurvePtr adoptInput(CurvePtr const& curve) { return curve; }
     static bool isLinear(CurvePtr const& curve, NurbsPtr const& nurbs);
     /// A curve on a curve: its result samples are not measured against the input.
-    ///@{
     static bool onCarrier(CurvePtr const& curve);
+    /// No step to a carrier in the plane: always false.
     static bool descend(CurvePtr&, QEL_Interval&, bool&) { return false; }
+    /// The curve when it is a NURBS curve; empty otherwise.
     static NurbsPtr baseNurbs(CurvePtr const& curve);
-    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveApproxShell<qel_detail::Curve2dApproxTraits>;
@@ -47,12 +47,12 @@ public:
     QEL_Curve2dApproxOperator() = default;
     ~QEL_Curve2dApproxOperator() override;
 
+    /// Approximates the input; false without an input curve, else whether a result is held.
     bool run() override;
 
     /// The range a run works on: the set range when valid, else the input's domain; an invalid
     /// interval without input curve.
-    ///@{
     QEL_Interval getInputRange();
+    /// Whether deviation evaluation is on.
     bool isDeviationRequested() const { return deviationEvaluation(); }
-    ///@}
 };

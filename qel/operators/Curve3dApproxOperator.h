@@ -62,6 +62,8 @@ public:
 
     bool run() override;
 
+    /// The knot vector adaptation of the shell, next to the search below.
+    using CurveApproxShell::adaptKnotVector;
     /// Searches a knot vector, from the given one (its domain is the range), on which the fit of
     /// curve meets maxDeviation: relaxes the smoothing weights (in place), raises the degree, then
     /// refines the knots while the tolerance is missed and maxSpanCount leaves room: first knots
@@ -73,7 +75,6 @@ public:
     /// deviation reads the largest double while none succeeded. A history of historyLength
     /// structural changes that each failed to improve by 1 % of the tolerance ends the search;
     /// 0 or less allows one run. ignoredValue has no effect.
-    using CurveApproxShell::adaptKnotVector;
     static void adaptKnotVector(QEL_Curve3d_ptr const& curve, QEL_KnotVector& knotVector, QEL_Curve3d_ptr& result,
                                 double& deviation, QEL_3dPoint& pointOnCurve, QEL_3dPoint& pointOnResult,
                                 double& parOnCurve, double& parOnResult, size_t maxDegree, size_t maxSpanCount,

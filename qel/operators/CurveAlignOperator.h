@@ -48,6 +48,7 @@ public:
     ~QEL_Curve2dAlignOperator() override;
 };
 
+/// The curve end alignment of QEL_Curve2dAlignOperator for 3d curves, with planes as mirrors.
 class QEL_Curve3dAlignOperator : public qel_detail::CurveAlignShell<qel_detail::CurveAlign3dTraits> {
 public:
     QEL_Curve3dAlignOperator() = default;

@@ -21,6 +21,7 @@ public:
     ~QEL_Curve2dSmoothOperator() override;
 };
 
+/// The curve smoothing of QEL_Curve2dSmoothOperator for 3d curves.
 class QEL_Curve3dSmoothOperator
     : public qel_detail::CurveSmoothShell<qel_detail::Curve3dApproxTraits, QEL_Curve3dApproxOperator> {
 public:

@@ -15,11 +15,11 @@ struct CurveTrim2dTraits {
     using Tool = QEL_Line2d;
     using ToolGeometryPtr = QEL_Curve2d_ptr;
     /// A valid trim curve cuts where it passes within 0.001, else the line where it crosses.
-    ///@{
     static bool cut(CurvePtr const& curve, ToolGeometryPtr const& trimCurve, Tool const& line, Point& p, double& t);
+    /// The parameter of the closest point of the curve to p.
     static double project(Point const& p, CurvePtr const& curve);
+    /// The y axis.
     static Tool defaultTool();
-    ///@}
 };
 struct CurveTrim3dTraits {
     using CurvePtr = QEL_Curve3d_ptr;
@@ -28,11 +28,11 @@ struct CurveTrim3dTraits {
     using Tool = QEL_Plane;
     using ToolGeometryPtr = QEL_Surface3d_ptr;
     /// A valid trim surface cuts where the curve pierces it, else the plane.
-    ///@{
     static bool cut(CurvePtr const& curve, ToolGeometryPtr const& surface, Tool const& plane, Point& p, double& t);
+    /// The parameter of the closest point of the curve to p.
     static double project(Point const& p, CurvePtr const& curve);
+    /// The plane y = 0.
     static Tool defaultTool();
-    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveTrimShell<qel_detail::CurveTrim2dTraits>;
@@ -53,6 +53,7 @@ public:
     ///@}
 };
 
+/// The curve cut of QEL_Curve2dTrimOperator for 3d curves, with a plane or surface as the tool.
 class QEL_Curve3dTrimOperator : public qel_detail::CurveTrimShell<qel_detail::CurveTrim3dTraits> {
 public:
     QEL_Curve3dTrimOperator() = default;

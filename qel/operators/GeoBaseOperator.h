@@ -21,5 +21,6 @@ public:
     QEL_ListOfInt const& getProgressInfo() const { return m_progress; }
 
 protected:
+    /// The progress codes of the last run; an operator that reports fills it.
     QEL_ListOfInt m_progress;
 };

@@ -32,8 +32,12 @@ public:
             delete m;
     }
 
+    /// The NURBS or polyline curve to align; a NURBS input is edited in place.
     void setInputCurve(CurvePtr const& curve) { m_input = curve; }
-    /// Each end setter takes one end, 0 or 1; any other side changes nothing.
+    /// The target of an end (a curve point, or a mirror that replaces it), the continuity to reach
+    /// there (default -1, none; above 4 taken as 4) and the scale factors of the free derivative
+    /// magnitudes (default 0, left to the curve). Each end setter takes one end, 0 or 1; any other
+    /// side changes nothing.
     ///@{
     void setInputCurvePoint(QEL_CurveSide side, CurvePoint const& point)
     {
@@ -63,9 +67,13 @@ public:
     void setScaleFactorG2(QEL_CurveSide side, double factor) { setScale(1, side, factor); }
     void setScaleFactorG3(QEL_CurveSide side, double factor) { setScale(2, side, factor); }
     void setScaleFactorG4(QEL_CurveSide side, double factor) { setScale(3, side, factor); }
-    void setBlendFactor(double factor) { m_blend = factor; }
-    void setAdaptDegree(bool adapt) { m_adaptDegree = adapt; }
     ///@}
+    /// 0 (the default) moves only the end control points; any other value lets the inner points
+    /// follow, and keeps an end without a target of its own in place.
+    void setBlendFactor(double factor) { m_blend = factor; }
+    /// Raise the degree of a NURBS input where the continuities need more control points
+    /// (default false).
+    void setAdaptDegree(bool adapt) { m_adaptDegree = adapt; }
 
     /// Aligns the ends of a NURBS or polyline input. False, the earlier result kept, for any
     /// other input, a blend factor that is not finite, a failed kernel step or aligned points that
@@ -82,6 +90,7 @@ public:
         return polyline.IsValid() ? alignPolyline(polyline, highest) : alignNurbs(nurbs, continuity, highest);
     }
 
+    /// The aligned curve of the last run that succeeded; empty before one.
     CurvePtr getResult() const { return m_result; }
 
 private:

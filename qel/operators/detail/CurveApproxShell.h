@@ -45,34 +45,54 @@ public:
     CurveApproxShell();
     ~CurveApproxShell() override;
 
-    /// A curve that is a NURBS curve in another form may be replaced by that curve (T::adoptInput).
-    /// Both input setters empty the deviation cache.
+    /// The curve to approximate and the parameter range of it to work on (default none: an
+    /// invalid range means the curve's domain). A curve that is a NURBS curve in another form may
+    /// be replaced by that curve (T::adoptInput). Both input setters empty the deviation cache.
     ///@{
     void setInputCurve(CurvePtr const& curve);
     void setInputRange(QEL_Interval const& range);
+    ///@}
+    /// The target knot vector, moved onto the range by the run (default degree 1 with 2 control
+    /// points on [0, 1]).
     void setKnotVector(QEL_KnotVector const& knots) { m_knots = knots; }
+    /// Fit a closed curve with the seam continuity the knot vector supports (default false).
     void setCyclic(bool cyclic) { m_cyclic = cyclic; }
+    /// Weights of a rational result; used only when there is one for each control point (default
+    /// none: a non-rational result).
     void setControlPointWeights(QEL_ListOfDouble const& weights) { m_weights = weights; }
+    /// How the sample parameters on the input are chosen, and the method's parameter (default
+    /// KeepParameters and the unset value).
     void setDiscMethod(QEL_ApproxUtils::DiscretisationMethod method, double parameter)
     {
         m_method = method;
         m_methodParameter = parameter;
     }
+    /// The smoothing weights of the fit (default all 0).
     void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights) { m_smoothing = weights; }
+    /// Fit even where the input can be taken over exactly (default false); it counts only together
+    /// with a method, smoothing or a vanishing second derivative.
     void setForceApproximation(bool force) { m_force = force; }
-    ///@}
-    /// Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    /// Keep the end point, the end tangent, or make the second derivative vanish at an end
+    /// (default none). Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
     ///@{
     void setPreserveBorder(QEL_CurveSide side, bool preserve) { setFlag(m_preserveBorder, side, preserve); }
     void setPreserveBorderTangent(QEL_CurveSide side, bool preserve) { setFlag(m_borderTangent, side, preserve); }
     void setVanishBorder2ndDerivative(QEL_CurveSide side, bool vanish) { setFlag(m_vanish2nd, side, vanish); }
-    void setPreserveTangentParameters(QEL_ListOfDouble const& parameters) { m_tangentParameters = parameters; }
-    void setInterpolationParameters(QEL_ListOfDouble const& parameters) { m_interpolationParameters = parameters; }
-    void setDivisions(size_t divisions) { m_divisions = divisions; }
-    void setIterations(size_t iterations) { m_iterations = iterations; }
-    void setCompensation(bool compensation) { m_compensation = compensation; }
-    void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
     ///@}
+    /// Inner parameters at which the result takes the input's tangent direction (default none).
+    void setPreserveTangentParameters(QEL_ListOfDouble const& parameters) { m_tangentParameters = parameters; }
+    /// Parameters at which the result passes through the input's point (default none).
+    void setInterpolationParameters(QEL_ListOfDouble const& parameters) { m_interpolationParameters = parameters; }
+    /// Extra samples: each interval between sample parameters divided into divisions + 1 parts
+    /// (default 0).
+    void setDivisions(size_t divisions) { m_divisions = divisions; }
+    /// Passes of re-parameterisation of the samples by closest points, each followed by a refit
+    /// (default 0).
+    void setIterations(size_t iterations) { m_iterations = iterations; }
+    /// Even out the local maxima of the deviation by correction passes (default false).
+    void setCompensation(bool compensation) { m_compensation = compensation; }
+    /// Measure the deviation of each result from the input (default false).
+    void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
 
     /// Knot-vector services (KnotVectorServices.h).
     /// Exactly segmentCount segments between values[first] and values[last] of a compressed knot
@@ -117,9 +137,10 @@ public:
     }
 
 protected:
-    /// The run; the concrete class's run calls it.
-    ///@{
+    /// The run; the concrete class's run calls it. Whether a result is held afterwards.
     bool runApproximation();
+    /// The settings as stored: the input curve, the input range and the deviation evaluation flag.
+    ///@{
     CurvePtr const& inputCurve() const { return m_input; }
     QEL_Interval const& inputRange() const { return m_range; }
     bool deviationEvaluation() const { return m_deviationEvaluation; }

@@ -28,22 +28,21 @@ public:
     void setInitialCurve(CurvePtr const& curve);
     /// A curve compatible with the initial one that is fitted in its place; set it after the
     /// initial curve.
-    ///@{
     void setInputCurve(CurvePtr const& curve) { m_input = curve; }
+    /// The smoothing weights of the fit (default all 0).
     void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights) { m_smoothing = weights; }
-    ///@}
-    /// Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    /// Keep the end point, or the end tangent, of an open clamped curve (default neither). Side -1
+    /// sets both ends, 0 or 1 that end; any other side changes nothing.
     ///@{
     void setPreserveBorder(QEL_CurveSide side, bool preserve) { setEndFlag(m_preserveBorder, side, preserve); }
     void setPreserveBorderTangent(QEL_CurveSide side, bool preserve) { setEndFlag(m_borderTangent, side, preserve); }
     ///@}
-    /// With a preserved tangent, keep the two end control points exactly.
+    /// With a preserved tangent, keep the two end control points exactly (default false).
     void setKeepControlPoints(bool keep) { m_keepControlPoints = keep; }
-    /// The share of the simplest curve with the kept ends in the result; not clamped.
-    ///@{
+    /// The share of the simplest curve with the kept ends in the result (default 0); not clamped.
     void setBorderInfluence(double influence) { m_influence = influence; }
+    /// Measure the deviation of each result and blend result from the initial curve (default false).
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
-    ///@}
 
     /// Smooths the initial (or input) curve on its own knot vector; whether a result is held.
     bool run() override;
@@ -51,9 +50,12 @@ public:
     /// result, unless both are valid and compatible NURBS curves and the factor is finite.
     bool blend(double factor);
 
+    /// The smoothed curve; empty before a run that gave one.
     CurvePtr getResult() { return m_result; }
+    /// The curve of the last blend; empty when it failed or before any.
     CurvePtr getBlendResult() { return m_blendResult; }
-    /// The last measured deviation from the initial curve (of the result or of the last blend).
+    /// The last measured deviation from the initial curve (of the result or of the last blend), 0
+    /// before any measurement; the optional outputs take the farthest points and their parameters.
     double getResultDeviation(Point* onResult, Point* onInitial, double* parameterOnResult,
                               double* parameterOnInitial) const;
 
