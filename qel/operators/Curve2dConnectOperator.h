@@ -28,8 +28,9 @@ struct Curve2dConnectTraits {
     using Polyline = QEL_PolylineCurve2d;
     using PolylinePtr = QEL_PolylineCurve2d_ptr;
     /// The sense of rotation: +1 counter-clockwise, -1 clockwise.
-    ///@{
     using Normal = double;
+    /// The class names of the two kinds that merge into one curve of their kind.
+    ///@{
     static constexpr char const* nurbsName = "QEL_NurbsCurve2d";
     static constexpr char const* polylineName = "QEL_PolylineCurve2d";
     ///@}
@@ -44,24 +45,23 @@ struct Curve2dConnectTraits {
     static CurvePtr joinClosure(CurveList&, double) { return CurvePtr(); }
     /// Centre, start and sense of rotation of a closed curve; false, outputs untouched, for an
     /// invalid or open curve and one without a valid fit knot vector.
-    ///@{
     static bool eval_mean_plane(CurvePtr const& curve, Point& centre, Point& start, Normal& sense);
+    /// Whether a section turns against its predecessor.
     static bool needsReversal(Point const&, Normal prevSense, Point const&, Normal sense)
     {
         return prevSense * sense < 0.0;
     }
+    /// The sense of a reversed section.
     static void flip(Normal& sense) { sense = -sense; }
-    ///@}
     /// One frame for both: from the predecessor's centre to its start, and that turned by the
     /// common sense.
-    ///@{
     static void frames(Point const& prevCentre, Point const& prevStart, Normal prevSense, Point const& centre,
                        Normal sense, Vector& prevU, Vector& prevW, Vector& u, Vector& w);
+    /// eval_mean_plane under the name the shell calls.
     static bool meanPlane(CurvePtr const& curve, Point& centre, Point& start, Normal& sense)
     {
         return eval_mean_plane(curve, centre, start, sense);
     }
-    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveConnectShell<qel_detail::Curve2dConnectTraits>;

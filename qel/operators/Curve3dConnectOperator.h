@@ -42,21 +42,21 @@ struct Curve3dConnectTraits {
     /// Centre, start and unit mean-plane normal of a closed curve (the normal on the side from
     /// which the curve turns counter-clockwise); false, outputs untouched, for an invalid or open
     /// curve.
-    ///@{
     static bool eval_mean_plane(CurvePtr const& curve, Point& centre, Point& start, Normal& normal);
+    /// Whether a section turns against its predecessor: by the normals when they are nearly
+    /// parallel, else by the sides of the step between the centres they point to.
     static bool needsReversal(Point const& prevCentre, Normal const& prevNormal, Point const& centre,
                               Normal const& normal);
+    /// The normal of a reversed section.
     static void flip(Normal& normal) { normal = -normal; }
-    ///@}
     /// First and second axes of the predecessor's and the section's frames.
-    ///@{
     static void frames(Point const& prevCentre, Point const& prevStart, Normal const& prevNormal, Point const& centre,
                        Normal const& normal, Vector& prevU, Vector& prevW, Vector& u, Vector& w);
+    /// eval_mean_plane under the name the shell calls.
     static bool meanPlane(CurvePtr const& curve, Point& centre, Point& start, Normal& normal)
     {
         return eval_mean_plane(curve, centre, start, normal);
     }
-    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::CurveConnectShell<qel_detail::Curve3dConnectTraits>;
@@ -92,8 +92,9 @@ public:
     ///@{
     std::size_t getResultList(ListOfQEL_Strip_ptr& out, std::size_t i) const;
     std::size_t getResultCatenaList(ListOfQEL_Strip_ptr& out, std::size_t i) const;
+    ///@}
+    /// orientCurves for a list of strips, which are turned and their seams moved in place.
     static void orientCurves(ListOfQEL_Strip_ptr& strips, QEL_ListOfBool& reversed, QEL_ListOfBool& seams,
                              bool seamOption, double seamValue, bool unify, double unifyAngle,
                              QEL_3dPoint const& reference);
-    ///@}
 };

@@ -28,10 +28,9 @@ public:
 
     /// Also clones the curve's surface for the 3D deviation and hands the parameter curve to the
     /// planar operator.
-    ///@{
     void setInputCurveOnSurf(QEL_CurveOnSurface3d_ptr const& curve);
+    /// The input curve as set; empty before one.
     QEL_CurveOnSurface3d_ptr const& getInputCurveOnSurf() const { return m_input; }
-    ///@}
     /// The planar operator's range; an invalid interval before it exists.
     QEL_Interval getInputRange();
 
@@ -51,12 +50,11 @@ public:
     void setVanishBorder2ndDerivative(QEL_CurveSide side, bool vanish);
     ///@}
 
-    /// False without a valid input, when the planar run fails, or when the wrapped result is not
-    /// valid (it stays readable then).
-    ///@{
+    /// Forgets the earlier results first. False without a valid input, when the planar run fails,
+    /// or when the wrapped result is not valid (it stays readable then).
     bool run() override;
+    /// The curve on the input's surface of the last run; empty when it had none.
     QEL_CurveOnSurface3d_ptr getResult() { return m_result; }
-    ///@}
     /// The planar deviation, its points mapped back when a transformation was suggested; the unset
     /// value, outputs untouched, without a planar operator or with a transformation that cannot be
     /// reversed.
@@ -68,7 +66,11 @@ public:
                                 double* parInput) const;
 
 protected:
+    /// Forgets the result, the transformation and the model-space deviation (unset again).
     void resetResults();
+    /// Measures the model-space deviation of the result from the input at samples of the result's
+    /// parameter curve; false, the deviation unset, without input, planar operator or result, or
+    /// when a sample cannot be evaluated or projected.
     bool computeDeviation3D();
     /// The scaling of the parameter plane by the surface's mean first-derivative lengths along the
     /// parameter curve; false, nothing changed, without input or for fewer than two samples.

@@ -32,19 +32,25 @@ public:
     /// An empty list is ignored; otherwise the points are copied and both mode flags cleared.
     void setInputPoints(ListOfQEL_3dPoint const& points);
     /// The curves are shared; the next run without new points does nothing.
-    ///@{
     void setInputCurves(ListOfQEL_Curve3d_ptr const& curves);
+    /// The surfaces and meshes the stroke is put onto while projecting (shared; default none).
     void setReferenceObjects(ListOfQEL_Geometry3d_ptr const& references) { m_references = references; }
+    /// Put the stroke onto the reference objects (default false).
     void setProjectOnReference(bool project) { m_project = project; }
+    /// true (the default) appends the curve or replaces the one it over-sketches; false replaces
+    /// the last curve.
     void setNewCurve(bool newCurve) { m_newCurve = newCurve; }
-    ///@}
+    /// The degree of the fitted curve (default 3; strokes of fewer than 3 points give degree 1).
     /// Degrees outside 1 to 32 are ignored.
     void setMaxDegree(int degree);
-    /// 1 linear, 2 and 3 quadratic; any other value moves only the dragged control point.
+    /// 1 linear (the default), 2 and 3 quadratic; any other value moves only the dragged control
+    /// point.
     void setBlendLaw(int type) { m_law.setBlendLawType(static_cast<QEL_CVBlendLaw::BlendLawType>(type)); }
     /// The viewing direction; while unset a stroke never over-sketches a curve.
     void setSelRayVector(QEL_3dVector const& ray) { m_ray = ray; }
-    /// The distance is the snap radius and the band within which a stroke lies on a curve.
+    /// Snap the ends to other curves' ends, merge a stroke into a curve it over-sketches (both off
+    /// by default); the distance (default 5) is the snap radius and the band within which a
+    /// stroke lies on a curve.
     void setSnapOptions(bool snap, bool overSketch, double distance)
     {
         m_snap = snap;
@@ -65,15 +71,16 @@ public:
     /// False when no curve can be fitted to the stroke (the curve list is then unchanged).
     bool run() override;
 
+    /// The curve list, shared: the input curves with the run's changes.
     ListOfQEL_Curve3d_ptr getResults() const { return m_curves; }
 
 protected:
     /// Initial edges of the tessellations that over-sketching compares.
-    ///@{
     static const int QEL_SKETCH_POINT_TESS = 20;
+    /// The index that names no curve or point.
     static constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-2);
+    /// The closest-curve answer when there are no curves.
     static constexpr std::size_t NO_CURVES = static_cast<std::size_t>(-1);
-    ///@}
 
     /// One smoothed span of the degree through the points, ends kept; empty when none fits.
     QEL_NurbsCurve3d_ptr ApproxCurveFromPointList(int degree, ListOfQEL_3dPoint const& points) const;

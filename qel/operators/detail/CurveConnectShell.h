@@ -73,16 +73,15 @@ public:
     bool run() override;
 
     /// The connected curve of chain i (shared), or an empty pointer.
-    ///@{
     CurvePtr getResult(std::size_t i);
+    /// The number of chains of the last run.
     std::size_t getResultCount() const { return m_resultChains.size(); }
-    ///@}
-    /// The members of chain i, or NO_INDEX with out empty.
-    ///@{
+    /// The members of chain i (shared) and their count, or NO_INDEX with out empty.
     std::size_t getResultList(CurveList& out, std::size_t i) const;
+    /// The number of catenas of the last run.
     std::size_t getResultCatenaCount() const { return m_resultCatenas.size(); }
+    /// The members of catena i (shared) and their count, or NO_INDEX with out empty.
     std::size_t getResultCatenaList(CurveList& out, std::size_t i) const;
-    ///@}
     /// The links of chain i (its member ends, a closed chain's closure last), their parameters on
     /// the connected curve and the tangent angles there; the count, or NO_INDEX with out empty.
     /// Closure is judged with the current maximum distance.
@@ -117,13 +116,12 @@ protected:
     void splitCurves(CurveList& curves);
 
     /// The list copy of the other orientCurves overloads.
-    ///@{
     template <class List>
     static void orientList(List& curves, QEL_ListOfBool& reversed, QEL_ListOfBool& seams, bool seamOption,
                            double seamValue, bool unify, double unifyAngle, Point const& reference);
+    /// out gets the members of list i as Element pointers; their count, or NO_INDEX with out empty.
     template <class Element, class List>
     static std::size_t copyMembers(CurveLists const& lists, std::size_t i, List& out);
-    ///@}
 
     double m_maxDist;
     double m_maxAngle;
