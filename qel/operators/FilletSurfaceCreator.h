@@ -88,15 +88,23 @@ public:
     /// False while the fillet surface cannot be built; the stations are evaluated first.
     bool run() override;
 
+    /// A copy of the spine curve of the last run; empty when it built none.
     QEL_NurbsCurve3d_ptr getCurve();
+    /// The largest distance of the fillet's side from set 0 or 1 measured by the last run, with
+    /// its points through the non-null outputs; the unset value for another set or when the run
+    /// measured nothing.
     double getMaxDeviation(int set, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
-    /// The ball centres of the stations, and the contact points on one set.
+    /// The ball centres of the stations, and the contact points on one set (empty for a set
+    /// other than 0 and 1).
     ///@{
     ListOfQEL_3dPoint getPolygon();
     ListOfQEL_3dPoint getPolygon(int set);
-    ListOfQEL_Surface3d_ptr getResult() { return result; }
-    void getResultSet(int set, ListOfQEL_Geometry3d_ptr& out) const;
     ///@}
+    /// The fillet surface of the last run; empty when it failed.
+    ListOfQEL_Surface3d_ptr getResult() { return result; }
+    /// The elements of a trimmed set after the last run, trimmed faces in place of the elements
+    /// cut; empty for a set not trimmed, and out untouched for a set other than 0 and 1.
+    void getResultSet(int set, ListOfQEL_Geometry3d_ptr& out) const;
     /// The reference point of one set and an arrow along its normal; a point that is not Unset is
     /// a pick that moves the reference onto the nearest surface of the set.
     void getInputSetInfo(int set, QEL_3dPoint& point, QEL_3dVector& vector);
@@ -160,8 +168,10 @@ private:
     void march(int sense) const;
     /// Whether a border contact of the set lies on another surface of it too (a shared edge, where
     /// the march goes on).
-    ///@{
     bool continuesOnAnother(int set, Station const& s) const;
+    /// Steps after the march: final parameters, stations at surface changes, borders and seams,
+    /// evening and thinning.
+    ///@{
     void assignFinalParameters() const;
     void refineCrossings(int set) const;
     void cutAtBorderStations() const;
@@ -184,19 +194,17 @@ private:
     void addEndSamples(QEL_ListOfDouble& samples) const;
     /// The row at spine parameter t: station *k when it sits there (k then advances), else the
     /// lookup. False when a point or weight is not finite.
-    ///@{
     bool crossRow(double t, size_t* k, QEL_ListOfDouble const& crossParams, ListOfQEL_3dPoint& points,
                   QEL_ListOfDouble& weights, QEL_3dPoint& centre) const;
+    /// The fillet surface fitted to the net of cross-section rows; false when the fit fails.
     bool fitSurface(MatrixOfQEL_3dPoint const& net, QEL_MatrixOfDouble const& netWeights,
                     QEL_ListOfDouble const& samples, QEL_ListOfDouble const& crossParams,
                     QEL_KnotVector const& spineKnots, QEL_KnotVector const& crossKnots, int seam,
                     QEL_Surface3d_ptr& surface) const;
-    ///@}
     /// A NURBS surface whose control points and weights are finite.
-    ///@{
     static bool finiteSurface(QEL_Surface3d_ptr const& surface);
+    /// The largest distance of each side of the fillet surface from its set, and where.
     void measureDeviations(QEL_Surface3d_ptr const& surface, QEL_KnotVector const& spineKnots, int seam);
-    ///@}
     /// Inserts one spine knot near the largest deviation of a set, with its sample row.
     bool refineAtDeviation(int s, QEL_KnotVector& spineKnots, QEL_ListOfDouble& samples,
                            QEL_ListOfDouble const& crossParams, MatrixOfQEL_3dPoint& net,
@@ -211,9 +219,10 @@ private:
     };
     void collectContactRuns(int s);
     /// The side curve over the run's surface; baseKnots receives the trimmed side curve's knots.
-    ///@{
     QEL_SurfaceCurve_ptr makeContactCurve(int s, size_t run, QEL_Curve3d_ptr const& side, bool startFlag,
                                           bool endFlag, QEL_KnotVector& baseKnots) const;
+    /// Side matching and trimming steps.
+    ///@{
     QEL_Strip_ptr sideStrip(int s, QEL_Surface3d_ptr const& surface) const;
     void alignSidesToSets(QEL_Surface3d_ptr& surface, size_t stretch) const;
     void trimInputSets(QEL_Surface3d_ptr const& surface);
@@ -228,10 +237,9 @@ private:
     void removeStation(size_t i) const;
     void clearStations() const;
     /// The boxes of the set surfaces, taken when an evaluation starts.
-    ///@{
     void refreshBoxes() const;
+    /// Whether station i lies on a border of either set.
     bool onAnyBorder(size_t i) const { return stationOnBorder[0][i] || stationOnBorder[1][i]; }
-    ///@}
 
     ListOfQEL_Geometry3d_ptr inputSets[2];
     ListOfQEL_Geometry3d_ptr resultSets[2];
