@@ -31,47 +31,43 @@ public:
 
     /// The settings of the creator alone; u runs along the rails, v across them.
     struct Settings {
-        double curveDistanceTolerance = 0.01;
-        double curveAngleTolerance = 0.008726646259971648;
-        double profileDistanceTolerance = 0.01;
-        double profileAngleTolerance = 3.141592653589793;
-        double profileUniAngle = 0.008726646259971648;
-        double tolerance = 0.01;
-        bool originalParameterizationU = false;
-        bool originalParameterizationV = false;
-        bool splitAtLinksU = false;
-        bool splitAtLinksV = false;
-        std::size_t degreeU = 0;
-        std::size_t degreeV = 0;
-        std::size_t segmentsU = 0;
-        std::size_t segmentsV = 0;
-        std::size_t maxSegmentsU = 0;
-        std::size_t maxSegmentsV = 0;
-        /// The u limit is the shared one.
-        ///@{
+        double curveDistanceTolerance = 0.01;                 ///< setCurveTolerances, distance
+        double curveAngleTolerance = 0.008726646259971648;    ///< setCurveTolerances, angle
+        double profileDistanceTolerance = 0.01;               ///< setProfileCurveTolerances, distance
+        double profileAngleTolerance = 3.141592653589793;     ///< setProfileCurveTolerances, angle
+        double profileUniAngle = 0.008726646259971648;        ///< setProfileUniAngle
+        double tolerance = 0.01;                              ///< setTolerance
+        bool originalParameterizationU = false;               ///< setOriginalParameterization, u
+        bool originalParameterizationV = false;               ///< setOriginalParameterization, v
+        bool splitAtLinksU = false;                           ///< setSplitAtLinks, u
+        bool splitAtLinksV = false;                           ///< setSplitAtLinks, v
+        std::size_t degreeU = 0;                              ///< setParameterization, degree u
+        std::size_t degreeV = 0;                              ///< setParameterization, degree v
+        std::size_t segmentsU = 0;                            ///< setParameterization, spans u
+        std::size_t segmentsV = 0;                            ///< setParameterization, spans v
+        std::size_t maxSegmentsU = 0;                         ///< setMaxNSegments, u
+        std::size_t maxSegmentsV = 0;                         ///< setMaxNSegments, v
+        /// setLimitNSegments, v; the u limit is the shared one.
         std::size_t limitNSegmentsV = 0;
-        int profileScalingDimension = 1;
-        bool crownEvaluationBase = true;
-        double proportionalCrown = 0.0;
-        bool proportionalCrownAcross = true;
-        double absoluteCrown = 0.0;
-        double crownShapeFactor = 1.0;
-        double crownBiasFactor = 0.0;
-        bool closedTopology = false;
-        bool singleSurface = false;
-        ///@}
-        /// The u flag is the shared one.
-        ///@{
+        int profileScalingDimension = 1;                      ///< setProfileScalingDimension
+        bool crownEvaluationBase = true;                      ///< setCrownEvaluationBase
+        double proportionalCrown = 0.0;                       ///< setProportionalCrown, factor
+        bool proportionalCrownAcross = true;                  ///< setProportionalCrown, across
+        double absoluteCrown = 0.0;                           ///< setAbsoluteCrown, height
+        double crownShapeFactor = 1.0;                        ///< setCrownShapeFactor
+        double crownBiasFactor = 0.0;                         ///< setCrownBiasFactor
+        bool closedTopology = false;                          ///< setClosedTopology
+        bool singleSurface = false;                           ///< setSingleSurface
+        /// setAvoidMultipleKnots, v; the u flag is the shared one.
         bool avoidMultipleKnotsV = false;
-        bool allowNonClamped = false;
-        bool forceSplittingU = false;
-        bool forceSplittingV = false;
-        bool splitApproximation = false;
-        bool splitPosCoupling = false;
-        LengthAdoptionType lengthAdoption[2] = {KeepLength, KeepLength};
-        QEL_ListOfDouble inputRanges[2];
-        ListOfQEL_3dPoint inputLimits[2];
-        ///@}
+        bool allowNonClamped = false;                         ///< setAllowNonClamped
+        bool forceSplittingU = false;                         ///< setForceSplitting, u
+        bool forceSplittingV = false;                         ///< setForceSplitting, v
+        bool splitApproximation = false;                      ///< setSplitApproximation
+        bool splitPosCoupling = false;                        ///< setSplitPosCoupling
+        LengthAdoptionType lengthAdoption[2] = {KeepLength, KeepLength}; ///< setLengthAdoption
+        QEL_ListOfDouble inputRanges[2];                      ///< setInputRanges
+        ListOfQEL_3dPoint inputLimits[2];                     ///< setInputLimits
     };
 
     QEL_DuctSurfaceCreator();
@@ -117,22 +113,49 @@ public:
     ///@{
     void setLimitNSegments(std::size_t both) { setLimitNSegments(both, both); }
     void setAvoidMultipleKnots(bool both) { setAvoidMultipleKnots(both, both); }
-    void setForceSplitting(bool u, bool v);
-    void setForceSplittingU(bool u) { m_settings.forceSplittingU = u; }
-    void setSplitApproximation(bool on) { m_settings.splitApproximation = on; }
-    void setSplitPosCoupling(bool on) { m_settings.splitPosCoupling = on; }
-    void setAllowNonClamped(bool on) { m_settings.allowNonClamped = on; }
-    void setClosedTopology(bool on) { m_settings.closedTopology = on; }
-    void setSingleSurface(bool on) { m_settings.singleSurface = on; }
-    void setLengthAdoption(LengthAdoptionType start, LengthAdoptionType end);
-    void setInputRanges(QEL_ListOfDouble const& start, QEL_ListOfDouble const& end);
-    void setInputLimits(ListOfQEL_3dPoint const& start, ListOfQEL_3dPoint const& end);
-    void setProfileScalingDimension(int dimension) { m_settings.profileScalingDimension = dimension; }
-    void setCrownEvaluationBase(bool on) { m_settings.crownEvaluationBase = on; }
-    void setCrownShapeFactor(double factor) { m_settings.crownShapeFactor = factor; }
-    void setCrownBiasFactor(double factor) { m_settings.crownBiasFactor = factor; }
     ///@}
-    /// A crown switched on releases the profile curve and zeroes the other crown.
+    /// Whether the surfaces are split at the split parameters along (u) and across (v) even where
+    /// they join smoothly; default false each.
+    void setForceSplitting(bool u, bool v);
+    /// The u flag of setForceSplitting alone.
+    void setForceSplittingU(bool u) { m_settings.forceSplittingU = u; }
+    /// Give every split knot of the common knot vector full multiplicity, so the surface is C0
+    /// there; default false.
+    void setSplitApproximation(bool on) { m_settings.splitApproximation = on; }
+    /// Couple the rails at their split positions (the links where they are split); default false.
+    void setSplitPosCoupling(bool on) { m_settings.splitPosCoupling = on; }
+    /// With closed topology, keep avoiding multiple knots in u when the single cross construction
+    /// is chosen; default false.
+    void setAllowNonClamped(bool on) { m_settings.allowNonClamped = on; }
+    /// Close the cross direction from the last rail back to the first (three rails or more);
+    /// default false.
+    void setClosedTopology(bool on) { m_settings.closedTopology = on; }
+    /// With three rails or more, one surface through all of them instead of one per gap; default
+    /// false.
+    void setSingleSurface(bool on) { m_settings.singleSurface = on; }
+    /// How the rails' starts and ends are matched to their neighbours'; default KeepLength each.
+    void setLengthAdoption(LengthAdoptionType start, LengthAdoptionType end);
+    /// Per rail, the start and end of the part used, as fractions of its arc length (default none:
+    /// a list shorter than the rails leaves the others whole).
+    void setInputRanges(QEL_ListOfDouble const& start, QEL_ListOfDouble const& end);
+    /// Per rail, points at which it starts and ends (within the tolerance of an end, that end);
+    /// default none.
+    void setInputLimits(ListOfQEL_3dPoint const& start, ListOfQEL_3dPoint const& end);
+    /// How the profile is scaled into place between two rails: 1 by its end points, 2 with an
+    /// extra scaling in the plane, 3 with the transformation's own scaling; default 1.
+    void setProfileScalingDimension(int dimension) { m_settings.profileScalingDimension = dimension; }
+    /// Take the crown's rail direction from the control points of the first rail rather than
+    /// from the surface; default true.
+    void setCrownEvaluationBase(bool on) { m_settings.crownEvaluationBase = on; }
+    /// The crown's shape: 1 (the default) a quadratic cross-section, any other value a cubic one
+    /// with the inner points scaled by it.
+    void setCrownShapeFactor(double factor) { m_settings.crownShapeFactor = factor; }
+    /// Moves the crown along the chord: -1 towards rail 0, +1 towards rail 1, 0 (the default) the
+    /// middle.
+    void setCrownBiasFactor(double factor) { m_settings.crownBiasFactor = factor; }
+    /// The crown height between two rails, absolute or in proportion to the chord (across the rails
+    /// when across is set); default 0, none. A crown switched on releases the profile curve and
+    /// zeroes the other crown; switched off it is 0.
     ///@{
     void setAbsoluteCrown(bool on, double height);
     void setProportionalCrown(bool on, double factor, bool across);
@@ -156,7 +179,8 @@ public:
     /// pointers that are not null; 0 before a run.
     double getMaxDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
 
-    /// Read-back for hosts and tests.
+    /// Read-back for hosts and tests: the settings, the leading chain, the links and pieces of the
+    /// rails, the profile curve with its links and pieces.
     ///@{
     Settings const& getSettings() const { return m_settings; }
     std::size_t getLeadingChainIndex() const { return m_leadingChain; }
@@ -184,11 +208,9 @@ private:
         std::size_t m = 1;
         QEL_KnotVector knotsU;
         /// steps[rail][piece]
-        ///@{
         ListOfListOfQEL_Curve3d_ptr steps;
         QEL_ListOfDouble mean;
         QEL_ListOfDouble least;
-        ///@}
     };
     struct ProfileChoice {
         QEL_Curve3d_ptr curve;
@@ -208,8 +230,10 @@ private:
     void adoptLengths();
     void applyLimitsAndRanges();
     /// The rails' pieces when the run may keep their own knot vectors; false when it may not.
-    ///@{
     bool piecePath(ListOfListOfQEL_Curve3d_ptr& rails) const;
+    /// The run's steps after the rails are trimmed: the rail net, the cross direction, the
+    /// surfaces, and their splitting and joining.
+    ///@{
     bool railsAndGaps(RailNet& rails, ListOfListOfQEL_Curve3d_ptr const& pieceRails);
     bool chooseProfile(RailNet const& rails, ProfileChoice& out);
     void buildSurfaces(RailNet const& rails, ProfileChoice& profile);

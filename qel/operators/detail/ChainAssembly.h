@@ -55,41 +55,72 @@ struct ChainApproxOptions {
 /// the first two coupling point lists (one per side), the duct creator all of them.
 class ChainApproxSetters {
 public:
+    /// Refinement fills the least dense segment with equally spaced knots instead of putting one
+    /// knot at the largest deviation; default false.
     void setAddEquallySpacedKnots(bool on) { m_shared.addEquallySpacedKnots = on; }
+    /// Without coupling points, compute coupling parameters of the chains; default false.
     void setAutoCoupling(bool on) { m_shared.autoCoupling = on; }
+    /// Inner knots of the common knot vector stay simple, also when refined; default false.
     void setAvoidMultipleKnots(bool on) { m_shared.avoidMultipleKnots = on; }
+    /// Deviation compensation in every chain fit; default false.
     void setCompensation(bool on) { m_shared.compensation = on; }
-    /// Only the methods the re-parameterisation knows are stored; any other call changes nothing.
-    ///@{
+    /// The measure by which the chains are re-parameterised and fitted, and its parameter (default
+    /// KeepParameters and the unset value). Only the methods the re-parameterisation knows are
+    /// stored; any other call changes nothing.
     void setCorrelationType(QEL_ApproxUtils::DiscretisationMethod method, double parameter);
+    /// Points that correspond on the chains, one list per coupling (default none); the blend
+    /// creator keeps the first two lists, the duct creator all of them.
     void setCouplingPoints(ListOfListOfQEL_3dPoint const& points);
+    /// The largest accepted distance between a chain and its fitted curve (default 0.001); 0 or
+    /// less switches refinement off.
     void setDeviationTolerance(double tolerance) { m_shared.deviationTolerance = tolerance; }
+    /// When the chains are oriented, the seams of closed ones move without knot insertion; default
+    /// true.
     void setDiscreteSeamShift(bool on) { m_shared.discreteSeamShift = on; }
+    /// The divisions of every chain fit (see QEL_Curve3dApproxOperator); default 0.
     void setDivisions(std::size_t divisions) { m_shared.divisions = divisions; }
+    /// Make the common knot vector C1 at every inner knot; default false.
     void setForceC1Approximation(bool on) { m_shared.forceC1Approximation = on; }
+    /// Build the coupling mappings as cubic curves; default false.
     void setForceCubicCouplingMapping(bool on) { m_shared.forceCubicCouplingMapping = on; }
+    /// Couple at the links without comparing arc lengths; default false.
     void setForceLinkCoupling(bool on) { m_shared.forceLinkCoupling = on; }
+    /// Re-parameterise the chains even where their knot vectors or parameter flows agree; default
+    /// false.
     void setForceReparameterization(bool on) { m_shared.forceReparameterization = on; }
+    /// Start every chain from one span instead of its own fit knot vector; default false.
     void setIgnoreInputKnots(bool on) { m_shared.ignoreInputKnots = on; }
+    /// The iterations of every chain fit (see QEL_Curve3dApproxOperator); default 0.
     void setIterations(std::size_t iterations) { m_shared.iterations = iterations; }
+    /// Keep the knots at links when petty segments are removed; default false.
     void setKeepLinkKnots(bool on) { m_shared.keepLinkKnots = on; }
-    ///@}
-    /// The flag is always stored, the tolerance only when it is 0 or more.
-    ///@{
+    /// Merging of nearby knots of different chains and its tolerance (default 0.1; the flag's
+    /// default is false for the blend creator, true for the duct creator). The flag is always
+    /// stored, the tolerance only when it is 0 or more.
     void setKnotMerging(bool on, double tolerance);
+    /// The most segments of the common knot vector; default 100.
     void setLimitNSegments(std::size_t limit) { m_shared.limitNSegments = limit; }
+    /// The relative length difference the automatic coupling accepts; default 0.02.
     void setRelativeLengthTolerance(double tolerance) { m_shared.relativeLengthTolerance = tolerance; }
+    /// The smallest arc length of a segment of the common knot vector, active only when positive;
+    /// default off.
     void setShortEdgeTolerance(double tolerance) { m_shared.shortEdgeTolerance = tolerance; }
+    /// Remove petty segments of each chain's knot vector before merging; default false.
     void setSkipPettySegments(bool on) { m_shared.skipPettySegments = on; }
+    /// The smoothing weights of every chain fit, relaxed while refining; default (0.02, 0.02, 0).
     void setSmoothingWeightsU(QEL_ApproxUtils::Weight const& weights) { m_shared.smoothingWeightsU = weights; }
+    /// Join neighbouring surfaces of the result tangent-continuously where their shape allows;
+    /// default false.
     void setTangencyMatching(bool on) { m_shared.tangencyMatching = on; }
-    ///@}
 
+    /// The shared options as stored.
     ChainApproxOptions const& getSharedOptions() const { return m_shared; }
 
 protected:
+    /// The options with the creator's knot merging default and the number of coupling lists kept.
     ChainApproxSetters(bool merging, std::size_t couplingLists) : m_shared(merging), m_couplingLists(couplingLists) {}
 
+    /// The shared options.
     ChainApproxOptions m_shared;
 
 private:
