@@ -27,48 +27,50 @@ class QEL_BlendSurfaceCreator : public QEL_GeoBaseOperator, public qel_detail::C
 public:
     /// The settings of one side; end arrays are indexed by the strip's start (0) and end (1).
     struct Side {
-        int continuity = 0;
-        int endContinuity[2] = {0, 0};
-        double endAngle[2] = {QEL_UNSET, QEL_UNSET};
-        double endScaling[2] = {1.0, 1.0};
-        bool endScalingFlag[2] = {false, false};
-        /// One entry per station, all three lists of one length.
+        int continuity = 0;                                  ///< setContinuity
+        int endContinuity[2] = {0, 0};                       ///< setEndContinuity
+        double endAngle[2] = {QEL_UNSET, QEL_UNSET};         ///< setEndAngle
+        double endScaling[2] = {1.0, 1.0};                   ///< setEndScaling, scaling
+        bool endScalingFlag[2] = {false, false};             ///< setEndScaling, flag
+        /// One entry per station, all three lists of one length (setInnerScaling).
         ///@{
         QEL_ListOfDouble innerScalingValues;
         QEL_ListOfBool innerScalingFlags;
         ListOfQEL_3dPoint innerScalingPoints;
-        bool crossOrientation = false;
-        double lengthRatio = 1.0;
-        double smoothFactor = QEL_UNSET;
-        bool raiseDegree = false;
-        bool partial = false;
-        QEL_3dPoint endPositions[2] = {QEL_3dPoint::Unset, QEL_3dPoint::Unset};
         ///@}
+        bool crossOrientation = false;                       ///< setCrossOrientation
+        double lengthRatio = 1.0;                            ///< setLengthRatio
+        double smoothFactor = QEL_UNSET;                     ///< setSmoothFactor
+        bool raiseDegree = false;                            ///< setRaiseDegree
+        bool partial = false;                                ///< setPartial
+        QEL_3dPoint endPositions[2] = {QEL_3dPoint::Unset, QEL_3dPoint::Unset}; ///< setEndPositions
     };
     /// The settings of the creator alone.
     struct Settings {
-        double stripDistanceTolerance = 0.01;
-        double stripAngleTolerance = 0.008726646259971648;
-        std::size_t degreeU = 0;
-        std::size_t segmentsU = 0;
-        std::size_t maxSegmentsU = 0;
-        bool forceKnotAtCoupling = false;
-        bool matching = true;
-        bool shaping = true;
-        bool crossDirection = true;
-        bool orthogonal = true;
+        double stripDistanceTolerance = 0.01;                ///< setStripTolerances, distance
+        double stripAngleTolerance = 0.008726646259971648;   ///< setStripTolerances, angle
+        std::size_t degreeU = 0;                             ///< setParameterizationU, degree
+        std::size_t segmentsU = 0;                           ///< setParameterizationU, spans
+        std::size_t maxSegmentsU = 0;                        ///< setMaxNSegmentsU
+        bool forceKnotAtCoupling = false;                    ///< setForceKnotAtCoupling
+        bool matching = true;                                ///< setMatching
+        bool shaping = true;                                 ///< setShaping
+        bool crossDirection = true;                          ///< setCrossDirection
+        bool orthogonal = true;                              ///< setOrthogonal
     };
 
     /// What a run hands from the approximation to the surface construction.
     struct RunState {
+        /// The degree across the strips: the two sides' continuities plus 1.
         std::size_t crossDegree = 0;
         /// Per side: the continuity lowered to the strip's cross-derivative depth.
-        ///@{
         int continuity[2] = {0, 0};
+        /// Whether the coupling re-parameterised the strips.
         bool couplingReparameterised = false;
+        /// Whether the first strip has a coupling parameter between its ends.
         bool couplingPresent = false;
+        /// Per side: whether the approximation re-parameterised the strip.
         bool reparameterisedStrip[2] = {false, false};
-        ///@}
         /// Per side and end, written when the cross direction is off.
         double realisedEndAngle[2][2] = {{QEL_UNSET, QEL_UNSET}, {QEL_UNSET, QEL_UNSET}};
     };
@@ -83,32 +85,52 @@ public:
     /// The largest gap and kink angle (radians) at which the strips of a chain are joined; defaults
     /// 0.01 and 0.008726646259971648 (half a degree).
     void setStripTolerances(double distance, double angle);
-    /// Orders of contact above 4 are stored as 4.
+    /// The order of contact of the surface with the side's strip germ (0 position, 1 tangent
+    /// plane, 2 curvature, up to 4), and of the end curves at the strip's start and end; default
+    /// 0. Orders of contact above 4 are stored as 4.
     ///@{
     void setContinuity(int side, int continuity);
     void setEndContinuity(int side, const int continuity[2]);
-    void setEndAngle(int side, const double angle[2]);
-    void setEndScaling(int side, const double scaling[2], const bool flag[2]);
-    void setEndPositions(int side, const QEL_3dPoint position[2]);
-    void setPartial(int side, bool partial);
-    void setCrossOrientation(int side, bool turn);
-    void setLengthRatio(int side, double ratio);
-    void setSmoothFactor(int side, double factor);
-    void setRaiseDegree(int side, bool raise);
     ///@}
-    /// Entry i of each list describes station i; stations are kept only as far as all three
-    /// lists reach.
-    ///@{
+    /// The angles (radians) at which the end curves leave the strip in the germ's tangent plane,
+    /// from the strip's tangent into the blended piece; default unset, none.
+    void setEndAngle(int side, const double angle[2]);
+    /// The magnitude factors of the first cross derivative at the strip's start and end (default
+    /// 1), and whether the side's scaling law has zero slope there (default false).
+    void setEndScaling(int side, const double scaling[2], const bool flag[2]);
+    /// Points near the strip that delimit the blended piece of a partial side; default unset.
+    void setEndPositions(int side, const QEL_3dPoint position[2]);
+    /// Blend only the piece of the side's strip between its end positions; default false.
+    void setPartial(int side, bool partial);
+    /// Turn the cross direction of the side's germ over, so the blend lies on its other side;
+    /// default false.
+    void setCrossOrientation(int side, bool turn);
+    /// The magnitude factor of the derivatives of orders 2 to 4 at the side; default 1.
+    void setLengthRatio(int side, double ratio);
+    /// The smooth factor of the side's alignment; default unset, chosen from the u degree.
+    void setSmoothFactor(int side, double factor);
+    /// Let the side's alignment raise the degree; default false.
+    void setRaiseDegree(int side, bool raise);
+    /// The scaling values, zero-slope flags and positions of inner stations along the side's
+    /// strip; default none. Entry i of each list describes station i; stations are kept only as
+    /// far as all three lists reach.
     void setInnerScaling(int side, QEL_ListOfDouble const& values, QEL_ListOfBool const& flags,
                          ListOfQEL_3dPoint const& points);
+    /// Set the strips' cross directions at the ends to the end curves' derivatives; default true.
     void setCrossDirection(bool on) { m_settings.crossDirection = on; }
+    /// Build end curves and cross sections with the orthogonality condition; default true.
     void setOrthogonal(bool on) { m_settings.orthogonal = on; }
+    /// Where scaling laws are needed, build the inner rows from cross sections along the strips
+    /// rather than by completing the net; default true.
     void setShaping(bool on) { m_settings.shaping = on; }
+    /// Align the surface's two long sides to the strips; default true.
     void setMatching(bool on) { m_settings.matching = on; }
+    /// Force a knot of the common knot vector at every coupling parameter; default false.
     void setForceKnotAtCoupling(bool on) { m_settings.forceKnotAtCoupling = on; }
+    /// The most spans along the strips; default 0, no maximum.
     void setMaxNSegmentsU(std::size_t n) { m_settings.maxSegmentsU = n; }
+    /// The degree and the number of spans along the strips; 0, the default, lets the run choose.
     void setParameterizationU(std::size_t degree, std::size_t segments);
-    ///@}
 
     /// Drops the last result; true when a blend surface was built.
     bool run() override;
@@ -119,7 +141,8 @@ public:
     ListOfQEL_Surface3d_ptr getResult() const { return m_result; }
     void getAssembledStrips(ListOfQEL_Strip_ptr& out) const { out = m_assembledStrips; }
     ///@}
-    /// The unset value, pointers untouched, for another side.
+    /// The largest deviation of the side's fitted curve from its strip, its points written to the
+    /// pointers that are not null; the unset value, pointers untouched, for another side.
     double getMaxDeviation(int side, QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
 
     /// Read-back for hosts and tests. getSide answers null for another side.
