@@ -15,25 +15,30 @@ public:
     QEL_MeshSubsetOperator();
     ~QEL_MeshSubsetOperator() override;
 
+    /// The mesh to select from (shared, never changed).
     void setReferenceAdapter(QEL_MeshAdapter_ptr& adapter) { m_reference = adapter; }
-    /// Each angle is stored only when in [0, a right angle).
-    ///@{
+    /// The picked point (default the origin) and the largest normal angles (radians) of a
+    /// selection (default 5 degrees) and of a subtraction (default 1 degree). Each angle is
+    /// stored only when in [0, a right angle).
     void setRefNormalSelection(const QEL_3dPoint& pick, double selectionAngle, double subtractionAngle);
+    /// true (the default) adds the region to a kept face list; false with subtraction off
+    /// replaces the list by it.
     void setMergeMode(bool merge) { m_merge = merge; }
-    ///@}
-    /// Subtracting switches merging off.
-    ///@{
+    /// Removes the region from the kept face list (default false). Subtracting switches merging off.
     void setSubtractMode(bool subtract);
+    /// Replaces the kept face list (face indices of the reference mesh).
     void setResultFaceList(const QEL_ListOfSizeType& faces) { m_faces = faces; }
+    /// The kept face list.
     void getResultFaceList(QEL_ListOfSizeType& faces) const { faces = m_faces; }
-    ///@}
 
-    /// The result is dropped first; a failure before the combination keeps the face list.
-    ///@{
+    /// Grows the region around the face nearest the pick and combines it with the face list;
+    /// true when the adapter made a sub-mesh of the list. The result is dropped first; a failure
+    /// before the combination keeps the face list.
     bool run() override;
+    /// The sub-mesh of the face list made by the last run; empty when it made none.
     QEL_MeshAdapter_ptr getResult() const { return m_result; }
-    ///@}
-    /// The faces of the reference mesh that are not in the list.
+    /// The faces of the reference mesh that are not in the list; empty without a reference or when
+    /// the adapter makes no sub-mesh.
     QEL_MeshAdapter_ptr getInverseMesh() const;
     /// The first boundary of the result.
     QEL_Polyline3d_ptr getOuterBoundary() const;
