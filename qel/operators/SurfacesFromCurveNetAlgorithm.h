@@ -14,12 +14,13 @@
 /// keeps the loop counts of its curves, so a second cyclesFromGraph sees the curves already used.
 class QEL_SurfacesFromCurveNetAlgorithm {
 public:
+    /// What an edge of the graph carries: its curve and values of it.
     struct EdgeData {
         int markCount = 0; ///< accepted loops using this curve
-        QEL_Curve3d_ptr curve;
-        double arcLength = 0.0;
-        QEL_3dPoint startPoint = QEL_3dPoint::Origin;
-        QEL_3dPoint midPoint = QEL_3dPoint::Origin;
+        QEL_Curve3d_ptr curve; ///< the curve of the edge (shared)
+        double arcLength = 0.0; ///< the curve's arc length
+        QEL_3dPoint startPoint = QEL_3dPoint::Origin; ///< the curve's start point
+        QEL_3dPoint midPoint = QEL_3dPoint::Origin; ///< the curve's point at its middle parameter
         QEL_3dPoint thirdPoint = QEL_3dPoint::Origin; ///< free for the host
     };
     /// The curve net as a graph of end points and curve edges, its edge handles, and loops as lists
@@ -30,10 +31,11 @@ public:
     using Loops = std::vector<std::vector<EdgeHandle>>;
     ///@}
 
+    /// A candidate loop: its edges and cached measures.
     struct Cycle {
         double arcLength = 0.0;         ///< cache, 0 = not computed
         double referenceDistance = 0.0; ///< cache, 0 = not computed
-        std::vector<EdgeHandle> edges;
+        std::vector<EdgeHandle> edges;  ///< the edges in order around the loop
     };
 
     /// A collection of static functions: assignments copy nothing.
@@ -46,10 +48,9 @@ public:
     static bool refineCurves(ListOfQEL_Curve3d_ptr& curves, double tolerance);
     /// One edge per curve between its merged end vertices; false at the first curve that is empty
     /// or not valid (the curves before it stay in the graph).
-    ///@{
     static bool graphFromCurves(const ListOfQEL_Curve3d_ptr& curves, Graph& graph, const double& tolerance);
+    /// Removes the chains and trees of curves hanging off the loops of the graph; always true.
     static bool refineGraph(Graph& graph);
-    ///@}
     /// Appends the accepted chordless cycles of 3 to maxLength edges; below 3 (negative included)
     /// none. Only mesh adapters among the references are used: cycles nearer to them come first.
     static bool cyclesFromGraph(Graph& graph, Loops& loops, const ListOfQEL_Geometry3d_ptr& references,

@@ -24,10 +24,11 @@ public:
     /// The mode code: 1 adapt, any other adjust.
     using OperationModeType = int;
 
+    /// What a run hands back.
     struct Result {
         bool processed = false; ///< set once any object went through a run
-        bool secondFlag = false;
-        ListOfQEL_3dPoint points;
+        bool secondFlag = false; ///< not written by the operator
+        ListOfQEL_3dPoint points; ///< not written by the operator
         ListOfQEL_Geometry3d_ptr geometry; ///< per input: the symmetric object or the input itself
     };
 
@@ -42,11 +43,10 @@ public:
     void setPlane(QEL_Plane const& plane) { m_plane = plane; }
     ///@}
 
-    /// True when every object was treated (also for none).
-    ///@{
+    /// Treats every object anew; true when every object was treated (also for none).
     bool run() override;
+    /// A copy of the result record of the last run.
     Result getResult() const { return m_result; }
-    ///@}
 
     /// The plane through the point at half the arc length, normal to the curve there; a plane
     /// that is not valid when the curve gives none.
@@ -65,9 +65,10 @@ private:
                       QEL_Plane const& plane, QEL_ParamDirection dir);
     static bool adjust(MatrixOfQEL_3dPoint& net, QEL_KnotVector& knots, QEL_MatrixOfDouble* weights,
                        QEL_Plane const& plane, QEL_ParamDirection dir);
+    ///@}
+    /// adapt in mode 1, else adjust, with the operator's plane.
     bool edit(MatrixOfQEL_3dPoint& net, QEL_KnotVector& knots, QEL_MatrixOfDouble* weights,
               QEL_ParamDirection dir) const;
-    ///@}
 
     OperationModeType m_mode = 0;
     QEL_Plane m_plane;

@@ -23,32 +23,40 @@ public:
     QEL_Vertex3dProjectionOperator();
     ~QEL_Vertex3dProjectionOperator() override;
 
+    /// The point to project (default unset: a run fails).
     void setInputPosition(QEL_3dPoint const& position) { m_input = position; }
-    /// An empty pointer makes the input unset.
-    ///@{
+    /// The vertex's point as the input; an empty pointer makes the input unset.
     void setInputVertex(QEL_Vertex3d_ptr const& vertex);
+    /// The surfaces, faces and meshes to project onto, tried in order (shared).
     void setProjectionBase(ListOfQEL_Geometry3d_ptr const& base) { m_base = base; }
-    ///@}
     /// Unset, or of squared length at most 1.490116119385e-08: closest-point projection.
     void setProjectionDirection(QEL_3dVector const& direction) { m_direction = direction; }
-    /// At least 0.001 (also for NaN); meshes ignore it.
-    ///@{
+    /// The largest distance of an accepted projection from the input (default no bound); at least
+    /// 0.001 (also for NaN); meshes ignore it.
     void setMaxDistance(double distance);
+    /// Take faces as their whole surfaces, without trimming (default false).
     void setSkipLoops(bool skip) { m_skipLoops = skip; }
+    /// Take faces without their holes (default false).
     void setSkipHoles(bool skip) { m_skipHoles = skip; }
+    /// Let a projection fall beside a surface's domain, and replace a mesh miss by a point on a
+    /// plane through the nearest mesh point (default false).
     void setExtensionPermission(bool permission) { m_extension = permission; }
+    /// For a replaced mesh miss, the mesh's tangent plane there (default true) rather than a plane
+    /// across the mesh border.
     void setBoundaryPlaneUsage(bool usage) { m_boundaryPlane = usage; }
-    ///@}
 
+    /// Projects the input onto the base, element after element, until one gives an acceptable
+    /// projection; whether one did (progress codes above otherwise).
     bool run() override;
 
     /// A new vertex at the result position on every call.
-    ///@{
     QEL_Vertex3d_ptr getResult() const;
+    /// The projected point (the origin before any run).
     QEL_3dPoint getResultPosition() const { return m_position; }
+    /// The surface parameter of the projected point on a surface or face (the origin before any).
     QEL_2dPoint getResultSurfaceParameter() const { return m_parameter; }
+    /// The location of the projected point on a mesh.
     QEL_MeshAdapterParameter getResultMeshParameter() const { return m_meshParameter; }
-    ///@}
 
 private:
     bool projectOnSurface(QEL_Surface3d_ptr const& surface);
@@ -76,7 +84,7 @@ private:
     QEL_3dPoint m_position = QEL_3dPoint::Origin;
     QEL_2dPoint m_parameter = QEL_2dPoint::Origin;
     QEL_MeshAdapterParameter m_meshParameter;
-    /// Per run.
+    /// Per run: whether the projection runs along the direction, and its line through the input.
     ///@{
     bool m_directional = false;
     QEL_Line3d m_line;
