@@ -24,9 +24,11 @@ public:
     QEL_SurfaceTrimOperator();
     ~QEL_SurfaceTrimOperator() override;
 
+    /// The surface to cut (shared, never changed) and the pick point that chooses the piece kept
+    /// (see setCreateAll; unset by default).
     void setInputSurface(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& pickPoint);
     /// Each tool setter clears the tools of the other kinds, so the latest call decides; the plane
-    /// is the tool when nothing else is set.
+    /// is the tool when nothing else is set. A curve in the domain may leave it by up to its margin.
     ///@{
     void setTrimCurve(QEL_Curve2d_ptr const& curve, QEL_2dVector const& margin);
     void setTrimCurves(QEL_Curve2d_ptr const& first, QEL_2dVector const& firstMargin, QEL_Curve2d_ptr const& second,
@@ -35,20 +37,25 @@ public:
     ///@}
     /// Joined within the curve tolerances in force; a list that cannot be joined (or an empty
     /// one) leaves the tool as it was.
-    ///@{
     void setTrimCurves(ListOfQEL_Curve3d_ptr const& curves);
+    /// The surface as the tool; clears the curve tools.
     void setTrimSurface(QEL_Surface3d_ptr const& surface);
+    /// The plane (default y = 0), the tool while no curve or surface is set.
     void setTrimPlane(QEL_Plane const& plane) { m_plane = plane; }
-    ///@}
-    /// all true: every piece (side -1); else the piece before (0) or after (1) the cut, or the one
-    /// on the pick point's side (-1).
-    ///@{
+    /// all true (the default): every piece (side -1); else the piece before (0) or after (1) the
+    /// cut, or the one on the pick point's side (-1).
     void setCreateAll(bool all, QEL_CurveSide side);
+    /// The gap and angle (radians) within which a chain of 3D curves is joined (default 0.01 and
+    /// 0.008726646259971648, half a degree).
     void setCurveTolerances(double distance, double angle);
+    /// The largest deviation of a cut edge from the tool; above 0 the degree along the cut is
+    /// raised until it is met (default 0: no raise).
     void setDeviationTolerance(double tolerance) { m_deviationTolerance = tolerance; }
+    /// The highest degree those raises reach (default 0; above 32 taken as 32).
     void setMaxDegree(std::size_t degree) { m_maxDegree = degree < 32 ? degree : 32; }
+    /// Let a projected 3D curve grow at its ends up to the surface's border, by at most length
+    /// (default off).
     void setEnlargement(bool enlarge, double length);
-    ///@}
 
     /// True when at least one piece exists.
     bool run() override;
@@ -80,10 +87,10 @@ private:
     /// With create-all off and no side yet, the side of the pick point, stored for later runs.
     void chooseSideByPickPoint(Tool tool);
     /// Cut direction of a curve from its end points in the domain, or -1.
-    ///@{
     int classify(QEL_2dPoint const& p0, QEL_2dPoint const& p1) const;
+    /// The curve projected normally onto the input surface (enlarged when asked); empty when the
+    /// projection is not valid.
     QEL_Curve3d_ptr project(QEL_Curve3d_ptr const& curve, double maxDistance) const;
-    ///@}
     /// The trimming: appends the pieces before, between and after the cuts; nothing when a cut
     /// cannot be followed.
     void applyTrimming(QEL_NurbsSurface3d_ptr const& surface, Pieces& pieces) const;
