@@ -15,27 +15,33 @@ public:
     QEL_FlangeSurfaceCreator();
     ~QEL_FlangeSurfaceCreator() override;
 
-    /// Setters store their values as given.
-    ///@{
+    /// The boundary strips (shared); the setters store their values as given.
     void setInputStrips(ListOfQEL_Strip_ptr const& strips) { m_inputStrips = strips; }
+    /// The gap and angle (radians) within which strips are joined into chains (default 0.01 and
+    /// pi, any kink); the gap is also the closedness tolerance of a chain.
     void setTolerances(double distance, double angle);
+    /// The tolerance of the NURBS fit of a strip that is no NURBS curve (default 0.001; 0 or less:
+    /// one fit on the strip's own knot vector).
     void setDeviationTolerance(double tolerance) { m_deviationTolerance = tolerance; }
+    /// Keep that fit C1 at its inner knots (default false).
     void setForceC1(bool force) { m_forceC1 = force; }
-    ///@}
-    /// Whether strips with cross derivatives use their base normal; else the axis (0 x, 1 y) or,
-    /// for -1, the vector (stored normalised); anything else the z axis.
-    ///@{
+    /// Whether strips with cross derivatives use their base normal (default true); else the axis
+    /// (0 x, 1 y) or, for -1, the vector (stored normalised); anything else the z axis (the
+    /// default).
     void setDirection(bool useCrossDerivatives, QEL_Direction direction, QEL_3dVector const& vector);
+    /// How far the flange reaches out (default 5).
     void setLength(double length) { m_length = length; }
+    /// The tilt (radians) about the strip's tangent (default 0).
     void setAngle(double angle) { m_angle = angle; }
+    /// mirrored also reaches back through the chain by the same length: as one surface with
+    /// mirroredAsOne, else as a second surface; default neither.
     void setCreationMode(bool mirrored, bool mirroredAsOne);
-    ///@}
 
-    /// Whether any flange results; false as well for a length or angle that is not finite.
-    ///@{
+    /// Forgets the earlier flanges first. Whether any flange results; false as well for a length
+    /// or angle that is not finite.
     bool run() override;
+    /// The flanges of the last run.
     ListOfQEL_Surface3d_ptr getResult() const { return m_resultSurfaces; }
-    ///@}
 
 private:
     void createFlange(QEL_Strip_ptr const& strip);

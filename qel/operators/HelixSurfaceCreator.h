@@ -20,11 +20,11 @@ public:
     void setCurve(QEL_Curve3d_ptr const& curve) { m_curve = curve; }
     /// The axis line through point along direction (normalized).
     void setAxis(QEL_3dPoint const& point, QEL_3dVector const& direction) { m_axis = QEL_Line3d(point, direction); }
-    /// Radians; checked by run only.
-    ///@{
+    /// The angles (radians) the profile turns through (none by default); checked by run only.
     void setAngleRange(QEL_Interval const& range) { m_angleRange = range; }
+    /// The advance along the axis per radian (default 0, a surface of revolution); checked by run
+    /// only.
     void setHelixSlope(double slope) { m_slope = slope; }
-    ///@}
     /// The slope of that lift angle at distance 1 from the axis.
     void setHelixAngle(double angle);
     /// Two points; a null pointer changes nothing.
