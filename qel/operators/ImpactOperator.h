@@ -96,25 +96,36 @@ public:
     /// The least degree of the fitted objects, default 1; objects of that degree or lower are bound
     /// again. Values outside 1 to 32 are stored and bind nothing again.
     void setMinDegree(int degree);
+    /// The distance from the references beyond which bound points are not moved (default no bound).
     /// Radii up to the rough closeness tolerance (and NaN) are ignored.
     void setImpactRadius(double radius);
-    /// Two values, u then v; a null pointer changes nothing.
+    /// The scale and shift of the bound parameter region that replaceReferenceObjects with a
+    /// single reference applies: two values, u then v; a null pointer changes nothing.
     ///@{
     void setParameterScale(const double* scale);
     void setParameterShift(const double* shift);
-    void setParameterReflection(bool on) { m_parameterReflection = on; }
-    void setOrientation(int quarterTurns, bool flip);
     ///@}
+    /// Reflects that mapping of the bound region (default off).
+    void setParameterReflection(bool on) { m_parameterReflection = on; }
+    /// Turns that mapping of a surface region by quarter turns about its centre and flips it
+    /// (default none).
+    void setOrientation(int quarterTurns, bool flip);
     /// Zero, unset, non-finite or too short: no direction.
     void setProjectionDirection(const QEL_3dVector& direction);
-    /// Directions -1 (both), 0 and 1; any other changes nothing.
-    ///@{
+    /// The smoothing weights of the fits in a direction (default all 0). Directions -1 (both), 0
+    /// and 1; any other changes nothing.
     void setSmoothingWeights(QEL_ParamDirection dir, const QEL_ApproxUtils::Weight& weight);
+    /// Keep the junctions between the moved curve and surface objects by their topologies
+    /// (default off); switching on evaluates the topologies.
     void setTopology(bool on);
+    /// The highest continuity (0 to 4) the topologies restore at junctions (default 4; negative:
+    /// none).
     void setMaxContinuity(int conti) { m_maxContinuity = conti; }
+    /// With it the topologies measure the continuity at the junctions before they move the objects
+    /// (default off).
     void setContinuityCheck(bool on) { m_continuityCheck = on; }
+    /// The G0 to G4 limits of both topologies.
     void setTolerances(double t0, double t1, double t2, double t3, double t4);
-    ///@}
 
     /// The number of geometry objects, the objects themselves and the number of references.
     ///@{
@@ -141,20 +152,24 @@ public:
 private:
     void init();
     /// Rebinds the listed geometry objects, all of them for an empty list.
-    ///@{
     void reinit(const QEL_ListOfSizeType& objects);
+    /// Rebinds every geometry object.
     void rebindAll();
     void updateOutsideEvaluation(const QEL_ListOfSizeType& references);
+    /// Moves the marked bound objects, or all of them (project).
     bool apply(bool all);
+    /// Sorting of one reference or geometry entry by kind, and its clearing.
+    ///@{
     void clearReferenceEntry(size_t r);
     void sortReference(size_t r);
     void clearGeometryEntry(size_t i);
     void sortGeometry(size_t i);
     ///@}
     /// Knot vectors, seam continuities and topology role of a NURBS surface that moves.
-    ///@{
     void takeSurface(size_t i, const QEL_NurbsSurface3d_ptr& surface);
     void takeReferenceExtents();
+    /// Hands the moving objects to the topologies, and evaluates them.
+    ///@{
     void feedTopologies();
     void evaluateTopologies();
     ///@}
@@ -196,10 +211,10 @@ private:
     void bindFaceSamples(size_t g, const ListOfQEL_ListOfDouble* const parameters,
                          const ListOfListOfQEL_3dPoint& polylines, const ListOfMatrixOfQEL_3dPoint& nets,
                          const ListOfQEL_BoundingCuboid& boxes);
+    ///@}
     void takeWorkingKnotVectors(size_t g, int directions);
     void appendTrimSamples(size_t g, const QEL_FaceLoop_ptr& loop);
     void takeBoundParameterRanges(const QEL_ListOfSizeType& objects);
-    ///@}
 
     /// Re-places the bound points of geometry object i on the references as they are now;
     /// instances for point lists, nets, polylines and meshes. Nothing is written when the
@@ -207,12 +222,15 @@ private:
     ///@{
     template <class Points, class Displacements>
     bool apply_points(bool project, size_t i, Points& points, Displacements& displacements);
+    /// Whether object i has a binding record of n points.
     bool hasBindingRecord(size_t i, size_t n) const;
+    /// Whether object i moves in this run: every bound object when projecting, else the marked
+    /// ones; never one whose bound points all lie beyond the impact radius.
     bool isMoving(bool project, size_t i) const;
-    ///@}
     /// Whether the kernel leaves points of object i as they are, so that they must be loaded.
-    ///@{
     bool keepsPoints(size_t i) const;
+    /// Moving of one curve, face-sample or surface object, and of the topologies.
+    ///@{
     void applyCurve(bool project, size_t i);
     void applyFaceSamples(bool project, size_t i);
     void applySurface(bool project, size_t i);
