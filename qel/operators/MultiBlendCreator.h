@@ -29,7 +29,7 @@ public:
     QEL_MultiBlendCreator();
     ~QEL_MultiBlendCreator() override;
 
-    /// Setters store their values as given.
+    /// The boundary strips (shared); the setters store their values as given.
     void setInputStrips(ListOfQEL_Strip_ptr const& strips) { m_inputStrips = strips; }
     /// Strips are taken as they are, surface curves wrapped in surface-curve strips, any other
     /// curve in a curve-set strip of that curve alone (an empty entry stays empty).

@@ -91,7 +91,8 @@ public:
     ///@}
     /// Empty beyond the count.
     QEL_Curve3d_ptr getResult(std::size_t i) const;
-    /// Null pointers are skipped.
+    /// The largest distance of the results from the exact offset found by the last run (0 before
+    /// any), with its points on the result and on the offset; null pointers are skipped.
     double getResultCurveDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onOffset) const;
 
     bool run() override;
@@ -122,10 +123,9 @@ private:
     /// The exact offset of a curve with the options of the run.
     QEL_Curve3d_ptr exactOffset(QEL_Curve3d_ptr const& base) const;
     /// False when a NURBS, polyline or composite curve has a non-finite control point or vertex.
-    ///@{
     static bool hasFinitePolygon(QEL_Curve3d_ptr const& curve);
+    /// Stores the deviation getResultCurveDeviation reads, with its points.
     void setDeviation(double deviation, QEL_3dPoint const& onResult, QEL_3dPoint const& onOffset);
-    ///@}
 
     QEL_Curve3d_ptr m_curve;
     bool m_averagePlane = true;
