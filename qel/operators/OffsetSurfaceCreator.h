@@ -106,7 +106,9 @@ public:
     QEL_Geometry3d_ptr getResult() const { return m_result; }
     ListOfQEL_Curve2d_ptr getResultCurves() const { return m_resultCurves; }
     ///@}
-    /// Null pointers are skipped.
+    /// The largest distance of the result's surface, and of its edges, from the exact offset found
+    /// by the last run (0 before any), with its points on the result and on the offset; null
+    /// pointers are skipped.
     ///@{
     double getResultSurfaceDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onOffset) const;
     double getResultEdgeDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onOffset) const;
