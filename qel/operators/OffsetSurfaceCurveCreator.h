@@ -52,6 +52,10 @@ public:
     ///@{
     void setChordalMeasuring(bool chordal) { m_chordalMeasuring = chordal; }
     void setClipping(bool clip) { m_clipping = clip; }
+    ///@}
+    /// The fitting settings of the approximating road, as for QEL_OffsetCurve3dCreator and with its
+    /// defaults.
+    ///@{
     void setFixDegree(std::size_t degree) { m_options.fixDegree = degree; }
     void setMinDegree(std::size_t degree) { m_options.minDegree = degree; }
     void setFixNSegments(std::size_t count) { m_options.fixNSegments = count; }
@@ -62,13 +66,15 @@ public:
     void setMaxAngleTolerance(double tol) { m_options.maxAngleTolerance = tol; }
     void setCurvatureDeviationTolerance(double tol) { m_options.curvatureDeviationTolerance = tol; }
     ///@}
-    /// A negative order counts as 0.
+    /// Whether the continuity of the input's joints and seam, up to order, is kept in the result, as
+    /// for QEL_OffsetCurve3dCreator. A negative order counts as 0.
     void setKeepContinuity(bool keep, int order)
     {
         m_options.keepContinuity = keep;
         m_options.keepContinuityOrder = order < 0 ? 0 : order;
     }
-    /// Side 0 the start, 1 the end, any other both; the limit is kept only with the enlargement.
+    /// Whether the results are enlarged at an end (default neither), limited or not. Side 0 the
+    /// start, 1 the end, any other both; the limit is kept only with the enlargement.
     void setEndEnlarging(QEL_CurveSide side, bool enlarge, bool limited);
 
     /// The settings and the input as set; the extended copy of the input's surface the last run
@@ -81,13 +87,15 @@ public:
     bool getChordalMeasuring() const { return m_chordalMeasuring; }
     bool getClipping() const { return m_clipping; }
     ///@}
-    /// Start, start limited, end, end limited.
+    /// Whether the results are enlarged at the start (atEnd false) or the end, and through limited,
+    /// when not null, whether that enlargement is limited.
     bool getEndEnlarging(bool atEnd, bool* limited) const;
     /// The number of result curves.
     std::size_t getResultCount() const { return m_results.size(); }
     /// Empty beyond the count.
     QEL_SurfaceCurve_ptr getResult(std::size_t i) const;
-    /// Null pointers are skipped.
+    /// The largest distance of the results from the exact offset found by the last run (0 before
+    /// any), with its points on the result and on the offset; null pointers are skipped.
     double getResultCurveDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onOffset) const;
 
     bool run() override;
@@ -118,10 +126,9 @@ private:
     /// The exact offset of a curve on the extra surface.
     QEL_SurfaceCurve_ptr exactOffset(QEL_SurfaceCurve_ptr const& base) const;
     /// The results moved onto the input's surface and, with clipping, cut at its domain.
-    ///@{
     void rebase();
+    /// Stores the deviation getResultCurveDeviation reads, with its points.
     void setDeviation(double deviation, QEL_3dPoint const& onResult, QEL_3dPoint const& onOffset);
-    ///@}
 
     QEL_SurfaceCurve_ptr m_surfaceCurve;
     qel_detail::OffsetCurveOptions m_options;
