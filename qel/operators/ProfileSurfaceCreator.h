@@ -62,10 +62,10 @@ public:
     ~QEL_ProfileSurfaceCreator() override;
 
     /// Builds the pieces; false with a code from 2 to 10 and no pieces.
-    ///@{
     bool init();
+    /// Forgets the earlier results, builds the pieces and approximates every piece by NURBS
+    /// surfaces; true when at least one surface results.
     bool run() override;
-    ///@}
     /// Drops the profiles, the pieces and the progress; rail, targets, settings and results stay.
     void reset();
 
@@ -75,53 +75,98 @@ public:
     void setRailCurve(ListOfQEL_Curve3d_ptr const& curves);
     void setRailCurve(ListOfQEL_Strip_ptr const& strips);
     ///@}
-    /// railPoint unset lets init find where the profile sits on the rail.
-    ///@{
+    /// One profile per call, joined from the curves; flag is stored with it; railPoint places it
+    /// on the rail, unset lets init find where the profile sits on the rail.
     void setProfileCurve(ListOfQEL_Curve3d_ptr const& curves, bool flag, QEL_3dPoint const& railPoint);
+    /// The target curve, joined from the curves; drops the target surfaces.
     void setTargetCurve(ListOfQEL_Curve3d_ptr const& curves);
+    /// The target surfaces (shared); drops the target curve.
     void setTargetSurface(ListOfQEL_Surface3d_ptr const& surfaces);
+    /// The surfaces that give the frame normal of the normal and slide modes (shared).
     void setBaseSurface(ListOfQEL_Surface3d_ptr const& surfaces) { m_baseSurfaces = surfaces; }
-    ///@}
 
-    /// Settings; each stores its arguments only.
-    ///@{
+    /// Settings; each stores its arguments only. The frame mode of the pieces; default Parallel.
     void setProfileTravel(ProfileTravelType type) { m_travelType = type; }
+    /// How a piece blends between several profiles; default Global.
     void setProfileTransition(ProfileTransitionType type) { m_transitionType = type; }
+    /// The scaling flag and dimension handed to every piece; default false and 1.
+    ///@{
     void setProfileScalingFlag(bool on) { m_scalingFlag = on; }
     void setProfileScalingDimension(int dimension) { m_scalingDimension = dimension; }
+    ///@}
+    /// The fixed direction of the vector and rotate modes; default the z axis (zero: the rail's
+    /// regression plane normal).
     void setBaseVector(QEL_3dVector const& v) { m_baseVector = v; }
+    /// The axis of the modes whose name ends in Axis; default zero (the first profile's regression
+    /// plane normal).
     void setRotationAxis(QEL_3dVector const& axis) { m_rotationAxis = axis; }
+    /// A point on or near the profile where it touches the target (rotate and slide modes);
+    /// default unset.
     void setProfilePoint(QEL_3dPoint const& point) { m_profilePoint = point; }
+    /// The gap and angle (radians) within which rail and target curves are joined (default 0.01
+    /// and 0.008726646259971648, half a degree); set them before those inputs.
     void setRailCurveTolerances(double maxDist, double maxAngle);
+    /// The gap and angle within which profile curves are joined (default 0.01 and pi); set them
+    /// before the profiles.
     void setProfileCurveTolerances(double maxDist, double maxAngle);
+    /// The uni angle of the profile joining and of every piece; default 0.008726646259971648.
     void setProfileUniAngle(double angle) { m_profileUniAngle = angle; }
+    /// The largest deviation of the result from the pieces; default 0.001.
     void setDeviationTolerance(double tol) { m_deviationTolerance = tol; }
+    /// The largest deviation of the result from the profiles, and from the target; default 0, not
+    /// measured.
+    ///@{
     void setProfileDeviationTolerance(double tol) { m_profileDeviationTolerance = tol; }
     void setTargetDeviationTolerance(double tol) { m_targetDeviationTolerance = tol; }
+    ///@}
+    /// The degree and number of spans of the result along (u) and across (v) the rail; 0, the
+    /// default, keeps the degree and gives no span count.
     void setParameterization(std::size_t degreeU, std::size_t degreeV, std::size_t segmentsU, std::size_t segmentsV);
+    /// The most spans per direction; default 0, none.
     void setMaxNSegments(std::size_t u, std::size_t v);
+    /// The refinement limit per direction (default 100 and 0); the one-value form sets both.
+    ///@{
     void setLimitNSegments(std::size_t u, std::size_t v);
     void setLimitNSegments(std::size_t n) { setLimitNSegments(n, n); }
     ///@}
-    /// A negative tolerance keeps the stored one.
-    ///@{
+    /// Knot merging on the pieces and in the run, and its tolerance (default off, 0.1). The flag is
+    /// always stored; a negative tolerance keeps the stored one.
     void setKnotMerging(bool on, double tolerance);
+    /// The shortest span length, for the pieces and the run; default 0.
     void setShortEdgeTolerance(double tol) { m_shortEdgeTolerance = tol; }
+    /// Spans without multiple knots per direction (default false each); the one-value form sets
+    /// both.
+    ///@{
     void setAvoidMultipleKnots(bool u, bool v);
     void setAvoidMultipleKnots(bool both) { setAvoidMultipleKnots(both, both); }
-    void setIgnoreInputKnots(bool on) { m_ignoreInputKnots = on; }
-    void setAddEquallySpacedKnots(bool on) { m_addEquallySpacedKnots = on; }
     ///@}
-    /// Two points near the rail bounding its swept part; a null pointer changes nothing.
-    ///@{
+    /// The run starts from single spans instead of the input curves' knots; default false.
+    void setIgnoreInputKnots(bool on) { m_ignoreInputKnots = on; }
+    /// The refinement adds equally spaced knots; default false.
+    void setAddEquallySpacedKnots(bool on) { m_addEquallySpacedKnots = on; }
+    /// Two points near the rail bounding its swept part (default unset); a null pointer changes
+    /// nothing.
     void setLimits(QEL_3dPoint const* limits);
+    /// The run's fit is C1 at inner knots; default false.
     void setForceC1Approximation(bool on) { m_forceC1Approximation = on; }
+    /// The run keeps the tangents at the rail links, so the result is G1 there; default false.
     void setG1Linkage(bool on) { m_g1Linkage = on; }
+    /// Keep the parameterisation of the rail (u) and profile (v) input curves when joining them
+    /// and in the run; default false each. Set it before those inputs.
     void setOriginalParameterization(bool u, bool v);
+    /// Split the results at the links of the rail (u) and the profiles (v); default false each;
+    /// the one-value form sets both.
+    ///@{
     void setSplitAtLinks(bool u, bool v);
     void setSplitAtLinks(bool both) { setSplitAtLinks(both, both); }
+    ///@}
+    /// With split at links, put a knot at every link the knot vector lacks; default false each.
     void setForceSplitting(bool u, bool v);
+    /// The end limits of the Span transition at the start and the end; default false each.
     void setEndLimits(bool atStart, bool atEnd);
+    /// Make touch curves on the result, and target touch curves on the target surfaces; default
+    /// false each.
+    ///@{
     void setTouchCurveCreation(bool on) { m_touchCurveCreation = on; }
     void setTargetTouchCurveCreation(bool on) { m_targetTouchCurveCreation = on; }
     ///@}
@@ -143,13 +188,16 @@ public:
     bool getOriginalProfile(QEL_3dPoint const& point, ListOfQEL_Curve3d_ptr& profiles, QEL_CoordinateSystem3d& frame,
                             bool fit);
 
-    /// Results.
+    /// Results of the last run: the surfaces, the touch curves and the target touch curves (in
+    /// the target surfaces' parameters); empty before a run and after a failed one.
     ///@{
     ListOfQEL_Surface3d_ptr getResult() const { return m_resultSurfaces; }
     ListOfQEL_Curve3d_ptr getResultTouchCurves() const { return m_resultTouchCurves; }
     ListOfListOfQEL_Curve2d_ptr getResultTargetTouchCurves() const { return m_resultTargetTouchCurves; }
-    double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
     ///@}
+    /// The largest deviation found by the last run (0 before one), with its points through the
+    /// pointers that are not null.
+    double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput) const;
 
     /// Read-back for hosts and tests.
     ///@{
@@ -194,9 +242,10 @@ private:
     struct PieceState;
     struct AdaptiveState;
 
-    /// The run's steps; a piece that is not valid after its trim gives false (code 14).
+    /// The run's steps.
     ///@{
     void analyseSymmetry(RunState& rs) const;
+    /// A piece that is not valid after its trim gives false (code 14).
     bool preparePiece(RunState& rs, PieceState& ps);
     void findInputKnotsV(RunState const& rs, PieceState& ps) const;
     void findLinksV(PieceState& ps) const;
@@ -210,9 +259,11 @@ private:
     ///@{
     bool refineEqually(RunState const& rs, PieceState& ps, AdaptiveState& as) const;
     bool refineSingle(RunState const& rs, PieceState& ps, AdaptiveState& as);
-    void approximateOnInputs(RunState& rs, PieceState& ps);
-    void buildTouchCurves();
     ///@}
+    /// The approximation on the input curves' own knot vectors.
+    void approximateOnInputs(RunState& rs, PieceState& ps);
+    /// The touch curves and target touch curves of the results.
+    void buildTouchCurves();
     /// The target-mode queries of a piece that the run reads.
     ///@{
     static bool usedTargetCurveRange(QEL_ProfileSurface_ptr const& piece, QEL_Interval& range);
@@ -236,8 +287,9 @@ private:
 
     void addProgress(int code) { m_progress.Append(code); }
     /// The code of what the travel type needs and lacks, 0 when nothing is missing.
-    ///@{
     int missingInput() const;
+    /// The steps of init that place the rail range and the profiles and build the pieces.
+    ///@{
     void takeRailEnds(Placement& p) const;
     void findRailRange(Placement& p);
     void turnRailSeam(Placement& p);
@@ -256,10 +308,10 @@ private:
     void fitRailRange(Placement const& p);
     ///@}
     /// The rail parameter nearest to point; false without rail or pieces once init fails.
-    ///@{
     bool prepareQuery(QEL_3dPoint const& point, double& t);
+    /// Runs the connect operator with the rail tolerances and takes its first chain as the rail,
+    /// with its links and pieces; a failed join changes nothing.
     void applyJoinedRail(QEL_Curve3dConnectOperator& connect);
-    ///@}
 
     ProfileTravelType m_travelType = Parallel;
     ProfileTransitionType m_transitionType = Global;
