@@ -35,33 +35,44 @@ public:
     QEL_SurfaceApproxOperator();
     ~QEL_SurfaceApproxOperator() override;
 
-    /// Both input setters empty the deviation sample cache.
+    /// The surface to approximate (shared). Both input setters empty the deviation sample cache.
     void setInputSurface(QEL_Surface3d_ptr const& surface);
-    /// An invalid range means the input's domain in that direction.
-    ///@{
+    /// The parameter range of the input to work on in a direction; an invalid range (the default)
+    /// means the input's domain in that direction.
     void setInputRange(QEL_ParamDirection dir, QEL_Interval const& range);
+    /// Parameters of the direction at which the result passes through the input (default none).
     void setInterpolationParameters(QEL_ParamDirection dir, QEL_ListOfDouble const& parameters);
-    ///@}
+    /// The target knot vector of a direction (default degree 1 with 2 control points on [0, 1]).
     /// Moved onto the range by the run: only its proportions count.
-    ///@{
     void setKnotVector(QEL_ParamDirection dir, QEL_KnotVector const& knots);
+    /// Fit the direction closed with the seam continuity its knot vector supports (default false).
     void setCyclic(QEL_ParamDirection dir, bool cyclic);
-    ///@}
     /// Used only when its rows match the control points of u and its columns those of v.
     void setControlPointWeights(QEL_MatrixOfDouble const& weights) { m_weights = weights; }
-    /// -1 both.
-    ///@{
+    /// How the samples of a direction are placed on the input, and the method's parameter
+    /// (default KeepParameters and the unset value); -1 both.
     void setDiscMethod(QEL_ParamDirection dir, QEL_ApproxUtils::DiscretisationMethod method, double parameter);
+    /// Extra samples between the sample parameters of a direction (default 0); -1 both.
     void setDivisions(QEL_ParamDirection dir, size_t divisions);
+    /// The smoothing weights of a direction's fit (default all 0); -1 both.
     void setSmoothingWeights(QEL_ParamDirection dir, QEL_ApproxUtils::Weight const& weights);
+    /// Keep the boundary curve, or the cross tangents, of a side (default none); -1 all sides.
+    ///@{
     void setPreserveBorder(QEL_SurfaceSide side, bool preserve);
     void setPreserveBorderTangent(QEL_SurfaceSide side, bool preserve);
-    void setPreserveTangentParameters(QEL_ParamDirection dir, QEL_ListOfDouble const& parameters);
-    void setForceApproximation(bool force) { m_force = force; }
-    void setIterations(size_t iterations) { m_iterations = iterations; }
-    void setCompensation(bool compensation) { m_compensation = compensation; }
-    void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
     ///@}
+    /// Parameters of the direction at which the result takes the input's tangent in that direction
+    /// (default none).
+    void setPreserveTangentParameters(QEL_ParamDirection dir, QEL_ListOfDouble const& parameters);
+    /// Fit even where the input can be taken over exactly (default false); it counts only for a
+    /// direction with smoothing or a discretisation method.
+    void setForceApproximation(bool force) { m_force = force; }
+    /// Passes of re-parameterisation of the samples, each followed by a refit (default 0).
+    void setIterations(size_t iterations) { m_iterations = iterations; }
+    /// Even out the local maxima of the deviation by correction passes (default false).
+    void setCompensation(bool compensation) { m_compensation = compensation; }
+    /// Measure the deviation of each result from the input (default false).
+    void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
 
     bool run() override;
 

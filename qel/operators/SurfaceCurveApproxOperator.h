@@ -30,34 +30,55 @@ public:
     QEL_SurfaceCurveApproxOperator();
     ~QEL_SurfaceCurveApproxOperator() override;
 
-    /// Both input setters empty the deviation cache.
+    /// The curve on a surface to approximate (shared) and the parameter range of it to work on
+    /// (default none: an invalid range means the curve's domain). Both input setters empty the
+    /// deviation cache.
     ///@{
     void setInputCurve(QEL_SurfaceCurve_ptr const& curve);
     void setInputRange(QEL_Interval const& range);
+    ///@}
+    /// The target knot vector of the parameter curve, moved onto the range by the run (default
+    /// degree 1 with 2 control points on [0, 1]).
     void setKnotVector(QEL_KnotVector const& knots) { m_knots = knots; }
+    /// Fit a closed curve with the seam continuity the knot vector supports (default false).
     void setCyclic(bool cyclic) { m_cyclic = cyclic; }
+    /// Parameters at which the result passes through the input's point (default none).
     void setInterpolationParameters(QEL_ListOfDouble const& parameters) { m_interpolationParameters = parameters; }
+    /// Weights of a rational parameter curve; used only when there is one for each control point
+    /// (default none).
     void setControlPointWeights(QEL_ListOfDouble const& weights) { m_weights = weights; }
+    /// How the sample parameters on the input are chosen, and the method's parameter (default
+    /// KeepParameters and the unset value).
     void setDiscMethod(QEL_ApproxUtils::DiscretisationMethod method, double parameter)
     {
         m_method = method;
         m_methodParameter = parameter;
     }
+    /// The smoothing weights of the fit (default all 0).
     void setSmoothingWeights(QEL_ApproxUtils::Weight const& weights) { m_smoothing = weights; }
+    /// Fit even where the input can be taken over exactly (default false).
     void setForceApproximation(bool force) { m_force = force; }
-    ///@}
-    /// Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
+    /// Keep the end point, the end tangent, or make the second derivative vanish at an end
+    /// (default none). Side -1 sets both ends, 0 or 1 that end; any other side changes nothing.
     ///@{
     void setPreserveBorder(QEL_CurveSide side, bool preserve);
     void setPreserveBorderTangent(QEL_CurveSide side, bool preserve);
     void setVanishBorder2ndDerivative(QEL_CurveSide side, bool vanish);
-    void setPreserveTangentParameters(QEL_ListOfDouble const& parameters) { m_tangentParameters = parameters; }
-    void setDivisions(size_t divisions) { m_divisions = divisions; }
-    void setIterations(size_t iterations) { m_iterations = iterations; }
-    void setCompensation(bool compensation) { m_compensation = compensation; }
-    void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
     ///@}
+    /// Inner parameters at which the result takes the input's tangent direction (default none).
+    void setPreserveTangentParameters(QEL_ListOfDouble const& parameters) { m_tangentParameters = parameters; }
+    /// Extra samples: each interval between sample parameters divided into divisions + 1 parts
+    /// (default 0).
+    void setDivisions(size_t divisions) { m_divisions = divisions; }
+    /// Passes of re-parameterisation of the samples by closest points, each followed by a refit
+    /// (default 0).
+    void setIterations(size_t iterations) { m_iterations = iterations; }
+    /// Even out the local maxima of the deviation by correction passes (default false).
+    void setCompensation(bool compensation) { m_compensation = compensation; }
+    /// Measure the deviation of each result from the input (default false).
+    void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
 
+    /// Approximates the input; whether a result is held afterwards.
     bool run() override;
     /// The result (shared), or an empty pointer.
     QEL_CurveOnSurface3d_ptr getResult() { return m_result; }
@@ -109,6 +130,9 @@ private:
     bool tangentConditions(Run const& run, Segment& segment, ListOfQEL_2dPoint& points) const;
     QEL_CurveOnSurface3d_ptr segmentCurve(Run const& run, Segment const& segment,
                                           ListOfQEL_2dPoint const& points) const;
+    ///@}
+    /// The deviation after an exact takeover, and after a fit.
+    ///@{
     void exactDeviation();
     void fittedDeviation(Run const& run);
     ///@}
