@@ -24,24 +24,33 @@ public:
     void setProjectionBase(ListOfQEL_Geometry3d_ptr const& base) { m_base = base; }
     /// Unset projects along the base's normals.
     void setProjectionDirection(QEL_3dVector const& direction) { m_direction = direction; }
-    /// At least 0.001 (also for NaN).
-    ///@{
+    /// The largest distance of a projected point from its foot (default no bound); at least 0.001
+    /// (also for NaN).
     void setMaxDistance(double distance);
+    /// The tolerance of the knot-vector search (default 0).
     void setDeviationTolerance(double tolerance) { m_tolerance = tolerance; }
+    /// Measure the deviation of the results from the projections (default false).
     void setDeviationEvaluation(bool evaluate) { m_evaluate = evaluate; }
-    ///@}
-    /// 0 or less: 9.
+    /// The highest degree of the search in a direction (default 0); 0 or less: 9.
     void setMaxDegree(QEL_ParamDirection dir, int degree);
-    /// 0 or less: the segment limit.
+    /// The span bound of the search in a direction (default 0) and the limit that stands in for it
+    /// (default 100): a bound of 0 or less takes the limit, a limit of 0 or less one span.
     ///@{
     void setMaxNSegments(QEL_ParamDirection dir, int count);
     void setLimitNSegments(QEL_ParamDirection dir, int count);
-    void setDiscMethod(QEL_ParamDirection dir, QEL_ApproxUtils::DiscretisationMethod method, double parameter);
-    void setSmoothingWeights(QEL_ParamDirection dir, QEL_ApproxUtils::Weight const& weights);
-    void setExtensionPermission(bool permission) { m_extension = permission; }
-    void setBoundaryPlaneUsage(bool usage) { m_boundaryPlane = usage; }
     ///@}
+    /// The discretisation method of the search in a direction and its parameter (default
+    /// KeepParameters and the unset value).
+    void setDiscMethod(QEL_ParamDirection dir, QEL_ApproxUtils::DiscretisationMethod method, double parameter);
+    /// The smoothing weights of the fits in a direction (default all 0).
+    void setSmoothingWeights(QEL_ParamDirection dir, QEL_ApproxUtils::Weight const& weights);
+    /// Let feet land beyond the domain of the base (default false).
+    void setExtensionPermission(bool permission) { m_extension = permission; }
+    /// Beyond a mesh border, extend in the mesh's tangent plane (default true).
+    void setBoundaryPlaneUsage(bool usage) { m_boundaryPlane = usage; }
 
+    /// Projects the input onto every base object and fits the valid projections; true when at
+    /// least one surface results. Forgets the earlier results first.
     bool run() override;
 
     /// One NURBS surface per base that gave a valid projection, from the last run; empty before one.
