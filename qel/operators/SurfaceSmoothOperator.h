@@ -35,20 +35,20 @@ public:
     /// Control rows across dir (at fixed indices of dir) smoothed alone; used when the list is not
     /// empty and shorter than the control point count of dir. Direction -1 is ignored.
     void setIndices(QEL_ParamDirection dir, QEL_ListOfSizeType const& indices);
-    /// -1 both directions.
+    /// The smoothing weights of a direction (default all 0); -1 both directions.
     void setSmoothingWeights(QEL_ParamDirection dir, QEL_ApproxUtils::Weight const& weights);
-    /// -1 all sides.
+    /// Keep a side's border, or its border tangents (default neither); -1 all sides.
     ///@{
     void setPreserveBorder(QEL_SurfaceSide side, bool preserve);
     void setPreserveBorderTangent(QEL_SurfaceSide side, bool preserve);
     ///@}
-    /// With a preserved border tangent, keep the two border control rows exactly.
+    /// With a preserved border tangent, keep the two border control rows exactly (default false).
     void setKeepControlPoints(bool keep) { m_keepControlPoints = keep; }
-    /// The share of the completed surface at the kept borders; not clamped.
-    ///@{
+    /// The share of the completed surface at the kept borders (default 0); not clamped.
     void setBorderInfluence(double influence) { m_influence = influence; }
+    /// Measure the deviation of each result and blend result from the initial surface (default
+    /// false).
     void setDeviationEvaluation(bool evaluate) { m_deviationEvaluation = evaluate; }
-    ///@}
 
     /// Whether a result is held afterwards; a run that builds none keeps the earlier one.
     bool run() override;
@@ -62,7 +62,8 @@ public:
     QEL_Surface3d_ptr getResult() const { return m_result; }
     QEL_Surface3d_ptr getBlendResult() const { return m_blendResult; }
     ///@}
-    /// The last measured deviation from the initial surface (of the result or of the last blend).
+    /// The last measured deviation from the initial surface (of the result or of the last blend), 0
+    /// before any measurement; the non-null outputs take its points and parameters.
     double getResultDeviation(QEL_3dPoint* onResult, QEL_3dPoint* onInput, QEL_2dPoint* parResult,
                               QEL_2dPoint* parInput) const;
 
