@@ -64,7 +64,8 @@ class QEL_UndirectedGraph {
 
     template <class Record>
     struct Handle {
-        /// Handles of a const graph are handed out too; writing through them needs the graph itself.
+        /// The graph and the record the handle names (null in an invalid handle). Handles of a const
+        /// graph are handed out too; writing through them needs the graph itself.
         ///@{
         QEL_UndirectedGraph* graph = nullptr;
         Record* record = nullptr;
