@@ -34,12 +34,12 @@ struct ChainFitInput {
     ///@{
     ListOfQEL_Curve3d_ptr chains;
     ListOfQEL_Strip_ptr const* strips = nullptr;
-    std::size_t leading = NO_CHAIN;
-    std::size_t degree = 0;
-    std::size_t segments = 0;
-    std::size_t maxSegments = 0;
-    double distanceTolerance = 0.01;
     ///@}
+    std::size_t leading = NO_CHAIN;   ///< the leading chain, NO_CHAIN for none
+    std::size_t degree = 0;           ///< the degree along the chains, 0 free
+    std::size_t segments = 0;         ///< the segment count, 0 free
+    std::size_t maxSegments = 0;      ///< the most segments, 0 none
+    double distanceTolerance = 0.01;  ///< the distance tolerance of the chains
     /// Blend only.
     bool forceKnotAtCoupling = false;
     /// Duct only.
@@ -58,15 +58,20 @@ struct ChainFitInput {
 };
 
 struct ChainFitOutput {
-    /// Blend: per side; duct: entry 0 over all chains.
+    /// The largest deviation and its points. Blend: per side; duct: entry 0 over all chains.
     ///@{
     double maxDeviation[2] = {0.0, 0.0};
     QEL_3dPoint onInput[2] = {QEL_3dPoint::Origin, QEL_3dPoint::Origin};
     QEL_3dPoint onResult[2] = {QEL_3dPoint::Origin, QEL_3dPoint::Origin};
+    ///@}
+    /// Blend: whether the first chain has a coupling parameter between its ends, and whether the
+    /// coupling re-parameterised the chains.
+    ///@{
     bool couplingPresent = false;
     bool couplingReparameterised = false;
-    bool reparameterised[2] = {false, false};
     ///@}
+    /// Blend: per side, whether the chain was re-parameterised.
+    bool reparameterised[2] = {false, false};
     /// Duct: the split knots of the common knot vector are appended here.
     QEL_ListOfDouble* splitParametersU = nullptr;
     /// Fits run, for benchmarks and tests.

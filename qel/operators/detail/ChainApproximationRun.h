@@ -19,10 +19,9 @@ constexpr double CHAIN_BIG = std::numeric_limits<double>::max();
 /// The curve as a NURBS curve when it is one, else empty.
 QEL_NurbsCurve3d_ptr asNurbs(QEL_Curve3d_ptr const& c);
 /// The segment of the ascending values that holds x (the first or last one beyond them).
-///@{
 std::size_t segmentOf(QEL_ListOfDouble const& values, double x);
+/// Whether every value is above the one before it.
 bool strictlyIncreasing(QEL_ListOfDouble const& v);
-///@}
 
 /// The state of one call; letters as in the steps of the approximation.
 struct Run {

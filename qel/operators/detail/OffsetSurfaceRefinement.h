@@ -15,10 +15,9 @@
 namespace qel_detail {
 
 /// Largest finite double: the deviation before any fit.
-///@{
 constexpr double OFFSET_NO_DEVIATION = 1.7976931348623157e308;
+/// The closeness of two knot values.
 constexpr double OFFSET_KNOT_TOL = 1.1920928955078125e-7;
-///@}
 
 /// Spans of a working knot vector with their arc lengths, for the short-edge rule.
 struct SpanLengths {

@@ -23,12 +23,10 @@ public:
                                       double tolerance, QEL_3dPoint& point, double& u, double& v);
 
     /// Builds the grid over the surface's domain and its crossing bars.
-    ///@{
     SectionWalk(QEL_Surface3d_ptr const& surface, QEL_Plane const& plane, double step);
     virtual ~SectionWalk();
     SectionWalk(SectionWalk const&) = delete;
     SectionWalk& operator=(SectionWalk const&) = delete;
-    ///@}
 
     /// Open curves between boundary bars, then closed loops; appends one entry to both lists per curve.
     void walk(ListOfQEL_CurveOnSurface3d_ptr& curves, ListOfQEL_PolylineCurve3d_ptr& polylines);
@@ -50,7 +48,8 @@ private:
     void build(ListOfQEL_2dPoint const& uv, ListOfQEL_3dPoint const& points, ListOfQEL_CurveOnSurface3d_ptr& curves,
                ListOfQEL_PolylineCurve3d_ptr& polylines) const;
     long firstRemaining() const;
-    /// Smallest remaining id in the family's grid slot (line, segment), or keeps best.
+    /// Smallest remaining id in the family's grid slot (line, segment), or in every slot of the
+    /// line, or keeps best.
     ///@{
     void take(int family, long line, long segment, long& best) const;
     void takeLine(int family, long line, long& best) const;
@@ -67,11 +66,9 @@ private:
     std::vector<bool> m_removed;
     std::size_t m_remaining = 0;
     /// Bar id per slot, -1 when the segment does not cross: family 0 (nu + 1) x nv, family 1 (nv + 1) x nu.
-    ///@{
     std::vector<long> m_slots[2];
     std::vector<std::size_t> m_edgeBars;
     mutable std::size_t m_edgeCursor = 0, m_firstCursor = 0;
-    ///@}
 };
 
 } // namespace qel_detail

@@ -25,11 +25,11 @@ struct QEL_SurfaceAlignOperator::Run {
     QEL_NurbsCurve3d_ptr curveCopy[4];
     QEL_NurbsSurface3d_ptr surfaceCopy[4];
     QEL_SurfaceSide copySide[4] = {QEL_SIDE_NONE, QEL_SIDE_NONE, QEL_SIDE_NONE, QEL_SIDE_NONE};
+    ///@}
     bool closed[2] = {false, false};
     QEL_Interval domain[2];
     int maxContinuity = -1;
     double distanceSqr = 1e-4;
-    ///@}
 
     /// Correlation half.
     ///@{
