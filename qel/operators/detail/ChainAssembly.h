@@ -81,7 +81,7 @@ public:
     void setDivisions(std::size_t divisions) { m_shared.divisions = divisions; }
     /// Make the common knot vector C1 at every inner knot; default false.
     void setForceC1Approximation(bool on) { m_shared.forceC1Approximation = on; }
-    /// Build the coupling mappings as cubic curves; default false.
+    /// Build the coupling mappings cubic, never quadratic; default false.
     void setForceCubicCouplingMapping(bool on) { m_shared.forceCubicCouplingMapping = on; }
     /// Couple at the links without comparing arc lengths; default false.
     void setForceLinkCoupling(bool on) { m_shared.forceLinkCoupling = on; }
