@@ -114,8 +114,8 @@ public:
     void setLimitNSegments(std::size_t both) { setLimitNSegments(both, both); }
     void setAvoidMultipleKnots(bool both) { setAvoidMultipleKnots(both, both); }
     ///@}
-    /// Whether the surfaces are split at the split parameters along (u) and across (v) even where
-    /// they join smoothly; default false each.
+    /// With split at links, also split along (u) and across (v) at links that lie away from the
+    /// knots, inserting a knot there; default false each.
     void setForceSplitting(bool u, bool v);
     /// The u flag of setForceSplitting alone.
     void setForceSplittingU(bool u) { m_settings.forceSplittingU = u; }
