@@ -95,8 +95,9 @@ class QEL_SurfaceCurveStrip : public QEL_Strip {
     QEL_ParamDirection getCrossParamDirection() const;
     QEL_ParamDirection getParamDirection() const;
     bool getParamDirectionReverse() const;
-    QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const;
     ///@}
+    /// The curve's NURBS surface (exact iso curves only); empty otherwise or for an invalid strip.
+    QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const;
     /// The curve's (u, v) at t from below; unset for an invalid strip.
     QEL_2dPoint getSurfaceParameterAt(double t) const;
 
