@@ -45,18 +45,23 @@ bool getSpanPoints(ListOfQEL_3dPoint& points, QEL_Surface3d_ptr const& surface, 
 bool getSpanPoints(ListOfQEL_PolylineCurve3d_ptr& pieces, QEL_Face_ptr const& face, std::size_t count);
 ///@}
 /// The normal at the foot of control point (i, j) on the surface; the z axis when there is none.
-///@{
 QEL_3dVector getNormalAt(QEL_NurbsSurface3d_ptr const& surface, std::size_t i, std::size_t j);
+/// Whether the isoline may cross the face: value within the outer loop's box in dir; true when
+/// that cannot be told (no face, no loops, no box or another direction).
 bool preCheckIsolineActive(QEL_ParamDirection dir, double value, QEL_Face_ptr const& face);
+/// Whether a span line from a to b is to be cut against the face: its box inside the outer loop's
+/// box and, on a face with inner loops, meeting the box of one of them; false without a face,
+/// loops or box.
 bool preCheckLineActive(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face);
-///@}
-/// The first point past the border of the active area on the segment from a to b, never beyond b.
-///@{
+/// The first point past the border of the active area on the segment from a to b, never beyond b;
+/// false for a tolerance below 1e-5 (or NaN) or a face without a surface.
 bool checkEdgeIntersection(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face, double tolerance,
                            QEL_2dPoint& x);
+/// The runs of the polyline on the face's active area, cut at its border, into pieces (emptied
+/// first); false, pieces untouched, for a tolerance below 1e-5, a missing polyline or when the
+/// vertices cannot be classified.
 bool extractActiveArea(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_PolylineCurve2d_ptr const& polyline,
                        QEL_Face_ptr const& face, double tolerance);
-///@}
 /// Smooths the surface on its own knot vectors; the pointer then holds a new surface.
 bool smoothSurface(QEL_NurbsSurface3d_ptr& surface, bool preserveBorder, double weight);
 /// One surface filling the loop of curves; empty when none.
