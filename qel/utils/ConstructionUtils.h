@@ -96,10 +96,9 @@ public:
     /// Over the mesh's vertices.
     static bool evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol);
     /// Over the polyline's vertices.
-    ///@{
     static bool evalBoundingCuboid(QEL_Polyline3d const& polyline, QEL_BoundingCuboid& box, double tol);
+    /// The same box in the plane: along the points' main axes, every half extent widened by tol.
     static bool evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box, double tol);
-    ///@}
     /// The box of half extents tol along the coordinate axes around one point; whether tol > 0.
     ///@{
     static bool evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol);
@@ -267,16 +266,18 @@ private:
                                       bool periodic, QEL_NurbsCurve1d_ptr& result);
 
 public:
-    /// Sampling and batch evaluation. The sampling functions turn geometry into increasing
-    /// parameters (and the points there) with every span between base samples divided into at
-    /// least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
-    /// not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
-    /// range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
-    /// empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
-    /// untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
-    /// continues the end spans outside the domain; other kinds are evaluated point by point.
-    /// A face or face set that is not trivial is sampled over its outer loops' box when no range
-    /// is given; no sample is tested against the loops.
+    // Sampling and batch evaluation. The sampling functions turn geometry into increasing
+    // parameters (and the points there) with every span between base samples divided into at
+    // least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
+    // not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
+    // range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
+    // empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
+    // untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
+    // continues the end spans outside the domain; other kinds are evaluated point by point.
+    // A face or face set that is not trivial is sampled over its outer loops' box when no range
+    // is given; no sample is tested against the loops.
+
+    /// The usual arguments of the sampling functions: nMin 30, nPerSpan 3 and nMax 400.
     ///@{
     static const size_t MinSize;
     static const size_t MinDivide;
@@ -301,12 +302,12 @@ public:
                                size_t nMin, size_t nPerSpan, size_t nMax);
     ///@}
     /// Equal steps from the interval's minimum to its maximum.
-    ///@{
     static void getDiscretePar(QEL_Interval const& interval, QEL_ListOfDouble& parameters, size_t nMin,
                                size_t nPerSpan, size_t nMax);
+    /// The sample parameters of the surface in direction dir over the range: its fit knot vector's,
+    /// or a degree-1 NURBS surface's knots refined.
     static void getDiscretePar(QEL_ParamDirection dir, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& parameters,
                                QEL_Interval const* range, size_t nMin, size_t nPerSpan, size_t nMax);
-    ///@}
 
     /// The sample parameters of the curve over the range and the curve's values or points there.
     ///@{
@@ -357,12 +358,11 @@ public:
     /// The surface at the uv points.
     static void evalPolygon(QEL_Surface3d_ptr const& surface, ListOfQEL_2dPoint const& uv, ListOfQEL_3dPoint& points);
     /// The uv points of a surface curve.
-    ///@{
     static void evalPolygon(QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
                             ListOfQEL_2dPoint& uv);
+    /// The net of the surface: row i along u[i], column j along v[j]; a null surface leaves it untouched.
     static void evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                         MatrixOfQEL_3dPoint& net);
-    ///@}
     /// uv: the u values, then the v values; null leaves the net untouched.
     static void evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const* uv, MatrixOfQEL_3dPoint& net);
 
