@@ -83,6 +83,10 @@ public:
     ///@{
     static QEL_Interval getRange(QEL_ListOfDouble const& parameters, double index, size_t n);
     static QEL_Interval getRange(QEL_ListOfDouble const& parameters, size_t index, size_t n);
+    ///@}
+    /// Whether the index is exactly the first or the last sample (in u or in v for a net index);
+    /// false for an empty list.
+    ///@{
     static bool atBorder(QEL_ListOfDouble const& parameters, double const& index);
     static bool atBorder(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, QEL_2dPoint const& index);
     ///@}
@@ -165,6 +169,10 @@ public:
                              QEL_3dPoint& foot, double* t, double* dist);
     static void closestPoint(QEL_Cone const& cone, QEL_3dPoint const& s0, QEL_3dPoint const& s1, QEL_3dPoint& foot,
                              double* t, double* dist);
+    ///@}
+    /// The point of a polyline nearest to a line (a circle), index its fractional vertex index;
+    /// dist is from that point to the primitive.
+    ///@{
     static void closestPoint(QEL_Line3d const& line, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot,
                              double* index, double* dist);
     static void closestPoint(QEL_Circle3d const& circle, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot,
@@ -586,8 +594,10 @@ public:
                               QEL_Interval& range, QEL_3dPoint* point, double* t);
     static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Plane const& plane, QEL_3dPoint* point, double* t);
     ///@}
-    /// Without a counted foot inside the surface, the farthest border sample's side(s) of the
-    /// surface stand in: the largest distance of the curve's samples to that border curve.
+    /// Maximum distances of a curve to a surface and of two surfaces (both ways), with the
+    /// conventions above. For a curve, without a counted foot inside the surface, the farthest
+    /// border sample's side(s) of the surface stand in: the largest distance of the curve's
+    /// samples to that border curve.
     ///@{
     static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
                               QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
@@ -899,9 +909,9 @@ public:
                               double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_2dPoint* point1,
                               QEL_2dPoint* point2, double* t1, double* t2);
     ///@}
-    /// Every local minimum the samples show, refined and freed of duplicates: the entries found
-    /// from the first curve's samples, then those from the second's (a minimum both show once);
-    /// returns their number. The lists are emptied first.
+    /// Every local minimum the samples of two curves show, refined and freed of duplicates: the
+    /// entries found from the first curve's samples, then those from the second's (a minimum both
+    /// show once); returns their number. The lists are emptied first.
     ///@{
     static size_t evalMinDists(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, QEL_ListOfDouble& dists,
                                ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2, QEL_ListOfDouble* t1,
@@ -927,6 +937,10 @@ public:
                                ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
                                QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
                                QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    ///@}
+    /// Minimum distances of a curve and a surface, face or face set, and of two surfaces: global,
+    /// sampled and local forms, with the conventions of the minimum distances above.
+    ///@{
     static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
                               QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv);
     static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
@@ -1052,9 +1066,13 @@ private:
     static const double StepRatio;
 
     /// From above (1) exactly at the range's first end, else from below (0).
-    ///@{
     static QEL_LimitSide getLimitSide(double t, QEL_Interval const& range);
+    /// 0 exactly at the domain's first end, 1 at its second, -1 elsewhere.
     static QEL_CurveSide getCurveSide(double t, QEL_Interval const& domain);
+    /// The search tolerances: 1e-6 of a box's diagonal or an interval's length (unset for an
+    /// invalid interval), 1e-9 for a number, the rough closeness tolerance of the dimension for a
+    /// point or geometry (1e-9 for one without a dimension).
+    ///@{
     static QEL_2dVector getTolerance(QEL_BoundingBox2d const& box);
     static QEL_3dVector getTolerance(QEL_BoundingBox3d const& box);
     static double getTolerance(QEL_Interval const& interval);
