@@ -38,6 +38,25 @@ struct Sampling;
 /// Point-set fits: enclosing balls (circles in the plane, spheres in space) and the collapse test
 /// built on them, gravity centres, main axes and the regression lines and planes derived from
 /// them. Static functions on caller-owned data; they keep no state.
+///
+/// Completion, merging and extension of NURBS geometry. All of it works on the homogeneous
+/// control points (weights included) and changes the objects the pointers point to, never the
+/// pointers. A call that returns false leaves every object as it was.
+///
+/// Parameter mappings: scalar NURBS functions m with m(x_i) = y_i that carry the parameters of one
+/// parameterisation to another. Parameters are expected increasing. On failure the mapping and
+/// the outputs are left as they were.
+///
+/// Sampling and batch evaluation. The sampling functions turn geometry into increasing
+/// parameters (and the points there) with every span between base samples divided into at
+/// least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
+/// not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
+/// range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
+/// empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
+/// untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
+/// continues the end spans outside the domain; other kinds are evaluated point by point.
+/// A face or face set that is not trivial is sampled over its outer loops' box when no range
+/// is given; no sample is tested against the loops.
 class QEL_ConstructionUtils {
 public:
     /// The ball over the segment [a, b]; always true.
@@ -123,9 +142,7 @@ public:
     static bool evalRegressionPlaneNormal(QEL_Curve3d_ptr const& curve, size_t n, QEL_3dVector& normal,
                                           double* thickness);
 
-    // Completion, merging and extension of NURBS geometry. All of it works on the homogeneous
-    // control points (weights included) and changes the objects the pointers point to, never the
-    // pointers. A call that returns false leaves every object as it was.
+    // Completion, merging and extension of NURBS geometry (see the class comment).
 
     /// The free control points endCounts[0] .. n - endCounts[1] - 1 of a curve clamped at both ends
     /// are replaced so that the curve keeps the end derivatives its first and last points define
@@ -206,9 +223,7 @@ public:
     /// surface, a d that is not finite or an extension that fails.
     static bool extendSurface(QEL_NurbsSurface3d_ptr surface, double d);
 
-    // Parameter mappings: scalar NURBS functions m with m(x_i) = y_i that carry the parameters
-    // of one parameterisation to another. Parameters are expected increasing. On failure the
-    // mapping and the outputs are left as they were.
+    // Parameter mappings (see the class comment).
 
     /// The piecewise-linear mapping (degree 1, the parameters as knots, the values as control
     /// values). False for fewer than two points, lists of different sizes or a first parameter
@@ -266,16 +281,7 @@ private:
                                       bool periodic, QEL_NurbsCurve1d_ptr& result);
 
 public:
-    // Sampling and batch evaluation. The sampling functions turn geometry into increasing
-    // parameters (and the points there) with every span between base samples divided into at
-    // least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
-    // not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
-    // range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
-    // empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
-    // untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
-    // continues the end spans outside the domain; other kinds are evaluated point by point.
-    // A face or face set that is not trivial is sampled over its outer loops' box when no range
-    // is given; no sample is tested against the loops.
+    // Sampling and batch evaluation (see the class comment).
 
     /// The usual arguments of the sampling functions: nMin 30, nPerSpan 3 and nMax 400.
     ///@{

@@ -56,6 +56,21 @@ struct DistUtilsAccess;
 ///   parameters and distance, sides -1, ranges as passed in.
 /// - Sides compare the final parameter exactly with the domain: 0 at its first end, 1 at its
 ///   second, -1 elsewhere.
+///
+/// Then the intersections of lines, circles, planes and cones with triangles, quads, point nets,
+/// boxes, polylines, curves, surfaces, faces and meshes. Conventions of every intersection function:
+/// - A line is valid only with a unit direction; it is infinite both ways. A circle is valid
+///   with a valid plane and a positive radius. An invalid probe or target gives false with
+///   nothing written.
+/// - Global forms test the target's box first and sample it 30 x 30; sampled forms start from
+///   the first pierced net cell (all pierced cells for intersectionPoints), else from the net
+///   border point nearest to the probe; local forms iterate from start inside the ranges (in
+///   and out; a range that does not hold the start is first replaced by the G1 range).
+/// - A local solve writes the point (the midpoint of the surface point and its foot on the
+///   probe) and uv on both outcomes; true only when it converged onto the probe.
+/// - All-points forms keep the first of the points whose parameters agree within the snap
+///   tolerances. Sampled all-points forms clear their lists first; global ones leave them as
+///   they were when the validity or box test fails.
 class QEL_DistUtils {
 public:
     /// The foot of point on the segment [a, b]: segment parameter 0 (foot a) for a degenerate
@@ -210,21 +225,8 @@ public:
                              double* dist, QEL_CurveSide* const sides);
     ///@}
 
-    // Intersections of lines and circles with triangles, quads, point nets, boxes and surfaces.
-    //
-    // Conventions of every intersection function:
-    // - A line is valid only with a unit direction; it is infinite both ways. A circle is valid
-    //   with a valid plane and a positive radius. An invalid probe or target gives false with
-    //   nothing written.
-    // - Global forms test the target's box first and sample it 30 x 30; sampled forms start from
-    //   the first pierced net cell (all pierced cells for intersectionPoints), else from the net
-    //   border point nearest to the probe; local forms iterate from start inside the ranges (in
-    //   and out; a range that does not hold the start is first replaced by the G1 range).
-    // - A local solve writes the point (the midpoint of the surface point and its foot on the
-    //   probe) and uv on both outcomes; true only when it converged onto the probe.
-    // - All-points forms keep the first of the points whose parameters agree within the snap
-    //   tolerances. Sampled all-points forms clear their lists first; global ones leave them as
-    //   they were when the validity or box test fails.
+    // Intersections of lines and circles with triangles, quads, point nets, boxes and surfaces;
+    // their conventions are in the class comment.
 
     /// Triangle (p0, p1, p2): barycentric (b0, b1, b2), (0, 0, 0) when the probe does not cross
     /// the triangle's plane there. The line writes its plane crossing also on a miss.
