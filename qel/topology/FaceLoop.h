@@ -101,13 +101,16 @@ public:
     /// Whether this outer loop runs along the four sides of its surface's domain; trims on no
     /// side are compared with the side the loop order gives them, within the tolerance.
     bool isTrivialOuterLoop(double tolerance) const;
-    /// The four sides of the surface's domain, counter-clockwise from (umax, vmax).
+    /// The four sides of the surface's domain, counter-clockwise from (umax, vmax), as straight
+    /// curves over [0, 1]; the list is emptied first. False for a missing or invalid surface or
+    /// domain.
     static bool getTrivialOuterLoopTrimCurves(QEL_Surface3d_ptr const& surface, ListOfQEL_Curve2d_ptr& curves);
 
     /// Reverses the trim order and reverts every trim; false without trims. No re-check.
     bool revert();
     /// Makes this trivial outer loop start at the side of the other's and take over its trim
-    /// domains. After a rotation bits 8 to 64 are re-checked.
+    /// domains. After a rotation bits 8 to 64 are re-checked. False, nothing changed, when this loop
+    /// is not trivial, the other is no outer loop of four trims or no trim pair lies on sides.
     bool synchronize(QEL_FaceLoop_ptr const& other);
 
 protected:

@@ -87,7 +87,8 @@ class QEL_MultiFace : public QEL_Geometry3d {
     bool addLoops(std::size_t face, ListOfListOfQEL_Curve2d_ptr const& curves);
     bool setLoop(std::size_t face, std::size_t loop, ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
     ///@}
-    /// At the face count a face is appended first (only for curves that can make a loop).
+    /// setLoop of loop 0; at the face count a face is appended first (only for curves that can
+    /// make a loop). False for an empty curve list or a face beyond the count.
     bool setOuterLoop(std::size_t face, ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
     /// The face's outer loop becomes the boundary of the surface's domain; false for a face out of
     /// range or a surface without one.

@@ -112,24 +112,25 @@ public:
     static bool evalBoundingCuboid(ListOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     ///@}
-    /// Over the mesh's vertices.
+    /// Over the mesh's vertices; false as for a point list.
     static bool evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol);
-    /// Over the polyline's vertices.
+    /// Over the polyline's vertices; false as for a point list.
     static bool evalBoundingCuboid(QEL_Polyline3d const& polyline, QEL_BoundingCuboid& box, double tol);
-    /// The same box in the plane: along the points' main axes, every half extent widened by tol.
+    /// The same box in the plane: along the points' main axes, every half extent widened by tol;
+    /// false as for the cuboid.
     static bool evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box, double tol);
     /// The box of half extents tol along the coordinate axes around one point; whether tol > 0.
     ///@{
     static bool evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingRectangle(QEL_2dPoint const& point, QEL_BoundingRectangle& box, double tol);
     ///@}
-    /// Through the gravity centre along the first main axis.
+    /// Through the gravity centre along the first main axis; false as evalMainAxesSystem.
     ///@{
     static bool evalRegressionLine(ListOfQEL_2dPoint const& points, QEL_2dPoint& point, QEL_2dVector& direction);
     static bool evalRegressionLine(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& direction);
     static bool evalRegressionLineDirection(ListOfQEL_3dPoint const& points, QEL_3dVector& direction);
     ///@}
-    /// Through the gravity centre, normal along the last main axis.
+    /// Through the gravity centre, normal along the last main axis; false as evalMainAxesSystem.
     ///@{
     static bool evalRegressionPlane(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& normal);
     static bool evalRegressionPlaneNormal(ListOfQEL_3dPoint const& points, QEL_3dVector& normal);
