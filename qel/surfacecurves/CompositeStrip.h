@@ -100,7 +100,8 @@ class QEL_CompositeStrip : public qel_detail::CompositeCurveShell<qel_detail::Co
     /// Joins a strip (every segment of a chain) at the end or, atStart, at the start: merged into
     /// the neighbour of one joinable kind when asked, otherwise where the base surface points
     /// meet within the tolerance. Sets the new segment's flag and lowers the depths (to 0 at a
-    /// crease, where the germs turn about the curve).
+    /// crease, where the germs turn about the curve). False for a missing or invalid strip, one the
+    /// chain already holds, or ends that do not meet.
     bool append(QEL_Strip_ptr const& strip, bool merge, bool atStart, double gap) override;
 
     /// Whether segment index is oriented against the chain; false for an index out of range.

@@ -76,7 +76,9 @@ class QEL_SurfaceCurveStrip : public QEL_Strip {
 
     /// Joins other's curve at the end (or, with atStart, at the start): two curves on surfaces or
     /// two curves over surfaces. other is then re-domained to its stretch of the joined domain (its
-    /// curve with it) and its cross directions join this strip's.
+    /// curve with it) and its cross directions join this strip's. False, neither strip changed (the
+    /// join is tried on copies), for an invalid strip, other missing, invalid or this one, curves of
+    /// other kinds or a join that fails.
     virtual bool append(QEL_SurfaceCurveStrip_ptr const& other, bool atStart, double tol);
 
     /// The surface curve the strip runs along (shared).

@@ -48,7 +48,8 @@ class QEL_SurfaceTopologyAdapter : public QEL_Geometry3d {
     /// The continuity of the crossing, -1 without neighbour (outputs then face, (size_t)-2, uv).
     virtual int getNeighbor(size_t face, QEL_2dPoint const& uv, QEL_2dVector const& dir, size_t& face2,
                             size_t& subFace, QEL_2dPoint& uv2) const = 0;
-    /// The neighbour found in space: 1 when the normals agree within 0.1 degree, else 0.
+    /// The neighbour found in space: 1 when the normals agree within 0.1 degree, else 0; -1 without
+    /// neighbour or for a uv or dir that is not usable (outputs then face, (size_t)-2, uv).
     virtual int getNeighborLight(size_t face, QEL_2dPoint const& uv, QEL_2dVector const& dir, size_t& face2,
                                  size_t& subFace, QEL_2dPoint& uv2) const;
 };
