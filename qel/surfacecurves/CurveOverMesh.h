@@ -91,10 +91,13 @@ public:
     bool removeArtificialDiscontinuities() override;
     ///@}
     /// The samples outside the trimmed domain dropped, new end samples taken from the nearest ones.
+    /// False, the curve as it was, when invalid or the base curve refuses.
     bool trim(QEL_Interval const& range) override;
-    /// The base curve extended and prepared again.
+    /// The base curve extended and prepared again; false, nothing changed (it is tried on a copy
+    /// first), when invalid, the base curve refuses or the extension does not prepare.
     bool extend(QEL_Interval const& range) override;
-    /// The samples rotated with the seam, not projected again.
+    /// The samples rotated with the seam, not projected again; false, the curve as it was, when
+    /// invalid or the base curve refuses.
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
     /// The base curve's fit knot vector; empty when invalid.
     QEL_KnotVector getFitKnotVector() const override;

@@ -110,11 +110,16 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     ///@}
-    /// The base curve trimmed; interpolated end samples stand in as start values.
+    /// The base curve trimmed; interpolated end samples stand in as start values. False when
+    /// invalid or the base curve refuses.
     bool trim(QEL_Interval const& range) override;
-    /// The base curve extended and prepared again, feet allowed on the surface's extension.
+    /// The base curve extended and prepared again, feet allowed on the surface's extension. False
+    /// when invalid or the base curve refuses; also when the extension does not prepare, the curve
+    /// then back in its former state on a copy of its former base curve while the shared base
+    /// curve stays extended.
     bool extend(QEL_Interval const& range) override;
-    /// The base curve's seam shifted (finite period only); the samples rotated.
+    /// The base curve's seam shifted (finite period only); the samples rotated. False when invalid
+    /// or the base curve refuses.
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
     /// The base curve's fit knot vector; empty when invalid.
     QEL_KnotVector getFitKnotVector() const override;
