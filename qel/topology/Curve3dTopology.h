@@ -116,7 +116,7 @@ class QEL_Curve3dTopology : public QEL_Geometry3d {
         int fixConti[2] = {-1, -1};
         /// Per joined end the continuity of the junction (-1 none).
         int conti[2] = {-1, -1};
-        /// Per end the curve point (up to the fourth derivative) the end had when fixed or split.
+        /// Per end the curve point (up to the fourth derivative) the end had when added or split.
         QEL_Curve3dPoint endCurvePoints[2];
         /// Per end the point computeTopology moves the end to; unset for an end it leaves alone.
         QEL_Curve3dPoint targetPoints[2];

@@ -396,8 +396,9 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     void setFixConti(int conti);
     /// Like setFixConti, for the borders of master units only.
     void updateFixConti(int conti);
-    /// Like setFixConti, for the borders between two borders that do not turn a corner along a
-    /// side of the surface's domain alone.
+    /// Like setFixConti, for the borders between two borders that lie on no side of the surface's
+    /// domain, share their side with neither neighbour, or reach another side both ways along the
+    /// free half-edges.
     void stableFixConti(int conti);
     /// Clears the continuity of the glued pairs that join with position only.
     void skipPositionConti();
