@@ -41,12 +41,14 @@ class QEL_CompositeStrip : public qel_detail::CompositeCurveShell<qel_detail::Co
     QEL_CompositeStrip(ListOfQEL_Strip_ptr const& strips, bool merge, double gap);
     /// The strip base copied from the strip; a chain shares its segments and flags, any other
     /// valid strip becomes the only segment. An empty or invalid strip leaves the chain empty.
-    ///@{
     explicit QEL_CompositeStrip(QEL_Strip_ptr const& strip);
+    /// Copies share the segments and take the flags and the strip base.
+    ///@{
     QEL_CompositeStrip(const QEL_CompositeStrip& other) = default;
     QEL_CompositeStrip& operator=(const QEL_CompositeStrip& other) = default;
-    ~QEL_CompositeStrip() override;
     ///@}
+    /// Releases the segments.
+    ~QEL_CompositeStrip() override;
 
     /// A maximum depth that is not negative and at least one segment (none missing); whether
     /// the segments meet is not tested.
@@ -74,20 +76,20 @@ class QEL_CompositeStrip : public qel_detail::CompositeCurveShell<qel_detail::Co
     ///@}
     /// The segments' own; a chain without cross derivatives of NURBS-like segments becomes one
     /// curve-set strip, and neighbouring strips of one joinable kind merge.
-    ///@{
     bool removeArtificialDiscontinuities() override;
+    /// The chain's seam shift, the cross directions rolled into the new domain; a refusal puts the
+    /// strip base back.
     bool shiftSeam(double t, bool atKnot, double relativeTolerance, double tolerance) override;
+    /// The only segment's own answer, for a longer chain the strip's; false when invalid.
     bool reduceSeamContinuity(int continuity) override;
-    ///@}
 
     /// The owning segment's point; (0, 0, 0) without one.
-    ///@{
     QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
+    /// The owning segment's evaluation; false without one.
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateSegment(t, out, nDeriv, side);
     }
-    ///@}
     /// The owning segment's, its two parameters exchanged for a flagged segment.
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                             QEL_LimitSide side) const override;
@@ -98,9 +100,11 @@ class QEL_CompositeStrip : public qel_detail::CompositeCurveShell<qel_detail::Co
     /// Joins a strip (every segment of a chain) at the end or, atStart, at the start: merged into
     /// the neighbour of one joinable kind when asked, otherwise where the base surface points
     /// meet within the tolerance. Sets the new segment's flag and lowers the depths (to 0 at a
-    /// crease, where the germs turn about the curve).
+    /// crease, where the germs turn about the curve). False for a missing or invalid strip, one the
+    /// chain already holds, or ends that do not meet.
     bool append(QEL_Strip_ptr const& strip, bool merge, bool atStart, double gap) override;
 
+    /// Whether segment index is oriented against the chain; false for an index out of range.
     bool getOrientationFlag(std::size_t index) const { return index < m_flags.size() && m_flags[index]; }
     /// Surface-curve and cylinder strips compute an orthogonal base when the chain also holds
     /// strips that cannot follow a surface direction.
@@ -112,8 +116,11 @@ class QEL_CompositeStrip : public qel_detail::CompositeCurveShell<qel_detail::Co
 private:
     /// The segments and their flags, before an edit that may reorder, split or drop segments.
     struct Snapshot {
+        /// The segment objects and their flags, in chain order.
+        ///@{
         std::vector<void const*> segments;
         std::vector<bool> flags;
+        ///@}
     };
     Snapshot snapshot() const;
     /// The flags of the segments now in the chain: each its own, a new piece its successor's.
@@ -127,11 +134,11 @@ private:
     /// the flags follow the segments.
     template <class BaseEdit, class ChainEdit>
     bool baseThenChain(BaseEdit const& baseEdit, ChainEdit const& chainEdit);
-    /// Merges two neighbours of one joinable kind into the first; null when they do not merge.
-    ///@{
+    /// Merges copies of two neighbours of one joinable kind into the first; null when they do not merge.
     QEL_Strip_ptr mergedPair(QEL_Strip_ptr const& a, QEL_Strip_ptr const& b) const;
+    /// Replaces the segments by one curve-set strip over their joined NURBS curves; false, the
+    /// chain as it was, when they cannot be joined.
     bool joinIntoOneCurve();
-    ///@}
 
     QEL_ListOfBool m_flags;
 };

@@ -35,25 +35,26 @@ class QEL_CompositeSurfaceCurve
     using Shell::Shell;
     QEL_CompositeSurfaceCurve() = default;
     /// Every curve appended in order at the end with the gap, up to the first refusal.
-    ///@{
     QEL_CompositeSurfaceCurve(ListOfQEL_SurfaceCurve_ptr const& curves, bool merge, double gap)
     {
         appendAll(curves, merge, gap);
     }
+    /// Copies share the segments.
+    ///@{
     QEL_CompositeSurfaceCurve(const QEL_CompositeSurfaceCurve& other) = default;
     QEL_CompositeSurfaceCurve& operator=(const QEL_CompositeSurfaceCurve& other) = default;
-    ~QEL_CompositeSurfaceCurve() override;
     ///@}
+    /// Releases the segments.
+    ~QEL_CompositeSurfaceCurve() override;
 
     /// A single segment answers for 1.490116119385e-08 whatever the tolerance; longer chains as
     /// the space chain.
-    ///@{
     bool isClosed(double tol) const override;
+    /// The owning segment's evaluation; false without one.
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateSegment(t, out, nDeriv, side);
     }
-    ///@}
 
     /// The union of the segments' parameter-plane boxes, as the space box.
     ///@{
@@ -72,14 +73,17 @@ class QEL_CompositeSurfaceCurve
     QEL_ParamDirection getCrossParamDirection() const override;
     ///@}
     /// The first segment's; false for an invalid chain.
-    ///@{
     bool getParamDirectionReverse() const override;
+    /// Passed on to every segment.
+    ///@{
     void setParamDirection(DirectionCheckMode mode, QEL_ParamDirection requested) override;
     void evalFlowInfo() const override;
+    ///@}
+    /// The owning segment's parameter-plane point; unset without one.
     QEL_2dPoint getSurfaceParameterAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
+    /// The owning segment's parameter-plane evaluation; false without one.
     bool evaluate2d(double t, double* out, std::size_t depth,
                     QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    ///@}
 
     /// As the space chain's, and a segment on another surface (by isEqual for
     /// 1.490116119385e-08; a missing surface on either side counts as another) is refused.

@@ -46,29 +46,32 @@ class QEL_CurveOnSurface3d : public QEL_SurfaceCurve {
     /// The parameter curve cloned; the surface cloned when deep, else shared.
     QEL_CurveOnSurface3d(QEL_CurveOnSurface3d const& other, bool deep = true);
     /// Both cloned.
-    ///@{
     QEL_CurveOnSurface3d& operator=(QEL_CurveOnSurface3d const& other);
+    /// Releases the parameter curve and the surface.
     ~QEL_CurveOnSurface3d() override;
-    ///@}
 
-    /// Geometry and curve interface.
-    ///@{
+    /// Both valid and the parameter curve in the surface's domain within the allowance it was
+    /// built with.
     bool isValid() const override;
+    /// A copy with both cloned.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// An enclosing box of the surface patch over the parameter curve's box (of the iso curve for
     /// a collapsed box), not a tight box of the curve.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    /// The surface's.
-    ///@{
+    /// Transforms the surface (in place); false without one or when it refuses.
     bool transform(QEL_Transformation3d const& trafo) override;
+    /// An exact iso-parameter curve gives the surface's seam continuity in its direction (-1 when
+    /// not closed), any other curve the parameter curve's; -1 when invalid.
     int getSeamContinuity(double tol) const override;
-    ///@}
     /// The parameter curve's, lowered to the surface's in each direction the curve moves in.
-    ///@{
     int getContinuityAt(double t) const override;
+    /// An exact iso-parameter curve gives the surface's breaks in its direction, any other curve
+    /// the parameter curve's; false when invalid.
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
+    /// The parameter curve's domain, snap tolerance and edits of the parameterisation; an unset
+    /// domain, 0 or false without a parameter curve.
+    ///@{
     QEL_Interval getDomain() const override;
     bool setDomain(QEL_Interval const& domain) override;
     bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters) override;
@@ -76,8 +79,10 @@ class QEL_CurveOnSurface3d : public QEL_SurfaceCurve {
     void setParameterSnapTolerance(double tol) override;
     ///@}
     /// Depths up to 16; false, out untouched, above.
-    ///@{
     bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
+    /// The parameter curve's own edits (revert also flips the flow's sense); false when invalid, or
+    /// without a parameter curve, or when it refuses.
+    ///@{
     bool revert() override;
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
@@ -96,8 +101,6 @@ class QEL_CurveOnSurface3d : public QEL_SurfaceCurve {
     /// domain. Every step is tried on copies first; a refusal changes neither curve nor surface.
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double closeTolerance) override;
 
-    /// Surface-curve interface.
-    ///@{
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                             QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
@@ -113,7 +116,6 @@ class QEL_CurveOnSurface3d : public QEL_SurfaceCurve {
     double getNormalCurvatureAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     double getSignedGeodesicCurvatureAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     bool evaluate2d(double t, double* out, std::size_t depth, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    ///@}
 
     // Added operations.
 
@@ -136,11 +138,11 @@ class QEL_CurveOnSurface3d : public QEL_SurfaceCurve {
     QEL_Curve2d_ptr const& getParameterCurve() const { return m_curve; }
     /// The surface's evaluation array of the depth at the curve point (no snap to the domain).
     bool evaluateSurface(double t, double* out, std::size_t depth, QEL_LimitSide side) const;
-    /// Only for a valid curve with a NURBS parameter curve.
-    ///@{
+    /// The NURBS parameter curve's seam reduction; false unless the curve is valid with a NURBS
+    /// parameter curve.
     bool reduceSeamContinuity(int continuity);
+    /// A copy with the parameter curve cloned and the surface shared.
     QEL_Geometry_ptr cloneSmart() const;
-    ///@}
 
     /// Whether the curve's box lies in the surface's domain widened by its snap tolerances: the
     /// control box first, then a tight box of the curve when the curve is no polygon. box receives
@@ -167,11 +169,11 @@ private:
     bool straightFlowInfo() const;
     /// The degree-1 parameter line with coordinate fixed at value over the other direction's
     /// domain, and its flow information.
-    ///@{
     void setIsoLine(QEL_ParamDirection fixed, double value, QEL_SurfaceSide side);
+    /// Marks the flow information for re-evaluation.
     void markFlowStale() { m_flowCurrent = false; }
+    /// Evaluates the flow information when it is stale.
     void ensureFlowInfo() const;
-    ///@}
 
     QEL_Curve2d_ptr m_curve;
     QEL_Surface3d_ptr m_surface;

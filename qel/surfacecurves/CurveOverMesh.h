@@ -43,26 +43,32 @@ public:
     ///@{
     QEL_CurveOverMesh(QEL_CurveOverMesh const& other, bool cloneMesh = true);
     QEL_CurveOverMesh& operator=(QEL_CurveOverMesh const& other);
+    ///@}
+    /// Releases the base curve and the mesh.
     ~QEL_CurveOverMesh() override;
-    ///@}
 
-    /// Geometry and curve interface.
-    ///@{
+    /// Prepared with at least two samples, the base curve and the mesh valid.
     bool isValid() const override;
+    /// A copy with the base curve and the mesh cloned.
     QEL_Geometry_ptr clone() const override;
-    ///@}
-    /// The box of the sample points.
+    /// The box of the sample points; false when invalid.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    /// Meshes are the host's: never moved.
-    ///@{
+    /// Meshes are the host's: never moved, false.
     bool transform(QEL_Transformation3d const& trafo) override;
+    /// The base curve's answers; false, -1, 2147483646 or an unset interval when invalid.
+    ///@{
     bool isSeamShiftable(double tol) const override;
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double t) const override;
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
     QEL_Interval getDomain() const override;
+    ///@}
+    /// The base curve re-domained, the samples mapped along; false, nothing changed, when invalid
+    /// or the base curve refuses.
     bool setDomain(QEL_Interval const& domain) override;
+    /// The base curve's snap tolerance (0 without one), and setting it.
+    ///@{
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
     ///@}
@@ -70,23 +76,31 @@ public:
     QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     /// Position and first derivative; deeper ones zero. False, out untouched, for an invalid curve
     /// or a parameter outside the domain.
-    ///@{
     bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
+    /// No NURBS form: false.
     bool createNurbsCurve(QEL_NurbsCurve3d_ptr& result) const override;
+    /// The base curve's edit with the samples following; false, nothing changed, when invalid or
+    /// the base curve refuses.
+    ///@{
     bool revert() override;
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
+    ///@}
+    /// The base curve's own edit; false without a base curve or when it refuses.
+    ///@{
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     ///@}
     /// The samples outside the trimmed domain dropped, new end samples taken from the nearest ones.
+    /// False, the curve as it was, when invalid or the base curve refuses.
     bool trim(QEL_Interval const& range) override;
-    /// The base curve extended and prepared again.
+    /// The base curve extended and prepared again; false, nothing changed (it is tried on a copy
+    /// first), when invalid, the base curve refuses or the extension does not prepare.
     bool extend(QEL_Interval const& range) override;
-    /// The samples rotated with the seam, not projected again.
-    ///@{
+    /// The samples rotated with the seam, not projected again; false, the curve as it was, when
+    /// invalid or the base curve refuses.
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
+    /// The base curve's fit knot vector; empty when invalid.
     QEL_KnotVector getFitKnotVector() const override;
-    ///@}
 
     /// The base curve and the mesh (both shared), and whether the projection runs along a fixed
     /// direction.
@@ -97,15 +111,15 @@ public:
     ///@}
     /// The location of the curve point at t, with the point, whether it is a genuine projection and
     /// the boundary it lies at (written only when a location is found). Invalid outside the domain.
-    ///@{
     QEL_MeshAdapterParameter getMeshParameter(double t, QEL_3dPoint& point, bool& located,
                                               std::size_t& boundaryIndex) const;
+    /// A NURBS base curve's seam reduction; false for any other base curve or when invalid.
     bool reduceSeamContinuity(int continuity);
-    ///@}
     /// A copy that shares the mesh.
     QEL_Geometry_ptr cloneSmart() const;
 
-    /// The prepared samples.
+    /// The prepared samples: parameters, mesh locations, points and whether each is a genuine
+    /// projection.
     ///@{
     QEL_ListOfDouble const& getSampleParameters() const { return m_t; }
     ListOfQEL_MeshAdapterParameter const& getSampleLocations() const { return m_locations; }
@@ -129,10 +143,10 @@ private:
     void findCrossing(Preparation& prep, std::size_t outside, std::size_t inside, double& t, QEL_3dPoint& point,
                       QEL_MeshAdapterParameter& location) const;
     /// The nearest stored sample to t, without projecting.
-    ///@{
     QEL_MeshAdapterParameter getAuxMeshParameter(double t, QEL_3dPoint& point, bool& located) const;
+    /// The boundary the location's dominant vertex lies on; NO_BOUNDARY for an inner vertex or an
+    /// invalid location.
     std::size_t getBoundaryIndex(QEL_MeshAdapterParameter const& location) const;
-    ///@}
     /// The fractional sample index of t; unset when it has none.
     double samplePosition(double t) const;
     /// Base point c moved from the mesh point p into its extension plane.
@@ -144,9 +158,10 @@ private:
     /// Runs the base curve's edit and the samples' update on a copy first: a base curve that
     /// refuses, or samples that no longer ascend (parameters beyond the doubles' precision), leave
     /// this curve as it was. Then the same base edit here and the copy's samples taken.
-    ///@{
     template <class BaseEdit, class SampleEdit>
     bool applyEdit(BaseEdit const& baseEdit, SampleEdit const& sampleEdit);
+    /// Removes sample i from every sample list, or inserts one there.
+    ///@{
     void removeSample(std::size_t i);
     void insertSample(std::size_t i, double t, QEL_MeshAdapterParameter const& location, QEL_3dPoint const& point,
                       bool located, std::size_t boundary);

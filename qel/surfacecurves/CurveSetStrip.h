@@ -63,46 +63,62 @@ class QEL_CurveSetStrip : public QEL_Strip {
     ///@{
     QEL_CurveSetStrip(QEL_CurveSetStrip const& other);
     QEL_CurveSetStrip& operator=(QEL_CurveSetStrip const& other);
-    ~QEL_CurveSetStrip() override;
     ///@}
+    /// Releases the curves.
+    ~QEL_CurveSetStrip() override;
 
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
     /// C0's box; the rows are not included.
-    ///@{
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
+    /// Every curve and the strip base, or, when one refuses, nothing.
     bool transform(QEL_Transformation3d const& trafo) override;
+    /// C0's answers; false, -1, 2147483646 or an unset interval when invalid.
+    ///@{
     bool isSeamShiftable(double tol) const override;
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double t) const override;
     QEL_Interval getDomain() const override;
+    ///@}
+    /// Every curve and the strip base, or, when one refuses, nothing.
     bool setDomain(QEL_Interval const& domain) override;
+    /// C0's snap tolerance (0 without C0); setting it sets every curve's.
+    ///@{
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
     ///@}
     /// (0, 0, 0) when invalid.
     QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     /// C0's; the rows play no part.
-    ///@{
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override;
+    /// Every curve's; false when invalid.
+    ///@{
     bool enableOutsideEvaluation(bool enable) const override;
     bool isOutsideEvaluable() const override;
+    ///@}
+    /// C0's; the rows play no part. False or empty when invalid.
+    ///@{
     bool isNurbsLike() const override;
     bool isNurbsConvertible() const override;
     bool createNurbsCurve(QEL_NurbsCurve3d_ptr& result) const override;
     QEL_NurbsCurve3d_ptr getNurbsCurve(bool copy) const override;
-    bool revert() override;
     ///@}
+    /// Every curve and the strip base, or, when one refuses, nothing.
+    bool revert() override;
     /// The rows follow C0's parameter mapping.
-    ///@{
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
+    /// The same edit on every curve (and the strip base), or, when one refuses, nothing.
+    ///@{
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     bool trim(QEL_Interval const& range) override;
     bool extend(QEL_Interval const& range) override;
-    bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
-    QEL_KnotVector getFitKnotVector() const override;
     ///@}
+    /// Every curve's seam shift, the cross directions rolled along; false, nothing changed, for a
+    /// strip that is not closed or lacks any of the five curves.
+    bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
+    /// C0's fit knot vector; empty when invalid.
+    QEL_KnotVector getFitKnotVector() const override;
 
     bool reduceSeamContinuity(int continuity) override;
     /// Every curve becomes its NURBS form, or, when one cannot, none does.

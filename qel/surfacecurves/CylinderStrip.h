@@ -15,14 +15,15 @@ class QEL_CylinderStrip : public QEL_Strip {
     ///@{
     QEL_CylinderStrip(const QEL_CylinderStrip& other);
     QEL_CylinderStrip& operator=(const QEL_CylinderStrip& other);
-    ~QEL_CylinderStrip() override;
     ///@}
+    /// Releases the curve.
+    ~QEL_CylinderStrip() override;
 
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    /// V is transformed even when the strip is invalid.
-    ///@{
+    /// Transforms V, then the strip base and the curve; V is transformed even when the strip is
+    /// invalid or the curve refuses.
     bool transform(QEL_Transformation3d const& trafo) override;
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double t) const override;
@@ -47,8 +48,8 @@ class QEL_CylinderStrip : public QEL_Strip {
     bool extend(QEL_Interval const& range) override;
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
     QEL_KnotVector getFitKnotVector() const override;
-    ///@}
 
+    /// A NURBS curve's own reduction; any other curve answers as the strip; false when invalid.
     bool reduceSeamContinuity(int continuity) override;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                             QEL_LimitSide side) const override;
@@ -60,7 +61,8 @@ class QEL_CylinderStrip : public QEL_Strip {
 
     /// The vector given at construction.
     QEL_3dVector getVector() const { return m_vector; }
-    /// Only the flag: a built cross function stays as it is until the next emptying change.
+    /// Whether the base surface point is forced onto the orthogonal base (default false). Setting
+    /// changes only the flag: a built cross function stays as it is until the next emptying change.
     ///@{
     void setForceOrthogonalBase(bool force) { m_forceOrthogonalBase = force; }
     bool getForceOrthogonalBase() const { return m_forceOrthogonalBase; }

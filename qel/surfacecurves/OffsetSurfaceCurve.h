@@ -34,34 +34,40 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     ///@{
     QEL_OffsetSurfaceCurve(QEL_OffsetSurfaceCurve const& other, bool deepCopy = true);
     QEL_OffsetSurfaceCurve& operator=(QEL_OffsetSurfaceCurve const& other);
+    ///@}
+    /// Releases the base curve and the surface.
     ~QEL_OffsetSurfaceCurve() override;
-    ///@}
 
-    /// Geometry and curve interface.
-    ///@{
+    /// The base curve and the surface valid and the offset a finite number.
     bool isValid() const override;
+    /// A deep copy.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// The base curve's box grown by |offset| (also when it fails).
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     /// The base curve, then the surface unless it is the base curve's.
     bool transform(QEL_Transformation3d const& trafo) override;
     /// Closed base curve whose parameter-plane tangent turns at the seam by less than tol / |offset|.
-    ///@{
     bool isClosed(double tol) const override;
+    /// The base curve's continuities; -1 or 2147483646 when invalid.
+    ///@{
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double t) const override;
     ///@}
-    /// A tangent break of the base curve is a gap of a true offset.
-    ///@{
+    /// The base curve's breaks, its tangent breaks included for a true offset (a tangent break of
+    /// the base curve is a gap of a true offset); false without a base curve.
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
+    /// The base curve's domain and snap tolerance, and their setting; an unset domain, 0 or false
+    /// without a base curve.
+    ///@{
     QEL_Interval getDomain() const override;
     bool setDomain(QEL_Interval const& domain) override;
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
-    bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
     ///@}
+    /// Position and derivatives up to the second order, higher ones zero; false when the offset
+    /// point cannot be found.
+    bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
     /// With offset 0 the base curve answers.
     ///@{
     bool isNurbsLike() const override;
@@ -70,8 +76,9 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     QEL_NurbsCurve3d_ptr getNurbsCurve(bool copy) const override;
     ///@}
     /// The base curve reverted and the offset negated: the same points.
-    ///@{
     bool revert() override;
+    /// The base curve's own edit; false without a base curve or when it refuses.
+    ///@{
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
@@ -79,13 +86,14 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     bool extend(QEL_Interval const& range) override;
     ///@}
 
-    /// Surface-curve interface.
-    ///@{
+    /// The base curve's parameter-plane box grown by |offset| divided by the surface's speeds at the
+    /// curve's middle; false when invalid.
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
     using QEL_SurfaceCurve::getBoundingBox;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                             QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
     QEL_Surface3d_ptr const& getSurface() const override { return m_surface; }
+    /// An offset curve lies on no side of the domain: QEL_SIDE_NONE.
     QEL_SurfaceSide getSurfaceSide() const override { return QEL_SIDE_NONE; }
     QEL_ParamDirection getMatchParamDirection() const override;
     QEL_ParamDirection getCrossParamDirection() const override;
@@ -93,12 +101,10 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     void setParamDirection(DirectionCheckMode mode, QEL_ParamDirection requested) override;
     void evalFlowInfo() const override;
     QEL_2dPoint getSurfaceParameterAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    ///@}
     /// Depths up to 16; orders 3 and up are zero.
-    ///@{
     bool evaluate2d(double t, double* out, std::size_t depth, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
+    /// With offset 0 the base curve's; else the surface curve's (exact iso curves only).
     QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const override;
-    ///@}
 
     /// The base curve (shared) and the offset; setOffset forgets the flow information on a change.
     ///@{
@@ -106,15 +112,15 @@ class QEL_OffsetSurfaceCurve : public QEL_SurfaceCurve {
     double getOffset() const { return m_offset; }
     void setOffset(double offset);
     ///@}
-    /// The (u, v) of the base point and of the offset point at t.
-    ///@{
+    /// The (u, v) of the base point and of the offset point at t; false, both untouched, when the
+    /// offset point cannot be found.
     bool evalPointPairAt(double t, QEL_2dPoint& base, QEL_2dPoint& offset,
                          QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    /// A copy sharing the base curve (and the surface).
     QEL_Geometry_ptr cloneSmart() const;
-    ///@}
 
     /// The ranges of the normal and of the signed geodesic curvature over samples of any valid
-    /// surface curve.
+    /// surface curve; false, the range reset, for an invalid curve or when no sample gives a value.
     ///@{
     static bool getNormalCurvatureRange(QEL_SurfaceCurve_ptr const& curve, QEL_Interval& range);
     static bool getSignedGeodesicCurvatureRange(QEL_SurfaceCurve_ptr const& curve, QEL_Interval& range);
@@ -136,10 +142,9 @@ private:
                                QEL_2dPoint const& baseUv, QEL_2dPoint const& estimate, QEL_2dPoint& result) const;
     ///@}
     /// The surface shared with the base curve as copies keep it.
-    ///@{
     void copySurface(QEL_OffsetSurfaceCurve const& other, bool deepCopy);
+    /// Marks the flow information for re-evaluation.
     void markFlowStale();
-    ///@}
 
     QEL_SurfaceCurve_ptr m_curve;
     QEL_Surface3d_ptr m_surface;

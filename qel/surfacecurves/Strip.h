@@ -40,10 +40,9 @@ class QEL_Strip : public QEL_Curve3d {
     bool extend(QEL_Interval const& range) override;
 
     /// Whether the seam continuity for 1.490116119385e-08 is at most max(c, 0); changes nothing.
-    ///@{
     virtual bool reduceSeamContinuity(int continuity);
+    /// Does nothing: a strip keeps its own kind.
     virtual void convertToNurbs();
-    ///@}
     /// Strips take no limit weights: false.
     virtual bool setLimitWeights(double w0, double w1, double* ratio);
     /// The kind's own surface point at t with partials up to the depth.
@@ -57,6 +56,10 @@ class QEL_Strip : public QEL_Curve3d {
     ///@{
     virtual QEL_3dVector getNormalAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_3dVector getBaseNormalAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    ///@}
+    /// evalSurfacePointAt and evalBaseSurfacePointAt returning the point; a reset point when the
+    /// evaluation fails.
+    ///@{
     virtual QEL_Surface3dPoint getSurfacePointAt(double t, std::size_t depth,
                                                  QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual QEL_Surface3dPoint getBaseSurfacePointAt(double t, std::size_t depth,
@@ -70,10 +73,12 @@ class QEL_Strip : public QEL_Curve3d {
     void setCrossDirection(QEL_Curve3dPoint const& direction, double t);
     /// The same with the direction given in the parameter plane of the strip's surface point.
     void setCrossDirection(QEL_Curve2dPoint const& direction, double t);
-    /// False when no direction lies within the snap tolerance of t.
-    ///@{
+    /// Removes the cross direction at t; false when no direction lies within the snap tolerance of t.
     bool removeCrossDirection(double t);
+    /// Removes every cross direction.
     void resetCrossDirection();
+    /// The cross directions and their parameters, in ascending parameter order.
+    ///@{
     ListOfQEL_Curve3dPoint const& getCrossDirections() const { return m_crossDirections; }
     QEL_ListOfDouble const& getCrossDirectionParameters() const { return m_crossParameters; }
     ///@}
@@ -81,17 +86,17 @@ class QEL_Strip : public QEL_Curve3d {
     /// The number of cross derivatives the strip offers (default 4, at most the maximum).
     int getCrossDerivativeDepth() const { return m_crossDepth; }
     /// Stores min(depth, maximum); a setting, not geometry.
-    ///@{
     void setCrossDerivativeDepth(int depth) const;
+    /// The most cross derivatives the strip's kind can offer (0 to 4).
     int getMaxCrossDerivativeDepth() const { return m_maxCrossDepth; }
-    ///@}
 
     /// The cross-curve germ at t in space; reset and false when the base point fails.
     ///@{
     bool evalCrossCurvePointAt(double t, QEL_Curve3dPoint& point, std::size_t depth, QEL_LimitSide side) const;
     QEL_Curve3dPoint getCrossCurvePointAt(double t, std::size_t depth, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     ///@}
-    /// The base germ re-parameterised so that its cross derivatives follow the cross function.
+    /// The base germ re-parameterised so that its cross derivatives follow the cross function;
+    /// reset and false when the base point fails.
     ///@{
     bool evalStripSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth, QEL_LimitSide side) const;
     QEL_Surface3dPoint getStripSurfacePointAt(double t, std::size_t depth,
@@ -102,9 +107,11 @@ class QEL_Strip : public QEL_Curve3d {
     QEL_NurbsCurve2d_ptr getCrossFunction(int k) const;
 
 protected:
-    /// The maximum is clamped to 0..4 (anything else gives 4); the depth is min(maximum, depth).
-    ///@{
+    /// The maximum is clamped to 0..4 (anything else, the default -1 too, gives 4); the depth
+    /// (default 4) is min(maximum, depth).
     explicit QEL_Strip(int maxDepth = -1, int depth = 4);
+    /// Copies take the depths and the cross directions and clone the cross function.
+    ///@{
     QEL_Strip(const QEL_Strip& other);
     QEL_Strip& operator=(const QEL_Strip& other);
     ///@}
@@ -135,8 +142,12 @@ protected:
 
     /// The strip's own state, so that a kind can undo the base part of an edit its curve refused.
     struct State {
+        /// The cross directions and their parameters.
+        ///@{
         ListOfQEL_Curve3dPoint directions;
         QEL_ListOfDouble parameters;
+        ///@}
+        /// The cross function curves, empty where not built.
         QEL_NurbsCurve2d_ptr crossFunction[4];
     };
     /// A copy of the strip's own state, and its restoration.
@@ -148,12 +159,13 @@ protected:
 private:
     void addCrossDirection(QEL_Curve3dPoint const& direction, double t);
     /// Lifts a parameter that rounding put below its predecessor onto it.
-    ///@{
     void keepCrossParametersAscending();
+    /// Builds the four cross function curves from the cross directions.
     void initCrossFunction() const;
+    /// Whether all four cross function curves are built.
     bool crossFunctionBuilt() const;
+    /// The unit normal of the (base) surface point; unset below depth 1.
     QEL_3dVector normalOf(bool base, double t, QEL_LimitSide side) const;
-    ///@}
 
     int m_maxCrossDepth = 4;
     ListOfQEL_Curve3dPoint m_crossDirections;

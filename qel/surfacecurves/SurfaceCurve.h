@@ -79,11 +79,10 @@ class QEL_SurfaceCurve : public QEL_Curve3d {
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     ///@}
     /// The surface point at the curve's (u, v) with the surface partials up to the depth.
-    ///@{
     virtual bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                                     QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const = 0;
+    /// The surface the curve lies on (shared).
     virtual QEL_Surface3d_ptr const& getSurface() const = 0;
-    ///@}
     /// Flow information; see the class comment.
     ///@{
     virtual QEL_SurfaceSide getSurfaceSide() const = 0;
@@ -92,21 +91,25 @@ class QEL_SurfaceCurve : public QEL_Curve3d {
     virtual bool getParamDirectionReverse() const = 0;
     ///@}
     /// The direction followed exactly or approximately; -1 for none.
-    ///@{
     virtual QEL_ParamDirection getParamDirection() const;
+    /// Re-evaluates the flow information with the check mode, preferring the requested direction.
     virtual void setParamDirection(DirectionCheckMode mode, QEL_ParamDirection requested) = 0;
+    /// Fills the flow information (the kind's cache).
     virtual void evalFlowInfo() const = 0;
+    /// The curve's (u, v) at t; unset when evaluate2d fails.
     virtual QEL_2dPoint getSurfaceParameterAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    /// evalSurfacePointAt returning the point; a reset point when it fails.
     virtual QEL_Surface3dPoint getSurfacePointAt(double t, std::size_t depth,
                                                  QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    ///@}
-    /// The surface normal at the curve point (from a depth-4 record at a singular point).
+    /// The surface normal at the curve point (from a depth-4 record at a singular point); unset
+    /// when it cannot be evaluated.
     virtual QEL_3dVector getNormalAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    /// N x C' normalised: to the left of the direction of travel seen against the normal.
-    ///@{
+    /// N x C' normalised: to the left of the direction of travel seen against the normal; unset at
+    /// a singular curve or surface point.
     virtual QEL_3dVector getCrossDirectionAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    /// The surface's normal curvature in the curve's direction; unset at a singular curve or
+    /// surface point.
     virtual double getNormalCurvatureAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    ///@}
     /// Positive when the curve turns towards getCrossDirectionAt; minus zero for a geodesic.
     virtual double getSignedGeodesicCurvatureAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     /// The core planar evaluator: u, v and their first depth derivatives, position first.

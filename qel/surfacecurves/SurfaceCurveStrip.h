@@ -20,17 +20,18 @@ class QEL_SurfaceCurveStrip : public QEL_Strip {
     QEL_DECLARE_CLASS(QEL_SurfaceCurveStrip, QEL_Strip)
 
     /// Maximum and cross-derivative depth 4; the curve shared.
-    ///@{
     explicit QEL_SurfaceCurveStrip(QEL_SurfaceCurve_ptr const& curve);
+    /// Copies take the strip base and own a clone of the curve.
+    ///@{
     QEL_SurfaceCurveStrip(const QEL_SurfaceCurveStrip& other);
     QEL_SurfaceCurveStrip& operator=(const QEL_SurfaceCurveStrip& other);
-    ~QEL_SurfaceCurveStrip() override;
     ///@}
+    /// Releases the curve.
+    ~QEL_SurfaceCurveStrip() override;
 
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
-    /// The box is reset first.
-    ///@{
+    /// The curve's box; the box is reset first.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     bool transform(QEL_Transformation3d const& trafo) override;
     int getSeamContinuity(double tol) const override;
@@ -52,13 +53,11 @@ class QEL_SurfaceCurveStrip : public QEL_Strip {
     bool removeArtificialDiscontinuities() override;
     bool trim(QEL_Interval const& range) override;
     bool extend(QEL_Interval const& range) override;
-    ///@}
     /// The curve's seam shift; the cross directions roll with their parameters into the new
     /// domain.
-    ///@{
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance) override;
+    /// The curve's fit knot vector; empty for an invalid strip.
     QEL_KnotVector getFitKnotVector() const override;
-    ///@}
 
     /// A curve on or over a surface reduces its parameter curve's seam continuity; other kinds
     /// refuse.
@@ -77,11 +76,15 @@ class QEL_SurfaceCurveStrip : public QEL_Strip {
 
     /// Joins other's curve at the end (or, with atStart, at the start): two curves on surfaces or
     /// two curves over surfaces. other is then re-domained to its stretch of the joined domain (its
-    /// curve with it) and its cross directions join this strip's.
+    /// curve with it) and its cross directions join this strip's. False, neither strip changed (the
+    /// join is tried on copies), for an invalid strip, other missing, invalid or this one, curves of
+    /// other kinds or a join that fails.
     virtual bool append(QEL_SurfaceCurveStrip_ptr const& other, bool atStart, double tol);
 
+    /// The surface curve the strip runs along (shared).
     QEL_SurfaceCurve_ptr const& getSurfaceCurve() const { return m_curve; }
-    /// Only the flag: a built cross function stays until the next emptying change.
+    /// Whether the base surface point is forced onto the orthogonal base (default false). Setting
+    /// changes only the flag: a built cross function stays until the next emptying change.
     ///@{
     void setForceOrthogonalBase(bool force) { m_forceOrthogonalBase = force; }
     bool getForceOrthogonalBase() const { return m_forceOrthogonalBase; }
@@ -94,8 +97,9 @@ class QEL_SurfaceCurveStrip : public QEL_Strip {
     QEL_ParamDirection getCrossParamDirection() const;
     QEL_ParamDirection getParamDirection() const;
     bool getParamDirectionReverse() const;
-    QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const;
     ///@}
+    /// The curve's NURBS surface (exact iso curves only); empty otherwise or for an invalid strip.
+    QEL_NurbsSurface3d_ptr getNurbsSurface(bool copy) const;
     /// The curve's (u, v) at t from below; unset for an invalid strip.
     QEL_2dPoint getSurfaceParameterAt(double t) const;
 
@@ -107,11 +111,10 @@ private:
     bool allOrNothing(Edit const& edit);
     /// The base part of an edit, then the curve's; with a range the directions follow where the
     /// curve's ends went.
-    ///@{
     template <class CurveEdit>
     bool withCurve(bool basePart, CurveEdit const& curveEdit, QEL_Interval const* range = nullptr);
+    /// Appends other to the curve: two curves on surfaces or two over surfaces; false otherwise.
     bool joinCurve(QEL_SurfaceCurve_ptr const& other, bool atStart, double tol);
-    ///@}
 
     QEL_SurfaceCurve_ptr m_curve;
     bool m_forceOrthogonalBase = false;

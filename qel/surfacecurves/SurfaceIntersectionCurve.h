@@ -43,35 +43,30 @@ class QEL_SurfaceIntersectionCurve : public QEL_SurfaceCurve {
     /// Nodes and flow information copied; the surfaces cloned when deep, else shared.
     QEL_SurfaceIntersectionCurve(QEL_SurfaceIntersectionCurve const& source, bool deep = true);
     /// The surfaces cloned.
-    ///@{
     QEL_SurfaceIntersectionCurve& operator=(QEL_SurfaceIntersectionCurve const& source);
+    /// Releases the surfaces.
     ~QEL_SurfaceIntersectionCurve() override;
-    ///@}
 
-    /// Geometry and curve interface.
-    ///@{
+    /// Both surfaces valid and at least two nodes spanning more than the snap tolerance.
     bool isValid() const override;
+    /// A copy with the surfaces cloned.
     QEL_Geometry_ptr clone() const override;
-    ///@}
-    /// The box of the nodes (the curve between them is not evaluated).
+    /// The box of the nodes (the curve between them is not evaluated); false when invalid.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     /// Surface 0, then surface 1, in place; then the node points.
     bool transform(QEL_Transformation3d const& trafo) override;
     /// The curve's surface's continuity in each direction the curve moves in.
-    ///@{
     int getContinuityAt(double t) const override;
+    /// From the first node parameter to the last; an unset interval when invalid.
     QEL_Interval getDomain() const override;
-    ///@}
     /// Maps the node parameters affinely; the snap tolerance scales with the length.
-    ///@{
     bool setDomain(QEL_Interval const& domain) override;
+    /// The snap tolerance, default 2^-23.
     double getParameterSnapTolerance() const override { return m_snapTolerance; }
-    ///@}
-    /// 0 stays 0, negative gives 2^-23, positive is clamped into [2^-52, 0.001].
-    ///@{
+    /// 0 stays 0, negative (and NaN) gives 2^-23, positive is clamped into [2^-52, 0.001].
     void setParameterSnapTolerance(double tol) override;
+    /// The curve point at t; unset when it cannot be evaluated.
     QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
-    ///@}
     /// Depths up to 16; false above, out untouched.
     bool evaluate3d(double t, double* out, std::size_t depth, QEL_LimitSide side) const override;
     /// Runs the other way: node order and parameters reversed and negated.
@@ -85,20 +80,20 @@ class QEL_SurfaceIntersectionCurve : public QEL_SurfaceCurve {
     /// Never lengthens: true only for the domain itself.
     bool extend(QEL_Interval const& range) override;
 
-    /// Surface-curve interface.
-    ///@{
+    /// The box of the nodes' (u, v) on the curve's surface; false when invalid.
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
     using QEL_SurfaceCurve::getBoundingBox;
     bool evalSurfacePointAt(double t, QEL_Surface3dPoint& point, std::size_t depth,
                             QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
+    /// The curve's surface: surface 0 or 1 by the surface index.
     QEL_Surface3d_ptr const& getSurface() const override { return m_surfaces[m_surfaceIndex]; }
+    /// An intersection curve lies on no side of the domain: QEL_SIDE_NONE.
     QEL_SurfaceSide getSurfaceSide() const override { return QEL_SIDE_NONE; }
     QEL_ParamDirection getMatchParamDirection() const override;
     QEL_ParamDirection getCrossParamDirection() const override;
     bool getParamDirectionReverse() const override;
     void setParamDirection(DirectionCheckMode mode, QEL_ParamDirection requested) override;
     void evalFlowInfo() const override;
-    ///@}
     /// From the node search and correction alone.
     ///@{
     QEL_2dPoint getSurfaceParameterAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
@@ -106,16 +101,15 @@ class QEL_SurfaceIntersectionCurve : public QEL_SurfaceCurve {
     ///@}
 
     /// Surface 0 or 1 (an empty pointer for any other index).
-    ///@{
     QEL_Surface3d_ptr const& getSurface(int i) const;
+    /// Which surface (0 or 1) is the curve's surface.
     int getSurfaceIndex() const { return m_surfaceIndex; }
-    ///@}
     /// The parity of index chooses the curve's surface.
-    ///@{
     void setSurfaceIndex(int index);
+    /// Whether the curve runs against N0 x N1.
     bool isReversed() const { return m_reversed; }
+    /// A copy sharing the surfaces.
     QEL_Geometry_ptr cloneSmart() const;
-    ///@}
 
     /// The projection of curve along the direction (either sense) onto the surfaces and faces of
     /// projectionBase by intersections with the curve swept along it: traced pieces on the faces,
@@ -133,7 +127,7 @@ class QEL_SurfaceIntersectionCurve : public QEL_SurfaceCurve {
                                                             bool neighborLight, bool skipLoops, bool skipHoles,
                                                             QEL_3dVector const& projectionDirection);
 
-    /// The nodes.
+    /// The nodes: parameters, points and (u, v) on surface i (0 for any index but 1).
     ///@{
     QEL_ListOfDouble const& getNodeParameters() const { return m_parameters; }
     ListOfQEL_3dPoint const& getNodePoints() const { return m_points; }
@@ -146,20 +140,19 @@ private:
 
     void prepareCurve(QEL_2dPoint const* const points0, QEL_2dPoint const* const points1);
     /// The point and (u, v) pair at t, with the polygon's chord on each surface and its speed.
-    ///@{
     bool evalSurfaceParameters(double t, QEL_3dPoint& point, QEL_2dPoint* uv, QEL_2dVector* chord,
                                double* speed) const;
+    /// The (u, v), space and surface derivatives to depth at t on both surfaces; false when the
+    /// point cannot be found or the surfaces are tangent there.
     bool evaluateCore(double t, double** uvOut, double** pointOut, double** surfaceOut, std::size_t depth,
                       QEL_LimitSide side) const;
-    ///@}
     /// Evaluates into buffers of its own and copies out what the caller asks for.
     bool evaluateInto(double t, double* uv, double* point, double* surface, std::size_t depth,
                       QEL_LimitSide side) const;
     /// Every field of source; its surfaces cloned when deep.
-    ///@{
     void copyFrom(QEL_SurfaceIntersectionCurve const& source, bool deep);
+    /// Removes every node.
     void clearNodes();
-    ///@}
     /// Drops the flow information unless the curve's surfaces found a match direction.
     void markFlowStale();
 

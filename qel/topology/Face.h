@@ -49,8 +49,9 @@ class QEL_Face : public QEL_Geometry3d {
     ///@{
     QEL_Face(QEL_Face const& other, bool deep = true);
     QEL_Face& operator=(QEL_Face const& other);
-    ~QEL_Face() override;
     ///@}
+    /// Releases the surface and the loops.
+    ~QEL_Face() override;
 
     bool isValid() const override { return m_state == 0; }
     QEL_Geometry_ptr clone() const override;
@@ -71,7 +72,8 @@ class QEL_Face : public QEL_Geometry3d {
     virtual bool removeTinyTrimCurves();
     virtual bool removeShakyTrimCurves();
     ///@}
-    /// Deletes every loop that is not valid (an outer one becomes the trivial loop).
+    /// Deletes every loop that is not valid (an outer one becomes the trivial loop); true when one
+    /// was deleted.
     virtual bool removeInvalidLoops();
 
     /// A copy sharing the surface.
@@ -84,18 +86,18 @@ class QEL_Face : public QEL_Geometry3d {
     double getOutsideTolerance() const { return m_outTolerance; }
     std::size_t getLoopCount() const { return m_loops.size(); }
     ///@}
-    /// Empty for an index not below the count (and for an empty slot).
-    ///@{
+    /// Loop index (shared); empty for an index not below the count (and for an empty slot).
     QEL_FaceLoop_ptr getLoop(std::size_t index) const;
+    /// Loop 0 (shared); empty for a face without loops.
     QEL_FaceLoop_ptr getOuterLoop() const { return getLoop(0); }
-    ///@}
     /// The outer loop's box; false without an outer loop.
-    ///@{
     bool getBoundingBox(QEL_BoundingBox2d& box) const;
+    /// Whether the outer loop runs along the surface's domain boundary within the tolerance; false
+    /// without an outer loop.
     bool hasTrivialOuterLoop(double tolerance) const;
+    /// Whether the face is its whole surface: the trivial outer loop and no inner loop.
     bool isTrivial(double tolerance) const;
-    ///@}
-    /// Equal loop counts and trim counts per loop; no geometry compared.
+    /// Equal loop counts and trim counts per loop; no geometry compared. False unless both are valid.
     bool isCompatible(QEL_Face const& other) const;
 
     /// checkState on loose parts: updates state for the loops on the surface.
@@ -118,10 +120,10 @@ class QEL_Face : public QEL_Geometry3d {
     bool setOuterLoop(ListOfQEL_Curve2d_ptr const& curves, bool skipCheck);
     ///@}
     /// The outer loop becomes the boundary of the surface's domain; false when the surface has none.
-    ///@{
     bool setTrivialOuterLoop();
+    /// Appends trims made from the curves to loop index and re-checks the face bits; false for an
+    /// empty curve list, an index not below the loop count or an empty slot, the face then as it was.
     bool extendLoop(std::size_t index, ListOfQEL_Curve2d_ptr const& curves);
-    ///@}
     /// Removes an inner loop; index 0 resets the outer loop to the trivial one. False for an index
     /// not below the loop count.
     bool deleteLoop(std::size_t index);
@@ -130,11 +132,11 @@ class QEL_Face : public QEL_Geometry3d {
     bool deleteAllLoops();
 
     /// Shrinks the surface's domain to the outer loop's box enlarged by the curves' boxes; the
-    /// loops are not touched and nothing is re-checked.
-    ///@{
+    /// loops are not touched and nothing is re-checked. True when the domain shrank; false without
+    /// an outer loop box or when the box covers the domain.
     bool crop(ListOfQEL_Curve2d_ptr const& curves);
+    /// crop with no curves: the domain shrinks to the outer loop's box.
     bool crop();
-    ///@}
     /// Reparameterises the surface onto the box and moves the trims with it; on a failure both
     /// are put back and the face is re-checked in full.
     bool setDomain(QEL_BoundingBox2d const& domain);
@@ -153,11 +155,10 @@ private:
                        ListOfQEL_Curve2d_ptr const& curves);
     ///@}
     /// Clones every loop, re-bound to the surface when one is given.
-    ///@{
     static void cloneLoops(ListOfQEL_FaceLoop_ptr const& from, ListOfQEL_FaceLoop_ptr& to,
                            QEL_Surface3d_ptr const* surface);
+    /// The loop repairs of repair.
     enum Repair { GAPS, TINY, SHAKY };
-    ///@}
     /// One repair on every loop of the list; true when one changed.
     static bool repair(ListOfQEL_FaceLoop_ptr const& loops, Repair what, double tolerance);
     /// Moves the trims of the loops in order; a failure sets the surface's domain back to the old
@@ -169,14 +170,15 @@ private:
     static bool moveDomain(QEL_Surface3d_ptr const& surface, ListOfListOfQEL_FaceLoop_ptr const& loops,
                            QEL_BoundingBox2d const& domain);
     /// Transforms the surface; on success the tolerances scale with it.
-    ///@{
     static bool transformSurface(QEL_Surface3d_ptr const& surface, QEL_Transformation3d const& trafo, double& gap,
                                  double& out);
+    /// A clone of the surface when deep, else the surface itself.
     static QEL_Surface3d_ptr copySurface(QEL_Surface3d_ptr const& surface, bool deep);
+    /// Trims the surface's domain to the box enlarged by the curves' boxes; true when it shrank.
     static bool cropSurface(QEL_Surface3d_ptr const& surface, QEL_BoundingBox2d box,
                             ListOfQEL_Curve2d_ptr const& curves);
+    /// A tolerance within [1e-6, 0.1], negative and NaN giving 1e-6, 0 kept.
     static double normalisedTolerance(double value);
-    ///@}
     /// (size_t)-2 for an empty slot.
     static std::size_t trimCountOf(QEL_FaceLoop_ptr const& loop);
 

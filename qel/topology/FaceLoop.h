@@ -90,7 +90,8 @@ public:
     bool isNurbsConvertible() const;
     ///@}
     /// The trims' curves joined in loop order and trim orientation: one NURBS curve, or (for
-    /// kinds without an exact NURBS form) a composite curve.
+    /// kinds without an exact NURBS form) a composite curve. False, the output empty, for a loop
+    /// that is not valid or has no trims, or when a trim's curve cannot be made or joined.
     ///@{
     bool createNurbsCurve(QEL_NurbsCurve2d_ptr& out) const;
     bool createCurve(QEL_Curve2d_ptr& out) const;
@@ -100,13 +101,16 @@ public:
     /// Whether this outer loop runs along the four sides of its surface's domain; trims on no
     /// side are compared with the side the loop order gives them, within the tolerance.
     bool isTrivialOuterLoop(double tolerance) const;
-    /// The four sides of the surface's domain, counter-clockwise from (umax, vmax).
+    /// The four sides of the surface's domain, counter-clockwise from (umax, vmax), as straight
+    /// curves over [0, 1]; the list is emptied first. False for a missing or invalid surface or
+    /// domain.
     static bool getTrivialOuterLoopTrimCurves(QEL_Surface3d_ptr const& surface, ListOfQEL_Curve2d_ptr& curves);
 
     /// Reverses the trim order and reverts every trim; false without trims. No re-check.
     bool revert();
     /// Makes this trivial outer loop start at the side of the other's and take over its trim
-    /// domains. After a rotation bits 8 to 64 are re-checked.
+    /// domains. After a rotation bits 8 to 64 are re-checked. False, nothing changed, when this loop
+    /// is not trivial, the other is no outer loop of four trims or no trim pair lies on sides.
     bool synchronize(QEL_FaceLoop_ptr const& other);
 
 protected:
@@ -121,19 +125,20 @@ protected:
     ///@}
 
     /// Appends one checked trim per curve, then re-checks every bit; nothing for no curves.
-    ///@{
     void addTrimCurves(double outTolerance, QEL_Surface3d_ptr const& surface, ListOfQEL_Curve2d_ptr const& curves);
+    /// Binds every trim to the surface; nothing is re-checked.
     void setSurface(QEL_Surface3d_ptr const& surface);
-    ///@}
 
 private:
     /// Whether the end of a meets the start of b within the gap tolerance.
-    ///@{
     bool meet(QEL_FaceTrim const& a, QEL_FaceTrim const& b) const;
+    /// Reverts trims until each meets the next in list order; false, the junction's orientations
+    /// put back, where none does.
     bool orderTrims();
+    /// False without trims or when not valid; else whether every trim passes the test.
     bool allTrims(bool (QEL_FaceTrim::*test)() const) const;
+    /// The area the trims enclose, positive for a counter-clockwise loop.
     double signedArea() const;
-    ///@}
 
     int m_state;
     Type m_type;

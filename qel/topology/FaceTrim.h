@@ -36,13 +36,13 @@ class QEL_FaceTrim : public QEL_Geometry2d {
 
     ~QEL_FaceTrim() override;
 
-    /// Geometry interface. The box is the working curve's, false unless the trim curve is valid
-    /// and the trim domain a proper part of its domain.
-    ///@{
+    /// Whether the state is 0.
     bool isValid() const override { return m_state == 0; }
+    /// A copy with cloned trim curves and cache, sharing the surface.
     QEL_Geometry_ptr clone() const override;
+    /// The working curve's box, false unless the trim curve is valid and the trim domain a proper
+    /// part of its domain.
     bool getBoundingBox(QEL_BoundingBox2d& box) const override;
-    ///@}
     /// Transforms the trim curve in place and scales the violation tolerance; re-checks all
     /// bits and returns true on success. False, with the trim as it was, when the curve refuses
     /// the move or the real trim curve cannot follow it. The cache stays as it is.
@@ -58,16 +58,19 @@ public:
 
     /// The surface the trim lies on (shared).
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
-    /// The real trim curve when asked for and there is one, else the trim curve.
-    ///@{
+    /// The real trim curve when asked for and there is one, else the trim curve (shared).
     QEL_Curve2d_ptr getTrimCurve(bool real) const;
+    /// The part of the trim curve's domain the trim uses.
     QEL_Interval const& getTrimDomain() const { return m_trimDomain; }
-    ///@}
     /// The trim curve's whole domain (unset without a curve).
-    ///@{
     QEL_Interval getDomain() const;
+    /// Whether the trim runs against the curve's direction.
     bool isReverted() const { return m_reverted; }
+    /// How far (per parameter direction) the trim may leave the surface's domain.
     QEL_2dVector const& getViolationTolerance() const { return m_violationTolerance; }
+    /// The tessellation of buildTesselationCache and the parameter it was made with; empty and
+    /// null without a cache.
+    ///@{
     QEL_PolylineCurve2d_ptr const& getTesselationCache() const { return m_cache; }
     QEL_CurveTesselationParameter const* getTesselationCacheParameter() const { return m_cacheParameter; }
     ///@}
@@ -78,6 +81,10 @@ public:
     QEL_2dPoint getPointAtEnd() const;
     QEL_2dVector getTangentAtStart() const;
     QEL_2dVector getTangentAtEnd() const;
+    ///@}
+    /// Whether the working curve is an iso-parameter line of the surface and on which side of its
+    /// domain it runs; QEL_ISO_NONE and QEL_SIDE_NONE without a trim curve.
+    ///@{
     QEL_IsoparametricType getIsoType() const;
     QEL_SurfaceSide getSurfaceSide() const;
     ///@}
@@ -99,10 +106,9 @@ public:
 
     /// Tessellates the trim curve over its whole domain, in trim orientation; nothing is stored
     /// on failure (the old cache is dropped in any case).
-    ///@{
     bool buildTesselationCache(QEL_CurveTesselationParameter const& parameter);
+    /// Drops the tessellation cache.
     void removeTesselationCache();
-    ///@}
     /// A valid, proper, contained interval; false and nothing changed otherwise. No re-check.
     bool setTrimDomain(QEL_Interval const& domain);
     /// Reparameterises the trim curve and maps the trim domain along; on any failure the curve
@@ -123,11 +129,11 @@ protected:
     /// Replaces the trim curve by a clamped NURBS copy of the working curve with its end control
     /// points moved (start and end in trim orientation). False, and nothing changed, when that
     /// cannot be made or would collapse a segment. With recheck every bit but 4 is re-evaluated.
-    ///@{
     virtual bool setEndPoints(QEL_2dPoint const& start, QEL_2dPoint const& end, bool recheck);
+    /// Flips the trim orientation (and the cache with it); the curve stays as it is.
     void revert();
+    /// Binds the trim to the surface (shared); nothing is re-checked.
     void setSurface(QEL_Surface3d_ptr const& surface) { m_surface = surface; }
-    ///@}
 
 private:
     QEL_FaceTrim();
@@ -136,11 +142,12 @@ private:
     QEL_2dVector tangentAt(bool atEnd) const;
     /// The real trim curve of curve for the trim domain: empty when the domain is the whole
     /// one; false when the cut fails.
-    ///@{
     bool cutRealTrimCurve(QEL_Curve2d_ptr const& curve, QEL_Curve2d_ptr& real) const;
+    /// Cuts the real trim curve for the current trim domain; false, the former one kept, when the
+    /// cut fails.
     bool updateRealTrimCurve();
+    /// Whether the working curve intersects itself.
     bool intersectsItself() const;
-    ///@}
 
     int m_state;
     QEL_Surface3d_ptr m_surface;

@@ -32,28 +32,37 @@ public:
 
     /// Cuts the face by the curve; the pick point chooses the region that is cut away. The
     /// resulting faces are appended to result (emptied first when clearResult). The input face
-    /// and curve never change. The double is not used.
+    /// and curve never change. The double is not used. False for a missing or invalid face or
+    /// curve, a pick point outside the surface's domain, a curve without a NURBS form, or crossings
+    /// with the loops that do not pair up; result is then emptied when clearResult was set (and
+    /// after a failed loop merge keeps the faces appended before it).
     static bool addTrim(QEL_Face_ptr const& face, QEL_Curve2d_ptr const& curve, QEL_2dPoint const& pick,
                         ListOfQEL_Face_ptr& result, bool clearResult, double);
 
     /// ON_FACE inside the face; 0 outside the outer loop, outside the widened domain or on the
     /// outer loop; L inside or on inner loop L; UNDECIDED. onLoop tells the point lies on the
     /// loop named. Each loop is tessellated at most once per call, only when a point needs it.
-    ///@{
+    /// The tolerance is clamped to [1.5e-8, 0.01], 0, negative and NaN giving 1e-5. UNDECIDED (onLoop
+    /// false) also for a face or surface that is missing or not valid.
     static std::size_t getExcludingLoopIndex(QEL_Face_ptr const& face, QEL_2dPoint const& point, bool& onLoop,
                                              double tolerance);
+    /// The same for each point, into lists of the points' length; false, the lists untouched, for
+    /// no points or a face or surface that is missing or not valid.
     static bool getExcludingLoopIndex(QEL_Face_ptr const& face, ListOfQEL_2dPoint const& points,
                                       QEL_ListOfSizeType& indices, QEL_ListOfBool& onLoop, double tolerance);
-    ///@}
-    /// Entry (i, j) for the point (us[i], vs[j]).
+    /// Entry (i, j) for the point (us[i], vs[j]); false, the matrices untouched, for an empty list
+    /// or where the list form fails.
     static bool getExcludingLoopIndex(QEL_Face_ptr const& face, QEL_ListOfDouble const& us,
                                       QEL_ListOfDouble const& vs, QEL_MatrixOfSizeType& indices,
                                       QEL_MatrixOfBool& onLoop, double tolerance);
 
-    /// Active: on the face, or on a loop while the boundary is not excluded.
-    ///@{
+    /// Active: on the face, or on a loop while the boundary is not excluded. False also where the
+    /// excluding loop is undecided.
     static bool isActiveParameter(QEL_Face_ptr const& face, QEL_2dPoint const& point, bool excludeBoundary,
                                   double tolerance);
+    /// Whether each point (or each grid point (us[i], vs[j])) is active; false, the output
+    /// untouched, where getExcludingLoopIndex fails.
+    ///@{
     static bool isActiveParameter(QEL_Face_ptr const& face, ListOfQEL_2dPoint const& points,
                                   QEL_ListOfBool& active, bool excludeBoundary, double tolerance);
     static bool isActiveParameter(QEL_Face_ptr const& face, QEL_ListOfDouble const& us, QEL_ListOfDouble const& vs,
@@ -62,7 +71,8 @@ public:
     /// Active for some face of the set; false without faces.
     static bool isActiveParameter(QEL_MultiFace_ptr const& faces, QEL_2dPoint const& point, bool excludeBoundary,
                                   double tolerance);
-    /// True when at least one face could be queried.
+    /// Entry (i, j) whether (us[i], vs[j]) is active for some face of the set; true when at least
+    /// one face could be queried.
     static bool isActiveParameter(QEL_MultiFace_ptr const& faces, QEL_ListOfDouble const& us,
                                   QEL_ListOfDouble const& vs, QEL_MatrixOfBool& active, bool excludeBoundary,
                                   double tolerance);
@@ -96,15 +106,20 @@ private:
                                   bool& forward, std::size_t trimC, double paramC);
     ///@}
     /// The loop of the event is its current one in the registry.
-    ///@{
     static std::size_t findNextEntry(QEL_Face_ptr const& face, QEL_LoopIntersectionRegistry_ptr const& registry,
                                      std::size_t event, bool sequential);
+    /// Whether a point just left of the closed curve lies outside its polyline (the curve runs
+    /// clockwise); false for an input that is missing or not valid.
     static bool needsReversion(QEL_Curve2d_ptr const& closedCurve, QEL_PolylineCurve2d_ptr const& itsPolyline);
+    /// Deletes the inner loops without events that start outside the boundary; how many went.
     static int removeExternalLoops(QEL_Face_ptr& face, QEL_PolylineCurve2d_ptr const& boundary,
                                    QEL_LoopIntersectionRegistry_ptr& registry);
+    /// One polyline of the curves' tessellations in order; false when a curve fails or does not
+    /// start where the previous one ends.
     static bool tesselateCurves(ListOfQEL_Curve2d_ptr const& curves, QEL_CurveTesselationParameter const& parameter,
                                 QEL_PolylineCurve2d_ptr& out, double joinTolerance);
+    /// One polyline of the loop's trims in loop order, their caches used where present; false for
+    /// a loop that is missing or not valid or a trim that fails.
     static bool tesselateLoop(QEL_FaceLoop_ptr const& loop, QEL_PolylineCurve2d_ptr& out,
                               QEL_CurveTesselationParameter const* parameter);
-    ///@}
 };

@@ -31,11 +31,10 @@ struct SurfaceTopologyAccess;
 /// Rows of border half-edges, as parallel lists.
 class QEL_SurfaceTopologyBorderInfo {
 public:
-    /// Empty rows with room for n.
-    ///@{
+    /// Empty rows with room for n (default 10).
     explicit QEL_SurfaceTopologyBorderInfo(size_t n = 10);
+    /// Frees the rows.
     virtual ~QEL_SurfaceTopologyBorderInfo();
-    ///@}
 
     /// Row edits on all lists alike: append a row, remove all rows or row i (an i at or above the
     /// size changes nothing), resize to n rows; size is the number of rows.
@@ -61,11 +60,10 @@ public:
 /// Rows of glued pairs: index 0 the first half-edge, 1 its twin.
 class QEL_SurfaceTopologyNeighborhoodInfo {
 public:
-    /// Empty rows with room for n.
-    ///@{
+    /// Empty rows with room for n (default 10).
     explicit QEL_SurfaceTopologyNeighborhoodInfo(size_t n = 10);
+    /// Frees the rows.
     virtual ~QEL_SurfaceTopologyNeighborhoodInfo();
-    ///@}
 
     /// Row edits on all lists alike: append a row from two-entry arrays (nothing when one is null),
     /// remove all rows or row i (an i at or above the size changes nothing), resize to n rows; size
@@ -118,8 +116,9 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         ///@{
         TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
         TopoUnit(QEL_Geometry3d_ptr const& entity, bool cloneSurface, ListOfTopoLoopPtr const& loops);
-        virtual ~TopoUnit();
         ///@}
+        /// Frees the record; the loops are owned by the topology.
+        virtual ~TopoUnit();
         /// A null entity or one of another kind changes nothing.
         void setUnitEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
         /// The one entity field that is set, else the reference surface.
@@ -150,19 +149,24 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     class TopoLoop {
     public:
         /// A loop of the unit, with empty lists.
-        ///@{
         explicit TopoLoop(TopoUnit* owner);
+        /// Frees the record; the half-edges are owned by the topology.
         virtual ~TopoLoop();
-        ///@}
 
-        /// Owner, half-edges, face loop, face index in a multi-face; then the work lists of
-        /// computeTopology: alignment strips and curves, adapt, measured and deficit flags, sides.
+        /// The unit owning the loop.
         TopoUnit* unit;
-        /// The half-edges starting here and, per half-edge, the curve and surface records at the corner.
-        ///@{
+        /// The half-edges in loop order.
         ListOfTopoHalfEdgePtr halfEdges;
+        /// The face loop the half-edges come from.
         QEL_FaceLoop_ptr faceLoop;
+        /// The face of a multi-face the loop belongs to (0 otherwise).
         size_t subFace = 0;
+        /// The work lists of computeTopology, one entry per alignment group (a run of touched
+        /// half-edges along one side or trim): the strip the surface must meet, the trim curve it
+        /// runs along, whether the surface adapts to the strip, whether every member's continuity
+        /// was measured, whether a member falls short of the strip's depth, and the surface side
+        /// (-1 none).
+        ///@{
         ListOfQEL_Strip_ptr alignStrips;
         ListOfQEL_Curve2d_ptr alignCurves;
         QEL_ListOfBool adaptFlags;
@@ -183,30 +187,43 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         /// The start vertex of the next half-edge; null without one.
         TopoVertex* endVertex() const { return next ? next->vertex : nullptr; }
 
-        /// Links: the glued neighbour (null at a border), loop neighbours, the loop and the start vertex.
-        /// Then the trim with its interval and end records, the side of the surface's domain it lies on
-        /// (-1 for none), the continuity classes fixConti, conti, isoConti and keptConti (-1 for
-        /// none) and the strips and flags of the computing steps.
-        ///@{
+        /// The glued neighbour, null at a border.
         TopoHalfEdge* twin = nullptr;
+        /// The loop neighbours before and after.
+        ///@{
         TopoHalfEdge* prev = nullptr;
         TopoHalfEdge* next = nullptr;
-        TopoLoop* loop = nullptr;
-        TopoVertex* vertex = nullptr;
-        QEL_FaceTrim_ptr trim;
-        QEL_Interval interval;
-        QEL_Curve2dPoint endCurvePoints[2];
-        int surfaceSide = -1;
-        int fixConti = -1;
-        int conti = -1;
-        int isoConti = -1;
-        QEL_Strip_ptr strip;
-        QEL_Surface3dPoint endSurfacePoints[2];
-        QEL_Strip_ptr alignStrip;
-        bool isAdapting = false;
-        int keptConti = -1;
-        bool visited = false;
         ///@}
+        /// The loop the half-edge belongs to.
+        TopoLoop* loop = nullptr;
+        /// The start vertex.
+        TopoVertex* vertex = nullptr;
+        /// The face trim the half-edge is a piece of.
+        QEL_FaceTrim_ptr trim;
+        /// The piece of the trim curve's domain, decreasing on a reverted trim.
+        QEL_Interval interval;
+        /// The trim curve's records (up to the first derivative) at the interval's ends.
+        QEL_Curve2dPoint endCurvePoints[2];
+        /// The side of the surface's domain the trim lies on (-1 for none).
+        int surfaceSide = -1;
+        /// The continuity a border keeps with its fixed neighbourhood (-1 for none).
+        int fixConti = -1;
+        /// The continuity of the glued pair (-1 for none).
+        int conti = -1;
+        /// The continuity of the pair along the parameter lines crossing both sides (-1 for none).
+        int isoConti = -1;
+        /// The edge strip: the surface's frames along the half-edge.
+        QEL_Strip_ptr strip;
+        /// The surface frames at the two ends, matched at the corners.
+        QEL_Surface3dPoint endSurfacePoints[2];
+        /// The strip computeTopology aligns the surface to; empty for a half-edge it leaves alone.
+        QEL_Strip_ptr alignStrip;
+        /// Whether the surface adapts to the align strip.
+        bool isAdapting = false;
+        /// The continuity measured before computeTopology with keepConti (-1 for none).
+        int keptConti = -1;
+        /// Marks the half-edges updateComponents has crossed.
+        bool visited = false;
     };
 
     /// A corner where half-edges start, with the curve and surface records taken there.
@@ -215,8 +232,12 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         TopoVertex() = default;
         virtual ~TopoVertex();
 
+        /// The fan of half-edges at the corner, in pairs: one starting here, then the half-edge of
+        /// its loop that ends here.
         ListOfTopoHalfEdgePtr halfEdges;
+        /// Per fan entry the trim curve's record at the corner.
         ListOfQEL_Curve2dPoint curvePoints;
+        /// Per pair of the fan the surface frame at the corner.
         ListOfQEL_Surface3dPoint surfacePoints;
     };
 
@@ -228,10 +249,11 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
         /// Unlinks the node from its three sorted lists.
         virtual ~TopoNode();
 
+        /// The node's number in the search.
+        size_t index = 0;
         /// Half-edge, parameter interval, sampled parameters and points with their box, and the links of
         /// the three sorted lists.
         ///@{
-        size_t index = 0;
         TopoHalfEdge* halfEdge = nullptr;
         QEL_Interval interval;
         QEL_ListOfDouble params;
@@ -248,22 +270,23 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     ///@{
     QEL_SurfaceTopology(QEL_SurfaceTopology const& other, bool deep = true);
     QEL_SurfaceTopology& operator=(QEL_SurfaceTopology const& other);
-    ~QEL_SurfaceTopology() override;
     ///@}
+    /// Deletes the records; the entities stay with whoever else holds them.
+    ~QEL_SurfaceTopology() override;
 
     /// At least one unit.
-    ///@{
     bool isValid() const override;
+    /// A deep copy: the entities are cloned too.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// The union of the entities' boxes; false with no unit or at the first entity that fails.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    /// Transforms the entities only; strips and frames wait for the computing steps.
-    ///@{
+    /// Transforms the entities only; strips and frames wait for the computing steps. False with no
+    /// unit or at the first entity that fails, the ones before staying moved.
     bool transform(QEL_Transformation3d const& trafo) override;
+    /// A copy that shares the entities.
     virtual QEL_Geometry_ptr cloneSmart() const;
+    /// The box of entry face's entity; false for a face out of range or without an entity.
     virtual bool getBoundingBox(size_t face, QEL_BoundingBox3d& box) const;
-    ///@}
 
     /// The G0 tolerance (0 until setTolerances), the number of face entries, and the entity and the
     /// surface of entry face; empty pointers out of range.
@@ -274,49 +297,66 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     QEL_Surface3d_ptr getSurface(size_t face) const;
     ///@}
 
-    /// Queries and tables.
+    /// The entity of every entry in order (the list is replaced).
     void getFaceEntities(ListOfQEL_Geometry3d_ptr& entities) const;
-    /// Empty lists, orientable untouched, for a component out of range.
-    ///@{
+    /// The entities of a component with their entry indices and flipped flags, and whether the
+    /// component is orientable; empty lists, orientable untouched, for a component out of range.
     void getFaceEntities(size_t component, ListOfQEL_Geometry3d_ptr& entities, QEL_ListOfSizeType& faces,
                          QEL_ListOfBool& flipped, bool& orientable) const;
+    /// The entry indices of a component; empty for a component out of range.
     void getFaceEntityIndices(size_t component, QEL_ListOfSizeType& faces) const;
+    /// The surface of every entry in order (the list is replaced).
     void getSurfaces(ListOfQEL_Surface3d_ptr& surfaces) const;
-    ///@}
-    /// Half-edges without twin, with the glued ones without continuity when asked.
-    ///@{
+    /// The number of half-edges without twin, with the glued ones without continuity when asked.
     size_t getBorderEdgeCount(bool withoutConti) const;
+    /// The number of glued half-edges (both halves of a pair count); without all, the glued ones
+    /// without continuity are left out.
     size_t getTwinnedEdgeCount(bool all) const;
+    /// One row per half-edge without twin, with the glued ones without continuity when asked; the
+    /// table is emptied first.
     void getBorderInfo(QEL_SurfaceTopologyBorderInfo& info, bool withoutConti) const;
+    /// Per half-edge without twin its midpoint (unset where it cannot be evaluated) and fixConti;
+    /// append keeps what the lists hold.
     void getBorderInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& values, bool append) const;
-    ///@}
-    /// The closed border chains of a component, appended; chains with a gap are dropped.
-    ///@{
+    /// The closed border chains of a component, appended: per chain the curves on the surfaces,
+    /// the signed angles at the chain's corners (entry 0 the closing one), the entries and the
+    /// start points in the parameter plane and in space. Chains with a gap are dropped.
     void getBorderInfo(size_t component, ListOfListOfQEL_CurveOnSurface3d_ptr& curves, ListOfQEL_ListOfDouble& angles,
                        ListOfQEL_ListOfSizeType& faces, ListOfListOfQEL_2dPoint& startPoints2d,
                        ListOfListOfQEL_3dPoint& startPoints, bool withoutConti) const;
+    /// One row per glued pair with a continuity; the table is emptied first.
     void getNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo& info) const;
+    /// Per glued pair the midpoint of one half (unset where it cannot be evaluated) and the
+    /// continuity (-1 none); append keeps what the lists hold.
     void getNeighborhoodInfo(ListOfQEL_3dPoint& points, QEL_ListOfInt& values, bool append) const;
+    /// Per entry its component ((size_t)-2 before updateComponents) and whether it is flipped;
+    /// append keeps what the lists hold.
     void getComponentInfo(QEL_ListOfSizeType& components, QEL_ListOfBool& flipped, bool append) const;
+    /// The same with a point per entry (on its first half-edge; the origin for an entry without
+    /// one) and whether its component is orientable.
     void getComponentInfo(ListOfQEL_3dPoint& points, QEL_ListOfSizeType& components, QEL_ListOfBool& flipped,
                           QEL_ListOfBool& orientable, bool append) const;
-    ///@}
     /// Where a path leaving the face at uv along dir continues: the continuity of the crossing,
     /// -1 without neighbour (outputs then face, (size_t)-2 and uv).
     int getNeighbor(size_t face, QEL_2dPoint const& uv, QEL_2dVector const& dir, size_t& face2, size_t& subFace,
                     QEL_2dPoint& uv2) const;
 
-    /// Editing. Edits glue nothing; a false result leaves the topology as it was.
-    ///@{
+    /// Cuts every gluing, clears the borders' fixed continuity, makes every unit a master and glues
+    /// again from the geometry (updateTopology).
     void evaluateTopology();
+    /// Removes the entry of this entity object with its loops and their gluing; false, nothing
+    /// changed, when the topology holds none.
     bool removeFaceEntity(QEL_Geometry3d_ptr const& entity);
+    /// Puts newEntity (a surface, or a face or multi-face for one of the same kind) in the place of
+    /// oldEntity as a master, its surface cloned; the loops (and their gluing) are kept where the
+    /// domain stayed and they match, new ones glue nothing. False, the topology as it was, for an
+    /// entity not held, a missing or invalid new one, or one that gives no loops.
     bool replaceFaceEntity(QEL_Geometry3d_ptr const& oldEntity, QEL_Geometry3d_ptr const& newEntity);
-    ///@}
-    /// After a face or multi-face changed in place.
-    ///@{
+    /// After a face or multi-face changed in place: trims the reference surface to the new domain
+    /// and re-reads the outer loop's sides. False for an entity not held or not a face or multi-face.
     bool updateFaceEntity(QEL_Geometry3d_ptr const& entity);
+    /// Deletes the old loops (and their gluing) and takes the new ones.
     void replaceLoops(ListOfTopoLoopPtr& oldLoops, ListOfTopoLoopPtr& newLoops);
-    ///@}
     /// Keeps the old loops (and their gluing) that a new loop matches, with the new trims.
     void updateLoops(ListOfTopoLoopPtr& oldLoops, ListOfTopoLoopPtr& newLoops);
 
@@ -331,11 +371,12 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     bool isComponentOrientable(size_t c) const;
     ///@}
 
-    /// Building: one unit per entry (a unit without loops for an entry that gives none).
-    ///@{
+    /// Building: empties the topology and makes one unit per entry (a unit without loops for an
+    /// entry that gives none); false for an empty list.
     bool setFaceEntities(ListOfQEL_Geometry3d_ptr const& entities, bool cloneSurfaces);
+    /// Appends a unit for the entity; false, nothing added, for a missing or invalid entity or one
+    /// that gives no loops.
     bool addFaceEntity(QEL_Geometry3d_ptr const& entity, bool cloneSurface);
-    ///@}
 
     /// Measures what a change broke (when keeping), collects the loops to rework with their
     /// corners and edge strips, builds the strips they must meet and reshapes the master and
@@ -345,23 +386,36 @@ class QEL_SurfaceTopology : public QEL_Geometry3d {
     /// Gluing of the free half-edges of master units that run along each other.
     void updateTopology();
 
-    /// Continuity.
+    /// G0 to G4 limits (all 0 by default); false, nothing changed, when all five equal the stored values.
     bool setTolerances(double g0, double g1, double g2, double g3, double g4);
     /// Leading positive tolerances among G1 to G4.
-    ///@{
     int getLevelLimit() const;
+    /// Sets the continuity of every glued pair (the iso continuity cleared).
     void setConti(int conti);
+    /// Sets the continuity every border keeps with its fixed neighbourhood (-1 none).
     void setFixConti(int conti);
+    /// Like setFixConti, for the borders of master units only.
     void updateFixConti(int conti);
+    /// Like setFixConti, for the borders between two borders that lie on no side of the surface's
+    /// domain, share their side with neither neighbour, or reach another side both ways along the
+    /// free half-edges.
     void stableFixConti(int conti);
+    /// Clears the continuity of the glued pairs that join with position only.
     void skipPositionConti();
+    /// Measures every glued pair of a master unit at 200 samples and sets its continuity and iso
+    /// continuity (-1 where the halves are apart).
     void updateAutoConti();
+    /// Clears every pair's continuity, makes every unit a master and measures again (updateAutoConti).
     void evaluateAutoConti();
+    /// Empty: every unit; otherwise the units holding one of these entity objects become masters.
     void setMasters(ListOfQEL_Geometry3d_ptr const& entities);
+    /// Makes every unit a master.
     void setMasters();
+    /// Makes every unit neither a master nor a dependent.
     void resetMasters();
+    /// Glues the pair of each row (splitting half-edges to the rows' intervals) and gives it the
+    /// row's continuities; rows naming no half-edge, or one glued elsewhere, are skipped.
     void setNeighborhoodInfo(QEL_SurfaceTopologyNeighborhoodInfo const& info);
-    ///@}
     /// Disconnects every glued pair without continuity.
     void disbandStaleNeighborhoods();
 
@@ -418,17 +472,23 @@ private:
     bool disconnectLoop(TopoLoop* loop);
     bool removeLoop(TopoLoop*& loop);
     /// Appends h and its twin to the touched half-edges and cuts the pair.
-    ///@{
     void touchAndUnlink(TopoHalfEdge* h);
+    /// Deletes the touched vertices left without half-edges and drops the corner caches of the others.
     void updateTouchedVertices();
+    /// Joins touched free pieces of one trim that meet at a vertex of their own.
     void updateTouchedHalfEdges();
+    /// The index of the unit holding this entity object; (size_t)-2 for none.
     size_t getUnitIndex(QEL_Geometry3d_ptr const& entity) const;
+    /// The unit, face, loop and trim indices and the interval of a half-edge, for the info tables.
     void getHalfEdgeInfo(TopoHalfEdge const* halfEdge, size_t& unit, size_t& face, size_t& loop, size_t& edge,
                          QEL_Interval& interval) const;
+    /// The point of the half-edge's interval middle on its surface; unset where it cannot be evaluated.
     QEL_3dPoint midpoint(TopoHalfEdge const* h) const;
+    /// Moves the fan of drop into keep at the given edges; false for a missing or equal vertex or
+    /// an edge not in its fan.
     bool transferVertexData(TopoVertex* keep, TopoVertex*& drop, TopoHalfEdge* keepEdge, TopoHalfEdge* dropEdge);
+    /// The index of the unit; (size_t)-2 for one not held.
     size_t indexOfUnit(TopoUnit const* unit) const;
-    ///@}
 
     double m_gapTolerance = 0.0;
     double m_g1Tolerance = 0.0;
@@ -447,10 +507,9 @@ private:
     std::function<void(TopoUnit const*, QEL_SurfaceAlignOperator const*, QEL_FaceAlignOperator const*)> m_alignProbe;
 
     /// No diagnostic walk is built; the switch is kept for callers that set it.
-    ///@{
     static bool m_check_topo;
+    /// Split parameters closer to a half-edge's end than this share of its interval are not split.
     static const double m_rel_snap_tol;
-    ///@}
 };
 QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoUnit*)
 QEL_EXTERN_LIST(QEL_SurfaceTopology::TopoLoop*)

@@ -16,13 +16,15 @@ public:
     /// 3: f(t) = 0.6 t + 0.4 t^2 (falls early). Any other value is stored and acts as 0.
     enum BlendLawType : std::int32_t { MovedOnly = 0, Linear = 1, QuadraticLate = 2, QuadraticEarly = 3 };
 
+    /// A Linear law.
     QEL_CVBlendLaw();
     /// Copies take the type and share the built law curves.
     ///@{
     QEL_CVBlendLaw(QEL_CVBlendLaw const& other);
     QEL_CVBlendLaw& operator=(QEL_CVBlendLaw const& other);
-    ~QEL_CVBlendLaw();
     ///@}
+    /// Releases the law curves.
+    ~QEL_CVBlendLaw();
 
     /// The law type; Linear by default.
     ///@{

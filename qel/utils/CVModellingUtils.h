@@ -16,8 +16,11 @@ class QEL_Polyline3d_ptr;
 /// count, or a target row of another length; weights and knots stay.
 namespace QEL_CVModellingUtils {
 
+/// Control point `moved` of the curve onto the target, every other control point moved by its
+/// blend factor times the same displacement (a closed curve blends across its seam).
 void blendCrvCtrlpts(QEL_NurbsCurve3d_ptr& curve, std::size_t moved, QEL_3dPoint const& target,
                      QEL_CVBlendLaw const& law);
+/// The same for vertex `moved` of a polyline.
 void blendPolyCtrlpts(QEL_Polyline3d_ptr& polyline, std::size_t moved, QEL_3dPoint const& target,
                       QEL_CVBlendLaw const& law);
 /// Row `moved` across dir (its points run along the other direction) onto the target row, the

@@ -38,6 +38,25 @@ struct Sampling;
 /// Point-set fits: enclosing balls (circles in the plane, spheres in space) and the collapse test
 /// built on them, gravity centres, main axes and the regression lines and planes derived from
 /// them. Static functions on caller-owned data; they keep no state.
+///
+/// Completion, merging and extension of NURBS geometry. All of it works on the homogeneous
+/// control points (weights included) and changes the objects the pointers point to, never the
+/// pointers. A call that returns false leaves every object as it was.
+///
+/// Parameter mappings: scalar NURBS functions m with m(x_i) = y_i that carry the parameters of one
+/// parameterisation to another. Parameters are expected increasing. On failure the mapping and
+/// the outputs are left as they were.
+///
+/// Sampling and batch evaluation. The sampling functions turn geometry into increasing
+/// parameters (and the points there) with every span between base samples divided into at
+/// least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
+/// not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
+/// range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
+/// empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
+/// untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
+/// continues the end spans outside the domain; other kinds are evaluated point by point.
+/// A face or face set that is not trivial is sampled over its outer loops' box when no range
+/// is given; no sample is tested against the loops.
 class QEL_ConstructionUtils {
 public:
     /// The ball over the segment [a, b]; always true.
@@ -93,25 +112,25 @@ public:
     static bool evalBoundingCuboid(ListOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingCuboid(MatrixOfQEL_3dPoint const& points, QEL_BoundingCuboid& box, double tol);
     ///@}
-    /// Over the mesh's vertices.
+    /// Over the mesh's vertices; false as for a point list.
     static bool evalBoundingCuboid(QEL_MeshAdapter const& mesh, QEL_BoundingCuboid& box, double tol);
-    /// Over the polyline's vertices.
-    ///@{
+    /// Over the polyline's vertices; false as for a point list.
     static bool evalBoundingCuboid(QEL_Polyline3d const& polyline, QEL_BoundingCuboid& box, double tol);
+    /// The same box in the plane: along the points' main axes, every half extent widened by tol;
+    /// false as for the cuboid.
     static bool evalBoundingRectangle(ListOfQEL_2dPoint const& points, QEL_BoundingRectangle& box, double tol);
-    ///@}
     /// The box of half extents tol along the coordinate axes around one point; whether tol > 0.
     ///@{
     static bool evalBoundingCuboid(QEL_3dPoint const& point, QEL_BoundingCuboid& box, double tol);
     static bool evalBoundingRectangle(QEL_2dPoint const& point, QEL_BoundingRectangle& box, double tol);
     ///@}
-    /// Through the gravity centre along the first main axis.
+    /// Through the gravity centre along the first main axis; false as evalMainAxesSystem.
     ///@{
     static bool evalRegressionLine(ListOfQEL_2dPoint const& points, QEL_2dPoint& point, QEL_2dVector& direction);
     static bool evalRegressionLine(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& direction);
     static bool evalRegressionLineDirection(ListOfQEL_3dPoint const& points, QEL_3dVector& direction);
     ///@}
-    /// Through the gravity centre, normal along the last main axis.
+    /// Through the gravity centre, normal along the last main axis; false as evalMainAxesSystem.
     ///@{
     static bool evalRegressionPlane(ListOfQEL_3dPoint const& points, QEL_3dPoint& point, QEL_3dVector& normal);
     static bool evalRegressionPlaneNormal(ListOfQEL_3dPoint const& points, QEL_3dVector& normal);
@@ -124,9 +143,7 @@ public:
     static bool evalRegressionPlaneNormal(QEL_Curve3d_ptr const& curve, size_t n, QEL_3dVector& normal,
                                           double* thickness);
 
-    // Completion, merging and extension of NURBS geometry. All of it works on the homogeneous
-    // control points (weights included) and changes the objects the pointers point to, never the
-    // pointers. A call that returns false leaves every object as it was.
+    // Completion, merging and extension of NURBS geometry (see the class comment).
 
     /// The free control points endCounts[0] .. n - endCounts[1] - 1 of a curve clamped at both ends
     /// are replaced so that the curve keeps the end derivatives its first and last points define
@@ -207,9 +224,7 @@ public:
     /// surface, a d that is not finite or an extension that fails.
     static bool extendSurface(QEL_NurbsSurface3d_ptr surface, double d);
 
-    // Parameter mappings: scalar NURBS functions m with m(x_i) = y_i that carry the parameters
-    // of one parameterisation to another. Parameters are expected increasing. On failure the
-    // mapping and the outputs are left as they were.
+    // Parameter mappings (see the class comment).
 
     /// The piecewise-linear mapping (degree 1, the parameters as knots, the values as control
     /// values). False for fewer than two points, lists of different sizes or a first parameter
@@ -267,16 +282,9 @@ private:
                                       bool periodic, QEL_NurbsCurve1d_ptr& result);
 
 public:
-    /// Sampling and batch evaluation. The sampling functions turn geometry into increasing
-    /// parameters (and the points there) with every span between base samples divided into at
-    /// least nPerSpan + 1 parts (none for all bits set), at least nMin samples and, by refinement,
-    /// not more than nMax unless the base samples alone exceed it (0 and 1 mean no bound). A null
-    /// range is the whole domain; only its minimum and maximum are used. Outputs are replaced;
-    /// empty pointers, invalid geometry, invalid ranges and invalid knot vectors leave them
-    /// untouched. The batch evaluation computes each parameter's basis once for NURBS kinds and
-    /// continues the end spans outside the domain; other kinds are evaluated point by point.
-    /// A face or face set that is not trivial is sampled over its outer loops' box when no range
-    /// is given; no sample is tested against the loops.
+    // Sampling and batch evaluation (see the class comment).
+
+    /// The usual arguments of the sampling functions: nMin 30, nPerSpan 3 and nMax 400.
     ///@{
     static const size_t MinSize;
     static const size_t MinDivide;
@@ -301,12 +309,12 @@ public:
                                size_t nMin, size_t nPerSpan, size_t nMax);
     ///@}
     /// Equal steps from the interval's minimum to its maximum.
-    ///@{
     static void getDiscretePar(QEL_Interval const& interval, QEL_ListOfDouble& parameters, size_t nMin,
                                size_t nPerSpan, size_t nMax);
+    /// The sample parameters of the surface in direction dir over the range: its fit knot vector's,
+    /// or a degree-1 NURBS surface's knots refined.
     static void getDiscretePar(QEL_ParamDirection dir, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble& parameters,
                                QEL_Interval const* range, size_t nMin, size_t nPerSpan, size_t nMax);
-    ///@}
 
     /// The sample parameters of the curve over the range and the curve's values or points there.
     ///@{
@@ -357,12 +365,11 @@ public:
     /// The surface at the uv points.
     static void evalPolygon(QEL_Surface3d_ptr const& surface, ListOfQEL_2dPoint const& uv, ListOfQEL_3dPoint& points);
     /// The uv points of a surface curve.
-    ///@{
     static void evalPolygon(QEL_SurfaceCurve_ptr const& curve, QEL_ListOfDouble const& parameters,
                             ListOfQEL_2dPoint& uv);
+    /// The net of the surface: row i along u[i], column j along v[j]; a null surface leaves it untouched.
     static void evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u, QEL_ListOfDouble const& v,
                         MatrixOfQEL_3dPoint& net);
-    ///@}
     /// uv: the u values, then the v values; null leaves the net untouched.
     static void evalNet(QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const* uv, MatrixOfQEL_3dPoint& net);
 

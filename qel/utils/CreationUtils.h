@@ -91,7 +91,8 @@ public:
     /// end with geometric continuity of its depth. Magnitude entry 0 scales the end tangent, entry
     /// k the ratio of control leg k + 1 to leg k; each list needs at least its end's depth entries.
     /// With project the chord is taken normal to direction (or, for an unset or zero direction,
-    /// normal to the two tangents).
+    /// normal to the two tangents). False, result untouched, for a point that is reset or of depth
+    /// above 4, or a magnitude list shorter than its end's depth.
     ///@{
     static bool createBlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
                                  QEL_ListOfDouble const& startMagnitudes, QEL_ListOfDouble const& endMagnitudes,
@@ -101,7 +102,9 @@ public:
                                  QEL_Curve2d_ptr& result);
     ///@}
     /// Cubics matching both end directions: class A (legs in geometric progression turning by
-    /// equal angles) and Pythagorean hodograph; the same for planar data.
+    /// equal angles) and Pythagorean hodograph; the same for planar data. False, result untouched,
+    /// for a point without a tangent, data that are not finite, or directions no such cubic with
+    /// positive legs can join.
     ///@{
     static bool createClassABlendCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
                                        QEL_Curve3d_ptr& result);
@@ -112,14 +115,16 @@ public:
     ///@}
     /// A degree-7 polynomial close to the circular arc of the given opening (0, pi] about centre,
     /// symmetric about e1 (centre to the arc's middle), e2 orthogonal to it along the travel, both
-    /// of the radius as length.
+    /// of the radius as length. False, result untouched, for data that are not finite, e1 and e2
+    /// not orthogonal or of different lengths, or an opening outside (0, pi].
     ///@{
     static bool createApproxArcCurve(QEL_3dPoint const& centre, QEL_3dVector const& e1, QEL_3dVector const& e2,
                                      double angle, QEL_NurbsCurve3d_ptr& result);
     static bool createApproxArcCurve(QEL_2dPoint const& centre, QEL_2dVector const& e1, QEL_2dVector const& e2,
                                      double angle, QEL_NurbsCurve2d_ptr& result);
     ///@}
-    /// The same arc through two points with curvature, ending exactly at their positions.
+    /// The same arc through two points with curvature, ending exactly at their positions; false,
+    /// result untouched, for points without a second derivative or radius vectors that are not finite.
     ///@{
     static bool createApproxArcCurve(QEL_Curve3dPoint const& start, QEL_Curve3dPoint const& end,
                                      QEL_Curve3d_ptr& result);
@@ -128,7 +133,9 @@ public:
     ///@}
     /// Planar blends, in space in the plane the two points span: the clothoid (a straight segment
     /// or a circular arc where the clothoid degenerates), a rational cubic with the clothoid's end
-    /// curvatures, and the conic through the tangents' intersection, shaped by rho.
+    /// curvatures, and the conic through the tangents' intersection, shaped by rho. False, result
+    /// untouched, for points without a tangent, data that are not finite, coincident points, or
+    /// tangents the blend cannot join.
     ///@{
     static bool createClothoidBlendCurve(QEL_Curve2dPoint const& start, QEL_Curve2dPoint const& end,
                                          QEL_Curve2d_ptr& result);

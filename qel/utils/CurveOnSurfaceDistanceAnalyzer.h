@@ -14,6 +14,7 @@ class QEL_CurveOnSurfaceDistanceAnalyzer : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_CurveOnSurfaceDistanceAnalyzer, QEL_BaseUnknown)
 
 public:
+    /// An analyzer of the curve (held by reference; it must outlive the analyzer).
     explicit QEL_CurveOnSurfaceDistanceAnalyzer(QEL_CurveOnSurface3d const& curve);
     ~QEL_CurveOnSurfaceDistanceAnalyzer() override;
 

@@ -56,6 +56,21 @@ struct DistUtilsAccess;
 ///   parameters and distance, sides -1, ranges as passed in.
 /// - Sides compare the final parameter exactly with the domain: 0 at its first end, 1 at its
 ///   second, -1 elsewhere.
+///
+/// Then the intersections of lines, circles, planes and cones with triangles, quads, point nets,
+/// boxes, polylines, curves, surfaces, faces and meshes. Conventions of every intersection function:
+/// - A line is valid only with a unit direction; it is infinite both ways. A circle is valid
+///   with a valid plane and a positive radius. An invalid probe or target gives false with
+///   nothing written.
+/// - Global forms test the target's box first and sample it 30 x 30; sampled forms start from
+///   the first pierced net cell (all pierced cells for intersectionPoints), else from the net
+///   border point nearest to the probe; local forms iterate from start inside the ranges (in
+///   and out; a range that does not hold the start is first replaced by the G1 range).
+/// - A local solve writes the point (the midpoint of the surface point and its foot on the
+///   probe) and uv on both outcomes; true only when it converged onto the probe.
+/// - All-points forms keep the first of the points whose parameters agree within the snap
+///   tolerances. Sampled all-points forms clear their lists first; global ones leave them as
+///   they were when the validity or box test fails.
 class QEL_DistUtils {
 public:
     /// The foot of point on the segment [a, b]: segment parameter 0 (foot a) for a degenerate
@@ -83,6 +98,10 @@ public:
     ///@{
     static QEL_Interval getRange(QEL_ListOfDouble const& parameters, double index, size_t n);
     static QEL_Interval getRange(QEL_ListOfDouble const& parameters, size_t index, size_t n);
+    ///@}
+    /// Whether the index is exactly the first or the last sample (in u or in v for a net index);
+    /// false for an empty list.
+    ///@{
     static bool atBorder(QEL_ListOfDouble const& parameters, double const& index);
     static bool atBorder(QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, QEL_2dPoint const& index);
     ///@}
@@ -165,6 +184,10 @@ public:
                              QEL_3dPoint& foot, double* t, double* dist);
     static void closestPoint(QEL_Cone const& cone, QEL_3dPoint const& s0, QEL_3dPoint const& s1, QEL_3dPoint& foot,
                              double* t, double* dist);
+    ///@}
+    /// The point of a polyline nearest to a line (a circle), index its fractional vertex index;
+    /// dist is from that point to the primitive.
+    ///@{
     static void closestPoint(QEL_Line3d const& line, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot,
                              double* index, double* dist);
     static void closestPoint(QEL_Circle3d const& circle, ListOfQEL_3dPoint const& points, QEL_3dPoint& foot,
@@ -202,21 +225,8 @@ public:
                              double* dist, QEL_CurveSide* const sides);
     ///@}
 
-    // Intersections of lines and circles with triangles, quads, point nets, boxes and surfaces.
-    //
-    // Conventions of every intersection function:
-    // - A line is valid only with a unit direction; it is infinite both ways. A circle is valid
-    //   with a valid plane and a positive radius. An invalid probe or target gives false with
-    //   nothing written.
-    // - Global forms test the target's box first and sample it 30 x 30; sampled forms start from
-    //   the first pierced net cell (all pierced cells for intersectionPoints), else from the net
-    //   border point nearest to the probe; local forms iterate from start inside the ranges (in
-    //   and out; a range that does not hold the start is first replaced by the G1 range).
-    // - A local solve writes the point (the midpoint of the surface point and its foot on the
-    //   probe) and uv on both outcomes; true only when it converged onto the probe.
-    // - All-points forms keep the first of the points whose parameters agree within the snap
-    //   tolerances. Sampled all-points forms clear their lists first; global ones leave them as
-    //   they were when the validity or box test fails.
+    // Intersections of lines and circles with triangles, quads, point nets, boxes and surfaces;
+    // their conventions are in the class comment.
 
     /// Triangle (p0, p1, p2): barycentric (b0, b1, b2), (0, 0, 0) when the probe does not cross
     /// the triangle's plane there. The line writes its plane crossing also on a miss.
@@ -586,8 +596,10 @@ public:
                               QEL_Interval& range, QEL_3dPoint* point, double* t);
     static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Plane const& plane, QEL_3dPoint* point, double* t);
     ///@}
-    /// Without a counted foot inside the surface, the farthest border sample's side(s) of the
-    /// surface stand in: the largest distance of the curve's samples to that border curve.
+    /// Maximum distances of a curve to a surface and of two surfaces (both ways), with the
+    /// conventions above. For a curve, without a counted foot inside the surface, the farthest
+    /// border sample's side(s) of the surface stand in: the largest distance of the curve's
+    /// samples to that border curve.
     ///@{
     static double evalMaxDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
                               QEL_ListOfDouble const& parameters, QEL_ListOfDouble const& u,
@@ -899,9 +911,9 @@ public:
                               double start2, QEL_Interval& range1, QEL_Interval& range2, QEL_2dPoint* point1,
                               QEL_2dPoint* point2, double* t1, double* t2);
     ///@}
-    /// Every local minimum the samples show, refined and freed of duplicates: the entries found
-    /// from the first curve's samples, then those from the second's (a minimum both show once);
-    /// returns their number. The lists are emptied first.
+    /// Every local minimum the samples of two curves show, refined and freed of duplicates: the
+    /// entries found from the first curve's samples, then those from the second's (a minimum both
+    /// show once); returns their number. The lists are emptied first.
     ///@{
     static size_t evalMinDists(QEL_Curve2d_ptr const& curve1, QEL_Curve2d_ptr const& curve2, QEL_ListOfDouble& dists,
                                ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2, QEL_ListOfDouble* t1,
@@ -927,6 +939,10 @@ public:
                                ListOfQEL_2dPoint const& samples1, ListOfQEL_2dPoint const& samples2,
                                QEL_ListOfDouble& dists, ListOfQEL_2dPoint* points1, ListOfQEL_2dPoint* points2,
                                QEL_ListOfDouble* t1, QEL_ListOfDouble* t2);
+    ///@}
+    /// Minimum distances of a curve and a surface, face or face set, and of two surfaces: global,
+    /// sampled and local forms, with the conventions of the minimum distances above.
+    ///@{
     static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
                               QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv);
     static double evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
@@ -1052,9 +1068,13 @@ private:
     static const double StepRatio;
 
     /// From above (1) exactly at the range's first end, else from below (0).
-    ///@{
     static QEL_LimitSide getLimitSide(double t, QEL_Interval const& range);
+    /// 0 exactly at the domain's first end, 1 at its second, -1 elsewhere.
     static QEL_CurveSide getCurveSide(double t, QEL_Interval const& domain);
+    /// The search tolerances: 1e-6 of a box's diagonal or an interval's length (unset for an
+    /// invalid interval), 1e-9 for a number, the rough closeness tolerance of the dimension for a
+    /// point or geometry (1e-9 for one without a dimension).
+    ///@{
     static QEL_2dVector getTolerance(QEL_BoundingBox2d const& box);
     static QEL_3dVector getTolerance(QEL_BoundingBox3d const& box);
     static double getTolerance(QEL_Interval const& interval);

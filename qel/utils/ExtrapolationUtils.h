@@ -15,7 +15,8 @@ namespace QEL_ExtrapolationUtils {
 /// pointer or an extension that fails (a negative amount).
 bool extrapolateCurve(QEL_NurbsCurve3d_ptr curve, double const& amount);
 /// The end moves to the parameter of the point's foot on the curve extended by a tenth of its
-/// length, when the foot lies on that end's half or beyond it.
+/// length, when the foot lies on that end's half or beyond it (else true, unchanged). False for an
+/// empty pointer, an invalid curve, a side other than start or end, or when no foot can be had.
 bool extrapolateCurve(QEL_NurbsCurve3d_ptr curve, QEL_CurveSide side, QEL_3dPoint const& point);
 /// The side moves to the parameter of the point's foot on the surface's natural extension, when
 /// that foot lies on the side's half or beyond it. False, unchanged, when no foot can be had.

@@ -30,15 +30,23 @@ enum IntersectionClass : int {
 /// stored knots of a copy shared by every proxy of the same curve. Its parameter range is
 /// [knot(firstKnot), knot(lastKnot)].
 struct NurbsCurve2dInPlaceProxy {
+    /// The first and last control point of the piece.
+    ///@{
     int firstControlPoint = 0;
     int lastControlPoint = 0;
+    ///@}
+    /// The stored knots that bound the piece's parameter range.
+    ///@{
     int firstKnot = 0;
     int lastKnot = 0;
+    ///@}
+    /// The shared copy the piece lies in.
     QEL_NurbsCurve2d_ptr curve;
 };
 
 /// One curve's state in the subdivision.
 struct SubcurveData {
+    /// The piece being searched.
     NurbsCurve2dInPlaceProxy* proxy = nullptr;
     /// Receives the parameters found on this curve.
     QEL_ListOfDouble* parameters = nullptr;
@@ -87,12 +95,13 @@ bool improveAccurancy(QEL_NurbsCurve2d_ptr const& A, QEL_NurbsCurve2d_ptr const&
 /// ends lie on opposite sides is crossed; a first point on the plane adds one to the count. Each
 /// output is optional; with only the flag the walk stops at the first crossing. Segment indices
 /// come in descending order.
-///@{
 void calculateIntersectionInformation(QEL_Plane const& plane, ListOfQEL_3dPoint const& points, bool* crosses,
                                       int* count, QEL_ListOfInt* segments);
+/// Whether the polyline crosses the plane (as calculateIntersectionInformation).
 bool isIntersecting(ListOfQEL_3dPoint const& points, QEL_Plane const& plane);
+/// The number of crossings of the polyline with the plane.
 int numberOfIntersections(ListOfQEL_3dPoint const& points, QEL_Plane const& plane);
+/// The indices of the segments that cross the plane, in descending order.
 QEL_ListOfInt intersectedSegments(ListOfQEL_3dPoint const& points, QEL_Plane const& plane);
-///@}
 
 } // namespace QEL_IntersectionUtils

@@ -54,9 +54,8 @@ public:
     QEL_MeasureUtils& operator=(QEL_MeasureUtils&&) { return *this; }
     ///@}
 
-    /// Cumulative values at the parameters; the parameters need not be sorted or inside the
-    /// domain (a decreasing pair adds a negative value). The weight of the mixture is used as it
-    /// stands, unclamped.
+    /// Cumulative arc lengths at the parameters; the parameters need not be sorted or inside the
+    /// domain (a decreasing pair adds a negative value).
     ///@{
     static void evalArcLength(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
     static void evalArcLength(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
@@ -66,13 +65,19 @@ public:
                               QEL_ListOfDouble& out);
     ///@}
     /// A strip is measured as the 3D curve of its position.
-    ///@{
     static void evalArcLength(QEL_Strip_ptr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
+    /// Cumulative flexure at the parameters, as evalArcLength; a strip is measured as the 3D curve
+    /// of its position.
+    ///@{
     static void evalFlexure(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
     static void evalFlexure(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
     static void evalFlexure(QEL_NurbsCurve3d_ptr const& curve, QEL_ListOfDouble const& params,
                             QEL_ListOfDouble& out);
     static void evalFlexure(QEL_Strip_ptr const& curve, QEL_ListOfDouble const& params, QEL_ListOfDouble& out);
+    ///@}
+    /// Cumulative mixture at the parameters, as evalArcLength. The weight of the mixture is used as
+    /// it stands, unclamped.
+    ///@{
     static void evalMixture(double weight, QEL_Curve2d_ptr const& curve, QEL_ListOfDouble const& params,
                             QEL_ListOfDouble& out);
     static void evalMixture(double weight, QEL_Curve3d_ptr const& curve, QEL_ListOfDouble const& params,
@@ -105,8 +110,9 @@ public:
     static double getArcLength(QEL_NurbsCurve3d_ptr const& curve, QEL_Interval const* range);
     ///@}
     /// The length of the curve's 3D image.
-    ///@{
     static double getArcLength(QEL_SurfaceCurve_ptr const& curve, QEL_Interval const* range);
+    /// Total flexure and total mixture over the range (null: the domain).
+    ///@{
     static double getFlexure(QEL_Curve2d_ptr const& curve, QEL_Interval const* range);
     static double getFlexure(QEL_Curve3d_ptr const& curve, QEL_Interval const* range);
     static double getMixture(double weight, QEL_Curve2d_ptr const& curve, QEL_Interval const* range);
@@ -175,12 +181,17 @@ public:
     static double getParamOfRelFlexure(QEL_Curve3d_ptr const& curve, double relative, QEL_Interval const* range,
                                        double tolerance);
     ///@}
-    /// Tolerance (1 - weight) arcLengthTol + weight flexureTol.
+    /// The parameter at the relative mixture, as the lookups above, with the tolerance
+    /// (1 - weight) arcLengthTol + weight flexureTol.
     ///@{
     static double getParamOfRelMixture(double weight, QEL_Curve2d_ptr const& curve, double relative,
                                        QEL_Interval const* range, double arcLengthTol, double flexureTol);
     static double getParamOfRelMixture(double weight, QEL_Curve3d_ptr const& curve, double relative,
                                        QEL_Interval const* range, double arcLengthTol, double flexureTol);
+    ///@}
+    /// The parameter at the relative value of the quantity, as the lookups above; an unset
+    /// tolerance takes the quantity's default.
+    ///@{
     static double getParamOfRelQuantity(Quantity quantity, double weight, QEL_Curve2d_ptr const& curve,
                                         double relative, QEL_Interval const* range, double tolerance);
     static double getParamOfRelQuantity(Quantity quantity, double weight, QEL_Curve3d_ptr const& curve,

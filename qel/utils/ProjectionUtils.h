@@ -19,6 +19,7 @@ class QEL_Surface3dPoint;
 /// outlive the system.
 class QEL_ProjectionIVPSystem : public QEL_IVPSystem {
 public:
+    /// The system of the curve's projection onto the surface (both held by reference).
     QEL_ProjectionIVPSystem(QEL_Surface3d const& surface, QEL_Curve3d const& curve);
     ~QEL_ProjectionIVPSystem() = default;
 
@@ -48,51 +49,63 @@ private:
 
     /// The working arrays of one projection, one entry per sample.
     struct Samples {
+        /// Per sample the curve parameter, point and first derivative.
+        ///@{
         QEL_ListOfDouble t;
         ListOfQEL_3dPoint points;
         ListOfQEL_3dVector derivatives;
+        ///@}
+        /// Per sample the foot, its (u, v) and the (u, v) derivative along the curve.
+        ///@{
         ListOfQEL_3dPoint feet;
         ListOfQEL_2dPoint footParameters;
         ListOfQEL_2dVector footDerivatives;
+        ///@}
         /// Start of each run and the first sample after it, alternately.
         QEL_ListOfInt runs;
         /// Per run entry: whether its outer sample was integrated up to a domain bound.
         QEL_ListOfInt atBound;
     };
 
+    /// At least 10 samples of the curve (over the range when it lies in the domain) with their
+    /// first derivatives; false when fewer come or a derivative fails.
     static bool computeDiscretization(QEL_Curve3d_ptr const& curve, QEL_ListOfDouble& parameters,
                                       ListOfQEL_3dPoint& points, ListOfQEL_3dVector& derivatives,
                                       QEL_Interval const* range);
     /// (u', v') of the foot from the foot's surface point (depth 2), C' and the signed distance d;
     /// false, out unset, where the foot is not locally unique.
-    ///@{
     static bool computeParameterCurveDerivative(QEL_Surface3dPoint const& point, QEL_3dVector const& derivative,
                                                 double d, QEL_2dVector& out);
+    /// Integrates the foot path from each run's outer sample towards the domain's border, marking
+    /// the runs that reach it.
     static bool expandTowardsBorder(QEL_Surface3d_ptr const& surface, QEL_Curve3d_ptr const& curve, Samples& s);
+    /// Moves the outer samples of the runs that reached a bound onto the border; false when one
+    /// cannot be moved or evaluated there.
     static bool adjustBorderPoints(QEL_Surface3d_ptr const& surface, Samples& s);
-    ///@}
     /// Moves the point onto the nearest side of the domain (ties to v); false unless it lies in
     /// the domain within 0.0001.
     static bool computeClosestDomainBorderPoint(QEL_Surface3d_ptr const& surface, QEL_2dPoint& point,
                                                 QEL_SurfaceSide& side);
     /// The cubic Hermite curve through the samples first..last with their foot derivatives.
-    ///@{
     static QEL_NurbsCurve2d_ptr interpolateHermitesch(QEL_ListOfDouble const& parameters,
                                                       ListOfQEL_2dPoint const& footParameters,
                                                       ListOfQEL_2dVector const& footDerivatives, int first, int last);
+    /// The degree-1 curve through the feet of samples first..last; empty for a bad range or
+    /// parameters that do not increase.
     static QEL_NurbsCurve2d_ptr interpolateLinear(QEL_ListOfDouble const& parameters,
                                                   ListOfQEL_2dPoint const& footParameters, int first, int last);
-    ///@}
     /// Splits span s of the Hermite curve where it strays from the projection; true when split.
-    ///@{
     static bool subdivideProjectionCurve(QEL_Surface3d_ptr const& surface, QEL_Curve3d_ptr const& curve,
                                          QEL_NurbsCurve2d_ptr& hermite, int span, int depth);
+    /// The foot path from sample first to sample last integrated by Runge-Kutta, as a polyline;
+    /// empty for missing input or a bad range.
     static QEL_PolylineCurve2d_ptr solveIVP(QEL_Surface3d_ptr const& surface, QEL_Curve3d_ptr const& curve,
                                             QEL_ListOfDouble const& parameters,
                                             ListOfQEL_2dPoint const& footParameters, int first, int last);
+    /// Moves the point onto the nearest side of the domain and gives the iso curve along that side
+    /// through it; false as computeClosestDomainBorderPoint or when the iso curve cannot be made.
     static bool createIsoCurveClosestToParam(QEL_Surface3d_ptr const& surface, QEL_2dPoint& point,
                                              QEL_Curve3d_ptr& curve, QEL_SurfaceSide& side);
-    ///@}
 
     QEL_ProjectionUtils() = delete;
 };

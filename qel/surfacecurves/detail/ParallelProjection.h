@@ -71,16 +71,23 @@ private:
     using ChainPtr = std::shared_ptr<Chain>;
 
     /// The piece end (0 start, 1 end): 3D point and projecting-surface parameter point.
-    ///@{
     static bool pieceEnd(QEL_SurfaceIntersectionCurve_ptr const& piece, int end, QEL_3dPoint& point, QEL_2dPoint& uv);
+    /// Records at the chain's end where it goes on: the neighbour face across the border, or the
+    /// other side of a closed projecting surface's seam.
     void askNeighbor(Chain& chain, int end, std::size_t face, std::size_t subFace);
+    /// Adds the piece at the chain's end (or, running on over the other end's curve, in its place)
+    /// and finishes the chain when its ends meet.
     void attach(ChainPtr const& chain, int end, QEL_SurfaceIntersectionCurve_ptr const& piece, std::size_t face,
                 std::size_t subFace);
+    /// Attaches the piece to the first open chain an end of it meets (reverted when needed), else
+    /// starts a chain of its own.
     void place(QEL_SurfaceIntersectionCurve_ptr piece, std::size_t face, std::size_t subFace);
+    /// Joins the chains changed since the last merge with the open chains they meet.
     void merge();
+    /// Whether the chain already runs over the continuation's face at its parameters.
     bool covers(Chain const& chain, Continuation const& c) const;
+    /// Follows one pending continuation; false when none is left.
     bool continueOnce(QEL_BoundingBox2d& covered);
-    ///@}
 
     ProjectionTopology const& m_topology;
     QEL_Surface3d_ptr m_projecting;

@@ -12,11 +12,10 @@ namespace strip_rows {
 
 constexpr std::size_t ROW_COUNT = 5;
 /// 4! / (4 - i)!
-///@{
 constexpr double DIFFERENCE_FACTOR[ROW_COUNT] = {1.0, 4.0, 12.0, 24.0, 24.0};
+/// Row i holds the binomial coefficients i over m, m = 0 .. i.
 constexpr double BINOMIAL[ROW_COUNT][ROW_COUNT] = {
     {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 3, 1, 0}, {1, 4, 6, 4, 1}};
-///@}
 
 /// Cross derivative i (1 to 4) from rows[0 .. i].
 inline QEL_3dVector crossDerivative(std::size_t i, QEL_3dVector const* rows)

@@ -71,8 +71,9 @@ private:
     void tailPart(Node const* x, double t, QEL_3dPoint const& foot, Part& part) const;
     void middlePart(Node const* x, double lo, QEL_3dPoint const* loFoot, double hi, QEL_3dPoint const* hiFoot,
                      Part& part) const;
-    static Part whole(Node const* x);
     ///@}
+    /// The whole node as a part.
+    static Part whole(Node const* x);
     /// The node keeps only the part; false when it was destroyed as too short.
     bool shorten(Node*& node, Part const& rest);
 
@@ -90,6 +91,9 @@ private:
     QEL_3dPoint m_foot[2][2];
     double m_t[2][2];
     double m_dist[2][2];
+    ///@}
+    /// Per node index the stamp of the last search that listed it, so that one search lists a node once.
+    ///@{
     mutable std::vector<size_t> m_seen;
     mutable size_t m_stamp = 0;
     ///@}

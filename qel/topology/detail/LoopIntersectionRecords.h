@@ -23,10 +23,14 @@ class QEL_LoopIntersectionEvent : public QEL_BaseUnknown {
     QEL_2dPoint m_point = QEL_2dPoint::Unset;
     /// The loop number the face had when the crossing was found; registries map it to the loop's
     /// current index.
-    ///@{
     std::size_t m_loopIndex = NO_INDEX;
+    /// The crossing's position on the loop: the trim and the parameter on its trim curve.
+    ///@{
     std::size_t m_trimIndex = NO_INDEX;
     double m_trimParameter = QEL_UNSET;
+    ///@}
+    /// Where the cutting curve sits in the face once it is a loop: its loop and trim.
+    ///@{
     std::size_t m_cutLoopIndex = NO_INDEX;
     std::size_t m_cutTrimIndex = NO_INDEX;
     ///@}
@@ -52,19 +56,24 @@ class QEL_LoopIntersectionRegistry : public QEL_BaseUnknown {
 
     /// False, nothing inserted, for an empty handle, a parameter that is not a number, one equal
     /// to a recorded one, or a loop that has no counter.
-    ///@{
     bool addEvent(QEL_LoopIntersectionEvent_ptr const& event);
+    /// Whether the total and every loop's count are even and the counts add up to the total.
     bool isBalanced() const;
+    /// Keeps the events from first to last (an index out of range or NO_INDEX meaning the start or
+    /// the end; last before first removes all); how many went.
     std::size_t keepRange(std::size_t first, std::size_t last);
+    /// Removes the event at the position; false for a position out of range.
     bool removeEvent(std::size_t position);
-    ///@}
-    /// The loop is the counter's position (the face's current loop index).
-    ///@{
+    /// Removes the events of a loop (the counter's position, the face's current loop index) and
+    /// zeroes its counter; how many went, 0 for a loop out of range.
     std::size_t removeLoopEvents(std::size_t loop);
+    /// Drops the counter at the position when it holds no events (after removing them with purge);
+    /// false for a loop out of range.
     bool removeLoop(std::size_t loop, bool purge);
+    /// Runs the events the other way: order, parameter signs and enter/leave types flipped.
     void reverse();
+    /// Records the cutting curve's loop and trim in every event.
     void setCutPosition(std::size_t loop, std::size_t trim);
-    ///@}
 
     /// The current loop index (counter position) of the events recorded under loopNumber;
     /// NO_INDEX when its counter is gone.

@@ -76,10 +76,9 @@ struct Span {
     double mid() const { return 0.5 * (t0 + t1); }
     void halve(Span& low, Span& high) const;
     /// The box of the control points, kept with them.
-    ///@{
     Box box;
+    /// Recomputes the box from the control points.
     void refresh();
-    ///@}
 };
 
 /// Point (i, j) at 4 (i (q + 1) + j), i along u.
@@ -98,15 +97,14 @@ struct Patch {
     /// Across the direction in which the corners lie farther apart.
     void halveLonger(Patch& low, Patch& high) const;
     /// The box of the control points, made when first asked for after a change.
-    ///@{
     Box const& box() const
     {
         if (!m_boxed)
             refresh();
         return m_box;
     }
+    /// Marks the box for remaking after the control points changed.
     void changed() { m_boxed = false; }
-    ///@}
 
 private:
     void refresh() const;
@@ -140,10 +138,9 @@ double flatness(Patch const& p, QEL_3dVector& normal);
 /// The cosine of the half angle of the narrowest cone about the chord that holds every edge of the
 /// control polygon (and so, for equal weights, every tangent of the span); at most 0 where an edge
 /// turns back.
-///@{
 double tangentCone(Span const& s);
+/// Whether every control point of the span has the same weight.
 bool equalWeights(Span const& s);
-///@}
 
 /// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
 /// other kinds or weights.

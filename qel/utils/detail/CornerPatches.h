@@ -44,10 +44,9 @@ bool finite(QEL_2dVector const& v);
 bool finiteGerm(QEL_Surface3dPoint const& g);
 ///@}
 /// A net of (n + 1) x (n + 1) finite control points.
-///@{
 bool finiteNet(QEL_NurbsSurface3d const& surface, std::size_t n);
+/// The point with the vector's coordinates.
 inline QEL_2dPoint asPoint(QEL_2dVector const& v) { return QEL_2dPoint(v.x, v.y); }
-///@}
 
 /// End data of one law pair at both ends of a side: value, first and second derivative.
 struct LawEnds {
@@ -113,10 +112,9 @@ QEL_3dVector alongE(QEL_Surface3dPoint const& g, Side const& s, int e);
 /// from the second derivatives along the other side.
 void cornerLawValues(Side* sides, std::size_t n, int c);
 /// Both ends' derivatives of a law quantity start as those of the straight law from `from`.
-///@{
 inline void straightEnds(QEL_2dVector const* from, QEL_2dVector* to) { to[0] = to[1] = from[1] - from[0]; }
+/// Whether every law value and end derivative of the n sides is finite.
 bool finiteLaws(Side const* sides, std::size_t n);
-///@}
 
 /// Solves a corner relation R = 0 for component j of two end quantities x (of side p) and y
 /// (of side k). R is linear in both, so its value with both at 0 and its two slopes give the

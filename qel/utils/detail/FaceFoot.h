@@ -26,13 +26,13 @@ public:
 
     virtual bool isValid() const = 0;
     /// One face with one loop along the border of the surface's domain.
-    ///@{
     virtual bool isTrivial() const = 0;
+    /// The surface the faces lie on.
     virtual QEL_Surface3d_ptr getSurface() const = 0;
-    ///@}
     /// The parameter-plane box of the outer loops.
-    ///@{
     virtual bool getBoundingBox(QEL_BoundingBox2d& box) const = 0;
+    /// The number of faces (1 for a single face) and of loops of one face.
+    ///@{
     virtual size_t getFaceCount() const = 0;
     virtual size_t getLoopCount(size_t face) const = 0;
     ///@}

@@ -33,10 +33,8 @@ class SurfaceLike {
 public:
     /// Unusable unless the geometry is valid and a surface, a face or a face set (tested in this
     /// order) on a valid surface.
-    ///@{
     explicit SurfaceLike(QEL_Geometry3d_ptr const& geometry);
     ~SurfaceLike();
-    ///@}
 
     bool usable() const { return m_usable; }
     bool trimmed() const { return m_reader != nullptr; }

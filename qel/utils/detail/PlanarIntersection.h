@@ -12,10 +12,9 @@ namespace planar {
 
 /// The widening of every interval of the segment test, and the distance from a's line within which
 /// a parallel b is collinear.
-///@{
 constexpr double WIDENING = 1e-5;
+/// Two segments are parallel when the determinant of their directions is at most this.
 constexpr double PARALLEL_DETERMINANT = 2.220446049250313e-16;
-///@}
 
 inline bool finite(QEL_2dPoint const& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 

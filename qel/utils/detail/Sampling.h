@@ -94,13 +94,12 @@ struct SampledCurve<QEL_Curve2d_ptr> {
         return chainSegmentOf(QEL_CompositeCurve2d_ptr(curve), range, segment);
     }
     /// The vertex parameters (and vertices) of a polyline curve.
-    ///@{
     static bool polylineSamples(QEL_Curve2d_ptr const& curve, QEL_ListOfDouble& parameters, Points* vertices)
     {
         return polylineSamplesOf(QEL_PolylineCurve2d_ptr(curve), parameters, vertices);
     }
+    /// Planar curves give no NURBS form for the batch evaluation: false.
     static bool nurbsForm(QEL_Curve2d_ptr const&, NurbsPtr&) { return false; }
-    ///@}
 };
 
 template <>
