@@ -384,18 +384,6 @@ public:
                                    ListOfQEL_2dPoint const& samples, ListOfQEL_2dPoint& points, QEL_ListOfDouble* t);
     ///@}
 
-    // Crossings of two curves in one parameter plane: two planar curves, two surface curves
-    // (their parameter curves, in the first one's surface parameter plane), or a surface curve
-    // and a planar curve. With a surface curve first, tolerances, convergence and the final gap
-    // are measured in space on its surface. The local solve steps on the crossing of both curves'
-    // osculating parabolas, writes point (the midpoint) and parameters on both outcomes and is
-    // true when it converged within the curves' length tolerances; a range without its start
-    // becomes the G1 range. Global and sampled forms start from the sample polylines' first
-    // crossing (unset point without one); all-points forms refine every polyline crossing and drop
-    // the failed ones (sampled forms clear their lists first, global ones leave them as given for
-    // an invalid curve). The extension forms may answer parameters beyond the domains: from the
-    // end tangents' crossing when the samples do not cross, over ranges 20 % beyond the start,
-    // evaluating outside for the call (flags restored) or on extended copies.
 #define QEL_CURVE_PAIR_FORMS(TypeA, TypeB)                                                                        \
     static bool intersectionPoint(TypeA const& A, TypeB const& B, QEL_2dPoint& point, double* tA, double* tB);      \
     static bool intersectionPoint(TypeA const& A, TypeB const& B, QEL_ListOfDouble const& paramsA,                \
@@ -419,9 +407,23 @@ public:
     static bool intersectionPointOnExtension(TypeA const& A, TypeB const& B, double startA, double startB,        \
                                              QEL_Interval& rangeA, QEL_Interval& rangeB, QEL_2dPoint& point,      \
                                              double* tA, double* tB);
+    /// Crossings of two curves in one parameter plane: two planar curves, two surface curves
+    /// (their parameter curves, in the first one's surface parameter plane), or a surface curve
+    /// and a planar curve. With a surface curve first, tolerances, convergence and the final gap
+    /// are measured in space on its surface. The local solve steps on the crossing of both curves'
+    /// osculating parabolas, writes point (the midpoint) and parameters on both outcomes and is
+    /// true when it converged within the curves' length tolerances; a range without its start
+    /// becomes the G1 range. Global and sampled forms start from the sample polylines' first
+    /// crossing (unset point without one); all-points forms refine every polyline crossing and drop
+    /// the failed ones (sampled forms clear their lists first, global ones leave them as given for
+    /// an invalid curve). The extension forms may answer parameters beyond the domains: from the
+    /// end tangents' crossing when the samples do not cross, over ranges 20 % beyond the start,
+    /// evaluating outside for the call (flags restored) or on extended copies.
+    ///@{
     QEL_CURVE_PAIR_FORMS(QEL_Curve2d_ptr, QEL_Curve2d_ptr)
     QEL_CURVE_PAIR_FORMS(QEL_SurfaceCurve_ptr, QEL_SurfaceCurve_ptr)
     QEL_CURVE_PAIR_FORMS(QEL_SurfaceCurve_ptr, QEL_Curve2d_ptr)
+    ///@}
 #undef QEL_CURVE_PAIR_FORMS
 
     /// Line or circle against a trimmed face or a face set on one surface: solutions on the
