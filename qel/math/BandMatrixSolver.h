@@ -14,7 +14,7 @@ namespace QEL_BandMatrixSolver {
 /// The largest number of secondary diagonals that solve accepts.
 unsigned int getMaxSecDiag();
 
-/// Three, two and one secondary diagonals. False when A is not square, is too small for the band,
+/// The factors of A with three, two and one secondary diagonals; true on success. False when A is not square, is too small for the band,
 /// or a pivot is zero or NaN; the factors then hold what was computed up to there.
 ///@{
 bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOfDouble& L2,
@@ -32,7 +32,7 @@ bool decomposition(const QEL_MatrixOfDouble& A, QEL_ListOfDouble& L1, QEL_ListOf
 bool solve(const QEL_MatrixOfDouble& A, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,
            size_t secondaryDiagonals);
 
-/// The same with A given by its band, so that storage and work grow linearly with the order: row i
+/// The same with A given by its band (true on success, the same failures), so that storage and work grow linearly with the order: row i
 /// of bands (n rows, 2 secondaryDiagonals + 1 columns) holds A(i, i + d - secondaryDiagonals) in
 /// column d; the entries that would lie outside A are not read.
 bool solveBanded(const QEL_MatrixOfDouble& bands, const QEL_MatrixOfDouble& B, QEL_MatrixOfDouble& X,

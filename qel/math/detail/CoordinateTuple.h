@@ -123,8 +123,8 @@ public:
     T& operator[](std::size_t i) { return this->at(i); }
     T operator[](std::size_t i) const { return this->at(i); }
     ///@}
-    /// Other integer index types would be ambiguous with the built-in subscript of the pointer
-    /// conversion below.
+    /// Coordinate i for an index of any other integer type, not checked either. Other integer
+    /// index types would be ambiguous with the built-in subscript of the pointer conversion below.
     ///@{
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, std::size_t>, int> = 0>
     T& operator[](I i) { return this->at(static_cast<std::size_t>(i)); }
@@ -361,7 +361,7 @@ public:
         return buildCoordinates<V, N>([&](std::size_t i) { return this->at(i) - v.at(i); });
     }
     ///@}
-    /// No test for Unset here, unlike negate.
+    /// The opposite vector. No test for Unset here, unlike negate.
     V operator-() const
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return -this->at(i); });
@@ -554,6 +554,7 @@ public:
     ///@}
 
     /// Unsigned angle in [0, pi]; the bounds are exactly -1 and 1, with no shortcut for right angles.
+    /// 0 when either vector has zero length.
     T Angle(const V& other) const
     {
         T c;
@@ -568,7 +569,8 @@ public:
     /// Polar angle in (-pi, pi].
     T Angle() const { return std::atan2(this->y, this->x); }
 
-    /// Signed angle from this to other in (-pi, pi], positive counterclockwise.
+    /// Signed angle from this to other in (-pi, pi], positive counterclockwise; 0 when either
+    /// vector has zero length.
     T SignedAngle(const V& other) const
     {
         T s;
@@ -607,7 +609,8 @@ public:
         return this->self();
     }
 
-    /// Angle in [0, pi], with margins of one rounding unit at 0, pi/2 and pi.
+    /// Angle in [0, pi], with margins of one rounding unit at 0, pi/2 and pi; 0 when either vector
+    /// has zero length.
     T Angle(const V& other) const
     {
         T c;
