@@ -17,6 +17,7 @@ namespace qel_detail {
 template <class B, class P, class V, int N>
 class AxisBox {
 public:
+    /// An empty box.
     AxisBox() { reset(); }
     /// The corners are stored as given; crossed corners make an empty box.
     AxisBox(const P& min, const P& max) : m_min(min), m_max(max) {}
@@ -250,6 +251,7 @@ class QEL_BoundingBox2d : public qel_detail::AxisBox<QEL_BoundingBox2d, QEL_2dPo
 
 public:
     using Base::Base;
+    /// An empty box.
     QEL_BoundingBox2d() = default;
     /// Minimum (x[0], y[0]), maximum (x[1], y[1]), without ordering.
     QEL_BoundingBox2d(const QEL_Interval& x, const QEL_Interval& y) : Base(QEL_2dPoint(x[0], y[0]), QEL_2dPoint(x[1], y[1])) {}
@@ -272,6 +274,7 @@ class QEL_BoundingBox3d : public qel_detail::AxisBox<QEL_BoundingBox3d, QEL_3dPo
 
 public:
     using Base::Base;
+    /// An empty box.
     QEL_BoundingBox3d() = default;
 
     using Base::isCollapsed;

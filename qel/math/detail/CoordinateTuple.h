@@ -45,10 +45,14 @@ struct CoordinateFields;
 
 template <class T>
 struct CoordinateFields<T, 2> {
+    /// The coordinates, public.
     T x, y;
 
+    /// Every coordinate 0, or the coordinates as given.
+    ///@{
     constexpr CoordinateFields() : x(0), y(0) {}
     constexpr CoordinateFields(T x_, T y_) : x(x_), y(y_) {}
+    ///@}
     /// Every index past the first selects the last coordinate: no index is rejected.
     ///@{
     constexpr T& at(std::size_t i) { return i == 0 ? x : y; }
@@ -58,12 +62,19 @@ struct CoordinateFields<T, 2> {
 
 template <class T>
 struct CoordinateFields<T, 3> {
+    /// The coordinates, public.
     T x, y, z;
 
+    /// Every coordinate 0, or the coordinates as given.
+    ///@{
     constexpr CoordinateFields() : x(0), y(0), z(0) {}
     constexpr CoordinateFields(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
+    ///@}
+    /// Every index past the second selects the last coordinate: no index is rejected.
+    ///@{
     constexpr T& at(std::size_t i) { return i == 0 ? x : (i == 1 ? y : z); }
     constexpr T at(std::size_t i) const { return i == 0 ? x : (i == 1 ? y : z); }
+    ///@}
 };
 
 /// Builds an R from f(0), f(1)[, f(2)].
@@ -84,6 +95,7 @@ class CoordinateTuple : public CoordinateFields<T, N> {
 
 public:
     using Fields::Fields;
+    /// Every coordinate 0.
     constexpr CoordinateTuple() = default;
 
     /// A null array gives the zero tuple; otherwise the first N values, converted to T.
@@ -256,6 +268,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    /// The origin.
     constexpr PointTuple() = default;
     /// The point at the vector's coordinates (the origin plus v).
     ///@{
@@ -335,6 +348,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    /// The zero vector.
     constexpr VectorTuple() = default;
     /// The vector from the origin to p.
     ///@{
