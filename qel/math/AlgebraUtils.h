@@ -20,6 +20,7 @@ void findRoots(double c0, double c1, double c2, QEL_ListOfDouble& roots, bool un
 /// The real roots of c0 + c1 x + c2 x^2 + c3 x^3, at most three.
 void findRoots(double c0, double c1, double c2, double c3, QEL_ListOfDouble& roots, bool unique);
 /// The real roots of c0 + c1 x + ... + c4 x^4, at most four, each polished by Newton steps on the
-/// quartic when its leading and constant terms do not count as zero; an empty list when there is none.
+/// quartic when its leading and constant terms do not count as zero; an empty list when there is
+/// none.
 void findRoots(double c0, double c1, double c2, double c3, double c4, QEL_ListOfDouble& roots, bool unique);
 }  // namespace QEL_AlgebraUtils

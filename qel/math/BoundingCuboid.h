@@ -15,7 +15,8 @@ public:
         : QEL_BoundingCuboid(QEL_3dPoint::Unset, QEL_3dVector::XAxis, QEL_3dVector::YAxis, QEL_3dVector::ZAxis)
     {
     }
-    /// The cuboid of centre and half-extent axes as given (isValid tells whether they are orthogonal).
+    /// The cuboid of centre and half-extent axes as given (isValid tells whether they are
+    /// orthogonal).
     QEL_BoundingCuboid(const QEL_3dPoint& center, const QEL_3dVector& axis0, const QEL_3dVector& axis1,
                        const QEL_3dVector& axis2)
         : Base(center, {axis0, axis1, axis2})

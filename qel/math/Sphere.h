@@ -54,7 +54,8 @@ public:
     /// The longitude and latitude of the point nearest p. False for the centre itself; a point on
     /// the axis (within 0.1 degree) takes u = 0 and a pole.
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const;
-    /// The point of the sphere nearest p, along the ray from the centre; false for the centre itself.
+    /// The point of the sphere nearest p, along the ray from the centre; false for the centre
+    /// itself.
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
     /// Maps the plane (as QEL_Plane::transform, whose result this is) and scales the radius by
     /// the map's scaling factor.

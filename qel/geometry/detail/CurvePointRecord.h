@@ -105,8 +105,8 @@ public:
     /// stay.
     void revert();
 
-    /// The parameter step whose leading-order image is v: (v . d1) / |d1|^2 at a regular point, else
-    /// by the first non-vanishing higher derivative; the unset value for depth 0, 0 where no
+    /// The parameter step whose leading-order image is v: (v . d1) / |d1|^2 at a regular point,
+    /// else by the first non-vanishing higher derivative; the unset value for depth 0, 0 where no
     /// derivative gives a direction.
     double getImage(Vector const& v) const;
     /// The parameter change phi for which this record composed with phi matches other along d1,
