@@ -41,7 +41,8 @@ public:
     /// Orders 1 and 2 only; order 0 is getRadiusVector.
     QEL_2dVector getRadiusVectorDerivative(std::size_t k) const;
 
-    /// The position as a point (when set), the derivatives up to the depth as vectors.
+    /// Maps the position as a point (when set), the derivatives up to the depth as vectors; always
+    /// true.
     bool transform(QEL_Transformation2d const& trafo);
 };
 

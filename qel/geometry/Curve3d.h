@@ -36,16 +36,17 @@ class QEL_Curve3d : public QEL_Geometry3d {
     virtual bool isEqual(QEL_Curve3d const& other, double tol) const;
     /// The start (from above) and end (from below) points lie within |tol|. False when either
     /// end cannot be evaluated.
-    ///@{
     virtual bool isClosed(double tol) const;
+    /// Whether shiftSeam can move the seam of the closed curve; default false.
     virtual bool isSeamShiftable(double tol) const;
-    ///@}
-    /// 0 when closed within tol, else -1.
-    ///@{
+    /// The order of continuity with which the curve joins itself at its seam; default 0 when
+    /// closed within tol, else -1.
     virtual int getSeamContinuity(double tol) const;
+    /// The order of continuity of the curve at parameter t.
     virtual int getContinuityAt(double t) const = 0;
+    /// Whether the curve is a straight segment within the distance and angle tolerances; default
+    /// false.
     virtual bool isLinear(double distTol, double angleTol) const;
-    ///@}
     /// The parameters inside the domain, increasing, where the curve is not continuous up to the
     /// given order (candidate knots only / geometric continuity on the flags). Default: none,
     /// and whether the curve is valid.
@@ -56,10 +57,14 @@ class QEL_Curve3d : public QEL_Geometry3d {
     ///@{
     virtual double getPrevDiscontinuity(double t, int continuity, bool candidatesOnly, bool geometric) const;
     virtual double getNextDiscontinuity(double t, int continuity, bool candidatesOnly, bool geometric) const;
-    virtual QEL_Interval getDomain() const = 0;
-    virtual bool setDomain(QEL_Interval const& domain) = 0;
-    virtual bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters);
     ///@}
+    /// The parameter domain: its getMin and getMax are the start and the end of the curve.
+    virtual QEL_Interval getDomain() const = 0;
+    /// Gives the curve the new parameter interval (how is the kind's); whether it did.
+    virtual bool setDomain(QEL_Interval const& domain) = 0;
+    /// Maps the parameter piecewise linearly from oldParameters onto newParameters, keeping the
+    /// shape; whether it did. Default false, nothing changed.
+    virtual bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters);
     /// Within this distance in parameter a parameter counts as equal to a domain bound or knot.
     ///@{
     virtual double getParameterSnapTolerance() const = 0;
@@ -75,56 +80,77 @@ class QEL_Curve3d : public QEL_Geometry3d {
     virtual bool evalDeriv2At(double t, QEL_3dPoint& p, QEL_3dVector& d1, QEL_3dVector& d2,
                               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     ///@}
-    /// Any depth is evaluated; the record keeps at most four derivatives. At a domain end the
-    /// record keeps the side inside the domain, whichever side is passed.
-    ///@{
+    /// The position and depth derivatives at t into record; false, the record reset, when the
+    /// curve cannot be evaluated there. Any depth is evaluated; the record keeps at most four
+    /// derivatives. At a domain end the record keeps the side inside the domain, whichever side
+    /// is passed.
     virtual bool evalCurvePointAt(double t, QEL_Curve3dPoint& record, std::size_t depth,
                                   QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    /// The point at t; QEL_3dPoint::Unset when the curve cannot be evaluated there.
     virtual QEL_3dPoint getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    ///@}
-    /// At the domain minimum from above and at the maximum from below.
+    /// The start and the end point: at the domain minimum from above and at the maximum from
+    /// below; QEL_3dPoint::Unset when the curve cannot be evaluated there.
     ///@{
     virtual QEL_3dPoint getPointAtStart() const;
     virtual QEL_3dPoint getPointAtEnd() const;
-    virtual double getSpeedAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    virtual QEL_3dVector getVelocityAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     ///@}
+    /// The length of the first derivative at t; the unset value when the curve cannot be evaluated.
+    virtual double getSpeedAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    /// The first derivative at t; QEL_3dVector::Unset when the curve cannot be evaluated.
+    virtual QEL_3dVector getVelocityAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     /// The unit tangent; at a singular point the direction of the first non-vanishing higher
     /// derivative for the side (at a domain end the side inside the domain), and (1, 0, 0) when
-    /// that cannot be evaluated.
-    ///@{
+    /// that cannot be evaluated. QEL_3dVector::Unset when the curve cannot be evaluated at t, or at
+    /// a singular point without a higher derivative long enough.
     virtual QEL_3dVector getTangentAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    /// The curvature vector and the curvature at t, from a record of depth 2; QEL_3dVector::Unset
+    /// and the unset value when the curve cannot be evaluated or d1 is singular.
+    ///@{
     virtual QEL_3dVector getCurvatureVectorAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
     virtual double getCurvatureAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
+    ///@}
+    /// The record of evalCurvePointAt: the reset record when the curve cannot be evaluated at t.
     virtual QEL_Curve3dPoint getCurvePointAt(double t, std::size_t depth,
                                              QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
-    ///@}
     /// The core evaluator: position and the first nDeriv derivatives at t into out
     /// (3 * (nDeriv + 1) doubles); false when the curve cannot be evaluated at t, the content of
     /// out then undefined.
     virtual bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const = 0;
-    /// Kinds keep their outside-evaluation flag as mutable state; the default has none.
+    /// Allows or forbids evaluation outside the domain, and whether it is allowed. Kinds keep
+    /// their outside-evaluation flag as mutable state; the default has none and answers false.
     ///@{
     virtual bool enableOutsideEvaluation(bool enable) const;
     virtual bool isOutsideEvaluable() const;
-    virtual bool isNurbsLike() const;
-    virtual bool isNurbsConvertible() const;
     ///@}
+    /// Whether the curve is a NURBS curve itself; default false.
+    virtual bool isNurbsLike() const;
+    /// Whether the curve can be converted into a NURBS curve; default isNurbsLike().
+    virtual bool isNurbsConvertible() const;
     /// An exact or approximating NURBS form of the curve; whether one was made.
     virtual bool createNurbsCurve(QEL_NurbsCurve3d_ptr& result) const = 0;
     /// The NURBS form from createNurbsCurve, or an empty pointer; the NURBS curves themselves
     /// return this very object unless a copy is asked for.
-    ///@{
     virtual QEL_NurbsCurve3d_ptr getNurbsCurve(bool copy) const;
+    /// Reverses the direction of the parameterisation in place; whether it did.
     virtual bool revert() = 0;
+    /// Makes the speed continuous across the inner joints without changing shape or domain (how
+    /// is the kind's; keepWeights keeps the weights of a rational curve). Given both lists, they
+    /// receive the break parameters before and after. Whether it did.
     virtual bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                         QEL_ListOfDouble* newBreaks) = 0;
+    /// Turns a rational curve whose weights are all (nearly) equal into a non-rational one;
+    /// default: nothing changed, isValid().
     virtual bool removeArtificialWeights();
+    /// Removes discontinuities of the representation that the shape does not have (surplus knot
+    /// copies); default: nothing changed, isValid().
     virtual bool removeArtificialDiscontinuities();
+    /// Restricts the curve in place to range; whether it did.
     virtual bool trim(QEL_Interval const& range) = 0;
+    /// Enlarges the curve in place to range; whether it did.
     virtual bool extend(QEL_Interval const& range) = 0;
+    /// Moves the seam of a closed curve to parameter t (NURBS curves: to the knot at t, inserted
+    /// there unless noInsertion); whether it did. Default false, nothing changed.
     virtual bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance);
-    ///@}
     /// The knot vector offered to approximations of the curve.
     virtual QEL_KnotVector getFitKnotVector() const = 0;
     /// The curve, or the part of it over the range, as a polyline whose vertices carry their

@@ -50,15 +50,22 @@ public:
     QEL_3dVector getPrincipalNormal() const { return getPrincipalNormalDerivative(0); }
     QEL_3dVector getPrincipalNormalDerivative(std::size_t k) const;
     ///@}
-    /// From the point to the centre of curvature, of length 1 / curvature.
+    /// From the point to the centre of curvature, of length 1 / curvature, and its derivatives up
+    /// to order 2; the unset vector when k + 2 exceeds the depth, for a singular d1 or where the
+    /// curvature vanishes.
     ///@{
     QEL_3dVector getRadiusVector() const { return getRadiusVectorDerivative(0); }
     QEL_3dVector getRadiusVectorDerivative(std::size_t k) const;
+    ///@}
+    /// The torsion det(d1, d2, d3) / |d1 x d2|^2 and its first derivative with respect to t; the
+    /// unset value when k + 3 exceeds the depth, for k above 1 or where d1 x d2 vanishes.
+    ///@{
     double getTorsion() const { return getTorsionDerivative(0); }
     double getTorsionDerivative(std::size_t k) const;
     ///@}
 
-    /// The position as a point (when set), the derivatives up to the depth as vectors.
+    /// Maps the position as a point (when set), the derivatives up to the depth as vectors; always
+    /// true.
     bool transform(QEL_Transformation3d const& trafo);
     /// Removes the components along v from the derivatives up to the depth; false, leaving the
     /// record unchanged, for an unset or vanishing v.

@@ -18,6 +18,7 @@ public:
     static const double DEFAULT_MAX_DISTANCE;
     ///@}
 
+    /// Every setting at its default.
     QEL_CurveTesselationParameter();
     /// Copies take every setting.
     ///@{

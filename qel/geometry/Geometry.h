@@ -19,7 +19,9 @@ class QEL_Geometry : public QEL_BaseUnknown {
     QEL_Geometry() = default;
     ~QEL_Geometry() override;
 
-    /// The declaration order continues the virtual table of QEL_BaseUnknown: keep it.
+    /// The dimension of the space the object lives in (1 scalar, 2 planar, 3 space), and whether
+    /// the object is valid. The declaration order continues the virtual table of QEL_BaseUnknown:
+    /// keep it.
     ///@{
     virtual int getDimension() const = 0;
     virtual bool isValid() const = 0;

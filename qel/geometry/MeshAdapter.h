@@ -99,13 +99,15 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
         size_t m_index[2];
     };
 
+    /// For implementations: no cached area yet.
     QEL_MeshAdapter();
     /// Copies take the cached area along.
     ///@{
     QEL_MeshAdapter(const QEL_MeshAdapter& other);
     QEL_MeshAdapter& operator=(const QEL_MeshAdapter& other);
-    ~QEL_MeshAdapter() override;
     ///@}
+    /// Destroys the adapter.
+    ~QEL_MeshAdapter() override;
 
     /// The interface builds no adapter from lists: both return an empty pointer.
     ///@{
@@ -113,26 +115,46 @@ class QEL_MeshAdapter : public QEL_Geometry3d {
     static QEL_MeshAdapter_ptr createMesh(const ListOfQEL_3fPoint& points, const QEL_List<MeshFace>& faces);
     ///@}
 
-    /// The declaration order continues the virtual table of QEL_Geometry3d: keep it.
-    ///@{
+    // The declaration order continues the virtual table of QEL_Geometry3d: keep it.
+
+    /// Whether the mesh may change (setVertex may then move vertices).
     virtual bool isMutable() const = 0;
+    /// The number of vertices; size() answers the same.
+    ///@{
     virtual size_t getVertexCount() const = 0;
     virtual size_t size() const;
+    ///@}
+    /// The vertex of that index; operator[] answers the same.
+    ///@{
     virtual QEL_3dPoint getVertex(size_t vertex) const = 0;
     virtual QEL_3dPoint operator[](size_t vertex) const;
     ///@}
     /// Point k is the vertex of index k; an index beyond the vertex count gives the unset point.
-    ///@{
+    /// The list is resized to the number of indices.
     virtual void getVertices(const QEL_ListOfSizeType& indices, ListOfQEL_3dPoint& points) const;
+    /// The vertex of that index in float or double precision; false when there is none.
+    ///@{
     virtual bool fetchVertex(size_t vertex, QEL_3fPoint& point) const = 0;
     virtual bool fetchVertex(size_t vertex, QEL_3dPoint& point) const = 0;
+    ///@}
+    /// The number of faces, of triangles and of quads.
+    ///@{
     virtual size_t getFaceCount() const = 0;
     virtual size_t getTriangleCount() const = 0;
     virtual size_t getQuadCount() const = 0;
+    ///@}
+    /// The face of that index, returned or written into result (false when there is none).
+    ///@{
     virtual MeshFace getFace(size_t face) const = 0;
     virtual bool fetchFace(size_t face, MeshFace& result) const = 0;
+    ///@}
+    /// Whether the mesh stores a normal per face, and the stored normal of a face.
+    ///@{
     virtual bool storesFaceNormals() const = 0;
     virtual QEL_3dVector getFaceNormal(size_t face) const = 0;
+    ///@}
+    /// Whether the mesh stores a normal per vertex, and the stored normal of a vertex.
+    ///@{
     virtual bool storesVertexNormals() const = 0;
     virtual QEL_3dVector getVertexNormal(size_t vertex) const = 0;
     ///@}

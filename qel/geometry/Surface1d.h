@@ -35,17 +35,18 @@ class QEL_Surface1d : public QEL_Geometry1d {
     // The declaration order continues the virtual table of QEL_Geometry1d: keep it.
 
     /// Identity of the two objects; the tolerance plays no part.
-    ///@{
     virtual bool isEqual(QEL_Surface1d const& other, double tol) const;
+    /// Whether the surface closes on itself in dir within tol; default false.
     virtual bool isClosed(QEL_ParamDirection dir, double tol) const;
+    /// Whether shiftSeam can move the seam in dir; default false.
     virtual bool isSeamShiftable(QEL_ParamDirection dir, double tol) const;
-    ///@}
-    /// 0 when closed in dir within tol, else -1.
-    ///@{
+    /// The order of continuity across the seam in dir; default 0 when closed in dir within tol,
+    /// else -1.
     virtual int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
+    /// The order of continuity in dir at parameter t of dir.
     virtual int getContinuityAt(QEL_ParamDirection dir, double t) const = 0;
-    ///@}
-    /// Default: none, and whether the surface is valid; false for QEL_PARAM_BOTH.
+    /// The parameters of dir inside the domain where the function is not continuous up to the
+    /// given order. Default: none, and whether the function is valid; false for QEL_PARAM_BOTH.
     virtual bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                          bool candidatesOnly, bool geometric) const;
     /// The nearest inner discontinuity strictly before (after) t, else the domain's minimum
@@ -55,18 +56,24 @@ class QEL_Surface1d : public QEL_Geometry1d {
                                         bool geometric) const;
     virtual double getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool candidatesOnly,
                                         bool geometric) const;
-    virtual QEL_Interval getDomain(QEL_ParamDirection dir) const = 0;
-    virtual QEL_BoundingBox2d getDomain() const;
-    virtual bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) = 0;
     ///@}
-    /// u first; v only when u succeeded.
-    ///@{
+    /// The parameter interval of direction dir (QEL_PARAM_U or QEL_PARAM_V).
+    virtual QEL_Interval getDomain(QEL_ParamDirection dir) const = 0;
+    /// Both domains as a box, the u domain in x and the v domain in y, each with its ends ordered.
+    virtual QEL_BoundingBox2d getDomain() const;
+    /// Gives direction dir the new parameter interval (reparameterising); whether it did.
+    virtual bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) = 0;
+    /// Both domains from a box: u first; v only when u succeeded (a failure in v leaves the change
+    /// of u in place). True when both succeeded.
     virtual bool setDomain(QEL_BoundingBox2d const& domain);
+    /// Within this distance in parameter dir a parameter counts as lying on a domain end or knot.
+    ///@{
     virtual double getParameterSnapTolerance(QEL_ParamDirection dir) const = 0;
     virtual void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) = 0;
-    virtual QEL_2dVector getParameterSnapTolerances() const;
     ///@}
-    /// Nothing for QEL_2dVector::Unset.
+    /// Both snap tolerances, u then v.
+    virtual QEL_2dVector getParameterSnapTolerances() const;
+    /// Sets both snap tolerances, u then v; nothing for QEL_2dVector::Unset.
     virtual void setParameterSnapTolerances(QEL_2dVector const& tolerances);
 
     /// Value, first and second partial derivatives at (u, v), the limits from the given sides at
@@ -81,53 +88,73 @@ class QEL_Surface1d : public QEL_Geometry1d {
                               double& svv, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                               QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
     ///@}
-    /// Any depth is evaluated; the record keeps at most order four.
-    ///@{
+    /// The value and partials up to total order depth at (u, v) into record; false, the record
+    /// reset, when the function cannot be evaluated there. Any depth is evaluated; the record
+    /// keeps at most order four. At a domain end in a direction the record keeps the side inside
+    /// the domain in that direction, whichever side is passed.
     virtual bool evalSurfacePointAt(double u, double v, QEL_Surface1dPoint& record, std::size_t depth,
                                     QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                     QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
+    /// The value at (u, v); the unset value when the surface cannot be evaluated there.
     virtual double getPointAt(double u, double v, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                            QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
+    /// The record of evalSurfacePointAt: the reset record when the surface cannot be evaluated at
+    /// (u, v).
     virtual QEL_Surface1dPoint getSurfacePointAt(double u, double v, std::size_t depth,
                                                  QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                                                  QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const;
-    ///@}
     /// The core evaluator: the evaluation of the given depth at (u, v) into out; false when the
     /// surface cannot be evaluated there, the content of out then undefined.
-    ///@{
     virtual bool evaluate1d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                             QEL_LimitSide sideV) const = 0;
+    /// Allows or forbids evaluation outside the domain in dir, and whether it is allowed; the
+    /// default cannot evaluate outside and answers false.
+    ///@{
     virtual bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const;
     virtual bool isOutsideEvaluable(QEL_ParamDirection dir) const;
+    ///@}
+    /// Reverses the direction of parameter dir in place; whether it did.
     virtual bool revert(QEL_ParamDirection dir) = 0;
+    /// Makes the speed in dir continuous across the inner joints without changing shape or domain
+    /// (how is the kind's; keepWeights keeps the weights of a rational surface). Given both lists,
+    /// they receive the break parameters before and after. Whether it did.
     virtual bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                         QEL_ListOfDouble* newBreaks) = 0;
+    /// Turns a rational surface whose weights are all (nearly) equal into a non-rational one;
+    /// whether it did.
     virtual bool removeArtificialWeights() = 0;
+    /// Removes discontinuities of the representation in dir that the shape does not have (surplus
+    /// knot copies); whether it did.
     virtual bool removeArtificialDiscontinuities(QEL_ParamDirection dir) = 0;
+    /// Restricts the surface in place to range in dir; whether it did.
     virtual bool trim(QEL_ParamDirection dir, QEL_Interval const& range) = 0;
+    /// Restricts both domains to the box: u first; v only when u succeeded. True when both did.
     virtual bool trim(QEL_BoundingBox2d const& range);
+    /// Enlarges the surface in place to range in dir; whether it did.
     virtual bool extend(QEL_ParamDirection dir, QEL_Interval const& range) = 0;
+    /// Enlarges both domains to the box: u first; v only when u succeeded. True when both did.
     virtual bool extend(QEL_BoundingBox2d const& range);
+    /// Moves the seam of a surface closed in dir to parameter t; whether it did. Default false,
+    /// nothing changed.
     virtual bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
                            double tolerance);
-    ///@}
     /// The knot vector offered to approximations of the surface in dir.
-    ///@{
     virtual QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const = 0;
+    /// Exchanges the u and v parameters in place; whether it did.
     virtual bool swapUV() = 0;
+    /// Whether the surface is a NURBS surface in dir itself; default false.
     virtual bool isNurbsLike(QEL_ParamDirection dir) const;
+    /// Whether the surface can be converted into NURBS form in dir; default isNurbsLike(dir).
     virtual bool isNurbsConvertible(QEL_ParamDirection dir) const;
-    ///@}
     /// The boundary curve of a side; false for a value that names no side.
     virtual bool createIsoCurve(QEL_SurfaceSide side, QEL_Curve1d_ptr& curve) const;
     /// The curve on which parameter dir has the constant value t, parameterised by the other one.
-    ///@{
     virtual bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve1d_ptr& curve) const = 0;
+    /// The NURBS form of the boundary curve of a side; false for a value that names no side.
     virtual bool createNurbsIsoCurve(QEL_SurfaceSide side, QEL_NurbsCurve1d_ptr& curve) const;
-    ///@}
     /// The NURBS form of createIsoCurve's curve.
     virtual bool createNurbsIsoCurve(QEL_ParamDirection dir, double t, QEL_NurbsCurve1d_ptr& curve) const;
-    /// An exact or approximating NURBS form of the surface.
+    /// An exact or approximating NURBS form of the surface; whether one was made.
     virtual bool createNurbsSurface(QEL_NurbsSurface1d_ptr& surface) const = 0;
 
 protected:

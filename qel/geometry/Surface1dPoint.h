@@ -39,10 +39,13 @@ public:
     QEL_Surface1dPoint() = default;
     /// Value 0 with the depth clamped to 4. Name the type of the argument: an int literal would fit
     /// this one and the value constructor alike.
-    ///@{
     explicit QEL_Surface1dPoint(std::size_t depth) : Base(depth) {}
+    /// As setData: a scalar evaluation array of the given depth.
     QEL_Surface1dPoint(std::size_t depth, const double* data) : Base(depth, data, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW) {}
+    /// Depth 0 at the value; fu = 1 and the other partials 0.
     explicit QEL_Surface1dPoint(const double& value) : Base(value) {}
+    /// A record of depth 1, 2, 3 or 4 holding the given value and partials.
+    ///@{
     QEL_Surface1dPoint(const double& value, const double& fu, const double& fv) : Base(value, fu, fv) {}
     QEL_Surface1dPoint(const double& value, const double& fu, const double& fv, const double& fuu,
                        const double& fuv, const double& fvv)

@@ -72,7 +72,8 @@ public:
     /// The unit normal; at a degenerate point the limit normal from the higher partials in the
     /// stored limit sides; the unset vector when there is none.
     QEL_3dVector getNormal() const;
-    /// Zero vectors below depth 2.
+    /// The first partials Nu and Nv of the unit normal, and its derivative w.x Nu + w.y Nv in the
+    /// parameter direction w. Zero vectors below depth 2.
     ///@{
     void get1stNormalDerivatives(QEL_3dVector& nu, QEL_3dVector& nv) const;
     QEL_3dVector getNormalDerivative(const QEL_2dVector& w) const;
@@ -89,25 +90,29 @@ public:
     double getGaussianCurvature() const;
     double getMeanCurvature() const;
     ///@}
-    /// k1 <= k2.
+    /// The principal curvatures, k1 <= k2; both unset when H or K is.
     void getPrincipalCurvatures(double& k1, double& k2) const;
-    /// With the parameter-plane directions of unit length; a direction whose eigen-system is not
-    /// singular to within rounding is unset.
-    ///@{
+    /// k1 <= k2 with the parameter-plane directions of unit length; a direction whose eigen-system
+    /// is not singular to within rounding is unset.
     void getPrincipalCurvaturesAndDirections(double& k1, QEL_2dVector& d1, double& k2, QEL_2dVector& d2) const;
+    /// The normal curvature in the parameter direction w.
     double getNormalCurvature(const QEL_2dVector& w) const;
-    ///@}
     /// In the parameter direction whose tangent is the coordinate axis d projected into the
     /// tangent plane; unset for QEL_AXIS_NONE and any value that names no axis.
     double getNormalCurvature(QEL_Direction d) const;
     /// The normal curvature in direction w times the unit normal.
-    ///@{
     QEL_3dVector getCurvatureVector(const QEL_2dVector& w) const;
+    /// The third-order counterparts of K and H: the determinant PR - Q^2 of the cubic Hessian over
+    /// g, and (R E - 2 F Q + P G) / (2 g). Need depth 3.
+    ///@{
     double getDistortion() const;
     double getMeanExpansion() const;
-    void getPrincipalExpansions(double& e1, double& e2) const;
-    double getMeanCurvatureGradientLength() const;
     ///@}
+    /// e1 <= e2 from the mean expansion and the distortion, as k1 and k2 from H and K.
+    void getPrincipalExpansions(double& e1, double& e2) const;
+    /// The length of the gradient of the mean curvature in the metric of the first form. Needs
+    /// depth 3.
+    double getMeanCurvatureGradientLength() const;
 
     /// Classification by K and H: elliptic K > 0, hyperbolic K < 0, parabolic K = 0 with H not 0,
     /// flat K = H = 0, umbilic k1 = k2 to rounding; false when the curvatures cannot be formed. The
@@ -150,7 +155,9 @@ public:
     /// a unit tangent; the position alone (depth 0) where that plane touches the surface.
     QEL_Curve3dPoint getSectionCurvePoint(const QEL_3dVector& v) const;
 
-    /// Compositions with the images.
+    /// Compositions with the images: the normal curvature in the parameter direction of v's image,
+    /// the point of the parameter line along v's image, and the point of the surface along c's
+    /// image curve.
     ///@{
     double getNormalCurvature(const QEL_3dVector& v) const;
     QEL_Curve3dPoint getCurvePoint(const QEL_3dVector& v) const;
@@ -192,14 +199,17 @@ private:
     mutable bool m_normalRegular = false;
     ///@}
     /// Length of the unnormalised limit normal at a degenerate point; unset otherwise.
-    ///@{
     mutable double m_limitNormalLength = QEL_UNSET;
+    /// The reciprocal base of the tangent plane.
+    ///@{
     mutable QEL_3dVector m_a1 = QEL_3dVector::Zero;
     mutable QEL_3dVector m_a2 = QEL_3dVector::Zero;
     ///@}
     /// Nu, Nv, Nuu, Nuv, Nvv, Nuuu, Nuuv, Nuvv, Nvvv.
-    ///@{
     mutable QEL_3dVector m_normalDeriv[9] = {};
+    /// The first and second fundamental forms with their determinants, the cubic form and the
+    /// cubic Hessian with its determinant.
+    ///@{
     mutable double m_E = 0, m_F = 0, m_G = 0, m_g = 0;
     mutable double m_L = 0, m_M = 0, m_N2 = 0, m_h = 0;
     mutable double m_C0 = 0, m_C1 = 0, m_C2 = 0, m_C3 = 0;

@@ -14,13 +14,15 @@ class QEL_Surface3d;
 /// keeps no reference to it. Bad indices and directions give false.
 class QEL_AbstractSurfaceDiscretization {
 public:
+    /// An empty grid, for the kinds.
     QEL_AbstractSurfaceDiscretization() = default;
     /// Copies take every line.
     ///@{
     QEL_AbstractSurfaceDiscretization(const QEL_AbstractSurfaceDiscretization&) = default;
     QEL_AbstractSurfaceDiscretization& operator=(const QEL_AbstractSurfaceDiscretization&) = default;
-    virtual ~QEL_AbstractSurfaceDiscretization();
     ///@}
+    /// Destroys the grid.
+    virtual ~QEL_AbstractSurfaceDiscretization();
 
     /// Whether the grid is usable, and its number of lines in u and in v.
     ///@{
@@ -29,10 +31,9 @@ public:
     virtual int getCountV() const = 0;
     ///@}
     /// The rectangle of the lines of direction 0 or 1; the unset interval for any other.
-    ///@{
     virtual QEL_Interval getDomain(QEL_ParamDirection dir) const = 0;
+    /// The parameter point (u_i, v_j); false for an index outside the grid.
     virtual bool getPoint(int i, int j, QEL_2dPoint& p) const = 0;
-    ///@}
     /// The grid edge from point (i, j) to the next line along dir.
     virtual bool getSegment(int i, int j, QEL_ParamDirection dir, QEL_2dPoint& p0, QEL_2dPoint& p1) const = 0;
     /// The row of grid points along dir at line k of the other direction.
@@ -55,23 +56,27 @@ public:
     ///@{
     QEL_EquidistantSurfaceDiscretization(const QEL_EquidistantSurfaceDiscretization&) = default;
     QEL_EquidistantSurfaceDiscretization& operator=(const QEL_EquidistantSurfaceDiscretization&) = default;
-    ~QEL_EquidistantSurfaceDiscretization() override;
     ///@}
+    /// Destroys the grid.
+    ~QEL_EquidistantSurfaceDiscretization() override;
 
     /// Valid as described above; the numbers of lines.
     ///@{
     bool isValid() const override { return m_valid; }
     int getCountU() const override { return m_countU; }
     int getCountV() const override { return m_countV; }
+    ///@}
+    /// The rectangle of direction 0 or 1; the unset interval for any other.
     QEL_Interval getDomain(QEL_ParamDirection dir) const override;
+    /// The parameter point (u_i, v_j); false for an index outside the grid.
     bool getPoint(int i, int j, QEL_2dPoint& p) const override;
-    ///@}
-    /// When the edge would leave the grid the result is false, but p0 and p1 are written: p1 one
-    /// step beyond the last line.
-    ///@{
+    /// The grid edge from point (i, j) to the next line along dir; false for QEL_PARAM_BOTH or a
+    /// point outside the grid. When the edge would leave the grid the result is false, but p0 and
+    /// p1 are written: p1 one step beyond the last line.
     bool getSegment(int i, int j, QEL_ParamDirection dir, QEL_2dPoint& p0, QEL_2dPoint& p1) const override;
+    /// The row of grid points along dir at line k of the other direction, replacing out; false,
+    /// out untouched, for a direction other than u or v or a k outside the grid.
     bool getSegments(int k, QEL_ParamDirection dir, ListOfQEL_2dPoint& out) const override;
-    ///@}
 
 private:
     void initialize(const QEL_Surface3d& s, int nu, int nv, QEL_Interval iu, QEL_Interval iv);
@@ -98,29 +103,39 @@ public:
     QEL_SimpleAdaptiveSurfaceDiscretization(const QEL_Surface3d& s, double tolerance, int nu, int nv);
     QEL_SimpleAdaptiveSurfaceDiscretization(const QEL_Surface3d& s, double tolerance, int nu, int nv,
                                             QEL_Interval iu, QEL_Interval iv);
+    ///@}
+    /// Not copyable.
+    ///@{
     QEL_SimpleAdaptiveSurfaceDiscretization(const QEL_SimpleAdaptiveSurfaceDiscretization&) = delete;
     QEL_SimpleAdaptiveSurfaceDiscretization& operator=(const QEL_SimpleAdaptiveSurfaceDiscretization&) = delete;
-    ~QEL_SimpleAdaptiveSurfaceDiscretization() override;
     ///@}
+    /// Destroys the grid.
+    ~QEL_SimpleAdaptiveSurfaceDiscretization() override;
 
     /// Always false (see above); the numbers of lines after the refinement.
     ///@{
     bool isValid() const override { return false; }
     int getCountU() const override { return static_cast<int>(m_u.size()); }
     int getCountV() const override { return static_cast<int>(m_v.size()); }
-    QEL_Interval getDomain(QEL_ParamDirection dir) const override;
-    bool getPoint(int i, int j, QEL_2dPoint& p) const override;
-    bool getSegment(int i, int j, QEL_ParamDirection dir, QEL_2dPoint& p0, QEL_2dPoint& p1) const override;
-    bool getSegments(int, QEL_ParamDirection, ListOfQEL_2dPoint&) const override { return false; }
     ///@}
+    /// From the first to the last line of direction 0 or 1; the unset interval for any other
+    /// direction or without lines.
+    QEL_Interval getDomain(QEL_ParamDirection dir) const override;
+    /// The parameter point (u_i, v_j); false for an index outside the grid.
+    bool getPoint(int i, int j, QEL_2dPoint& p) const override;
+    /// The grid edge from point (i, j) to the next line along dir; false for QEL_PARAM_BOTH, a
+    /// point outside the grid or an edge that would leave it (p1 then untouched).
+    bool getSegment(int i, int j, QEL_ParamDirection dir, QEL_2dPoint& p0, QEL_2dPoint& p1) const override;
+    /// Always false: the grid has no rows.
+    bool getSegments(int, QEL_ParamDirection, ListOfQEL_2dPoint&) const override { return false; }
 
 private:
     void build(const QEL_Surface3d& s, int nu, int nv, QEL_Interval iu, QEL_Interval iv);
     /// One pass over the segments of dir; true when the direction is done.
-    ///@{
     bool refine(const QEL_Surface3d& s, int dir);
+    /// Whether the surface point at the middle of the segment lies within the tolerance of the
+    /// middle of the chord.
     bool isFlat(const QEL_Surface3d& s, const QEL_2dPoint& p0, const QEL_2dPoint& p1) const;
-    ///@}
 
     double m_uMin = 0, m_vMin = 0, m_uMax = 0, m_vMax = 0;
     double m_tolerance;

@@ -52,8 +52,11 @@ inline constexpr QEL_2dVector QEL_2dVector::YAxis{0.0, 1.0};
 /// Sets p to the unset point.
 inline void unset(QEL_2dPoint& p) { p = QEL_2dPoint::Unset; }
 
+/// The Euclidean distance of a and b and its square.
+///@{
 inline double Dist(const QEL_2dPoint& a, const QEL_2dPoint& b) { return a.Dist(b); }
 inline double DistSqr(const QEL_2dPoint& a, const QEL_2dPoint& b) { return a.DistSqr(b); }
+///@}
 
 /// The scalar a.x b.y - a.y b.x: positive when b lies counterclockwise of a.
 inline double CrossProduct(const QEL_2dVector& a, const QEL_2dVector& b)

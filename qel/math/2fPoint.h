@@ -42,6 +42,8 @@ public:
     static const QEL_2fVector YAxis;
     ///@}
 
+    /// Direction tests within the angle tolerance tol (radians): orthogonal, parallel either way;
+    /// false when either vector has zero length.
     /// The cosine is computed in float; the bounds of the orthogonal and parallel decisions are
     /// those of double precision, their final comparisons are made in double.
     ///@{
@@ -81,6 +83,7 @@ inline constexpr QEL_2fVector QEL_2fVector::Unset{QEL_UNSET_FLOAT, QEL_UNSET_FLO
 inline constexpr QEL_2fVector QEL_2fVector::XAxis{1.0f, 0.0f};
 inline constexpr QEL_2fVector QEL_2fVector::YAxis{0.0f, 1.0f};
 
+/// The scalar a.x b.y - a.y b.x: positive when b lies counterclockwise of a.
 inline float CrossProduct(const QEL_2fVector& a, const QEL_2fVector& b)
 {
     return qel_detail::crossProduct2(a, b);

@@ -53,9 +53,13 @@ inline constexpr QEL_3dVector QEL_3dVector::ZAxis{0.0, 0.0, 1.0};
 /// Sets p to the unset point.
 inline void unset(QEL_3dPoint& p) { p = QEL_3dPoint::Unset; }
 
+/// The Euclidean distance of a and b and its square.
+///@{
 inline double Dist(const QEL_3dPoint& a, const QEL_3dPoint& b) { return a.Dist(b); }
 inline double DistSqr(const QEL_3dPoint& a, const QEL_3dPoint& b) { return a.DistSqr(b); }
+///@}
 
+/// The cross product a x b.
 inline QEL_3dVector CrossProduct(const QEL_3dVector& a, const QEL_3dVector& b)
 {
     return qel_detail::crossProduct3(a, b);

@@ -17,9 +17,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    /// There is no Unset point in this precision.
-    /// The origin, and the unset point (every coordinate the unset value) that failed
-    /// evaluations write.
+    /// The origin. There is no Unset point in this precision.
     static const QEL_3fPoint Origin;
 };
 
@@ -48,10 +46,12 @@ inline constexpr QEL_3fVector QEL_3fVector::XAxis{1.0f, 0.0f, 0.0f};
 inline constexpr QEL_3fVector QEL_3fVector::YAxis{0.0f, 1.0f, 0.0f};
 inline constexpr QEL_3fVector QEL_3fVector::ZAxis{0.0f, 0.0f, 1.0f};
 
+/// The cross product a x b.
 inline QEL_3fVector CrossProduct(const QEL_3fVector& a, const QEL_3fVector& b)
 {
     return qel_detail::crossProduct3(a, b);
 }
+/// a . (b x c)
 inline float TripleProduct(const QEL_3fVector& a, const QEL_3fVector& b, const QEL_3fVector& c)
 {
     return a * CrossProduct(b, c);

@@ -19,8 +19,9 @@ public:
     ///@{
     QEL_BaseMaterialData(const QEL_BaseMaterialData&) = default;
     QEL_BaseMaterialData& operator=(const QEL_BaseMaterialData&) = default;
-    virtual ~QEL_BaseMaterialData();
     ///@}
+    /// Destroys the material.
+    virtual ~QEL_BaseMaterialData();
 
     /// Every field, the name included, with exact equality.
     ///@{
@@ -45,7 +46,7 @@ public:
     ///@}
     /// Not stored: 1 - shininess.
     float getRoughness() const { return 1.0f - m_shininess; }
-    /// As above.
+    /// The stored fields, as above (their defaults at getName).
     ///@{
     float getRefraction() const { return m_refraction; }
     float getReflectionSharpness() const { return m_reflectionSharpness; }
@@ -73,7 +74,7 @@ public:
     ///@}
     /// Stores shininess 1 - r.
     void setRoughness(float r);
-    /// As above.
+    /// Set the fields (see the getters for their defaults).
     ///@{
     void setRefraction(float v);
     void setReflectionSharpness(float v);

@@ -17,6 +17,7 @@ namespace qel_detail {
 template <class B, class P, class V, int N>
 class AxisBox {
 public:
+    /// An empty box.
     AxisBox() { reset(); }
     /// The corners are stored as given; crossed corners make an empty box.
     AxisBox(const P& min, const P& max) : m_min(min), m_max(max) {}
@@ -45,7 +46,6 @@ public:
     ///@}
 
     /// No corner coordinate is the unset value (the negated one is not tested).
-    ///@{
     bool isValid() const
     {
         for (std::size_t c = 0; c < N; ++c) {
@@ -54,6 +54,7 @@ public:
         }
         return true;
     }
+    /// Not valid, or the minimum corner above the maximum one in some coordinate.
     bool isEmpty() const
     {
         if (!isValid())
@@ -64,7 +65,6 @@ public:
         }
         return false;
     }
-    ///@}
     /// Valid and of zero width in at least one direction.
     bool isCollapsed() const
     {
@@ -93,8 +93,9 @@ public:
         return changed;
     }
     /// The first N values; a null pointer changes nothing.
-    ///@{
     bool expandBy(const double* coordinates) { return coordinates != nullptr && expandBy(P(coordinates)); }
+    /// Expands by both corners of other; whether a corner changed. An empty other box changes
+    /// nothing and gives false.
     bool expandBy(const B& other)
     {
         if (other.isEmpty())
@@ -103,7 +104,6 @@ public:
         const bool maxChanged = expandBy(other.m_max);
         return minChanged || maxChanged;
     }
-    ///@}
 
     /// Whether p lies in the closed box widened by tol on every side (a negative tol narrows it);
     /// false for an empty box.
@@ -157,27 +157,28 @@ public:
         }
         return !isEmpty();
     }
-    /// False for boxes that only touch.
-    ///@{
+    /// Whether the boxes overlap with a non-zero width in every direction (the result of
+    /// intersect is not collapsed). False for boxes that only touch and when this box is empty; an
+    /// empty other box, as in intersect, leaves this box as it is.
     bool isIntersecting(const B& other) const
     {
         B copy(self());
         return copy.intersect(other) && !copy.isCollapsed();
     }
+    /// Not isIntersecting: true for boxes that only touch.
     bool isDisjunctTo(const B& other) const { return !isIntersecting(other); }
+    /// Whether each corner lies within distance tol of the other box's corner.
     bool isEqual(const B& other, double tol) const
     {
         return m_min.DistSqr(other.m_min) <= tol * tol && m_max.DistSqr(other.m_max) <= tol * tol;
     }
-    ///@}
 
     /// The unset point when empty.
     P getCenter() const { return isEmpty() ? P::Unset : (m_min + m_max) * 0.5; }
-    /// Without any test.
-    ///@{
+    /// The vector from the minimum to the maximum corner, without any test.
     V getDiagonal() const { return m_max - m_min; }
+    /// The length of the diagonal; 0 for an empty box.
     double getDiagonalLength() const { return isEmpty() ? 0.0 : m_min.Dist(m_max); }
-    ///@}
 
     /// Clamps p into the box when the box is valid.
     void ropePoint(P& p) const
@@ -243,11 +244,14 @@ protected:
 
 } // namespace qel_detail
 
+/// An axis-aligned box of the plane (parameter domains, trim curve bounds): the minimum and the
+/// maximum corner, empty by default.
 class QEL_BoundingBox2d : public qel_detail::AxisBox<QEL_BoundingBox2d, QEL_2dPoint, QEL_2dVector, 2> {
     using Base = qel_detail::AxisBox<QEL_BoundingBox2d, QEL_2dPoint, QEL_2dVector, 2>;
 
 public:
     using Base::Base;
+    /// An empty box.
     QEL_BoundingBox2d() = default;
     /// Minimum (x[0], y[0]), maximum (x[1], y[1]), without ordering.
     QEL_BoundingBox2d(const QEL_Interval& x, const QEL_Interval& y) : Base(QEL_2dPoint(x[0], y[0]), QEL_2dPoint(x[1], y[1])) {}
@@ -257,19 +261,20 @@ public:
     /// for a box that is not valid.
     bool isCollapsed(bool& x, bool& y) const;
     /// Corners counterclockwise from the maximum corner; the unset point for an index outside 0..3.
-    ///@{
     QEL_2dPoint getCorner(int i) const;
+    /// The area; 0 for a box that is not valid, empty or collapsed.
     double getArea() const { return measure(); }
-    ///@}
     /// The extent of coordinate i (0 or 1) as an interval; a reset interval otherwise.
     QEL_Interval getDomain(size_t i) const;
 };
 
+/// An axis-aligned box of space: the minimum and the maximum corner, empty by default.
 class QEL_BoundingBox3d : public qel_detail::AxisBox<QEL_BoundingBox3d, QEL_3dPoint, QEL_3dVector, 3> {
     using Base = qel_detail::AxisBox<QEL_BoundingBox3d, QEL_3dPoint, QEL_3dVector, 3>;
 
 public:
     using Base::Base;
+    /// An empty box.
     QEL_BoundingBox3d() = default;
 
     using Base::isCollapsed;
@@ -278,11 +283,11 @@ public:
     bool isCollapsed(bool& x, bool& y, bool& z) const;
     /// The top face (z = max) counterclockwise from the maximum corner, then the bottom face in the
     /// same order; the unset point for an index outside 0..7.
-    ///@{
     QEL_3dPoint getCorner(int i) const;
+    /// The volume; 0 for a box that is not valid, empty or collapsed.
     double getVolume() const { return measure(); }
+    /// Whether the boxes overlap with a non-zero width in every direction (see the box form).
     using Base::isIntersecting;
-    ///@}
     /// Whether the plane passes through the box; false for an empty box or an invalid plane.
     bool isIntersecting(const QEL_Plane& plane) const;
 };

@@ -11,17 +11,17 @@ class QEL_BoundingCuboid : public qel_detail::OrientedBox<QEL_BoundingCuboid, QE
 
 public:
     /// Unset centre, axes (1, 0, 0), (0, 1, 0) and (0, 0, 1).
-    ///@{
     QEL_BoundingCuboid()
         : QEL_BoundingCuboid(QEL_3dPoint::Unset, QEL_3dVector::XAxis, QEL_3dVector::YAxis, QEL_3dVector::ZAxis)
     {
     }
+    /// The cuboid of centre and half-extent axes as given (isValid tells whether they are
+    /// orthogonal).
     QEL_BoundingCuboid(const QEL_3dPoint& center, const QEL_3dVector& axis0, const QEL_3dVector& axis1,
                        const QEL_3dVector& axis2)
         : Base(center, {axis0, axis1, axis2})
     {
     }
-    ///@}
 
     /// 0 when empty; otherwise 8 |axis 0| |axis 1| |axis 2|.
     double getVolume() const { return isEmpty() ? 0.0 : product(); }

@@ -11,13 +11,13 @@ class QEL_BoundingRectangle : public qel_detail::OrientedBox<QEL_BoundingRectang
 
 public:
     /// Unset centre, axes (1, 0) and (0, 1).
-    ///@{
     QEL_BoundingRectangle() : QEL_BoundingRectangle(QEL_2dPoint::Unset, QEL_2dVector::XAxis, QEL_2dVector::YAxis) {}
+    /// The rectangle of centre and half-extent axes as given (isValid tells whether they are
+    /// orthogonal).
     QEL_BoundingRectangle(const QEL_2dPoint& center, const QEL_2dVector& axis0, const QEL_2dVector& axis1)
         : Base(center, {axis0, axis1})
     {
     }
-    ///@}
 
     /// 0 when empty; otherwise 4 |axis 0| |axis 1|.
     double getArea() const { return isEmpty() ? 0.0 : product(); }

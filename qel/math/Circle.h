@@ -11,16 +11,21 @@
 class QEL_Transformation2d;
 class QEL_Transformation3d;
 
+/// A circle of the plane: centre, radius and two unit axes, parametrised by the angle from the
+/// first axis.
 class QEL_Circle2d {
 public:
     /// Centre (0, 0), radius 1, axes (1, 0) and (0, 1).
-    ///@{
     QEL_Circle2d() = default;
+    /// Centre and radius as given (any radius is stored), axes (1, 0) and (0, 1).
     QEL_Circle2d(const QEL_2dPoint& centre, double radius) : m_centre(centre), m_radius(radius) {}
+    /// Copies take every field.
+    ///@{
     QEL_Circle2d(const QEL_Circle2d&) = default;
     QEL_Circle2d& operator=(const QEL_Circle2d&) = default;
-    virtual ~QEL_Circle2d();
     ///@}
+    /// Destroys the circle.
+    virtual ~QEL_Circle2d();
 
     /// Exact comparison of centre, radius and both axes.
     ///@{
@@ -34,9 +39,11 @@ public:
     double getRadius() const { return m_radius; }
     ///@}
     /// The first axis: the direction of parameter 0.
-    ///@{
     const QEL_2dVector& getAxis() const { return m_axis; }
+    /// The second axis: the direction of parameter pi/2.
     const QEL_2dVector& getSecondAxis() const { return m_secondAxis; }
+    /// Store the centre and the radius as given.
+    ///@{
     void setCenter(const QEL_2dPoint& centre) { m_centre = centre; }
     void setRadius(double radius) { m_radius = radius; }
     ///@}
@@ -54,12 +61,12 @@ public:
         return m_centre + m_radius * (std::cos(t) * m_axis + std::sin(t) * m_secondAxis);
     }
     /// The angle in (-pi, pi] of the point of the circle nearest p; points at the centre take
-    /// angle 0.
-    ///@{
+    /// angle 0. Always true.
     bool getClosestPoint(const QEL_2dPoint& p, double& t) const;
+    /// The point of the circle nearest p (at the angle above); always true.
     bool getClosestPoint(const QEL_2dPoint& p, QEL_2dPoint& q) const;
+    /// The distance from p to its nearest point of the circle.
     double getDistanceTo(const QEL_2dPoint& p) const;
-    ///@}
     /// Maps the centre and the axes; the second axis is rebuilt across the first, so a mirror
     /// reverts the circle; the radius is scaled by the map's scaling factor. Whether the result
     /// is valid.
@@ -75,16 +82,21 @@ protected:
     ///@}
 };
 
+/// A circle of space: a plane (the centre at its origin, the axis its normal) and a radius,
+/// parametrised by the angle from the plane's x axis.
 class QEL_Circle3d {
 public:
     /// The default plane, radius 1.
-    ///@{
     QEL_Circle3d() = default;
+    /// Plane and radius as given (any radius is stored).
     QEL_Circle3d(const QEL_Plane& plane, double radius) : m_plane(plane), m_radius(radius) {}
+    /// Copies take every field.
+    ///@{
     QEL_Circle3d(const QEL_Circle3d&) = default;
     QEL_Circle3d& operator=(const QEL_Circle3d&) = default;
-    virtual ~QEL_Circle3d();
     ///@}
+    /// Destroys the circle.
+    virtual ~QEL_Circle3d();
 
     /// Exact comparison of plane and radius.
     ///@{
@@ -113,12 +125,12 @@ public:
         return m_plane.getOrigin() + m_radius * (std::cos(t) * m_plane.getXAxis() + std::sin(t) * m_plane.getYAxis());
     }
     /// The angle of the point of the circle nearest p, from p's plane coordinates; points on the
-    /// axis take angle 0.
-    ///@{
+    /// axis take angle 0. Always true.
     bool getClosestPoint(const QEL_3dPoint& p, double& t) const;
+    /// The point of the circle nearest p (at the angle above); always true.
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
+    /// The distance from p to its nearest point of the circle.
     double getDistanceTo(const QEL_3dPoint& p) const;
-    ///@}
     /// Maps the plane (as QEL_Plane::transform, whose result this is) and scales the radius by
     /// the map's scaling factor.
     bool transform(const QEL_Transformation3d& t);

@@ -51,7 +51,7 @@ public:
     float alphaFloat() const { return m_c[3]; }
     ///@}
 
-    /// Component * 255, truncated; alpha is not inverted here.
+    /// Component clamped to [0, 1] (a NaN as 0), * 255, truncated; alpha is not inverted here.
     ///@{
     unsigned char redUB() const;
     unsigned char greenUB() const;

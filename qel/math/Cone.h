@@ -8,16 +8,21 @@
 
 class QEL_Transformation3d;
 
+/// An infinite cone of space: an apex with a frame whose normal is the axis, and the half opening
+/// angle.
 class QEL_Cone {
 public:
     /// The default plane, angle pi/4.
-    ///@{
     QEL_Cone() = default;
+    /// Frame and angle as given (any angle is stored; isValid tells).
     QEL_Cone(const QEL_Plane& plane, double angle) : m_plane(plane), m_angle(angle) {}
+    /// Copies take every field.
+    ///@{
     QEL_Cone(const QEL_Cone&) = default;
     QEL_Cone& operator=(const QEL_Cone&) = default;
-    virtual ~QEL_Cone();
     ///@}
+    /// Destroys the cone.
+    virtual ~QEL_Cone();
 
     /// Exact comparison of frame and angle.
     ///@{
@@ -43,7 +48,8 @@ public:
     /// The point of the cone above the plane point u x + v y, on the nappe on the side of the normal.
     QEL_3dPoint getPointAt(double u, double v) const;
     /// The foot of p on the surface line above p's direction, or the apex when p lies behind it.
-    /// The parameter form gives the plane coordinates of that point.
+    /// The parameter form gives the plane coordinates of that point. True on success; false only
+    /// for data that is not finite.
     ///@{
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const;

@@ -34,7 +34,9 @@ public:
     /// the last state in y (n doubles). tolerance (default 1e-6, clamped into [1e-12, 1e-4]) is the
     /// shortest usable span and step, and the shortest remainder worth a final step. bounds holds
     /// one interval per component; without it, or when it is null, only the unset value, NaN and
-    /// infinities count as outside.
+    /// infinities count as outside. The statistics of the run: withSuccess, or BAD_INPUT (no
+    /// system dimension, a null array, a span or step shorter than the tolerance, a start outside
+    /// the bounds), EVALUATION_FAILED or STEP_REJECTED with y holding the last state reached.
     ///@{
     QEL_IVPSolverStatistics solve(double t0, const double* y0, double t1, double h, double* y,
                                   double tolerance) const;

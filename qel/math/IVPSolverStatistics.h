@@ -9,16 +9,18 @@ public:
         SUCCESS = 0,
         BAD_INPUT = 1,          ///< span or step shorter than the tolerance, start outside the bounds
         EVALUATION_FAILED = 2,  ///< the system could not be evaluated during a step
-        STEP_REJECTED = 3       // the step condition rejected a state
+        STEP_REJECTED = 3       ///< the step condition rejected a state
     };
 
+    /// NOT_RUN, no steps, no evaluations.
     QEL_IVPSolverStatistics() { reset(); }
     /// Copies take every figure.
     ///@{
     QEL_IVPSolverStatistics(const QEL_IVPSolverStatistics&) = default;
     QEL_IVPSolverStatistics& operator=(const QEL_IVPSolverStatistics&) = default;
-    virtual ~QEL_IVPSolverStatistics() = default;
     ///@}
+    /// Destroys the statistics.
+    virtual ~QEL_IVPSolverStatistics() = default;
 
     /// The outcome (NOT_RUN before a run), the steps taken, the system evaluations, and whether the
     /// run succeeded.

@@ -10,6 +10,7 @@
 /// Explicit Euler, order 1, one evaluation per step.
 class QEL_IVPEulerSolver : public QEL_IVPSolver {
 public:
+    /// A solver of the system (not owned; it must outlive the solver).
     explicit QEL_IVPEulerSolver(const QEL_IVPSystem& system) : QEL_IVPSolver(system) {}
     ~QEL_IVPEulerSolver() override = default;
 
@@ -20,6 +21,7 @@ protected:
 /// Midpoint rule (Collatz), order 2, two evaluations per step.
 class QEL_IVPCollatzSolver : public QEL_IVPSolver {
 public:
+    /// A solver of the system (not owned; it must outlive the solver).
     explicit QEL_IVPCollatzSolver(const QEL_IVPSystem& system);
     ~QEL_IVPCollatzSolver() override = default;
 
@@ -33,6 +35,7 @@ private:
 /// Heun's trapezoidal predictor-corrector, order 2, two evaluations per step.
 class QEL_IVPHeunSolver : public QEL_IVPSolver {
 public:
+    /// A solver of the system (not owned; it must outlive the solver).
     explicit QEL_IVPHeunSolver(const QEL_IVPSystem& system);
     ~QEL_IVPHeunSolver() override = default;
 
@@ -46,6 +49,7 @@ private:
 /// Classical Runge-Kutta, order 4, four evaluations per step.
 class QEL_IVPRungeKuttaSolver : public QEL_IVPSolver {
 public:
+    /// A solver of the system (not owned; it must outlive the solver).
     explicit QEL_IVPRungeKuttaSolver(const QEL_IVPSystem& system);
     ~QEL_IVPRungeKuttaSolver() override = default;
 

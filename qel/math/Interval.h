@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstddef>
 
+/// A parameter range: two ends kept in the order given, so that a range can run backwards; not
+/// valid (unset) as soon as one end is the unset value.
 class QEL_Interval {
 public:
     /// The range [0, 1].
@@ -53,35 +55,41 @@ public:
     bool isCollapsed() const { return isValid() && m_first == m_second; }
     ///@}
 
-    /// No validity test: for an invalid interval the first and the second end.
+    /// The smaller and the larger end. No validity test: for an invalid interval the first and the
+    /// second end.
     ///@{
     double getMin() const { return isDecreasing() ? m_second : m_first; }
     double getMax() const { return isDecreasing() ? m_first : m_second; }
+    ///@}
+    /// The length |second - first| and the middle; the unset value when not valid.
+    ///@{
     double getLength() const { return isValid() ? std::fabs(m_first - m_second) : QEL_UNSET; }
     double getMid() const { return isValid() ? (m_first + m_second) * 0.5 : QEL_UNSET; }
     ///@}
     /// Signed: second minus first; 0 when not valid.
     double getDiagonal() const { return isValid() ? m_second - m_first : 0.0; }
 
-    /// Closed test widened by tol on both sides (a negative tol narrows it).
-    ///@{
+    /// Closed test widened by tol on both sides (a negative tol narrows it); false when not valid
+    /// or t is unset.
     bool contains(double t, double tol) const
     {
         if (!isValid() || t == QEL_UNSET)
             return false;
         return getMin() - tol <= t && t <= getMax() + tol;
     }
+    /// Whether t lies in the closed (open: the interior of the) interval; false when not valid or
+    /// t is unset.
     bool contains(double t, bool open = false) const
     {
         if (!isValid() || t == QEL_UNSET)
             return false;
         return open ? (getMin() < t && t < getMax()) : (getMin() <= t && t <= getMax());
     }
+    /// Whether both ends of other lie in this closed (open: in the interior of this) interval.
     bool contains(const QEL_Interval& other, bool open = false) const
     {
         return contains(other.m_first, open) && contains(other.m_second, open);
     }
-    ///@}
     /// Whether t + k * period lies in the interval for some integer k.
     bool containsModulo(double t, double period, bool open = false) const;
 
@@ -91,15 +99,15 @@ public:
     bool expandBy(const double* v) { return v != nullptr && expandBy(*v); }
 
     /// Clips this interval to other, keeping this one's orientation; whether the result has
-    /// positive length.
-    ///@{
+    /// positive length. False, unchanged, when this interval's ends are equal (an unset one
+    /// included); true, unchanged, when other's ends are equal.
     bool intersect(const QEL_Interval& other);
+    /// The result of intersect on a copy: false for intervals that only touch.
     bool isIntersecting(const QEL_Interval& other) const
     {
         QEL_Interval copy(*this);
         return copy.intersect(other);
     }
-    ///@}
     /// Ends compared in their stored order.
     bool isEqual(const QEL_Interval& other, double tol) const
     {
@@ -115,8 +123,8 @@ public:
             t = getMax();
     }
 
-    /// The u with t = (1 - u) first + u second, in the stored direction.
-    ///@{
+    /// The u with t = (1 - u) first + u second, in the stored direction; the unset value when not
+    /// valid or t is unset; for a collapsed interval the value of its ends.
     double getBarycentricCoordinateOf(double t) const
     {
         if (!isValid() || t == QEL_UNSET)
@@ -129,13 +137,14 @@ public:
             return 1.0;
         return (t - m_first) / (m_second - m_first);
     }
+    /// The coordinates of both ends of range, each as getBarycentricCoordinateOf.
     QEL_Interval getBarycentricCoordinatesOf(const QEL_Interval& range) const
     {
         const QEL_Interval& r = range;
         return QEL_Interval(getBarycentricCoordinateOf(r[0]), getBarycentricCoordinateOf(r[1]));
     }
-    ///@}
-    /// No clamping: u outside [0, 1] extrapolates.
+    /// The value (1 - u) first + u second, and the values at both coordinates of coords; the unset
+    /// value when not valid or u is unset. No clamping: u outside [0, 1] extrapolates.
     ///@{
     double getValueAtBarycentricCoordinate(double u) const
     {

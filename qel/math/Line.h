@@ -19,15 +19,17 @@ public:
     /// Origin a, direction b - a normalized (two equal points give a line that is not valid).
     StraightLine(const P& a, const P& b) : m_origin(a), m_direction(b - a) { m_direction.normalize(); }
     /// Origin and direction, normalized (a zero direction gives a line that is not valid).
-    ///@{
     StraightLine(const P& origin, const V& direction) : m_origin(origin), m_direction(direction)
     {
         m_direction.normalize();
     }
+    /// Copies take origin and direction.
+    ///@{
     StraightLine(const StraightLine&) = default;
     StraightLine& operator=(const StraightLine&) = default;
-    virtual ~StraightLine() = default;
     ///@}
+    /// Destroys the line.
+    virtual ~StraightLine() = default;
 
     /// Exact comparison of origin and direction: a reversed line differs.
     ///@{
@@ -129,54 +131,63 @@ bool closestLinePoints(const L& a, const L& b, P& p, P& q)
 
 } // namespace qel_detail
 
+/// An infinite straight line of the plane: an origin and a unit direction, parametrised by the
+/// distance from the origin.
 class QEL_Line2d : public qel_detail::StraightLine<QEL_Line2d, QEL_2dPoint, QEL_2dVector> {
     using Base = qel_detail::StraightLine<QEL_Line2d, QEL_2dPoint, QEL_2dVector>;
 
 public:
     using Base::Base;
     /// Origin (0, 0), direction (1, 0).
-    ///@{
     QEL_Line2d() : Base(QEL_2dPoint::Origin, QEL_2dVector::XAxis) {}
+    /// Destroys the line.
     ~QEL_Line2d() override;
-    ///@}
 
     /// The direction turned a quarter counterclockwise.
     QEL_2dVector getNormal() const { return QEL_2dVector(-m_direction.y, m_direction.x); }
-    /// The unset value when not valid; positive on the left of the direction.
-    ///@{
+    /// The signed distance of p, positive on the left of the direction; the unset value when not
+    /// valid.
     double getSignedDistanceTo(const QEL_2dPoint& p) const { return isValid() ? (p - m_origin) * getNormal() : QEL_UNSET; }
+    /// The distance of p; the unset value when not valid.
     double getDistanceTo(const QEL_2dPoint& p) const { return isValid() ? std::fabs((p - m_origin) * getNormal()) : QEL_UNSET; }
-    ///@}
-    /// False for lines that are not valid or parallel within 0.1 degree.
+    /// The point where the two lines cross; false, q untouched, for lines that are not valid or
+    /// parallel within 0.1 degree.
     bool getIntersectionPoint(const QEL_Line2d& other, QEL_2dPoint& q) const;
     /// Maps the origin and the direction (normalized again); false for a line that is not valid
     /// (its origin is mapped all the same) or a direction mapped to zero.
     bool transform(const QEL_Transformation2d& t);
 };
 
+/// An infinite straight line of space: an origin and a unit direction, parametrised by the
+/// distance from the origin.
 class QEL_Line3d : public qel_detail::StraightLine<QEL_Line3d, QEL_3dPoint, QEL_3dVector> {
     using Base = qel_detail::StraightLine<QEL_Line3d, QEL_3dPoint, QEL_3dVector>;
 
 public:
     using Base::Base;
     /// Origin (0, 0, 0), direction (0, 0, 1).
-    ///@{
     QEL_Line3d() : Base(QEL_3dPoint::Origin, QEL_3dVector::ZAxis) {}
+    /// Destroys the line.
     ~QEL_Line3d() override;
-    ///@}
 
-    /// The unset value when not valid.
+    /// The distance of p; the unset value when not valid.
     double getDistanceTo(const QEL_3dPoint& p) const
     {
         double t;
         return getClosestPoint(p, t) ? p.Dist(getPointAt(t)) : QEL_UNSET;
     }
-    /// False for a line or plane that is not valid, or a direction within 0.1 degree of the plane.
+    /// The point where the line meets the plane; false, q untouched, for a line or plane that is
+    /// not valid, or a direction within 0.1 degree of the plane.
     bool getIntersectionPoint(const QEL_Plane& plane, QEL_3dPoint& q) const;
-    /// As for the 2D line.
+    /// Maps the origin and the direction (normalized again); false for a line that is not valid
+    /// (its origin is mapped all the same) or a direction mapped to zero.
     bool transform(const QEL_Transformation3d& t);
 };
 
+/// The closest points of two lines, as parameters s on a and t on b or as points; parallel lines
+/// meet in the middle between the projections of their origins. False, outputs untouched, when
+/// either line is not valid.
+///@{
 inline bool getClosestPoints(const QEL_Line2d& a, const QEL_Line2d& b, double& s, double& t)
 {
     return qel_detail::closestLineParameters(a, b, s, t);
@@ -193,6 +204,7 @@ inline bool getClosestPoints(const QEL_Line3d& a, const QEL_Line3d& b, QEL_3dPoi
 {
     return qel_detail::closestLinePoints(a, b, p, q);
 }
+///@}
 
 QEL_DECLARE_LIST(QEL_Line2d)
 QEL_DECLARE_LIST(QEL_Line3d)

@@ -13,6 +13,8 @@
 /// Jacobi type: the whole defect at x, always with the step-dependent functions.
 class QEL_NLEJacobiSolver : public QEL_NLESolver {
 public:
+    /// A solver of the system (not owned) with its own copy of the condition matrix (null or of
+    /// another size than n x n: the identity).
     QEL_NLEJacobiSolver(const QEL_NLESystem* system, const QEL_MatrixOfDouble* conditionMatrix);
     ~QEL_NLEJacobiSolver() override;
 
@@ -31,6 +33,8 @@ private:
 /// seeing those already updated; always the step-independent functions.
 class QEL_NLEGaussSeidelSolver : public QEL_NLESolver {
 public:
+    /// A solver of the system (not owned) with its own copy of the condition matrix (null or of
+    /// another size than n x n: the identity).
     QEL_NLEGaussSeidelSolver(const QEL_NLESystem* system, const QEL_MatrixOfDouble* conditionMatrix);
     ~QEL_NLEGaussSeidelSolver() override;
 

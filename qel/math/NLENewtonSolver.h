@@ -8,6 +8,7 @@
 /// The work matrices are overwritten by every step, so one solver runs one solve at a time.
 class QEL_NLENewtonSolver : public QEL_NLESolver {
 public:
+    /// A solver of the system (not owned).
     explicit QEL_NLENewtonSolver(const QEL_NLESystem* system);
     ~QEL_NLENewtonSolver() override;
 

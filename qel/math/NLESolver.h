@@ -15,10 +15,9 @@ public:
     ///@}
 
     /// A solver of the system (not owned).
-    ///@{
     explicit QEL_NLESolver(const QEL_NLESystem* system);
+    /// Destroys the solver, not the system.
     virtual ~QEL_NLESolver();
-    ///@}
 
     /// start and result hold n doubles each. The tolerance is normalised into [1e-10, 0.01]
     /// (1e-6 for a value that is not positive). Without success after a failed step every result

@@ -4,13 +4,15 @@
 /// input, 2 an iteration step failed, 3 not converged within the allowed steps.
 class QEL_NLESolverStatistics {
 public:
+    /// Not run: no steps, no evaluations, dimension 0, the unset value for the figures in double.
     QEL_NLESolverStatistics();
     /// Copies take every figure.
     ///@{
     QEL_NLESolverStatistics(const QEL_NLESolverStatistics& other);
     QEL_NLESolverStatistics& operator=(const QEL_NLESolverStatistics& other);
-    virtual ~QEL_NLESolverStatistics();
     ///@}
+    /// Destroys the statistics.
+    virtual ~QEL_NLESolverStatistics();
 
     /// Whether the run succeeded; the steps taken, the system evaluations, the dimension, the
     /// tolerance used and, of the last iterate, the squared step norm and the squared defect.

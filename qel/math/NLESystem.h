@@ -11,8 +11,9 @@ public:
     ///@{
     QEL_NLESystem(const QEL_NLESystem& other);
     QEL_NLESystem& operator=(const QEL_NLESystem& other);
-    virtual ~QEL_NLESystem();
     ///@}
+    /// Destroys the system.
+    virtual ~QEL_NLESystem();
 
     /// Component i of F at x in iteration step `step`.
     virtual double f(int i, int step, const double* x) const = 0;

@@ -8,20 +8,27 @@
 
 class QEL_Transformation3d;
 
+/// An infinite plane: an origin and an orthonormal right-handed frame whose third axis is the
+/// normal; also the frame of circles, spheres and cones.
 class QEL_Plane {
 public:
     /// Origin (0, 0, 0), axes (1, 0, 0), (0, 1, 0), normal (0, 0, 1).
     QEL_Plane();
-    /// The constructors that define the plane start from zero fields: a failed definition leaves
-    /// a plane that is not valid.
+    /// The plane through three points (defineByPoints), of a frame (defineByFrame) or around a
+    /// normal (defineByNormal). The constructors that define the plane start from zero fields: a
+    /// failed definition leaves a plane that is not valid.
     ///@{
     QEL_Plane(const QEL_3dPoint& p0, const QEL_3dPoint& p1, const QEL_3dPoint& p2);
     QEL_Plane(const QEL_3dPoint& origin, const QEL_3dVector& x, const QEL_3dVector& y);
     QEL_Plane(const QEL_3dPoint& origin, const QEL_3dVector& normal);
+    ///@}
+    /// Copies take origin and frame.
+    ///@{
     QEL_Plane(const QEL_Plane& other) = default;
     QEL_Plane& operator=(const QEL_Plane& other) = default;
-    virtual ~QEL_Plane();
     ///@}
+    /// Destroys the plane.
+    virtual ~QEL_Plane();
 
     /// Exact comparison of origin and frame.
     ///@{
@@ -30,9 +37,10 @@ public:
     ///@}
 
     /// Frame from an x direction and a second direction in the plane (Gram-Schmidt). On failure
-    /// (a zero or parallel direction) the plane is left as it was.
+    /// (a zero or parallel direction) the plane is left as it was and false comes back.
     bool defineByFrame(const QEL_3dPoint& origin, const QEL_3dVector& x, const QEL_3dVector& y);
-    /// Frame around a normal; the x axis drops the normal's smallest coordinate.
+    /// Frame around a normal; the x axis drops the normal's smallest coordinate. False, the plane
+    /// as it was, for a zero normal.
     bool defineByNormal(const QEL_3dPoint& origin, const QEL_3dVector& normal);
     /// defineByFrame(p0, p1 - p0, p2 - p0).
     bool defineByPoints(const QEL_3dPoint& p0, const QEL_3dPoint& p1, const QEL_3dPoint& p2);
@@ -54,7 +62,8 @@ public:
         return m_origin + u * m_xAxis + v * m_yAxis + w * m_normal;
     }
     ///@}
-    /// Plane coordinates of the foot of p; answers also for a plane that is not valid.
+    /// The foot of p, as plane coordinates or as a point; always true, answering also for a plane
+    /// that is not valid.
     ///@{
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const
     {
@@ -65,12 +74,14 @@ public:
     }
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
     ///@}
-    /// The unset value when the plane is not valid.
+    /// The distance of p and the signed distance (positive on the side of the normal); the unset
+    /// value when the plane is not valid.
     ///@{
     double getDistanceTo(const QEL_3dPoint& p) const;
     double getSignedDistanceTo(const QEL_3dPoint& p) const;
     ///@}
-    /// Exchanges the x and y axes and negates the normal (the frame stays right-handed).
+    /// Exchanges the x and y axes and negates the normal (the frame stays right-handed); false,
+    /// unchanged, when the normal does not have unit length.
     bool invertNormal();
 
     /// Unit axes and a right-handed orthonormal frame, within 1.490116119385e-8.

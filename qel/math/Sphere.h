@@ -8,20 +8,23 @@
 
 class QEL_Transformation3d;
 
+/// A sphere: a centre with a frame and a radius, parametrised by longitude and latitude.
 class QEL_Sphere {
 public:
     /// The default plane, radius 1.
-    ///@{
     QEL_Sphere() = default;
+    /// Frame and radius as given (any radius is stored; isValid tells).
     QEL_Sphere(const QEL_Plane& plane, double radius) : m_plane(plane), m_radius(radius) {}
-    ///@}
-    /// The frame is the plane built from the normal (0, 0, 1): x axis (0, 1, 0), y axis (-1, 0, 0).
-    ///@{
+    /// Centre and radius as given. The frame is the plane built from the normal (0, 0, 1): x axis
+    /// (0, 1, 0), y axis (-1, 0, 0).
     QEL_Sphere(const QEL_3dPoint& centre, double radius) : m_plane(centre, QEL_3dVector::ZAxis), m_radius(radius) {}
+    /// Copies take frame and radius.
+    ///@{
     QEL_Sphere(const QEL_Sphere&) = default;
     QEL_Sphere& operator=(const QEL_Sphere&) = default;
-    virtual ~QEL_Sphere();
     ///@}
+    /// Destroys the sphere.
+    virtual ~QEL_Sphere();
 
     /// Exact comparison of frame and radius.
     ///@{
@@ -48,11 +51,12 @@ public:
     QEL_3dPoint getPointAt(double u, double v) const { return getCenter() + m_radius * direction(u, v); }
     QEL_3dVector getNormalAt(double u, double v) const { return direction(u, v).normalized(); }
     ///@}
-    /// False for the centre itself; a point on the axis (within 0.1 degree) takes u = 0 and a pole.
-    ///@{
+    /// The longitude and latitude of the point nearest p. False for the centre itself; a point on
+    /// the axis (within 0.1 degree) takes u = 0 and a pole.
     bool getClosestPoint(const QEL_3dPoint& p, double& u, double& v) const;
+    /// The point of the sphere nearest p, along the ray from the centre; false for the centre
+    /// itself.
     bool getClosestPoint(const QEL_3dPoint& p, QEL_3dPoint& q) const;
-    ///@}
     /// Maps the plane (as QEL_Plane::transform, whose result this is) and scales the radius by
     /// the map's scaling factor.
     bool transform(const QEL_Transformation3d& t);

@@ -10,8 +10,9 @@ class QEL_Transformation1d : public qel_detail::AffineMap<QEL_Transformation1d, 
 
 public:
     /// The identity.
-    ///@{
     QEL_Transformation1d() = default;
+    /// Copies take the matrix.
+    ///@{
     QEL_Transformation1d(const QEL_Transformation1d&) = default;
     QEL_Transformation1d& operator=(const QEL_Transformation1d&) = default;
     ///@}

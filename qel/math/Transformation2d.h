@@ -13,8 +13,9 @@ class QEL_Transformation2d : public qel_detail::AffineMap<QEL_Transformation2d, 
 
 public:
     /// The identity.
-    ///@{
     QEL_Transformation2d() = default;
+    /// Copies take the matrix.
+    ///@{
     QEL_Transformation2d(const QEL_Transformation2d&) = default;
     QEL_Transformation2d& operator=(const QEL_Transformation2d&) = default;
     ///@}

@@ -13,8 +13,9 @@ class QEL_Transformation3d : public qel_detail::AffineMap<QEL_Transformation3d, 
 
 public:
     /// The identity.
-    ///@{
     QEL_Transformation3d() = default;
+    /// Copies take the matrix.
+    ///@{
     QEL_Transformation3d(const QEL_Transformation3d&) = default;
     QEL_Transformation3d& operator=(const QEL_Transformation3d&) = default;
     ///@}

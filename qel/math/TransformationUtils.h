@@ -2,9 +2,12 @@
 
 /// Small dense-matrix functions on row-major 2 x 2, 3 x 3 and 4 x 4 arrays.
 namespace QEL_TransformationUtils {
+/// The determinant of m (no null check).
+///@{
 double evalDeterminant(const double (*m)[2]);
 double evalDeterminant(const double (*m)[3]);
 double evalDeterminant(const double (*m)[4]);
+///@}
 
 /// The adjugate divided by the determinant; false (inverse untouched) when the determinant is at
 /// most 1.490116119385e-8 in magnitude. m and inverse may be the same array.

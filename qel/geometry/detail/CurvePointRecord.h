@@ -28,6 +28,7 @@ public:
     using Point = typename Traits::Point;
     using Vector = typename Traits::Vector;
 
+    /// An empty record: depth 0, unset position, d1 the first axis, the higher derivatives zero.
     CurvePointRecord();
     /// An empty record of the depth (at most 4), derivatives zero but d1 the first axis.
     explicit CurvePointRecord(std::size_t depth);
@@ -47,8 +48,9 @@ public:
     ///@{
     CurvePointRecord(const CurvePointRecord& other);
     CurvePointRecord& operator=(const CurvePointRecord& other);
-    ~CurvePointRecord() = default;
     ///@}
+    /// Destroys the record.
+    ~CurvePointRecord() = default;
 
     /// The position, writable or as a copy; the unset point for an empty record.
     ///@{
@@ -65,18 +67,20 @@ public:
     /// The depth; for depth 0, -1 for an empty record (unset position) and 0 otherwise.
     int getDerivativeDepth() const;
     /// Sets the depth, at most 4, keeping the stored derivatives.
-    ///@{
     void setDerivativeDepth(std::size_t depth);
+    /// The one-sided limit the derivatives were taken in; the setter stores it as given.
+    ///@{
     QEL_LimitSide getLimitSide() const { return m_side; }
     void setLimitSide(QEL_LimitSide side) { m_side = side; }
     ///@}
     /// Loads an evaluation array (position, then one block per derivative). Null data empties
     /// the record; derivatives above the new depth keep their values.
-    ///@{
     void setData(std::size_t depth, double const* data, QEL_LimitSide side);
+    /// Empties the record: depth 0, unset position, d1 the first axis, the higher derivatives
+    /// zero, side from below.
     void reset();
+    /// Whether the depth is at least 1 and |d1|^2 reaches 1e-12.
     bool isRegular() const;
-    ///@}
 
     /// Depth, derivatives up to the depth and side; the position is not compared.
     ///@{
@@ -94,20 +98,26 @@ public:
                     double const& a4 = 0.0);
     /// The same with the derivatives of f, as far as f's stored depth reaches.
     void applyTrafo(QEL_Curve1dPoint const& f);
-    /// To unit speed with higher derivatives orthogonal to d1 (regular records only).
-    ///@{
+    /// To unit speed with higher derivatives orthogonal to d1 (regular records only; others stay
+    /// as they are).
     void normalize();
+    /// The derivatives for the reversed parameter: d1 and d3 change sign; depth, position and side
+    /// stay.
     void revert();
-    ///@}
 
-    /// The parameter step whose leading-order image is v.
+    /// The parameter step whose leading-order image is v: (v . d1) / |d1|^2 at a regular point,
+    /// else by the first non-vanishing higher derivative; the unset value for depth 0, 0 where no
+    /// derivative gives a direction.
     double getImage(Vector const& v) const;
-    /// The parameter change phi for which this record composed with phi matches other along d1.
-    ///@{
+    /// The parameter change phi for which this record composed with phi matches other along d1,
+    /// to the smaller depth of the two.
     QEL_Curve1dPoint getImage(Derived const& other) const;
+    /// The term f^(k) d1 of the k-th derivative of C(f(s)) (k = 1..4); the zero vector when k, this
+    /// record's depth or f's depth does not reach.
     Vector getLinearPart(std::size_t k, QEL_Curve1dPoint const& f) const;
+    /// The other terms of the k-th derivative of C(f(s)) (k = 2..4), those of d2 to d4; the zero
+    /// vector when k, this record's depth or f's depth does not reach.
     Vector getNonLinearPart(std::size_t k, QEL_Curve1dPoint const& f) const;
-    ///@}
     /// This record taken at t = f(s): the record of C(f(s)).
     Derived getCurvePoint(QEL_Curve1dPoint const& f) const;
 

@@ -17,8 +17,9 @@ constexpr double CURVE_POINT_SINGULAR_TOLERANCE = 1e-12;
 /// Constants and helpers of the planar and space records' traits.
 namespace curve_record {
 /// Threshold of squared curvatures and cross products.
-///@{
 constexpr double EPS = 2.220446049250313e-16;
+/// pi / 2 and pi.
+///@{
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double PI = 3.141592653589793;
 ///@}

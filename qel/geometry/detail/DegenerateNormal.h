@@ -36,9 +36,8 @@ struct DegenerateNormalRow {
 
 /// In the order in which they are tried; the first row whose tests all hold applies. Every
 /// pattern matches exactly one row.
-///@{
 extern const DegenerateNormalRow DEGENERATE_NORMAL_ROWS[12];
+/// The number of rows.
 constexpr std::size_t DEGENERATE_NORMAL_ROW_COUNT = 12;
-///@}
 
 } // namespace qel_detail

@@ -7,15 +7,21 @@ namespace qel_detail {
 template <class GeometryBase, class Point, class Box, class Trafo>
 class PointVertex : public GeometryBase {
 public:
+    /// The point, stored as given (the unset point too).
+    ///@{
     Point getPoint() const { return m_point; }
     void setPoint(const Point& p) { m_point = p; }
+    ///@}
 
+    /// Always true: any point is carried.
     bool isValid() const override { return true; }
+    /// The box of the point alone (collapsed); always true.
     bool getBoundingBox(Box& box) const override
     {
         box = Box(m_point, m_point);
         return true;
     }
+    /// Maps the point; always true.
     bool transform(Trafo const& trafo) override
     {
         trafo.applyTrafo(m_point);

@@ -33,10 +33,9 @@ struct SurfaceRoad {
     using Record = typename R::Record;
     static constexpr std::size_t N = R::dimension;
     /// Depths up to this one evaluate into stack buffers; the records keep no more.
-    ///@{
     static constexpr std::size_t STACK_DEPTH = 4;
+    /// The doubles of a stack buffer: an evaluation of that depth.
     static constexpr std::size_t STACK_SIZE = N * SurfacePartials::tupleCount(STACK_DEPTH);
-    ///@}
 
     static bool isDirection(QEL_ParamDirection dir) { return dir == QEL_PARAM_U || dir == QEL_PARAM_V; }
 

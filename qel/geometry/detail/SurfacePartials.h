@@ -12,8 +12,8 @@ namespace qel_detail {
 struct SurfacePartials {
     static constexpr std::size_t tupleIndex(std::size_t i, std::size_t j) { return (i + j) * (i + j + 1) / 2 + j; }
     /// Tuples of an evaluation of the given depth.
-    ///@{
     static constexpr std::size_t tupleCount(std::size_t depth) { return (depth + 1) * (depth + 2) / 2; }
+    /// The total order i + j of the partial in tuple t.
     static constexpr std::size_t orderOfTuple(std::size_t t)
     {
         std::size_t k = 0;
@@ -21,6 +21,9 @@ struct SurfacePartials {
             ++k;
         return k;
     }
+    /// The order j in v and i in u of the partial in tuple t, and the order in dir (u for any
+    /// value but QEL_PARAM_V).
+    ///@{
     static constexpr std::size_t orderInV(std::size_t t) { return t - tupleIndex(orderOfTuple(t), 0); }
     static constexpr std::size_t orderInU(std::size_t t) { return orderOfTuple(t) - orderInV(t); }
     static constexpr std::size_t orderIn(QEL_ParamDirection dir, std::size_t t)

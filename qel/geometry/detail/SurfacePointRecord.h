@@ -40,10 +40,13 @@ public:
     /// Depth 0 at the unset position: the unset record. The first partials are the two axes.
     SurfacePointRecord();
     /// At the origin with the depth clamped to 4; first partials the axes, the others zero.
-    ///@{
     explicit SurfacePointRecord(std::size_t depth);
+    /// As setData: an evaluation array of the given depth and the limit sides.
     SurfacePointRecord(std::size_t depth, const double* data, QEL_LimitSide sideU, QEL_LimitSide sideV);
+    /// Depth 0 at the position; first partials the axes, the others zero.
     explicit SurfacePointRecord(const Point& position);
+    /// A record of depth 1, 2, 3 or 4 holding the given position and partials, sides from below.
+    ///@{
     SurfacePointRecord(const Point& p, const Vector& su, const Vector& sv);
     SurfacePointRecord(const Point& p, const Vector& su, const Vector& sv, const Vector& suu, const Vector& suv,
                        const Vector& svv);
@@ -59,16 +62,17 @@ public:
     ///@{
     SurfacePointRecord(const SurfacePointRecord& other);
     SurfacePointRecord& operator=(const SurfacePointRecord& other);
-    ~SurfacePointRecord() = default;
     ///@}
+    /// Destroys the record.
+    ~SurfacePointRecord() = default;
 
     /// Sets the depth, at most 4, keeping the stored partials.
     void setDerivativeDepth(std::size_t depth);
-    /// -1 for the unset record.
-    ///@{
+    /// The depth; -1 for the unset record (depth 0 at the unset position).
     int getDerivativeDepth() const;
+    /// Makes the record the unset record: depth 0, unset position, first partials the axes, the
+    /// others zero, sides from below.
     void reset();
-    ///@}
 
     /// The position, writable or as a copy; the unset point for an empty record.
     ///@{
@@ -162,10 +166,9 @@ protected:
 
     /// Loads a surface evaluation array of the given depth (N (d + 1)(d + 2)/2 doubles). The sides
     /// are always stored; null data makes the record unset and keeps the partials.
-    ///@{
     void setData(std::size_t depth, const double* data, QEL_LimitSide sideU, QEL_LimitSide sideV);
+    /// The limit side of v for QEL_PARAM_V, of u for any other value.
     QEL_LimitSide getLimitSide(QEL_ParamDirection dir) const { return dir == QEL_PARAM_V ? m_sideV : m_sideU; }
-    ///@}
     /// The position as a point (an unset one stays unset), the partials up to the depth by the
     /// linear part. Always true.
     template <class Trafo>

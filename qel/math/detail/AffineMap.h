@@ -102,10 +102,9 @@ public:
     /// Whether the linear part is regular (determinant above kSingular in size).
     bool isReversable() const { return std::fabs(evalDeterminant()) > kSingular; }
     /// Determinant one: a shear of determinant one passes.
-    ///@{
     bool isEuclidian() const { return std::fabs(evalDeterminant() - 1.0) < kSingular; }
+    /// Whether the map reverses orientation (a negative determinant), as a mirror does.
     bool isInflection() const { return evalDeterminant() < 0.0; }
-    ///@}
 
 protected:
     AffineMap() { setIdentity(); }

@@ -45,10 +45,14 @@ struct CoordinateFields;
 
 template <class T>
 struct CoordinateFields<T, 2> {
+    /// The coordinates, public.
     T x, y;
 
+    /// Every coordinate 0, or the coordinates as given.
+    ///@{
     constexpr CoordinateFields() : x(0), y(0) {}
     constexpr CoordinateFields(T x_, T y_) : x(x_), y(y_) {}
+    ///@}
     /// Every index past the first selects the last coordinate: no index is rejected.
     ///@{
     constexpr T& at(std::size_t i) { return i == 0 ? x : y; }
@@ -58,12 +62,19 @@ struct CoordinateFields<T, 2> {
 
 template <class T>
 struct CoordinateFields<T, 3> {
+    /// The coordinates, public.
     T x, y, z;
 
+    /// Every coordinate 0, or the coordinates as given.
+    ///@{
     constexpr CoordinateFields() : x(0), y(0), z(0) {}
     constexpr CoordinateFields(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
+    ///@}
+    /// Every index past the second selects the last coordinate: no index is rejected.
+    ///@{
     constexpr T& at(std::size_t i) { return i == 0 ? x : (i == 1 ? y : z); }
     constexpr T at(std::size_t i) const { return i == 0 ? x : (i == 1 ? y : z); }
+    ///@}
 };
 
 /// Builds an R from f(0), f(1)[, f(2)].
@@ -84,6 +95,7 @@ class CoordinateTuple : public CoordinateFields<T, N> {
 
 public:
     using Fields::Fields;
+    /// Every coordinate 0.
     constexpr CoordinateTuple() = default;
 
     /// A null array gives the zero tuple; otherwise the first N values, converted to T.
@@ -123,8 +135,8 @@ public:
     T& operator[](std::size_t i) { return this->at(i); }
     T operator[](std::size_t i) const { return this->at(i); }
     ///@}
-    /// Other integer index types would be ambiguous with the built-in subscript of the pointer
-    /// conversion below.
+    /// Coordinate i for an index of any other integer type, not checked either. Other integer
+    /// index types would be ambiguous with the built-in subscript of the pointer conversion below.
     ///@{
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, std::size_t>, int> = 0>
     T& operator[](I i) { return this->at(static_cast<std::size_t>(i)); }
@@ -256,6 +268,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    /// The origin.
     constexpr PointTuple() = default;
     /// The point at the vector's coordinates (the origin plus v).
     ///@{
@@ -335,6 +348,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
+    /// The zero vector.
     constexpr VectorTuple() = default;
     /// The vector from the origin to p.
     ///@{
@@ -361,7 +375,7 @@ public:
         return buildCoordinates<V, N>([&](std::size_t i) { return this->at(i) - v.at(i); });
     }
     ///@}
-    /// No test for Unset here, unlike negate.
+    /// The opposite vector. No test for Unset here, unlike negate.
     V operator-() const
     {
         return buildCoordinates<V, N>([&](std::size_t i) { return -this->at(i); });
@@ -554,6 +568,7 @@ public:
     ///@}
 
     /// Unsigned angle in [0, pi]; the bounds are exactly -1 and 1, with no shortcut for right angles.
+    /// 0 when either vector has zero length.
     T Angle(const V& other) const
     {
         T c;
@@ -568,7 +583,8 @@ public:
     /// Polar angle in (-pi, pi].
     T Angle() const { return std::atan2(this->y, this->x); }
 
-    /// Signed angle from this to other in (-pi, pi], positive counterclockwise.
+    /// Signed angle from this to other in (-pi, pi], positive counterclockwise; 0 when either
+    /// vector has zero length.
     T SignedAngle(const V& other) const
     {
         T s;
@@ -607,7 +623,8 @@ public:
         return this->self();
     }
 
-    /// Angle in [0, pi], with margins of one rounding unit at 0, pi/2 and pi.
+    /// Angle in [0, pi], with margins of one rounding unit at 0, pi/2 and pi; 0 when either vector
+    /// has zero length.
     T Angle(const V& other) const
     {
         T c;

@@ -24,7 +24,7 @@ public:
     P& Center() { return m_center; }
     const P& Center() const { return m_center; }
     ///@}
-    /// i must be below N.
+    /// Half-extent axis i, writable or read-only; i must be below N.
     ///@{
     V& Axis(size_t i) { return m_axes[i]; }
     const V& Axis(size_t i) const { return m_axes[i]; }
@@ -136,7 +136,6 @@ public:
     }
 
     /// True exactly when the two closed boxes have no common point (separating-axis test).
-    ///@{
     bool isDisjunctTo(const D& other) const
     {
         // Quick exit: the enclosing axis-aligned boxes are apart.
@@ -166,8 +165,8 @@ public:
         }
         return false;
     }
+    /// True exactly when the two closed boxes have a common point: not isDisjunctTo.
     bool isIntersecting(const D& other) const { return !isDisjunctTo(other); }
-    ///@}
 
 protected:
     OrientedBox(const P& center, const V (&axes)[N]) : m_center(center)
