@@ -11,6 +11,7 @@ class QEL_ValueStatistics;
 class QEL_HistogramBin : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_HistogramBin, QEL_BaseUnknown)
 
+    /// A bin not yet filled, which no histogram holds: unset bounds, first and count (size_t)-2.
     QEL_HistogramBin() = default;
     /// A bin over [lowerBound, upperBound] holding elementCount entries from indexOfFirstElement on.
     QEL_HistogramBin(double lowerBound, double upperBound, size_t indexOfFirstElement, size_t elementCount);

@@ -55,4 +55,9 @@ public:
     QEL_Interval getInputRange();
     /// Whether deviation evaluation is on.
     bool isDeviationRequested() const { return deviationEvaluation(); }
+
+private:
+    // Drops the planar result before each of its runs, so that a failed fit is not taken for
+    // the earlier result.
+    friend class QEL_CurveOnSurfaceApproxOperator;
 };

@@ -98,6 +98,9 @@ bool QEL_CurveOnSurfaceApproxOperator::run()
         return false;
     QEL_Curve2dApproxOperator& op = planar();
     op.setInputCurve(m_input->getParameterCurve());
+    // The planar run answers true while it holds any result: without this, a failed fit would
+    // hand back the earlier parameter curve.
+    op.clearResult();
     if (!op.run())
         return false;
     const QEL_Curve2d_ptr curve = op.getResult();

@@ -7,6 +7,7 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/operators/Curve2dApproxOperator.h"
 #include "qel/operators/CurveOnSurfaceApproxOperator.h"
 
 using approx_test::knots;
@@ -159,4 +160,62 @@ TEST(CurveOnSurfaceApproxOperator, SuggestedScalingMapsThePlanarDeviationBack)
     // A new run resets the transformation.
     ASSERT_TRUE(op.run());
     EXPECT_EQ(op.get2dResultDeviation(nullptr, nullptr, nullptr, nullptr), plain);
+}
+
+TEST(CurveOnSurfaceApproxOperator, FailedPlanarFitAfterASuccessAnswersFalse)
+{
+    // The target is the default one: a line with two control points, both ends kept. An open
+    // cubic gives the chord between its ends; a loop would give two coincident control points,
+    // which is no curve, and so is a range of length 0.
+    const QEL_KnotVector cubic = knots(3, {0, 0.5, 1}, {3, 1, 3});
+    const QEL_NurbsCurve2d_ptr open =
+        planar(cubic, {{0.1, 0.2}, {0.3, 0.9}, {0.6, 0.1}, {0.8, 0.7}, {0.9, 0.4}});
+    const QEL_NurbsCurve2d_ptr loop =
+        planar(cubic, {{0.2, 0.2}, {0.8, 0.1}, {0.9, 0.8}, {0.3, 0.9}, {0.2, 0.2}});
+    {
+        QEL_Curve2dApproxOperator fresh;
+        fresh.setPreserveBorder(QEL_CURVE_BOTH_ENDS, true);
+        fresh.setInputCurve(QEL_Curve2d_ptr(loop));
+        ASSERT_FALSE(fresh.run());
+    }
+    struct Case {
+        const char* name;
+        QEL_CurveOnSurface3d_ptr second;
+        QEL_Interval range;
+    };
+    const QEL_CurveOnSurface3d_ptr first = onPlane(QEL_Curve2d_ptr(open), 2.0, 3.0);
+    const Case cases[] = {{"loop on another surface", onPlane(QEL_Curve2d_ptr(loop), 1.0, 1.0), QEL_Interval()},
+                          {"same input, empty range", first, QEL_Interval(0.5, 0.5)}};
+    for (Case const& c : cases) {
+        QEL_CurveOnSurfaceApproxOperator op;
+        op.setPreserveBorder(QEL_CURVE_BOTH_ENDS, true);
+        op.setDeviationEvaluation(true);
+        op.setInputCurveOnSurf(first);
+        ASSERT_TRUE(op.run()) << c.name;
+        const QEL_CurveOnSurface3d_ptr chord = op.getResult();
+        ASSERT_TRUE(chord.IsValid()) << c.name;
+        // On S(u, v) = (2u, 3v, 0) the chord runs from S(0.1, 0.2) to S(0.9, 0.4).
+        EXPECT_LT(approx_test::gap(chord->getPointAt(0.0), QEL_3dPoint(0.2, 0.6, 0.0)), 1e-12) << c.name;
+        EXPECT_LT(approx_test::gap(chord->getPointAt(1.0), QEL_3dPoint(1.8, 1.2, 0.0)), 1e-12) << c.name;
+        EXPECT_GT(op.get2dResultDeviation(nullptr, nullptr, nullptr, nullptr), 0.1) << c.name;
+
+        op.setInputCurveOnSurf(c.second);
+        op.setInputRange(c.range);
+        QEL_3dPoint p3(7, 7, 7);
+        EXPECT_FALSE(op.run()) << c.name;
+        EXPECT_TRUE(op.getResult().IsNull()) << c.name;
+        EXPECT_EQ(op.get3dResultDeviation(&p3, nullptr, nullptr, nullptr), QEL_UNSET) << c.name;
+        EXPECT_EQ(p3, QEL_3dPoint(7, 7, 7)) << c.name;
+        // No deviation of the earlier chord is left over: as before any planar result.
+        QEL_2dPoint p2(7, 7);
+        EXPECT_EQ(op.get2dResultDeviation(&p2, nullptr, nullptr, nullptr), 0.0) << c.name;
+        EXPECT_EQ(p2, QEL_2dPoint(0, 0)) << c.name;
+
+        // A fit that succeeds again holds its own result.
+        op.setInputCurveOnSurf(first);
+        op.setInputRange(QEL_Interval());
+        ASSERT_TRUE(op.run()) << c.name;
+        ASSERT_TRUE(op.getResult().IsValid()) << c.name;
+        EXPECT_LT(approx_test::gap(op.getResult()->getPointAt(1.0), QEL_3dPoint(1.8, 1.2, 0.0)), 1e-12) << c.name;
+    }
 }

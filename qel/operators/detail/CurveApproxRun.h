@@ -123,6 +123,20 @@ void CurveApproxShell<T>::clearDeviationCache()
 }
 
 template <class T>
+void CurveApproxShell<T>::clearResult()
+{
+    m_result = CurvePtr();
+    m_resultSamplePoints.RemoveAll(true);
+    m_maxDeviation = 0.0;
+    m_pointOnInput = Point();
+    m_pointOnResult = Point();
+    m_parameterOnInput = QEL_UNSET;
+    m_parameterOnResult = QEL_UNSET;
+    m_peakParameters.RemoveAll(true);
+    m_peakDistances.RemoveAll(true);
+}
+
+template <class T>
 void CurveApproxShell<T>::setInputCurve(CurvePtr const& curve)
 {
     m_input = T::adoptInput(curve);

@@ -145,6 +145,9 @@ protected:
     QEL_Interval const& inputRange() const { return m_range; }
     bool deviationEvaluation() const { return m_deviationEvaluation; }
     ///@}
+    /// Drops the result and its deviation values, as before the first run, so that a later run
+    /// holds a result only when it builds one.
+    void clearResult();
 
 private:
     struct Run;
