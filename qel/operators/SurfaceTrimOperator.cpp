@@ -138,13 +138,7 @@ bool QEL_SurfaceTrimOperator::run()
             m_results = pieces.surfaces;
         }
         ++degree;
-        if (d <= m_deviationTolerance || degree > m_maxDegree)
-            break;
-        // The raises work on a copy: the host's surface keeps its degree, and every run starts
-        // from it.
-        if (surface.DataPtr() == m_input.DataPtr())
-            surface.Create(new QEL_NurbsSurface3d(*surface));
-        if (!surface->raiseDegree(along, degree))
+        if (d <= m_deviationTolerance || degree > m_maxDegree || !surface->raiseDegree(along, degree))
             break;
         pieces = Pieces();
         applyTrimming(surface, pieces);

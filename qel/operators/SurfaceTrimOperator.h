@@ -24,8 +24,9 @@ public:
     QEL_SurfaceTrimOperator();
     ~QEL_SurfaceTrimOperator() override;
 
-    /// The surface to cut (shared, never changed: the degree raises work on a copy) and the pick
-    /// point that chooses the piece kept (see setCreateAll; unset by default).
+    /// The surface to cut (shared; a run with a deviation tolerance raises its degree along the cut
+    /// in place, shape kept) and the pick point that chooses the piece kept (see setCreateAll;
+    /// unset by default).
     void setInputSurface(QEL_Surface3d_ptr const& surface, QEL_3dPoint const& pickPoint);
     /// Each tool setter clears the tools of the other kinds, so the latest call decides; the plane
     /// is the tool when nothing else is set. A curve in the domain may leave it by up to its margin.
