@@ -51,8 +51,9 @@ public:
 
     /// The mean of the elements; the unset value for an empty list.
     double Average() const;
-    /// The smallest (largest) element; the unset value for an empty list. Only a strictly smaller (greater) element replaces the
-    /// running value, so a NaN never replaces one and a leading NaN stays.
+    /// The smallest (largest) element; the unset value for an empty list. Only a strictly smaller
+    /// (greater) element replaces the running value, so a NaN never replaces one and a leading NaN
+    /// stays.
     ///@{
     double Minimum() const;
     double Maximum() const;
