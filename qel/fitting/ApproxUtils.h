@@ -30,8 +30,9 @@ public:
     Weight(double w1 = 0.0, double w2 = 0.0, double w3 = 0.0);
     Weight(const Weight& other) = default;
     Weight& operator=(const Weight& other) = default;
-    virtual ~Weight();
     ///@}
+    /// Virtual, so that a host may derive its own weights.
+    virtual ~Weight();
 
     /// True when any smoothing weight is not zero (also a negative or NaN one, which adds no rows).
     bool anySmoothing() const;
@@ -144,9 +145,10 @@ bool evalDeBoorPolygonSeparate(const ListOfQEL_3dVector& points, const QEL_ListO
                                ListOfQEL_3dVector& controlPoints, const Weight& weight);
 ///@}
 
-/// Control points of the Bezier curve of degree n - 1 that passes through the n points (2 <= n <= 6)
-/// at the parameters 0, 1/(n - 1), .., 1, in closed form. controlPoints always gets n entries; false,
-/// all at the origin, for fewer than two or more than six points or a polygon that is not finite.
+/// Control points of the Bezier curve of degree n - 1 that passes through the n points (2 <= n <=
+/// 6) at the parameters 0, 1/(n - 1), .., 1, in closed form. controlPoints always gets n entries;
+/// false, all at the origin, for fewer than two or more than six points or a polygon that is not
+/// finite.
 ///@{
 bool evalBezierPolygon(const ListOfQEL_2dPoint& points, ListOfQEL_2dPoint& controlPoints);
 bool evalBezierPolygon(const ListOfQEL_3dPoint& points, ListOfQEL_3dPoint& controlPoints);
@@ -165,15 +167,17 @@ size_t getDiscretePar(const QEL_KnotVector& knotVector, QEL_ListOfDouble& params
 // give the empty knot vector. The closure flag asks for a periodic knot vector when it is 1 or
 // more and reports -1 for a single span and the seam continuity given to a periodic result.
 
-/// One clamped span of degree min(m - 1, 32).
+/// One clamped span of degree min(m - 1, 32); empty for fewer than two parameters.
 QEL_KnotVector getGlobalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
-/// Degree 1 on the parameters, completed by the range start or else by its end.
+/// Degree 1 on the parameters, completed by the range start or else by its end; empty for fewer
+/// than two parameters.
 QEL_KnotVector getLinearKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
-/// Degree 2 with one control point per parameter.
+/// Degree 2 with one control point per parameter; empty for fewer than two parameters.
 QEL_KnotVector getLocalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params, int& closure);
 /// One span of degree 1, 2 or 3 as the parameters reach none, one or both range ends.
 QEL_KnotVector getSingleSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
-/// Degree 3 with double knots at the tangent parameters and not-a-knot ends without a tangent.
+/// Degree 3 with double knots at the tangent parameters and not-a-knot ends without a tangent;
+/// empty for fewer than two parameters.
 QEL_KnotVector getSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params,
                                  const QEL_ListOfDouble& tangentParams, int& closure);
 
@@ -248,8 +252,8 @@ bool evalDeBoorNet(QEL_ParamDirection direction, const MatrixOfQEL_3dPoint& poin
 /// True when weights(i, j) = rowFactors[i] · columnFactors[j] / pivot for every entry (rank one, to
 /// an absolute 2.22e-16 on the cross products, times the pivot's magnitude when that is below one,
 /// so that every weight is reproduced to 2.22e-16); the factors are the pivot column and row, the
-/// pivot the first entry of magnitude above 2.22e-16. False for a matrix without such an entry (lists
-/// unchanged) or at the first entry that does not factor (lists partly filled).
+/// pivot the first entry of magnitude above 2.22e-16. False for a matrix without such an entry
+/// (lists unchanged) or at the first entry that does not factor (lists partly filled).
 bool isDecomposable(const QEL_MatrixOfDouble& weights, QEL_ListOfDouble& rowFactors, QEL_ListOfDouble& columnFactors,
                     double& pivot);
 
