@@ -28,8 +28,7 @@ class QEL_Transformation3d;
 class QEL_Mesh : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_Mesh, QEL_Geometry3d)
 
-    /// Initial capacities of the item lists of a new mesh: 256 vertices, 128 faces, 1536
-    /// half-edges.
+    /// Initial capacities of the item lists of a new mesh: 256 vertices, 128 faces, 1536 half-edges.
     ///@{
     static const std::size_t DEFAULT_INITIAL_VERTEXLIST_SIZE;
     static const std::size_t DEFAULT_INITIAL_FACELIST_SIZE;

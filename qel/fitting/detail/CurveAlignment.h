@@ -27,8 +27,7 @@ template <class P, class V, class CP, class PL, std::size_t D>
 struct CurveAlignment {
     using Points = QEL_List<P>;
     static constexpr double eps = 2.220446049250313e-16;
-    /// 85 and 95 degrees: a leg this close to perpendicular keeps its length and takes T's
-    /// direction.
+    /// 85 and 95 degrees: a leg this close to perpendicular keeps its length and takes T's direction.
     ///@{
     static constexpr double nearlyPerpendicularMin = 1.4835298641951802;
     static constexpr double nearlyPerpendicularMax = 1.658062789394613;

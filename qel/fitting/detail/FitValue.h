@@ -39,8 +39,7 @@ struct FitValue<QEL_3dPoint> : TupleFitValue<3> {};
 template <>
 struct FitValue<QEL_3dVector> : TupleFitValue<3> {};
 
-/// True when every coordinate of a list or matrix of V is finite (data that a fit hands on as it
-/// is).
+/// True when every coordinate of a list or matrix of V is finite (data that a fit hands on as it is).
 template <class V, class C>
 bool allFiniteValues(const C& values)
 {
