@@ -145,10 +145,9 @@ bool evalDeBoorPolygonSeparate(const ListOfQEL_3dVector& points, const QEL_ListO
                                ListOfQEL_3dVector& controlPoints, const Weight& weight);
 ///@}
 
-/// Control points of the Bezier curve of degree n - 1 that passes through the n points (2 <= n <=
-/// 6) at the parameters 0, 1/(n - 1), .., 1, in closed form. controlPoints always gets n entries;
-/// false, all at the origin, for fewer than two or more than six points or a polygon that is not
-/// finite.
+/// Control points of the Bezier curve of degree n - 1 that passes through the n points (2 <= n <= 6)
+/// at the parameters 0, 1/(n - 1), .., 1, in closed form. controlPoints always gets n entries; false,
+/// all at the origin, for fewer than two or more than six points or a polygon that is not finite.
 ///@{
 bool evalBezierPolygon(const ListOfQEL_2dPoint& points, ListOfQEL_2dPoint& controlPoints);
 bool evalBezierPolygon(const ListOfQEL_3dPoint& points, ListOfQEL_3dPoint& controlPoints);
@@ -252,8 +251,8 @@ bool evalDeBoorNet(QEL_ParamDirection direction, const MatrixOfQEL_3dPoint& poin
 /// True when weights(i, j) = rowFactors[i] · columnFactors[j] / pivot for every entry (rank one, to
 /// an absolute 2.22e-16 on the cross products, times the pivot's magnitude when that is below one,
 /// so that every weight is reproduced to 2.22e-16); the factors are the pivot column and row, the
-/// pivot the first entry of magnitude above 2.22e-16. False for a matrix without such an entry
-/// (lists unchanged) or at the first entry that does not factor (lists partly filled).
+/// pivot the first entry of magnitude above 2.22e-16. False for a matrix without such an entry (lists
+/// unchanged) or at the first entry that does not factor (lists partly filled).
 bool isDecomposable(const QEL_MatrixOfDouble& weights, QEL_ListOfDouble& rowFactors, QEL_ListOfDouble& columnFactors,
                     double& pivot);
 
