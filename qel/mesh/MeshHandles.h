@@ -72,9 +72,11 @@ protected:
     };                                                                       \
     QEL_DECLARE_LIST(Name)
 
+/// Designates one vertex of a mesh.
 QEL_DECLARE_MESH_HANDLE(QEL_MeshVertexHandle, QEL_MeshVertex)
 /// Designates one half-edge: an edge as seen from one of its faces.
 QEL_DECLARE_MESH_HANDLE(QEL_MeshEdgeHandle, QEL_MeshHalfEdge)
+/// Designates one face of a mesh.
 QEL_DECLARE_MESH_HANDLE(QEL_MeshFaceHandle, QEL_MeshFace)
 
 QEL_DECLARE_MATRIX(QEL_MeshVertexHandle, ListOfQEL_MeshVertexHandle);
