@@ -205,7 +205,12 @@ class Flattener:
         lines = body.split('\n')
         depth = 0
         keep = []
-        for line in lines:
+        dropped_groups = 0
+
+        def skipped(s):
+            return bool(re.match(r'using\s+(\w+\s*=|typename\b|\w+::\w+\s*;)|friend\b|static_assert\b', s))
+
+        for i, line in enumerate(lines):
             s = line.strip()
             if depth == 0:
                 m = re.match(r'(public|protected|private)\s*:', s)
@@ -214,10 +219,19 @@ class Flattener:
                     continue
             code = re.sub(r'//.*$', '', line)
             if depth == 0 and access == 'public':
-                if re.match(r'using\s+(\w+\s*=|typename\b|\w+::\w+\s*;)', s):
-                    pass
-                elif re.match(r'friend\b|static_assert\b', s):
-                    pass
+                if skipped(s):
+                    # The comment of a dropped line would document the next member instead,
+                    # unless that member shares it (a group).
+                    j = i + 1
+                    while j < len(lines) and skipped(lines[j].strip()):
+                        j += 1
+                    following = lines[j].strip() if j < len(lines) else ''
+                    if not following or following.startswith('//') or following.startswith('}'):
+                        while keep and keep[-1].strip().startswith('//'):
+                            if keep.pop().strip() == '///@{':
+                                dropped_groups += 1
+                elif s == '///@}' and dropped_groups:
+                    dropped_groups -= 1
                 else:
                     keep.append(line)
             elif depth > 0 and access == 'public':

@@ -30,8 +30,9 @@ public:
     Weight(double w1 = 0.0, double w2 = 0.0, double w3 = 0.0);
     Weight(const Weight& other) = default;
     Weight& operator=(const Weight& other) = default;
-    virtual ~Weight();
     ///@}
+    /// Virtual, so that a host may derive its own weights.
+    virtual ~Weight();
 
     /// True when any smoothing weight is not zero (also a negative or NaN one, which adds no rows).
     bool anySmoothing() const;
@@ -165,15 +166,17 @@ size_t getDiscretePar(const QEL_KnotVector& knotVector, QEL_ListOfDouble& params
 // give the empty knot vector. The closure flag asks for a periodic knot vector when it is 1 or
 // more and reports -1 for a single span and the seam continuity given to a periodic result.
 
-/// One clamped span of degree min(m - 1, 32).
+/// One clamped span of degree min(m - 1, 32); empty for fewer than two parameters.
 QEL_KnotVector getGlobalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
-/// Degree 1 on the parameters, completed by the range start or else by its end.
+/// Degree 1 on the parameters, completed by the range start or else by its end; empty for fewer
+/// than two parameters.
 QEL_KnotVector getLinearKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
-/// Degree 2 with one control point per parameter.
+/// Degree 2 with one control point per parameter; empty for fewer than two parameters.
 QEL_KnotVector getLocalKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params, int& closure);
 /// One span of degree 1, 2 or 3 as the parameters reach none, one or both range ends.
 QEL_KnotVector getSingleSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params);
-/// Degree 3 with double knots at the tangent parameters and not-a-knot ends without a tangent.
+/// Degree 3 with double knots at the tangent parameters and not-a-knot ends without a tangent;
+/// empty for fewer than two parameters.
 QEL_KnotVector getSpanKnotVector(const QEL_Interval& range, const QEL_ListOfDouble& params,
                                  const QEL_ListOfDouble& tangentParams, int& closure);
 

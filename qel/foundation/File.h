@@ -14,22 +14,26 @@
 class QEL_File {
 public:
     /// A file of the name, opened at once when openNow (see open), else closed.
-    ///@{
     QEL_File(const QEL_String& name, bool openNow);
+    /// Closes the file.
     ~QEL_File();
+    /// A file is not copied.
+    ///@{
     QEL_File(const QEL_File&) = delete;
     QEL_File& operator=(const QEL_File&) = delete;
     ///@}
 
     /// Opens the named file for writing, truncating an existing file and creating a missing one.
     /// Nothing when it is open already; a failure leaves the stream failed.
-    ///@{
     void open();
+    /// Closes the file; nothing when it is closed.
     void close();
+    /// Whether the file is open.
     bool isOpen() const { return m_stream.is_open(); }
+    /// The output stream, for writes of the host's own.
     std::ofstream& getStream() { return m_stream; }
+    /// The name the file was made with.
     const QEL_String& getName() const { return m_name; }
-    ///@}
 
     /// The text, or the label and the value, with a line end when newLine.
     ///@{

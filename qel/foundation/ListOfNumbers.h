@@ -9,41 +9,51 @@ class QEL_MatrixOfDouble;
 // Element-wise arithmetic of two lists trusts its caller: the right operand has at least the
 // left one's size, further elements are ignored.
 
+/// The list of parameters and values, with element-wise arithmetic, products with matrices and
+/// statistics. It is also made and assigned from a QEL_List<double>; its moves copy.
 class QEL_ListOfDouble : public QEL_List<double> {
 public:
     QEL_LIST_MEMBERS(QEL_ListOfDouble, double)
     /// n copies of value, with room for exactly n.
     QEL_ListOfDouble(size_t n, double value) : QEL_List<double>(n) { resize(n, value); }
 
+    /// The element-wise sum and difference; b has at least this list's size (not checked), its
+    /// further elements are ignored.
+    ///@{
     QEL_ListOfDouble operator+(const QEL_ListOfDouble& b) const;
     QEL_ListOfDouble operator-(const QEL_ListOfDouble& b) const;
-    /// Flips every sign: 0.0 becomes -0.0.
-    ///@{
-    QEL_ListOfDouble operator-() const;
-    QEL_ListOfDouble operator*(double s) const;
     ///@}
-    /// No test for a zero divisor.
+    /// Flips every sign: 0.0 becomes -0.0.
+    QEL_ListOfDouble operator-() const;
+    /// Every element times s.
+    QEL_ListOfDouble operator*(double s) const;
+    /// Every element divided by s. No test for a zero divisor.
     QEL_ListOfDouble operator/(double s) const;
     /// The dot product; the unset value when the sizes differ.
     double operator*(const QEL_ListOfDouble& b) const;
 
+    /// The same in place: b has at least this list's size (not checked); no test for a zero
+    /// divisor.
+    ///@{
     QEL_ListOfDouble& operator+=(const QEL_ListOfDouble& b);
     QEL_ListOfDouble& operator-=(const QEL_ListOfDouble& b);
     QEL_ListOfDouble& operator*=(double s);
     QEL_ListOfDouble& operator/=(double s);
-
-    /// With QEL_MatrixOfDouble (defined with it): the row vector this x m, empty when this list's
-    /// size differs from m's row count; and the outer product of this list and b.
-    ///@{
-    QEL_ListOfDouble operator*(const QEL_MatrixOfDouble& m) const;
-    QEL_ListOfDouble& operator*=(const QEL_MatrixOfDouble& m);
-    QEL_MatrixOfDouble operator%(const QEL_ListOfDouble& b) const;
     ///@}
 
-    /// The unset value for an empty list.
+    /// With QEL_MatrixOfDouble (defined with it): the row vector this x m, empty when this list's
+    /// size differs from m's row count.
+    QEL_ListOfDouble operator*(const QEL_MatrixOfDouble& m) const;
+    /// This list becomes the row vector this x m; empty when its size differs from m's row count.
+    QEL_ListOfDouble& operator*=(const QEL_MatrixOfDouble& m);
+    /// The outer product of this list and b: element (i, j) is this[i] b[j].
+    QEL_MatrixOfDouble operator%(const QEL_ListOfDouble& b) const;
+
+    /// The mean of the elements; the unset value for an empty list.
     double Average() const;
-    /// The unset value for an empty list. Only a strictly smaller (greater) element replaces the
-    /// running value, so a NaN never replaces one and a leading NaN stays.
+    /// The smallest (largest) element; the unset value for an empty list. Only a strictly smaller
+    /// (greater) element replaces the running value, so a NaN never replaces one and a leading NaN
+    /// stays.
     ///@{
     double Minimum() const;
     double Maximum() const;
@@ -57,20 +67,27 @@ public:
     /// Every pair strictly closer than abs(tol): with tol 0 only the list itself is equal to it.
     bool isEqual(const QEL_ListOfDouble& b, double tol) const;
 
+    /// Flips every sign in place: 0.0 becomes -0.0.
     void negate();
 };
 
+/// s times every element of a.
 QEL_ListOfDouble operator*(double s, const QEL_ListOfDouble& a);
 
+/// The list of integer codes. It is also made and assigned from a QEL_List<int>; its moves copy.
 class QEL_ListOfInt : public QEL_List<int> {
 public:
     QEL_LIST_MEMBERS(QEL_ListOfInt, int)
+    /// n copies of value, with room for exactly n.
     QEL_ListOfInt(size_t n, int value) : QEL_List<int>(n) { resize(n, value); }
 };
 
+/// The list of indices, counts and permutations. It is also made and assigned from a
+/// QEL_List<size_t>; its moves copy.
 class QEL_ListOfSizeType : public QEL_List<size_t> {
 public:
     QEL_LIST_MEMBERS(QEL_ListOfSizeType, size_t)
+    /// n copies of value, with room for exactly n.
     QEL_ListOfSizeType(size_t n, size_t value) : QEL_List<size_t>(n) { resize(n, value); }
 };
 

@@ -24,24 +24,27 @@ public:
     using ListType = L;
     ///@}
 
-    QEL_Matrix() = default;
     /// A rows x columns matrix of value-initialised elements (the default: 0 x 0).
+    ///@{
+    QEL_Matrix() = default;
     QEL_Matrix(size_t rows, size_t columns)
         : m_rows(rows), m_columns(columns), m_allocated(slotCount(rows, columns)),
           m_data(allocate(m_allocated))
     {
     }
+    ///@}
     /// Deep copies; assignment resets this matrix's spare slots.
-    ///@{
     QEL_Matrix(const QEL_Matrix& other)
         : m_rows(other.m_rows), m_columns(other.m_columns), m_allocated(other.size()),
           m_data(allocate(m_allocated))
     {
         copyElements(other.m_data, m_data, m_allocated);
     }
+    /// Frees the storage.
     ~QEL_Matrix() { delete[] m_data; }
-    ///@}
 
+    /// A deep copy of other: new storage of exactly other's size only when this matrix has too
+    /// little, otherwise its spare slots are reset.
     QEL_Matrix& operator=(const QEL_Matrix& other)
     {
         if (&other == this)
@@ -179,11 +182,11 @@ public:
     void PrependRow() { insertRow(0, nullptr); }
     void PrependColumn() { insertColumn(0, nullptr); }
     ///@}
-    /// Within the existing storage the new last row shows the spare slots as they are.
-    ///@{
+    /// Appends a row. Within the existing storage the new last row shows the spare slots as they
+    /// are; new storage is value-initialised.
     void AppendRow() { resizeRows(m_rows + 1); }
+    /// Appends a value-initialised last column.
     void AppendColumn() { resizeColumns(m_columns + 1); }
-    ///@}
 
     /// Removes row i or column j; false, nothing changed, for an index out of range.
     ///@{
@@ -212,12 +215,16 @@ public:
         return true;
     }
     ///@}
+    /// Removes the first or the last row or column; false, nothing changed, when there is none.
     /// On an empty matrix rows - 1 wraps and the removal reports false.
     ///@{
     bool RemoveStartRow() { return RemoveRow(0); }
     bool RemoveEndRow() { return RemoveRow(m_rows - 1); }
     bool RemoveStartColumn() { return RemoveColumn(0); }
     bool RemoveEndColumn() { return RemoveColumn(m_columns - 1); }
+    ///@}
+    /// Makes the matrix 0 x 0; without keepMemory the storage is released too, with it the
+    /// elements stay in the storage as spare slots.
     void RemoveAll(bool keepMemory)
     {
         m_rows = 0;
@@ -228,10 +235,10 @@ public:
             m_allocated = 0;
         }
     }
-    ///@}
 
-    /// Does not keep the contents.
-    ///@{
+    /// A rows x columns matrix. Does not keep the contents: new storage is value-initialised;
+    /// within the existing storage the current elements are reset and further elements show the
+    /// spare slots as they are.
     void resize(size_t rows, size_t columns)
     {
         const size_t n = slotCount(rows, columns);
@@ -246,6 +253,8 @@ public:
         m_rows = rows;
         m_columns = columns;
     }
+    /// The rows that stay are kept. New rows are value-initialised when the storage grows;
+    /// within the existing storage they show the spare slots as they are.
     void resizeRows(size_t rows)
     {
         const size_t n = slotCount(rows, m_columns);
@@ -258,6 +267,7 @@ public:
         }
         m_rows = rows;
     }
+    /// The columns that stay are kept; new columns are value-initialised.
     void resizeColumns(size_t columns)
     {
         const size_t n = slotCount(m_rows, columns);
@@ -282,10 +292,9 @@ public:
         }
         m_columns = columns;
     }
-    ///@}
 
-    /// A symmetric matrix (0 x 0 included) is its own transpose and keeps its storage.
-    ///@{
+    /// Exchanges rows and columns, in new storage of exactly the elements' size. A symmetric
+    /// matrix (0 x 0 included) is its own transpose and keeps its storage.
     void Transpose()
     {
         if (isSymmetric())
@@ -302,6 +311,8 @@ public:
         m_rows = m_columns;
         m_columns = rows;
     }
+    /// Reverses the order of the rows, or of the columns.
+    ///@{
     void reverseRows()
     {
         for (size_t a = 0, b = m_rows; a + 1 < b; ++a, --b)
@@ -312,6 +323,9 @@ public:
         for (size_t a = 0, b = m_columns; a + 1 < b; ++a, --b)
             swapColumns(a, b - 1);
     }
+    ///@}
+    /// Exchanges rows a and b, or columns a and b; not checked against the counts.
+    ///@{
     void swapRows(size_t a, size_t b)
     {
         if (a == b)
@@ -330,34 +344,33 @@ public:
 
 private:
     /// A shape whose element count does not fit a size_t can never be allocated.
-    ///@{
     static size_t slotCount(size_t rows, size_t columns)
     {
         if (columns != 0 && rows > static_cast<size_t>(-1) / columns)
             throw std::bad_array_new_length();
         return rows * columns;
     }
+    /// n value-initialised slots; null for none.
     static X* allocate(size_t n) { return n ? new X[n]() : nullptr; }
+    /// Assigns n elements over.
     static void copyElements(const X* from, X* to, size_t n)
     {
         for (size_t k = 0; k < n; ++k)
             to[k] = from[k];
     }
-    ///@}
     /// Class elements go through their own assignment, so that owned resources are released.
-    ///@{
     void resetSlots(size_t from, size_t to)
     {
         for (size_t k = from; k < to; ++k)
             m_data[k] = X();
     }
+    /// Through a copy and two assignments.
     static void exchange(X& a, X& b)
     {
         X kept(a);
         a = b;
         b = kept;
     }
-    ///@}
 
     /// Inserts a row at pos; a null row inserts reset elements.
     void insertRow(size_t pos, const L* row)

@@ -18,8 +18,9 @@ public:
     QEL_MatrixOfDouble(size_t rows, size_t columns, double value);
     ///@}
     /// The n x n diagonal matrix with the list on its diagonal.
-    ///@{
     explicit QEL_MatrixOfDouble(const QEL_ListOfDouble& diagonal);
+    /// Deep copies.
+    ///@{
     QEL_MatrixOfDouble(const QEL_MatrixOfDouble& other) = default;
     QEL_MatrixOfDouble& operator=(const QEL_MatrixOfDouble& other) = default;
     ///@}

@@ -17,6 +17,8 @@
 /// the trace file says so.
 class QEL_MemoryCheck {
 public:
+    /// The one registry of the process, made on first use and never destroyed, so that objects
+    /// may unregister from static destructors.
     static QEL_MemoryCheck& getInstance();
 
     /// An object registered already keeps its one entry.
@@ -44,10 +46,11 @@ private:
     QEL_List<QEL_BaseUnknown*> m_registry;
     QEL_List<QEL_BaseUnknown*> m_singletons;
     /// Per singleton entry: 1 once Evaluate has released it, so it is never released twice.
-    ///@{
     QEL_List<int> m_singletonReleased;
+    /// Set by the first Evaluate: from then on unregistering also clears singleton entries.
     bool m_evaluated = false;
+    /// Set when the registry overflowed: every call does nothing from then on.
     bool m_disabled = false;
+    /// Re-entrant, so that an object Evaluate releases may unregister itself.
     QEL_Mutex m_mutex;
-    ///@}
 };

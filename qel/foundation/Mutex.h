@@ -7,13 +7,15 @@
 /// Copies share one mutex; it is destroyed with the last copy.
 class QEL_Mutex {
 public:
+    /// A new mutex of the system, owned by no thread.
     QEL_Mutex();
     /// Copies share the mutex.
     ///@{
     QEL_Mutex(const QEL_Mutex& other);
     QEL_Mutex& operator=(const QEL_Mutex& other);
-    ~QEL_Mutex();
     ///@}
+    /// Gives back this copy's share; the mutex is destroyed with the last copy.
+    ~QEL_Mutex();
 
     /// Blocks, without time limit, until the calling thread owns the mutex.
     void Wait();

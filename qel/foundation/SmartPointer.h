@@ -4,37 +4,28 @@
 
 #include <type_traits>
 
-// Intrusive smart pointers. Every reference-counted class X has a real class X_ptr (so it can be
-// forward-declared), made by QEL_DECLARE_SMART_POINTER(X) right after X. All of them share the
-// layout of QEL_SmartPointerBase: a virtual table and one pointee, so a conversion reads the
-// source's pointee directly once the source has passed the kind test.
-//
-// Conversions between kinds:
-// - Upcasts are implicit: an X_ptr is made from the smart pointer of any class derived from X
-//   without a test, since that cannot fail. So a call picks the overload of the exact or a base
-//   kind and never considers an unrelated one.
-// - Any other kind converts only explicitly, X_ptr(other), or by assignment, p = other: the
-//   pointee's class-name test decides and a foreign kind gives an empty smart pointer.
-// - Create (and Convert) adopts the reference that the caller hands over: p.Create(new X(...))
-//   leaves the new object with the count 1 it was born with.
-// - The raw-pointer constructor X_ptr(p) and assignment p = raw add a reference of their own.
-//
-// There are no move operations: a moved smart pointer is copied and the source destroyed.
-
+/// What every smart pointer class shares: one pointee and the kind tests, so that any smart
+/// pointer converts to any other by its pointee's kind.
 class QEL_SmartPointerBase {
 public:
     virtual ~QEL_SmartPointerBase() = default;
+    /// The pointee's class name; "" when empty.
     virtual const char* IsA() const = 0;
+    /// Whether the pointee is of kind name (its class or a base); false when empty.
     virtual bool IsAKindOf(const char* name) const = 0;
 
 protected:
+    /// Copies nothing: the derived class shares the source's pointee itself.
+    ///@{
     QEL_SmartPointerBase() = default;
     QEL_SmartPointerBase(const QEL_SmartPointerBase&) {}
     QEL_SmartPointerBase& operator=(const QEL_SmartPointerBase&) { return *this; }
+    ///@}
 
     /// The object this smart pointer holds one reference to, or null.
     QEL_BaseUnknown* m_pointee = nullptr;
 
+    /// The object that other holds, or null.
     static QEL_BaseUnknown* pointeeOf(const QEL_SmartPointerBase& other) { return other.m_pointee; }
 };
 
@@ -56,6 +47,24 @@ using SmartPointee = std::remove_pointer_t<decltype(smartPointee(static_cast<con
 ///@}
 } // namespace qel_detail
 
+/// The smart pointer of the reference-counted class X, base of its X_ptr class.
+///
+/// Intrusive smart pointers. Every reference-counted class X has a real class X_ptr (so it can be
+/// forward-declared), made by QEL_DECLARE_SMART_POINTER(X) right after X. All of them share the
+/// layout of QEL_SmartPointerBase: a virtual table and one pointee, so a conversion reads the
+/// source's pointee directly once the source has passed the kind test.
+///
+/// Conversions between kinds:
+/// - Upcasts are implicit: an X_ptr is made from the smart pointer of any class derived from X
+///   without a test, since that cannot fail. So a call picks the overload of the exact or a base
+///   kind and never considers an unrelated one.
+/// - Any other kind converts only explicitly, X_ptr(other), or by assignment, p = other: the
+///   pointee's class-name test decides and a foreign kind gives an empty smart pointer.
+/// - Create (and Convert) adopts the reference that the caller hands over: p.Create(new X(...))
+///   leaves the new object with the count 1 it was born with.
+/// - The raw-pointer constructor X_ptr(p) and assignment p = raw add a reference of their own.
+///
+/// There are no move operations: a moved smart pointer is copied and the source destroyed.
 template <class X>
 class QEL_SmartPointer : public QEL_SmartPointerBase {
 public:
@@ -69,47 +78,64 @@ public:
     static void Convert(QEL_SmartPointer& target, const QEL_BaseUnknown* p) { target.Convert(p); }
     ///@}
 
+    /// Releases the pointee; the smart pointer becomes empty.
     void Clear() { replace(nullptr); }
 
+    /// Whether the smart pointer is empty.
+    ///@{
     bool IsNull() const { return m_pointee == nullptr; }
     bool operator!() const { return m_pointee == nullptr; }
+    ///@}
+    /// Whether it holds an object.
     bool IsValid() const { return m_pointee != nullptr; }
 
+    /// The object, or null when empty.
     X* DataPtr() const { return static_cast<X*>(m_pointee); }
+    /// The object; the smart pointer must not be empty (not checked).
+    ///@{
     X* operator->() const { return DataPtr(); }
     X& operator*() const { return *DataPtr(); }
+    ///@}
 
+    /// The pointee's class name; "" when empty.
     const char* IsA() const override { return m_pointee ? m_pointee->IsA() : ""; }
+    /// Whether the pointee is of kind name; false when empty.
     bool IsAKindOf(const char* name) const override { return m_pointee && m_pointee->IsAKindOf(name); }
 
 protected:
+    /// Shares p, adding a reference; empty for null.
     explicit QEL_SmartPointer(X* p) { share(p); }
+    /// Shares other's object, one reference more; empty from an empty source.
     QEL_SmartPointer(const QEL_SmartPointer& other) : QEL_SmartPointerBase() { share(other.DataPtr()); }
     /// An upcast: Y derives from X, so no test is needed.
-    ///@{
     template <class Y>
     explicit QEL_SmartPointer(const QEL_SmartPointer<Y>& other) : QEL_SmartPointerBase()
     {
         share(other.DataPtr());
     }
+    /// Shares the source's object (one reference more) when it is of kind X; otherwise empty.
     explicit QEL_SmartPointer(const QEL_SmartPointerBase& other)
     {
         if (other.IsAKindOf(X::ClassName()))
             share(static_cast<X*>(pointeeOf(other)));
     }
-    ///@}
 
+    /// Shares other's object in place of its own (released after); nothing when both hold the
+    /// same object.
     void assign(const QEL_SmartPointer& other)
     {
         if (other.m_pointee != m_pointee)
             shareInstead(other.DataPtr());
     }
+    /// As above when other's object is of kind X; otherwise the smart pointer becomes empty.
     void assign(const QEL_SmartPointerBase& other)
     {
         if (pointeeOf(other) == m_pointee)
             return;
         shareInstead(other.IsAKindOf(X::ClassName()) ? static_cast<X*>(pointeeOf(other)) : nullptr);
     }
+    /// Shares p, adding a reference, when it is of kind X; otherwise the smart pointer becomes
+    /// empty. Nothing when p is the object held already.
     void assign(const QEL_BaseUnknown* p)
     {
         if (p != m_pointee)
@@ -158,6 +184,7 @@ bool operator==(const QEL_SmartPointer<X>& a, const QEL_SmartPointer<X>& b)
     return *a.DataPtr() == *b.DataPtr();
 }
 
+/// The negation of ==.
 template <class X>
 bool operator!=(const QEL_SmartPointer<X>& a, const QEL_SmartPointer<X>& b)
 {

@@ -30,11 +30,12 @@ public:
     ///@{
     QEL_BasicString(const QEL_BasicString& other);
     QEL_BasicString& operator=(const QEL_BasicString& other);
-    ~QEL_BasicString();
     ///@}
+    /// Frees the buffer.
+    ~QEL_BasicString();
 
-    /// A null text or a source without buffer gives the empty string. The source may be this string
-    /// or lie inside its buffer.
+    /// Replaces the text. A null text or a source without buffer gives the empty string. The
+    /// source may be this string or lie inside its buffer.
     ///@{
     S& assign(const S& other);
     S& assign(const Ch* text);
@@ -93,17 +94,18 @@ public:
     bool operator>=(const Ch* text) const { return compare(text) >= 0; }
     ///@}
 
-    /// Searches treat the text as ending at its first zero character.
+    /// The index of the first occurrence of s into pos; false, pos untouched, when there is none
+    /// or either text has no buffer. Searches treat the text as ending at its first zero character.
     bool Find(const S& s, std::size_t& pos) const;
-    /// As Find, starting at the index in pos.
+    /// As Find, starting at the index in pos; false at once when pos is not below the length.
     bool FindFirst(const S& s, std::size_t& pos) const;
-    /// The first character c at or after pos, the last one before the end; pos receives its index.
-    /// False, pos untouched, when there is none.
+    /// The first character c searching from index 0 (pos is not read), the last one searching
+    /// from the end; pos receives its index. False, pos untouched, when there is none.
     ///@{
     bool FindFirst(Ch c, std::size_t& pos) const;
     bool FindLast(Ch c, std::size_t& pos) const;
     ///@}
-    /// Ends the text where s first occurs; the capacity stays.
+    /// Ends the text where s first occurs, false when it does not; the capacity stays.
     bool CutAt(const S& s);
 
     /// Characters first to end - 1, end clamped to the length; empty when first is not below it.
@@ -114,8 +116,9 @@ public:
     /// The last n characters (the whole text when n exceeds the length).
     S right(std::size_t n) const;
 
-    /// White space and case by the C library's classification of units 0 to 255; higher units are
-    /// never white space and keep their case. False only for a string without buffer.
+    /// Removes leading and trailing white space. White space and case by the C library's
+    /// classification of units 0 to 255; higher units are never white space and keep their case.
+    /// False only for a string without buffer.
     bool trim();
     /// Lower or upper case in place; false only for a string without buffer.
     ///@{
@@ -137,11 +140,10 @@ protected:
 
     /// The empty string with a buffer.
     QEL_BasicString();
-    /// The state without buffer.
-    ///@{
+    /// The tag that asks for the state without buffer.
     struct NoBuffer {};
+    /// The state without buffer.
     explicit QEL_BasicString(NoBuffer) {}
-    ///@}
 
     /// Buffer management of the derived classes: a buffer for n characters (reallocate keeps the
     /// text), the text replaced by or extended with n characters, case conversion.
@@ -168,17 +170,16 @@ private:
 class QEL_String : public QEL_BasicString<QEL_String, char> {
 public:
     /// The empty string; from wide text by keeping the low 8 bits of each character; from a
-    /// zero-terminated text or one character.
+    /// zero-terminated text (null gives the empty string).
     ///@{
     QEL_String() = default;
     QEL_String(const QEL_wString& other);
     QEL_String(const char* text);
     ///@}
-    /// Null gives the string without buffer.
-    ///@{
+    /// From a zero-terminated wide text, narrowed likewise. Null gives the string without buffer.
     QEL_String(const wchar_t* text);
+    /// The one character c.
     QEL_String(char c);
-    ///@}
     /// A null format prints with "%d", "%ld". The text is as long as the format makes it.
     ///@{
     explicit QEL_String(int value, const char* format = nullptr);
@@ -210,15 +211,16 @@ public:
 class QEL_wString : public QEL_BasicString<QEL_wString, wchar_t> {
 public:
     /// The empty string; from narrow text by widening each byte as a signed value; from a
-    /// zero-terminated wide text or one character.
+    /// zero-terminated wide text (null gives the empty string).
     ///@{
     QEL_wString() = default;
     QEL_wString(const QEL_String& other);
     QEL_wString(const wchar_t* text);
     ///@}
-    /// Null gives the string without buffer.
-    ///@{
+    /// From a zero-terminated narrow text, widened likewise. Null gives the string without buffer.
     QEL_wString(const char* text);
+    /// The one character c, widened or as it is.
+    ///@{
     QEL_wString(char c);
     QEL_wString(wchar_t c);
     ///@}

@@ -35,24 +35,26 @@ public:
     QEL_Thread& operator=(const QEL_Thread& other);
     ///@}
 
-    /// The declaration order fixes the virtual table: keep it.
-    ///@{
+    // The declaration order fixes the virtual table: keep it.
+
+    /// Lets go of the thread without waiting for it (see above).
     virtual ~QEL_Thread();
+    /// Raises the stop flag; with wait, also waits for the body to return and gives the handle
+    /// back.
     virtual void stop(bool wait);
+    /// The body of the thread, supplied by the derived class; it polls isStopped().
     virtual void run() = 0;
-    ///@}
 
     /// Clears the stop flag and starts a thread running run(); returns its handle, null when the
     /// system could not start one. A handle still held from an earlier start is given back first.
-    ///@{
     void* start();
+    /// Raises the stop flag and lets go of the thread without ending it (see above); does
+    /// nothing when no thread is held.
     void kill();
-    ///@}
     /// True from start until run() returns.
-    ///@{
     bool isRunning() const;
+    /// Whether the stop flag is raised.
     bool isStopped() const { return m_stopped.load(); }
-    ///@}
 
     /// Processors this process may run on, at most 32; asked once and then cached.
     static int NumberOfCPUs();
@@ -68,8 +70,7 @@ private:
 
     void* m_handle;
     /// Polled by the body while other threads raise it.
-    ///@{
     std::atomic<bool> m_stopped;
+    /// The priority start gives the thread.
     Priority m_priority;
-    ///@}
 };

@@ -15,6 +15,7 @@ public:
     class WorkItem {
     public:
         virtual ~WorkItem();
+        /// Does the item's work; called once per execute, on a worker or the calling thread.
         virtual void run() = 0;
     };
 

@@ -10,13 +10,16 @@
 /// Nothing here locks: callers that trace from several threads serialise their calls.
 class QEL_TraceFile {
 public:
-    /// Ignored while a trace file is defined: close it first to change the name.
-    ///@{
+    /// Names the trace file without opening it. Ignored while a trace file is defined: close it
+    /// first to change the name.
     static void DefineTraceFile(const QEL_String& name);
+    /// Opens the defined trace file unless it is open, writing the opening line; false when none
+    /// is defined or it cannot be opened.
     static bool OpenTraceFile();
+    /// Closes the trace file and forgets its name; nothing when none is defined.
     static void CloseTraceFile();
+    /// The trace file; null when none is defined.
     static QEL_File* getFile() { return m_traceFile; }
-    ///@}
 
     /// The writers of QEL_File on the trace file (see above for when they write).
     ///@{

@@ -22,16 +22,17 @@ public:
     {
     }
     /// Deep copies; assignment resets this grid's spare slots.
-    ///@{
     QEL_TriangleGrid(const QEL_TriangleGrid& other)
         : m_edgeSize(other.m_edgeSize), m_allocated(other.size()), m_data(allocate(m_allocated))
     {
         for (size_t k = 0; k < m_allocated; ++k)
             m_data[k] = other.m_data[k];
     }
+    /// Frees the storage.
     ~QEL_TriangleGrid() { delete[] m_data; }
-    ///@}
 
+    /// A deep copy of other: new storage of exactly other's size only when this grid has too
+    /// little, otherwise its spare slots are reset.
     QEL_TriangleGrid& operator=(const QEL_TriangleGrid& other)
     {
         if (&other == this)
@@ -82,7 +83,7 @@ public:
     /// The triangles of the grid: n(n - 1)/2 oriented as the whole and (n - 1)(n - 2)/2 turned.
     size_t facetCount() const { return m_edgeSize >= 2 ? (m_edgeSize - 1) * (m_edgeSize - 1) : 0; }
 
-    /// Does not keep the contents.
+    /// edgeSize nodes along each edge, all value-initialised. Does not keep the contents.
     void resize(size_t edgeSize)
     {
         const size_t m = nodeCount(edgeSize);
@@ -106,7 +107,6 @@ private:
     /// n(n + 1)/2, halving the even factor first so that no intermediate overflows.
     static size_t triangular(size_t n) { return n % 2 == 0 ? (n / 2) * (n + 1) : n * ((n + 1) / 2); }
     /// An edge size whose node count does not fit a size_t can never be allocated.
-    ///@{
     static size_t nodeCount(size_t n)
     {
         const size_t maximum = static_cast<size_t>(-1);
@@ -116,13 +116,14 @@ private:
             throw std::bad_array_new_length();
         return a * b;
     }
+    /// n value-initialised slots; null for none.
     static X* allocate(size_t n) { return n ? new X[n]() : nullptr; }
+    /// Slots from to to - 1 become X() through their own assignment.
     void resetSlots(size_t from, size_t to)
     {
         for (size_t k = from; k < to; ++k)
             m_data[k] = X();
     }
-    ///@}
 
     size_t m_edgeSize = 0;
     size_t m_allocated = 0;

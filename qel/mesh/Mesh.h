@@ -35,18 +35,21 @@ class QEL_Mesh : public QEL_Geometry3d {
     static const std::size_t DEFAULT_INITIAL_HALFEDGELIST_SIZE;
     ///@}
 
+    /// An empty mesh with the default list capacities.
     QEL_Mesh();
     /// A quad for every cell of the grid: vertex r * C + c stands at point (r, c), and the cell
     /// with lower corner (r-1, c-1) runs (r-1, c-1), (r, c-1), (r, c), (r-1, c).
     explicit QEL_Mesh(const MatrixOfQEL_3dPoint& points);
     /// The (n-1)^2 triangles of a triangle grid of edge size n; vertex t stands at point t.
-    ///@{
     explicit QEL_Mesh(const TriangleGridOfQEL_3dPoint& points);
+    /// Destroys every item.
     ~QEL_Mesh() override;
-    ///@}
 
+    /// A mesh is not copied.
+    ///@{
     QEL_Mesh(const QEL_Mesh&) = delete;
     QEL_Mesh& operator=(const QEL_Mesh&) = delete;
+    ///@}
 
     /// Geometry. A mesh is valid as soon as it has a vertex, used or not; it is not copied
     /// through the geometry interface (clone is empty). The box covers every vertex, used or
@@ -101,15 +104,18 @@ class QEL_Mesh : public QEL_Geometry3d {
     ///@}
 
     /// Handles by list position (order of creation, shifted by clean-ups). The out handle always
-    /// gets the current stamp and this mesh; its item is null at or beyond the list's end.
+    /// gets the current stamp and this mesh; its item is null at or beyond the list's end, and
+    /// the result false.
     ///@{
     bool getVertexHandle(std::size_t position, QEL_MeshVertexHandle& handle) const;
     bool getFaceHandle(std::size_t position, QEL_MeshFaceHandle& handle) const;
     ///@}
-    /// Position of the vertex in the list, whatever the stamp; (size_t)-2 when it is not there.
+    /// Position of the vertex in the list, whatever the stamp; (size_t)-2 when it is not there or
+    /// the handle is of another mesh.
     std::size_t getVertexIndex(const QEL_MeshVertexHandle& h) const;
 
     /// Vertex data. Outputs are written only on success.
+    /// The vertex position; false for a handle that does not pass.
     bool getVertexLocation(const QEL_MeshVertexHandle& h, QEL_3fPoint& location) const;
     /// Moves the vertex to the point rounded to floats; normals and surface parameters stay.
     /// False, and nothing changed, for a handle that does not pass or a point with a coordinate
@@ -125,11 +131,17 @@ class QEL_Mesh : public QEL_Geometry3d {
     bool getVertexNormal(const QEL_MeshVertexHandle& h, QEL_3dVector& normal) const;
     bool setSurfaceParameter(const QEL_MeshVertexHandle& h, const QEL_2dPoint& parameter);
     ///@}
-    /// Stored as given, not normalised.
-    ///@{
+    /// Stores or replaces the vertex normal; false for a handle that does not pass. Stored as
+    /// given, not normalised.
     bool setVertexNormal(const QEL_MeshVertexHandle& h, const QEL_3dVector& normal);
+    /// Removes the vertex's surface parameter or normal, true also when it had none; false for a
+    /// handle that does not pass.
+    ///@{
     bool removeSurfaceParameter(const QEL_MeshVertexHandle& h);
     bool removeVertexNormal(const QEL_MeshVertexHandle& h);
+    ///@}
+    /// Removes the surface parameters or normals of every vertex; returns how many there were.
+    ///@{
     std::size_t removeAllSurfaceParameter();
     std::size_t removeAllVertexNormals();
     ///@}
@@ -151,18 +163,23 @@ class QEL_Mesh : public QEL_Geometry3d {
     /// The faces around the vertex in sweep order, each once (also one that holds the vertex at
     /// two corners).
     bool getAdjacentFaces(const QEL_MeshVertexHandle& h, ListOfQEL_MeshFaceHandle& faces) const;
-    /// 0 for a handle that does not pass or an unused face.
+    /// The number of vertices (and so of edges) of the face; 0 for a handle that does not pass or
+    /// an unused face.
     ///@{
     std::size_t getAdjacentVertexCount(const QEL_MeshFaceHandle& h) const;
     std::size_t getAdjacentEdgeCount(const QEL_MeshFaceHandle& h) const;
     ///@}
-    /// (size_t)-1 for a handle that does not pass, 0 for an unused vertex.
-    ///@{
+    /// The length of getAdjacentEdges' list; (size_t)-1 for a handle that does not pass, 0 for an
+    /// unused vertex.
     std::size_t getAdjacentEdgeCount(const QEL_MeshVertexHandle& h) const;
+    /// The length of getAdjacentFaces' list; 0 for a handle that does not pass or an unused
+    /// vertex.
     std::size_t getAdjacentFaceCount(const QEL_MeshVertexHandle& h) const;
+    /// Whether the half-edge has a face but no opposite; false for a handle that does not pass.
     bool isBorderEdge(const QEL_MeshEdgeHandle& h) const;
+    /// Whether the face's cycle passes the vertex; false unless both handles pass and both items
+    /// are used.
     bool isVertexOfFace(const QEL_MeshVertexHandle& vertex, const QEL_MeshFaceHandle& face) const;
-    ///@}
     /// The vertex steps places after the given one in the face's cycle (wrapping); false for 0
     /// steps.
     bool getNextVertexOfFace(const QEL_MeshFaceHandle& face, const QEL_MeshVertexHandle& vertex,
@@ -171,17 +188,23 @@ class QEL_Mesh : public QEL_Geometry3d {
     double getMaxEdgeLength(const QEL_MeshFaceHandle& h) const;
 
     /// Clean-up. unuseFace takes a face out without destroying anything (no stamp changes);
-    /// removeFace then clears every unused item. The clear functions return how many items they
-    /// destroyed and raise their kind's stamp when that is not 0.
+    /// removeFace then clears every unused item. False for a handle that does not pass; a face
+    /// unused already gives true.
     ///@{
     bool unuseFace(const QEL_MeshFaceHandle& h);
     bool removeFace(const QEL_MeshFaceHandle& h);
+    ///@}
+    /// Destroys every item and raises every stamp; the lists keep their room.
     void clearAll();
+    /// The clear functions return how many items they destroyed and raise their kind's stamp
+    /// when that is not 0.
+    ///@{
     std::size_t clearUnusedVertices();
     std::size_t clearUnusedEdges();
     std::size_t clearUnusedFaces();
-    void clearUnused();
     ///@}
+    /// All three clear functions, vertices first.
+    void clearUnused();
 
     /// Subdivision. New vertices come from addVertex and must be unused; replaced faces and
     /// half-edges stay in the lists, unused, until a clean-up. A refusal changes nothing; a
@@ -221,10 +244,9 @@ private:
     /// Faces change their vertex count: the triangle and quad counters follow.
     void recountFaceKind(std::size_t before, std::size_t after);
     /// The half-edge of the face's cycle that ends at v, or null.
-    ///@{
     QEL_MeshHalfEdge* arrivingAt(const QEL_MeshFace* f, const QEL_MeshVertex* v) const;
+    /// Gives the used items of each kind their export numbers, in list order.
     void prepareExport() const;
-    ///@}
 
     friend struct qel_detail::MeshAudit;
 
@@ -238,9 +260,11 @@ private:
     /// Pairs border half-edges that run along one edge in opposite directions, when exactly two
     /// do. The triangle grid needs it: its second pass closes gaps between faces that meet only
     /// at pinch vertices, where no walk around a vertex reaches the partner.
-    ///@{
     void pairBorderGaps() const;
+    /// addFace for n vertex handles.
     QEL_MeshFaceHandle addFaceOf(std::size_t n, const QEL_MeshVertexHandle* const* handles) const;
+    /// A handle of the item with its kind's current stamp and this mesh.
+    ///@{
     QEL_MeshVertexHandle makeVertexHandle(QEL_MeshVertex* v) const;
     QEL_MeshEdgeHandle makeEdgeHandle(QEL_MeshHalfEdge* e) const;
     QEL_MeshFaceHandle makeFaceHandle(QEL_MeshFace* f) const;
@@ -254,22 +278,23 @@ private:
     static bool isUsed(const QEL_MeshFace* f);
     std::size_t countVerticesOfFace(const QEL_MeshFace* f) const;
     /// The stored vertex count, counted first when it is not counted yet.
-    ///@{
     std::size_t storedVertexCount(QEL_MeshFace* f) const;
+    /// Recount the counters of a kind from its list.
+    ///@{
     void countVertexCategories();
     void countHalfEdgeCategories();
     void countFaceCategories();
     ///@}
-    /// Walks around v as the vertex sweeps do; the visitor gets every half-edge taken, the flag
-    /// telling whether it leaves v (forward) or arrives at v (backward).
-    ///@{
+    /// Walks around v as the vertex sweeps do: outgoing gets every half-edge taken that leaves v
+    /// (forward), incoming every one that arrives at v (backward).
     template <class Outgoing, class Incoming>
     void sweep(const QEL_MeshVertex* v, Outgoing&& outgoing, Incoming&& incoming) const;
+    /// The sweep with one visitor for both directions.
     template <class Visit>
     void sweepEdges(const QEL_MeshVertex* v, Visit&& visit) const;
+    /// The faces around v in sweep order, each visited once.
     template <class Visit>
     void sweepFaces(const QEL_MeshVertex* v, Visit&& visit) const;
-    ///@}
     /// Calls visit for every half-edge of the cycle from first, reading each next before the
     /// visit.
     template <class Visit>

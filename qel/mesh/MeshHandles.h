@@ -19,25 +19,30 @@ public:
     QEL_MeshItemHandle& operator=(const QEL_MeshItemHandle& other) = default;
     ///@}
 
-    /// The declaration order fixes the virtual table: keep it.
+    // The declaration order fixes the virtual table: keep it.
+
     /// True only for the very same handle object.
     virtual bool operator==(const QEL_MeshItemHandle& other) const;
-    /// A stamp was given and the handle belongs to a mesh.
-    ///@{
+    /// A stamp was given and the handle belongs to a mesh; the handle of an item kind must also
+    /// pass its mesh's check (the current stamp of the kind, an item).
     virtual bool isValid() const;
+    /// The handle passes its mesh's check and the mesh uses its item (see
+    /// QEL_Mesh::isUsedVertexHandle).
     virtual bool isUsed() const = 0;
     virtual ~QEL_MeshItemHandle();
-    ///@}
 
     /// The mesh that made the handle; null for an empty handle.
     const QEL_Mesh* getMesh() const { return m_mesh; }
 
 protected:
+    /// An empty handle: no stamp, no mesh.
     QEL_MeshItemHandle() = default;
     /// A handle of the mesh with the stamp of its kind; the stamp (-1: none) and the mesh.
     QEL_MeshItemHandle(int stamp, const QEL_Mesh* mesh) : m_stamp(stamp), m_mesh(mesh) {}
 
+    /// The stamp of the item kind when the mesh made the handle; -1 for none.
     int m_stamp = -1;
+    /// The mesh that made the handle; null for an empty handle.
     const QEL_Mesh* m_mesh = nullptr;
 };
 
@@ -67,9 +72,11 @@ protected:
     };                                                                       \
     QEL_DECLARE_LIST(Name)
 
+/// Designates one vertex of a mesh.
 QEL_DECLARE_MESH_HANDLE(QEL_MeshVertexHandle, QEL_MeshVertex)
 /// Designates one half-edge: an edge as seen from one of its faces.
 QEL_DECLARE_MESH_HANDLE(QEL_MeshEdgeHandle, QEL_MeshHalfEdge)
+/// Designates one face of a mesh.
 QEL_DECLARE_MESH_HANDLE(QEL_MeshFaceHandle, QEL_MeshFace)
 
 QEL_DECLARE_MATRIX(QEL_MeshVertexHandle, ListOfQEL_MeshVertexHandle);

@@ -7,8 +7,11 @@
 /// An edge of an exported mesh as the export numbers of its two vertices; -1 while unset.
 class QEL_EdgeByVertexIndex {
 public:
+    /// The export numbers of the first and the second vertex.
+    ///@{
     std::int32_t firstVertex = -1;
     std::int32_t secondVertex = -1;
+    ///@}
 };
 
 /// A face of an exported mesh as signed edge references: +e runs along edge e from its first
@@ -16,13 +19,15 @@ public:
 /// and copies are deep.
 class QEL_FaceByEdgeIndex {
 public:
+    /// An empty face: no edge references.
     QEL_FaceByEdgeIndex() = default;
     /// Deep copies.
     ///@{
     QEL_FaceByEdgeIndex(const QEL_FaceByEdgeIndex& other);
     QEL_FaceByEdgeIndex& operator=(const QEL_FaceByEdgeIndex& other);
-    ~QEL_FaceByEdgeIndex();
     ///@}
+    /// Frees the array.
+    ~QEL_FaceByEdgeIndex();
 
     /// Sets the reference count. A count above the current one replaces the array by n new
     /// entries (0 here; callers must write every entry before it is read); a smaller or equal one
@@ -42,13 +47,15 @@ public:
 /// and copies are deep.
 class QEL_MeshIndexedForm {
 public:
+    /// An empty form: every count 0, no arrays.
     QEL_MeshIndexedForm() = default;
     /// Deep copies.
     ///@{
     QEL_MeshIndexedForm(const QEL_MeshIndexedForm& other);
     QEL_MeshIndexedForm& operator=(const QEL_MeshIndexedForm& other);
-    ~QEL_MeshIndexedForm();
     ///@}
+    /// Frees the arrays.
+    ~QEL_MeshIndexedForm();
 
     /// Set the counts. A count above the current one replaces the array by n default entries
     /// ((0, 0, 0) points, (-1, -1) edges, empty faces), so nothing written before a shrink

@@ -21,6 +21,8 @@ struct MeshAudit;
 // mesh list, and the links between items are plain pointers that hold no reference. Callers
 // reach items through the mesh's handles, never directly.
 
+/// A vertex of a QEL_Mesh: its position, optionally its surface parameter and normal, and one
+/// half-edge that starts at it.
 class QEL_MeshVertex : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshVertex, QEL_BaseUnknown)
 
@@ -28,8 +30,9 @@ class QEL_MeshVertex : public QEL_BaseUnknown {
     ///@{
     QEL_MeshVertex(const QEL_MeshVertex& other);
     QEL_MeshVertex& operator=(const QEL_MeshVertex& other);
-    ~QEL_MeshVertex() override;
     ///@}
+    /// Frees the surface parameter and normal blocks.
+    ~QEL_MeshVertex() override;
 
 private:
     friend class QEL_Mesh;
@@ -40,14 +43,14 @@ private:
     QEL_2dPoint* m_parameter = nullptr;
     QEL_3dVector* m_normal = nullptr;
     /// One half-edge that starts here; null while no face uses the vertex.
-    ///@{
     QEL_MeshHalfEdge* m_outgoing = nullptr;
+    /// The export number; 0xFFFFFFFF until an export numbers the vertex.
     std::uint32_t m_index = 0xFFFFFFFFu;
-    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_MeshVertex)
 QEL_DECLARE_LIST(QEL_MeshVertex_ptr)
 
+/// A half-edge of a QEL_Mesh: one side of an edge, running along one face towards its end vertex.
 class QEL_MeshHalfEdge : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshHalfEdge, QEL_BaseUnknown)
 
@@ -55,8 +58,9 @@ class QEL_MeshHalfEdge : public QEL_BaseUnknown {
     ///@{
     QEL_MeshHalfEdge(const QEL_MeshHalfEdge& other) = default;
     QEL_MeshHalfEdge& operator=(const QEL_MeshHalfEdge& other) = default;
-    ~QEL_MeshHalfEdge() override;
     ///@}
+    /// Frees nothing: the links hold no reference.
+    ~QEL_MeshHalfEdge() override;
 
 private:
     friend class QEL_Mesh;
@@ -64,17 +68,20 @@ private:
     QEL_MeshHalfEdge() = default;
 
     /// Only the end is stored; the start is the end of the predecessor in the face.
-    ///@{
     QEL_MeshVertex* m_end = nullptr;
+    /// The face, the next half-edge around it and the other side of the edge (null at a border).
+    ///@{
     QEL_MeshFace* m_face = nullptr;
     QEL_MeshHalfEdge* m_next = nullptr;
     QEL_MeshHalfEdge* m_opposite = nullptr;
-    std::uint32_t m_index = 0xFFFFFFFFu;
     ///@}
+    /// The export number; 0xFFFFFFFF until an export numbers the half-edge.
+    std::uint32_t m_index = 0xFFFFFFFFu;
 };
 QEL_DECLARE_SMART_POINTER(QEL_MeshHalfEdge)
 QEL_DECLARE_LIST(QEL_MeshHalfEdge_ptr)
 
+/// A face of a QEL_Mesh: a cycle of half-edges.
 class QEL_MeshFace : public QEL_BaseUnknown {
     QEL_DECLARE_CLASS(QEL_MeshFace, QEL_BaseUnknown)
 
@@ -82,8 +89,9 @@ class QEL_MeshFace : public QEL_BaseUnknown {
     ///@{
     QEL_MeshFace(const QEL_MeshFace& other) = default;
     QEL_MeshFace& operator=(const QEL_MeshFace& other) = default;
-    ~QEL_MeshFace() override;
     ///@}
+    /// Frees nothing: the links hold no reference.
+    ~QEL_MeshFace() override;
 
 private:
     friend class QEL_Mesh;
@@ -92,10 +100,9 @@ private:
 
     QEL_MeshHalfEdge* m_first = nullptr;
     /// (size_t)-1 until linked, 0 once unused; (size_t)-2 means "count the cycle when asked".
-    ///@{
     std::size_t m_vertexCount = static_cast<std::size_t>(-1);
+    /// The export number; 0xFFFFFFFF until an export numbers the face.
     std::uint32_t m_index = 0xFFFFFFFFu;
-    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_MeshFace)
 QEL_DECLARE_LIST(QEL_MeshFace_ptr)

@@ -17,29 +17,28 @@ class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     QEL_DECLARE_CLASS(QEL_NativeMeshAdapter, QEL_MeshAdapter)
 
     /// An adapter of the mesh (shared, kept alive); getMesh hands it back.
-    ///@{
     explicit QEL_NativeMeshAdapter(QEL_Mesh_ptr& mesh);
+    /// Releases the adapter's reference to the mesh.
     ~QEL_NativeMeshAdapter() override;
-    ///@}
 
     using QEL_MeshAdapter::fetchVertex;
     using QEL_MeshAdapter::getAdjacentFaces;
     using QEL_MeshAdapter::getBoundaries;
     using QEL_MeshAdapter::getClosestPoint;
 
+    /// The shared mesh the adapter was made with (empty when it was made with none).
     const QEL_Mesh_ptr& getMesh() const { return m_mesh; }
 
     bool isValid() const override;
     /// The adapter is not copied this way: an empty pointer.
-    ///@{
     QEL_Geometry_ptr clone() const override;
+    /// The mesh's box over every vertex, used or not; false without a mesh.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    ///@}
-    /// Moves the shared mesh itself and forgets the cached area.
-    ///@{
+    /// Moves the shared mesh itself and forgets the cached area; false without a mesh or when
+    /// the mesh refuses.
     bool transform(QEL_Transformation3d const& trafo) override;
+    /// True while the adapter has a mesh: its vertices can be moved.
     bool isMutable() const override;
-    ///@}
     /// Moves vertex `vertex` of the shared mesh to the point (rounded to floats) and forgets the
     /// cached area; the box and the computed normals follow the new place. False, and nothing
     /// changed, without a mesh, for an index past the vertex list or for a point that is not
@@ -54,13 +53,19 @@ class QEL_NativeMeshAdapter : public QEL_MeshAdapter {
     size_t getQuadCount() const override;
     /// The indices of a triangle (a, b, c, c) or quad in face order; the empty record for any
     /// other face, one out of use, or a vertex not in the list.
-    ///@{
     MeshFace getFace(size_t face) const override;
+    /// False: a derived class may answer it.
     bool fetchFace(size_t face, MeshFace& result) const override;
+    /// False: the adapter stores no normals, and the normals it gives are the unset vector.
+    ///@{
     bool storesFaceNormals() const override;
     QEL_3dVector getFaceNormal(size_t face) const override;
     bool storesVertexNormals() const override;
     QEL_3dVector getVertexNormal(size_t vertex) const override;
+    ///@}
+    /// The neighbourhood queries answer false, the outputs untouched; a derived class may answer
+    /// them.
+    ///@{
     bool getVertexNeighbours(size_t vertex, QEL_ListOfSizeType& neighbours, bool flag) const override;
     bool getAdjacentFaces(size_t vertex, QEL_ListOfSizeType& faces, bool flag) const override;
     bool getFaceNeighbours(size_t face, QEL_ListOfSizeType& faces, bool flag1, bool flag2) const override;

@@ -23,7 +23,9 @@ class QEL_SurfaceTesselationParameter;
 /// further, and a mesh that would exceed 2^24 faces (or a grid of more than 2^24 points) fails.
 class QEL_SurfaceTesselationUtils {
 public:
+    /// The outcome of tesselate.
     enum SurfaceTesselationResult : int {
+        /// The mesh holds the tessellation.
         TESSELATION_DONE = 0,
         /// The quad mesh, the refinement or the n-gon refinement failed; the mesh is cleared.
         TESSELATION_FAILED = 1,
@@ -35,7 +37,8 @@ public:
         TESSELATION_EVALUATION_FAILED = 4
     };
 
-    /// Replaces whatever the mesh held.
+    /// Tessellates the surface into the mesh by the settings; TESSELATION_DONE, or the failure
+    /// (see the result values for what the mesh holds then). Replaces whatever the mesh held.
     static SurfaceTesselationResult tesselate(const QEL_Surface3d& surface,
                                               const QEL_SurfaceTesselationParameter& settings, QEL_Mesh& mesh);
 

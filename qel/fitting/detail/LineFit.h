@@ -18,11 +18,11 @@ namespace qel_detail {
 namespace fitting {
 
 /// Below this squared length an end tangent only collapses the end leg.
-///@{
 constexpr double TANGENT_TOLERANCE = 1.490116119385e-8;
+/// The circle constant.
 constexpr double PI = 3.14159265358979323846;
+/// A band width that no band storage takes: the system is solved as a whole.
 constexpr size_t ALL_ENTRIES = std::numeric_limits<size_t>::max();
-///@}
 
 /// Coefficients of the control points in the order-th derivative (at most 2) of a rational basis
 /// from the polynomial values plain(r, c) (r = 0 .. order) and the weights weight(c) of count
@@ -57,12 +57,14 @@ public:
     }
 
     /// Values and derivatives up to order at t; false when the knot vector cannot evaluate t.
-    ///@{
     bool evaluate(double t, size_t order)
     {
         return m_knots.evaluateNurbsBasis(t, m_span, m_table.data(), QEL_LIMIT_FROM_BELOW) &&
                m_knots.evaluateNurbsBasisDerivatives(order, m_span, m_table.data());
     }
+    /// The first control point whose basis function the evaluation covers, and how many it
+    /// covers (degree + 1).
+    ///@{
     size_t first() const { return m_span - m_degree; }
     size_t count() const { return m_degree + 1; }
     ///@}
@@ -130,7 +132,8 @@ public:
             a = b;
         }
     }
-    /// Into zero square band storage with s secondary diagonals; false for an entry outside the band.
+    /// Into zero square band storage with s secondary diagonals; false for an entry outside the
+    /// band.
     bool addToBands(size_t s, QEL_MatrixOfDouble& bands) const
     {
         for (const Entry& e : m_entries) {

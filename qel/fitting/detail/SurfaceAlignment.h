@@ -87,11 +87,11 @@ public:
         QEL_3dPoint P[MAX_ROWS];
         double w[MAX_ROWS];
         /// c[k - 1][i - 1]: coefficient of P_i - P_0 in the k-th cross derivative.
-        ///@{
         double c[4][4];
+        /// Finite coefficients, a nonzero leading one, finite points and positive finite weights.
         bool valid = false;
+        /// The k-th cross derivative: the sum of c[k - 1][i - 1] (P_i - P_0) for i = 1 .. k.
         QEL_3dVector derivative(std::size_t k) const;
-        ///@}
         /// The row-k point that gives the k-th cross derivative X with the lower rows kept.
         QEL_3dPoint rowPointFor(std::size_t k, QEL_3dVector const& X) const;
     };
@@ -124,8 +124,12 @@ public:
     Arguments const& args() const { return m_args; }
     std::size_t rowsMoved(int side) const { return m_rowsMoved[side]; }
     /// A side that gets a new row of the order.
-    ///@{
     bool isFull(int side) const { return m_rowsMoved[side] == static_cast<std::size_t>(m_order) + 1; }
+    /// The arguments of a side: its plane and strip (null for none), the knot vector along it
+    /// and the degree across, whether and with what continuity the direction along it is closed,
+    /// its fit and strip parameters, and the per-side options, which default to 0, 0.0, -1, -1,
+    /// 0.0 and false when they are not given.
+    ///@{
     QEL_Plane const* plane(int side) const;
     QEL_Strip* strip(int side) const;
     QEL_KnotVector const& alongKnots(int side) const { return m_args.knotVectors[alongDirection(side)]; }

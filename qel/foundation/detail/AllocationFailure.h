@@ -12,10 +12,9 @@ extern std::atomic<int> g_allocationFailureArmed;
 
 /// On the calling thread: the next `successes` block allocations succeed and every later one
 /// fails, until disarmAllocationFailure. Arming again restarts the count.
-///@{
 void armAllocationFailure(long successes);
+/// Allocations on the calling thread succeed again; nothing when the switch is not armed there.
 void disarmAllocationFailure();
-///@}
 
 bool allocationFailsOnThisThread();
 
