@@ -57,7 +57,7 @@ public:
     bool isDeviationRequested() const { return deviationEvaluation(); }
 
 private:
-    // Drops the planar result before each of its runs, so that a failed fit is not taken for
-    // the earlier result.
+    /// Drops the planar result before each of its runs, so that a failed fit is not taken for
+    /// the earlier result.
     friend class QEL_CurveOnSurfaceApproxOperator;
 };
