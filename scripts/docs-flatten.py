@@ -111,6 +111,9 @@ def index_definitions(texts):
                 defs.setdefault(('partial', name), []).append(d)
             else:
                 defs.setdefault(name, d)
+        # Aliases of shells at namespace level (using Vertex2dBody = PointVertex<...>;).
+        for m in re.finditer(r'^using\s+(' + IDENT + r')\s*=\s*([^;]+);', bare, re.M):
+            defs.setdefault(('alias', m.group(1)), text[m.start(2):m.end(2)].strip())
     return defs
 
 
@@ -167,6 +170,9 @@ class Flattener:
     def flatten(self, base_text, public_name, depth=0):
         """(final public base, member text) of the shell named by base_text."""
         tname, args = template_args(self.strip_ns(base_text))
+        alias = self.defs.get(('alias', tname))
+        if alias and not args and depth <= 8:
+            return self.flatten(alias, public_name, depth + 1)
         d, env = lookup(self.defs, tname, args)
         if d is None or depth > 8 or (tname.startswith('QEL_') and not d.params):
             return base_text, ''
