@@ -225,8 +225,70 @@ bool Box::meets(Box const& other, double slack) const
 void Span::refresh()
 {
     box = Box();
-    for (size_t i = 0; i < count(); ++i)
+    equal = true;
+    for (size_t i = 0; i < count(); ++i) {
         box.add(point(i));
+        equal = equal && h[4 * i + 3] == h[3];
+    }
+    size = box.diagonal();
+    const QEL_3dPoint a = point(0), b = point(degree);
+    chord = b - a;
+    const double L = chord.Length();
+    flat = 1.0;
+    cone = -1.0;
+    fatLo = fatHi = 0.0;
+    if (!(L > 0.0) || !(size > 0.0)) {
+        chord = QEL_3dVector(0, 0, 0);
+        return;
+    }
+    chord = (1.0 / L) * chord;
+    double worst = 0.0;
+    cone = 1.0;
+    QEL_3dPoint previous = a;
+    for (size_t i = 1; i <= degree; ++i) {
+        const QEL_3dPoint x = point(i);
+        const QEL_3dVector r = x - a;
+        if (i < degree) {
+            const double d = (r - (r * chord) * chord).Length();
+            worst = d > worst ? d : worst;
+            const double across = chord.x * r.y - chord.y * r.x;
+            fatLo = across < fatLo ? across : fatLo;
+            fatHi = across > fatHi ? across : fatHi;
+        }
+        const QEL_3dVector e = x - previous;
+        const double l = e.Length();
+        if (l > 0.0) {
+            const double c = (e * chord) / l;
+            cone = c < cone ? c : cone;
+        }
+        previous = x;
+    }
+    flat = worst / size;
+}
+
+namespace {
+
+// Whether b's points lie off a's fat line by more than slack (a with a chord).
+bool outsideFatLine(Span const& a, Span const& b, double slack)
+{
+    if (!(a.chord.x != 0.0 || a.chord.y != 0.0))
+        return false;
+    const QEL_3dPoint o = a.point(0);
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (size_t i = 0; i < b.count(); ++i) {
+        const QEL_3dVector r = b.point(i) - o;
+        const double across = a.chord.x * r.y - a.chord.y * r.x;
+        lo = across < lo ? across : lo;
+        hi = across > hi ? across : hi;
+    }
+    return hi < a.fatLo - slack || lo > a.fatHi + slack;
+}
+
+} // namespace
+
+bool partedInPlane(Span const& a, Span const& b, double slack)
+{
+    return outsideFatLine(a, b, slack) || outsideFatLine(b, a, slack);
 }
 
 void Patch::refresh() const
@@ -236,26 +298,6 @@ void Patch::refresh() const
         for (size_t j = 0; j <= q; ++j)
             m_box.add(point(i, j));
     m_boxed = true;
-}
-
-double flatness(Span const& s, QEL_3dVector& direction)
-{
-    const QEL_3dPoint a = s.point(0), b = s.point(s.degree);
-    direction = b - a;
-    const double L = direction.Length();
-    const double size = boxOf(s).diagonal();
-    if (!(L > 0.0) || !(size > 0.0)) {
-        direction = QEL_3dVector(0, 0, 0);
-        return 1.0;
-    }
-    direction = (1.0 / L) * direction;
-    double worst = 0.0;
-    for (size_t i = 1; i < s.degree; ++i) {
-        const QEL_3dVector r = s.point(i) - a;
-        const double d = (r - (r * direction) * direction).Length();
-        worst = d > worst ? d : worst;
-    }
-    return worst / size;
 }
 
 double flatness(Patch const& p, QEL_3dVector& normal)
@@ -278,32 +320,6 @@ double flatness(Patch const& p, QEL_3dVector& normal)
             worst = e > worst ? e : worst;
         }
     return worst / size;
-}
-
-double tangentCone(Span const& s)
-{
-    const QEL_3dVector chord = s.point(s.degree) - s.point(0);
-    const double L = chord.Length();
-    if (!(L > 0.0))
-        return -1.0;
-    double cosine = 1.0;
-    for (size_t i = 0; i < s.degree; ++i) {
-        const QEL_3dVector e = s.point(i + 1) - s.point(i);
-        const double l = e.Length();
-        if (l > 0.0) {
-            const double c = (e * chord) / (l * L);
-            cosine = c < cosine ? c : cosine;
-        }
-    }
-    return cosine;
-}
-
-bool equalWeights(Span const& s)
-{
-    for (size_t i = 1; i < s.count(); ++i)
-        if (s.h[4 * i + 3] != s.h[3])
-            return false;
-    return true;
 }
 
 bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans, std::function<bool(Span const&)> const& keep)

@@ -75,9 +75,17 @@ struct Span {
     }
     double mid() const { return 0.5 * (t0 + t1); }
     void halve(Span& low, Span& high) const;
-    /// The box of the control points, kept with them.
+    /// What refresh() derives from the control points once, so that the searches that test a
+    /// piece against many others read it: their box and its diagonal, the unit chord (zero when
+    /// degenerate), flatness() and tangentCone() below, whether all weights are equal, and the
+    /// signed distances of the points from the chord line in the xy plane (planar pieces: the fat
+    /// line that holds the piece).
     ///@{
     Box box;
+    double size = 0.0, flat = 1.0, cone = -1.0;
+    QEL_3dVector chord;
+    bool equal = true;
+    double fatLo = 0.0, fatHi = 0.0;
     void refresh();
     ///@}
 };
@@ -133,7 +141,11 @@ double largestSize(std::vector<Piece> const& pieces)
 /// corners), relative to the piece's size; and the chord direction (the corner normal), zero when
 /// degenerate.
 ///@{
-double flatness(Span const& s, QEL_3dVector& direction);
+inline double flatness(Span const& s, QEL_3dVector& direction)
+{
+    direction = s.chord;
+    return s.flat;
+}
 double flatness(Patch const& p, QEL_3dVector& normal);
 ///@}
 
@@ -141,9 +153,14 @@ double flatness(Patch const& p, QEL_3dVector& normal);
 /// control polygon (and so, for equal weights, every tangent of the span); at most 0 where an edge
 /// turns back.
 ///@{
-double tangentCone(Span const& s);
-bool equalWeights(Span const& s);
+inline double tangentCone(Span const& s) { return s.cone; }
+inline bool equalWeights(Span const& s) { return s.equal; }
 ///@}
+
+/// Whether a line in the xy plane parts two planar pieces: the fat line of either (its chord line
+/// widened to hold its points) misses the other's points by more than slack. Both hulls hold
+/// their pieces (positive weights), so parted pieces do not meet.
+bool partedInPlane(Span const& a, Span const& b, double slack);
 
 /// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
 /// other kinds or weights.
