@@ -341,7 +341,7 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
 {
     using qel_detail::bezier::Span;
     std::vector<Span> spansA, spansB;
-    // Spans whose B-spline hulls miss the other curve's box are never converted.
+    // Spans outside the other curve's box take no part.
     if (!qel_detail::bezier::spansOf(B, spansB))
         return false;
     qel_detail::bezier::Box boxB;

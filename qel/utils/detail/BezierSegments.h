@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-/// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces, built per call for
-/// the complete intersection searches: their control points hold the pieces (convex hulls, boxes),
+/// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces for the complete
+/// intersection searches: their control points hold the pieces (convex hulls, boxes),
 /// and de Casteljau halves them where the hulls cannot rule a crossing out.
 namespace qel_detail {
 namespace bezier {
@@ -162,20 +162,18 @@ inline bool equalWeights(Span const& s) { return s.equal; }
 /// their pieces (positive weights), so parted pieces do not meet.
 bool partedInPlane(Span const& a, Span const& b, double slack);
 
-/// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
-/// other kinds or weights.
-/// keep(window) sees each span's B-spline control points (their hull holds the span) as a span,
-/// so that a span it rules out is never converted.
+/// The spans and patches of NURBS geometry with positive weights, read from the Bezier form that
+/// the curve or surface keeps (so that repeated searches convert nothing); false (nothing to rely
+/// on) for other kinds or weights. keep(piece) sees each piece with its box before it is listed, so
+/// that pieces it rules out never reach the search.
 ///@{
 bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans,
              std::function<bool(Span const&)> const& keep = nullptr);
 bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans,
              std::function<bool(Span const&)> const& keep = nullptr);
-///@}
-/// keep(window) sees each patch's B-spline control points (their hull holds the patch) in a patch
-/// of the same layout, so that a patch it rules out is never converted.
 bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
                std::function<bool(Patch const&)> const& keep = nullptr);
+///@}
 
 } // namespace bezier
 } // namespace qel_detail
