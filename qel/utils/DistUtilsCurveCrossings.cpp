@@ -341,7 +341,7 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
 {
     using qel_detail::bezier::Span;
     std::vector<Span> spansA, spansB;
-    // Spans whose B-spline hulls miss the other curve's box are never converted.
+    // Spans outside the other curve's box take no part.
     if (!qel_detail::bezier::spansOf(B, spansB))
         return false;
     qel_detail::bezier::Box boxB;
@@ -354,9 +354,10 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         return false;
     const QEL_Interval domA = A->getDomain(), domB = B->getDomain();
     const QEL_Surface3d_ptr none;
+    // Ruled out by the boxes, else by a line that parts the two hulls: the fat line of either.
     auto excluded = [](Span const& a, Span const& b) {
-        const qel_detail::bezier::Box ba = qel_detail::bezier::boxOf(a), bb = qel_detail::bezier::boxOf(b);
-        return !ba.meets(bb, 1e-9 * (ba.diagonal() + bb.diagonal()));
+        const double slack = 1e-9 * (a.size + b.size);
+        return !a.box.meets(b.box, slack) || qel_detail::bezier::partedInPlane(a, b, slack);
     };
     // Settled where the tangents of the two pieces lie in disjoint cones (polynomial pieces: then
     // they cross once at most), or where both are flat and cross at an angle.
@@ -367,15 +368,12 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
             const double ca = qel_detail::bezier::tangentCone(a), cb = qel_detail::bezier::tangentCone(b);
             if (ca > 0.0 && cb > 0.0) {
                 const double cosSum = ca * cb - std::sqrt((1.0 - ca * ca) * (1.0 - cb * cb));
-                const QEL_3dVector ea = a.point(a.degree) - a.point(0), eb = b.point(b.degree) - b.point(0);
-                const double cosBetween = std::fabs(ea * eb) / (ea.Length() * eb.Length());
+                const double cosBetween = std::fabs(a.chord * b.chord);
                 if (cosSum > 0.0 && cosBetween < cosSum * (1.0 - 1e-9))
                     return true;
             }
         }
-        QEL_3dVector ea, eb;
-        return qel_detail::bezier::flatness(a, ea) <= 0.02 && qel_detail::bezier::flatness(b, eb) <= 0.02 &&
-               std::fabs(ea.x * eb.y - ea.y * eb.x) >= 0.3;
+        return a.flat <= 0.02 && b.flat <= 0.02 && std::fabs(a.chord.x * b.chord.y - a.chord.y * b.chord.x) >= 0.3;
     };
     const double size1 = std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
     const double exact = 1e-10 * size1;
@@ -419,22 +417,18 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         }
         // Newton's steps failed: on pieces still large (settled by their tangent cones, or flat
         // but long) the search goes on in halves, until the hulls part or the pieces are small.
-        QEL_3dVector ea, eb;
-        if (qel_detail::bezier::flatness(a, ea) > 0.02 || qel_detail::bezier::flatness(b, eb) > 0.02 ||
-            qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal() > 1e-2 * size1)
+        if (a.flat > 0.02 || b.flat > 0.02 || a.size + b.size > 1e-2 * size1)
             return false;
         // Pieces whose hulls meet without a crossing end far apart: only a near miss is worth
         // the local solve.
-        const double near = 0.01 * (qel_detail::bezier::boxOf(a).diagonal() + qel_detail::bezier::boxOf(b).diagonal());
+        const double near = 0.01 * (a.size + b.size);
         if (gap <= near && solvePair(A, B, none, startA, startB, rangeA, rangeB, x.point, &x.a, &x.b) &&
             A->getPointAt(x.a, QEL_LIMIT_FROM_BELOW).Dist(B->getPointAt(x.b, QEL_LIMIT_FROM_BELOW)) <= exact)
             found.push_back(x);
         return true;
     };
     auto halve = [](Span const& s, Span& low, Span& high) { s.halve(low, high); };
-    auto first = [](Span const& a, Span const& b) {
-        return qel_detail::bezier::boxOf(a).diagonal() >= qel_detail::bezier::boxOf(b).diagonal();
-    };
+    auto first = [](Span const& a, Span const& b) { return a.size >= b.size; };
     qel_detail::complete::Budget budget;
     for (Span const& a : spansA)
         for (Span const& b : spansB)

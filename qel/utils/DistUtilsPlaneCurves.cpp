@@ -353,7 +353,7 @@ bool nurbsSlots(Target const& target, CurvePtr const& curve, std::vector<qel_det
     auto weighted = [&](qel_detail::bezier::Span const& s, size_t i) {
         return s.h[4 * i + 3] * target.signedDistance(asPoint<typename Target::Point>(s.point(i)));
     };
-    // A span whose B-spline control points all lie strictly on one side cannot cross.
+    // A span whose Bezier points all lie strictly on one side cannot cross.
     auto crossable = [&](qel_detail::bezier::Span const& window) {
         bool above = true, below = true;
         for (size_t i = 0; i < window.count(); ++i) {

@@ -456,6 +456,82 @@ TEST(IntersectionCompleteness, PlanarPairOnUnclampedKnots)
     }
 }
 
+// The searches read the Bezier form that each curve and surface keeps: an edit between two calls
+// must show in the second answer.
+TEST(IntersectionCompleteness, AnswersFollowEdits)
+{
+    // x = 3t, y = 3 t (1 - t) against y = c, then the arch raised to y = 6 t (1 - t) and the line
+    // moved: t = 1/2 -+ sqrt(1/4 - c / height).
+    QEL_NurbsCurve2d_ptr a, b;
+    a.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true), false));
+    b.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true), false));
+    const double ax[4] = {0, 1, 2, 3}, ay[4] = {0, 1, 1, 0};
+    const auto line = [&](double c) {
+        for (size_t i = 0; i < 4; ++i)
+            b->setControlPoint(i, QEL_2dPoint(-1 + 5.0 * double(i) / 3.0, c));
+    };
+    const auto planar = [&](double height, double c) {
+        ListOfQEL_2dPoint points;
+        QEL_ListOfDouble ta, tb;
+        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(QEL_Curve2d_ptr(a), QEL_Curve2d_ptr(b), points, &ta, &tb));
+        ASSERT_EQ(points.size(), 2u) << height << " " << c;
+        const double h = std::sqrt(0.25 - c / height);
+        EXPECT_NEAR(ta[0], 0.5 - h, 1e-12);
+        EXPECT_NEAR(ta[1], 0.5 + h, 1e-12);
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_LE(std::fabs(points[k].y - c), kExact);
+    };
+    for (size_t i = 0; i < 4; ++i)
+        a->setControlPoint(i, QEL_2dPoint(ax[i], ay[i]));
+    line(0.3);
+    planar(3.0, 0.3);
+    line(0.6);
+    planar(3.0, 0.6);
+    for (size_t i = 1; i < 3; ++i)
+        a->setControlPoint(i, QEL_2dPoint(ax[i], 2.0));
+    planar(6.0, 0.6);
+
+    // The same arch in space against the plane y = 0.6, before and after the edit.
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < 4; ++i)
+        c->setControlPoint(i, QEL_3dPoint(ax[i], ay[i], 0));
+    const QEL_Plane plane(QEL_3dPoint(0, 0.6, 0), QEL_3dVector(1, 0, 0), QEL_3dVector(0, 0, 1));
+    for (double height : {3.0, 6.0}) {
+        if (height == 6.0)
+            for (size_t i = 1; i < 3; ++i)
+                c->setControlPoint(i, QEL_3dPoint(ax[i], 2.0, 0));
+        ListOfQEL_3dPoint points;
+        QEL_ListOfDouble t;
+        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(plane, QEL_Curve3d_ptr(c), points, &t));
+        ASSERT_EQ(points.size(), 2u) << height;
+        const double h = std::sqrt(0.25 - 0.6 / height);
+        EXPECT_NEAR(t[0], 0.5 - h, 1e-12);
+        EXPECT_NEAR(t[1], 0.5 + h, 1e-12);
+    }
+
+    // A curve dipping through the flat patch, then the patch lifted to z = 0.1.
+    QEL_NurbsSurface3d_ptr flat(flatPatch());
+    const QEL_Curve3d_ptr dip = curve3d({{1.46, 1.45, 0.3}, {1.47, 1.45, -0.4}, {1.49, 1.45, -0.4}, {1.50, 1.45, 0.3}}, 3);
+    for (double z : {0.0, 0.1}) {
+        for (size_t i = 0; i < 4; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                flat->setControlPoint(i, j, QEL_3dPoint(double(i), double(j), z));
+        const std::vector<double> ref =
+            signChangeRoots([&](double t) { return dip->getPointAt(t, QEL_LIMIT_FROM_BELOW).z - z; }, 0, 1, 1000);
+        ASSERT_EQ(ref.size(), 2u);
+        ListOfQEL_3dPoint points;
+        QEL_ListOfDouble t;
+        ListOfQEL_2dPoint uv;
+        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(dip, QEL_Surface3d_ptr(flat), points, &t, &uv));
+        Tally tally;
+        tally.match(ref, listed(t), 1e-9);
+        tally.expectClean();
+        for (size_t k = 0; k < points.size(); ++k)
+            EXPECT_LE(std::fabs(points[k].z - z), kExact);
+    }
+}
+
 TEST(IntersectionCompleteness, CircleSurfaceRandomFamily)
 {
     const QEL_Surface3d_ptr s = wavy();

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-/// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces, built per call for
-/// the complete intersection searches: their control points hold the pieces (convex hulls, boxes),
+/// The Bezier spans of NURBS curves and the Bezier patches of NURBS surfaces for the complete
+/// intersection searches: their control points hold the pieces (convex hulls, boxes),
 /// and de Casteljau halves them where the hulls cannot rule a crossing out.
 namespace qel_detail {
 namespace bezier {
@@ -75,9 +75,19 @@ struct Span {
     }
     double mid() const { return 0.5 * (t0 + t1); }
     void halve(Span& low, Span& high) const;
-    /// The box of the control points, kept with them.
+    /// What refresh() derives from the control points once, so that the searches that test a
+    /// piece against many others read it: their box and its diagonal, the unit chord (zero when
+    /// degenerate), flatness() and tangentCone() below, whether all weights are equal, and the
+    /// signed distances of the points from the chord line in the xy plane (planar pieces: the fat
+    /// line that holds the piece).
+    ///@{
     Box box;
-    /// Recomputes the box from the control points.
+    double size = 0.0, flat = 1.0, cone = -1.0;
+    QEL_3dVector chord;
+    bool equal = true;
+    double fatLo = 0.0, fatHi = 0.0;
+    ///@}
+    /// Recomputes them from the control points.
     void refresh();
 };
 
@@ -131,31 +141,38 @@ double largestSize(std::vector<Piece> const& pieces)
 /// corners), relative to the piece's size; and the chord direction (the corner normal), zero when
 /// degenerate.
 ///@{
-double flatness(Span const& s, QEL_3dVector& direction);
+inline double flatness(Span const& s, QEL_3dVector& direction)
+{
+    direction = s.chord;
+    return s.flat;
+}
 double flatness(Patch const& p, QEL_3dVector& normal);
 ///@}
 
 /// The cosine of the half angle of the narrowest cone about the chord that holds every edge of the
 /// control polygon (and so, for equal weights, every tangent of the span); at most 0 where an edge
 /// turns back.
-double tangentCone(Span const& s);
+inline double tangentCone(Span const& s) { return s.cone; }
 /// Whether every control point of the span has the same weight.
-bool equalWeights(Span const& s);
+inline bool equalWeights(Span const& s) { return s.equal; }
 
-/// The spans and patches of NURBS geometry with positive weights; false (nothing to rely on) for
-/// other kinds or weights.
-/// keep(window) sees each span's B-spline control points (their hull holds the span) as a span,
-/// so that a span it rules out is never converted.
+/// Whether a line in the xy plane parts two planar pieces: the fat line of either (its chord line
+/// widened to hold its points) misses the other's points by more than slack. Both hulls hold
+/// their pieces (positive weights), so parted pieces do not meet.
+bool partedInPlane(Span const& a, Span const& b, double slack);
+
+/// The spans and patches of NURBS geometry with positive weights, read from the Bezier form that
+/// the curve or surface keeps (so that repeated searches convert nothing); false (nothing to rely
+/// on) for other kinds or weights. keep(piece) sees each piece with its box before it is listed, so
+/// that pieces it rules out never reach the search.
 ///@{
 bool spansOf(QEL_Curve3d_ptr const& curve, std::vector<Span>& spans,
              std::function<bool(Span const&)> const& keep = nullptr);
 bool spansOf(QEL_Curve2d_ptr const& curve, std::vector<Span>& spans,
              std::function<bool(Span const&)> const& keep = nullptr);
-///@}
-/// keep(window) sees each patch's B-spline control points (their hull holds the patch) in a patch
-/// of the same layout, so that a patch it rules out is never converted.
 bool patchesOf(QEL_Surface3d_ptr const& surface, std::vector<Patch>& patches,
                std::function<bool(Patch const&)> const& keep = nullptr);
+///@}
 
 } // namespace bezier
 } // namespace qel_detail
