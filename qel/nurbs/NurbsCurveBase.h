@@ -58,11 +58,17 @@ public:
     /// than the snap tolerance: a parameter meeting the same tests lands there without snapping,
     /// from either side. Its start knot is -infinity for the first span.
     struct LastSpan {
+        /// The domain start plus the snap tolerance: parameters above it pass; none by default.
         double start = 1.0;
+        /// The domain end minus the snap tolerance: parameters below it pass.
         double end = -1.0;
+        /// The span's start knot, -infinity for the first span: t minus the tolerance above it.
         double low = 0.0;
+        /// The span's end knot: t minus the tolerance at most it, t not within the tolerance of it.
         double high = 0.0;
+        /// The index of the span's end knot in the stored knots.
         size_t span = 0;
+        /// Whether both knots of the span have full multiplicity (a Bezier span).
         bool bezier = false;
     };
     /// The span remembered, read-only or writable; forgetLastSpan empties it.
