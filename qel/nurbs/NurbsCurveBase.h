@@ -32,9 +32,11 @@ class Weight;
 class QEL_DerivativeCache {
 public:
     /// An empty cache of the owner's derivative points (the owner is not owned).
-    ///@{
     explicit QEL_DerivativeCache(QEL_NurbsCurveBase const* owner);
+    /// Frees the blocks and the span table.
     ~QEL_DerivativeCache();
+    /// Not copied: a cache belongs to its owner.
+    ///@{
     QEL_DerivativeCache(const QEL_DerivativeCache&) = delete;
     QEL_DerivativeCache& operator=(const QEL_DerivativeCache&) = delete;
     ///@}
@@ -106,8 +108,8 @@ private:
     size_t m_spanCapacity;
     size_t* m_spanTags;
     double* m_spanData;
-    LastSpan m_lastSpan;
     ///@}
+    LastSpan m_lastSpan;
 };
 
 /// The dimension-generic NURBS curve: homogeneous control points of any dimension with their knot
@@ -133,27 +135,34 @@ public:
     /// The knots and room for their control points, left unset; the snap tolerance scales with the
     /// domain length. An empty core when the knot vector is not usable.
     QEL_NurbsCurveBase(size_t dimension, QEL_KnotVector const& knots, bool rational);
-    /// Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag.
+    /// Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag. Without
+    /// memory for the points, the assignment copies the knots but keeps the old points.
     ///@{
     QEL_NurbsCurveBase(const QEL_NurbsCurveBase& other);
-    virtual ~QEL_NurbsCurveBase();
     QEL_NurbsCurveBase& operator=(const QEL_NurbsCurveBase& other);
     ///@}
+    /// Frees the points, the scratch buffers and the caches.
+    virtual ~QEL_NurbsCurveBase();
 
-    /// Sizing.
+    /// Sizing; false for a degree of 0 or above QEL_KnotVector::MAX_DEGREE, a count not above the
+    /// degree, or without memory.
     ///@{
     bool init(size_t degree, size_t count);
     bool changeCharacteristics(size_t degree, size_t count);
     bool setKnotVector(QEL_KnotVector const& knots);
     bool ensureControlPointCapacity(size_t doubles);
+    ///@}
+    /// Scratch buffer `buffer` of at least doubles; false for an index of SCRATCH_BUFFERS or more
+    /// or without memory.
     bool ensureScratch(size_t buffer, size_t doubles) const
     {
         return buffer < SCRATCH_BUFFERS && m_scratch[buffer] && m_scratchCapacity[buffer] >= doubles
                    ? true
                    : growScratch(buffer, doubles);
     }
+    /// Scratch buffer `buffer`; null for an index of SCRATCH_BUFFERS or more or before
+    /// ensureScratch gave it room.
     double* getScratch(size_t buffer) const { return buffer < SCRATCH_BUFFERS ? m_scratch[buffer] : nullptr; }
-    ///@}
 
     /// Accessors; the knot queries are those of the knot vector.
     ///@{
@@ -177,12 +186,17 @@ public:
     bool isPiecewiseBezierCurve() const { return m_knots.isPiecewiseBezierKnotVector(); }
     QEL_KnotVector const& getKnotVector() const { return m_knots; }
     ///@}
-    /// (size_t)-2 when insideDomainOnly and t lies outside the closed domain.
-    ///@{
+    /// The multiplicity of the knot value t in the knots; (size_t)-2 when insideDomainOnly and t
+    /// lies outside the closed domain.
     size_t getKnotValueMultiplicity(double t, bool insideDomainOnly) const;
+    /// The knots' continuity at t, within the snap tolerance.
     int getContinuityAt(double t) const { return m_knots.getContinuityAt(t, m_snapTolerance); }
+    /// The parameter snap tolerance.
     double getParameterSnapTolerance() const { return m_snapTolerance; }
+    /// Whether the points carry weights.
     bool isRational() const { return m_rational; }
+    /// The outside-evaluation flag, off by default; enabling always answers true.
+    ///@{
     bool isOutsideEvaluable() const { return m_outside; }
     bool enableOutsideEvaluation(bool enable) const
     {
@@ -196,13 +210,15 @@ public:
     double* getCP(size_t i);
     double const* getCP(size_t i) const;
     ///@}
-    /// Cartesian point i; false without it or for a zero weight.
-    ///@{
+    /// Cartesian point i; false without it, for a null out or for a zero weight.
     bool getControlPoint(size_t i, double* out) const;
+    /// The weight of point i: 1 for a polynomial curve, the unset value without point i.
     double getControlWeight(size_t i) const;
+    /// The weights of all points, all 1 for a polynomial curve.
     void getControlWeights(QEL_ListOfDouble& weights) const;
+    /// A point dimension of at least 1, a stride that fits the rational flag, storage for every
+    /// point, knots that pass isValid(false) and finite stored doubles.
     bool isValid() const;
-    ///@}
 
     /// Setters; each forgets the derivative cache when it changes something.
     ///@{
@@ -229,10 +245,9 @@ public:
     ///@}
 
     /// The derivative cache, created on demand (null when out of memory).
-    ///@{
     QEL_DerivativeCache* getDerivativeCache() const { return m_cache ? m_cache : createDerivativeCache(); }
+    /// Forgets the derivative cache and the Bezier pieces, to be built again when asked for.
     void resetDerivativeCache() const;
-    ///@}
     /// The curve's spans as Bezier pieces with their boxes, built at the first call and kept until
     /// the curve changes (as the derivative cache). Null for an invalid curve, a point that is not
     /// finite, a weight that is not positive, or without memory.
@@ -243,11 +258,13 @@ public:
     bool evaluate(double t, double* out, size_t order, QEL_LimitSide side) const;
     /// The B-spline sum on the stored coordinates (blocks of stride doubles), no domain test, no
     /// snapping, no Bezier short cut.
-    ///@{
     bool evaluateIntegral(double t, double* out, size_t order, QEL_LimitSide side) const;
+    /// The same sum made Cartesian by the quotient rule (blocks of dimension doubles); false for a
+    /// polynomial curve, a null out or without memory.
     bool evaluateRational(double t, double* out, size_t order, QEL_LimitSide side) const;
+    /// The weight function at t, snapped to the domain ends; 1 for a polynomial curve, the unset
+    /// value for a t that is not finite, a failed evaluation or an overflow.
     double getWeightAt(double t, QEL_LimitSide side) const;
-    ///@}
 
     /// de Casteljau on one Bezier segment with the derivatives taken from its intermediate points.
     /// work: 2 (p+1) stride doubles, or null for a block of the call's own.
@@ -297,9 +314,13 @@ public:
 
     /// Knot insertion. t is in/out: it receives the value used after snapping to a span end.
     /// Without additive, multiplicity is the one the knot is to have; with it, the copies to add.
-    ///@{
     bool insertKnot(double& t, size_t multiplicity, double tolerance, bool additive);
+    /// Every value of the list inserted, multiplicities counted as insertKnot counts them; true
+    /// for an empty list.
     bool insertKnots(QEL_ListOfDouble& values, double tolerance, bool additive);
+    /// count more copies of stored knot knotIndex; false when the knots do not pass
+    /// isValid(allowDegenerateEnds), false by default.
+    ///@{
     bool raiseKnotMultiplicity(size_t knotIndex, size_t count, bool allowDegenerateEnds);
     bool raiseKnotMultiplicity(size_t knotIndex, size_t count) { return raiseKnotMultiplicity(knotIndex, count, false); }
     ///@}
@@ -309,10 +330,9 @@ public:
     /// P[k-1] for r insertions of t; buffer holds getInsertionBufferSize(r) doubles. Returns the
     /// insertions made (limited by the existing multiplicity), -2 without buffer, -1 when the curve
     /// has no points.
-    ///@{
     int computeInsertedPoints(double t, int r, size_t& knotIndex, double* buffer) const;
+    /// The doubles computeInsertedPoints needs for r insertions: (2p + r) strides.
     size_t getInsertionBufferSize(size_t r) const { return (2 * getDegree() + r) * m_stride; }
-    ///@}
     /// Splices count points over P[first] .. P[last]; when they are more, t is inserted into the
     /// knots at knotIndex as often as there are extra points.
     bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex, double t);
@@ -364,12 +384,12 @@ public:
 
 private:
     /// Rewrites every stored point through map(stride, in, out) into a fresh block.
-    ///@{
     template <class Map>
     bool mapStoredPoints(size_t dimension, Map const& map);
+    /// The box of the Cartesian control points; false unless the dimension matches and the curve
+    /// is valid.
     template <class Box>
     bool boxOfPoints(size_t dimension, Box& box) const;
-    ///@}
 
     QEL_DerivativeCache* createDerivativeCache() const;
     bool growScratch(size_t buffer, size_t doubles) const;
@@ -380,18 +400,20 @@ private:
     /// bezier tells whether the span is a Bezier segment.
     void locateSpan(const double* K, double& t, QEL_LimitSide side, size_t& span, bool& bezier) const;
     /// Span whose basis functions the B-spline sum uses at t.
-    ///@{
     size_t findSpan(const double* K, double t, QEL_LimitSide side) const;
+    /// The B-spline sum on span `span` (stored coordinates).
     bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order) const;
+    /// The evaluation on span `span`: de Casteljau on a Bezier span, else the sum, Cartesian.
     bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order) const;
-    ///@}
     /// Whether the ends meet within tol; false when that cannot be told (no memory to evaluate).
-    ///@{
     bool testClosedEnds(double tol, bool& closed) const;
+    /// t outside the domain of a closed curve wrapped into it; false when closedness cannot be told.
     bool wrapIntoDomain(double& t) const;
+    /// Whether the one-sided evaluations at knot v differ in an order up to continuity; true
+    /// when either fails.
     bool knotEvaluationsDiffer(double v, int continuity, bool geometric, double tol, bool relative) const;
+    /// The stored points made Cartesian and packed to the polynomial stride.
     void dropWeights();
-    ///@}
     /// Takes the points, stride, rational flag and knots of work (which gets ours): an edit built
     /// on a copy commits with it. Settings and scratch stay.
     void takeContents(QEL_NurbsCurveBase& work);
@@ -399,11 +421,10 @@ private:
     bool copyInto(QEL_NurbsCurveBase& work) const;
     /// The knot list with copies of t inserted at index; the points stay (used by replaceControlPoints).
     /// knotsValid: the knots pass isValid(true), so that the splice can check around the copies only.
-    ///@{
     bool spliceKnots(size_t index, size_t copies, double t, bool knotsValid);
+    /// The public replaceControlPoints, with knotsValid as for spliceKnots.
     bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex,
                               double t, bool knotsValid);
-    ///@}
 
     /// Knot insertion and refinement.
     /// What every insertion needs first: points of the right stride and knots that pass isValid(true).
