@@ -75,8 +75,9 @@ public:
     /// reach, up to the first that is refused.
     NurbsCurveShell(QEL_KnotVector const& knots, PointList const* points, QEL_ListOfDouble const* weights);
     /// The straight segment from a to b over the domain.
-    ///@{
     NurbsCurveShell(Point const& a, Point const& b, QEL_Interval const& domain);
+    /// Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag.
+    ///@{
     NurbsCurveShell(const NurbsCurveShell& other) : Interface(other), m_core(other.m_core) {}
     NurbsCurveShell& operator=(const NurbsCurveShell& other)
     {
@@ -86,26 +87,35 @@ public:
         }
         return *this;
     }
+    ///@}
+    /// Frees the points and knots.
     ~NurbsCurveShell() override = default;
-    ///@}
 
-    /// Geometry and curve interface.
-    ///@{
+    /// A shape was given: a point dimension, a stride that fits the rational flag, storage for
+    /// every point, usable knots and finite stored coordinates.
     bool isValid() const override { return m_core.isValid(); }
+    /// A deep copy; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
+    /// The box of the control polygon (it holds the curve when the weights are positive); false
+    /// when invalid.
     bool getBoundingBox(Box& box) const override { return m_core.getBoundingBox(box); }
+    /// Every stored point mapped by the full homogeneous matrix, so rational curves map exactly.
     bool transform(Trafo const& trafo) override { return m_core.transform(trafo); }
-    ///@}
     /// Only NURBS curves of this dimension can be equal; the same object is without comparing.
-    ///@{
     bool isEqual(Interface const& other, double tol) const override;
+    /// A periodic seam, or the end points within tol; false when invalid.
     bool isClosed(double tol) const override { return m_core.isClosed(tol); }
-    ///@}
     /// A periodic seam, or a closed curve clamped at both ends.
-    ///@{
     bool isSeamShiftable(double tol) const override;
+    /// The continuity of a periodic seam (the knots' periodic order with matching control
+    /// points); -1 for any other curve and when invalid.
     int getSeamContinuity(double tol) const override { return m_core.getSeamContinuity(tol); }
+    /// The knots' continuity at t, within the snap tolerance.
     int getContinuityAt(double t) const override { return m_core.getContinuityAt(t); }
+    /// The knots where the continuity drops below continuity (with knotsOnly, every such knot;
+    /// else only where the one-sided derivatives really differ). False when invalid or for a
+    /// continuity below -1; the neighbours: the unset value then, the domain end when there is none.
+    ///@{
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool knotsOnly,
                                  bool geometric) const override
     {
@@ -119,28 +129,44 @@ public:
     {
         return m_core.getNextDiscontinuity(t, continuity, knotsOnly, geometric);
     }
+    ///@}
+    /// The knots' domain; the unset interval without knots.
     QEL_Interval getDomain() const override { return m_core.getDomain(); }
+    /// The knots mapped affinely onto the domain; false, nothing changed, when they refuse it.
     bool setDomain(QEL_Interval const& domain) override { return m_core.setDomain(domain); }
+    /// The breaks oldParameters (from domain start to end) moved onto newParameters, both
+    /// ascending, the shape kept; false, nothing changed, otherwise or when invalid.
     bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters) override
     {
         return m_core.reparameterize(oldParameters, newParameters);
     }
+    /// The parameter snap tolerance, 1e-6 relative to the domain length by default. The setter
+    /// ignores NaN; a negative tol restores 1e-6, a positive one is held between 2.2e-16 and the
+    /// knots' largest snap tolerance.
+    ///@{
     double getParameterSnapTolerance() const override { return m_core.getParameterSnapTolerance(); }
     void setParameterSnapTolerance(double tol) override { m_core.setParameterSnapTolerance(tol); }
     ///@}
-    /// A clamped end is its control point; otherwise the curve is evaluated there.
+    /// A clamped end is its control point; otherwise the curve is evaluated there. The unset
+    /// point when there is none.
     ///@{
     Point getPointAtStart() const override;
     Point getPointAtEnd() const override;
+    ///@}
+    /// The outside-evaluation flag, off by default; enabling always answers true.
+    ///@{
     bool enableOutsideEvaluation(bool enable) const override { return m_core.enableOutsideEvaluation(enable); }
     bool isOutsideEvaluable() const override { return m_core.isOutsideEvaluable(); }
-    bool isNurbsLike() const override { return true; }
     ///@}
+    /// Always true.
+    bool isNurbsLike() const override { return true; }
     /// A deep copy; false for an invalid curve, the output then untouched.
     bool createNurbsCurve(SelfPtr& result) const override;
     /// This very object, or a deep copy; never fails.
-    ///@{
     SelfPtr getNurbsCurve(bool copy) const override;
+    /// The edits of QEL_NurbsCurveBase: each keeps the shape where it is exact and leaves the
+    /// curve as it was when it fails.
+    ///@{
     bool revert() override { return m_core.revert(); }
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override
     {
@@ -154,24 +180,31 @@ public:
     {
         return m_core.shiftSeam(t, noInsertion, relativeTolerance, tolerance);
     }
-    QEL_KnotVector getFitKnotVector() const override { return m_core.getKnotVector(); }
     ///@}
+    /// The curve's own knot vector.
+    QEL_KnotVector getFitKnotVector() const override { return m_core.getKnotVector(); }
     /// The text report.
     virtual void toString(QEL_String& text, bool append) const { m_core.toString(text, append); }
 
-    /// Data, accessors and setters.
-    ///@{
+    /// Resizes to count points of the degree, the stored doubles kept where they are; false,
+    /// nothing changed, for a degree of 0 or above 32, a count not above the degree or without memory.
     bool changeCharacteristics(size_t degree, size_t count) { return m_core.changeCharacteristics(degree, count); }
+    /// The number of control points; 0 without a shape.
     size_t getControlPointCount() const { return m_core.getControlPointCount(); }
+    /// Control point i; false without it or for a zero weight.
     bool getControlPoint(size_t i, Point& p) const { return m_core.getControlPoint(i, T::coordinates(p)); }
+    /// Control point i, its weight kept; false, nothing changed, without it or for coordinates
+    /// that are not finite once weighted.
     bool setControlPoint(size_t i, Point const& p) { return m_core.setControlPoint(i, T::coordinates(p)); }
-    ///@}
     /// Resized to the count, read in order up to the first failure; the last read's result.
     bool getControlPoints(PointList& points) const;
     /// False unless the list has the control-point count; written in order up to the first
     /// failure. Never changes the count.
-    ///@{
     bool setControlPoints(PointList const& points);
+    /// Weights, degree, knots and spans, as QEL_NurbsCurveBase and QEL_KnotVector answer them:
+    /// weight 1 on a polynomial curve, the unset weight without point i; a weight to set must be
+    /// positive and finite, on a rational curve.
+    ///@{
     double getControlWeight(size_t i) const { return m_core.getControlWeight(i); }
     void getControlWeights(QEL_ListOfDouble& weights) const { m_core.getControlWeights(weights); }
     bool setControlWeight(size_t i, double w) { return m_core.setControlWeight(i, w); }
@@ -239,6 +272,10 @@ public:
     {
         return m_core.reduceDegree(degree, keepKnots, weight);
     }
+    ///@}
+    /// The number of control points removed, 0 when the curve did not change (an invalid curve,
+    /// an index out of range, too few points left).
+    ///@{
     size_t removeControlPoint(size_t index) { return m_core.removeControlPoint(index); }
     size_t removeControlPoints(QEL_ListOfSizeType const& indices) { return m_core.removeControlPoints(indices); }
     ///@}
@@ -253,8 +290,10 @@ public:
     ///@}
 
     /// Reparameterisation: unit spans between the inner C0 discontinuities.
-    ///@{
     bool setUnitDomains(QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    /// New clamped uniform, or uniform, knots over the domain, the points left alone (the shape
+    /// changes); false, nothing changed, when the knots refuse the domain.
+    ///@{
     bool makeClampedUniform(QEL_Interval domain) { return m_core.makeClampedUniform(domain); }
     bool makeUniform(QEL_Interval domain) { return m_core.makeUniform(domain); }
     ///@}
@@ -273,10 +312,9 @@ public:
     bool createClampedUniformCurve(size_t degree, PointList const& points, QEL_Interval const& domain);
     ///@}
     /// Segments over [0, m], one per degree points after the first.
-    ///@{
     bool createPiecewiseBezierCurve(size_t degree, PointList const& points);
+    /// The same segments over the domain in equal parts.
     bool createPiecewiseBezierCurve(size_t degree, PointList const& points, QEL_Interval const& domain);
-    ///@}
 
     /// The core, for the library's algorithms that work on it directly.
     ///@{
@@ -291,13 +329,12 @@ protected:
     double const* getCP(size_t i) const { return m_core.getCP(i); }
     ///@}
     /// The B-spline sum on the stored coordinates: no domain test, no rational quotient.
-    ///@{
     bool evaluateIntegral(double t, double* out, size_t order, QEL_LimitSide side) const
     {
         return m_core.evaluateIntegral(t, out, order, side);
     }
+    /// The piecewise Bezier factories' work: m = (n - 1) / degree segments over the domain.
     bool piecewiseBezier(size_t degree, PointList const& points, QEL_Interval const& domain);
-    ///@}
 
 private:
     Point endPoint(bool start) const;
