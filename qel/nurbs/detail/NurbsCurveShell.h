@@ -72,7 +72,8 @@ public:
     /// The knot vector copied; coordinates unset, weights 1.
     NurbsCurveShell(QEL_KnotVector const& knots, bool rational) : m_core(T::dimension, knots, rational) {}
     /// Rational when weights are given; the points and weights set in order as far as the lists
-    /// reach, up to the first that is refused.
+    /// reach. A point or weight refused for not being finite leaves the curve empty (invalid); a
+    /// weight of 0 or below ends the weights, the rest keeping 1.
     NurbsCurveShell(QEL_KnotVector const& knots, PointList const* points, QEL_ListOfDouble const* weights);
     /// The straight segment from a to b over the domain.
     NurbsCurveShell(Point const& a, Point const& b, QEL_Interval const& domain);
