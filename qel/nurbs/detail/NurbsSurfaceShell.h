@@ -160,7 +160,7 @@ public:
     ///@}
     /// A copy of the knot vector of dir; empty for QEL_PARAM_BOTH.
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
-    /// Exchanges u and v: the net transposed, the knot vectors swapped.
+    /// Exchanges u and v: the net transposed, the knot vectors swapped; false when invalid.
     bool swapUV() override { return m_core.swapUV(); }
     /// Always true.
     bool isNurbsLike(QEL_ParamDirection) const override { return true; }
