@@ -19,6 +19,7 @@ namespace qel_detail {
 /// through the hooks below.
 class SurfaceOver : public QEL_Surface3d {
 public:
+    /// Releases the original.
     ~SurfaceOver() override;
 
     /// The surface whose points are projected.
