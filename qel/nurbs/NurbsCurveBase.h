@@ -445,9 +445,10 @@ private:
     double* m_cp;
     mutable QEL_DerivativeCache* m_cache;
     /// The Bezier form for repeated searches, forgotten with the derivative cache.
-    ///@{
     mutable QEL_BezierPieces* m_pieces;
     QEL_KnotVector m_knots;
+    /// The scratch buffers and their sizes in doubles.
+    ///@{
     mutable size_t m_scratchCapacity[SCRATCH_BUFFERS];
     mutable double* m_scratch[SCRATCH_BUFFERS];
     ///@}

@@ -234,18 +234,20 @@ public:
     double getWeightAt(double t, QEL_LimitSide side) const { return m_core.getWeightAt(t, side); }
     ///@}
 
-    /// Discontinuity and shape queries.
-    ///@{
+    /// The same rational flag and the same knots (countOnly: the same control-point count).
     bool isCompatible(Self const& other, bool countOnly) const
     {
         return m_core.isCompatible(other.base(), countOnly);
     }
+    /// Compatible, and every stored coordinate (weighted) and weight within tol.
     bool isEqual(Self const& other, double tol) const { return m_core.isEqual(other.base(), tol); }
+    /// Valid, rational and with weights that differ by more than a relative 1e-6.
     bool isTrueRational() const { return m_core.isTrueRational(); }
+    /// One span, clamped at both ends.
     bool isBezierCurve() const { return m_core.isBezierCurve(); }
-    ///@}
 
-    /// Bezier form, joining.
+    /// Span `span`'s knots raised to multiplicity p, or every span's: the same shape in Bezier
+    /// segments. False, nothing changed, for a span that does not exist or a failed insertion.
     ///@{
     bool convertToBezierSpan(size_t span) { return m_core.convertToBezierSpan(span); }
     bool convertToPiecewiseBezierCurve() { return m_core.convertToPiecewiseBezierCurve(); }
@@ -253,27 +255,38 @@ public:
     /// other joined before the start (atStart) or after the end; false for an empty pointer.
     bool append(SelfPtr const& other, bool atStart, double tol);
 
-    /// Knot insertion and degree change.
-    ///@{
+    /// Knot insertion, the shape kept; false, nothing changed, when it is refused. t is in/out:
+    /// it receives the value used after snapping to a span end. Without additive, multiplicity
+    /// is the one the knot is to have; with it, the copies to add.
     bool insertKnot(double& t, size_t multiplicity, double tolerance, bool additive)
     {
         return m_core.insertKnot(t, multiplicity, tolerance, additive);
     }
+    /// Every value of the list inserted as insertKnot inserts one, the shape kept; true for an
+    /// empty list, false, nothing changed, when one is refused.
     bool insertKnots(QEL_ListOfDouble& values, double tolerance, bool additive)
     {
         return m_core.insertKnots(values, tolerance, additive);
     }
+    /// multiplicity more copies of stored knot index, the shape kept; false, nothing changed,
+    /// when refused.
     bool raiseKnotMultiplicity(size_t index, size_t multiplicity)
     {
         return m_core.raiseKnotMultiplicity(index, multiplicity, false);
     }
+    /// The degree raised by one, or to degree (true when it is there already), the shape kept;
+    /// false, nothing changed, when invalid or beyond degree 32.
+    ///@{
     bool incrementDegree() { return m_core.incrementDegree(); }
     bool raiseDegree(size_t degree) { return m_core.raiseDegree(degree); }
+    ///@}
+    /// The degree lowered to degree by approximation with the weight (keepKnots: on the same
+    /// breaks), so the shape may move; true when it is there already, false, nothing changed,
+    /// for degree 0, a higher degree or a failed approximation.
     bool reduceDegree(size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight)
     {
         return m_core.reduceDegree(degree, keepKnots, weight);
     }
-    ///@}
     /// The number of control points removed, 0 when the curve did not change (an invalid curve,
     /// an index out of range, too few points left).
     ///@{
@@ -281,14 +294,16 @@ public:
     size_t removeControlPoints(QEL_ListOfSizeType const& indices) { return m_core.removeControlPoints(indices); }
     ///@}
 
-    /// Weights and rational form.
-    ///@{
+    /// Makes the curve rational (weights 1, the shape kept) or polynomial (the weights dropped,
+    /// the shape changes unless they were all equal); false only without memory.
     bool setRational(bool rational) { return m_core.setRational(rational); }
+    /// The end weights set by a rational reparameterisation that keeps the shape; *factor (when
+    /// given) receives its factor, 1 on failure. False, nothing changed, for a curve that is not
+    /// valid, rational and clamped at both ends, or weights that are not positive and finite.
     bool setLimitWeights(double startWeight, double endWeight, double* factor)
     {
         return m_core.setLimitWeights(startWeight, endWeight, factor);
     }
-    ///@}
 
     /// Reparameterisation: unit spans between the inner C0 discontinuities.
     bool setUnitDomains(QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
@@ -299,12 +314,15 @@ public:
     bool makeUniform(QEL_Interval domain) { return m_core.makeUniform(domain); }
     ///@}
 
-    /// Split and seam. The split outputs are new curves, left empty when the split fails.
-    ///@{
+    /// The pieces below and above t, t inside the domain. The split outputs are new curves, left
+    /// empty when the split fails (an invalid curve, t outside, no memory).
     bool split(double t, SelfPtr& first, SelfPtr& second, double tol) const;
+    /// The seam of a periodic, or closed and clamped, curve moved by shift spans; true for 0,
+    /// false, nothing changed, for an open curve or a failed edit.
     bool shiftSeam(int shift, double tolerance) { return m_core.shiftSeam(shift, tolerance); }
+    /// A periodic seam brought down to the continuity; true when it is there already or 0,
+    /// false, nothing changed, when it is lower or the edit fails.
     bool reduceSeamContinuity(int continuity) { return m_core.reduceSeamContinuity(continuity); }
-    ///@}
 
     /// Factories: each gives this curve a new shape and stops at the first failing step.
     ///@{
