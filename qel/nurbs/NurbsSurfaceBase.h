@@ -202,19 +202,31 @@ public:
     bool isOutsideEvaluable(QEL_ParamDirection dir) const;
     ///@}
 
-    /// Comparison, boxes, maps and reordering.
-    ///@{
+    /// The same dimension, rational flag and knot vectors (countsOnly: the same counts).
     bool isCompatible(QEL_NurbsSurfaceBase const& other, bool countsOnly) const;
+    /// Compatible, and every stored coordinate (weighted) and weight within tol.
     bool isEqual(QEL_NurbsSurfaceBase const& other, double tol) const;
+    /// The box of the Cartesian control points (it holds the surface when the weights are
+    /// positive); false unless the dimension matches, the surface is valid and every point finite.
+    ///@{
     bool getBoundingBox(QEL_Interval& box) const;
     bool getBoundingBox(QEL_BoundingBox2d& box) const;
     bool getBoundingBox(QEL_BoundingBox3d& box) const;
+    ///@}
+    /// Every stored point mapped by the full homogeneous matrix, so rational surfaces map
+    /// exactly; false, nothing changed, unless the dimension matches and the surface is valid,
+    /// without memory or when a point would overflow.
+    ///@{
     bool transform(QEL_Transformation1d const& trafo);
     bool transform(QEL_Transformation2d const& trafo);
     bool transform(QEL_Transformation3d const& trafo);
-    bool revert(QEL_ParamDirection dir);
-    bool swapUV();
     ///@}
+    /// Direction dir runs backwards: knots mirrored, net rows reversed; false, nothing changed,
+    /// for a direction other than u and v or an invalid surface.
+    bool revert(QEL_ParamDirection dir);
+    /// Exchanges u and v: the net transposed, the knot vectors swapped; false, nothing changed,
+    /// when invalid or without memory.
+    bool swapUV();
 
     /// Evaluation of depth d: (d + 1)(d + 2) / 2 tuples of dimension doubles, the position and then
     /// the partials by total order and, within one order, by decreasing order in u; the partial of
@@ -239,10 +251,16 @@ public:
     bool setRowCurve(QEL_SurfaceSide side, size_t index, QEL_NurbsCurveBase const& curve);
     ///@}
 
-    /// Continuity, closedness and discontinuities per direction.
-    ///@{
+    /// The continuity of a periodic seam of dir (the knots' periodic order with matching
+    /// boundary rows within tol); -1 for any other direction or surface and when invalid.
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
+    /// A periodic seam, or the boundary rows of dir meeting within tol; false when invalid.
     bool isClosed(QEL_ParamDirection dir, double tol) const;
+    /// The knots of dir where the continuity drops below continuity (with knotsOnly, every such
+    /// knot; else only where the knot line really differs across). False when invalid, for a
+    /// continuity below -1 or another direction; the neighbours: the unset value then, the
+    /// domain end when there is none.
+    ///@{
     bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& out, int continuity, bool knotsOnly,
                                  bool geometric) const;
     double getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool knotsOnly,
@@ -251,16 +269,28 @@ public:
                                 bool geometric) const;
     ///@}
 
-    /// Rational form and reparameterisations that keep the shape.
-    ///@{
+    /// Makes the surface rational (weights 1, the shape kept) or polynomial (the weights
+    /// dropped, the shape changes unless they were all equal); false only without memory.
     bool setRational(bool rational);
+    /// Valid, rational and with weights that differ by more than a relative 1e-6.
     bool isTrueRational() const;
+    /// Weights that are all equal dropped; true also when there is nothing to drop, false when
+    /// invalid.
     bool removeArtificialWeights();
+    /// The weights at the two ends of the other direction along the iso line dir = t, or at the
+    /// two corners of the side's boundary row, set to w0 and w1 by a rational reparameterisation
+    /// of the other direction that keeps the shape; *factor (when given) receives its factor, 1
+    /// on failure. False, nothing changed, for a surface that is not valid and rational, an
+    /// other direction not clamped at both ends or weights that are not positive and finite.
+    ///@{
     bool setLimitWeights(QEL_ParamDirection dir, double t, double w0, double w1, double* factor);
     bool setLimitWeights(QEL_SurfaceSide side, double w0, double w1, double* factor);
+    ///@}
+    /// A smoother parameterisation of dir with the shape kept, the old and new parameters written
+    /// to the lists when both are given; false for another direction, an invalid surface or a
+    /// periodic seam of dir.
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldParameters,
                                 QEL_ListOfDouble* newParameters);
-    ///@}
 
     /// Edits of one direction through its direction curve; each keeps the shape where it is exact
     /// and leaves the surface as it was when it fails. Direction -1 is refused except by
