@@ -153,36 +153,80 @@ public:
     /// basis functions.
     bool evaluateNurbsBasisDerivatives(size_t order, size_t span, double* table) const;
 
-    /// Editing. An edit that fails leaves the knot vector as it was.
-    ///@{
+    // Editing. An edit that fails leaves the knot vector as it was.
+
+    /// Room for the knots of the degree and count, the stored knots kept where they are and the
+    /// new ones unset; false, nothing changed, for a degree of 0 or above MAX_DEGREE, a count not
+    /// above the degree or without memory.
     bool changeCharacteristics(size_t degree, size_t count);
+    /// The outer knots at side (QEL_CURVE_BOTH_ENDS: at both) set to the domain end; true for a
+    /// side that names no end, false when not usable or the domain end is unset.
     bool clampKnotVector(QEL_CurveSide side);
+    /// The outer knots made periodic: they repeat the inner ones a domain length apart, the seam
+    /// continuity held to [0, min(p - 1, n - 4)] (p - 1 by default); false when not usable.
+    ///@{
     bool cycleKnotVector(int seamContinuity);
     bool cycleKnotVector() { return cycleKnotVector(static_cast<int>(m_degree) - 1); }
     ///@}
     /// The seam continuity the outer knots allow: p minus the multiplicity of the ends when the
     /// outer knots repeat the inner ones a period apart; -1 otherwise or when invalid.
     int getSupportedSeamContinuity() const;
-    /// More edits; each that fails leaves the knot vector as it was.
+    /// Uniform knots over the domain, the outer ones continuing the step, or clamped at both ends;
+    /// false when not usable or the domain is unset or collapsed.
     ///@{
     bool makeUniform(QEL_Interval domain);
     bool makeClampedUniform(QEL_Interval domain);
+    ///@}
+    /// t inserted multiplicity times (at most p + 1), strictly inside the domain and on no knot;
+    /// a periodic seam stays periodic. The control-point count grows with it. False, nothing
+    /// changed, when invalid or t is refused.
     bool insertKnot(double t, size_t multiplicity);
+    /// Every copy of the inner knot value t, or stored knot index, removed (the control-point count
+    /// shrinks with it); false, nothing changed, when invalid, for no such knot or when the rest
+    /// is not a valid knot vector.
+    ///@{
     bool removeKnot(double t);
     bool removeKnot(size_t index);
+    ///@}
+    /// count stored knots dropped at the start (QEL_CURVE_START) or the end, the control-point
+    /// count shrinking with them, unchecked; false for both ends, 0 or too few knots.
     bool removeKnots(size_t count, QEL_CurveSide side);
+    /// Of knot values closer than tol the one of lower multiplicity (never a domain end) removed;
+    /// the number removed, 0 when the vector is not clamped at both ends or nothing changed.
     size_t removeTinySpans(double tol);
+    /// The knot value t given multiplicity copies (at most p + 1); true when it has them, false,
+    /// nothing changed, when invalid, t is no knot or the result is not a valid knot vector.
     bool setKnotValueMultiplicity(double t, size_t multiplicity);
+    /// Every inner knot's multiplicity cut to p - continuity; false for a continuity outside
+    /// [0, p - 1], when not usable or refused.
     bool setInnerContinuity(int continuity);
+    /// The knots of the same breaks for a higher degree (every multiplicity raised by the
+    /// difference), or a lower one (every multiplicity lowered, keepKnots keeping each inner
+    /// value at least once); false, nothing changed, when invalid or for a degree that is not
+    /// higher (up to MAX_DEGREE), or not lower and above 0.
+    ///@{
     bool raiseDegree(size_t degree);
     bool reduceDegree(size_t degree, bool keepKnots);
+    ///@}
+    /// Mirrored: knot i becomes -knot (count - 1 - i), the domain [a, b] becomes [-b, -a];
+    /// false for fewer than two knots.
     bool revertKnotVector();
+    /// Every knot mapped affinely onto the domain [a, b], or the domain ends set when they were
+    /// unset; false, nothing changed, when not usable, for unset, collapsed, decreasing or
+    /// overflowing bounds.
+    ///@{
     bool setDomain(QEL_Interval const& domain);
     bool setDomain(double a, double b);
-    bool setKnotValue(size_t index, double value);
-    bool setKnotValues(QEL_ListOfDouble const& knots);
-    bool trimDomain(QEL_Interval const& range, double tol);
     ///@}
+    /// Stored knot index set; false, nothing changed, for an index at or above the knot count, a
+    /// NaN or a value out of order with its set neighbours.
+    bool setKnotValue(size_t index, double value);
+    /// All stored knots (the knot count of them) set at once; false, nothing changed, when they
+    /// are refused by the checks of the knot vector.
+    bool setKnotValues(QEL_ListOfDouble const& knots);
+    /// The knots of the part over the range, inside the domain widened by tol (its ends within
+    /// tol of the domain's kept); false, nothing changed, when invalid or the range is refused.
+    bool trimDomain(QEL_Interval const& range, double tol);
     /// Exchanges the contents with other without allocating.
     void swap(QEL_KnotVector& other) { swapContents(other); }
 
@@ -207,12 +251,21 @@ public:
     /// Write access to the stored knots, for edits that keep their own order; forgets isValidKept.
     double* editKnots();
 
-    /// Greville abscissae and pieces.
-    ///@{
+    /// The Greville abscissa of control point i, the mean of knots i .. i + p - 1; the unset value
+    /// when not usable or for i at or above n.
     double getGrevilleAbscissa(size_t i) const;
+    /// All n Greville abscissae; false, the list emptied, when not usable.
     bool getGrevilleAbscissae(QEL_ListOfDouble& abscissae) const;
+    /// The knot whose insertion moves a Greville abscissa to g strictly between two of them, with
+    /// g's place between those two in *localParameter when given; the unset value when invalid
+    /// or g lies outside.
     double getKnotOfGrevilleAbscissa(double g, double* localParameter) const;
+    /// That knot inserted, moved off its neighbours by ratio (held to [0.001, 0.25]) of the span
+    /// when within tol of one (1e-4 by default); its index, or NO_INDEX when nothing was inserted.
     size_t insertGrevilleAbscissa(double g, double tol, double ratio);
+    /// The pieces between the inner knots of multiplicity p (linked) or p + 1 (disjunct); false,
+    /// the list emptied, when not usable.
+    ///@{
     bool getLinkedKnotVectors(ListOfQEL_KnotVector& pieces) const;
     bool getDisjunctKnotVectors(ListOfQEL_KnotVector& pieces) const;
     ///@}

@@ -313,9 +313,12 @@ public:
         return m_core.split(dir, t, lower.base(), upper.base(), tolerance);
     }
 
-    /// Weights and rational form.
-    ///@{
+    /// Makes the surface rational (weights 1, the shape kept) or polynomial (the weights dropped,
+    /// the shape changes unless they were all equal); false only without memory.
     bool setRational(bool rational) { return m_core.setRational(rational); }
+    /// The end weights of the other direction set by a reparameterisation that keeps the shape
+    /// (see QEL_NurbsSurfaceBase::setLimitWeights); false, nothing changed, when refused.
+    ///@{
     bool setLimitWeights(QEL_ParamDirection dir, double t, double w0, double w1, double* factor)
     {
         return m_core.setLimitWeights(dir, t, w0, w1, factor);
