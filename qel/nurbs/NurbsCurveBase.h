@@ -220,15 +220,26 @@ public:
     /// point, knots that pass isValid(false) and finite stored doubles.
     bool isValid() const;
 
-    /// Setters; each forgets the derivative cache when it changes something.
-    ///@{
+    // Setters; each forgets the derivative cache when it changes something.
+
+    /// Cartesian point i, its weight kept; false, nothing changed, without point i, for a null
+    /// point or coordinates that are not finite once weighted.
     bool setControlPoint(size_t i, double const* point);
+    /// The weight of point i, its Cartesian point kept; false, nothing changed, for a weight that
+    /// is not positive and finite, a polynomial curve, no point i or on overflow.
     bool setControlWeight(size_t i, double w);
+    /// The knots mapped onto the domain, the snap tolerance scaled with the length; false,
+    /// nothing changed, for an unset or collapsed domain or one the knots refuse.
     bool setDomain(QEL_Interval const& domain);
+    /// Stored knots set as QEL_KnotVector::setKnotValue and setKnotValues set them, the points
+    /// left alone; false, nothing changed, when refused.
+    ///@{
     bool setKnotValue(size_t i, double value);
     bool setKnotValues(QEL_ListOfDouble const& knots);
-    void setParameterSnapTolerance(double tol);
     ///@}
+    /// Ignores NaN; a negative tol restores 1e-6, a positive one is held between 2.2e-16 and the
+    /// knots' largest snap tolerance.
+    void setParameterSnapTolerance(double tol);
 
     /// The box of the control polygon (it holds the curve when the weights are positive); false
     /// unless the dimension matches and the curve is valid.
@@ -278,36 +289,61 @@ public:
     /// Cartesian derivatives from homogeneous ones by the quotient rule.
     static bool projectHomogeneous(size_t dimension, size_t order, double const* homogeneous, double* out);
 
-    /// Discontinuities and shape.
+    /// The knots where the continuity drops below continuity (with knotsOnly, every such knot;
+    /// else only where the one-sided derivatives really differ). False when invalid or for a
+    /// continuity below -1; the neighbours: the unset value then, the domain end when there is none.
     ///@{
     bool getInnerDiscontinuities(QEL_ListOfDouble& out, int continuity, bool knotsOnly, bool geometric) const;
     double getNextDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
     double getPrevDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
+    ///@}
+    /// The continuity of a periodic seam (the knots' periodic order with matching control
+    /// points within tol); -1 for any other curve and when invalid.
     int getSeamContinuity(double tol) const;
+    /// A periodic seam, or the end points within tol; false when invalid.
     bool isClosed(double tol) const;
+    /// The same dimension, rational flag and knots (countOnly: the same control-point count).
     bool isCompatible(QEL_NurbsCurveBase const& other, bool countOnly) const;
+    /// Compatible, and every stored coordinate (weighted) and weight within tol.
     bool isEqual(QEL_NurbsCurveBase const& other, double tol) const;
+    /// Valid, rational and with weights that differ by more than a relative 1e-6.
     bool isTrueRational() const;
+    /// One span, clamped at both ends.
     bool isBezierCurve() const;
+    /// An open polygon whose inner points lie, in order, within tol times the chord of the chord
+    /// between its ends; true for two points, false for fewer.
     bool isStraightPolygon(double tol) const;
-    ///@}
 
-    /// Weights and rational form.
-    ///@{
+    /// Makes the curve rational (weights 1, the shape kept) or polynomial (the weights dropped,
+    /// the shape changes unless they were all equal); false only without memory.
     bool setRational(bool rational);
+    /// Weights that are all equal dropped; true also when there is nothing to drop, false when
+    /// invalid.
     bool removeArtificialWeights();
+    /// The end weights set by a rational reparameterisation that keeps the shape; *factor (when
+    /// given) receives its factor, 1 on failure. False, nothing changed, for a curve that is not
+    /// valid, rational and clamped at both ends, or weights that are not positive and finite.
     bool setLimitWeights(double startWeight, double endWeight, double* factor);
-    ///@}
 
-    /// Degree reduction, removal, smooth parameterisation and the text report.
-    ///@{
+    /// The degree lowered by approximation with the weight (keepKnots: on the same breaks), so
+    /// the shape may move; true when it is there already, false, nothing changed, for degree 0,
+    /// a higher degree or a failed approximation.
     bool reduceDegree(size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight);
+    /// The number of control points removed, 0 when the curve did not change (an invalid curve,
+    /// an index out of range, too few points left).
+    ///@{
     size_t removeControlPoint(size_t index);
     size_t removeControlPoints(QEL_ListOfSizeType const& indices);
-    bool removeArtificialDiscontinuities();
-    bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
-    void toString(QEL_String& text, bool append) const;
     ///@}
+    /// Inner knots whose removal keeps the shape removed; true also when there are none, false
+    /// when invalid or a knot update fails.
+    bool removeArtificialDiscontinuities();
+    /// A smoother parameterisation with the shape kept, the old and new breaks written to the
+    /// lists given; false, nothing changed, when invalid, for a periodic seam or a failed step.
+    bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    /// The readable report: properties, knots and control points; appended to text or in its
+    /// place.
+    void toString(QEL_String& text, bool append) const;
 
     // Exact edits. Each keeps the shape on the domain (unless it says otherwise) and leaves the
     // curve as it was when it fails.
@@ -337,7 +373,8 @@ public:
     /// knots at knotIndex as often as there are extra points.
     bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex, double t);
 
-    /// Degree elevation by blossoming.
+    /// Degree elevation by blossoming: by one, or to degree (true when it is there already);
+    /// false, nothing changed, when invalid or beyond MAX_DEGREE.
     ///@{
     bool incrementDegree();
     bool raiseDegree(size_t degree);
@@ -348,39 +385,61 @@ public:
     bool evaluateBlossom(const double* args, size_t span, double* out) const;
     ///@}
 
-    /// Reparameterisation and direction.
-    ///@{
+    /// The breaks oldParameters (from domain start to end) moved onto newParameters, both
+    /// ascending, the shape kept; false, nothing changed, otherwise or when invalid.
     bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters);
+    /// Unit parameter length between the breaks given, the old and new breaks written to the
+    /// lists given; false when invalid or for a periodic seam.
     bool setUnitDomains(QEL_ListOfDouble& breaks, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    /// New knots over the domain, the points left alone, so the shape changes: clamped uniform,
+    /// periodic uniform or uniform. False, nothing changed, when the knots refuse the domain.
+    ///@{
     bool makeClampedUniform(QEL_Interval const& domain);
     bool makeCyclicUniform(QEL_Interval const& domain);
     bool makeUniform(QEL_Interval const& domain);
-    bool revert();
-    bool revertControlPoints();
-    bool clampKnotVector(QEL_CurveSide side);
     ///@}
+    /// The same points traversed backwards, the domain [a, b] becoming [-b, -a]; false when invalid.
+    bool revert();
+    /// The order of the control points alone reversed; false without point storage.
+    bool revertControlPoints();
+    /// The outer knots at side set to the domain end, the points left alone (the shape changes;
+    /// convertToClamped keeps it); false when the knots refuse.
+    bool clampKnotVector(QEL_CurveSide side);
 
-    /// Bezier form, clamping, joining and extension.
+    /// Span `span`'s knots raised to multiplicity p, or every span's; false for a span that does
+    /// not exist or a failed insertion.
     ///@{
     bool convertToBezierSpan(size_t span);
     bool convertToPiecewiseBezierCurve();
+    ///@}
+    /// The end knot at side (both for QEL_CURVE_BOTH_ENDS) raised to multiplicity p; true for a
+    /// side that names no end, false when invalid.
     bool convertToClamped(QEL_CurveSide side);
+    /// other joined before the start (atStart) or after the end: the meeting end points shared
+    /// when they lie within tol (or tol is negative), else both kept with a jump between them.
+    /// False, nothing changed, for an invalid or closed curve, another dimension or a failed step.
     bool append(QEL_NurbsCurveBase const& other, bool atStart, double tol);
+    /// The curve continued over a range containing the domain (true, unchanged, for the domain
+    /// itself); false when invalid or for an unset, collapsed, infinite or smaller range.
     bool extend(QEL_Interval const& range);
-    ///@}
 
-    /// Split and trim.
-    ///@{
+    /// The pieces below and above t, t inside the domain, into left and right (of this
+    /// dimension, distinct from this curve and each other); false when invalid or t is outside.
     bool split(double t, QEL_NurbsCurveBase& left, QEL_NurbsCurveBase& right, double tolerance) const;
+    /// The part over a range within the domain widened by the snap tolerance (true, unchanged,
+    /// for the domain itself); false when invalid or the range is unset, collapsed or reaches out.
     bool trim(QEL_Interval const& range);
-    ///@}
 
-    /// Seam of a closed curve.
+    /// The seam of a periodic, or closed and clamped, curve moved by shift spans or to
+    /// parameter t (true, unchanged, for 0 or a domain end); false, nothing changed, for an open
+    /// curve or a failed edit.
     ///@{
     bool shiftSeam(int shift, double tolerance);
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance);
-    bool reduceSeamContinuity(int continuity);
     ///@}
+    /// A periodic seam brought down to the continuity; true when it is there already or 0,
+    /// false, nothing changed, when it is lower or negative or the edit fails.
+    bool reduceSeamContinuity(int continuity);
 
 private:
     /// Rewrites every stored point through map(stride, in, out) into a fresh block.
