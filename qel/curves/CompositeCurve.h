@@ -191,7 +191,8 @@ public:
     CurvePtr getSegmentAtStart() const;
     CurvePtr getSegmentAtEnd() const;
     ///@}
-    /// The gap tolerance: 0.001 for a new chain, a chain's own when built from one.
+    /// The gap tolerance: 0.001 for a new chain, the gap given to the list constructor, a
+    /// chain's own when built from one; a transform scales it.
     double getGapTolerance() const { return m_gapTolerance; }
     /// The segment owning t from the side: at a junction within a segment's snap tolerance, the
     /// earlier one from below (0) and the later from above (1); NO_INDEX for an invalid chain or

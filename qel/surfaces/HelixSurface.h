@@ -29,8 +29,9 @@ class QEL_HelixSurface : public qel_detail::SweptSurface {
     QEL_Geometry_ptr clone() const override;
     /// Only helix surfaces can be equal: false for any other kind.
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
-    /// The slopes, angle limits and domains within tol, the same swap, parallel axes with the same
-    /// orientation within tol of each other and equal profiles; false when either is invalid.
+    /// The slopes, angle limits and domains within tol, the same swap, axes parallel with the same
+    /// orientation within 0.1 degree and within tol of each other, and equal profiles; false when
+    /// either is invalid.
     bool isEqual(QEL_HelixSurface const& other, double tol) const { return isSameSweep(other, tol); }
     /// The seam of a helix surface cannot be moved: false.
     ///@{
