@@ -147,11 +147,12 @@ public:
     bool createNurbsCurve(NurbsPtr& result) const override;
 
     /// Vertices and parameters one at a time.
-    /// The parameter extrapolated from the last two (last + 1 after one, 0 for the first).
-    ///@{
+    /// The parameter extrapolated from the last two (last + 1 after one, 0 for the first);
+    /// always true.
     bool appendVertex(Point const& p);
+    /// The vertex with parameter t; false, nothing changed, for a t that is not finite or not
+    /// separated from the last parameter.
     bool appendVertex(double t, Point const& p);
-    ///@}
     /// Before position min(i, count); false, nothing changed, for a t that is not finite or not
     /// separated from its neighbours.
     bool insertVertexAt(std::size_t i, double t, Point const& p);
