@@ -267,32 +267,54 @@ public:
     bool makeUniform(QEL_ParamDirection dir, QEL_Interval const& domain) { return m_core.makeUniform(dir, domain); }
     ///@}
 
-    /// Per-direction edits; each keeps the shape where it is exact and leaves the surface as it
-    /// was when it fails. The row removals answer the number of rows removed, 0 when nothing
-    /// changed.
-    ///@{
+    // Per-direction edits, run on the rows of the net: each keeps the shape where it is exact
+    // and leaves the surface as it was when it fails.
+
+    /// Knot insertion along dir, as QEL_NurbsCurveBase::insertKnot inserts: t is in/out, the
+    /// value used after snapping; multiplicity at most the degree. False, nothing changed, for a
+    /// direction other than u and v or a refusal.
     bool insertKnot(QEL_ParamDirection dir, double& t, size_t multiplicity, double tolerance, bool additive)
     {
         return m_core.insertKnot(dir, t, multiplicity, tolerance, additive);
     }
+    /// Every value of the list inserted along dir (the list receives the values used); true for
+    /// an empty list, false, nothing changed, for another direction or a refusal.
     bool insertKnots(QEL_ParamDirection dir, QEL_ListOfDouble& values, double tolerance, bool additive)
     {
         return m_core.insertKnots(dir, values, tolerance, additive);
     }
+    /// count more copies of stored knot index of dir, the multiplicity staying at most the degree;
+    /// false, nothing changed, otherwise.
     bool raiseKnotMultiplicity(QEL_ParamDirection dir, size_t index, size_t count)
     {
         return m_core.raiseKnotMultiplicity(dir, index, count);
     }
+    /// The degree of dir raised by one, or to degree (true when it is there already), the shape
+    /// kept; false, nothing changed, when invalid, for another direction or beyond degree 32.
+    ///@{
     bool incrementDegree(QEL_ParamDirection dir) { return m_core.incrementDegree(dir); }
     bool raiseDegree(QEL_ParamDirection dir, size_t degree) { return m_core.raiseDegree(dir, degree); }
+    ///@}
+    /// The degree of dir lowered by approximation with the weight (keepKnots: on the same
+    /// breaks), so the shape may move; true when it is there already, false, nothing changed,
+    /// when invalid, for another direction, degree 0, a higher degree or a failed approximation.
     bool reduceDegree(QEL_ParamDirection dir, size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight)
     {
         return m_core.reduceDegree(dir, degree, keepKnots, weight);
     }
+    /// The knots of span `span` of dir, of the patch (spanU, spanV) or of every span raised to
+    /// the degree: the same shape in Bezier pieces. False, nothing changed, for a span that does
+    /// not exist or a failed insertion.
+    ///@{
     bool convertToBezierSpan(QEL_ParamDirection dir, size_t span) { return m_core.convertToBezierSpan(dir, span); }
     bool convertToBezierPatch(size_t spanU, size_t spanV) { return m_core.convertToBezierPatch(spanU, spanV); }
     bool convertToPiecewiseBezierSurface() { return m_core.convertToPiecewiseBezierSurface(); }
+    ///@}
+    /// The knots of dir (both for QEL_PARAM_BOTH) clamped at side with the shape kept; false,
+    /// nothing changed, when invalid or when the edit fails.
     bool convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side) { return m_core.convertToClamped(dir, side); }
+    /// The number of control rows of dir removed, 0 when the surface did not change.
+    ///@{
     size_t removeControlPointRow(QEL_ParamDirection dir, size_t index)
     {
         return m_core.removeControlPointRow(dir, index);
@@ -301,12 +323,16 @@ public:
     {
         return m_core.removeControlPointRows(dir, indices);
     }
+    ///@}
+    /// The seam of dir brought down to the continuity; true when it is there already or 0,
+    /// false, nothing changed, when it is lower or the edit fails.
     bool reduceSeamContinuity(QEL_ParamDirection dir, int continuity)
     {
         return m_core.reduceSeamContinuity(dir, continuity);
     }
+    /// The seam of a closed direction moved by shift spans; true for 0, false, nothing changed,
+    /// for an open direction or a failed edit.
     bool shiftSeam(QEL_ParamDirection dir, int shift, double tolerance) { return m_core.shiftSeam(dir, shift, tolerance); }
-    ///@}
     /// The pieces below and above t go into the cores of lower and upper.
     bool split(QEL_ParamDirection dir, double t, Self& lower, Self& upper, double tolerance) const
     {
