@@ -66,7 +66,7 @@ public:
         double end = -1.0;
         /// The span's start knot, -infinity for the first span: t minus the tolerance above it.
         double low = 0.0;
-        /// The span's end knot: t minus the tolerance at most it, t not within the tolerance of it.
+        /// The span's end knot: t minus the tolerance may reach it, t itself stays farther off.
         double high = 0.0;
         /// The index of the span's end knot in the stored knots.
         size_t span = 0;
@@ -310,8 +310,8 @@ public:
     bool isTrueRational() const;
     /// One span, clamped at both ends.
     bool isBezierCurve() const;
-    /// An open polygon whose inner points lie, in order, within tol times the chord of the chord
-    /// between its ends; true for two points, false for fewer.
+    /// An open polygon whose inner points lie in order along the chord between its ends, within
+    /// tol times the chord's length of it; true for two points, false for fewer or a closed one.
     bool isStraightPolygon(double tol) const;
 
     /// Makes the curve rational (weights 1, the shape kept) or polynomial (the weights dropped,
@@ -412,8 +412,8 @@ public:
     bool convertToBezierSpan(size_t span);
     bool convertToPiecewiseBezierCurve();
     ///@}
-    /// The end knot at side (both for QEL_CURVE_BOTH_ENDS) raised to multiplicity p; true for a
-    /// side that names no end, false when invalid.
+    /// The end knot at side (both for QEL_CURVE_BOTH_ENDS) raised to multiplicity p, the shape
+    /// kept; true for a side that names no end, false, nothing changed, when invalid or refused.
     bool convertToClamped(QEL_CurveSide side);
     /// other joined before the start (atStart) or after the end: the meeting end points shared
     /// when they lie within tol (or tol is negative), else both kept with a jump between them.
