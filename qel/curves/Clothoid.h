@@ -64,15 +64,16 @@ class QEL_Clothoid2d : public qel_detail::ClothoidShell<qel_detail::Clothoid2dTr
     /// The clothoid of parameter A whose tangent at the inflection point has the polar angle
     /// given; its signed curvature (counter-clockwise positive) has the sign of t, or the
     /// opposite sign when clockwise.
-    ///@{
     QEL_Clothoid2d(QEL_2dPoint const& center, double A, double angle, bool clockwise, QEL_Interval const& limits,
                    QEL_Interval const& domain);
+    /// Copies every field.
     QEL_Clothoid2d& operator=(const QEL_Clothoid2d& other) = default;
+    /// Nothing to free beyond the fields.
     ~QEL_Clothoid2d() override;
-    ///@}
 
     using Shell::isEqual;
 
+    /// Position and derivatives at t, snapped to the domain ends; false when invalid or outside.
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override;
 
     /// The planar clothoid that leaves the first point along its direction and arrives at the
@@ -95,14 +96,15 @@ class QEL_Clothoid3d : public qel_detail::ClothoidShell<qel_detail::Clothoid3dTr
     QEL_Clothoid3d(const QEL_Clothoid3d& other) = default;
     /// The planar clothoid lifted into the plane: its coordinates become plane coordinates. An
     /// empty pointer gives an invalid clothoid.
-    ///@{
     QEL_Clothoid3d(QEL_Plane const& plane, QEL_Clothoid2d_ptr const& planar);
+    /// Copies every field.
     QEL_Clothoid3d& operator=(const QEL_Clothoid3d& other) = default;
+    /// Nothing to free beyond the fields.
     ~QEL_Clothoid3d() override;
-    ///@}
 
     using Shell::isEqual;
 
+    /// Position and derivatives at t, snapped to the domain ends; false when invalid or outside.
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override;
 };
 QEL_DECLARE_SMART_POINTER(QEL_Clothoid3d)

@@ -70,20 +70,18 @@ public:
     ///@{
     CompositeCurveShell(const CompositeCurveShell& other);
     CompositeCurveShell& operator=(const CompositeCurveShell& other);
-    ~CompositeCurveShell() override;
     ///@}
+    /// Releases the segments.
+    ~CompositeCurveShell() override;
 
     /// At least one segment, all of them valid, and consecutive junction parameters.
-    ///@{
     bool isValid() const override;
+    /// A copy with clones of the segments.
     QEL_Geometry_ptr clone() const override;
-    ///@}
+    using Interface::getBoundingBox;
     /// The union of the segments' boxes; false for an invalid chain or a segment without a box
     /// (the box then holds the segments before it).
-    ///@{
-    using Interface::getBoundingBox;
     bool getBoundingBox(Box& box) const override;
-    ///@}
     /// Every segment transformed in order up to the first refusal (those before it stay
     /// transformed); the gap tolerance is scaled by the largest magnitude of the linear part
     /// applied to (1, 1[, 1]).
@@ -94,11 +92,12 @@ public:
     /// from its predecessor's end point; NO_INDEX when every later junction meets.
     std::size_t findJunctionIndexWithGap(std::size_t start, double tolerance) const;
     /// A single segment answers itself; a longer chain is closed when it has no gap and its end
-    /// meets its start (tolerance default 1.490116119385e-8, within [1e-6, 0.1]).
-    ///@{
+    /// meets its start (tolerance default 1.490116119385e-8, within [1e-6, 0.1]). False for an
+    /// invalid chain.
     bool isClosed(double tol) const override;
+    /// A single segment answers itself; a longer chain's seam can be shifted when it is closed.
+    /// False for an invalid chain.
     bool isSeamShiftable(double tol) const override;
-    ///@}
     /// A closed chain of several segments reports position continuity (0) at its seam.
     int getSeamContinuity(double tol) const override;
     /// 0 at a junction however smoothly the segments meet, the owning segment's answer inside
@@ -126,8 +125,9 @@ public:
     /// The largest snap tolerance among the segments; 0 for an empty chain.
     double getParameterSnapTolerance() const override;
     /// Handed unchanged to every segment.
-    ///@{
     void setParameterSnapTolerance(double tol) override;
+    /// A valid chain whose every segment answers true.
+    ///@{
     bool isNurbsLike() const override;
     bool isNurbsConvertible() const override;
     ///@}
@@ -144,8 +144,10 @@ public:
     /// Every segment smooths its own parameter, then each is scaled to start where its
     /// predecessor ends with the same speed (ratio 1 where a speed vanishes). The lists receive
     /// the old and new breakpoints of all segments, or segment 0's on a refusal.
-    ///@{
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
+    /// Every segment's edit in order, up to the first segment that answers false (the later ones
+    /// then stay as they were); false for an invalid chain.
+    ///@{
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     ///@}
@@ -183,13 +185,15 @@ public:
 
     /// The number of segments.
     std::size_t getSegmentCount() const { return m_segments.size(); }
-    /// Empty pointers out of range and for an empty chain.
+    /// The segment (shared, not copied); empty pointers out of range and for an empty chain.
     ///@{
     CurvePtr getSegment(std::size_t index) const;
     CurvePtr getSegmentAtStart() const;
     CurvePtr getSegmentAtEnd() const;
-    double getGapTolerance() const { return m_gapTolerance; }
     ///@}
+    /// The gap tolerance: 0.001 for a new chain, the gap given to the list constructor, a
+    /// chain's own when built from one; a transform scales it.
+    double getGapTolerance() const { return m_gapTolerance; }
     /// The segment owning t from the side: at a junction within a segment's snap tolerance, the
     /// earlier one from below (0) and the later from above (1); NO_INDEX for an invalid chain or
     /// a t outside the domain widened by the end segments' snap tolerances. Besides the validity
@@ -198,12 +202,14 @@ public:
 
 protected:
     /// The owning segment's core evaluator; false, out untouched, without an owner.
-    ///@{
     bool evaluateSegment(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const;
+    /// The segment list itself.
+    ///@{
     CurveList const& segments() const { return m_segments; }
     CurveList& editSegments() { return m_segments; }
-    void setGapTolerance(double gap) { m_gapTolerance = gap; }
     ///@}
+    /// Stores the gap tolerance unchecked.
+    void setGapTolerance(double gap) { m_gapTolerance = gap; }
     /// The list constructor's appends, through the most derived append.
     void appendAll(CurveList const& curves, bool merge, double gap);
     /// The chain itself or one of its segments.
@@ -283,10 +289,9 @@ struct CompositeCurve2dTraits {
     /// The planar kinds merge NURBS and polyline curves only.
     static bool absorbOther(QEL_Curve2d_ptr const&, QEL_Curve2d_ptr const&, bool, double) { return false; }
     /// Planar segments share nothing that their transform moves.
-    ///@{
     static QEL_Curve2d* sharedGeometry(QEL_Curve2d const&) { return nullptr; }
+    /// Whether getNurbsCurve hands out the pieces joined so far when a join is refused.
     static constexpr bool LEADING_NURBS_FORM = false;
-    ///@}
 };
 
 struct CompositeCurve3dTraits {
@@ -311,10 +316,9 @@ struct CompositeCurve3dTraits {
                             double gap);
     /// The surface that a surface curve's transform moves with it, which other segments may
     /// hold too; null for other curves.
-    ///@{
     static QEL_Surface3d* sharedGeometry(QEL_Curve3d const& curve);
+    /// Whether getNurbsCurve hands out the pieces joined so far when a join is refused.
     static constexpr bool LEADING_NURBS_FORM = false;
-    ///@}
 };
 
 } // namespace qel_detail
@@ -333,9 +337,12 @@ class QEL_CompositeCurve2d : public qel_detail::CompositeCurveShell<qel_detail::
     ///@{
     QEL_CompositeCurve2d(const QEL_CompositeCurve2d& other) = default;
     QEL_CompositeCurve2d& operator=(const QEL_CompositeCurve2d& other) = default;
-    ~QEL_CompositeCurve2d() override;
     ///@}
+    /// Releases the segments.
+    ~QEL_CompositeCurve2d() override;
 
+    /// The evaluation of the segment owning t from the side; false, out untouched, for an
+    /// invalid chain or a t outside the domain.
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateSegment(t, out, nDeriv, side);
@@ -354,9 +361,12 @@ class QEL_CompositeCurve3d : public qel_detail::CompositeCurveShell<qel_detail::
     ///@{
     QEL_CompositeCurve3d(const QEL_CompositeCurve3d& other) = default;
     QEL_CompositeCurve3d& operator=(const QEL_CompositeCurve3d& other) = default;
-    ~QEL_CompositeCurve3d() override;
     ///@}
+    /// Releases the segments.
+    ~QEL_CompositeCurve3d() override;
 
+    /// The evaluation of the segment owning t from the side; false, out untouched, for an
+    /// invalid chain or a t outside the domain.
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateSegment(t, out, nDeriv, side);

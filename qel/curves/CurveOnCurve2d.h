@@ -56,10 +56,9 @@ class QEL_CurveOnCurve2d : public qel_detail::CurveOnCurveBody<qel_detail::Curve
     /// g and h cloned; the carrier cloned when deep, else shared.
     QEL_CurveOnCurve2d(QEL_CurveOnCurve2d const& other, bool deep = true) : Body(other, deep) {}
     /// All three cloned.
-    ///@{
     QEL_CurveOnCurve2d& operator=(QEL_CurveOnCurve2d const& other) = default;
+    /// Releases the curves.
     ~QEL_CurveOnCurve2d() override;
-    ///@}
 
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {

@@ -38,10 +38,12 @@ class QEL_Ellipse2d : public qel_detail::EllipseShell<qel_detail::Ellipse2dTrait
     ///@{
     QEL_Ellipse2d(const QEL_Ellipse2d& other) = default;
     QEL_Ellipse2d& operator=(const QEL_Ellipse2d& other) = default;
-    ~QEL_Ellipse2d() override;
     ///@}
+    /// Nothing to free beyond the fields.
+    ~QEL_Ellipse2d() override;
 
     /// The angle derivatives come from a four-cycle and a running power of the angle factor.
+    /// False when invalid or outside the domain by more than the snap tolerance.
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide) const override
     {
         return evaluateEllipse(t, out, nDeriv);

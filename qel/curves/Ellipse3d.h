@@ -44,13 +44,17 @@ class QEL_Ellipse3d : public qel_detail::EllipseShell<qel_detail::Ellipse3dTrait
     /// invalid ellipse.
     QEL_Ellipse3d(QEL_Plane const& plane, QEL_Ellipse2d_ptr const& e);
     /// Centred at the plane's origin with the semi-axes a and b along the plane's axes.
-    ///@{
     QEL_Ellipse3d(QEL_Plane const& plane, double a, double b, double a0, double a1);
+    /// Copies of every field.
+    ///@{
     QEL_Ellipse3d(const QEL_Ellipse3d& other) = default;
     QEL_Ellipse3d& operator=(const QEL_Ellipse3d& other) = default;
-    ~QEL_Ellipse3d() override;
     ///@}
+    /// Nothing to free beyond the fields.
+    ~QEL_Ellipse3d() override;
 
+    /// Position and derivatives at t, snapped to the domain ends; false when invalid or outside
+    /// the domain by more than the snap tolerance.
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide) const override
     {
         return evaluateEllipse(t, out, nDeriv);

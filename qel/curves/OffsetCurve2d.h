@@ -38,38 +38,41 @@ extern template class qel_detail::OffsetCurveBody<qel_detail::OffsetCurve2dTrait
 class QEL_OffsetCurve2d : public qel_detail::OffsetCurveBody<qel_detail::OffsetCurve2dTraits> {
     QEL_DECLARE_CLASS(QEL_OffsetCurve2d, QEL_Curve2d)
     using Body = qel_detail::OffsetCurveBody<qel_detail::OffsetCurve2dTraits>;
+    /// The shared body reaches the normals of this kind.
     friend Body;
 
     /// Invalid: no base curve, offset 0.
     QEL_OffsetCurve2d() = default;
-    /// Both stored as given.
-    ///@{
+    /// Both stored as given; the base curve is shared.
     QEL_OffsetCurve2d(QEL_Curve2d_ptr const& curve, double offset) : Body(curve, offset) {}
+    /// Deep: the base curve is cloned.
+    ///@{
     QEL_OffsetCurve2d(QEL_OffsetCurve2d const& other) = default;
     QEL_OffsetCurve2d& operator=(QEL_OffsetCurve2d const& other) = default;
-    ~QEL_OffsetCurve2d() override;
     ///@}
+    /// Releases the base curve.
+    ~QEL_OffsetCurve2d() override;
 
     using Body::isEqual;
     /// A valid base curve and a finite offset.
-    ///@{
     bool isValid() const override { return hasValidParts(); }
+    /// A copy with a clone of the base curve; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// Moves the base curve; a reflection negates the offset, which keeps the curve on the side
     /// it had. The offset is not scaled.
     bool transform(QEL_Transformation2d const& trafo) override;
-    /// The offsets within tol and the base curves equal.
+    /// The offsets within tol and the base curves equal; false when either is invalid.
     bool isEqual(QEL_OffsetCurve2d const& other, double tol) const;
     /// The base curve closed, and (for a non-zero offset) its tangents meeting at the seam
-    /// within the angle tol / |offset|.
-    ///@{
+    /// within the angle tol / |offset|. False for a negative or NaN tol and when the base curve
+    /// is missing or invalid.
     bool isClosed(double tol) const override;
+    /// The offset point and its derivatives at t; false when invalid, when the base curve
+    /// cannot be evaluated at t or where its tangent vanishes.
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateCore(t, out, nullptr, nDeriv, side);
     }
-    ///@}
 
 private:
     /// N_i = B(i+1) turned by +90 degrees, from the base derivatives B1...

@@ -39,6 +39,7 @@ extern template class qel_detail::OffsetCurveBody<qel_detail::OffsetCurve3dTrait
 class QEL_OffsetCurve3d : public qel_detail::OffsetCurveBody<qel_detail::OffsetCurve3dTraits> {
     QEL_DECLARE_CLASS(QEL_OffsetCurve3d, QEL_Curve3d)
     using Body = qel_detail::OffsetCurveBody<qel_detail::OffsetCurve3dTraits>;
+    /// The shared body reaches the normals of this kind.
     friend Body;
 
     /// Invalid: no base curve, offset 0, direction unset.
@@ -46,32 +47,36 @@ class QEL_OffsetCurve3d : public qel_detail::OffsetCurveBody<qel_detail::OffsetC
     /// The direction normalised; a null curve or a direction of squared length at most 1e-12
     /// leaves the curve invalid. A spatial offset curve with a parallel direction (within 0.1
     /// degree) as base is folded in: its base curve becomes the base, the offsets add up.
-    ///@{
     QEL_OffsetCurve3d(QEL_Curve3d_ptr const& curve, double offset, QEL_3dVector const& direction);
+    /// Deep: the base curve is cloned.
+    ///@{
     QEL_OffsetCurve3d(QEL_OffsetCurve3d const& other) = default;
     QEL_OffsetCurve3d& operator=(QEL_OffsetCurve3d const& other) = default;
-    ~QEL_OffsetCurve3d() override;
     ///@}
+    /// Releases the base curve.
+    ~QEL_OffsetCurve3d() override;
 
     using Body::isEqual;
     /// A valid base curve, a finite offset and a set, non-zero direction.
-    ///@{
     bool isValid() const override;
+    /// A copy with a clone of the base curve; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// Moves the base curve and turns the direction with it (normalised); a reflection negates
     /// the offset. False, nothing changed, when the map would collapse the direction.
     bool transform(QEL_Transformation3d const& trafo) override;
     /// The offsets within tol, the directions parallel with the same orientation and the base
-    /// curves equal.
-    ///@{
+    /// curves equal; false when either is invalid.
     bool isEqual(QEL_OffsetCurve3d const& other, double tol) const;
+    /// The base curve closed, and (for a non-zero offset and a seam of continuity 0) its tangents,
+    /// or for a clamped NURBS base its control polygon, meeting at the seam within the angle
+    /// tol / |offset|. False for a negative or NaN tol and when the base curve is missing or invalid.
     bool isClosed(double tol) const override;
+    /// The offset point and its derivatives at t; false when invalid, when the base curve
+    /// cannot be evaluated at t or when there is no offset direction there.
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return evaluateCore(t, out, nullptr, nDeriv, side);
     }
-    ///@}
 
 private:
     /// N_i = direction x B(i+1), from the base derivatives B1...

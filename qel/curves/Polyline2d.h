@@ -40,8 +40,9 @@ class QEL_Polyline2d : public qel_detail::PolylineBody<qel_detail::Polyline2dTra
     ///@{
     QEL_Polyline2d(const QEL_Polyline2d& other) = default;
     QEL_Polyline2d& operator=(const QEL_Polyline2d& other) = default;
-    ~QEL_Polyline2d() override;
     ///@}
+    /// Frees the vertices.
+    ~QEL_Polyline2d() override;
 
     QEL_Geometry_ptr clone() const override;
 };

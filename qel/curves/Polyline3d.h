@@ -41,12 +41,14 @@ class QEL_Polyline3d : public qel_detail::PolylineBody<qel_detail::Polyline3dTra
     QEL_Polyline3d() = default;
     /// Each planar vertex (x, y) placed at the plane point of plane coordinates (x, y); an empty
     /// pointer gives an empty polyline.
-    ///@{
     QEL_Polyline3d(QEL_Plane const& plane, QEL_Polyline2d_ptr const& polyline);
+    /// Copies of the vertices.
+    ///@{
     QEL_Polyline3d(const QEL_Polyline3d& other) = default;
     QEL_Polyline3d& operator=(const QEL_Polyline3d& other) = default;
-    ~QEL_Polyline3d() override;
     ///@}
+    /// Frees the vertices.
+    ~QEL_Polyline3d() override;
 
     QEL_Geometry_ptr clone() const override;
 };

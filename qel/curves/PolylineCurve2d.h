@@ -43,8 +43,9 @@ class QEL_PolylineCurve2d : public qel_detail::PolylineCurveBody<qel_detail::Pol
     ///@{
     QEL_PolylineCurve2d(const QEL_PolylineCurve2d& other) = default;
     QEL_PolylineCurve2d& operator=(const QEL_PolylineCurve2d& other) = default;
-    ~QEL_PolylineCurve2d() override;
     ///@}
+    /// Frees the vertices and parameters.
+    ~QEL_PolylineCurve2d() override;
 
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {

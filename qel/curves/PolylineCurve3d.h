@@ -43,12 +43,14 @@ class QEL_PolylineCurve3d : public qel_detail::PolylineCurveBody<qel_detail::Pol
     QEL_PolylineCurve3d() = default;
     /// The planar curve's polyline placed in the plane (see QEL_Polyline3d), with its parameters
     /// and snap tolerance; an empty pointer gives an empty curve.
-    ///@{
     QEL_PolylineCurve3d(QEL_Plane const& plane, QEL_PolylineCurve2d_ptr const& curve);
+    /// Deep copies.
+    ///@{
     QEL_PolylineCurve3d(const QEL_PolylineCurve3d& other) = default;
     QEL_PolylineCurve3d& operator=(const QEL_PolylineCurve3d& other) = default;
-    ~QEL_PolylineCurve3d() override;
     ///@}
+    /// Frees the vertices and parameters.
+    ~QEL_PolylineCurve3d() override;
 
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {

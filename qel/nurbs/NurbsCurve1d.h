@@ -34,21 +34,23 @@ class QEL_NurbsCurve1d : public qel_detail::NurbsCurveShell<qel_detail::NurbsCur
     ///@{
     QEL_NurbsCurve1d(const QEL_NurbsCurve1d& other) = default;
     QEL_NurbsCurve1d& operator=(const QEL_NurbsCurve1d& other) = default;
-    ~QEL_NurbsCurve1d() override;
     ///@}
+    /// Frees the points and knots.
+    ~QEL_NurbsCurve1d() override;
 
     /// Two control points and not rational.
     bool isLine() const override;
     /// On each piece [params[j], params[j+1]] the values from [from[j], from[j+1]] are mapped
     /// affinely onto [to[j], to[j+1]]; the pieces are joined again. False, changing nothing,
     /// for fewer than two parameters, shorter value lists or a step that fails.
-    ///@{
     bool rescale(QEL_ListOfDouble const& params, QEL_ListOfDouble const& from, QEL_ListOfDouble const& to) override;
+    /// Value and the first nDeriv derivatives at t, one-sided at knots; false, out untouched,
+    /// outside the domain widened by the snap tolerance (unless outside evaluation is on), for
+    /// an invalid curve or a t that is not finite.
     bool evaluate1d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return base().evaluate(t, out, nDeriv, side);
     }
-    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_NurbsCurve1d)
 QEL_DECLARE_LIST(QEL_NurbsCurve1d_ptr)

@@ -19,10 +19,9 @@ struct NurbsCurve2dTraits : NurbsFramePointTraits<QEL_2dPoint, QEL_2dVector, 2> 
     using Box = QEL_BoundingBox2d;
     using Trafo = QEL_Transformation2d;
     /// Signed: turns to the left and to the right cancel.
-    ///@{
     static double turn(QEL_2dVector const& e, QEL_2dVector const& f) { return e.SignedAngle(f); }
+    /// Whether the points fit into a circle of diameter tol.
     static bool collapsed(ListOfQEL_2dPoint const& points, double tol);
-    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::NurbsCurveShell<qel_detail::NurbsCurve2dTraits>;
@@ -42,9 +41,13 @@ class QEL_NurbsCurve2d : public qel_detail::FrameNurbsCurveShell<qel_detail::Nur
     ///@{
     QEL_NurbsCurve2d(const QEL_NurbsCurve2d& other) = default;
     QEL_NurbsCurve2d& operator=(const QEL_NurbsCurve2d& other) = default;
-    ~QEL_NurbsCurve2d() override;
     ///@}
+    /// Frees the points and knots.
+    ~QEL_NurbsCurve2d() override;
 
+    /// Position and the first nDeriv derivatives at t, one-sided at knots; false, out untouched,
+    /// outside the domain widened by the snap tolerance (unless outside evaluation is on), for
+    /// an invalid curve or a t that is not finite.
     bool evaluate2d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return base().evaluate(t, out, nDeriv, side);

@@ -22,10 +22,9 @@ struct NurbsCurve3dTraits : NurbsFramePointTraits<QEL_3dPoint, QEL_3dVector, 3> 
     using Box = QEL_BoundingBox3d;
     using Trafo = QEL_Transformation3d;
     /// Unsigned: turns to either side add up.
-    ///@{
     static double turn(QEL_3dVector const& e, QEL_3dVector const& f) { return e.Angle(f); }
+    /// Whether the points count as one point within tol.
     static bool collapsed(ListOfQEL_3dPoint const& points, double tol);
-    ///@}
 };
 } // namespace qel_detail
 extern template class qel_detail::NurbsCurveShell<qel_detail::NurbsCurve3dTraits>;
@@ -43,13 +42,18 @@ class QEL_NurbsCurve3d : public qel_detail::FrameNurbsCurveShell<qel_detail::Nur
     QEL_NurbsCurve3d() = default;
     /// The planar curve placed in the plane as createPlanarCurve does, without testing the plane
     /// or the curve; an empty curve pointer gives an invalid curve.
-    ///@{
     QEL_NurbsCurve3d(QEL_Plane const& plane, QEL_NurbsCurve2d_ptr const& curve);
+    /// Deep copies.
+    ///@{
     QEL_NurbsCurve3d(const QEL_NurbsCurve3d& other) = default;
     QEL_NurbsCurve3d& operator=(const QEL_NurbsCurve3d& other) = default;
-    ~QEL_NurbsCurve3d() override;
     ///@}
+    /// Frees the points and knots.
+    ~QEL_NurbsCurve3d() override;
 
+    /// Position and the first nDeriv derivatives at t, one-sided at knots; false, out untouched,
+    /// outside the domain widened by the snap tolerance (unless outside evaluation is on), for
+    /// an invalid curve or a t that is not finite.
     bool evaluate3d(double t, double* out, std::size_t nDeriv, QEL_LimitSide side) const override
     {
         return base().evaluate(t, out, nDeriv, side);

@@ -32,9 +32,11 @@ class Weight;
 class QEL_DerivativeCache {
 public:
     /// An empty cache of the owner's derivative points (the owner is not owned).
-    ///@{
     explicit QEL_DerivativeCache(QEL_NurbsCurveBase const* owner);
+    /// Frees the blocks and the span table.
     ~QEL_DerivativeCache();
+    /// Not copied: a cache belongs to its owner.
+    ///@{
     QEL_DerivativeCache(const QEL_DerivativeCache&) = delete;
     QEL_DerivativeCache& operator=(const QEL_DerivativeCache&) = delete;
     ///@}
@@ -58,11 +60,17 @@ public:
     /// than the snap tolerance: a parameter meeting the same tests lands there without snapping,
     /// from either side. Its start knot is -infinity for the first span.
     struct LastSpan {
+        /// The domain start plus the snap tolerance: parameters above it pass; none by default.
         double start = 1.0;
+        /// The domain end minus the snap tolerance: parameters below it pass.
         double end = -1.0;
+        /// The span's start knot, -infinity for the first span: t minus the tolerance above it.
         double low = 0.0;
+        /// The span's end knot: t minus the tolerance may reach it, t itself stays farther off.
         double high = 0.0;
+        /// The index of the span's end knot in the stored knots.
         size_t span = 0;
+        /// Whether both knots of the span have full multiplicity (a Bezier span).
         bool bezier = false;
     };
     /// The span remembered, read-only or writable; forgetLastSpan empties it.
@@ -100,8 +108,8 @@ private:
     size_t m_spanCapacity;
     size_t* m_spanTags;
     double* m_spanData;
-    LastSpan m_lastSpan;
     ///@}
+    LastSpan m_lastSpan;
 };
 
 /// The dimension-generic NURBS curve: homogeneous control points of any dimension with their knot
@@ -127,27 +135,34 @@ public:
     /// The knots and room for their control points, left unset; the snap tolerance scales with the
     /// domain length. An empty core when the knot vector is not usable.
     QEL_NurbsCurveBase(size_t dimension, QEL_KnotVector const& knots, bool rational);
-    /// Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag.
+    /// Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag. Without
+    /// memory for the points, the assignment copies the knots but keeps the old points.
     ///@{
     QEL_NurbsCurveBase(const QEL_NurbsCurveBase& other);
-    virtual ~QEL_NurbsCurveBase();
     QEL_NurbsCurveBase& operator=(const QEL_NurbsCurveBase& other);
     ///@}
+    /// Frees the points, the scratch buffers and the caches.
+    virtual ~QEL_NurbsCurveBase();
 
-    /// Sizing.
+    /// Sizing; false for a degree of 0 or above QEL_KnotVector::MAX_DEGREE, a count not above the
+    /// degree, or without memory.
     ///@{
     bool init(size_t degree, size_t count);
     bool changeCharacteristics(size_t degree, size_t count);
     bool setKnotVector(QEL_KnotVector const& knots);
     bool ensureControlPointCapacity(size_t doubles);
+    ///@}
+    /// Scratch buffer `buffer` of at least doubles; false for an index of SCRATCH_BUFFERS or more
+    /// or without memory.
     bool ensureScratch(size_t buffer, size_t doubles) const
     {
         return buffer < SCRATCH_BUFFERS && m_scratch[buffer] && m_scratchCapacity[buffer] >= doubles
                    ? true
                    : growScratch(buffer, doubles);
     }
+    /// Scratch buffer `buffer`; null for an index of SCRATCH_BUFFERS or more or before
+    /// ensureScratch gave it room.
     double* getScratch(size_t buffer) const { return buffer < SCRATCH_BUFFERS ? m_scratch[buffer] : nullptr; }
-    ///@}
 
     /// Accessors; the knot queries are those of the knot vector.
     ///@{
@@ -171,12 +186,17 @@ public:
     bool isPiecewiseBezierCurve() const { return m_knots.isPiecewiseBezierKnotVector(); }
     QEL_KnotVector const& getKnotVector() const { return m_knots; }
     ///@}
-    /// (size_t)-2 when insideDomainOnly and t lies outside the closed domain.
-    ///@{
+    /// The multiplicity of the knot value t in the knots; (size_t)-2 when insideDomainOnly and t
+    /// lies outside the closed domain.
     size_t getKnotValueMultiplicity(double t, bool insideDomainOnly) const;
+    /// The knots' continuity at t, within the snap tolerance.
     int getContinuityAt(double t) const { return m_knots.getContinuityAt(t, m_snapTolerance); }
+    /// The parameter snap tolerance.
     double getParameterSnapTolerance() const { return m_snapTolerance; }
+    /// Whether the points carry weights.
     bool isRational() const { return m_rational; }
+    /// The outside-evaluation flag, off by default; enabling always answers true.
+    ///@{
     bool isOutsideEvaluable() const { return m_outside; }
     bool enableOutsideEvaluation(bool enable) const
     {
@@ -190,23 +210,36 @@ public:
     double* getCP(size_t i);
     double const* getCP(size_t i) const;
     ///@}
-    /// Cartesian point i; false without it or for a zero weight.
-    ///@{
+    /// Cartesian point i; false without it, for a null out or for a zero weight.
     bool getControlPoint(size_t i, double* out) const;
+    /// The weight of point i: 1 for a polynomial curve, the unset value without point i.
     double getControlWeight(size_t i) const;
+    /// The weights of all points, all 1 for a polynomial curve.
     void getControlWeights(QEL_ListOfDouble& weights) const;
+    /// A point dimension of at least 1, a stride that fits the rational flag, storage for every
+    /// point, knots that pass isValid(false) and finite stored doubles.
     bool isValid() const;
-    ///@}
 
-    /// Setters; each forgets the derivative cache when it changes something.
-    ///@{
+    // Setters; each forgets the derivative cache when it changes something.
+
+    /// Cartesian point i, its weight kept; false, nothing changed, without point i, for a null
+    /// point or coordinates that are not finite once weighted.
     bool setControlPoint(size_t i, double const* point);
+    /// The weight of point i, its Cartesian point kept; false, nothing changed, for a weight that
+    /// is not positive and finite, a polynomial curve, no point i or on overflow.
     bool setControlWeight(size_t i, double w);
+    /// The knots mapped onto the domain, the snap tolerance scaled with the length; false,
+    /// nothing changed, for an unset or collapsed domain or one the knots refuse.
     bool setDomain(QEL_Interval const& domain);
+    /// Stored knots set as QEL_KnotVector::setKnotValue and setKnotValues set them, the points
+    /// left alone; false, nothing changed, when refused.
+    ///@{
     bool setKnotValue(size_t i, double value);
     bool setKnotValues(QEL_ListOfDouble const& knots);
-    void setParameterSnapTolerance(double tol);
     ///@}
+    /// Ignores NaN; a negative tol restores 1e-6, a positive one is held between 2.2e-16 and the
+    /// knots' largest snap tolerance.
+    void setParameterSnapTolerance(double tol);
 
     /// The box of the control polygon (it holds the curve when the weights are positive); false
     /// unless the dimension matches and the curve is valid.
@@ -223,10 +256,9 @@ public:
     ///@}
 
     /// The derivative cache, created on demand (null when out of memory).
-    ///@{
     QEL_DerivativeCache* getDerivativeCache() const { return m_cache ? m_cache : createDerivativeCache(); }
+    /// Forgets the derivative cache and the Bezier pieces, to be built again when asked for.
     void resetDerivativeCache() const;
-    ///@}
     /// The curve's spans as Bezier pieces with their boxes, built at the first call and kept until
     /// the curve changes (as the derivative cache). Null for an invalid curve, a point that is not
     /// finite, a weight that is not positive, or without memory.
@@ -237,11 +269,13 @@ public:
     bool evaluate(double t, double* out, size_t order, QEL_LimitSide side) const;
     /// The B-spline sum on the stored coordinates (blocks of stride doubles), no domain test, no
     /// snapping, no Bezier short cut.
-    ///@{
     bool evaluateIntegral(double t, double* out, size_t order, QEL_LimitSide side) const;
+    /// The same sum made Cartesian by the quotient rule (blocks of dimension doubles); false for a
+    /// polynomial curve, a null out or without memory.
     bool evaluateRational(double t, double* out, size_t order, QEL_LimitSide side) const;
+    /// The weight function at t, snapped to the domain ends; 1 for a polynomial curve, the unset
+    /// value for a t that is not finite, a failed evaluation or an overflow.
     double getWeightAt(double t, QEL_LimitSide side) const;
-    ///@}
 
     /// de Casteljau on one Bezier segment with the derivatives taken from its intermediate points.
     /// work: 2 (p+1) stride doubles, or null for a block of the call's own.
@@ -255,45 +289,74 @@ public:
     /// Cartesian derivatives from homogeneous ones by the quotient rule.
     static bool projectHomogeneous(size_t dimension, size_t order, double const* homogeneous, double* out);
 
-    /// Discontinuities and shape.
+    /// The knots where the continuity drops below continuity (with knotsOnly, every such knot;
+    /// else only where the one-sided derivatives really differ). False when invalid or for a
+    /// continuity below -1; the neighbours: the unset value then, the domain end when there is none.
     ///@{
     bool getInnerDiscontinuities(QEL_ListOfDouble& out, int continuity, bool knotsOnly, bool geometric) const;
     double getNextDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
     double getPrevDiscontinuity(double t, int continuity, bool knotsOnly, bool geometric) const;
+    ///@}
+    /// The continuity of a periodic seam (the knots' periodic order with matching control
+    /// points within tol); -1 for any other curve and when invalid.
     int getSeamContinuity(double tol) const;
+    /// A periodic seam, or the end points within tol; false when invalid.
     bool isClosed(double tol) const;
+    /// The same dimension, rational flag and knots (countOnly: the same control-point count).
     bool isCompatible(QEL_NurbsCurveBase const& other, bool countOnly) const;
+    /// Compatible, and every stored coordinate (weighted) and weight within tol.
     bool isEqual(QEL_NurbsCurveBase const& other, double tol) const;
+    /// Valid, rational and with weights that differ by more than a relative 1e-6.
     bool isTrueRational() const;
+    /// One span, clamped at both ends.
     bool isBezierCurve() const;
+    /// An open polygon whose inner points lie in order along the chord between its ends, within
+    /// tol times the chord's length of it; true for two points, false for fewer or a closed one.
     bool isStraightPolygon(double tol) const;
-    ///@}
 
-    /// Weights and rational form.
-    ///@{
+    /// Makes the curve rational (weights 1, the shape kept) or polynomial (the weights dropped,
+    /// the shape changes unless they were all equal); false only without memory.
     bool setRational(bool rational);
+    /// Weights that are all equal dropped; true also when there is nothing to drop, false when
+    /// invalid.
     bool removeArtificialWeights();
+    /// The end weights set by a rational reparameterisation that keeps the shape; *factor (when
+    /// given) receives its factor, 1 on failure. False, nothing changed, for a curve that is not
+    /// valid, rational and clamped at both ends, or weights that are not positive and finite.
     bool setLimitWeights(double startWeight, double endWeight, double* factor);
-    ///@}
 
-    /// Degree reduction, removal, smooth parameterisation and the text report.
-    ///@{
+    /// The degree lowered by approximation with the weight (keepKnots: on the same breaks), so
+    /// the shape may move; true when it is there already, false, nothing changed, for degree 0,
+    /// a higher degree or a failed approximation.
     bool reduceDegree(size_t degree, bool keepKnots, QEL_ApproxUtils::Weight const& weight);
+    /// The number of control points removed, 0 when the curve did not change (an invalid curve,
+    /// an index out of range, too few points left).
+    ///@{
     size_t removeControlPoint(size_t index);
     size_t removeControlPoints(QEL_ListOfSizeType const& indices);
-    bool removeArtificialDiscontinuities();
-    bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
-    void toString(QEL_String& text, bool append) const;
     ///@}
+    /// Inner knots whose removal keeps the shape removed; true also when there are none, false
+    /// when invalid or a knot update fails.
+    bool removeArtificialDiscontinuities();
+    /// A smoother parameterisation with the shape kept, the old and new breaks written to the
+    /// lists given; false, nothing changed, when invalid, for a periodic seam or a failed step.
+    bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    /// The readable report: properties, knots and control points; appended to text or in its
+    /// place.
+    void toString(QEL_String& text, bool append) const;
 
     // Exact edits. Each keeps the shape on the domain (unless it says otherwise) and leaves the
     // curve as it was when it fails.
 
     /// Knot insertion. t is in/out: it receives the value used after snapping to a span end.
     /// Without additive, multiplicity is the one the knot is to have; with it, the copies to add.
-    ///@{
     bool insertKnot(double& t, size_t multiplicity, double tolerance, bool additive);
+    /// Every value of the list inserted, multiplicities counted as insertKnot counts them; true
+    /// for an empty list.
     bool insertKnots(QEL_ListOfDouble& values, double tolerance, bool additive);
+    /// count more copies of stored knot knotIndex; false when the knots do not pass
+    /// isValid(allowDegenerateEnds), false by default.
+    ///@{
     bool raiseKnotMultiplicity(size_t knotIndex, size_t count, bool allowDegenerateEnds);
     bool raiseKnotMultiplicity(size_t knotIndex, size_t count) { return raiseKnotMultiplicity(knotIndex, count, false); }
     ///@}
@@ -303,15 +366,15 @@ public:
     /// P[k-1] for r insertions of t; buffer holds getInsertionBufferSize(r) doubles. Returns the
     /// insertions made (limited by the existing multiplicity), -2 without buffer, -1 when the curve
     /// has no points.
-    ///@{
     int computeInsertedPoints(double t, int r, size_t& knotIndex, double* buffer) const;
+    /// The doubles computeInsertedPoints needs for r insertions: (2p + r) strides.
     size_t getInsertionBufferSize(size_t r) const { return (2 * getDegree() + r) * m_stride; }
-    ///@}
     /// Splices count points over P[first] .. P[last]; when they are more, t is inserted into the
     /// knots at knotIndex as often as there are extra points.
     bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex, double t);
 
-    /// Degree elevation by blossoming.
+    /// Degree elevation by blossoming: by one, or to degree (true when it is there already);
+    /// false, nothing changed, when invalid or beyond MAX_DEGREE.
     ///@{
     bool incrementDegree();
     bool raiseDegree(size_t degree);
@@ -322,48 +385,70 @@ public:
     bool evaluateBlossom(const double* args, size_t span, double* out) const;
     ///@}
 
-    /// Reparameterisation and direction.
-    ///@{
+    /// The breaks oldParameters (from domain start to end) moved onto newParameters, both
+    /// ascending, the shape kept; false, nothing changed, otherwise or when invalid.
     bool reparameterize(QEL_ListOfDouble const& oldParameters, QEL_ListOfDouble const& newParameters);
+    /// Unit parameter length between the breaks given, the old and new breaks written to the
+    /// lists given; false when invalid or for a periodic seam.
     bool setUnitDomains(QEL_ListOfDouble& breaks, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    /// New knots over the domain, the points left alone, so the shape changes: clamped uniform,
+    /// periodic uniform or uniform. False, nothing changed, when the knots refuse the domain.
+    ///@{
     bool makeClampedUniform(QEL_Interval const& domain);
     bool makeCyclicUniform(QEL_Interval const& domain);
     bool makeUniform(QEL_Interval const& domain);
-    bool revert();
-    bool revertControlPoints();
-    bool clampKnotVector(QEL_CurveSide side);
     ///@}
+    /// The same points traversed backwards, the domain [a, b] becoming [-b, -a]; false when invalid.
+    bool revert();
+    /// The order of the control points alone reversed; false without point storage.
+    bool revertControlPoints();
+    /// The outer knots at side set to the domain end, the points left alone (the shape changes;
+    /// convertToClamped keeps it); false when the knots refuse.
+    bool clampKnotVector(QEL_CurveSide side);
 
-    /// Bezier form, clamping, joining and extension.
+    /// Span `span`'s knots raised to multiplicity p, or every span's; false for a span that does
+    /// not exist or a failed insertion.
     ///@{
     bool convertToBezierSpan(size_t span);
     bool convertToPiecewiseBezierCurve();
+    ///@}
+    /// The end knot at side (both for QEL_CURVE_BOTH_ENDS) raised to multiplicity p, the shape
+    /// kept; true for a side that names no end, false, nothing changed, when invalid or refused.
     bool convertToClamped(QEL_CurveSide side);
+    /// other joined before the start (atStart) or after the end: the meeting end points shared
+    /// when they lie within tol (or tol is negative), else both kept with a jump between them.
+    /// False, nothing changed, for an invalid or closed curve, another dimension or a failed step.
     bool append(QEL_NurbsCurveBase const& other, bool atStart, double tol);
+    /// The curve continued over a range containing the domain (true, unchanged, for the domain
+    /// itself); false when invalid or for an unset, collapsed, infinite or smaller range.
     bool extend(QEL_Interval const& range);
-    ///@}
 
-    /// Split and trim.
-    ///@{
+    /// The pieces below and above t, t inside the domain, into left and right (of this
+    /// dimension, distinct from this curve and each other); false when invalid or t is outside.
     bool split(double t, QEL_NurbsCurveBase& left, QEL_NurbsCurveBase& right, double tolerance) const;
+    /// The part over a range within the domain widened by the snap tolerance (true, unchanged,
+    /// for the domain itself); false when invalid or the range is unset, collapsed or reaches out.
     bool trim(QEL_Interval const& range);
-    ///@}
 
-    /// Seam of a closed curve.
+    /// The seam of a periodic, or closed and clamped, curve moved by shift spans or to
+    /// parameter t (true, unchanged, for 0 or a domain end); false, nothing changed, for an open
+    /// curve or a failed edit.
     ///@{
     bool shiftSeam(int shift, double tolerance);
     bool shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance);
-    bool reduceSeamContinuity(int continuity);
     ///@}
+    /// A periodic seam brought down to the continuity; true when it is there already or 0,
+    /// false, nothing changed, when it is lower or negative or the edit fails.
+    bool reduceSeamContinuity(int continuity);
 
 private:
     /// Rewrites every stored point through map(stride, in, out) into a fresh block.
-    ///@{
     template <class Map>
     bool mapStoredPoints(size_t dimension, Map const& map);
+    /// The box of the Cartesian control points; false unless the dimension matches and the curve
+    /// is valid.
     template <class Box>
     bool boxOfPoints(size_t dimension, Box& box) const;
-    ///@}
 
     QEL_DerivativeCache* createDerivativeCache() const;
     bool growScratch(size_t buffer, size_t doubles) const;
@@ -374,18 +459,20 @@ private:
     /// bezier tells whether the span is a Bezier segment.
     void locateSpan(const double* K, double& t, QEL_LimitSide side, size_t& span, bool& bezier) const;
     /// Span whose basis functions the B-spline sum uses at t.
-    ///@{
     size_t findSpan(const double* K, double t, QEL_LimitSide side) const;
+    /// The B-spline sum on span `span` (stored coordinates).
     bool sumAtSpan(const double* K, double t, size_t span, double* out, size_t order) const;
+    /// The evaluation on span `span`: de Casteljau on a Bezier span, else the sum, Cartesian.
     bool evaluateAtSpan(const double* K, double t, size_t span, bool bezier, double* out, size_t order) const;
-    ///@}
     /// Whether the ends meet within tol; false when that cannot be told (no memory to evaluate).
-    ///@{
     bool testClosedEnds(double tol, bool& closed) const;
+    /// t outside the domain of a closed curve wrapped into it; false when closedness cannot be told.
     bool wrapIntoDomain(double& t) const;
+    /// Whether the one-sided evaluations at knot v differ in an order up to continuity; true
+    /// when either fails.
     bool knotEvaluationsDiffer(double v, int continuity, bool geometric, double tol, bool relative) const;
+    /// The stored points made Cartesian and packed to the polynomial stride.
     void dropWeights();
-    ///@}
     /// Takes the points, stride, rational flag and knots of work (which gets ours): an edit built
     /// on a copy commits with it. Settings and scratch stay.
     void takeContents(QEL_NurbsCurveBase& work);
@@ -393,11 +480,10 @@ private:
     bool copyInto(QEL_NurbsCurveBase& work) const;
     /// The knot list with copies of t inserted at index; the points stay (used by replaceControlPoints).
     /// knotsValid: the knots pass isValid(true), so that the splice can check around the copies only.
-    ///@{
     bool spliceKnots(size_t index, size_t copies, double t, bool knotsValid);
+    /// The public replaceControlPoints, with knotsValid as for spliceKnots.
     bool replaceControlPoints(size_t first, size_t last, size_t count, const double* points, size_t knotIndex,
                               double t, bool knotsValid);
-    ///@}
 
     /// Knot insertion and refinement.
     /// What every insertion needs first: points of the right stride and knots that pass isValid(true).
@@ -418,9 +504,10 @@ private:
     double* m_cp;
     mutable QEL_DerivativeCache* m_cache;
     /// The Bezier form for repeated searches, forgotten with the derivative cache.
-    ///@{
     mutable QEL_BezierPieces* m_pieces;
     QEL_KnotVector m_knots;
+    /// The scratch buffers and their sizes in doubles.
+    ///@{
     mutable size_t m_scratchCapacity[SCRATCH_BUFFERS];
     mutable double* m_scratch[SCRATCH_BUFFERS];
     ///@}

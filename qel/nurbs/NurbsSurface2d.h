@@ -47,9 +47,14 @@ class QEL_NurbsSurface2d : public qel_detail::NurbsSurfaceShell<qel_detail::Nurb
     ///@{
     QEL_NurbsSurface2d(const QEL_NurbsSurface2d& other) = default;
     QEL_NurbsSurface2d& operator=(const QEL_NurbsSurface2d& other) = default;
-    ~QEL_NurbsSurface2d() override;
     ///@}
+    /// Frees the net and the knots.
+    ~QEL_NurbsSurface2d() override;
 
+    /// Position and the partials up to depth at (u, v) in the layout of
+    /// QEL_NurbsSurfaceBase::evaluate, one-sided at knots; false, nothing written, outside the
+    /// domain widened by the snap tolerances (unless outside evaluation is on), without a net,
+    /// for parameters that are not finite or a depth beyond the deepest the core evaluates.
     bool evaluate2d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override
     {

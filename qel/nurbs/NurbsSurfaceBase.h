@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QEL_NurbsCurveBase;
+struct QEL_BezierPatches;
 class QEL_MatrixOfDouble;
 class QEL_BoundingBox2d;
 class QEL_BoundingBox3d;
@@ -36,8 +37,6 @@ class Weight;
 /// Const queries write the scratch buffers, the span and closedness caches and the
 /// outside-evaluation flags: one core is used by one thread at a time, also for reading. Writing
 /// through the non-const getCP forgets the caches.
-struct QEL_BezierPatches;
-
 class QEL_NurbsSurfaceBase {
 public:
     /// Parameter snap tolerance per direction relative to its domain length (absolute when the domain
@@ -59,23 +58,27 @@ public:
     /// lengths. An empty core when a knot vector is not usable.
     QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational);
     /// Deep copies: knots, net, weights, snap tolerances and outside-evaluation flags.
+    /// Without memory for the net, the assignment copies the knots but keeps the old net.
     ///@{
     QEL_NurbsSurfaceBase(const QEL_NurbsSurfaceBase& other);
-    virtual ~QEL_NurbsSurfaceBase();
-    ///@}
-    /// The readable report: properties per direction and the net row by row.
-    ///@{
-    virtual void toString(QEL_String& text, bool append) const;
     QEL_NurbsSurfaceBase& operator=(const QEL_NurbsSurfaceBase& other);
     ///@}
+    /// Frees the net, the scratch buffers and the caches.
+    virtual ~QEL_NurbsSurfaceBase();
+    /// The readable report: properties per direction and the net row by row.
+    virtual void toString(QEL_String& text, bool append) const;
 
-    /// Sizing. Resizing keeps the stored doubles where they are.
+    /// Sizing. Resizing keeps the stored doubles where they are; false, nothing changed, for a
+    /// degree of 0 or above QEL_KnotVector::MAX_DEGREE, a count not above its degree, knot vectors
+    /// of other sizes or without memory.
     ///@{
     bool changeCharacteristics(size_t degreeU, size_t degreeV, size_t countU, size_t countV);
     bool setKnotVectors(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV);
     bool ensureControlPointCapacity(size_t doubles);
-    bool ensureScratch(size_t buffer, size_t doubles) const;
     ///@}
+    /// Scratch buffer `buffer` of at least doubles; false for an index of SCRATCH_BUFFERS or more
+    /// or without memory.
+    bool ensureScratch(size_t buffer, size_t doubles) const;
 
     /// The net seen as a polynomial curve along dir whose point i is the concatenation of the
     /// stored points with index i along dir; and its write-back, which may change the degree and
@@ -85,31 +88,50 @@ public:
     bool setDirectionCurve(QEL_ParamDirection dir, QEL_NurbsCurveBase const& curve);
     ///@}
 
-    /// Accessors.
-    ///@{
+    /// A point dimension of at least 1, a stride that fits the rational flag, storage for the
+    /// whole net, knot vectors that pass isValid(false) and finite stored doubles.
     bool isValid() const;
+    /// The point dimension, as constructed.
     size_t getDimension() const { return m_dimension; }
+    /// The doubles per stored point: the dimension, one more when rational.
     size_t getStride() const { return m_stride; }
+    /// Whether the points carry weights; false by default.
     bool isRational() const { return m_rational; }
-    ///@}
-    /// Stored point (i, j); null without storage or out of range.
+    /// Stored point (i, j); null without storage or out of range. Writing through the non-const
+    /// form is allowed: it forgets the caches.
     ///@{
     double* getCP(size_t i, size_t j);
     double const* getCP(size_t i, size_t j) const;
+    ///@}
+    /// Point (i, j) in Cartesian coordinates into out (dimension doubles); false out of range,
+    /// for a null out or a zero weight.
     bool getControlPoint(size_t i, size_t j, double* out) const;
+    /// Point (i, j) from Cartesian coordinates, its weight kept; false, nothing changed, out of
+    /// range, for a null point or coordinates that are not finite once weighted.
     bool setControlPoint(size_t i, size_t j, double const* point);
+    /// The weight of point (i, j): 1 for a polynomial surface, the unset value out of range.
     double getControlWeight(size_t i, size_t j) const;
+    /// Every weight in a countU by countV matrix, all 1 for a polynomial surface.
     void getControlWeights(QEL_MatrixOfDouble& weights) const;
+    /// The weight of point (i, j), its Cartesian point kept; false, nothing changed, for a weight
+    /// that is not positive and finite, a polynomial surface, out of range or on overflow.
     bool setControlWeight(size_t i, size_t j, double w);
+    /// Every weight from a countU by countV matrix; false for a polynomial surface or a matrix
+    /// of other sizes. A refused weight stops the loop: the weights before it are set.
     bool setControlWeights(QEL_MatrixOfDouble const& weights);
+    /// The control point count along dir (u for any value but QEL_PARAM_V).
     size_t getControlPointCount(QEL_ParamDirection dir) const { return knots(dir).getControlPointCount(); }
+    /// The number of control points of the net, countU * countV.
     size_t getControlPointCount() const { return m_knots[0].getControlPointCount() * m_knots[1].getControlPointCount(); }
+    /// The degree, knot vector and domain of dir (u for any value but QEL_PARAM_V).
+    ///@{
     size_t getDegree(QEL_ParamDirection dir) const { return knots(dir).getDegree(); }
     QEL_KnotVector const& getKnotVector(QEL_ParamDirection dir) const { return knots(dir); }
     QEL_Interval getDomain(QEL_ParamDirection dir) const { return knots(dir).getDomain(); }
     ///@}
 
-    /// The knot-vector queries and edits of direction dir; knot edits leave the net alone.
+    /// The knot-vector queries of direction dir (u for any value but QEL_PARAM_V), answered as
+    /// its QEL_KnotVector answers them.
     ///@{
     size_t getKnotCount(QEL_ParamDirection dir) const { return knots(dir).getKnotCount(); }
     size_t getKnotMultiplicity(QEL_ParamDirection dir, size_t i) const { return knots(dir).getKnotMultiplicity(i); }
@@ -118,8 +140,16 @@ public:
     {
         return knots(dir).getKnotValues(values);
     }
+    ///@}
+    /// Knot edits of direction dir, which leave the net alone; false, nothing changed, for a
+    /// direction other than u and v or values the knot vector refuses.
+    ///@{
     bool setKnotValue(QEL_ParamDirection dir, size_t i, double value);
     bool setKnotValues(QEL_ParamDirection dir, QEL_ListOfDouble const& values);
+    ///@}
+    /// More knot-vector queries of direction dir (u for any value but QEL_PARAM_V), answered as
+    /// its QEL_KnotVector answers them.
+    ///@{
     QEL_Interval getSpan(QEL_ParamDirection dir, size_t j) const { return knots(dir).getSpan(j); }
     size_t getSpanCount(QEL_ParamDirection dir) const { return knots(dir).getSpanCount(); }
     size_t getSpanIndex(QEL_ParamDirection dir, double t) const { return knots(dir).getSpanIndex(t); }
@@ -133,34 +163,70 @@ public:
         return knots(dir).getGrevilleAbscissae(abscissae);
     }
     bool isBezierSpan(QEL_ParamDirection dir, size_t j) const { return knots(dir).isBezierSpan(j); }
+    ///@}
+    /// The knots' continuity at t within the snap tolerance; 2147483646 for a direction other
+    /// than u and v.
     int getContinuityAt(QEL_ParamDirection dir, double t) const;
+    /// Whether span spanU of u and span spanV of v are both Bezier spans.
     bool isBezierPatch(size_t spanU, size_t spanV) const;
+    /// One span in each direction, clamped at both ends.
     bool isBezierSurface() const;
+    /// Both knot vectors piecewise Bezier.
     bool isPiecewiseBezierSurface() const;
+    /// Whether the knots of dir (of both for QEL_PARAM_BOTH) are clamped at side.
     bool isClamped(QEL_ParamDirection dir, QEL_CurveSide side) const;
+    /// Clamps the knots of dir (both for QEL_PARAM_BOTH) at side, the net left alone, so the
+    /// shape changes (convertToClamped keeps it). For both directions a refusal in v leaves u
+    /// clamped.
     bool setClamped(QEL_ParamDirection dir, QEL_CurveSide side);
+    /// Uniform, or clamped uniform, knots of dir over domain, the net left alone; false, nothing
+    /// changed, for a direction other than u and v or when the knot vector refuses.
+    ///@{
     bool makeUniform(QEL_ParamDirection dir, QEL_Interval const& domain);
     bool makeClampedUniform(QEL_ParamDirection dir, QEL_Interval const& domain);
+    ///@}
+    /// The knots of dir mapped onto domain, the snap tolerance scaled with the length; false,
+    /// nothing changed, for a direction other than u and v or an unset or collapsed domain.
     bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain);
+    /// The snap tolerance of dir (u for any value but QEL_PARAM_V), 1e-6 relative to the domain
+    /// length by default. The setter takes u or v only and ignores NaN; a negative tol restores
+    /// 1e-6, a positive one is held between 2.2e-16 and the knots' largest snap tolerance.
+    ///@{
     double getParameterSnapTolerance(QEL_ParamDirection dir) const;
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol);
+    ///@}
+    /// The outside-evaluation flag of dir, or of both for QEL_PARAM_BOTH; off by default.
+    /// Enabling always answers true; any other direction is ignored (and reads false).
+    ///@{
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const;
     bool isOutsideEvaluable(QEL_ParamDirection dir) const;
     ///@}
 
-    /// Comparison, boxes, maps and reordering.
-    ///@{
+    /// The same dimension, rational flag and knot vectors (countsOnly: the same counts).
     bool isCompatible(QEL_NurbsSurfaceBase const& other, bool countsOnly) const;
+    /// Compatible, and every stored coordinate (weighted) and weight within tol.
     bool isEqual(QEL_NurbsSurfaceBase const& other, double tol) const;
+    /// The box of the Cartesian control points (it holds the surface when the weights are
+    /// positive); false unless the dimension matches, the surface is valid and every point finite.
+    ///@{
     bool getBoundingBox(QEL_Interval& box) const;
     bool getBoundingBox(QEL_BoundingBox2d& box) const;
     bool getBoundingBox(QEL_BoundingBox3d& box) const;
+    ///@}
+    /// Every stored point mapped by the full homogeneous matrix, so rational surfaces map
+    /// exactly; false, nothing changed, unless the dimension matches and the surface is valid,
+    /// without memory or when a point would overflow.
+    ///@{
     bool transform(QEL_Transformation1d const& trafo);
     bool transform(QEL_Transformation2d const& trafo);
     bool transform(QEL_Transformation3d const& trafo);
-    bool revert(QEL_ParamDirection dir);
-    bool swapUV();
     ///@}
+    /// Direction dir runs backwards: knots mirrored, net rows reversed; false, nothing changed,
+    /// for a direction other than u and v or an invalid surface.
+    bool revert(QEL_ParamDirection dir);
+    /// Exchanges u and v: the net transposed, the knot vectors swapped; false, nothing changed,
+    /// when invalid or without memory.
+    bool swapUV();
 
     /// Evaluation of depth d: (d + 1)(d + 2) / 2 tuples of dimension doubles, the position and then
     /// the partials by total order and, within one order, by decreasing order in u; the partial of
@@ -171,11 +237,11 @@ public:
     bool evaluateBSpline(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
                          QEL_LimitSide sideV) const;
     /// The quotient rule on top of the homogeneous sum (tuples of dimension doubles).
-    ///@{
     bool evaluateRational(double u, double v, double* out, size_t depth, QEL_LimitSide sideU,
                           QEL_LimitSide sideV) const;
+    /// The weight function at (u, v), parameters snapped to the domain ends; 1 for a polynomial
+    /// surface, the unset value for parameters that are not usable or a failed evaluation.
     double getWeightAt(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV) const;
-    ///@}
 
     /// Curves from the net: the exact iso curve where dir is constant t, and one control row
     /// counted from a side (it keeps the surface's parameter direction).
@@ -185,10 +251,16 @@ public:
     bool setRowCurve(QEL_SurfaceSide side, size_t index, QEL_NurbsCurveBase const& curve);
     ///@}
 
-    /// Continuity, closedness and discontinuities per direction.
-    ///@{
+    /// The continuity of a periodic seam of dir (the knots' periodic order with matching
+    /// boundary rows within tol); -1 for any other direction or surface and when invalid.
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const;
+    /// A periodic seam, or the boundary rows of dir meeting within tol; false when invalid.
     bool isClosed(QEL_ParamDirection dir, double tol) const;
+    /// The knots of dir where the continuity drops below continuity (with knotsOnly, every such
+    /// knot; else only where the knot line really differs across). False when invalid, for a
+    /// continuity below -1 or another direction; the neighbours: the unset value then, the
+    /// domain end when there is none.
+    ///@{
     bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& out, int continuity, bool knotsOnly,
                                  bool geometric) const;
     double getNextDiscontinuity(QEL_ParamDirection dir, double t, int continuity, bool knotsOnly,
@@ -197,16 +269,28 @@ public:
                                 bool geometric) const;
     ///@}
 
-    /// Rational form and reparameterisations that keep the shape.
-    ///@{
+    /// Makes the surface rational (weights 1, the shape kept) or polynomial (the weights
+    /// dropped, the shape changes unless they were all equal); false only without memory.
     bool setRational(bool rational);
+    /// Valid, rational and with weights that differ by more than a relative 1e-6.
     bool isTrueRational() const;
+    /// Weights that are all equal dropped; true also when there is nothing to drop, false when
+    /// invalid.
     bool removeArtificialWeights();
+    /// The weights at the two ends of the other direction along the iso line dir = t, or at the
+    /// two corners of the side's boundary row, set to w0 and w1 by a rational reparameterisation
+    /// of the other direction that keeps the shape; *factor (when given) receives its factor, 1
+    /// on failure. False, nothing changed, for a surface that is not valid and rational, an
+    /// other direction not clamped at both ends or weights that are not positive and finite.
+    ///@{
     bool setLimitWeights(QEL_ParamDirection dir, double t, double w0, double w1, double* factor);
     bool setLimitWeights(QEL_SurfaceSide side, double w0, double w1, double* factor);
+    ///@}
+    /// A smoother parameterisation of dir with the shape kept, the old and new parameters written
+    /// to the lists when both are given; false for another direction, an invalid surface or a
+    /// periodic seam of dir.
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldParameters,
                                 QEL_ListOfDouble* newParameters);
-    ///@}
 
     /// Edits of one direction through its direction curve; each keeps the shape where it is exact
     /// and leaves the surface as it was when it fails. Direction -1 is refused except by
@@ -229,24 +313,37 @@ public:
     /// Becomes the surface on two knot vectors whose net is read row by row along u from rows,
     /// rowStride doubles from one row to the next. All storage is made aside first: a refusal (a null
     /// block, a short row stride, knot vectors that fail isValid(true), no memory) changes nothing.
-    ///@{
     bool setPatch(QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational, double const* rows,
                   size_t rowStride);
+    /// The knots of dir (both for QEL_PARAM_BOTH) clamped at side with the shape kept; false,
+    /// nothing changed, when invalid or when the edit fails.
     bool convertToClamped(QEL_ParamDirection dir, QEL_CurveSide side);
+    /// Knots of dir whose removal keeps the shape removed; false, nothing changed, when the edit
+    /// fails.
     bool removeArtificialDiscontinuities(QEL_ParamDirection dir);
-    ///@}
     /// The number of rows removed, 0 when the surface did not change.
     ///@{
     size_t removeControlPointRow(QEL_ParamDirection dir, size_t index);
     size_t removeControlPointRows(QEL_ParamDirection dir, QEL_ListOfSizeType const& indices);
-    bool reduceSeamContinuity(QEL_ParamDirection dir, int continuity);
-    bool trim(QEL_ParamDirection dir, QEL_Interval const& range);
-    bool extend(QEL_ParamDirection dir, QEL_Interval const& range);
     ///@}
-    /// The pieces below and above t; lower and upper keep their snap tolerances and flags.
-    ///@{
+    /// The seam of dir brought down to the continuity; true when it is there already or 0,
+    /// false, nothing changed, when it is lower or the edit fails.
+    bool reduceSeamContinuity(QEL_ParamDirection dir, int continuity);
+    /// The part of dir over range, inside the domain (true, unchanged, for the domain itself);
+    /// false, nothing changed, when invalid, for an unset or collapsed range or one reaching out.
+    bool trim(QEL_ParamDirection dir, QEL_Interval const& range);
+    /// dir extended to range, which contains the domain (true, unchanged, for the domain
+    /// itself); false, nothing changed, when invalid, for an unset or collapsed range or one
+    /// that does not contain the domain.
+    bool extend(QEL_ParamDirection dir, QEL_Interval const& range);
+    /// The pieces below and above t; lower and upper keep their snap tolerances and flags. False
+    /// when invalid, for t outside the domain, pieces of another dimension or pieces that are
+    /// this surface or one another.
     bool split(QEL_ParamDirection dir, double t, QEL_NurbsSurfaceBase& lower, QEL_NurbsSurfaceBase& upper,
                double tolerance) const;
+    /// The seam of a closed direction moved by shift spans, or to parameter t (true, unchanged,
+    /// at a domain end); false, nothing changed, for an open direction or when the edit fails.
+    ///@{
     bool shiftSeam(QEL_ParamDirection dir, int shift, double tolerance);
     bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance, double tolerance);
     ///@}

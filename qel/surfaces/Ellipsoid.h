@@ -19,19 +19,22 @@ class QEL_Ellipsoid : public QEL_Geometry3d {
     QEL_DECLARE_CLASS(QEL_Ellipsoid, QEL_Geometry3d)
 
     /// Centre and axes zero: not valid.
-    ///@{
     QEL_Ellipsoid();
+    /// Every field as passed, unchecked.
     QEL_Ellipsoid(QEL_3dPoint const& centre, QEL_3dVector const& x, QEL_3dVector const& y, QEL_3dVector const& z);
-    ///@}
     /// Centred at the plane's origin with the axes a x, b y and c times the normal of the plane.
-    ///@{
     QEL_Ellipsoid(QEL_Plane const& plane, double a, double b, double c);
+    /// Copies of every field.
+    ///@{
     QEL_Ellipsoid(const QEL_Ellipsoid& other);
     QEL_Ellipsoid& operator=(const QEL_Ellipsoid& other);
-    ~QEL_Ellipsoid() override;
     ///@}
+    /// Nothing to free beyond the fields.
+    ~QEL_Ellipsoid() override;
 
+    /// See the class: set, finite, long enough and not parallel axes.
     bool isValid() const override;
+    /// A copy; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
     /// The exact box: the half extent along coordinate k is sqrt(X_k^2 + Y_k^2 + Z_k^2). The box
     /// is reset first; false when invalid.

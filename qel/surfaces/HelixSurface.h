@@ -21,21 +21,25 @@ class QEL_HelixSurface : public qel_detail::SweptSurface {
     ///@{
     QEL_HelixSurface(const QEL_HelixSurface& other) = default;
     QEL_HelixSurface& operator=(const QEL_HelixSurface& other) = default;
+    ///@}
+    /// Releases the profile.
     ~QEL_HelixSurface() override;
-    ///@}
 
+    /// A copy owning a clone of the profile; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    /// Only helix surfaces can be equal.
-    ///@{
+    /// Only helix surfaces can be equal: false for any other kind.
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
+    /// The slopes, angle limits and domains within tol, the same swap, axes parallel with the same
+    /// orientation within 0.1 degree and within tol of each other, and equal profiles; false when
+    /// either is invalid.
     bool isEqual(QEL_HelixSurface const& other, double tol) const { return isSameSweep(other, tol); }
-    ///@}
-    /// The seam of a helix surface cannot be moved.
+    /// The seam of a helix surface cannot be moved: false.
     ///@{
     bool isSeamShiftable(QEL_ParamDirection, double) const override { return false; }
     bool shiftSeam(QEL_ParamDirection, double, bool, double, double) override { return false; }
     ///@}
 
+    /// The advance along the axis per radian of rotation, 0 by default.
     double getSlope() const { return m_slope; }
     /// Stored unchecked.
     void setSlope(double slope) { m_slope = slope; }

@@ -21,18 +21,19 @@ class QEL_OffsetSurface : public QEL_Surface3d {
     /// No base, distance 0: invalid.
     QEL_OffsetSurface() = default;
     /// The base is shared; an offset surface as base gives its base and the sum of the distances.
-    ///@{
     QEL_OffsetSurface(QEL_Surface3d_ptr const& surface, double offset);
+    /// The copy owns a clone of the base.
+    ///@{
     QEL_OffsetSurface(const QEL_OffsetSurface& other);
     QEL_OffsetSurface& operator=(const QEL_OffsetSurface& other);
-    ~QEL_OffsetSurface() override;
     ///@}
+    /// Releases the base.
+    ~QEL_OffsetSurface() override;
 
     /// A valid base and a finite distance.
-    ///@{
     bool isValid() const override;
+    /// A copy owning a clone of the base; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// The base box grown by |d|; false (the box grown all the same) when the base gives none.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     /// The base; a reflection negates d, so that the offset stays on the image's side.
@@ -42,49 +43,54 @@ class QEL_OffsetSurface : public QEL_Surface3d {
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
     /// Closed when the base is closed and its seam either tangent-continuous or kinked by less than
     /// tol / |d| in every place the base's kind offers to look at.
-    ///@{
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
+    /// The base's answers; when invalid, seam continuity -1 and continuity 2147483646.
+    ///@{
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const override;
     int getContinuityAt(QEL_ParamDirection dir, double t) const override;
     ///@}
     /// At d != 0 a positional request lists the tangent discontinuities: the offset tears there.
-    ///@{
     bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                  bool candidatesOnly, bool geometric) const override;
     using QEL_Surface3d::getDomain;
-    QEL_Interval getDomain(QEL_ParamDirection dir) const override;
     using QEL_Surface3d::setDomain;
-    bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
+    using QEL_Surface3d::trim;
+    using QEL_Surface3d::extend;
+    /// The base's domain and snap tolerance; the unset interval and 0 without a base.
+    ///@{
+    QEL_Interval getDomain(QEL_ParamDirection dir) const override;
     double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
-    void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
     ///@}
     /// One base evaluation one order deeper; at a domain edge from inside the domain.
-    ///@{
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
+    /// The base's outside-evaluation flag; false without a base.
+    ///@{
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const override;
     bool isOutsideEvaluable(QEL_ParamDirection dir) const override;
     ///@}
-    /// The base reverted and d negated: the points stay.
-    ///@{
+    /// The base reverted and d negated: the points stay. False, nothing changed, without a base
+    /// or when the base refuses.
     bool revert(QEL_ParamDirection dir) override;
+    /// The edit done on the base, which is shared: every holder of it sees the change. False
+    /// without a base or when the base refuses; the setter does nothing without a base.
+    ///@{
+    bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
+    void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities(QEL_ParamDirection dir) override;
-    using QEL_Surface3d::trim;
     bool trim(QEL_ParamDirection dir, QEL_Interval const& range) override;
-    using QEL_Surface3d::extend;
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
-    QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
     ///@}
+    /// The base's fit knot vector; empty when invalid.
+    QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
     /// The base swapped and d negated.
     bool swapUV() override;
     /// Only at d = 0, as the base.
-    ///@{
     bool isNurbsLike(QEL_ParamDirection dir) const override;
     using QEL_Surface3d::createIsoCurve;
-    ///@}
     /// Only at d = 0: the base's.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
     /// Only at d = 0: the base's.
@@ -100,9 +106,11 @@ class QEL_OffsetSurface : public QEL_Surface3d {
 
     /// The base surface (shared).
     QEL_Surface3d_ptr const& getSurface() const { return m_surface; }
-    /// Ignores an empty or invalid surface; does not unwrap an offset surface.
-    ///@{
+    /// Shares the surface; ignores an empty or invalid surface; does not unwrap an offset surface.
     void setSurface(QEL_Surface3d_ptr const& surface);
+    /// The signed distance d, 0 by default; the setter stores it unchecked (a non-finite d leaves
+    /// the surface invalid).
+    ///@{
     double getOffset() const { return m_offset; }
     void setOffset(double offset) { m_offset = offset; }
     ///@}

@@ -64,8 +64,9 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     ///@{
     QEL_ProfileSurface(const QEL_ProfileSurface& other);
     QEL_ProfileSurface& operator=(const QEL_ProfileSurface& other);
-    ~QEL_ProfileSurface() override;
     ///@}
+    /// Releases the curves, surfaces and caches.
+    ~QEL_ProfileSurface() override;
 
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
@@ -102,10 +103,9 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     // Rail and profiles.
 
     /// Ignored unless the curve is set and valid; samples the rail and empties the caches.
-    ///@{
     void setRailCurve(QEL_Curve3d_ptr const& rail);
+    /// The rail, shared; empty until one is set.
     QEL_Curve3d_ptr const& getRailCurve() const { return m_railCurve; }
-    ///@}
     /// Adds the profile at the station (a rail parameter), or replaces the profile whose station
     /// lies within the rail's snap tolerance of it; on a closed rail the two domain ends match.
     /// Ignored without a valid rail, for an invalid profile, a station outside the rail's domain
@@ -117,9 +117,14 @@ class QEL_ProfileSurface : public QEL_Surface3d {
 
     /// Every frame keeps one fixed orientation along the rail (the default mode).
     void setParallelMode();
-    /// Ignored unless |v|^2 > 1.490116119385e-8.
-    ///@{
+    /// Every frame keeps the orientation given by the vector v; ignored unless |v|^2 >
+    /// 1.490116119385e-8, finite and set.
     void setVectorMode(QEL_3dVector const& v);
+    /// The other frame modes with their inputs (base surfaces, a target curve or target
+    /// surfaces, the touch profile with its parameter t and whether the touch point is fixed, a
+    /// reference vector), shared and stored as given: these setters check nothing, and a mode
+    /// whose inputs are missing leaves the surface invalid.
+    ///@{
     void setNativeMode(QEL_3dVector const& direction);
     void setNormalMode(ListOfQEL_Surface3d_ptr const& bases, QEL_3dVector const& direction);
     void setCurveMode(QEL_Curve3d_ptr const& target, QEL_3dVector const& direction);
@@ -133,9 +138,11 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     void setSlideSurfaceMode(ListOfQEL_Surface3d_ptr const& targets, ListOfQEL_Surface3d_ptr const& bases,
                              QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
                              QEL_3dVector const& direction);
-    bool isParallelMode() const { return m_frameMode == PARALLEL_OR_VECTOR && m_useFixedDirection; }
-    int getFrameMode() const { return m_frameMode; }
     ///@}
+    /// Whether the parallel mode is set (the default).
+    bool isParallelMode() const { return m_frameMode == PARALLEL_OR_VECTOR && m_useFixedDirection; }
+    /// The frame mode, as the enum FrameMode (the vector mode reads PARALLEL_OR_VECTOR).
+    int getFrameMode() const { return m_frameMode; }
 
     // Transitions (the caches are emptied with two or more profiles) and tolerances (kept for
     // the next rebuild of the caches).
@@ -157,10 +164,14 @@ class QEL_ProfileSurface : public QEL_Surface3d {
     /// When closed profiles get their seams moved and unit domains: joints whose two tangents lie
     /// within this angle (radians) are left as they are; default 0.008726646259971648.
     void setUniAngle(double angle);
-    /// The tolerance is kept when negative.
-    ///@{
+    /// Knot merging on or off (off by default), with its tolerance (default 0.1), which is kept
+    /// when negative.
     void setKnotMerging(bool on, double tolerance);
+    /// The short-edge tolerance (default 0), stored unchecked.
     void setShortEdgeTolerance(double tol);
+    /// Whether, and in how many dimensions (default 1), the profile is scaled to its target; off
+    /// by default, stored unchecked.
+    ///@{
     void setScalingFlag(bool on);
     void setScalingDimension(int dimension);
     ///@}
@@ -183,11 +194,13 @@ class QEL_ProfileSurface : public QEL_Surface3d {
 
     /// The profile curve at rail parameter t in global coordinates; t unset asks for the single
     /// profile. Empty where there is none.
-    ///@{
     QEL_NurbsCurve3d_ptr getProfile(double t, QEL_LimitSide side) const;
+    /// The profiles and their stations (the lists emptied first): the profiles as set in modes 0
+    /// to 3, the first one placed at its station in the rotate and slide modes.
     void getProfiles(ListOfQEL_NurbsCurve3d_ptr& curves, QEL_ListOfDouble& stations) const;
+    /// Whether the NURBS form is rational in dir: along u when the rail's NURBS form is, along v
+    /// when a profile (or the frame surface of several) is; QEL_PARAM_BOTH asks for either.
     bool isRational(QEL_ParamDirection dir) const;
-    ///@}
     /// The weights to fit with in the direction; the list is left as it is where none can be given.
     void getControlWeights(QEL_ParamDirection dir, QEL_ListOfDouble& weights) const;
 
@@ -213,20 +226,18 @@ private:
     friend struct qel_detail::ProfileSurfaceAudit;
 
     /// Copies configuration and prepared data, shares the curves and surfaces.
-    ///@{
     void copyFrom(const QEL_ProfileSurface& other);
+    /// A rail is set and valid.
     bool hasValidRail() const { return m_railCurve.IsValid() && m_railCurve->isValid(); }
-    ///@}
     /// The inputs of the current frame mode are there.
     bool hasModeInputs() const;
     /// Stores the flag and direction shared by the mode setters.
     void setDirection(QEL_3dVector const& direction);
     /// The mode, direction and touch inputs shared by the rotate and slide modes.
-    ///@{
     void setTouchMode(int mode, QEL_NurbsCurve3d_ptr const& touch, double t, bool fixedPoint,
                       QEL_3dVector const& direction);
+    /// Stores the transition; the caches are emptied with two or more profiles.
     void setModeTransition(int transition);
-    ///@}
 
     void resetFrames() const;
     void prepareRailCurve();
@@ -256,8 +267,10 @@ private:
     /// The stored solution of rail sample i (unset beyond the end of a list).
     qel_detail::TargetSolution getTargetSolution(std::size_t i) const;
     /// Start values at t from the stored solutions; false with fewer than two rail samples.
-    ///@{
     bool evalInitialSolution(double t, qel_detail::TargetSolution& start) const;
+    /// The solvers of the rotate and slide modes: the profile (or its touch point) turned or
+    /// slid at the frame onto the target; false where no solution is found.
+    ///@{
     bool rotateTouchPointOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
                                    qel_detail::TargetSolution& result) const;
     bool rotateProfileOntoCurve(QEL_CoordinateSystem3d const& frame, QEL_Transformation3d& trafo,
@@ -296,11 +309,10 @@ private:
     bool evalSlidingSurface(QEL_CoordinateSystem3d const& frame, QEL_ProfileSurface_ptr& surface) const;
     /// The ray from the frame origin through the touch point (to four times its distance) carried
     /// along the sliding curve.
-    ///@{
     bool evalSlidingRuledSurface(QEL_CoordinateSystem3d const& frame, QEL_ProfileSurface_ptr& surface) const;
+    /// The profile placed at the frame, carried along the sliding curve in normal mode.
     bool makeSlidingSurface(QEL_CoordinateSystem3d const& frame, QEL_NurbsCurve3d_ptr const& profile,
                             QEL_ProfileSurface_ptr& surface) const;
-    ///@}
     /// The placement followed by the move with the sliding surface's frame from u = 0 to u.
     static QEL_Transformation3d slidTrafo(QEL_Transformation3d const& placed, QEL_ProfileSurface_ptr const& sliding,
                                           double u);
@@ -337,10 +349,9 @@ private:
     /// The merge of the knot vectors at the seam continuity; false where it cannot be made.
     static bool mergeKnotVectors(ListOfQEL_KnotVector const& knots, int seamContinuity, QEL_KnotVector& merged);
     /// The weights of the rail approximated on the knot vector; false where they cannot be made.
-    ///@{
     bool approximateRailWeights(QEL_KnotVector const& knots, bool trimmed, QEL_ListOfDouble& weights) const;
+    /// The u domain differs from the rail's domain; also true without a valid rail.
     bool isTrimmed() const;
-    ///@}
     /// The fit knot vector of the rail trimmed to the u domain and clamped, when trimmed.
     QEL_KnotVector trimmedToDomain(QEL_KnotVector const& knots) const;
 

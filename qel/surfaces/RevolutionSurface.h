@@ -20,14 +20,17 @@ class QEL_RevolutionSurface : public qel_detail::SweptSurface {
     ///@{
     QEL_RevolutionSurface(const QEL_RevolutionSurface& other) = default;
     QEL_RevolutionSurface& operator=(const QEL_RevolutionSurface& other) = default;
+    ///@}
+    /// Releases the profile.
     ~QEL_RevolutionSurface() override;
-    ///@}
 
+    /// A copy owning a clone of the profile; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    /// Only surfaces of revolution can be equal.
-    ///@{
+    /// Only surfaces of revolution can be equal: false for any other kind.
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
+    /// The slopes, angle limits and domains within tol, the same swap, axes parallel with the same
+    /// orientation within 0.1 degree and within tol of each other, and equal profiles; false when
+    /// either is invalid.
     bool isEqual(QEL_RevolutionSurface const& other, double tol) const { return isSameSweep(other, tol); }
-    ///@}
 };
 QEL_DECLARE_SMART_POINTER(QEL_RevolutionSurface)

@@ -24,63 +24,78 @@ class QEL_SumSurface : public QEL_Surface3d {
     QEL_SumSurface(QEL_Curve3d_ptr const& cu, QEL_Curve3d_ptr const& cv, QEL_3dPoint const& r);
     /// The extrusion of c along d: R is the origin and the v curve the line from the origin to d
     /// over [0, |d|]; no v curve (invalid) for |d| <= 0.001.
-    ///@{
     QEL_SumSurface(QEL_Curve3d_ptr const& c, QEL_3dVector const& d);
+    /// The copy owns clones of the curves (one clone when one curve serves both directions).
+    ///@{
     QEL_SumSurface(const QEL_SumSurface& other);
     QEL_SumSurface& operator=(const QEL_SumSurface& other);
-    ~QEL_SumSurface() override;
     ///@}
+    /// Releases the curves.
+    ~QEL_SumSurface() override;
 
     /// Both curves present and valid, R set and finite.
-    ///@{
     bool isValid() const override;
+    /// A copy owning clones of the curves; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// The sum of the two curve boxes less R, which holds the inside of the surface too; reset and
     /// false when invalid or a curve has no box.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     /// The curves in place and R; a curve given for both directions is moved once. Nothing moves
     /// when either curve refuses the map.
     bool transform(QEL_Transformation3d const& trafo) override;
-    /// Only sum surfaces can be equal.
-    ///@{
+    /// Only sum surfaces can be equal: false for any other kind.
     bool isEqual(QEL_Surface3d const& other, double tol) const override;
+    using QEL_Surface3d::getDomain;
+    using QEL_Surface3d::setDomain;
+    using QEL_Surface3d::trim;
+    using QEL_Surface3d::extend;
+    using QEL_Surface3d::createIsoCurve;
+    /// The answers of the curve of direction u or v; for any other direction not closed, seam
+    /// continuity -1, continuity 2147483646, no discontinuities (false), the unset domain and the
+    /// unset snap tolerance (0 without the curve).
+    ///@{
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const override;
     int getContinuityAt(QEL_ParamDirection dir, double t) const override;
     bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                  bool candidatesOnly, bool geometric) const override;
-    using QEL_Surface3d::getDomain;
     QEL_Interval getDomain(QEL_ParamDirection dir) const override;
-    using QEL_Surface3d::setDomain;
-    bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
     double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
     ///@}
     /// Direction u or v: that curve; any other value: both.
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
-    /// One evaluation of each curve.
-    ///@{
+    /// One evaluation of each curve; false when invalid or when a curve cannot be evaluated.
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
+    /// The outside-evaluation flag and NURBS likeness of the curve of u or v, or of both for
+    /// QEL_PARAM_BOTH; false when invalid.
+    ///@{
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const override;
     bool isOutsideEvaluable(QEL_ParamDirection dir) const override;
+    bool isNurbsLike(QEL_ParamDirection dir) const override;
+    ///@}
+    /// The edit done on the curve of direction u or v, which is shared: every holder of it sees
+    /// the change, and so does the other direction when one curve serves both. False for any
+    /// other direction, a refusal, an unset or collapsed range (setDomain, trim) and, for the
+    /// smoothing, an invalid surface.
+    ///@{
+    bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
     bool revert(QEL_ParamDirection dir) override;
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
-    bool removeArtificialWeights() override;
-    bool removeArtificialDiscontinuities(QEL_ParamDirection dir) override;
-    using QEL_Surface3d::trim;
     bool trim(QEL_ParamDirection dir, QEL_Interval const& range) override;
-    using QEL_Surface3d::extend;
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
+    ///@}
+    /// Both curves' artificial weights removed; false when a curve is missing or refuses (the u
+    /// curve first).
+    bool removeArtificialWeights() override;
+    /// The curve of u, of v, or of both for QEL_PARAM_BOTH (u first); false when a curve is
+    /// missing or refuses and for any other direction.
+    bool removeArtificialDiscontinuities(QEL_ParamDirection dir) override;
+    /// The fit knot vector of the curve of u or v; empty when invalid or for any other direction.
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
-    ///@}
-    /// The curves change places; R stays.
-    ///@{
+    /// The curves change places; R stays. False when invalid.
     bool swapUV() override;
-    bool isNurbsLike(QEL_ParamDirection dir) const override;
-    using QEL_Surface3d::createIsoCurve;
-    ///@}
     /// The other direction's curve moved by the point of this direction's curve at t, less R.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
     /// The exact tensor product of the two NURBS forms: points P0_i + P1_j - R, weights w0_i w1_j.
@@ -91,9 +106,10 @@ class QEL_SumSurface : public QEL_Surface3d {
 
     /// The curve of direction u or v; an empty pointer for any other value.
     QEL_Curve3d_ptr const& getCurve(QEL_ParamDirection dir) const;
-    /// Ignores an empty curve and a direction other than u or v.
-    ///@{
+    /// Shares the curve; ignores an empty curve and a direction other than u or v.
     void setCurve(QEL_ParamDirection dir, QEL_Curve3d_ptr const& curve);
+    /// The point R subtracted from the sum, unset by default; the setter stores it unchecked.
+    ///@{
     QEL_3dPoint const& getOffsetPoint() const { return m_offsetPoint; }
     void setOffsetPoint(QEL_3dPoint const& r) { m_offsetPoint = r; }
     ///@}

@@ -27,20 +27,24 @@ class QEL_SurfaceOverMesh : public qel_detail::SurfaceOver {
     QEL_DECLARE_CLASS(QEL_SurfaceOverMesh, qel_detail::SurfaceOver)
 
     /// Invalid, with boundary-plane use.
-    ///@{
     QEL_SurfaceOverMesh();
+    /// Shares original and mesh; maxDistance at least 0.001 (also for NaN). The grid is prepared
+    /// when both are valid (knotSampling as for QEL_SurfaceOverSurface3d); otherwise the surface
+    /// stays invalid.
     QEL_SurfaceOverMesh(QEL_Surface3d_ptr const& original, QEL_MeshAdapter_ptr const& mesh, bool extensionPermission,
                         QEL_3dVector const& direction, double maxDistance, bool knotSampling,
                         bool boundaryPlaneUsage);
-    ///@}
     /// The original cloned; the mesh adapter cloned when deep, else shared.
     ///@{
     QEL_SurfaceOverMesh(QEL_SurfaceOverMesh const& other, bool deep = true);
     QEL_SurfaceOverMesh& operator=(QEL_SurfaceOverMesh const& other);
-    ~QEL_SurfaceOverMesh() override;
     ///@}
+    /// Releases original and mesh.
+    ~QEL_SurfaceOverMesh() override;
 
+    /// Original and mesh valid and the grid prepared.
     bool isValid() const override;
+    /// A deep copy: original and mesh adapter cloned.
     QEL_Geometry_ptr clone() const override;
     /// A copy sharing the mesh adapter.
     QEL_Geometry_ptr cloneSmart() const;
@@ -48,19 +52,16 @@ class QEL_SurfaceOverMesh : public qel_detail::SurfaceOver {
     bool transform(QEL_Transformation3d const& trafo) override;
     /// Position and first partials; the rest zero. False, nothing written, at a location that is
     /// not valid, where the mesh has no normal or the original no partials.
-    ///@{
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
+    /// The point alone; the unset point where evaluate3d fails.
     QEL_3dPoint getPointAt(double u, double v, QEL_LimitSide sideU = QEL_LIMIT_FROM_BELOW,
                            QEL_LimitSide sideV = QEL_LIMIT_FROM_BELOW) const override;
     using QEL_Surface3d::extend;
-    ///@}
+    using QEL_Surface3d::createIsoCurve;
     /// The original extended and the grid prepared anew, on a copy: false, nothing changed, when
     /// the copy does not prepare.
-    ///@{
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
-    using QEL_Surface3d::createIsoCurve;
-    ///@}
     /// Offset mode: the original's iso curve on the original; else the original's iso curve over
     /// the mesh.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
@@ -95,18 +96,18 @@ private:
     bool carrierPlane(bool onMesh, QEL_3dVector const& w, QEL_3dVector const& N, std::size_t loop,
                       Plane& plane) const;
     /// S carried onto the plane through Q0: the continuation beyond the border.
-    ///@{
     bool continuePoint(QEL_3dPoint const& S, QEL_3dPoint const& Q0, QEL_MeshAdapterParameter const& location,
                        QEL_3dVector const& w, std::size_t loop, QEL_3dPoint& point) const;
+    /// The point at (u, v) with its location, on-mesh flag and loop; false when invalid or where
+    /// no point can be had.
     bool evaluatePoint(double u, double v, QEL_LimitSide sideU, QEL_LimitSide sideV, QEL_3dPoint& point,
                        QEL_MeshAdapterParameter& location, bool& onMesh, std::size_t& loop) const;
-    ///@}
     /// The border loop of the location's dominant vertex, fetched and cached on first need.
-    ///@{
     std::size_t getBoundaryIndex(QEL_MeshAdapterParameter const& location) const;
+    /// Caches a loop (its plane normal unset) and answers its index.
     std::size_t appendLoop(QEL_ListOfSizeType const& loop) const;
+    /// Caches every border loop of the mesh afresh.
     void fetchAllLoops() const;
-    ///@}
 
     void reverseNodes(QEL_ParamDirection dir) override;
     void transposeNodes() override;

@@ -40,34 +40,35 @@ class QEL_SurfaceOverSurface3d : public qel_detail::SurfaceOver {
     ///@{
     QEL_SurfaceOverSurface3d(QEL_SurfaceOverSurface3d const& other, bool deep = true);
     QEL_SurfaceOverSurface3d& operator=(QEL_SurfaceOverSurface3d const& other);
-    ~QEL_SurfaceOverSurface3d() override;
     ///@}
+    /// Releases original and base.
+    ~QEL_SurfaceOverSurface3d() override;
 
     /// Both surfaces valid and the grid prepared.
-    ///@{
     bool isValid() const override;
+    /// A deep copy: original and base cloned.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// A copy sharing the base.
     QEL_Geometry_ptr cloneSmart() const;
     /// Original and base (once when they are one object) moved, the direction and the grid with
-    /// them; false, nothing changed, when either would refuse or leave the range of doubles.
-    ///@{
+    /// them; false, nothing changed, when invalid or when either would refuse or leave the range
+    /// of doubles.
     bool transform(QEL_Transformation3d const& trafo) override;
+    /// The projected point and its partials up to MAX_DEPTH, projected afresh from the grid;
+    /// false when invalid, deeper or when the projection or its partials cannot be formed.
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
     using QEL_Surface3d::extend;
-    ///@}
-    /// The original extended and the grid prepared anew with extension permission, on a copy:
-    /// false, nothing changed, when the copy does not prepare.
-    ///@{
-    bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
     using QEL_Surface3d::createIsoCurve;
-    ///@}
+    /// The original extended and the grid prepared anew with extension permission, on a copy:
+    /// false, nothing changed, when invalid, for both directions at once or when the copy does
+    /// not prepare.
+    bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
     /// Offset mode: the original's iso curve on the original; else the original's iso curve over
     /// the base. The output is set only when the curve is valid.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
 
+    /// The base surface (an extended clone once extension was needed); empty when none was given.
     QEL_Surface3d_ptr const& getSurface() const { return m_base; }
     /// The base parameters of the grid nodes.
     MatrixOfQEL_2dPoint const& getBaseParameters() const { return m_baseParameters; }

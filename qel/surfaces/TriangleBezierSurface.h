@@ -37,22 +37,19 @@ class QEL_TriangleBezierSurface : public QEL_TriangleSurface {
     QEL_TriangleBezierSurface(size_t degree, bool rational);
     /// The flat triangle of degree 1: p1 becomes control point (0, 0, 1), p2 (1, 0, 0) and p3
     /// (0, 1, 0).
-    ///@{
     QEL_TriangleBezierSurface(QEL_3dPoint const& p1, QEL_3dPoint const& p2, QEL_3dPoint const& p3);
+    /// A deep copy; when the storage cannot be had, the copy is the empty patch.
     QEL_TriangleBezierSurface(const QEL_TriangleBezierSurface& other);
-    ///@}
-    /// When the storage cannot be had, the patch stays as it was.
-    ///@{
+    /// A deep copy; when the storage cannot be had, the patch stays as it was.
     QEL_TriangleBezierSurface& operator=(const QEL_TriangleBezierSurface& other);
+    /// Frees the storage.
     ~QEL_TriangleBezierSurface() override;
-    ///@}
 
     /// Geometry interface.
     /// A degree, and storage for all control points.
-    ///@{
     bool isValid() const override;
+    /// A deep copy; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// The box of the Cartesian control points: it bounds the patch when all weights are
     /// positive. False, box untouched, when invalid; false at the first point of weight 0.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;

@@ -63,21 +63,20 @@ public:
     /// Limits and domain set and finite with finite spans above minLength, the domain increasing.
     bool isProper(double minLength = 0.0) const;
 
-    /// The angle at parameter t; dangle / dt.
-    ///@{
+    /// The angle at parameter t.
     double angleAt(double t) const
     {
         if (m_domain == m_limits)
             return t;
         return m_limits.getValueAtBarycentricCoordinate(m_domain.getBarycentricCoordinateOf(t));
     }
+    /// dangle / dt, 1 when the angle is the parameter.
     double factor() const
     {
         if (m_domain == m_limits)
             return 1.0;
         return (m_limits[1] - m_limits[0]) / (m_domain[1] - m_domain[0]);
     }
-    ///@}
     /// t moved onto a domain end within the snap tolerance. False for a t that is not finite or
     /// unset, and for one outside the domain unless outside evaluation is on.
     bool snap(double& t, bool outside) const;

@@ -28,16 +28,15 @@ public:
     using NurbsPtr = typename T::NurbsPtr;
 
     /// The spiral for t in [-1, 1] along the unit axes.
-    ///@{
     ClothoidShell();
-    ClothoidShell(const ClothoidShell& other);
-    ///@}
-    /// The fields as given, unchecked.
+    /// Copies of every field, the snap tolerance included.
     ///@{
-    ClothoidShell(Point const& center, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,
-                  QEL_Interval const& domain);
+    ClothoidShell(const ClothoidShell& other);
     ClothoidShell& operator=(const ClothoidShell& other);
     ///@}
+    /// The fields as given, unchecked; the default snap tolerance.
+    ClothoidShell(Point const& center, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,
+                  QEL_Interval const& domain);
 
     /// The centre and the two axes, read-only or writable (a write is not checked: see isValid).
     ///@{
@@ -56,27 +55,32 @@ public:
     bool isValid() const override;
     /// Valid, the axes orthogonal and of equal length within 1e-4: a true clothoid, not an affine
     /// image of one.
-    ///@{
     bool isRegularClothoid() const;
+    /// A copy; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// Both ends and the interior extremes of every coordinate, at most four on each side of the
     /// inflection point.
     bool getBoundingBox(Box& box) const override;
     /// The center as a point, the axes as vectors; refused for a singular transformation.
     bool transform(Trafo const& trafo) override;
     /// Same object, or a valid clothoid of equal center, axes of the same direction and length,
-    /// limits and domain, all within tol.
+    /// limits and domain, all within tol; only clothoids of this dimension can be equal.
     ///@{
     bool isEqual(Self const& other, double tol) const;
     bool isEqual(Interface const& other, double tol) const override;
-    bool isClosed(double tol) const override;
-    int getContinuityAt(double t) const override;
-    QEL_Interval getDomain() const override { return m_domain; }
     ///@}
+    /// A clothoid never closes: always false.
+    bool isClosed(double tol) const override;
+    /// Smooth (2147483647) everywhere.
+    int getContinuityAt(double t) const override;
+    /// The curve parameter's domain, [-1, 1] by default.
+    QEL_Interval getDomain() const override { return m_domain; }
     /// The same piece of spiral over a new increasing domain; the snap tolerance scales with it.
-    ///@{
+    /// False, nothing changed, for a range that is not usable or would leave the clothoid invalid.
     bool setDomain(QEL_Interval const& domain) override;
+    /// The parameter snap tolerance, 1.2e-7 by default; the setter restores it for a negative tol
+    /// and holds a positive one between 2.2e-16 and 0.001.
+    ///@{
     double getParameterSnapTolerance() const override { return m_snapTolerance; }
     void setParameterSnapTolerance(double tol) override;
     ///@}
@@ -95,11 +99,10 @@ public:
     /// MAX_FIT_SPANS), a single span below two.
     QEL_KnotVector getFitKnotVector() const override;
 
-    /// The most spans of the fit knot vector, and the point dimension.
-    ///@{
+    /// The most spans of the fit knot vector.
     static constexpr std::size_t MAX_FIT_SPANS = 4096;
+    /// The point dimension.
     static constexpr std::size_t dimension = T::dimension;
-    ///@}
 
 protected:
     ~ClothoidShell() override = default;

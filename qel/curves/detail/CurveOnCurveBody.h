@@ -29,8 +29,9 @@ public:
     using Trafo = typename T::Trafo;
 
     /// Invalid: no curves.
-    ///@{
     CurveOnCurveBody() = default;
+    /// Shares the curves.
+    ///@{
     CurveOnCurveBody(QEL_Curve1d_ptr const& parameterCurve, CurvePtr const& curve)
         : m_parameterCurve(parameterCurve), m_curve(curve)
     {
@@ -44,12 +45,13 @@ public:
     /// g and h cloned; the carrier cloned when deep, else shared.
     CurveOnCurveBody(CurveOnCurveBody const& other, bool deep);
     /// All three cloned.
-    ///@{
     CurveOnCurveBody& operator=(CurveOnCurveBody const& other);
+    /// Releases the curves.
     ~CurveOnCurveBody() override = default;
-    ///@}
 
+    /// The parameter curve g; empty when none was given.
     QEL_Curve1d_ptr const& getParameterCurve() const { return m_parameterCurve; }
+    /// The carrier, shared; empty when none was given.
     CurvePtr const& getCurve() const { return m_curve; }
 
     /// g and the carrier valid, and the image [g(start), g(end)] inside the carrier's domain
@@ -71,26 +73,33 @@ public:
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
     /// g's domain; the unset interval without g.
-    ///@{
     QEL_Interval getDomain() const override;
+    /// Sets g's domain; a NURBS h follows the change, any other h is dropped. False, nothing
+    /// changed, when invalid or when g refuses.
     bool setDomain(QEL_Interval const& domain) override;
+    /// g's snap tolerance, 0 without g; the setter does nothing without g.
+    ///@{
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
     ///@}
     /// Valid, g a line and the carrier NURBS-like.
-    ///@{
     bool isNurbsLike() const override;
+    /// Valid and the carrier NURBS-convertible.
     bool isNurbsConvertible() const override;
-    ///@}
     /// The carrier's NURBS form over the image, in the curve's direction and over its domain:
-    /// the same points, parameterised linearly. False when a step of it fails.
-    ///@{
+    /// the same points, parameterised linearly. False, result untouched, when a step of it fails.
     bool createNurbsCurve(NurbsPtr& result) const override;
+    /// Reverts g, so that the carrier is traversed backwards; a NURBS h follows, any other h is
+    /// dropped. False, nothing changed, when invalid or when g refuses.
     bool revert() override;
+    /// Smooths g's parameterisation; once the parameters moved, h is rescaled along when the
+    /// weights are kept (dropped when it cannot be) and dropped otherwise. The breaks before and
+    /// after are written to the lists that are given. False when invalid or when g refuses.
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
+    /// Removes g's artificial weights: g's answer, false without g.
     bool removeArtificialWeights() override;
+    /// Removes g's artificial discontinuities: g's answer, false without g.
     bool removeArtificialDiscontinuities() override;
-    ///@}
     /// Trims g; the carrier stays.
     bool trim(QEL_Interval const& range) override;
     /// Extends g, and the carrier (with h) where the new image leaves its domain; a refusal of

@@ -27,18 +27,17 @@ struct CurveOnCurveParameter {
     static bool mapBack(QEL_Curve1d_ptr const& g, QEL_Curve1d_ptr const& h, double value, double& parameter);
     /// Carries a NURBS h along the affine change of the curve's parameter from the old domain
     /// onto the new one (whose ends may be exchanged); any other h is dropped.
-    ///@{
     static void followDomainChange(QEL_Curve1d_ptr& h, QEL_Interval const& oldDomain, QEL_Interval const& newDomain);
+    /// g's domain set, h following; false, nothing changed, when g refuses.
     static bool setDomain(QEL_Curve1d_ptr& g, QEL_Curve1d_ptr& h, QEL_Interval const& domain);
+    /// g reverted, h following; false, nothing changed, when g refuses.
     static bool revert(QEL_Curve1d_ptr& g, QEL_Curve1d_ptr& h);
-    ///@}
     /// g smoothed; h rescaled along when the weights are kept, else dropped, once the
     /// parameters moved.
-    ///@{
     static bool smoothParameterization(QEL_Curve1d_ptr& g, QEL_Curve1d_ptr& h, bool keepWeights,
                                        QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks);
+    /// g trimmed; false for a missing or invalid g or when g refuses.
     static bool trim(QEL_Curve1d_ptr& g, QEL_Interval const& range);
-    ///@}
 };
 
 template <class T>

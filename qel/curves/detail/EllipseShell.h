@@ -41,58 +41,64 @@ public:
     {
     }
     /// Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1].
-    ///@{
     EllipseShell(Point const& centre, Vector const& xAxis, Vector const& yAxis, double a0, double a1)
         : m_centre(centre), m_xAxis(xAxis), m_yAxis(yAxis), m_angles(a0, a1)
     {
     }
+    /// Copies of every field.
+    ///@{
     EllipseShell(const EllipseShell& other) = default;
     EllipseShell& operator=(const EllipseShell& other) = default;
-    ~EllipseShell() override = default;
     ///@}
+    /// Nothing to free beyond the fields.
+    ~EllipseShell() override = default;
 
     /// Axes longer than sqrt(1.49e-8) and not parallel within 0.1 degree, a set and finite centre
     /// and axes, angle span and domain longer than 1.49e-8, the domain increasing.
-    ///@{
     bool isValid() const override;
+    /// A copy; empty when memory runs out.
     QEL_Geometry_ptr clone() const override;
-    ///@}
     /// The exact box of the arc; false and reset when it overflows.
     bool getBoundingBox(Box& box) const override;
-    /// Centre as a point, axes as vectors; angles and domain stay.
+    /// Centre as a point, axes as vectors; angles and domain stay. False, nothing changed, when
+    /// invalid.
     bool transform(Trafo const& trafo) override;
     /// Only ellipses of this dimension can be equal.
     bool isEqual(Interface const& other, double tol) const override;
     /// Infinitely smooth when closed within tol, else -1.
-    ///@{
     int getSeamContinuity(double tol) const override;
+    /// Infinitely smooth everywhere.
     int getContinuityAt(double) const override { return QEL_KnotVector::SMOOTH; }
+    /// The parameter domain, [0, 2 pi] by default.
     QEL_Interval getDomain() const override { return m_angles.getDomain(); }
-    ///@}
-    /// The same arc over a new increasing range.
-    ///@{
+    /// The same arc over a new increasing range; false, nothing changed, when the range is
+    /// refused or the ellipse would not stay valid.
     bool setDomain(QEL_Interval const& domain) override;
+    /// The snap tolerance of the parameter, 1.2e-7 by default; the setter restores the default
+    /// for a negative or NaN tol.
+    ///@{
     double getParameterSnapTolerance() const override { return m_angles.getSnapTolerance(); }
     void setParameterSnapTolerance(double tol) override { m_angles.setSnapTolerance(tol); }
     ///@}
     /// The point for any t, extrapolating beyond the domain; nothing is tested.
-    ///@{
     Point getPointAt(double t, QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const override;
+    /// Whenever the ellipse is valid.
     bool isNurbsConvertible() const override { return isValid(); }
-    ///@}
     /// The exact rational quadratic form, one arc per third of a turn at most; refused above 2^20
     /// arcs. The pointer is replaced as soon as the ellipse is valid, also when a later step fails.
-    ///@{
     bool createNurbsCurve(NurbsPtr& result) const override;
+    /// The angles run backwards: the same points, traversed backwards, the domain [-d1, -d0].
+    /// False when invalid.
     bool revert() override;
-    ///@}
-    /// The identity mapping [d0, d1] into both lists when both are given.
-    ///@{
+    /// The identity mapping [d0, d1] into both lists when both are given; false when invalid.
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
+    /// The arc over a part of the domain, its ends keeping their angles; false, nothing changed,
+    /// for a range that is refused or leaves the ellipse invalid.
     bool trim(QEL_Interval const& range) override;
+    /// The arc over a range containing the domain, the angles extrapolated (the domain itself
+    /// accepted); false, nothing changed, for a range that is refused or leaves it invalid.
     bool extend(QEL_Interval const& range) override;
-    ///@}
     /// Cubic, one span per pi/4 of angle, cyclic when closed; empty above 2^20 spans.
     QEL_KnotVector getFitKnotVector() const override;
 
@@ -109,11 +115,12 @@ public:
     QEL_Interval const& getAngleLimits() const { return m_angles.getLimits(); }
     /// A circle or circular arc: valid, axes orthogonal within 0.1 degree, lengths within 0.0001.
     bool isArc() const;
-    /// Orthogonal axes (the principal semi-axes) with every point kept at its parameter.
-    ///@{
+    /// Orthogonal axes (the principal semi-axes) with every point kept at its parameter; true,
+    /// unchanged, when they are orthogonal within 0.1 degree; false when invalid.
     bool normalize();
+    /// Centres and axis lengths within tol, axes parallel with the same orientation within 0.1
+    /// degree, angle limits and domains within tol; false when either is invalid.
     bool isEqual(Self const& other, double tol) const;
-    ///@}
 
 protected:
     /// Position and n derivatives at t, snapped to the domain ends; no point outside.

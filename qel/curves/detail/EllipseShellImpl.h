@@ -14,10 +14,9 @@ namespace qel_detail {
 
 namespace ellipse_shell {
 /// Parallel or orthogonal axes of two ellipses compare within this angle.
-///@{
 constexpr double EQUAL_AXIS_ANGLE = 0.001745329252;
+/// The axis lengths of a circle agree within this.
 constexpr double ARC_LENGTH_TOLERANCE = 0.0001;
-///@}
 /// cos^2 of 0.1 degree.
 constexpr double PARALLEL_COSINE_SQR = 0.9999969538288952;
 } // namespace ellipse_shell

@@ -30,14 +30,17 @@ public:
 
     /// The base curve (shared).
     CurvePtr const& getCurve() const { return m_curve; }
-    /// Only a valid curve is taken.
-    ///@{
+    /// Only a valid curve is taken; any other is ignored.
     void setCurve(CurvePtr const& curve);
+    /// The signed offset distance, 0 by default; the setter stores it unchecked (a non-finite
+    /// offset leaves the curve invalid).
+    ///@{
     double getOffset() const { return m_offset; }
     void setOffset(double offset) { m_offset = offset; }
     ///@}
 
-    /// The base point and the offset point at t, from one evaluation.
+    /// The base point and the offset point at t, from one evaluation; false, the points
+    /// undefined, when the curve is invalid or cannot be evaluated at t.
     bool evalPointPairAt(double t, Point& basePoint, Point& offsetPoint,
                          QEL_LimitSide side = QEL_LIMIT_FROM_BELOW) const;
 
@@ -49,32 +52,42 @@ public:
     /// 2147483646 when invalid, else the base curve's.
     int getContinuityAt(double t) const override;
     /// The base curve's; a non-zero offset turns tangent kinks into jumps of the point, so then
-    /// the base curve's discontinuities of order 1 are asked for at least.
-    ///@{
+    /// the base curve's discontinuities of order 1 are asked for at least. False without a base
+    /// curve.
     bool getInnerDiscontinuities(QEL_ListOfDouble& parameters, int continuity, bool candidatesOnly,
                                  bool geometric) const override;
+    /// The base curve's domain; the unset interval without a base curve.
     QEL_Interval getDomain() const override;
+    /// Sets the base curve's domain (shared: for every holder of it); false without a base curve
+    /// or when it refuses.
     bool setDomain(QEL_Interval const& domain) override;
+    /// The base curve's snap tolerance, 0 without a base curve; the setter sets the base curve's
+    /// and does nothing without one.
+    ///@{
     double getParameterSnapTolerance() const override;
     void setParameterSnapTolerance(double tol) override;
     ///@}
-    /// Only at offset exactly 0: the base curve's.
+    /// Only at offset exactly 0: the base curve's; false otherwise and without a base curve.
     ///@{
     bool isNurbsLike() const override;
     bool createNurbsCurve(NurbsPtr& result) const override;
     ///@}
-    /// The base curve's box grown by |offset| on all sides.
+    /// The base curve's box grown by |offset| on all sides; false, the box reset, when invalid.
     bool getBoundingBox(Box& box) const override;
     /// Reverts the base curve and negates the offset: the same points, traversed backwards.
-    ///@{
+    /// False, nothing changed, without a base curve or when it refuses.
     bool revert() override;
+    /// The edit done on the base curve, which is shared: every holder of it sees the change.
+    /// False without a base curve or when the base curve refuses.
+    ///@{
     bool smoothParameterization(bool keepWeights, QEL_ListOfDouble* oldBreaks, QEL_ListOfDouble* newBreaks) override;
     bool removeArtificialWeights() override;
     bool removeArtificialDiscontinuities() override;
     bool trim(QEL_Interval const& range) override;
     bool extend(QEL_Interval const& range) override;
-    QEL_KnotVector getFitKnotVector() const override;
     ///@}
+    /// The base curve's fit knot vector; the empty knot vector when invalid.
+    QEL_KnotVector getFitKnotVector() const override;
 
 protected:
     OffsetCurveBody() = default;
@@ -83,8 +96,9 @@ protected:
     ///@{
     OffsetCurveBody(OffsetCurveBody const& other);
     OffsetCurveBody& operator=(OffsetCurveBody const& other);
-    ~OffsetCurveBody() override = default;
     ///@}
+    /// Releases the base curve.
+    ~OffsetCurveBody() override = default;
 
     /// The common evaluator: position and depth derivatives into out, the base point into
     /// basePoint when asked for (written before the offset direction is sought).

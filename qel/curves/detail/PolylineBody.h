@@ -34,20 +34,23 @@ public:
     static constexpr double DEFAULT_TOLERANCE = 1.1920928955078125e-7;
 
     /// Room for capacity vertices; reservations beyond a million are left to growth.
-    ///@{
     explicit PolylineBody(std::size_t capacity = 10);
+    /// The points as vertices, unchecked.
     explicit PolylineBody(PointList const& points);
+    /// Copies of the vertices.
+    ///@{
     PolylineBody(PolylineBody const& other);
     PolylineBody& operator=(PolylineBody const& other);
-    ~PolylineBody() override = default;
     ///@}
+    /// Frees the vertices.
+    ~PolylineBody() override = default;
 
     /// Geometry interface. Valid: at least two vertices apart (see isValid(tol)).
-    ///@{
     bool isValid() const override { return isValid(DEFAULT_TOLERANCE); }
+    /// The box of the vertices; true also without vertices, the box then empty.
     bool getBoundingBox(Box& box) const override;
+    /// Every vertex mapped; always true.
     bool transform(Trafo const& trafo) override;
-    ///@}
 
     /// Access. Out of range: the Unset point, false with the output untouched.
     ///@{
@@ -65,12 +68,12 @@ public:
     bool setVertices(PointList const& points);
     bool appendVertex(Point const& p);
     ///@}
-    /// Before vertex i; i = count appends.
-    ///@{
+    /// Before vertex i; i = count appends, a larger i gives false.
     bool insertVertexAt(std::size_t i, Point const& p);
+    /// Vertex i removed; false without it.
     bool removeVertexAt(std::size_t i);
+    /// Every vertex removed; always true.
     bool removeAllVertices();
-    ///@}
     /// The other's vertices from first to its end (NO_INDEX or beyond its count: all of them);
     /// nothing for an empty pointer or an invalid other. The number added.
     std::size_t append(SelfPtr const& other, std::size_t first);
@@ -86,11 +89,10 @@ public:
     std::size_t getSegmentCount() const { return m_vertices.size() > 0 ? m_vertices.size() - 1 : 0; }
     /// The unset value without segment i.
     double getSegmentLength(std::size_t i) const;
-    /// Vertex i + 1 minus vertex i.
-    ///@{
+    /// Vertex i + 1 minus vertex i; false, v untouched, without segment i.
     bool getSegmentVector(std::size_t i, Vector& v) const;
+    /// The sum of the segment lengths; 0 without segments.
     double getLength() const;
-    ///@}
     /// The longest (shortest) segment and its index, the highest of equal ones; 0 and NO_INDEX
     /// without segments.
     ///@{
@@ -111,8 +113,9 @@ protected:
 
     void touch() { ++m_revision; }
     /// Changes with every edit, so that an owner can tell its cached answers are stale.
-    ///@{
     std::uint64_t revision() const { return m_revision; }
+    /// The vertex list itself; writing through it does not change the revision.
+    ///@{
     PointList& vertices() { return m_vertices; }
     PointList const& vertices() const { return m_vertices; }
     ///@}

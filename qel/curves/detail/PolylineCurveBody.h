@@ -40,17 +40,16 @@ public:
     using Trafo = typename T::Trafo;
     using NurbsPtr = typename T::NurbsPtr;
 
-    /// The index that names no vertex, and the default parameter snap tolerance.
-    ///@{
+    /// The index that names no vertex.
     static constexpr std::size_t NO_INDEX = static_cast<std::size_t>(-2);
+    /// The default parameter snap tolerance.
     static constexpr double DEFAULT_PARAMETERSNAP_TOLERANCE = 1e-5;
-    ///@}
-    /// Continuity at an inner vertex, elsewhere, and without parameters.
-    ///@{
+    /// Continuity at an inner vertex.
     static constexpr int C0 = 0;
+    /// Continuity elsewhere.
     static constexpr int SMOOTH = 2147483647;
+    /// Continuity without parameters.
     static constexpr int NO_CONTINUITY = 2147483646;
-    ///@}
 
     /// Room for capacity vertices and parameters.
     explicit PolylineCurveBody(std::size_t capacity = 10);
@@ -65,19 +64,23 @@ public:
     ///@{
     PolylineCurveBody(PolylineCurveBody const& other);
     PolylineCurveBody& operator=(PolylineCurveBody const& other);
+    ///@}
+    /// Releases the polyline.
     ~PolylineCurveBody() override = default;
-    ///@}
 
-    /// Geometry interface.
-    ///@{
+    /// As many parameters as vertices, a polyline valid with its default tolerance and finite,
+    /// strictly increasing parameters; the answer is kept until the curve changes.
     bool isValid() const override;
+    /// The same with the polyline checked against tol.
     bool isValid(double tol) const;
+    /// A deep copy.
     QEL_Geometry_ptr clone() const override;
+    /// The box of the vertices; true also without vertices, the box then empty.
     bool getBoundingBox(Box& box) const override;
+    /// Every vertex mapped; the parameters stay. The polyline's answer.
     bool transform(Trafo const& trafo) override;
-    ///@}
 
-    /// The polyline's queries.
+    /// The polyline's queries, answered as the polyline answers them.
     ///@{
     std::size_t size() const { return m_polyline->size(); }
     std::size_t getVertexCount() const { return m_polyline->getVertexCount(); }
@@ -95,8 +98,9 @@ public:
     {
         return m_polyline->isLinear(distanceTol, angleTol);
     }
-    PolylinePtr const& getPolyline() const { return m_polyline; }
     ///@}
+    /// The polyline of the curve: edits through it change the curve (its parameters do not follow).
+    PolylinePtr const& getPolyline() const { return m_polyline; }
 
     /// Parameters.
     /// The unset value for i beyond the parameters.
@@ -104,10 +108,9 @@ public:
     /// All of them, true, with at least two; otherwise the list is left empty.
     bool getParameterList(QEL_ListOfDouble& parameters) const;
     /// For first <= t < last parameter the index of the first parameter above t, else NO_INDEX.
-    ///@{
     std::size_t getNextParameterIndex(double t) const;
+    /// The parameter snap tolerance, 1e-5 by default.
     double getParameterSnapTolerance() const override { return m_snapTolerance; }
-    ///@}
     /// Zero allowed, negative the default, clamped to [2.2e-16, 0.001]; a NaN is ignored.
     void setParameterSnapTolerance(double tol) override;
     /// [first, last parameter]; unset with fewer than two.
@@ -115,12 +118,13 @@ public:
     /// Degree 1 with the parameters as breakpoints, clamped.
     QEL_KnotVector getFitKnotVector() const override;
 
-    /// Flags and ends.
+    /// The outside-evaluation flag, off by default; enabling always answers true.
     ///@{
     bool enableOutsideEvaluation(bool enable) const override;
     bool isOutsideEvaluable() const override { return m_outsideEvaluation; }
-    bool isNurbsLike() const override { return true; }
     ///@}
+    /// Always true: the curve is a degree-1 NURBS curve.
+    bool isNurbsLike() const override { return true; }
     /// The first (last) vertex; the Unset point without vertices.
     ///@{
     Point getPointAtStart() const override;
@@ -143,24 +147,29 @@ public:
     bool createNurbsCurve(NurbsPtr& result) const override;
 
     /// Vertices and parameters one at a time.
-    /// The parameter extrapolated from the last two (last + 1 after one, 0 for the first).
-    ///@{
+    /// The parameter extrapolated from the last two (last + 1 after one, 0 for the first);
+    /// always true.
     bool appendVertex(Point const& p);
+    /// The vertex with parameter t; false, nothing changed, for a t that is not finite or not
+    /// separated from the last parameter.
     bool appendVertex(double t, Point const& p);
-    ///@}
-    /// Before position min(i, count).
-    ///@{
+    /// Before position min(i, count); false, nothing changed, for a t that is not finite or not
+    /// separated from its neighbours.
     bool insertVertexAt(std::size_t i, double t, Point const& p);
+    /// Vertex i and its parameter removed; false without vertex i.
     bool removeVertexAt(std::size_t i);
+    /// Every vertex and parameter removed; always true.
     bool removeAllVertices();
+    /// Vertex i moved, its parameter kept; the polyline's answer (false without vertex i).
     bool setVertex(std::size_t i, Point const& p);
-    ///@}
     /// The parameters stay when kept and as many as the points, else become 0, 1, ...
-    ///@{
     bool setVertices(PointList const& points, bool keepParameters);
+    /// Parameter i; false, nothing changed, without it, for a t that is not finite or not
+    /// separated from its neighbours.
     bool setParameter(std::size_t i, double t);
+    /// All parameters; false, nothing changed, unless one per vertex, finite and each separated
+    /// from the one before.
     bool setParameters(QEL_ListOfDouble const& parameters);
-    ///@}
 
     /// Joining. The other's vertices from first (NO_INDEX: all) appended; a skipped vertex
     /// first - 1 is taken to coincide with this curve's end, else the joint gets parameter
@@ -208,11 +217,11 @@ protected:
 
 private:
     /// Parameter edits: the cached validity is stale.
-    ///@{
     void parametersChanged() { m_validity = UNKNOWN; }
+    /// As many parameters as vertices.
     bool consistent() const { return m_parameters.size() == m_polyline->getVertexCount(); }
+    /// Finite parameters, each above the one before.
     bool parametersIncreasing() const;
-    ///@}
     /// Index of the first parameter not below t by more than the snap tolerance (the count when
     /// there is none): the vertex t snaps to when within the tolerance, else the first above t.
     std::size_t snapIndex(double t) const;
@@ -222,11 +231,10 @@ private:
     /// Whether t may sit between parameters lo and hi (either may be absent).
     bool separated(double t, double const* lo, double const* hi) const;
     /// Replaces vertices and parameters by the lists.
-    ///@{
     void commit(PointList const& points, QEL_ListOfDouble const& parameters);
+    /// Each parameter the one before plus step(segment length); false when the counts differ.
     template <class Step>
     bool parameterize(Step step);
-    ///@}
 
     enum : signed char { UNKNOWN = -1, INVALID = 0, VALID = 1 };
 

@@ -15,12 +15,13 @@ namespace qel_detail {
 namespace polyline {
 /// Squared length below which a segment has no direction for the spike and artificial-vertex
 /// tests.
-///@{
 constexpr double SHORT_SEGMENT_SQR = 1.490116119385e-8;
+/// A vertex whose two segments enclose less than this angle (degrees) is a spike.
 constexpr double SPIKE_DEGREES = 0.1;
+/// 180 / pi.
 constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
+/// Segments parallel within this angle (0.1 degree) may meet at an artificial vertex.
 constexpr double PARALLEL_ANGLE = 0.001745329252;
-///@}
 
 /// The vertices and parameters that survive a scan, built up in order.
 template <class Point>

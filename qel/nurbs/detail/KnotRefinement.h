@@ -42,8 +42,9 @@ public:
     size_t bound(size_t knotCount, size_t degree) const;
     /// Splices the knots of the runs from the current one on into plan, which must pass
     /// isValid(true), up to the end, a refused run or one for the single road (the current one then).
-    ///@{
     Outcome plan(QEL_KnotVector& plan);
+    /// The value and the number of entries of the current run.
+    ///@{
     double runValue() const { return m_values[m_start]; }
     size_t runLength() const { return m_end - m_start; }
     ///@}
@@ -55,11 +56,12 @@ public:
 private:
     /// The whole list at once when no run snaps, meets a knot or another run, asks for more than p
     /// copies or needs the points: sorted and merged into the knots, with nothing else to decide.
-    ///@{
     bool planAtOnce(QEL_KnotVector& plan);
+    /// The end of the run of equal values from the current start.
     void findRunEnd();
+    /// The current run took the value t (written back into the used list when it differs in
+    /// its bits); the next run becomes current.
     void record(double t);
-    ///@}
 
     std::vector<double> const& m_values;
     double m_tol;

@@ -35,51 +35,86 @@ public:
     /// false and reset when it overflows.
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
     /// The profile and the axis, the slope scaled with the axis; a reflection reverses the axis and
-    /// the slope, so that the turning sense is that of the image.
-    ///@{
+    /// the slope, so that the turning sense is that of the image. False, nothing changed, when
+    /// invalid or when the profile or the axis cannot be transformed.
     bool transform(QEL_Transformation3d const& trafo) override;
+    /// Profile direction: the profile closed; rotation direction: slope 0 and a full turn within
+    /// tol. False for a negative or NaN tol and for any other direction.
     bool isClosed(QEL_ParamDirection dir, double tol) const override;
+    /// Valid, and in the profile direction the profile's answer, in the rotation direction closed.
     bool isSeamShiftable(QEL_ParamDirection dir, double tol) const override;
+    /// Profile direction: the profile's, -1 without a valid profile; rotation direction: smooth
+    /// (2147483647) when closed, else -1.
     int getSeamContinuity(QEL_ParamDirection dir, double tol) const override;
+    /// Profile direction: the profile's; rotation direction: smooth (2147483647). 2147483646
+    /// without a valid profile or for any other direction.
     int getContinuityAt(QEL_ParamDirection dir, double t) const override;
+    /// Profile direction: the profile's; rotation direction: none, the list emptied. False when
+    /// invalid (profile direction: without a valid profile) and for any other direction.
     bool getInnerDiscontinuities(QEL_ParamDirection dir, QEL_ListOfDouble& parameters, int continuity,
                                  bool candidatesOnly, bool geometric) const override;
     using QEL_Surface3d::getDomain;
-    QEL_Interval getDomain(QEL_ParamDirection dir) const override;
     using QEL_Surface3d::setDomain;
+    /// The profile's domain, or the angle parameter's; the unset interval without a valid
+    /// profile or for any other direction.
+    QEL_Interval getDomain(QEL_ParamDirection dir) const override;
+    /// The profile's domain set (the shared profile changes), or the angle parameter's with the
+    /// same angles. False for an unset or collapsed domain, a refusal or any other direction.
     bool setDomain(QEL_ParamDirection dir, QEL_Interval const& domain) override;
+    /// The snap tolerance of the profile (0 without one) or of the angle parameter (1.2e-7 by
+    /// default), the unset value for both directions at once; the setter sets both for
+    /// QEL_PARAM_BOTH.
+    ///@{
     double getParameterSnapTolerance(QEL_ParamDirection dir) const override;
     void setParameterSnapTolerance(QEL_ParamDirection dir, double tol) override;
     ///@}
     /// One profile evaluation, one sine and cosine; the rotation derivatives come from a four-cycle.
-    /// Allocates nothing: the profile is evaluated into the last order's place in out.
-    ///@{
+    /// Allocates nothing: the profile is evaluated into the last order's place in out. False when
+    /// invalid, outside the angle domain (unless outside evaluation is on), when the profile
+    /// cannot be evaluated or a value overflows.
     bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
                     QEL_LimitSide sideV) const override;
+    /// Profile direction: the profile's flag; rotation direction: the surface's own flag (off by
+    /// default); QEL_PARAM_BOTH: both. False when invalid.
+    ///@{
     bool enableOutsideEvaluation(QEL_ParamDirection dir, bool enable) const override;
     bool isOutsideEvaluable(QEL_ParamDirection dir) const override;
+    ///@}
+    /// Profile direction: the profile reverted (the shared profile changes); rotation direction:
+    /// the angles run backwards. False when that refuses, without a valid profile and for any
+    /// other direction.
     bool revert(QEL_ParamDirection dir) override;
+    /// Profile direction: the profile's; rotation direction: nothing moves, the identity mapping
+    /// of the domain is written to the lists. False when invalid and for any other direction.
     bool smoothParameterization(QEL_ParamDirection dir, bool keepWeights, QEL_ListOfDouble* oldBreaks,
                                 QEL_ListOfDouble* newBreaks) override;
+    /// The profile's; false without a profile.
     bool removeArtificialWeights() override;
+    /// Rotation direction: true, there are none; profile direction and both: the profile's,
+    /// false without a profile.
     bool removeArtificialDiscontinuities(QEL_ParamDirection dir) override;
     using QEL_Surface3d::trim;
-    bool trim(QEL_ParamDirection dir, QEL_Interval const& range) override;
     using QEL_Surface3d::extend;
-    ///@}
+    /// Profile direction: a range inside the profile's domain, the profile trimmed (the shared
+    /// profile changes); rotation direction: the angle domain trimmed, the angles kept. False,
+    /// nothing changed, for an unset or collapsed range, a refusal or any other direction.
+    bool trim(QEL_ParamDirection dir, QEL_Interval const& range) override;
     /// In the rotation direction the domain itself is refused.
     bool extend(QEL_ParamDirection dir, QEL_Interval const& range) override;
     /// A full turn in the rotation direction starts anew at t.
     bool shiftSeam(QEL_ParamDirection dir, double t, bool noInsertion, double relativeTolerance,
                    double tolerance) override;
     /// Rotation direction: cubic, one span per pi/4, cyclic when closed; empty above 2^20 spans.
-    ///@{
+    /// Profile direction: the profile's. Empty when invalid and for any other direction.
     QEL_KnotVector getFitKnotVector(QEL_ParamDirection dir) const override;
+    /// Exchanges the rotation and the profile direction; false when invalid.
     bool swapUV() override;
+    /// Only in the profile direction, when the profile is NURBS-like; false when invalid.
     bool isNurbsLike(QEL_ParamDirection dir) const override;
+    /// Profile direction: the profile's answer; rotation direction: slope 0; both: both. False
+    /// when invalid.
     bool isNurbsConvertible(QEL_ParamDirection dir) const override;
     using QEL_Surface3d::createIsoCurve;
-    ///@}
     /// Rotation direction held: the profile moved by the screw motion of that angle; profile
     /// direction held: the circular arc (slope 0; refused on the axis) or the helix of the point.
     bool createIsoCurve(QEL_ParamDirection dir, double t, QEL_Curve3d_ptr& curve) const override;
@@ -88,29 +123,32 @@ public:
     /// surface is convertible, also when a later step fails.
     bool createNurbsSurface(QEL_NurbsSurface3d_ptr& surface) const override;
 
+    /// The profile curve, shared; empty when there is none.
     QEL_Curve3d_ptr const& getCurve() const { return m_curve; }
-    /// Ignores an empty or invalid curve.
-    ///@{
+    /// Shares the curve; ignores an empty or invalid curve.
     void setCurve(QEL_Curve3d_ptr const& curve);
+    /// The rotation axis, the z axis by default; the non-const form lets it be changed unchecked.
+    ///@{
     QEL_Line3d& getRotationAxis() { return m_axis; }
     QEL_Line3d const& getRotationAxis() const { return m_axis; }
     ///@}
     /// Ignores a line that is not valid.
-    ///@{
     void setRotationAxis(QEL_Line3d const& axis);
+    /// The angle limits [a0, a1] in radians, [0, 2 pi] by default; they may run backwards.
     QEL_Interval const& getAngleLimits() const { return m_angles.getLimits(); }
+    /// The profile's parameter direction: v, or u when swapped.
     QEL_ParamDirection getCurveDirection() const { return m_swapped ? QEL_PARAM_U : QEL_PARAM_V; }
+    /// The rotation direction: u, or v when swapped.
     QEL_ParamDirection getRotationDirection() const { return m_swapped ? QEL_PARAM_V : QEL_PARAM_U; }
-    ///@}
 
 protected:
     /// No profile (invalid); the z axis; a full turn; not swapped.
-    ///@{
     SweptSurface() = default;
+    /// Every field as passed, unchecked; the profile is shared.
     SweptSurface(QEL_Curve3d_ptr const& curve, QEL_Line3d const& axis, double slope, QEL_Interval const& limits,
                  QEL_Interval const& domain, bool swapped);
+    /// Angle limits [a0, a1], the domain [a0, a1] or, when a0 > a1, [-a0, -a1]; not swapped.
     SweptSurface(QEL_Curve3d_ptr const& curve, QEL_Line3d const& axis, double slope, double a0, double a1);
-    ///@}
     /// The copy owns a clone of the profile.
     ///@{
     SweptSurface(const SweptSurface& other);

@@ -26,11 +26,11 @@ struct TargetSolution {
 
 /// What a target kind decides about solutions.
 struct TargetKind {
-    /// Surfaces need an index and touch parameters, a curve a target parameter.
-    ///@{
+    /// Target surfaces rather than a target curve.
     bool surfaces = false;
+    /// Whether the solution is complete: surfaces need an index and touch parameters, a curve a
+    /// target parameter.
     bool isSolved(TargetSolution const& s) const;
-    ///@}
     /// The failure outputs of the solver.
     TargetSolution unsolved() const { return TargetSolution(); }
 };
@@ -64,10 +64,9 @@ bool initialSolution(TargetKind const& kind, QEL_ListOfDouble const& samples,
                      std::vector<TargetSolution> const& solutions, double t, TargetSolution& out);
 
 /// The angle brought into (-pi, pi].
-///@{
 double principalAngle(double angle);
+/// The point is not the unset point.
 inline bool isSetPoint(QEL_2dPoint const& p) { return p != QEL_2dPoint::Unset; }
-///@}
 
 /// Angles closer than a quarter turn on the circle (either unset counts as close).
 bool withinQuarterTurn(double angle, double previous);
