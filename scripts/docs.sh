@@ -3,8 +3,8 @@
 # task guide of docs/guide.md as its main page and one page per public class. Doxygen reads
 # doc-only copies of the public headers (scripts/docs-flatten.py), in which the members that
 # public classes inherit from private shells are written out with the public types.
-# Fails on every Doxygen warning but one kind: public members without a doc comment are counted
-# and listed in build/docs/undocumented.txt; QEL_DOCS_STRICT=1 fails on them too.
+# Fails on every Doxygen warning, public members without a doc comment included (listed in
+# build/docs/undocumented.txt); QEL_DOCS_STRICT=0 only counts those, for work in progress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v doxygen >/dev/null 2>&1; then
@@ -36,7 +36,7 @@ if [ "$other" != 0 ]; then
   grep -v 'is not documented' "$out/warnings.log" | sed "s|$out/src/|qel/|" >&2
   exit 1
 fi
-if [ "${QEL_DOCS_STRICT:-0}" = 1 ] && [ "$undocumented" != 0 ]; then
+if [ "${QEL_DOCS_STRICT:-1}" != 0 ] && [ "$undocumented" != 0 ]; then
   echo "error: public members without a doc comment" >&2
   exit 1
 fi
