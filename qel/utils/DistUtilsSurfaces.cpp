@@ -57,6 +57,20 @@ Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, 
     return s;
 }
 
+// The last Newton step of a foot search, which evaluates and keeps the point alone.
+auto surfacePointStep(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_3dPoint& S)
+{
+    return [&surface, &U, &V, &S](double const (&next)[2]) {
+        QEL_3dPoint q;
+        if (!surface.evalPointAt(next[0], next[1], q, DistUtilsAccess::limitSide(next[0], U),
+                                 DistUtilsAccess::limitSide(next[1], V)) ||
+            !isFinitePoint(q))
+            return false;
+        S = q;
+        return true;
+    };
+}
+
 // Full Newton steps on the stationarity of the distance, along a border where a parameter is
 // held on an end of its range, while they shrink it.
 template <class Eval>
@@ -85,14 +99,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_I
             Suv = tSuv;
             Svv = tSvv;
         },
-        [&](double const (&next)[2]) {
-            if (!surface.evalPointAt(next[0], next[1], tS, DistUtilsAccess::limitSide(next[0], U),
-                                     DistUtilsAccess::limitSide(next[1], V)) ||
-                !isFinitePoint(tS))
-                return false;
-            S = tS;
-            return true;
-        });
+        surfacePointStep(surface, U, V, S));
     u = x[0];
     v = x[1];
 }
@@ -183,7 +190,17 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     const QEL_2dVector tols = surface.getParameterSnapTolerances();
     const double tu = tols[0], tv = tols[1];
     const double distTol = 0.5 * (tu * Su.Length() + tv * Sv.Length());
+    const QEL_Interval ranges[2] = {U, V};
+    const auto pointStep = surfacePointStep(surface, U, V, S);
+    bool finished = false;
     for (int k = 0; k < MAX_STEPS; ++k) {
+        double x[2] = {u, v};
+        if (finishedWithoutDerivatives<2>(x, ranges, surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv), pointStep)) {
+            u = x[0];
+            v = x[1];
+            finished = true;
+            break;
+        }
         const QEL_3dVector d = P - S;
         const double a = Su * Su, b = Su * Sv, c = Sv * Sv, G = c * a - b * b;
         const double A = a - d * Suu, B = b - d * Suv, C = c - d * Svv, H = C * A - B * B;
@@ -255,7 +272,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (moved <= distTol || (du <= tu && dv <= tv))
             break;
     }
-    polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    if (!finished)
+        polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
     leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
     out.point = S;
     out.uv = QEL_2dPoint(u, v);

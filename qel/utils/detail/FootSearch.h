@@ -217,6 +217,19 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
     return s;
 }
 
+/// The last Newton step of a foot search, which evaluates and keeps the point q alone.
+template <class E, class P>
+auto curvePointStep(E const& e, QEL_Interval const& range, P& q)
+{
+    return [&e, &range, &q](double const (&next)[1]) {
+        P t;
+        if (!e.evalPoint(next[0], t, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(t))
+            return false;
+        q = t;
+        return true;
+    };
+}
+
 /// Full Newton steps on the stationarity of the distance along the curve while they shrink it.
 template <class P, class E, class Target, class V>
 void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
@@ -237,12 +250,7 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
             d1 = t1;
             d2 = t2;
         },
-        [&](double const (&next)[1]) {
-            if (!e.evalPoint(next[0], tq, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(tq))
-                return false;
-            q = tq;
-            return true;
-        });
+        curvePointStep(e, range, q));
     t = x[0];
 }
 
@@ -264,7 +272,15 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         return out;
     const double tol = e.snapTolerance();
     const double stepTol = std::sqrt(d1 * d1) * tol;
+    const auto pointStep = curvePointStep(e, range, q);
+    bool finished = false;
     for (int k = 0; k < MAX_STEPS; ++k) {
+        double x[1] = {t};
+        if (finishedWithoutDerivatives<1>(x, &range, curveStationarity(target, q, d1, d2), pointStep)) {
+            t = x[0];
+            finished = true;
+            break;
+        }
         const V d = target.across(target.offset(q));
         const V c1 = target.across(d1), c2 = target.across(d2);
         const double a = c1 * c1;
@@ -306,7 +322,8 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         if (!(step > stepTol && dt > tol))
             break;
     }
-    polishCurveFoot<P>(target, e, range, t, q, d1, d2);
+    if (!finished)
+        polishCurveFoot<P>(target, e, range, t, q, d1, d2);
     out.point = q;
     out.t = t;
     out.dist = std::sqrt(target.distSq(q));

@@ -146,12 +146,60 @@ struct NoPointStep {
     }
 };
 
+/// Below this share of the scene a full Newton step leaves nothing for the step after it (whose
+/// length is about the square of this one), so the step is taken with its point alone.
+constexpr double LAST_STEP = 1e-7;
+
+/// The parameters x + dx clamped into the ranges, and the length the foot moves by.
+template <int N>
+double clampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, double const (&dx)[N],
+                   double (&next)[N])
+{
+    double moved = 0.0;
+    for (int i = 0; i < N; ++i) {
+        next[i] = x[i] + dx[i];
+        ranges[i].ropeValue(next[i]);
+        moved += std::fabs(next[i] - x[i]) * s.scale[i];
+    }
+    return moved;
+}
+
+/// Whether the foot at x (with its data s) is final without evaluating any more derivatives:
+/// its Newton step is below ROUNDING of the scene, or the step is below LAST_STEP and
+/// pointStep(next) took it (then x is moved). False where a step needs its derivatives, no
+/// Newton step can be had, or a parameter has no speed; x is then as it was. A search loop asks this before
+/// each of its own steps, so that its last evaluation is of a point and not of derivatives.
+template <int N, class PointStep>
+bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s,
+                                PointStep const& pointStep)
+{
+    bool held[N];
+    const double residual = freeResidualSq(x, s, ranges, held);
+    if (!(residual > 0.0))
+        return false;
+    // A parameter without speed (a pole or a cusp) is the search's own to leave.
+    for (int i = 0; i < N; ++i)
+        if (held[i] && !heldByRange(x[i], s.r[i], ranges[i]))
+            return false;
+    double dx[N], next[N];
+    if (!freeNewtonStep(s, held, dx))
+        return false;
+    const double moved = clampedStep(x, ranges, s, dx, next);
+    if (!(moved > ROUNDING * s.size))
+        return moved == moved;
+    if (!(moved < LAST_STEP * s.size) || !pointStep(next))
+        return false;
+    for (int i = 0; i < N; ++i)
+        x[i] = next[i];
+    return true;
+}
+
 /// Runs the Newton steps from the parameters x with their data s (already evaluated there).
 /// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
 /// trial data, false when it cannot; accept() makes the trial slot the current one. A step
-/// whose foot movement is below ROUNDING of the scene is not taken. A step so short
-/// that Newton's quadratic convergence leaves nothing after it is taken by pointStep(next),
-/// which evaluates and keeps the point alone (false when the caller offers no such step).
+/// whose foot movement is below ROUNDING of the scene is not taken. A step below LAST_STEP is
+/// taken by pointStep(next), which evaluates and keeps the point alone (false when the caller
+/// offers no such step).
 template <int N, class Eval, class Accept, class PointStep = NoPointStep>
 void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
                       Accept const& accept, PointStep const& pointStep = PointStep(), int maxSteps = 8)
@@ -162,17 +210,11 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
         double dx[N];
         if (!freeNewtonStep(s, held, dx) && !stepToNearEnd(x, ranges, s, held, dx))
             return;
-        double moved = 0.0;
         double next[N];
-        for (int i = 0; i < N; ++i) {
-            next[i] = x[i] + dx[i];
-            ranges[i].ropeValue(next[i]);
-            moved += std::fabs(next[i] - x[i]) * s.scale[i];
-        }
+        const double moved = clampedStep(x, ranges, s, dx, next);
         if (!(moved > ROUNDING * s.size))
             return;
-        // Below 1e-7 of the scene the step after this one is below its rounding level.
-        if (moved < 1e-7 * s.size && pointStep(next)) {
+        if (moved < LAST_STEP * s.size && pointStep(next)) {
             for (int i = 0; i < N; ++i)
                 x[i] = next[i];
             return;
