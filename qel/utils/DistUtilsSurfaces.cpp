@@ -38,7 +38,15 @@ void write(SurfaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dis
     }
 }
 
-bool usable(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
+// A NURBS surface that has its Bezier form (made only for a valid surface and dropped by every
+// edit) needs no new scan of its net.
+bool usable(QEL_Surface3d_ptr const& surface)
+{
+    if (surface.IsNull())
+        return false;
+    const QEL_NurbsSurface3d_ptr nurbs(surface);
+    return (nurbs.IsValid() && nurbs->base().getBezierPatches()) || surface->isValid();
+}
 
 Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, QEL_3dVector const& Su,
                                     QEL_3dVector const& Sv, QEL_3dVector const& Suu, QEL_3dVector const& Suv,

@@ -294,6 +294,68 @@ TEST(DistExactFeet, GlobalFeetOnCreasesAndBesideMaxima)
     EXPECT_NEAR(d, 10.1875, 1e-14);
 }
 
+// A local search over a range with a kink: Newton steps overshoot the kink and swing across it;
+// the foot is the kink's control point, from starts on both sides of it.
+TEST(DistExactFeet, LocalFeetSettleOnKinksInTheirRange)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 1.0 / 3, 2.0 / 3, 1.0})
+        knots.Append(k);
+    QEL_NurbsCurve2d_ptr c;
+    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, knots), true));
+    const QEL_2dPoint cps[4] = {{0, -4}, {3.25, -1.40625}, {-0.8125, 0}, {2.40625, -4.25}};
+    const double weights[4] = {3.140625, 1, 1.546875, 1.640625};
+    for (size_t i = 0; i < 4; ++i) {
+        c->setControlPoint(i, cps[i]);
+        c->setControlWeight(i, weights[i]);
+    }
+    const QEL_2dPoint p(-3.3125, 0.3125);
+    for (double start : {0.35, 0.5, 0.6, 0.7, 0.8, 1.0}) {
+        QEL_Interval range(0, 1);
+        QEL_2dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve2d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, 2.0 / 3, 1e-12) << start;
+        EXPECT_NEAR(d, p.Dist(cps[2]), 1e-14) << start;
+    }
+}
+
+// The local forms trust a ready Bezier form for validity: an edit that spoils the object after a
+// search has made that form leaves the local forms failing.
+TEST(DistExactFeet, LocalFormsFailOnObjectsSpoiltAfterASearch)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 4, QEL_Interval(0, 1), true), false));
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < 4; ++i)
+        c->setControlPoint(i, QEL_3dPoint(static_cast<double>(i), i % 2 ? 1.0 : 0.0, 0));
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = 0; j < 2; ++j)
+            s->setControlPoint(i, j, QEL_3dPoint(static_cast<double>(i), static_cast<double>(j), 0));
+    const QEL_3dPoint p(0.5, 0.25, 1);
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    QEL_2dPoint uv;
+    for (int spoilt = 0; spoilt < 2; ++spoilt) {
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), foot, &t, &d, nullptr);
+        DU::closestPoint(p, QEL_Surface3d_ptr(s), foot, &uv, &d, nullptr);
+        QEL_Interval range(0, 1), U(0, 1), V(0, 1);
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), 0.5, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t == QEL_UNSET, spoilt == 1);
+        DU::closestPoint(p, QEL_Surface3d_ptr(s), QEL_2dPoint(0.5, 0.5), U, V, foot, &uv, &d, nullptr);
+        EXPECT_EQ(uv == QEL_2dPoint::Unset, spoilt == 1);
+        if (spoilt == 0) {
+            EXPECT_NEAR(d, 1.0, 1e-14);
+            // The raw control-point access is the one road to a coordinate that is not a number.
+            c->base().getCP(1)[0] = NAN;
+            s->base().getCP(1, 1)[1] = NAN;
+            EXPECT_FALSE(c->isValid() || s->isValid());
+        }
+    }
+}
+
 // A chain of a surface-curve strip, a cylinder strip and curve-set strips of a line and of a cubic.
 TEST(DistExactFeet, CompositeStripsOfMixedPieces)
 {

@@ -167,6 +167,8 @@ struct Foot {
     double t = QEL_UNSET;
     double dist = QEL_UNSET;
     bool found = false;
+    // The search met its convergence test (it did not run out of steps or evaluations).
+    bool settled = false;
 };
 
 /// The curve's own evaluators in the form the local search asks for.
@@ -319,8 +321,10 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         q = qn;
         d1 = n1;
         d2 = n2;
-        if (!(step > stepTol && dt > tol))
+        if (!(step > stepTol && dt > tol)) {
+            out.settled = true;
             break;
+        }
     }
     if (!finished)
         polishCurveFoot<P>(target, e, range, t, q, d1, d2);
@@ -328,6 +332,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     out.t = t;
     out.dist = std::sqrt(target.distSq(q));
     out.found = true;
+    out.settled = out.settled || finished;
     return out;
 }
 
@@ -335,6 +340,47 @@ template <class P, class E>
 Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& range)
 {
     return localCurveFootTo<P>(PointTarget<P>{p}, e, t0, range);
+}
+
+/// A search that did not settle swung across breaks of the range, where Newton steps overshoot a
+/// kink: the search goes on piece by piece between the curve's G1 breaks, in the piece the foot
+/// ended in, then past a break it is held on while the distance still falls beyond it.
+template <class P, class CurvePtr, class Target>
+Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P> f,
+                            double ratio)
+{
+    const CurveEvaluator<CurvePtr> e{curve};
+    QEL_Interval piece;
+    DistUtilsAccess::g1Range(curve, f.t, piece, &searched);
+    double from = f.t;
+    for (int k = 0; k < 64 && piece.isValid() && piece.getLength() > 0.0; ++k) {
+        piece.ropeValue(from);
+        const Foot<P> g = localCurveFootTo<P>(target, e, from, piece, ratio);
+        if (!g.found)
+            break;
+        if (!f.settled || g.dist <= f.dist)
+            f = g;
+        const bool up = g.t >= piece.getMax() && g.t < searched.getMax();
+        const bool down = g.t <= piece.getMin() && g.t > searched.getMin();
+        if (!g.settled || (!up && !down))
+            break;
+        // The descent just beyond the break.
+        decltype(g.point) q;
+        decltype(target.offset(g.point)) d1, d2;
+        if (!e.eval2(g.t, q, d1, d2, up ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q))
+            break;
+        const double r = target.across(target.offset(q)) * target.across(d1);
+        if (!(up ? r > 0.0 : r < 0.0))
+            break;
+        // The range around a break spans both pieces beside it.
+        QEL_Interval both;
+        DistUtilsAccess::g1Range(curve, g.t, both, &searched);
+        if (!both.isValid())
+            break;
+        piece = up ? QEL_Interval(g.t, both.getMax()) : QEL_Interval(both.getMin(), g.t);
+        from = g.t;
+    }
+    return f;
 }
 
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
@@ -353,7 +399,9 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
             return Foot<P>();
         searched.ropeValue(start);
     }
-    const Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
+    Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
+    if (f.found && !f.settled)
+        f = settleBetweenBreaks<P>(target, curve, searched, f, ratio);
     if (f.found)
         range = searched;
     return f;
