@@ -85,7 +85,7 @@ template <class Eval>
 void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U,
                        QEL_Interval const& V, double& u, double& v,
                        QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
-                       QEL_3dVector& Svv, Eval const& eval)
+                       QEL_3dVector& Svv, Eval const& eval, double previous = 0.0)
 {
     double x[2] = {u, v};
     const QEL_Interval ranges[2] = {U, V};
@@ -107,7 +107,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_I
             Suv = tSuv;
             Svv = tSvv;
         },
-        surfacePointStep(surface, U, V, S));
+        surfacePointStep(surface, U, V, S), previous);
     u = x[0];
     v = x[1];
 }
@@ -201,9 +201,11 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     const QEL_Interval ranges[2] = {U, V};
     const auto pointStep = surfacePointStep(surface, U, V, S);
     bool finished = false;
+    double lastMoved = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
         double x[2] = {u, v};
-        if (finishedWithoutDerivatives<2>(x, ranges, surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv), pointStep)) {
+        if (finishedWithoutDerivatives<2>(x, ranges, surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv), pointStep,
+                                          lastMoved)) {
             u = x[0];
             v = x[1];
             finished = true;
@@ -268,6 +270,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (!eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
             break;
         const double moved = Sn.Dist(S);
+        lastMoved = moved;
         const double du = std::fabs(nu - u), dv = std::fabs(nv - v);
         u = nu;
         v = nv;
@@ -281,7 +284,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             break;
     }
     if (!finished)
-        polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+        polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
     leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
     out.point = S;
     out.uv = QEL_2dPoint(u, v);

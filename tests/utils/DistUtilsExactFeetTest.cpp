@@ -320,6 +320,29 @@ TEST(DistExactFeet, LocalFeetSettleOnKinksInTheirRange)
     }
 }
 
+// A foot where the curve stops (its control points from the second on coincide with the point):
+// the speed vanishes there and Newton steps converge linearly; the point is still on the curve at
+// distance 0.
+TEST(DistExactFeet, DegenerateFeetReachTheirPoint)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 1.0 / 3, 2.0 / 3, 1.0, 1.0})
+        knots.Append(k);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, knots), false));
+    const QEL_3dPoint p(-2.21875, -2.21875, -2.21875);
+    c->setControlPoint(0, QEL_3dPoint(-3.875, -3.96875, -3.96875));
+    for (size_t i = 1; i < 5; ++i)
+        c->setControlPoint(i, p);
+    for (double start : {0.0, 0.1, 0.2, 0.3, 0.33}) {
+        QEL_Interval range(0, 1);
+        QEL_3dPoint foot;
+        double t = 0, d = 1;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_LE(d, 1e-12) << start;
+    }
+}
+
 // The local forms trust a ready Bezier form for validity: an edit that spoils the object after a
 // search has made that form leaves the local forms failing.
 TEST(DistExactFeet, LocalFormsFailOnObjectsSpoiltAfterASearch)

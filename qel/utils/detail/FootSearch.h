@@ -234,7 +234,8 @@ auto curvePointStep(E const& e, QEL_Interval const& range, P& q)
 
 /// Full Newton steps on the stationarity of the distance along the curve while they shrink it.
 template <class P, class E, class Target, class V>
-void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
+void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2,
+                     double previous = 0.0)
 {
     double x[1] = {t};
     P tq;
@@ -252,7 +253,7 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
             d1 = t1;
             d2 = t2;
         },
-        curvePointStep(e, range, q));
+        curvePointStep(e, range, q), previous);
     t = x[0];
 }
 
@@ -276,9 +277,10 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     const double stepTol = std::sqrt(d1 * d1) * tol;
     const auto pointStep = curvePointStep(e, range, q);
     bool finished = false;
+    double lastStep = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
         double x[1] = {t};
-        if (finishedWithoutDerivatives<1>(x, &range, curveStationarity(target, q, d1, d2), pointStep)) {
+        if (finishedWithoutDerivatives<1>(x, &range, curveStationarity(target, q, d1, d2), pointStep, lastStep)) {
             t = x[0];
             finished = true;
             break;
@@ -316,6 +318,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
             break;
         const double step = std::sqrt(distSq(qn, q));
+        lastStep = step;
         const double dt = std::fabs(next - t);
         t = next;
         q = qn;
@@ -327,7 +330,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         }
     }
     if (!finished)
-        polishCurveFoot<P>(target, e, range, t, q, d1, d2);
+        polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
     out.point = q;
     out.t = t;
     out.dist = std::sqrt(target.distSq(q));
