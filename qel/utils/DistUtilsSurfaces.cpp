@@ -362,7 +362,7 @@ void slideAlongBorder(QEL_3dPoint const& P, QEL_Surface3d const& surface, Surfac
     const BorderEvaluator e{surface, freeDir, fixed,
                             DistUtilsAccess::limitSide(fixed, surface.getDomain(fixedDir))};
     const Foot<QEL_3dPoint> g = localCurveFoot(P, e, f.uv[freeDir], border);
-    if (!g.found)
+    if (!g.found || !(g.dist < f.dist))
         return;
     f.point = g.point;
     f.dist = g.dist;

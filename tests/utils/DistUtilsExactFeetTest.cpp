@@ -278,7 +278,7 @@ TEST(DistExactFeet, GlobalFeetOnCreasesAndBesideMaxima)
     QEL_2dPoint uv;
     double d = 0;
     DU::closestPoint(p, QEL_Surface3d_ptr(s), foot, &uv, &d, nullptr);
-    EXPECT_EQ(uv, QEL_2dPoint(1, 0.5));
+    EXPECT_EQ(uv, QEL_2dPoint(1, 0.5)) << uv[0] << " " << uv[1];
     EXPECT_NEAR(d, p.Dist(net[1][1]), 1e-14);
 
     QEL_NurbsCurve1d_ptr c;
@@ -315,8 +315,37 @@ TEST(DistExactFeet, LocalFeetSettleOnKinksInTheirRange)
         QEL_2dPoint foot;
         double t = 0, d = 0;
         DU::closestPoint(p, QEL_Curve2d_ptr(c), start, range, foot, &t, &d, nullptr);
-        EXPECT_NEAR(t, 2.0 / 3, 1e-12) << start;
+        // Parameters within the snap tolerance of the knot evaluate on it.
+        EXPECT_NEAR(t, 2.0 / 3, 1e-5) << start;
+        EXPECT_NEAR(foot.Dist(cps[2]), 0.0, 1e-14) << start;
         EXPECT_NEAR(d, p.Dist(cps[2]), 1e-14) << start;
+    }
+}
+
+// Where the distance is concave at the range's ends, first-order steps swing from one end to
+// the other; a step that leads farther is halved, and every start reaches the one minimum.
+TEST(DistExactFeet, LocalStepsThatLeadFartherAreHalved)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 3, QEL_Interval(0, 2), true), true));
+    const QEL_3dPoint cps[3] = {{-5.875, -1.625, -1.375}, {-0.9375, -0.625, -0.4375}, {2.5, -1.09375, 3.28125}};
+    const double weights[3] = {1.40625, 0.5, 2.921875};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, cps[i]);
+        c->setControlWeight(i, weights[i]);
+    }
+    const QEL_3dPoint p(-1.9375, 2.59375, 0);
+    const double truth = bruteMinimum([&](double t) { return p.Dist(c->getPointAt(t)); }, 0, 2);
+    for (double start : {0.0, 0.5, 1.5, 2.0}) {
+        QEL_Interval range(0, 2);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, truth, 1e-9) << start;
+        QEL_3dPoint q;
+        QEL_3dVector d1;
+        ASSERT_TRUE(c->evalDeriv1At(t, q, d1));
+        EXPECT_LE(cosine(p - q, d1), 1e-12) << start;
     }
 }
 

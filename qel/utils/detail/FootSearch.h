@@ -20,6 +20,8 @@ namespace dist {
 
 constexpr double EPS = DBL_EPSILON;
 constexpr int MAX_STEPS = 30;
+/// How often a step that takes the points apart is halved before the search ends.
+constexpr int MAX_HALVINGS = 20;
 
 inline double distSq(double a, double b) { return (a - b) * (a - b); }
 template <class P>
@@ -317,6 +319,21 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         V n1, n2;
         if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
             break;
+        // A step that leads farther (where the distance is concave, a first-order step can swing
+        // from one end of the range to the other) is halved; one that still does when it is
+        // below the snap tolerance stands beside a kink, and the search ends unsettled there.
+        const double before = std::sqrt(target.distSq(q));
+        const double margin = before + ROUNDING * (magnitude(q) + before);
+        bool farther = std::sqrt(target.distSq(qn)) > margin;
+        const bool halved = farther;
+        for (int h = 0; h < MAX_HALVINGS && farther && std::fabs(next - t) > tol; ++h) {
+            next = t + 0.5 * (next - t);
+            if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
+                break;
+            farther = std::sqrt(target.distSq(qn)) > margin;
+        }
+        if (farther)
+            break;
         const double step = std::sqrt(distSq(qn, q));
         lastStep = step;
         const double dt = std::fabs(next - t);
@@ -325,7 +342,8 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         d1 = n1;
         d2 = n2;
         if (!(step > stepTol && dt > tol)) {
-            out.settled = true;
+            // Steps that had to be halved to the end close in on a kink, which they cannot reach.
+            out.settled = !halved;
             break;
         }
     }
