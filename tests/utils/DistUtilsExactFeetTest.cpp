@@ -322,6 +322,50 @@ TEST(DistExactFeet, LocalFeetSettleOnKinksInTheirRange)
     }
 }
 
+// A local surface search over a range with a crease (a rational net of degree 1, the crease at
+// v = 0.5): from every start, on the crease too, the foot lies on the crease and is stationary
+// along it.
+TEST(DistExactFeet, LocalSurfaceFeetSettleOnCreases)
+{
+    QEL_ListOfDouble ku, kv;
+    for (double k : {0.0, 1.0 / 3, 2.0 / 3, 1.0})
+        ku.Append(k);
+    for (double k : {0.0, 0.5, 1.0})
+        kv.Append(k);
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, ku), QEL_KnotVector(1, kv), true));
+    const double net[12][4] = {{-4, -2.21875, 3.5, 2.40625},        {1.8125, -2.4375, -2.4375, 1.03125},
+                               {-2.4375, -2.4375, -2.4375, 1.03125}, {-2.4375, -2.4375, -2.4375, 1.03125},
+                               {-0.25, -1.1875, -1.71875, 1.046875}, {0.78125, -0.46875, 0, 0.59375},
+                               {2.78125, -3.96875, 0.125, 1},        {0.3125, 1.8125, -2.4375, 1.03125},
+                               {-2.4375, -2.4375, -2.4375, 1.03125}, {-2.4375, -2.4375, -2.4375, 1.03125},
+                               {-2.4375, -0.25, -1.1875, 1.390625},  {-2.40625, 0.78125, -0.46875, 2.84375}};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            double const* c = net[3 * i + j];
+            s->setControlPoint(i, j, QEL_3dPoint(c[0], c[1], c[2]));
+            s->setControlWeight(i, j, c[3]);
+        }
+    const QEL_Surface3d_ptr surface(s);
+    const QEL_3dPoint p(-3.3125, 2.78125, -3.96875);
+    const double truth = bruteMinimum2([&](double u, double v) { return p.Dist(surface->getPointAt(u, v)); },
+                                       QEL_Interval(2.0 / 3, 1), QEL_Interval(0, 1));
+    for (QEL_2dPoint start : {QEL_2dPoint(0.8, 0.5), QEL_2dPoint(0.8, 0), QEL_2dPoint(1, 0), QEL_2dPoint(0.7, 0.75),
+                              QEL_2dPoint(0.9, 0)}) {
+        QEL_Interval U(2.0 / 3, 1), V(0, 1);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(p, surface, start, U, V, foot, &uv, &d, nullptr);
+        EXPECT_NEAR(d, truth, 1e-6) << start[0] << " " << start[1];
+        EXPECT_EQ(uv[1], 0.5) << start[0] << " " << start[1];
+        QEL_3dPoint q;
+        QEL_3dVector su, sv;
+        ASSERT_TRUE(surface->evalDeriv1At(uv[0], uv[1], q, su, sv));
+        EXPECT_LE(cosine(p - q, su), 1e-12) << start[0] << " " << start[1];
+    }
+}
+
 // Where the distance is concave at the range's ends, first-order steps swing from one end to
 // the other; a step that leads farther is halved, and every start reaches the one minimum.
 TEST(DistExactFeet, LocalStepsThatLeadFartherAreHalved)

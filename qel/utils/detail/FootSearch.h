@@ -278,7 +278,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     const double tol = e.snapTolerance();
     const double stepTol = std::sqrt(d1 * d1) * tol;
     const auto pointStep = curvePointStep(e, range, q);
-    bool finished = false;
+    bool finished = false, halved = false;
     double lastStep = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
         double x[1] = {t};
@@ -325,7 +325,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         const double before = std::sqrt(target.distSq(q));
         const double margin = before + ROUNDING * (magnitude(q) + before);
         bool farther = std::sqrt(target.distSq(qn)) > margin;
-        const bool halved = farther;
+        halved = halved || farther;
         for (int h = 0; h < MAX_HALVINGS && farther && std::fabs(next - t) > tol; ++h) {
             next = t + 0.5 * (next - t);
             if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
@@ -342,7 +342,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         d1 = n1;
         d2 = n2;
         if (!(step > stepTol && dt > tol)) {
-            // Steps that had to be halved to the end close in on a kink, which they cannot reach.
+            // Steps that had to be halved close in on a kink, which they cannot reach.
             out.settled = !halved;
             break;
         }
@@ -363,6 +363,36 @@ Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& ra
     return localCurveFootTo<P>(PointTarget<P>{p}, e, t0, range);
 }
 
+/// A parameter near a break between G1 pieces (within 64 snap tolerances tol) is put on the
+/// break, where steps halved beside a kink end up short of it; cell(x) gives the piece around x.
+/// On return x lies on the break and piece is the piece below it, or both are as they were. The
+/// searches from there go on into the piece the distance falls into, so a foot beside the break
+/// is found as well.
+template <class Cell>
+void snapOntoBreak(double& x, double tol, Cell const& cell, QEL_Interval& piece)
+{
+    const double window = 64.0 * tol;
+    if (!(tol > 0.0))
+        return;
+    // A break at x itself (the piece around it spans both sides), else the nearer end of the
+    // piece around x.
+    const QEL_Interval here = cell(x), left = cell(x - 2.0 * tol);
+    if (!here.isValid() || !left.isValid())
+        return;
+    double k = left.getMax();
+    if (!(std::fabs(x - k) <= 2.0 * tol))
+        k = std::fabs(x - here.getMin()) < std::fabs(here.getMax() - x) ? here.getMin() : here.getMax();
+    if (!(std::fabs(x - k) <= window))
+        return;
+    const QEL_Interval below = cell(k - 2.0 * tol), above = cell(k + 2.0 * tol);
+    if (!below.isValid() || !above.isValid())
+        return;
+    if (below.getMax() == k && above.getMin() == k && below.getLength() > 0.0) {
+        x = k;
+        piece = below;
+    }
+}
+
 /// A search that did not settle swung across breaks of the range, where Newton steps overshoot a
 /// kink: the search goes on piece by piece between the curve's G1 breaks, in the piece the foot
 /// ended in, then past a break it is held on while the distance still falls beyond it.
@@ -374,12 +404,21 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
     QEL_Interval piece;
     DistUtilsAccess::g1Range(curve, f.t, piece, &searched);
     double from = f.t;
+    snapOntoBreak(
+        from, e.snapTolerance(),
+        [&](double x) {
+            QEL_Interval r;
+            if (searched.contains(x))
+                DistUtilsAccess::g1Range(curve, x, r, &searched);
+            return r;
+        },
+        piece);
     for (int k = 0; k < 64 && piece.isValid() && piece.getLength() > 0.0; ++k) {
         piece.ropeValue(from);
         const Foot<P> g = localCurveFootTo<P>(target, e, from, piece, ratio);
         if (!g.found)
             break;
-        if (!f.settled || g.dist <= f.dist)
+        if (g.dist <= f.dist)
             f = g;
         const bool up = g.t >= piece.getMax() && g.t < searched.getMax();
         const bool down = g.t <= piece.getMin() && g.t > searched.getMin();
