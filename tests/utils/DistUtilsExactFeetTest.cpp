@@ -322,6 +322,33 @@ TEST(DistExactFeet, LocalFeetSettleOnKinksInTheirRange)
     }
 }
 
+// Two segments meeting at a kink, the first segment's foot exactly on the kink: a search from
+// the first segment converges onto the kink, where the distance still falls along the second.
+TEST(DistExactFeet, LocalFeetGoPastKinksTheyConvergeOnto)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 1.5, 3.0})
+        knots.Append(k);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(1, knots), false));
+    const QEL_3dPoint cps[3] = {{4, 4, 4}, {4, 4, 0}, {3.75, -2.25, -4}};
+    for (size_t i = 0; i < 3; ++i)
+        c->setControlPoint(i, cps[i]);
+    const QEL_3dPoint p(-3.75, 0, 0);
+    // The foot on the second segment, in closed form.
+    const QEL_3dVector dir = cps[2] - cps[1];
+    const double s = ((p - cps[1]) * dir) / (dir * dir);
+    const QEL_3dPoint truth = cps[1] + dir * s;
+    for (double start : {0.0, 0.5, 1.0, 1.5, 2.5}) {
+        QEL_Interval range(0, 3);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(foot.Dist(truth), 0.0, 1e-12) << start;
+        EXPECT_NEAR(t, 1.5 + 1.5 * s, 1e-12) << start;
+    }
+}
+
 // A local surface search over a range with a crease (a rational net of degree 1, the crease at
 // v = 0.5): from every start, on the crease too, the foot lies on the crease and is stationary
 // along it.

@@ -460,6 +460,15 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
         searched.ropeValue(start);
     }
     Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
+    // A foot that converged onto a kink, seen from below (as every parameter but the range's start
+    // is evaluated): the distance may still fall past it.
+    if (f.found && f.settled && f.t > searched.getMin()) {
+        const CurveEvaluator<CurvePtr> e{curve};
+        const double x = f.t + 2.0 * e.snapTolerance();
+        P q;
+        if (searched.contains(x) && e.evalPoint(x, q, QEL_LIMIT_FROM_ABOVE) && target.distSq(q) < target.distSq(f.point))
+            f.settled = false;
+    }
     if (f.found && !f.settled)
         f = settleBetweenBreaks<P>(target, curve, searched, f, ratio);
     if (f.found)
