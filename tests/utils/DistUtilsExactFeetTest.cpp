@@ -349,6 +349,29 @@ TEST(DistExactFeet, LocalFeetGoPastKinksTheyConvergeOnto)
     }
 }
 
+// On a rational segment the parameter is not linear along the chords: a line foot inside a
+// chord is searched on the curve, and its parameter gives its point.
+TEST(DistExactFeet, SampledLineFeetInsideAChordLieAtTheirParameter)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(1, 2, QEL_Interval(0, 6), true), true));
+    c->setControlPoint(0, QEL_3dPoint(3.6875, 15.875, 3.90625));
+    c->setControlWeight(0, 4.234375);
+    c->setControlPoint(1, QEL_3dPoint(-2.71875, 14.375, -4));
+    const QEL_Line3d line(QEL_3dPoint(0.5, -1, 3.96875), QEL_3dVector(-0.9161573349021892, 0.4008188340197078, 0));
+    const double truth = bruteMinimum([&](double t) { return line.getDistanceTo(c->getPointAt(t)); }, 0, 6);
+    for (size_t count = 2; count < 12; ++count) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint points;
+        QEL_ConstructionUtils::getDiscretization(QEL_Curve3d_ptr(c), parameters, points, nullptr, count, 0, 0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, QEL_Curve3d_ptr(c), parameters, points, foot, &t, &d, nullptr);
+        EXPECT_NEAR(foot.Dist(c->getPointAt(t)), 0.0, 1e-12) << count;
+        EXPECT_NEAR(d, truth, 1e-9) << count;
+    }
+}
+
 // A local surface search over a range with a crease (a rational net of degree 1, the crease at
 // v = 0.5): from every start, on the crease too, the foot lies on the crease and is stationary
 // along it.

@@ -469,8 +469,9 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
         if (searched.contains(x) && e.evalPoint(x, q, QEL_LIMIT_FROM_ABOVE) && target.distSq(q) < target.distSq(f.point))
             f.settled = false;
     }
+    // The search goes on with whole first-order steps: halving keeps them from leading farther.
     if (f.found && !f.settled)
-        f = settleBetweenBreaks<P>(target, curve, searched, f, ratio);
+        f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
     if (f.found)
         range = searched;
     return f;
