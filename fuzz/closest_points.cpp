@@ -3,6 +3,7 @@
 // foot, parameters and distance, sides -1, ranges untouched); a found foot lies on its object at
 // its parameters, inside the domain, at the distance reported, with the side its parameter has;
 // triangle weights and quad parameters are barycentric; lookups stay inside their lists.
+#include "FuzzFootChecks.h"
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "qel/curves/PolylineCurve2d.h"
@@ -215,8 +216,10 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
     DU::closestPoint(point, curve, foot, &t, &d, &side);
     if (!usable && !polyline)
         FUZZ_CHECK(isUnset(foot) && t == QEL_UNSET && d == QEL_UNSET && side == QEL_CURVE_BOTH_ENDS);
-    else if (usable && t != QEL_UNSET)
+    else if (usable && t != QEL_UNSET) {
         checkCurveFoot(curve, point, foot, t, d, side, polyline, polyline);
+        fuzz_feet::checkPointCurveFoot("global curve foot", point, curve, t, curve->getDomain());
+    }
 
     // Sampled: the curve's own samples, or a list of the fuzzer's.
     QEL_ListOfDouble params;
@@ -233,8 +236,10 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
     DU::closestPoint(point, curve, params, samples, foot, &t, &d, &side);
     if (!usable || params.size() == 0 || params.size() != samples.size() || t == QEL_UNSET)
         FUZZ_CHECK(isUnset(foot) && t == QEL_UNSET && d == QEL_UNSET && side == QEL_CURVE_BOTH_ENDS);
-    else if (curve->getDomain().contains(t))
+    else if (curve->getDomain().contains(t)) {
         checkCurveFoot(curve, point, foot, t, d, side, true);
+        fuzz_feet::checkPointCurveFoot("sampled curve foot", point, curve, t, curve->getDomain());
+    }
 
     // Local: any start and range.
     QEL_Interval range = in.byte() % 4 == 0 ? QEL_Interval() : QEL_Interval(value(in), value(in));
@@ -247,8 +252,11 @@ void checkCurveForms(FuzzInput& in, CurvePtr const& curve)
         FUZZ_CHECK(sameBits(range, before));
     } else {
         FUZZ_CHECK(range.contains(t));
-        if (curve->getDomain().contains(t))
+        if (curve->getDomain().contains(t)) {
             checkCurveFoot(curve, point, foot, t, d, side, false);
+            if (curve->getDomain().contains(range))
+                fuzz_feet::checkPointCurveFoot("local curve foot", point, curve, t, range);
+        }
     }
 }
 
@@ -306,10 +314,16 @@ void checkSurface(FuzzInput& in)
             }
         FUZZ_CHECK(on);
     };
+    auto stationary = [&](char const* what, QEL_Interval const& U, QEL_Interval const& V) {
+        if (uv != QEL_2dPoint::Unset)
+            fuzz_feet::checkPointSurfaceFoot(what, point, surface, uv, U, V);
+    };
     DU::closestPoint(point, surface, foot, &uv, &d, sides);
     if (!usable)
         FUZZ_CHECK(uv == QEL_2dPoint::Unset);
     check(true);
+    if (usable)
+        stationary("global surface foot", surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V));
     QEL_Interval U = in.byte() % 3 == 0 ? QEL_Interval() : QEL_Interval(value(in), value(in));
     QEL_Interval V = in.byte() % 3 == 0 ? QEL_Interval() : QEL_Interval(value(in), value(in));
     const QEL_Interval U0 = U, V0 = V;
@@ -319,6 +333,8 @@ void checkSurface(FuzzInput& in)
     else
         FUZZ_CHECK(U.contains(uv[0]) && V.contains(uv[1]));
     check(false);
+    if (usable && surface->getDomain(QEL_PARAM_U).contains(U) && surface->getDomain(QEL_PARAM_V).contains(V))
+        stationary("local surface foot", U, V);
     // A list holding the surface and nothing.
     ListOfQEL_Surface3d_ptr list;
     list.Append(QEL_Surface3d_ptr());
@@ -327,6 +343,8 @@ void checkSurface(FuzzInput& in)
     DU::closestPoint(point, list, index, foot, &uv, &d, sides);
     FUZZ_CHECK(index < 2);
     check(true);
+    if (usable)
+        stationary("listed surface foot", surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V));
 }
 
 void checkPrimitives(FuzzInput& in)

@@ -5,6 +5,7 @@
 // reported (from the point, or across the line); the ordinary line-curve forms stay in the
 // domain (the global form) or in the range searched (the local form). The mesh walk and edge forms take meshes whose faces name missing vertices and starts
 // the adapter does not have: they fail or answer with a location the mesh has.
+#include "FuzzFootChecks.h"
 #include "FuzzInput.h"
 #include "FuzzKnots.h"
 #include "support/ArrayMeshAdapter.cpp"
@@ -228,10 +229,15 @@ void lines(FuzzInput& in)
             FUZZ_CHECK(sameInterval(range, passed));
     } else if (form == 0) {
         FUZZ_CHECK(curve->getDomain().contains(t));
+        fuzz_feet::checkLineCurveFoot("global line-curve foot", line, curve, t, curve->getDomain());
     } else if (form == 2) {
         // A local search keeps to the range it searched, which the caller's may put outside the
         // domain.
         FUZZ_CHECK(range.contains(t));
+        if (curve->getDomain().contains(range))
+            fuzz_feet::checkLineCurveFoot("local line-curve foot", line, curve, t, range);
+    } else if (curve->getDomain().contains(t)) {
+        fuzz_feet::checkLineCurveFoot("sampled line-curve foot", line, curve, t, curve->getDomain());
     }
     checkFoot(foot, t, d, across, measurable);
 }

@@ -6,6 +6,7 @@
 // the distance of the returned pair; the local forms keep their parameters in the ranges they
 // hand back; the rough search ends for any counts and tolerances, false only for null counts or
 // tolerances and unusable geometry, and a pair it writes is its distance apart.
+#include "FuzzFootChecks.h"
 #include "FuzzMaxDistances.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/foundation/ListOfNumbers.h"
@@ -41,8 +42,10 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
         const double d = DU::evalMinDist(c1, c2, &p1, &p2, &t1, &t2);
         if (!ok)
             checkFailed(d, p1, p2, t1, t2);
-        else if (!isUnset(t1))
+        else if (!isUnset(t1)) {
             checkFound(d, p1, p2);
+            fuzz_feet::checkCurvePair("global curve pair", c1, c2, t1, t2, c1->getDomain(), c2->getDomain());
+        }
     } else if (form == 1 || form == 3) {
         QEL_ListOfDouble par1, par2;
         Points pts1, pts2;
@@ -54,8 +57,10 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
             const double d = DU::evalMinDist(c1, c2, par1, par2, pts1, pts2, &p1, &p2, &t1, &t2);
             if (!usable)
                 checkFailed(d, p1, p2, t1, t2);
-            else if (!isUnset(t1))
+            else if (!isUnset(t1)) {
                 checkFound(d, p1, p2);
+                fuzz_feet::checkCurvePair("sampled curve pair", c1, c2, t1, t2, c1->getDomain(), c2->getDomain());
+            }
             return;
         }
         QEL_ListOfDouble dists, s1, s2;
@@ -65,8 +70,10 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
         FUZZ_CHECK(n == dists.size() && n == q1.size() && n == q2.size() && n == s1.size() && n == s2.size());
         if (!usable)
             FUZZ_CHECK(n == 0);
-        for (size_t k = 0; k < n; ++k)
+        for (size_t k = 0; k < n; ++k) {
             checkFound(dists[k], q1[k], q2[k]);
+            fuzz_feet::checkCurvePair("listed curve pair", c1, c2, s1[k], s2[k], c1->getDomain(), c2->getDomain());
+        }
     } else if (form == 4) {
         QEL_ListOfDouble dists;
         Points q1;
@@ -89,6 +96,8 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
         } else {
             checkFound(d, p1, p2);
             FUZZ_CHECK(r1.contains(t1) && r2.contains(t2));
+            if (c1->getDomain().contains(r1) && c2->getDomain().contains(r2))
+                fuzz_feet::checkCurvePair("local curve pair", c1, c2, t1, t2, r1, r2);
         }
     }
 }
@@ -104,8 +113,11 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
         const double d = DU::evalMinDist(curve, surface, &p, &q, &t, &uv);
         if (!ok)
             checkFailed(d, p, q, t, uv);
-        else if (!isUnset(t))
+        else if (!isUnset(t)) {
             checkFound(d, p, q);
+            fuzz_feet::checkCurveSurfacePair("global curve-surface pair", curve, surface, t, uv, curve->getDomain(),
+                                             surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V));
+        }
     } else if (form == 1) {
         QEL_ListOfDouble par, u, v;
         ListOfQEL_3dPoint pts;
@@ -133,6 +145,9 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
         } else {
             checkFound(d, p, q);
             FUZZ_CHECK(r.contains(t) && U.contains(uv[0]) && V.contains(uv[1]));
+            if (curve->getDomain().contains(r) && surface->getDomain(QEL_PARAM_U).contains(U) &&
+                surface->getDomain(QEL_PARAM_V).contains(V))
+                fuzz_feet::checkCurveSurfacePair("local curve-surface pair", curve, surface, t, uv, r, U, V);
         }
     }
 }
@@ -147,8 +162,12 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
         const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
         if (!ok)
             checkFailed(d, p1, p2, uv1, uv2);
-        else if (!isUnset(uv1))
+        else if (!isUnset(uv1)) {
             checkFound(d, p1, p2);
+            fuzz_feet::checkSurfacePair("global surface pair", s1, s2, uv1, uv2, s1->getDomain(QEL_PARAM_U),
+                                        s1->getDomain(QEL_PARAM_V), s2->getDomain(QEL_PARAM_U),
+                                        s2->getDomain(QEL_PARAM_V));
+        }
     } else if (form == 1) {
         QEL_ListOfDouble u1, v1, u2, v2;
         MatrixOfQEL_3dPoint n1, n2;

@@ -73,11 +73,17 @@ void writeFoot(Foot<P> const& f, QEL_Interval const& domain, P& foot, double* t,
         *side = accepted ? QEL_CURVE_BOTH_ENDS : DistUtilsAccess::curveSide(f.t, domain);
 }
 
+// A NURBS curve that has its Bezier form (made only for a valid curve and dropped by every edit)
+// needs no new scan of its data.
 template <class CurvePtr>
 bool usable(CurvePtr const& curve)
 {
-    return curve.IsValid() && curve->isValid();
+    if (curve.IsNull())
+        return false;
+    QEL_NurbsCurveBase const* nurbs = nurbsCoreOf<CurvePtr>(curve);
+    return (nurbs && nurbs->getBezierPieces()) || curve->isValid();
 }
+bool usable(QEL_SurfaceCurve_ptr const& curve) { return curve.IsValid() && curve->isValid(); }
 
 template <class CurvePtr, class P>
 Foot<P> localFoot(P const& point, CurvePtr const& curve, double start, QEL_Interval& range)

@@ -109,7 +109,8 @@ void QEL_DistUtils::closestPoint(QEL_Line3d const& line, QEL_Curve3d_ptr const& 
         writeFailure(foot, t, dist, side);
         return;
     }
-    if (kinkHolds(line, *curve, q, t0)) {
+    // Only a sample itself lies on the curve at its parameter; a foot inside a chord does not.
+    if (x == std::floor(x) && kinkHolds(line, *curve, q, t0)) {
         Foot<QEL_3dPoint> f;
         f.point = q;
         f.t = t0;

@@ -23,6 +23,8 @@ struct SurfaceFoot {
     bool found = false;
     // Off the point on a pole of the surface: a wider range may hold a nearer meridian.
     bool pole = false;
+    // The search met its convergence test without halving a step.
+    bool settled = false;
 };
 
 void write(SurfaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dist, QEL_CurveSide* const sides)
@@ -38,7 +40,15 @@ void write(SurfaceFoot const& f, QEL_3dPoint& foot, QEL_2dPoint* uv, double* dis
     }
 }
 
-bool usable(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
+// A NURBS surface that has its Bezier form (made only for a valid surface and dropped by every
+// edit) needs no new scan of its net.
+bool usable(QEL_Surface3d_ptr const& surface)
+{
+    if (surface.IsNull())
+        return false;
+    const QEL_NurbsSurface3d_ptr nurbs(surface);
+    return (nurbs.IsValid() && nurbs->base().getBezierPatches()) || surface->isValid();
+}
 
 Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, QEL_3dVector const& Su,
                                     QEL_3dVector const& Sv, QEL_3dVector const& Suu, QEL_3dVector const& Suv,
@@ -57,13 +67,27 @@ Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, 
     return s;
 }
 
+// The last Newton step of a foot search, which evaluates and keeps the point alone.
+auto surfacePointStep(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_3dPoint& S)
+{
+    return [&surface, &U, &V, &S](double const (&next)[2]) {
+        QEL_3dPoint q;
+        if (!surface.evalPointAt(next[0], next[1], q, DistUtilsAccess::limitSide(next[0], U),
+                                 DistUtilsAccess::limitSide(next[1], V)) ||
+            !isFinitePoint(q))
+            return false;
+        S = q;
+        return true;
+    };
+}
+
 // Full Newton steps on the stationarity of the distance, along a border where a parameter is
 // held on an end of its range, while they shrink it.
 template <class Eval>
 void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U,
                        QEL_Interval const& V, double& u, double& v,
                        QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
-                       QEL_3dVector& Svv, Eval const& eval)
+                       QEL_3dVector& Svv, Eval const& eval, double previous = 0.0)
 {
     double x[2] = {u, v};
     const QEL_Interval ranges[2] = {U, V};
@@ -85,14 +109,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_I
             Suv = tSuv;
             Svv = tSvv;
         },
-        [&](double const (&next)[2]) {
-            if (!surface.evalPointAt(next[0], next[1], tS, DistUtilsAccess::limitSide(next[0], U),
-                                     DistUtilsAccess::limitSide(next[1], V)) ||
-                !isFinitePoint(tS))
-                return false;
-            S = tS;
-            return true;
-        });
+        surfacePointStep(surface, U, V, S), previous);
     u = x[0];
     v = x[1];
 }
@@ -183,7 +200,19 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     const QEL_2dVector tols = surface.getParameterSnapTolerances();
     const double tu = tols[0], tv = tols[1];
     const double distTol = 0.5 * (tu * Su.Length() + tv * Sv.Length());
+    const QEL_Interval ranges[2] = {U, V};
+    const auto pointStep = surfacePointStep(surface, U, V, S);
+    bool finished = false, converged = false, halved = false;
+    double lastMoved = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
+        double x[2] = {u, v};
+        if (finishedWithoutDerivatives<2>(x, ranges, surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv), pointStep,
+                                          lastMoved)) {
+            u = x[0];
+            v = x[1];
+            finished = true;
+            break;
+        }
         const QEL_3dVector d = P - S;
         const double a = Su * Su, b = Su * Sv, c = Sv * Sv, G = c * a - b * b;
         const double A = a - d * Suu, B = b - d * Suv, C = c - d * Svv, H = C * A - B * B;
@@ -236,13 +265,44 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         }
         if (nu != nu || nv != nv)
             break;
+        const double rawU = nu, rawV = nv;
         U.ropeValue(nu);
         V.ropeValue(nv);
+        // One parameter held on an end of its range: the coupled step of the other assumed it
+        // moves, so the other steps on its own.
+        if ((nu != rawU) != (nv != rawV)) {
+            const bool uHeld = nu != rawU;
+            const double ak = uHeld ? c : a, Ak = uHeld ? C : A, gk = uHeld ? g2 : g1;
+            const double step = Ak > EPS && Ak > 0.5 * ak ? gk / Ak : (ak > EPS ? gk / ak : 0.0);
+            if (uHeld) {
+                nv = v + step;
+                V.ropeValue(nv);
+            } else {
+                nu = u + step;
+                U.ropeValue(nu);
+            }
+        }
         QEL_3dPoint Sn;
         QEL_3dVector nSu, nSv, nSuu, nSuv, nSvv;
         if (!eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
             break;
+        // A step that leads farther is halved; one that still does below the snap tolerances
+        // stands beside a crease, and the search ends unsettled there.
+        const double before = P.Dist(S);
+        const double margin = before + ROUNDING * (magnitude(S) + before);
+        bool farther = P.Dist(Sn) > margin;
+        halved = halved || farther;
+        for (int h = 0; h < MAX_HALVINGS && farther && (std::fabs(nu - u) > tu || std::fabs(nv - v) > tv); ++h) {
+            nu = u + 0.5 * (nu - u);
+            nv = v + 0.5 * (nv - v);
+            if (!eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
+                break;
+            farther = P.Dist(Sn) > margin;
+        }
+        if (farther)
+            break;
         const double moved = Sn.Dist(S);
+        lastMoved = moved;
         const double du = std::fabs(nu - u), dv = std::fabs(nv - v);
         u = nu;
         v = nv;
@@ -252,10 +312,13 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         Suu = nSuu;
         Suv = nSuv;
         Svv = nSvv;
-        if (moved <= distTol || (du <= tu && dv <= tv))
+        if (moved <= distTol || (du <= tu && dv <= tv)) {
+            converged = !halved;
             break;
+        }
     }
-    polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    if (!finished)
+        polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
     leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
     out.point = S;
     out.uv = QEL_2dPoint(u, v);
@@ -264,7 +327,87 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.side[1] = DistUtilsAccess::curveSide(v, surface.getDomain(QEL_PARAM_V));
     out.found = true;
     out.pole = poleDirection(Su, Sv) >= 0 && P.DistSqr(S) > EPS;
+    out.settled = finished || converged;
     return out;
+}
+
+// The cell of the G1 ranges around uv inside the ranges U and V.
+void g1Cell(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interval const& U, QEL_Interval const& V,
+            QEL_Interval (&cell)[2])
+{
+    DistUtilsAccess::g1Range(surface, uv, cell[0], cell[1]);
+    QEL_Interval const* limits[2] = {&U, &V};
+    for (int k = 0; k < 2; ++k) {
+        if (!cell[k].isValid())
+            cell[k] = *limits[k];
+        limits[k]->ropeValue(cell[k][0]);
+        limits[k]->ropeValue(cell[k][1]);
+    }
+}
+
+// A search that did not settle swung across creases of the ranges, which Newton steps overshoot:
+// the search goes on cell by cell between the surface's G1 breaks, in the cell the foot ended in,
+// then past a crease it is held on while the distance still falls beyond it.
+SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U,
+                                 QEL_Interval const& V, SurfaceFoot f)
+{
+    QEL_Interval cell[2];
+    g1Cell(surface, f.uv, U, V, cell);
+    QEL_Interval const* ranges[2] = {&U, &V};
+    QEL_2dPoint from = f.uv;
+    const QEL_2dVector tols = surface->getParameterSnapTolerances();
+    for (int dir = 0; dir < 2; ++dir)
+        snapOntoBreak(
+            from[dir], tols[dir],
+            [&](double x) {
+                QEL_Interval around[2];
+                if (!ranges[dir]->contains(x))
+                    return QEL_Interval();
+                g1Cell(surface, dir == 0 ? QEL_2dPoint(x, from[1]) : QEL_2dPoint(from[0], x), U, V, around);
+                return around[dir];
+            },
+            cell[dir]);
+    for (int k = 0; k < 16 && cell[0].isValid() && cell[1].isValid(); ++k) {
+        cell[0].ropeValue(from[0]);
+        cell[1].ropeValue(from[1]);
+        const SurfaceFoot g = localSurfaceFoot(P, *surface, from, cell[0], cell[1]);
+        if (!g.found)
+            break;
+        if (g.dist <= f.dist)
+            f = g;
+        if (!g.settled)
+            break;
+        bool crossed = false;
+        QEL_Interval next[2] = {cell[0], cell[1]};
+        for (int dir = 0; dir < 2; ++dir) {
+            const double x = g.uv[dir];
+            const bool up = x >= cell[dir].getMax() && x < ranges[dir]->getMax();
+            const bool down = x <= cell[dir].getMin() && x > ranges[dir]->getMin();
+            if (!up && !down)
+                continue;
+            // The descent just beyond the crease.
+            const QEL_LimitSide side = up ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+            const QEL_LimitSide other = DistUtilsAccess::limitSide(g.uv[1 - dir], cell[1 - dir]);
+            QEL_3dPoint q;
+            QEL_3dVector su, sv;
+            if (!surface->evalDeriv1At(g.uv[0], g.uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side))
+                continue;
+            const double r = (P - q) * (dir == 0 ? su : sv);
+            if (!(up ? r > 0.0 : r < 0.0))
+                continue;
+            // The cell around a crease spans both sides of it.
+            QEL_Interval both[2];
+            g1Cell(surface, g.uv, U, V, both);
+            next[dir] = up ? QEL_Interval(x, both[dir].getMax()) : QEL_Interval(both[dir].getMin(), x);
+            crossed = next[dir].getLength() > 0.0;
+        }
+        if (!crossed)
+            break;
+        cell[0] = next[0];
+        cell[1] = next[1];
+        from = g.uv;
+    }
+    return f;
 }
 
 // The local form on ranges in and out: both become the G1 ranges at the start when either does not
@@ -285,6 +428,8 @@ SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QE
         V.ropeValue(start[1]);
     }
     SurfaceFoot f = localSurfaceFoot(P, *surface, start, U, V);
+    if (f.found && !f.settled)
+        f = settleBetweenCreases(P, surface, U, V, f);
     if (f.found) {
         uRange = U;
         vRange = V;
@@ -333,7 +478,7 @@ void slideAlongBorder(QEL_3dPoint const& P, QEL_Surface3d const& surface, Surfac
     const BorderEvaluator e{surface, freeDir, fixed,
                             DistUtilsAccess::limitSide(fixed, surface.getDomain(fixedDir))};
     const Foot<QEL_3dPoint> g = localCurveFoot(P, e, f.uv[freeDir], border);
-    if (!g.found)
+    if (!g.found || !(g.dist < f.dist))
         return;
     f.point = g.point;
     f.dist = g.dist;

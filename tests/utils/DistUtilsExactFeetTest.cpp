@@ -278,7 +278,7 @@ TEST(DistExactFeet, GlobalFeetOnCreasesAndBesideMaxima)
     QEL_2dPoint uv;
     double d = 0;
     DU::closestPoint(p, QEL_Surface3d_ptr(s), foot, &uv, &d, nullptr);
-    EXPECT_EQ(uv, QEL_2dPoint(1, 0.5));
+    EXPECT_EQ(uv, QEL_2dPoint(1, 0.5)) << uv[0] << " " << uv[1];
     EXPECT_NEAR(d, p.Dist(net[1][1]), 1e-14);
 
     QEL_NurbsCurve1d_ptr c;
@@ -292,6 +292,214 @@ TEST(DistExactFeet, GlobalFeetOnCreasesAndBesideMaxima)
     DU::closestPoint(-10.75, QEL_Curve1d_ptr(c), f, &t, &d, nullptr);
     EXPECT_EQ(t, 0.0);
     EXPECT_NEAR(d, 10.1875, 1e-14);
+}
+
+// A local search over a range with a kink: Newton steps overshoot the kink and swing across it;
+// the foot is the kink's control point, from starts on both sides of it.
+TEST(DistExactFeet, LocalFeetSettleOnKinksInTheirRange)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 1.0 / 3, 2.0 / 3, 1.0})
+        knots.Append(k);
+    QEL_NurbsCurve2d_ptr c;
+    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, knots), true));
+    const QEL_2dPoint cps[4] = {{0, -4}, {3.25, -1.40625}, {-0.8125, 0}, {2.40625, -4.25}};
+    const double weights[4] = {3.140625, 1, 1.546875, 1.640625};
+    for (size_t i = 0; i < 4; ++i) {
+        c->setControlPoint(i, cps[i]);
+        c->setControlWeight(i, weights[i]);
+    }
+    const QEL_2dPoint p(-3.3125, 0.3125);
+    for (double start : {0.35, 0.5, 0.6, 0.7, 0.8, 1.0}) {
+        QEL_Interval range(0, 1);
+        QEL_2dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve2d_ptr(c), start, range, foot, &t, &d, nullptr);
+        // Parameters within the snap tolerance of the knot evaluate on it.
+        EXPECT_NEAR(t, 2.0 / 3, 1e-5) << start;
+        EXPECT_NEAR(foot.Dist(cps[2]), 0.0, 1e-14) << start;
+        EXPECT_NEAR(d, p.Dist(cps[2]), 1e-14) << start;
+    }
+}
+
+// Two segments meeting at a kink, the first segment's foot exactly on the kink: a search from
+// the first segment converges onto the kink, where the distance still falls along the second.
+TEST(DistExactFeet, LocalFeetGoPastKinksTheyConvergeOnto)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 1.5, 3.0})
+        knots.Append(k);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(1, knots), false));
+    const QEL_3dPoint cps[3] = {{4, 4, 4}, {4, 4, 0}, {3.75, -2.25, -4}};
+    for (size_t i = 0; i < 3; ++i)
+        c->setControlPoint(i, cps[i]);
+    const QEL_3dPoint p(-3.75, 0, 0);
+    // The foot on the second segment, in closed form.
+    const QEL_3dVector dir = cps[2] - cps[1];
+    const double s = ((p - cps[1]) * dir) / (dir * dir);
+    const QEL_3dPoint truth = cps[1] + dir * s;
+    for (double start : {0.0, 0.5, 1.0, 1.5, 2.5}) {
+        QEL_Interval range(0, 3);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(foot.Dist(truth), 0.0, 1e-12) << start;
+        EXPECT_NEAR(t, 1.5 + 1.5 * s, 1e-12) << start;
+    }
+}
+
+// On a rational segment the parameter is not linear along the chords: a line foot inside a
+// chord is searched on the curve, and its parameter gives its point.
+TEST(DistExactFeet, SampledLineFeetInsideAChordLieAtTheirParameter)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(1, 2, QEL_Interval(0, 6), true), true));
+    c->setControlPoint(0, QEL_3dPoint(3.6875, 15.875, 3.90625));
+    c->setControlWeight(0, 4.234375);
+    c->setControlPoint(1, QEL_3dPoint(-2.71875, 14.375, -4));
+    const QEL_Line3d line(QEL_3dPoint(0.5, -1, 3.96875), QEL_3dVector(-0.9161573349021892, 0.4008188340197078, 0));
+    const double truth = bruteMinimum([&](double t) { return line.getDistanceTo(c->getPointAt(t)); }, 0, 6);
+    for (size_t count = 2; count < 12; ++count) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint points;
+        QEL_ConstructionUtils::getDiscretization(QEL_Curve3d_ptr(c), parameters, points, nullptr, count, 0, 0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, QEL_Curve3d_ptr(c), parameters, points, foot, &t, &d, nullptr);
+        EXPECT_NEAR(foot.Dist(c->getPointAt(t)), 0.0, 1e-12) << count;
+        EXPECT_NEAR(d, truth, 1e-9) << count;
+    }
+}
+
+// A local surface search over a range with a crease (a rational net of degree 1, the crease at
+// v = 0.5): from every start, on the crease too, the foot lies on the crease and is stationary
+// along it.
+TEST(DistExactFeet, LocalSurfaceFeetSettleOnCreases)
+{
+    QEL_ListOfDouble ku, kv;
+    for (double k : {0.0, 1.0 / 3, 2.0 / 3, 1.0})
+        ku.Append(k);
+    for (double k : {0.0, 0.5, 1.0})
+        kv.Append(k);
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, ku), QEL_KnotVector(1, kv), true));
+    const double net[12][4] = {{-4, -2.21875, 3.5, 2.40625},        {1.8125, -2.4375, -2.4375, 1.03125},
+                               {-2.4375, -2.4375, -2.4375, 1.03125}, {-2.4375, -2.4375, -2.4375, 1.03125},
+                               {-0.25, -1.1875, -1.71875, 1.046875}, {0.78125, -0.46875, 0, 0.59375},
+                               {2.78125, -3.96875, 0.125, 1},        {0.3125, 1.8125, -2.4375, 1.03125},
+                               {-2.4375, -2.4375, -2.4375, 1.03125}, {-2.4375, -2.4375, -2.4375, 1.03125},
+                               {-2.4375, -0.25, -1.1875, 1.390625},  {-2.40625, 0.78125, -0.46875, 2.84375}};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            double const* c = net[3 * i + j];
+            s->setControlPoint(i, j, QEL_3dPoint(c[0], c[1], c[2]));
+            s->setControlWeight(i, j, c[3]);
+        }
+    const QEL_Surface3d_ptr surface(s);
+    const QEL_3dPoint p(-3.3125, 2.78125, -3.96875);
+    const double truth = bruteMinimum2([&](double u, double v) { return p.Dist(surface->getPointAt(u, v)); },
+                                       QEL_Interval(2.0 / 3, 1), QEL_Interval(0, 1));
+    for (QEL_2dPoint start : {QEL_2dPoint(0.8, 0.5), QEL_2dPoint(0.8, 0), QEL_2dPoint(1, 0), QEL_2dPoint(0.7, 0.75),
+                              QEL_2dPoint(0.9, 0)}) {
+        QEL_Interval U(2.0 / 3, 1), V(0, 1);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(p, surface, start, U, V, foot, &uv, &d, nullptr);
+        EXPECT_NEAR(d, truth, 1e-6) << start[0] << " " << start[1];
+        EXPECT_EQ(uv[1], 0.5) << start[0] << " " << start[1];
+        QEL_3dPoint q;
+        QEL_3dVector su, sv;
+        ASSERT_TRUE(surface->evalDeriv1At(uv[0], uv[1], q, su, sv));
+        EXPECT_LE(cosine(p - q, su), 1e-12) << start[0] << " " << start[1];
+    }
+}
+
+// Where the distance is concave at the range's ends, first-order steps swing from one end to
+// the other; a step that leads farther is halved, and every start reaches the one minimum.
+TEST(DistExactFeet, LocalStepsThatLeadFartherAreHalved)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 3, QEL_Interval(0, 2), true), true));
+    const QEL_3dPoint cps[3] = {{-5.875, -1.625, -1.375}, {-0.9375, -0.625, -0.4375}, {2.5, -1.09375, 3.28125}};
+    const double weights[3] = {1.40625, 0.5, 2.921875};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, cps[i]);
+        c->setControlWeight(i, weights[i]);
+    }
+    const QEL_3dPoint p(-1.9375, 2.59375, 0);
+    const double truth = bruteMinimum([&](double t) { return p.Dist(c->getPointAt(t)); }, 0, 2);
+    for (double start : {0.0, 0.5, 1.5, 2.0}) {
+        QEL_Interval range(0, 2);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, truth, 1e-9) << start;
+        QEL_3dPoint q;
+        QEL_3dVector d1;
+        ASSERT_TRUE(c->evalDeriv1At(t, q, d1));
+        EXPECT_LE(cosine(p - q, d1), 1e-12) << start;
+    }
+}
+
+// A foot where the curve stops (its control points from the second on coincide with the point):
+// the speed vanishes there and Newton steps converge linearly; the point is still on the curve at
+// distance 0.
+TEST(DistExactFeet, DegenerateFeetReachTheirPoint)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 1.0 / 3, 2.0 / 3, 1.0, 1.0})
+        knots.Append(k);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, knots), false));
+    const QEL_3dPoint p(-2.21875, -2.21875, -2.21875);
+    c->setControlPoint(0, QEL_3dPoint(-3.875, -3.96875, -3.96875));
+    for (size_t i = 1; i < 5; ++i)
+        c->setControlPoint(i, p);
+    for (double start : {0.0, 0.1, 0.2, 0.3, 0.33}) {
+        QEL_Interval range(0, 1);
+        QEL_3dPoint foot;
+        double t = 0, d = 1;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_LE(d, 1e-12) << start;
+    }
+}
+
+// The local forms trust a ready Bezier form for validity: an edit that spoils the object after a
+// search has made that form leaves the local forms failing.
+TEST(DistExactFeet, LocalFormsFailOnObjectsSpoiltAfterASearch)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 4, QEL_Interval(0, 1), true), false));
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < 4; ++i)
+        c->setControlPoint(i, QEL_3dPoint(static_cast<double>(i), i % 2 ? 1.0 : 0.0, 0));
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = 0; j < 2; ++j)
+            s->setControlPoint(i, j, QEL_3dPoint(static_cast<double>(i), static_cast<double>(j), 0));
+    const QEL_3dPoint p(0.5, 0.25, 1);
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    QEL_2dPoint uv;
+    for (int spoilt = 0; spoilt < 2; ++spoilt) {
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), foot, &t, &d, nullptr);
+        DU::closestPoint(p, QEL_Surface3d_ptr(s), foot, &uv, &d, nullptr);
+        QEL_Interval range(0, 1), U(0, 1), V(0, 1);
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), 0.5, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t == QEL_UNSET, spoilt == 1);
+        DU::closestPoint(p, QEL_Surface3d_ptr(s), QEL_2dPoint(0.5, 0.5), U, V, foot, &uv, &d, nullptr);
+        EXPECT_EQ(uv == QEL_2dPoint::Unset, spoilt == 1);
+        if (spoilt == 0) {
+            EXPECT_NEAR(d, 1.0, 1e-14);
+            // The raw control-point access is the one road to a coordinate that is not a number.
+            c->base().getCP(1)[0] = NAN;
+            s->base().getCP(1, 1)[1] = NAN;
+            EXPECT_FALSE(c->isValid() || s->isValid());
+        }
+    }
 }
 
 // A chain of a surface-curve strip, a cylinder strip and curve-set strips of a line and of a cubic.

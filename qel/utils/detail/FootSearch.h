@@ -20,6 +20,8 @@ namespace dist {
 
 constexpr double EPS = DBL_EPSILON;
 constexpr int MAX_STEPS = 30;
+/// How often a step that takes the points apart is halved before the search ends.
+constexpr int MAX_HALVINGS = 20;
 
 inline double distSq(double a, double b) { return (a - b) * (a - b); }
 template <class P>
@@ -167,6 +169,8 @@ struct Foot {
     double t = QEL_UNSET;
     double dist = QEL_UNSET;
     bool found = false;
+    // The search met its convergence test (it did not run out of steps or evaluations).
+    bool settled = false;
 };
 
 /// The curve's own evaluators in the form the local search asks for.
@@ -217,9 +221,23 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
     return s;
 }
 
+/// The last Newton step of a foot search, which evaluates and keeps the point q alone.
+template <class E, class P>
+auto curvePointStep(E const& e, QEL_Interval const& range, P& q)
+{
+    return [&e, &range, &q](double const (&next)[1]) {
+        P t;
+        if (!e.evalPoint(next[0], t, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(t))
+            return false;
+        q = t;
+        return true;
+    };
+}
+
 /// Full Newton steps on the stationarity of the distance along the curve while they shrink it.
 template <class P, class E, class Target, class V>
-void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
+void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2,
+                     double previous = 0.0)
 {
     double x[1] = {t};
     P tq;
@@ -237,12 +255,7 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
             d1 = t1;
             d2 = t2;
         },
-        [&](double const (&next)[1]) {
-            if (!e.evalPoint(next[0], tq, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(tq))
-                return false;
-            q = tq;
-            return true;
-        });
+        curvePointStep(e, range, q), previous);
     t = x[0];
 }
 
@@ -264,7 +277,16 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         return out;
     const double tol = e.snapTolerance();
     const double stepTol = std::sqrt(d1 * d1) * tol;
+    const auto pointStep = curvePointStep(e, range, q);
+    bool finished = false, halved = false;
+    double lastStep = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
+        double x[1] = {t};
+        if (finishedWithoutDerivatives<1>(x, &range, curveStationarity(target, q, d1, d2), pointStep, lastStep)) {
+            t = x[0];
+            finished = true;
+            break;
+        }
         const V d = target.across(target.offset(q));
         const V c1 = target.across(d1), c2 = target.across(d2);
         const double a = c1 * c1;
@@ -297,20 +319,41 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         V n1, n2;
         if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
             break;
+        // A step that leads farther (where the distance is concave, a first-order step can swing
+        // from one end of the range to the other) is halved; one that still does when it is
+        // below the snap tolerance stands beside a kink, and the search ends unsettled there.
+        const double before = std::sqrt(target.distSq(q));
+        const double margin = before + ROUNDING * (magnitude(q) + before);
+        bool farther = std::sqrt(target.distSq(qn)) > margin;
+        halved = halved || farther;
+        for (int h = 0; h < MAX_HALVINGS && farther && std::fabs(next - t) > tol; ++h) {
+            next = t + 0.5 * (next - t);
+            if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
+                break;
+            farther = std::sqrt(target.distSq(qn)) > margin;
+        }
+        if (farther)
+            break;
         const double step = std::sqrt(distSq(qn, q));
+        lastStep = step;
         const double dt = std::fabs(next - t);
         t = next;
         q = qn;
         d1 = n1;
         d2 = n2;
-        if (!(step > stepTol && dt > tol))
+        if (!(step > stepTol && dt > tol)) {
+            // Steps that had to be halved close in on a kink, which they cannot reach.
+            out.settled = !halved;
             break;
+        }
     }
-    polishCurveFoot<P>(target, e, range, t, q, d1, d2);
+    if (!finished)
+        polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
     out.point = q;
     out.t = t;
     out.dist = std::sqrt(target.distSq(q));
     out.found = true;
+    out.settled = out.settled || finished;
     return out;
 }
 
@@ -318,6 +361,86 @@ template <class P, class E>
 Foot<P> localCurveFoot(P const& p, E const& e, double t0, QEL_Interval const& range)
 {
     return localCurveFootTo<P>(PointTarget<P>{p}, e, t0, range);
+}
+
+/// A parameter near a break between G1 pieces (within 64 snap tolerances tol) is put on the
+/// break, where steps halved beside a kink end up short of it; cell(x) gives the piece around x.
+/// On return x lies on the break and piece is the piece below it, or both are as they were. The
+/// searches from there go on into the piece the distance falls into, so a foot beside the break
+/// is found as well.
+template <class Cell>
+void snapOntoBreak(double& x, double tol, Cell const& cell, QEL_Interval& piece)
+{
+    const double window = 64.0 * tol;
+    if (!(tol > 0.0))
+        return;
+    // A break at x itself (the piece around it spans both sides), else the nearer end of the
+    // piece around x.
+    const QEL_Interval here = cell(x), left = cell(x - 2.0 * tol);
+    if (!here.isValid() || !left.isValid())
+        return;
+    double k = left.getMax();
+    if (!(std::fabs(x - k) <= 2.0 * tol))
+        k = std::fabs(x - here.getMin()) < std::fabs(here.getMax() - x) ? here.getMin() : here.getMax();
+    if (!(std::fabs(x - k) <= window))
+        return;
+    const QEL_Interval below = cell(k - 2.0 * tol), above = cell(k + 2.0 * tol);
+    if (!below.isValid() || !above.isValid())
+        return;
+    if (below.getMax() == k && above.getMin() == k && below.getLength() > 0.0) {
+        x = k;
+        piece = below;
+    }
+}
+
+/// A search that did not settle swung across breaks of the range, where Newton steps overshoot a
+/// kink: the search goes on piece by piece between the curve's G1 breaks, in the piece the foot
+/// ended in, then past a break it is held on while the distance still falls beyond it.
+template <class P, class CurvePtr, class Target>
+Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P> f,
+                            double ratio)
+{
+    const CurveEvaluator<CurvePtr> e{curve};
+    QEL_Interval piece;
+    DistUtilsAccess::g1Range(curve, f.t, piece, &searched);
+    double from = f.t;
+    snapOntoBreak(
+        from, e.snapTolerance(),
+        [&](double x) {
+            QEL_Interval r;
+            if (searched.contains(x))
+                DistUtilsAccess::g1Range(curve, x, r, &searched);
+            return r;
+        },
+        piece);
+    for (int k = 0; k < 64 && piece.isValid() && piece.getLength() > 0.0; ++k) {
+        piece.ropeValue(from);
+        const Foot<P> g = localCurveFootTo<P>(target, e, from, piece, ratio);
+        if (!g.found)
+            break;
+        if (g.dist <= f.dist)
+            f = g;
+        const bool up = g.t >= piece.getMax() && g.t < searched.getMax();
+        const bool down = g.t <= piece.getMin() && g.t > searched.getMin();
+        if (!g.settled || (!up && !down))
+            break;
+        // The descent just beyond the break.
+        decltype(g.point) q;
+        decltype(target.offset(g.point)) d1, d2;
+        if (!e.eval2(g.t, q, d1, d2, up ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q))
+            break;
+        const double r = target.across(target.offset(q)) * target.across(d1);
+        if (!(up ? r > 0.0 : r < 0.0))
+            break;
+        // The range around a break spans both pieces beside it.
+        QEL_Interval both;
+        DistUtilsAccess::g1Range(curve, g.t, both, &searched);
+        if (!both.isValid())
+            break;
+        piece = up ? QEL_Interval(g.t, both.getMax()) : QEL_Interval(both.getMin(), g.t);
+        from = g.t;
+    }
+    return f;
 }
 
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
@@ -336,7 +459,19 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
             return Foot<P>();
         searched.ropeValue(start);
     }
-    const Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
+    Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
+    // A foot that converged onto a kink, seen from below (as every parameter but the range's start
+    // is evaluated): the distance may still fall past it.
+    if (f.found && f.settled && f.t > searched.getMin()) {
+        const CurveEvaluator<CurvePtr> e{curve};
+        const double x = f.t + 2.0 * e.snapTolerance();
+        P q;
+        if (searched.contains(x) && e.evalPoint(x, q, QEL_LIMIT_FROM_ABOVE) && target.distSq(q) < target.distSq(f.point))
+            f.settled = false;
+    }
+    // The search goes on with whole first-order steps: halving keeps them from leading farther.
+    if (f.found && !f.settled)
+        f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
     if (f.found)
         range = searched;
     return f;

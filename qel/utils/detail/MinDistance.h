@@ -39,9 +39,6 @@ inline bool solveScaled(const double (&m)[2][2], double const* r, double* x, dou
     return std::isfinite(x[0]) && std::isfinite(x[1]);
 }
 
-/// How often a step that takes the points apart is halved before the search ends.
-constexpr int MAX_HALVINGS = 20;
-
 /// The Newton component only where it points the way of the damped first-order one and is
 /// strictly shorter.
 inline double newtonOrDamped(double n, double g) { return n * g > EPS && std::fabs(g) > std::fabs(n) ? n : g; }

@@ -146,37 +146,100 @@ struct NoPointStep {
     }
 };
 
+/// Below this share of the scene a full Newton step leaves nothing for the step after it (whose
+/// length is about the square of this one), so the step is taken with its point alone.
+constexpr double LAST_STEP = 1e-7;
+
+/// Newton steps converge quadratically only where the minimum is not degenerate: a step at least
+/// this share of the step before it (at a foot where the speed vanishes, or the distance is flat
+/// to higher order) shows linear convergence, after which neither the point-alone last step nor
+/// the usual count of steps is enough.
+constexpr double LINEAR_RATIO = 0.1;
+
+/// The most steps of the polish while it converges linearly.
+constexpr int MAX_LINEAR_STEPS = 40;
+
+/// Whether a step of length moved after one of length previous may be the last (0: none known).
+inline bool quadraticLastStep(double moved, double previous, double size)
+{
+    return moved < LAST_STEP * size && moved < LINEAR_RATIO * previous;
+}
+
+/// The parameters x + dx clamped into the ranges, and the length the foot moves by.
+template <int N>
+double clampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, double const (&dx)[N],
+                   double (&next)[N])
+{
+    double moved = 0.0;
+    for (int i = 0; i < N; ++i) {
+        next[i] = x[i] + dx[i];
+        ranges[i].ropeValue(next[i]);
+        moved += std::fabs(next[i] - x[i]) * s.scale[i];
+    }
+    return moved;
+}
+
+/// Whether the foot at x (with its data s) is final without evaluating any more derivatives:
+/// its Newton step is below ROUNDING of the scene, or the step may be the last after the search's
+/// previous step of length previous (0: none) and pointStep(next) took it (then x is moved).
+/// False where a step needs its derivatives, no Newton step can be had, or a parameter has no
+/// speed; x is then as it was. A search loop asks this before each of its own steps, so that its
+/// last evaluation is of a point and not of derivatives.
+template <int N, class PointStep>
+bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s,
+                                PointStep const& pointStep, double previous)
+{
+    bool held[N];
+    const double residual = freeResidualSq(x, s, ranges, held);
+    if (!(residual > 0.0))
+        return false;
+    // A parameter without speed (a pole or a cusp) is the search's own to leave.
+    for (int i = 0; i < N; ++i)
+        if (held[i] && !heldByRange(x[i], s.r[i], ranges[i]))
+            return false;
+    double dx[N], next[N];
+    if (!freeNewtonStep(s, held, dx))
+        return false;
+    const double moved = clampedStep(x, ranges, s, dx, next);
+    if (!(moved > ROUNDING * s.size))
+        return moved == moved;
+    if (!quadraticLastStep(moved, previous, s.size) || !pointStep(next))
+        return false;
+    for (int i = 0; i < N; ++i)
+        x[i] = next[i];
+    return true;
+}
+
 /// Runs the Newton steps from the parameters x with their data s (already evaluated there).
 /// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
 /// trial data, false when it cannot; accept() makes the trial slot the current one. A step
-/// whose foot movement is below ROUNDING of the scene is not taken. A step so short
-/// that Newton's quadratic convergence leaves nothing after it is taken by pointStep(next),
-/// which evaluates and keeps the point alone (false when the caller offers no such step).
+/// whose foot movement is below ROUNDING of the scene is not taken. A step that may be the last
+/// (after the search's previous step of length previous, 0: none known) is taken by
+/// pointStep(next), which evaluates and keeps the point alone (false when the caller offers no
+/// such step). Steps converging linearly go on past maxSteps.
 template <int N, class Eval, class Accept, class PointStep = NoPointStep>
 void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
-                      Accept const& accept, PointStep const& pointStep = PointStep(), int maxSteps = 8)
+                      Accept const& accept, PointStep const& pointStep = PointStep(), double previous = 0.0,
+                      int maxSteps = 8)
 {
     bool held[N];
     double residual = freeResidualSq(x, s, ranges, held);
-    for (int k = 0; k < maxSteps && residual > 0.0; ++k) {
+    bool linear = false;
+    for (int k = 0; (k < maxSteps || (linear && k < MAX_LINEAR_STEPS)) && residual > 0.0; ++k) {
         double dx[N];
         if (!freeNewtonStep(s, held, dx) && !stepToNearEnd(x, ranges, s, held, dx))
             return;
-        double moved = 0.0;
         double next[N];
-        for (int i = 0; i < N; ++i) {
-            next[i] = x[i] + dx[i];
-            ranges[i].ropeValue(next[i]);
-            moved += std::fabs(next[i] - x[i]) * s.scale[i];
-        }
+        const double moved = clampedStep(x, ranges, s, dx, next);
         if (!(moved > ROUNDING * s.size))
             return;
-        // Below 1e-7 of the scene the step after this one is below its rounding level.
-        if (moved < 1e-7 * s.size && pointStep(next)) {
+        if (quadraticLastStep(moved, previous, s.size) && pointStep(next)) {
             for (int i = 0; i < N; ++i)
                 x[i] = next[i];
             return;
         }
+        linear = previous > 0.0 && moved >= LINEAR_RATIO * previous;
+        previous = moved;
         Stationarity<N> t;
         if (!eval(next, t))
             return;
