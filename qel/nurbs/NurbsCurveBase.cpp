@@ -176,9 +176,10 @@ bool QEL_NurbsCurveBase::hasPointStorage() const
 
 double* QEL_NurbsCurveBase::getCP(size_t i)
 {
-    // The caller may write through the pointer: the Bezier form cannot tell.
+    // The caller may write through the pointer: the Bezier form and the finiteness cannot tell.
     if (m_pieces)
         m_pieces->ready = false;
+    m_finite.store(-1, std::memory_order_relaxed);
     return hasPointStorage() && i < getControlPointCount() ? m_cp + i * m_stride : nullptr;
 }
 
@@ -223,8 +224,15 @@ void QEL_NurbsCurveBase::getControlWeights(QEL_ListOfDouble& weights) const
 
 bool QEL_NurbsCurveBase::isValid() const
 {
-    return m_dimension >= 1 && m_stride == m_dimension + (m_rational ? 1 : 0) && hasPointStorage() &&
-           m_knots.isValid(false) && qel_detail::finiteDoubles(m_cp, getControlPointCount() * m_stride);
+    if (!(m_dimension >= 1 && m_stride == m_dimension + (m_rational ? 1 : 0) && hasPointStorage() &&
+          m_knots.isValid(false)))
+        return false;
+    signed char finite = m_finite.load(std::memory_order_relaxed);
+    if (finite < 0) {
+        finite = qel_detail::finiteDoubles(m_cp, getControlPointCount() * m_stride) ? 1 : 0;
+        m_finite.store(finite, std::memory_order_relaxed);
+    }
+    return finite == 1;
 }
 
 // Setters.
@@ -381,4 +389,5 @@ void QEL_NurbsCurveBase::resetDerivativeCache() const
         m_cache->reset();
     if (m_pieces)
         m_pieces->ready = false;
+    m_finite.store(-1, std::memory_order_relaxed);
 }

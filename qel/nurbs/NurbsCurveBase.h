@@ -5,6 +5,7 @@
 #include "qel/math/Interval.h"
 #include "qel/nurbs/KnotVector.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 
@@ -505,6 +506,10 @@ private:
     mutable QEL_DerivativeCache* m_cache;
     /// The Bezier form for repeated searches, forgotten with the derivative cache.
     mutable QEL_BezierPieces* m_pieces;
+    /// Whether every stored double is finite: -1 not known since the last change, else 0 or 1.
+    /// Validity tests run on every search call, and scanning the points each time cost more than
+    /// the search on small curves.
+    mutable std::atomic<signed char> m_finite{-1};
     QEL_KnotVector m_knots;
     /// The scratch buffers and their sizes in doubles.
     ///@{

@@ -145,6 +145,7 @@ void QEL_NurbsSurfaceBase::touch() const
         m_row->valid = false;
     if (m_patches)
         m_patches->ready = false;
+    m_finite.store(-1, std::memory_order_relaxed);
 }
 
 void QEL_NurbsSurfaceBase::fillFreeSlots(size_t from)
@@ -348,9 +349,15 @@ bool QEL_NurbsSurfaceBase::hasNetStorage() const
 
 bool QEL_NurbsSurfaceBase::isValid() const
 {
-    return m_dimension >= 1 && m_stride == m_dimension + (m_rational ? 1 : 0) && hasNetStorage() &&
-           m_knots[0].isValid(false) && m_knots[1].isValid(false) &&
-           qel_detail::finiteDoubles(m_net, getControlPointCount() * m_stride);
+    if (!(m_dimension >= 1 && m_stride == m_dimension + (m_rational ? 1 : 0) && hasNetStorage() &&
+          m_knots[0].isValid(false) && m_knots[1].isValid(false)))
+        return false;
+    signed char finite = m_finite.load(std::memory_order_relaxed);
+    if (finite < 0) {
+        finite = qel_detail::finiteDoubles(m_net, getControlPointCount() * m_stride) ? 1 : 0;
+        m_finite.store(finite, std::memory_order_relaxed);
+    }
+    return finite == 1;
 }
 
 double const* QEL_NurbsSurfaceBase::getCP(size_t i, size_t j) const

@@ -5,6 +5,7 @@
 #include "qel/math/Interval.h"
 #include "qel/nurbs/KnotVector.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -465,6 +466,10 @@ private:
     mutable RowMemory* m_row;
     /// The Bezier form for repeated searches, forgotten on every change.
     mutable QEL_BezierPatches* m_patches;
+    /// Whether every stored double is finite: -1 not known since the last change, else 0 or 1.
+    /// Validity tests run on every search call, and scanning the net each time cost a quarter of
+    /// a local surface intersection.
+    mutable std::atomic<signed char> m_finite{-1};
     /// Partial sums of the tensor product for degrees without a fixed kernel.
     ///@{
     mutable size_t m_workSize;

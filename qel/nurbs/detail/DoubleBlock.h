@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace qel_detail {
 
@@ -55,10 +56,25 @@ inline double* newDoubleBlock(size_t count)
 /// geometry must be, or every evaluation gives NaN or infinity.
 inline bool finiteDoubles(double const* values, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i]))
-            return false;
-    return true;
+    // Every validity test runs this, so it reads the exponent bits without a branch per value:
+    // adding one to an exponent of all ones (infinity, NaN) carries into the sign bit.
+    constexpr uint64_t exponent = 0x7ff0000000000000ull, one = 0x0010000000000000ull;
+    uint64_t a = 0, b = 0, c = 0, d = 0;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t x[4];
+        std::memcpy(x, values + i, sizeof x);
+        a |= (x[0] & exponent) + one;
+        b |= (x[1] & exponent) + one;
+        c |= (x[2] & exponent) + one;
+        d |= (x[3] & exponent) + one;
+    }
+    for (; i < count; ++i) {
+        uint64_t x;
+        std::memcpy(&x, values + i, sizeof x);
+        a |= (x & exponent) + one;
+    }
+    return ((a | b | c | d) >> 63) == 0;
 }
 
 /// Whether scale times each of the count doubles from values on is finite.
