@@ -113,10 +113,9 @@ class QEL_CurveOverSurface3d : public QEL_SurfaceCurve {
     /// The base curve trimmed; interpolated end samples stand in as start values. False when
     /// invalid or the base curve refuses.
     bool trim(QEL_Interval const& range) override;
-    /// The base curve extended and prepared again, feet allowed on the surface's extension. False
-    /// when invalid or the base curve refuses; also when the extension does not prepare, the curve
-    /// then back in its former state on a copy of its former base curve while the shared base
-    /// curve stays extended.
+    /// The base curve extended and prepared again, feet allowed on the surface's extension. False,
+    /// nothing changed (it is tried on a copy of the base curve first), when invalid, when the base
+    /// curve refuses or when the extension does not prepare.
     bool extend(QEL_Interval const& range) override;
     /// The base curve's seam shifted (finite period only); the samples rotated. False when invalid
     /// or the base curve refuses.

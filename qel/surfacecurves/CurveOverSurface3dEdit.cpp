@@ -199,19 +199,22 @@ bool QEL_CurveOverSurface3d::extend(QEL_Interval const& range)
 {
     if (!isValid())
         return false;
-    // A failed preparation must not leave the curve invalid: it gets its old state back (the
-    // caller's own base curve stays extended).
-    const QEL_CurveOverSurface3d before(*this, false);
-    if (!m_base->extend(range))
+    // A trial on a copy of the base curve first: an extension that does not prepare changes
+    // neither this curve nor the base curve it shares.
+    QEL_CurveOverSurface3d trial(*this, false);
+    const QEL_Curve3d_ptr extended = trial.m_base;
+    if (extended.IsNull() || !extended->extend(range))
         return false;
-    const bool permission = m_extension;
-    m_extension = true;
-    prepareCurve(false, nullptr);
-    m_extension = permission;
-    if (m_prepared)
-        return true;
-    restore(before);
-    return false;
+    trial.m_extension = true;
+    trial.prepareCurve(false, nullptr);
+    if (!trial.m_prepared || !m_base->extend(range))
+        return false;
+    // The preparation may have cut its base curve to the projected stretch: then that cut copy
+    // is the base curve, otherwise the shared one, now extended alike.
+    if (trial.m_base.DataPtr() == extended.DataPtr())
+        trial.m_base = m_base;
+    restore(trial);
+    return true;
 }
 
 void QEL_CurveOverSurface3d::alignEnds()

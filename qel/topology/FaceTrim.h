@@ -146,8 +146,6 @@ private:
     /// Cuts the real trim curve for the current trim domain; false, the former one kept, when the
     /// cut fails.
     bool updateRealTrimCurve();
-    /// Whether the working curve intersects itself.
-    bool intersectsItself() const;
 
     int m_state;
     QEL_Surface3d_ptr m_surface;

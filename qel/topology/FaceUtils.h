@@ -32,10 +32,9 @@ public:
 
     /// Cuts the face by the curve; the pick point chooses the region that is cut away. The
     /// resulting faces are appended to result (emptied first when clearResult). The input face
-    /// and curve never change. The double is not used. False for a missing or invalid face or
-    /// curve, a pick point outside the surface's domain, a curve without a NURBS form, or crossings
-    /// with the loops that do not pair up; result is then emptied when clearResult was set (and
-    /// after a failed loop merge keeps the faces appended before it).
+    /// and curve never change. The double is not used. False, result as it was, for a missing or
+    /// invalid face or curve, a pick point outside the surface's domain, a curve without a NURBS
+    /// form, crossings with the loops that do not pair up or a failed loop merge.
     static bool addTrim(QEL_Face_ptr const& face, QEL_Curve2d_ptr const& curve, QEL_2dPoint const& pick,
                         ListOfQEL_Face_ptr& result, bool clearResult, double);
 

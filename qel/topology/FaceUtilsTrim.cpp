@@ -67,8 +67,6 @@ bool QEL_FaceUtils::addTrim(QEL_Face_ptr const& face, QEL_Curve2d_ptr const& cur
     QEL_NurbsCurve2d_ptr nurbs;
     if (!curve->createNurbsCurve(nurbs) || nurbs.IsNull())
         return false;
-    if (clearResult)
-        result.RemoveAll(true);
 
     QEL_LoopIntersectionRegistry_ptr registry;
     computeLoopIntersections(face, nurbs, registry);
@@ -88,15 +86,21 @@ bool QEL_FaceUtils::addTrim(QEL_Face_ptr const& face, QEL_Curve2d_ptr const& cur
             status = false;
     if (!status)
         return false;
+    // The faces are collected apart: a failed cut leaves the caller's list as it was.
+    ListOfQEL_Face_ptr made(10);
     for (std::size_t k = 0; k < faces.size() && k < registries.size(); ++k) {
         ListOfQEL_Face_ptr scratch(10);
         if (!mergeLoops(faces[k], registries[k], pick, scratch, false))
             return false;
         if (scratch.size() == 0)
-            result.Append(copyOf(faces[k]));
+            made.Append(copyOf(faces[k]));
         for (std::size_t i = 0; i < scratch.size(); ++i)
-            result.Append(scratch[i]);
+            made.Append(scratch[i]);
     }
+    if (clearResult)
+        result.RemoveAll(true);
+    for (std::size_t i = 0; i < made.size(); ++i)
+        result.Append(made[i]);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "qel/utils/SurfaceUtils.h"
 
+#include <cmath>
+
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
 #include "qel/geometry/Surface3d.h"
@@ -38,11 +40,21 @@ bool usable(QEL_Surface3d_ptr const& s)
     return s.IsValid() && s->isValid();
 }
 
+bool finite(QEL_2dPoint const& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && p != QEL_2dPoint::Unset;
+}
+
+bool isoDirection(QEL_ParamDirection dir)
+{
+    return dir == QEL_PARAM_U || dir == QEL_PARAM_V;
+}
+
 // The isoline of the face's surface when it can meet the face; false (nothing to cut) otherwise.
 bool faceIsoline(ListOfQEL_2dPoint& uv, QEL_Face_ptr const& face, QEL_ParamDirection dir, double value,
                  std::size_t count)
 {
-    if (face.IsNull() || !usable(face->getSurface()) || (dir != QEL_PARAM_U && dir != QEL_PARAM_V) ||
+    if (face.IsNull() || !usable(face->getSurface()) || !isoDirection(dir) ||
         !QEL_SurfaceUtils::preCheckIsolineActive(dir, value, face))
         return false;
     isoline(uv, *face->getSurface(), dir, value, count);
@@ -88,7 +100,7 @@ bool spanStart(QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir, std::si
                double& value)
 {
     readable = true;
-    if (!surface.IsAKindOf("QEL_NurbsSurface3d") || (dir != QEL_PARAM_U && dir != QEL_PARAM_V))
+    if (!surface.IsAKindOf("QEL_NurbsSurface3d") || !isoDirection(dir))
         return false;
     const QEL_NurbsSurface3d& nurbs = *static_cast<QEL_NurbsSurface3d*>(surface.DataPtr());
     const std::size_t spans = nurbs.getSpanCount(dir);
@@ -154,7 +166,7 @@ bool getEdgePoints(ListOfQEL_3dPoint& points, QEL_Face_ptr const& face, std::siz
 bool getIsolinePoints(ListOfQEL_2dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
                       double value, std::size_t count)
 {
-    if (count < 2 || !usable(surface) || (dir != QEL_PARAM_U && dir != QEL_PARAM_V))
+    if (count < 2 || !usable(surface) || !isoDirection(dir))
         return false;
     isoline(points, *surface, dir, value, count);
     return true;
@@ -186,7 +198,8 @@ bool getIsolinePoints(ListOfQEL_PolylineCurve2d_ptr& pieces, QEL_Face_ptr const&
 bool getIsolinePoints(ListOfQEL_PolylineCurve3d_ptr& pieces, QEL_Face_ptr const& face, QEL_ParamDirection dir,
                       double value, std::size_t count)
 {
-    if (count < 2)
+    // No face or no isoline direction is bad input; a face the isoline cannot be cut on is not.
+    if (count < 2 || face.IsNull() || !isoDirection(dir))
         return false;
     ListOfQEL_2dPoint uv(count);
     if (!faceIsoline(uv, face, dir, value, count))
@@ -266,7 +279,7 @@ QEL_3dVector getNormalAt(QEL_NurbsSurface3d_ptr const& surface, std::size_t i, s
 bool preCheckIsolineActive(QEL_ParamDirection dir, double value, QEL_Face_ptr const& face)
 {
     QEL_BoundingBox2d box;
-    if (face.IsNull() || face->getLoopCount() == 0 || !face->getBoundingBox(box) || (dir != QEL_PARAM_U && dir != QEL_PARAM_V))
+    if (face.IsNull() || face->getLoopCount() == 0 || !face->getBoundingBox(box) || !isoDirection(dir))
         return true;
     const int d = dir == QEL_PARAM_U ? 0 : 1;
     return box.getMinCorner()[d] <= value && value <= box.getMaxCorner()[d];
@@ -275,23 +288,15 @@ bool preCheckIsolineActive(QEL_ParamDirection dir, double value, QEL_Face_ptr co
 bool preCheckLineActive(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face)
 {
     QEL_BoundingBox2d box;
-    if (face.IsNull() || face->getLoopCount() == 0 || !face->getBoundingBox(box))
+    if (!finite(a) || !finite(b) || face.IsNull() || face->getLoopCount() == 0 || !face->getBoundingBox(box))
         return false;
     QEL_BoundingBox2d line;
     line.expandBy(a);
     line.expandBy(b);
-    if (!box.includes(line, false))
-        return false;
-    if (face->getLoopCount() == 1)
-        return true;
-    for (std::size_t k = 1; k < face->getLoopCount(); ++k) {
-        QEL_BoundingBox2d hole;
-        const QEL_FaceLoop_ptr loop = face->getLoop(k);
-        // A line's box has no area: a touching overlap counts (isIntersecting would refuse it).
-        if (!loop.IsNull() && loop->getBoundingBox(hole) && hole.intersect(line))
-            return true;
-    }
-    return false;
+    // A span line runs over the whole domain, beyond a trimmed face's box; the holes' boxes
+    // cannot rule it out either (only the cut can tell where it runs through a hole). A line's
+    // box has no area: a touching overlap counts.
+    return box.intersect(line);
 }
 
 bool checkEdgeIntersection(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face, double tolerance,

@@ -26,9 +26,10 @@ bool getEdgePoints(ListOfQEL_3dPoint& points, QEL_Face_ptr const& face, std::siz
                    std::size_t count);
 /// The isoline with parameter dir held at value: parameter points, surface points, and the active
 /// pieces of a face's isoline in the parameter plane and in space. False for count < 2, and for
-/// the surface forms a missing or invalid surface or a direction other than u and v. The plane
-/// pieces of a face are false also for such a face or direction, an isoline that misses the
-/// face's box, or no active piece; the space pieces are true then, the list untouched.
+/// the surface forms a missing or invalid surface or a direction other than u and v, for the face
+/// forms a missing face or such a direction. The plane pieces of a face are false also for a face
+/// without a valid surface, an isoline that misses the face's box, or no active piece; the space
+/// pieces are true then, the list untouched.
 ///@{
 bool getIsolinePoints(ListOfQEL_2dPoint& points, QEL_Surface3d_ptr const& surface, QEL_ParamDirection dir,
                       double value, std::size_t count);
@@ -54,9 +55,8 @@ QEL_3dVector getNormalAt(QEL_NurbsSurface3d_ptr const& surface, std::size_t i, s
 /// Whether the isoline may cross the face: value within the outer loop's box in dir; true when
 /// that cannot be told (no face, no loops, no box or another direction).
 bool preCheckIsolineActive(QEL_ParamDirection dir, double value, QEL_Face_ptr const& face);
-/// Whether a span line from a to b is to be cut against the face: its box inside the outer loop's
-/// box and, on a face with inner loops, meeting the box of one of them; false without a face,
-/// loops or box.
+/// Whether a span line from a to b is to be cut against the face: its box meets the outer loop's
+/// box (touching counts). False for a point that is not finite, without a face, loops or box.
 bool preCheckLineActive(QEL_2dPoint const& a, QEL_2dPoint const& b, QEL_Face_ptr const& face);
 /// The first point past the border of the active area on the segment from a to b, never beyond b;
 /// false for a tolerance below 1e-5 (or NaN) or a face without a surface.

@@ -356,4 +356,38 @@ TEST_F(CurveOverSurface, ExtensionPermissionExtendsTheSurface)
     EXPECT_EQ(unit->getDomain(QEL_PARAM_U), QEL_Interval(0, 1));
 }
 
+// Extensions on the library's own projections (no stand-ins): the line over the NURBS plane
+// [0, 1]^2 at height z = h0 + dh t, projected normally within 0.5.
+TEST(CurveOverSurfaceExtend, AnExtensionThatDoesNotPrepareChangesNothing)
+{
+    const QEL_Surface3d_ptr unit(surface_curve_test::plane(0, 1));
+    struct Case {
+        double h0, dh;
+        QEL_Interval range;
+        bool prepares;
+    } const cases[] = {
+        // Flat at 0.1: the extended start projects onto the plane's extension.
+        {0.1, 0.0, QEL_Interval(-0.5, 1), true},
+        // Rising by 0.1 per unit: no sample of [-1000, 1000] lies within 0.5 of the plane.
+        {0.0, 0.1, QEL_Interval(-1000, 1000), false},
+    };
+    for (Case const& k : cases) {
+        const QEL_Curve3d_ptr base = line3(QEL_3dPoint(0, 0.5, k.h0), QEL_3dPoint(1, 0.5, k.h0 + k.dh));
+        QEL_CurveOverSurface3d c(base, unit, false, QEL_3dVector::Unset, nullptr, nullptr, QEL_UNSET, 0.5, false);
+        ASSERT_TRUE(c.isValid());
+        ASSERT_EQ(c.getDomain(), QEL_Interval(0, 1));
+        EXPECT_EQ(c.extend(k.range), k.prepares);
+        // The base curve stays the shared one, extended exactly when the extension prepared.
+        EXPECT_EQ(c.getBaseCurve().DataPtr(), base.DataPtr());
+        const QEL_Interval domain = k.prepares ? k.range : QEL_Interval(0, 1);
+        EXPECT_EQ(base->getDomain(), domain);
+        ASSERT_TRUE(c.isValid());
+        EXPECT_EQ(c.getDomain(), domain);
+        for (double t : {domain.getMin(), 0.25, domain.getMax()}) {
+            const QEL_3dPoint p = c.getPointAt(t);
+            EXPECT_LT(p.Dist(QEL_3dPoint(t, 0.5, 0.0)), 1e-9) << t;
+        }
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "FaceFixtures.h"
 #include "qel/math/BoundingBox.h"
@@ -11,6 +12,9 @@
 #include "qel/utils/SurfaceUtils.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/curves/PolylineCurve3d.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/topology/FaceUtils.h"
 
 using qel_test::hole;
 using qel_test::plane;
@@ -206,18 +210,24 @@ TEST(FaceServices, SurfaceUtilitiesReadTrimsAndBoxesOfFaces)
         EXPECT_EQ(QEL_SurfaceUtils::preCheckIsolineActive(l.dir, l.value, face), l.active) << l.value;
     EXPECT_TRUE(QEL_SurfaceUtils::preCheckIsolineActive(QEL_PARAM_U, 9.0, QEL_Face_ptr()));
 
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
     struct Span {
         QEL_2dPoint a, b;
         bool active;
     } const spans[] = {
-        {QEL_2dPoint(1.0, 2.0), QEL_2dPoint(3.0, 2.0), true},   // over the hole
-        {QEL_2dPoint(1.0, 3.0), QEL_2dPoint(3.0, 3.0), false},  // misses the hole's box
-        {QEL_2dPoint(0.0, 2.0), QEL_2dPoint(3.0, 2.0), false},  // leaves the face's box
+        {QEL_2dPoint(1.0, 2.0), QEL_2dPoint(3.0, 2.0), true},    // over the hole
+        {QEL_2dPoint(1.0, 3.0), QEL_2dPoint(3.0, 3.0), true},    // in the face, off the hole's box
+        {QEL_2dPoint(0.0, 2.0), QEL_2dPoint(4.0, 2.0), true},    // across the face's box
+        {QEL_2dPoint(0.0, 0.5), QEL_2dPoint(4.0, 0.5), true},    // along the outer loop
+        {QEL_2dPoint(0.0, 0.2), QEL_2dPoint(4.0, 0.2), false},   // below the face's box
+        {QEL_2dPoint(3.6, 0.0), QEL_2dPoint(3.6, 4.0), false},   // right of it
+        {QEL_2dPoint(NaN, 0.0), QEL_2dPoint(2.0, 4.0), false},   // not a point
     };
     for (Span const& s : spans)
-        EXPECT_EQ(QEL_SurfaceUtils::preCheckLineActive(s.a, s.b, face), s.active) << s.a[1];
+        EXPECT_EQ(QEL_SurfaceUtils::preCheckLineActive(s.a, s.b, face), s.active) << s.a[0] << " " << s.a[1];
     EXPECT_TRUE(QEL_SurfaceUtils::preCheckLineActive(QEL_2dPoint(0.0, 2.0), QEL_2dPoint(3.0, 2.0),
                                                     qel_test::face(wide())));
+    EXPECT_FALSE(QEL_SurfaceUtils::preCheckLineActive(QEL_2dPoint(0.0, 2.0), QEL_2dPoint(3.0, 2.0), QEL_Face_ptr()));
 }
 
 TEST(FaceServices, IsolinesOfATrivialFaceRunOverTheWholeDomain)
@@ -248,4 +258,100 @@ TEST(FaceServices, IsolinesOfATrivialFaceRunOverTheWholeDomain)
     }
     EXPECT_TRUE(QEL_SurfaceUtils::getIsolinePoints(lifted, holedFace(), QEL_PARAM_U, 2.0, 5));
     EXPECT_EQ(lifted.size(), 2u);
+}
+
+namespace {
+
+// The biquadratic NURBS surface z = x y / 8 over [0, 4]^2 (x = u, y = v: control points at the
+// Greville abscissae), four spans each way.
+QEL_Surface3d_ptr saddle()
+{
+    const QEL_KnotVector knots(2, 6, QEL_Interval(0.0, 4.0), true);
+    auto* s = new QEL_NurbsSurface3d(knots, knots, false);
+    for (size_t i = 0; i < 6; ++i)
+        for (size_t j = 0; j < 6; ++j) {
+            const double x = knots.getGrevilleAbscissa(i), y = knots.getGrevilleAbscissa(j);
+            EXPECT_TRUE(s->setControlPoint(i, j, QEL_3dPoint(x, y, x * y / 8.0)));
+        }
+    QEL_Surface3d_ptr p;
+    p.Create(s);
+    return p;
+}
+
+} // namespace
+
+TEST(FaceServices, SpanLinesOfAFaceWithAHoleRunWhereverTheyCrossIt)
+{
+    // The inner span lines u, v = 1, 2, 3 of a square face with the hole [1.5, 2.5]^2: the lines
+    // at 1 and 3 run over the whole face, those at 2 in two pieces, before and after the hole;
+    // once with the outer loop on the domain's border, once trimmed to [0.5, 3.5]^2.
+    const double tol = 0.01 + 1e-9;
+    for (double lo : {0.0, 0.5}) {
+        const double hi = 4.0 - lo;
+        QEL_Face_ptr face = qel_test::face(saddle());
+        ASSERT_TRUE(face->setOuterLoop(square(lo, lo, hi, hi), false));
+        ASSERT_TRUE(face->addLoop(hole(1.5, 1.5, 2.5, 2.5)));
+        ASSERT_EQ(face->getState(), 0);
+        ListOfQEL_PolylineCurve3d_ptr pieces;
+        ASSERT_TRUE(QEL_SurfaceUtils::getSpanPoints(pieces, face, 10));
+        struct Piece {
+            int held;  // 0: u held, x = at; 1: v held, y = at
+            double at, from, to;
+        };
+        std::vector<Piece> want;
+        for (int d = 0; d < 2; ++d)
+            for (double at : {1.0, 2.0, 3.0}) {
+                if (at == 2.0) {
+                    want.push_back({d, at, lo, 1.5});
+                    want.push_back({d, at, 2.5, hi});
+                } else {
+                    want.push_back({d, at, lo, hi});
+                }
+            }
+        ASSERT_EQ(pieces.size(), want.size()) << lo;
+        for (size_t k = 0; k < want.size(); ++k) {
+            Piece const& w = want[k];
+            ListOfQEL_3dPoint points;
+            ASSERT_TRUE(pieces[k]->getVertices(points));
+            ASSERT_GE(points.size(), 2u);
+            for (size_t i = 0; i < points.size(); ++i) {
+                const QEL_3dPoint& p = points[i];
+                const double held = w.held == 0 ? p.x : p.y, run = w.held == 0 ? p.y : p.x;
+                EXPECT_NEAR(held, w.at, 1e-12) << k;
+                EXPECT_NEAR(p.z, p.x * p.y / 8.0, 1e-12) << k;
+                // Within the face, the ends within the border tolerance past its loops.
+                EXPECT_GE(run, w.from - tol) << k;
+                EXPECT_LE(run, w.to + tol) << k;
+                if (i > 0 && i + 1 < points.size()) {
+                    EXPECT_TRUE(QEL_FaceUtils::isActiveParameter(face, QEL_2dPoint(p.x, p.y), false, 1e-5)) << k;
+                }
+            }
+            const double first = w.held == 0 ? points[0].y : points[0].x;
+            const double last = w.held == 0 ? points[points.size() - 1].y : points[points.size() - 1].x;
+            EXPECT_NEAR(first, w.from, tol) << k;
+            EXPECT_NEAR(last, w.to, tol) << k;
+        }
+    }
+}
+
+TEST(FaceServices, IsolinesOfNoFaceOrNoDirectionAreRefusedInBothForms)
+{
+    ListOfQEL_PolylineCurve3d_ptr lifted;
+    ASSERT_TRUE(QEL_SurfaceUtils::getIsolinePoints(lifted, holedFace(), QEL_PARAM_U, 2.0, 5));
+    ASSERT_EQ(lifted.size(), 2u);
+    ListOfQEL_PolylineCurve2d_ptr flat;
+    for (QEL_ParamDirection dir : {QEL_PARAM_U, QEL_PARAM_BOTH}) {
+        const QEL_Face_ptr face = dir == QEL_PARAM_U ? QEL_Face_ptr() : holedFace();
+        EXPECT_FALSE(QEL_SurfaceUtils::getIsolinePoints(flat, face, dir, 2.0, 5)) << dir;
+        EXPECT_FALSE(QEL_SurfaceUtils::getIsolinePoints(lifted, face, dir, 2.0, 5)) << dir;
+        EXPECT_EQ(lifted.size(), 2u);
+    }
+    // A face whose surface cannot be sampled, and an isoline beside the face: nothing to cut, no
+    // plane piece; the space form answers true and leaves its list.
+    for (double value : {2.0, 3.8}) {
+        const QEL_Face_ptr face = value == 2.0 ? qel_test::face(qel_test::invalidSurface()) : holedFace();
+        EXPECT_FALSE(QEL_SurfaceUtils::getIsolinePoints(flat, face, QEL_PARAM_U, value, 5)) << value;
+        EXPECT_TRUE(QEL_SurfaceUtils::getIsolinePoints(lifted, face, QEL_PARAM_U, value, 5)) << value;
+        EXPECT_EQ(lifted.size(), 2u);
+    }
 }

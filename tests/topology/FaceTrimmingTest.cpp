@@ -197,6 +197,11 @@ TEST(FaceTrimming, RefusedCutsLeaveTheResultAlone)
     const QEL_Curve2d_ptr inner = segment(QEL_2dPoint(0.3, 0.3), QEL_2dPoint(0.6, 0.6));
     EXPECT_FALSE(QEL_FaceUtils::addTrim(f, inner, QEL_2dPoint(0.2, 0.5), result, false, 0.0));
     EXPECT_EQ(result.size(), 1u);
+    // Cuts that fail past the first checks do not empty the list either.
+    EXPECT_FALSE(QEL_FaceUtils::addTrim(f, open, QEL_2dPoint(0.2, 0.5), result, true, 0.0));
+    EXPECT_FALSE(QEL_FaceUtils::addTrim(f, inner, QEL_2dPoint(0.2, 0.5), result, true, 0.0));
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].DataPtr(), f.DataPtr());
     EXPECT_EQ(f->getOuterLoop()->getTrimCount(), 4u);
 }
 

@@ -277,18 +277,20 @@ void ProjectionChains::merge()
             if (mine < 0)
                 continue;
             if (mine == theirs) {
-                // Turn c around so that it runs on from o's end.
-                std::reverse(c.curves.begin(), c.curves.end());
-                std::reverse(c.faces.begin(), c.faces.end());
-                bool ok = true;
-                for (QEL_SurfaceIntersectionCurve_ptr& curve : c.curves) {
-                    QEL_SurfaceIntersectionCurve_ptr reverted(curve->cloneSmart());
-                    ok = ok && reverted.IsValid() && reverted->revert();
-                    if (ok)
-                        curve = reverted;
+                // Turn c around so that it runs on from o's end; reverted copies first, so that
+                // a refusal leaves c as it was.
+                std::vector<QEL_SurfaceIntersectionCurve_ptr> turned;
+                turned.reserve(c.curves.size());
+                for (auto curve = c.curves.rbegin(); curve != c.curves.rend(); ++curve) {
+                    QEL_SurfaceIntersectionCurve_ptr reverted((*curve)->cloneSmart());
+                    if (reverted.IsNull() || !reverted->revert())
+                        break;
+                    turned.push_back(reverted);
                 }
-                if (!ok)
+                if (turned.size() != c.curves.size())
                     continue;
+                c.curves.swap(turned);
+                std::reverse(c.faces.begin(), c.faces.end());
                 std::swap(c.ends[0], c.ends[1]);
                 mine = 1 - mine;
             }
