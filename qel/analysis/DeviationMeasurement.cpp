@@ -192,8 +192,11 @@ void QEL_DeviationOperator::computeDeviationOfPolylineFromMesh(ListOfQEL_3dPoint
         bool found = false;
         if (alongDirection) {
             line.setOrigin(sample);
-            found = hasStart ? QEL_DistUtils::intersectionPoint(line, mesh, start, foot, &location)
-                             : QEL_DistUtils::intersectionPoint(line, mesh, foot, &location, true, false);
+            // A walk from the last foot that cannot reach the line (an adapter without the
+            // neighbourhood queries, a boundary between) is no gap while the line meets the mesh.
+            found = hasStart && QEL_DistUtils::intersectionPoint(line, mesh, start, foot, &location);
+            if (!found)
+                found = QEL_DistUtils::intersectionPoint(line, mesh, foot, &location, true, false);
         } else {
             QEL_MeshAdapterParameter from = start;
             if (hasStart || mesh->getClosestPoint(sample, from))

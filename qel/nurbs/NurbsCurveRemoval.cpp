@@ -221,16 +221,27 @@ bool QEL_NurbsCurveBase::removeArtificialDiscontinuities()
     const size_t maxOrder = std::min<size_t>(p, 3);
     std::vector<double> below, above;
 
+    // Derivatives per the curve's own parameter shrink and grow with the domain's length (and
+    // underflow far from unit lengths): the smoothness tests run on a copy over [0, 1], so that
+    // the fixed tolerance does not take knots that shape the curve for surplus ones.
+    QEL_NurbsCurveBase unit(m_dimension);
     for (size_t k = 0; k <= maxOrder; ++k) {
-        QEL_ListOfDouble all;
+        QEL_ListOfDouble all, mapped;
         if (!m_knots.getInnerDiscontinuities(all, static_cast<int>(k)))
             continue;
+        QEL_NurbsCurveBase const* probe = this;
+        QEL_ListOfDouble const* probed = &all;
+        if (getDomain() != QEL_Interval::Unit && copyInto(unit) && unit.setDomain(QEL_Interval::Unit) &&
+            unit.m_knots.getInnerDiscontinuities(mapped, static_cast<int>(k)) && mapped.size() == all.size()) {
+            probe = &unit;
+            probed = &mapped;
+        }
         below.assign((k + 1) * stride, 0.0);
         above.assign((k + 1) * stride, 0.0);
         std::vector<double> candidates;
         for (size_t i = 0; i < all.size(); ++i) {
-            if (!evaluateIntegral(all[i], below.data(), k, QEL_LimitSide(0)) ||
-                !evaluateIntegral(all[i], above.data(), k, QEL_LimitSide(1)))
+            if (!probe->evaluateIntegral((*probed)[i], below.data(), k, QEL_LimitSide(0)) ||
+                !probe->evaluateIntegral((*probed)[i], above.data(), k, QEL_LimitSide(1)))
                 continue;
             if (valuesAgree(below, above, SEAM_TOLERANCE))
                 candidates.push_back(all[i]);
@@ -325,10 +336,13 @@ bool QEL_NurbsCurveBase::removeArtificialDiscontinuities()
     const size_t seamTop = p >= 1 ? std::min<size_t>(p - 1, 3) : 0;
     for (size_t k = static_cast<size_t>(c) + 1; k <= seamTop; ++k) {
         const QEL_Interval dom = getDomain();
+        const bool onUnit = dom != QEL_Interval::Unit && copyInto(unit) && unit.setDomain(QEL_Interval::Unit);
+        QEL_NurbsCurveBase const* probe = onUnit ? &unit : this;
+        const QEL_Interval probed = onUnit ? QEL_Interval::Unit : dom;
         below.assign((k + 1) * stride, 0.0);
         above.assign((k + 1) * stride, 0.0);
-        if (!evaluateIntegral(dom.getMax(), below.data(), k, QEL_LimitSide(0)) ||
-            !evaluateIntegral(dom.getMin(), above.data(), k, QEL_LimitSide(1)) ||
+        if (!probe->evaluateIntegral(probed.getMax(), below.data(), k, QEL_LimitSide(0)) ||
+            !probe->evaluateIntegral(probed.getMin(), above.data(), k, QEL_LimitSide(1)) ||
             !valuesAgree(below, above, SEAM_TOLERANCE))
             break;
         const size_t n = getControlPointCount();

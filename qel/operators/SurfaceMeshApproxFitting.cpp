@@ -102,6 +102,11 @@ void QEL_SurfaceMeshApproxOperator::defBoundingCuboidPlane(QEL_Polyline3d const&
                                                            QEL_3dPoint& p0, QEL_3dPoint& p1, QEL_3dPoint& p2,
                                                            QEL_3dPoint& p3)
 {
+    // Without a vertex the start values would stand as corners at the largest double.
+    if (boundary.size() == 0) {
+        p0 = p1 = p2 = p3 = QEL_3dPoint::Unset;
+        return;
+    }
     const QEL_3dVector X = plane.getXAxis(), Y = plane.getYAxis(), Z = plane.getNormal();
     double amin = LARGEST, amax = -LARGEST, bmin = LARGEST, bmax = -LARGEST, cmin = LARGEST;
     for (size_t k = 0; k < boundary.size(); ++k) {

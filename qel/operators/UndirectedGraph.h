@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
+#include <exception>
+#include <new>
 #include <vector>
 
 /// A small undirected multigraph whose vertices carry a Vertex value and whose edges an EdgeData
@@ -36,11 +37,14 @@ class QEL_UndirectedGraph {
         Record* last = nullptr;
         size_t count = 0;
 
+        /// Null, the list as it was, when it is full or no memory can be had.
         Record* append()
         {
             if (count >= maxCount())
-                throw std::length_error("list too long");
-            Record* r = new Record();
+                return nullptr;
+            Record* r = new (std::nothrow) Record();
+            if (!r)
+                return nullptr;
             r->prev = last;
             (last ? last->next : first) = r;
             last = r;
@@ -132,10 +136,13 @@ public:
     EdgeIterator edgeEnd() { return EdgeIterator(this, nullptr); }
     ///@}
 
-    /// A new vertex with a value-initialised value; throws std::length_error when the list is full.
+    /// A new vertex with a value-initialised value; an invalid handle, the graph unchanged, when the
+    /// list is full or no memory can be had.
     VertexHandle addVertex()
     {
         VertexRecord* v = m_vertices.append();
+        if (!v)
+            return VertexHandle();
         v->order = m_nextOrder++;
         return VertexHandle(this, v);
     }
@@ -146,13 +153,19 @@ public:
         if (!owns(a) || !owns(b))
             return EdgeHandle();
         // Room first, so that a failed allocation leaves the graph as it was.
-        if (a == b) {
-            a.record->edges.reserve(a.record->edges.size() + 2);
-        } else {
-            a.record->edges.reserve(a.record->edges.size() + 1);
-            b.record->edges.reserve(b.record->edges.size() + 1);
+        try {
+            if (a == b) {
+                a.record->edges.reserve(a.record->edges.size() + 2);
+            } else {
+                a.record->edges.reserve(a.record->edges.size() + 1);
+                b.record->edges.reserve(b.record->edges.size() + 1);
+            }
+        } catch (std::exception const&) {
+            return EdgeHandle();
         }
         EdgeRecord* e = m_edges.append();
+        if (!e)
+            return EdgeHandle();
         e->ends[0] = a.record;
         e->ends[1] = b.record;
         a.record->edges.push_back(e);

@@ -91,10 +91,9 @@ bool QEL_Face::deleteLoop(std::size_t index)
 {
     if (index >= m_loops.size())
         return false;
-    if (index == 0) {
-        setTrivialOuterLoop();
-        return true;
-    }
+    // A reset that cannot be made (no valid surface) keeps the outer loop: no success.
+    if (index == 0)
+        return setTrivialOuterLoop();
     m_loops.RemovePosition(index);
     checkState(15, 0, 0);
     return true;

@@ -65,10 +65,12 @@ bool QEL_MultiFace::deleteLoop(std::size_t face, std::size_t loop)
     if (face >= m_loops.size() || loop >= m_loops[face].size())
         return false;
     if (loop == 0) {
-        // Kept as it was: the state is left alone, whatever the reset gives.
+        // Kept as it was: the state is left alone, whatever the reset gives. A reset that cannot
+        // be made keeps the outer loop: no success.
         const int state = m_states[face];
-        setTrivialOuterLoop(face);
+        const bool reset = setTrivialOuterLoop(face);
         m_states[face] = state;
+        return reset;
     } else {
         m_loops[face].RemovePosition(loop);
     }

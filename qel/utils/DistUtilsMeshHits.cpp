@@ -23,10 +23,14 @@ bool usable(QEL_Line3d const& line, QEL_MeshAdapter_ptr const& mesh)
     return line.isValid() && mesh.IsValid() && mesh->isValid();
 }
 
-// The face record of f when every index in it names a vertex of the mesh.
+// The face record of f when every index in it names a vertex of the mesh. Read by getFace:
+// fetchFace is an optional fast path that an adapter may leave unanswered.
 bool readFace(QEL_MeshAdapter const& mesh, size_t f, Face& face)
 {
-    if (f >= mesh.getFaceCount() || !mesh.fetchFace(f, face) || !face.isValid())
+    if (f >= mesh.getFaceCount())
+        return false;
+    face = mesh.getFace(f);
+    if (!face.isValid())
         return false;
     const size_t n = mesh.getVertexCount();
     for (size_t k = 0; k < 4; ++k)

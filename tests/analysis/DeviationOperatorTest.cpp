@@ -16,6 +16,7 @@
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/utils/CreationUtils.h"
 #include "support/ArrayMeshAdapter.h"
+#include "support/HostMeshAdapter.h"
 #include "topology/FaceFixtures.h"
 
 namespace {
@@ -365,6 +366,52 @@ TEST(DeviationOperator, MeshDistancesAreTheHeights)
     for (int i = 0; i < 4; ++i)
         expectPoint(records(op)[0].graph[i], xy[i]);
     EXPECT_NEAR(op.getDeviationSum(), 3.75, 1e-9);
+}
+
+// Along a direction against the library's own mesh through its own adapter (no face fetch, no
+// neighbourhood query): every sample meets the mesh, so the samples make one run, also where
+// the walk from the last foot cannot cross into the next triangle.
+TEST(DeviationOperator, DirectionalRunsOverAHostMeshStayWhole)
+{
+    std::vector<QEL_3dPoint> square;
+    for (int i = 0; i < 9; ++i)
+        square.push_back(QEL_3dPoint(0.1 + 0.1 * i, 0.3, 0.5));
+    // Over a 4 x 4 grid of cells of size 0.25, each as two triangles, clear of every edge.
+    std::vector<QEL_3dPoint> vertices;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            vertices.push_back(QEL_3dPoint(0.25 * i, 0.25 * j, 0));
+    std::vector<std::size_t> triangles;
+    for (std::size_t j = 0; j < 4; ++j)
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t a = 5 * j + i;
+            for (std::size_t k : {a, a + 1, a + 6, a, a + 6, a + 5})
+                triangles.push_back(k);
+        }
+    std::vector<QEL_3dPoint> diagonal;
+    for (int i = 0; i < 9; ++i)
+        diagonal.push_back(QEL_3dPoint(0.04 + 0.113 * i, 0.07 + 0.1 * i, 0.5 + 0.25 * i));
+    const struct {
+        QEL_MeshAdapter_ptr mesh;
+        std::vector<QEL_3dPoint> const* samples;
+    } cases[] = {{qel_test::hostUnitSquare(), &square}, {qel_test::hostTriangleMesh(vertices, triangles), &diagonal}};
+    for (auto const& c : cases) {
+        QEL_DeviationOperator op;
+        op.setInputObject(nurbs(1, *c.samples));
+        op.setReference(c.mesh);
+        op.setProjDirection(false, QEL_3dVector(0, 0, -1));
+        ASSERT_TRUE(op.run());
+        const std::vector<Record> rs = records(op);
+        ASSERT_EQ(rs.size(), 1u);
+        ASSERT_EQ(rs[0].base.size(), 9u);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < 9; ++i) {
+            const QEL_3dPoint p = (*c.samples)[i];
+            expectPoint(rs[0].graph[i], QEL_3dPoint(p[0], p[1], 0), 1e-12);
+            sum += p[2];
+        }
+        EXPECT_NEAR(op.getDeviationSum(), sum, 1e-12);
+    }
 }
 
 TEST(DeviationOperator, DirectionalMeasurementAgainstACurveFlattensBoth)

@@ -277,6 +277,34 @@ TEST(ClothoidEdit, BoundingBoxHoldsSampledPointsAndIsTight)
     }
 }
 
+// The same piece of spiral over a domain far from zero, where the curve parameter has only a
+// few values: the box is the box of the piece on [0, 1] and holds every point evaluated.
+TEST(ClothoidEdit, BoundingBoxIsTheSameOnADomainFarFromZero)
+{
+    const QEL_Clothoid2d unit(QEL_2dPoint(0.5, 0.5), QEL_2dVector(0.3, 0.0), QEL_2dVector(0.0, 0.3),
+                              QEL_Interval(-1.2, 1.3), QEL_Interval(0.0, 1.0));
+    QEL_BoundingBox2d expected;
+    ASSERT_TRUE(unit.getBoundingBox(expected));
+    for (QEL_Interval const& domain :
+         {QEL_Interval(1e15, 1e15 + 1.0), QEL_Interval(1e16, 1e16 + 8.0), QEL_Interval(1e300, 1.000000000000001e300)}) {
+        QEL_Clothoid2d c(unit);
+        ASSERT_TRUE(c.setDomain(domain));
+        QEL_BoundingBox2d box;
+        ASSERT_TRUE(c.getBoundingBox(box));
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(box.getMinCorner()[k], expected.getMinCorner()[k], 1e-12) << domain.getMin();
+            EXPECT_NEAR(box.getMaxCorner()[k], expected.getMaxCorner()[k], 1e-12) << domain.getMin();
+        }
+        for (double t = domain.getMin(); t <= domain.getMax(); t = std::nextafter(t, domain.getMax() + 1.0)) {
+            QEL_2dPoint p;
+            ASSERT_TRUE(c.evalPointAt(t, p));
+            EXPECT_TRUE(box.contains(p, 1e-12)) << t;
+            if (t == domain.getMax())
+                break;
+        }
+    }
+}
+
 TEST(ClothoidEdit, BoundingBoxFarFromTheInflectionPointIsImmediate)
 {
     const QEL_Clothoid2d c = spiral(1e8, 1e8 + 1.0);

@@ -256,6 +256,23 @@ TEST(PolylineCurveEdit, DomainsAndRevertRestoreTheCurve)
     EXPECT_EQ(parametersOf(spaced), (std::vector<double>{-3, -1, -0.0}));
 }
 
+// A range too narrow for its values to keep nine parameters apart is refused, the curve as it
+// was; one that keeps them apart is taken and the curve stays valid.
+TEST(PolylineCurveEdit, DomainThatWouldMergeParametersIsRefused)
+{
+    const QEL_PolylineCurve2d_ptr c = curve({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    const QEL_PolylineCurve2d original(*c);
+    for (QEL_Interval const& merging : {QEL_Interval(1e16, 1e16 + 8), QEL_Interval(1e300, 1.000000000000001e300)}) {
+        EXPECT_FALSE(c->setDomain(merging));
+        EXPECT_TRUE(same(*c, original));
+        EXPECT_TRUE(c->isValid());
+    }
+    ASSERT_TRUE(c->setDomain(QEL_Interval(1e16, 1e16 + 32)));
+    EXPECT_TRUE(c->isValid());
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(at(*c, c->getParameter(i)), original[i]) << i;
+}
+
 TEST(PolylineCurveEdit, ReparameterisationMapsEveryOldPoint)
 {
     QEL_PolylineCurve2d_ptr c = curve({0, 1, 2});

@@ -194,3 +194,29 @@ TEST(NurbsCurveRemoval, SmoothClampedSeamBecomesPeriodic)
     EXPECT_EQ(curve.getControlPointCount(), 6u);
     expectSamePoints(curve, before, 1e-12);
 }
+
+// Derivatives shrink with the length of the domain: on [1e15, 2e15] the knots of a C2 cubic, whose
+// third derivative jumps, are no surplus and stay, while a really surplus knot still goes.
+TEST(NurbsCurveRemoval, KnotsThatShapeTheCurveStayOnLongAndShortDomains)
+{
+    const std::vector<double> stored = {0, 0, 0, 0.2, 0.5, 1, 1, 1};
+    const std::vector<double> points = {0.1, 0.2, 0.9, 0.1, 0.2, 0.9, 0.8, 0.7, 0.5, 0.5, 0.3, 0.1};
+    for (QEL_Interval const& domain : {QEL_Interval(1e15, 2e15), QEL_Interval(-3e200, 4e200), QEL_Interval(0, 1e-6)}) {
+        QEL_NurbsCurveBase curve = makeCurve(2, 3, stored, points);
+        ASSERT_TRUE(curve.setDomain(domain));
+        const QEL_NurbsCurveBase before(curve);
+        EXPECT_TRUE(curve.removeArtificialDiscontinuities());
+        EXPECT_EQ(curve.getControlPointCount(), 6u) << domain.getMin();
+        expectSamePoints(curve, before, 1e-12);
+
+        // The cubic polynomial of one span, with a surplus knot of multiplicity 2.
+        const curve_test::Polynomial f{{{1, -2, 0.5, 0.25}, {0, 1, -1, 0.3}}};
+        const std::vector<double> doubled = {0, 0, 0, 0.35, 0.35, 1, 1, 1};
+        QEL_NurbsCurveBase surplus = makeCurve(2, 3, doubled, curve_test::blossomPoints(f, 3, doubled));
+        ASSERT_TRUE(surplus.setDomain(domain));
+        const QEL_NurbsCurveBase polynomial(surplus);
+        EXPECT_TRUE(surplus.removeArtificialDiscontinuities());
+        EXPECT_TRUE(surplus.isBezierCurve()) << domain.getMin();
+        expectSamePoints(surplus, polynomial, 1e-12);
+    }
+}

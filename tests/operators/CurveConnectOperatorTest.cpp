@@ -10,6 +10,7 @@
 #include "qel/math/Plane.h"
 #include "qel/operators/Curve2dConnectOperator.h"
 #include "qel/operators/Curve3dConnectOperator.h"
+#include "qel/surfacecurves/CompositeStrip.h"
 #include "qel/surfacecurves/CylinderStrip.h"
 #include "qel/math/Unset.h"
 #include "support/TestStrips.h"
@@ -284,6 +285,82 @@ TEST(CurveConnectOperator, BrokenSmoothingGivesNoConnectedStrip)
     ASSERT_EQ(op.getResultList(chain, 0), 2u);
     // The broken member did its own harm; the other keeps its domain.
     EXPECT_EQ(a->getDomain(), QEL_Interval(0.0, 1.0));
+}
+
+// Strips over a zero-length polyline cannot be evaluated and have no domain: the cylinder strip
+// itself and a composite strip built from it. Such a strip is a chain of its own whose connected
+// strip is empty and which has no links (its unset end points do not close it); the other strips
+// connect as they would without it, every link on the connected strip at its link parameter.
+TEST(CurveConnectOperator, StripsWithoutDomainConnectToNothing)
+{
+    ListOfQEL_3dPoint same(2);
+    same.Append(QEL_3dPoint(1, 0, 0));
+    same.Append(QEL_3dPoint(1, 0, 0));
+    QEL_PolylineCurve3d_ptr point;
+    point.Create(new QEL_PolylineCurve3d(same));
+    QEL_CylinderStrip_ptr flat;
+    flat.Create(new QEL_CylinderStrip(QEL_Curve3d_ptr(point), QEL_3dVector::ZAxis));
+    QEL_CompositeStrip_ptr composite;
+    composite.Create(new QEL_CompositeStrip(QEL_Strip_ptr(flat)));
+    for (QEL_Strip_ptr const& broken : {QEL_Strip_ptr(flat), QEL_Strip_ptr(composite)}) {
+        ASSERT_FALSE(broken->isValid());
+        ASSERT_EQ(broken->getDomain().getMin(), QEL_UNSET);
+        for (bool merging : {true, false}) {
+            SCOPED_TRACE(merging);
+            // Alone.
+            ListOfQEL_Strip_ptr alone(1);
+            alone.Append(broken);
+            QEL_Curve3dConnectOperator single;
+            single.setMerging(merging);
+            single.setInputList(alone);
+            ASSERT_TRUE(single.run());
+            ASSERT_EQ(single.getResultCount(), 1u);
+            EXPECT_TRUE(single.getResult(0).IsNull());
+            ListOfQEL_3dPoint links;
+            QEL_ListOfDouble parameters;
+            EXPECT_EQ(single.getResultLinks(links, 0), 0u);
+            EXPECT_EQ(single.getResultLinkParameters(parameters, 0), 0u);
+
+            // Among strips that connect: (-1,0,0)-(0,0,0) and (0,0,0)-(1,0,0), the broken one
+            // touching the second at (1,0,0).
+            QEL_CylinderStrip_ptr a;
+            a.Create(new QEL_CylinderStrip(line({-1, 0, 0}, {0, 0, 0}), QEL_3dVector::ZAxis));
+            QEL_CylinderStrip_ptr b;
+            b.Create(new QEL_CylinderStrip(line({0, 0, 0}, {1, 0, 0}), QEL_3dVector::ZAxis));
+            ListOfQEL_Strip_ptr strips(3);
+            strips.Append(QEL_Strip_ptr(a));
+            strips.Append(broken);
+            strips.Append(QEL_Strip_ptr(b));
+            QEL_Curve3dConnectOperator op;
+            op.setMerging(merging);
+            op.setInputList(strips);
+            ASSERT_TRUE(op.run());
+            ASSERT_EQ(op.getResultCount(), 2u);
+            for (std::size_t i = 0; i < 2; ++i) {
+                ListOfQEL_Strip_ptr chain;
+                const std::size_t members = op.getResultList(chain, i);
+                ListOfQEL_3dPoint points;
+                QEL_ListOfDouble at;
+                const std::size_t n = op.getResultLinks(points, i);
+                ASSERT_EQ(op.getResultLinkParameters(at, i), n);
+                const QEL_Curve3d_ptr result = op.getResult(i);
+                if (members == 1) {
+                    EXPECT_EQ(chain[0].DataPtr(), broken.DataPtr());
+                    EXPECT_TRUE(result.IsNull());
+                    EXPECT_EQ(n, 0u);
+                    continue;
+                }
+                ASSERT_EQ(members, 2u);
+                ASSERT_TRUE(result.IsValid());
+                EXPECT_EQ(result->getDomain().getMin(), 0.0);
+                EXPECT_LT(result->getPointAtStart().Dist({-1, 0, 0}), 1e-12);
+                EXPECT_LT(result->getPointAtEnd().Dist({1, 0, 0}), 1e-12);
+                ASSERT_EQ(n, 1u);
+                EXPECT_LT(points[0].Dist({0, 0, 0}), 1e-12);
+                EXPECT_LT(result->getPointAt(at[0]).Dist(points[0]), 1e-12);
+            }
+        }
+    }
 }
 
 TEST(CurveConnectOperator, RefusedSmoothingLeavesTheLinksOnTheStrip)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qel/curves/Polyline3d.h"
+#include "qel/math/Plane.h"
 #include "qel/math/Transformation3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/operators/SurfaceMeshApproxOperator.h"
@@ -20,6 +21,7 @@ public:
     using QEL_SurfaceMeshApproxOperator::adjustControlPoints;
     using QEL_SurfaceMeshApproxOperator::adjustCorners;
     using QEL_SurfaceMeshApproxOperator::closestPoint;
+    using QEL_SurfaceMeshApproxOperator::defBoundingCuboidPlane;
     using QEL_SurfaceMeshApproxOperator::findBestBox;
     using QEL_SurfaceMeshApproxOperator::findClosestCornerPoints;
     using QEL_SurfaceMeshApproxOperator::getAreaBy4Points;
@@ -153,6 +155,26 @@ TEST(SurfaceMeshApproxOperator, BoxCasesAndFourPointArea)
     // A dart with p3 inside the triangle p0 p1 p2: the diagonal 1-3 gives its true area 4 - 2.
     QEL_3dPoint k0(0, 0, 0), k1(2, 2, 0), k2(4, 0, 0), k3(2, 1, 0);
     EXPECT_NEAR(Probe::getAreaBy4Points(k0, k1, k2, k3), 2.0, 1e-14);
+}
+
+// The rectangle of a boundary in a tilted plane's axes, at its lowest level along the normal;
+// an empty boundary has none: unset corners, not the largest double.
+TEST(SurfaceMeshApproxOperator, CuboidPlaneRectangleOfTheBoundary)
+{
+    const QEL_Plane plane(QEL_3dPoint(5, 5, 5), QEL_3dVector(0, 1, 0), QEL_3dVector(0, 0, 1));
+    QEL_Polyline3d boundary;
+    for (QEL_3dPoint const& p : {QEL_3dPoint(2, 1, 3), QEL_3dPoint(1, 4, 3), QEL_3dPoint(3, 2, 7)})
+        boundary.appendVertex(p);
+    QEL_3dPoint p[4];
+    Probe::defBoundingCuboidPlane(boundary, plane, p[0], p[1], p[2], p[3]);
+    // Axes y, z, normal x: y in [1, 4], z in [3, 7], lowest x 1.
+    const QEL_3dPoint expected[4] = {QEL_3dPoint(1, 1, 3), QEL_3dPoint(1, 4, 3), QEL_3dPoint(1, 4, 7),
+                                     QEL_3dPoint(1, 1, 7)};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_LT(p[k].Dist(expected[k]), 1e-12) << k;
+    Probe::defBoundingCuboidPlane(QEL_Polyline3d(), plane, p[0], p[1], p[2], p[3]);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(p[k], QEL_3dPoint::Unset) << k;
 }
 
 TEST(SurfaceMeshApproxOperator, BoundaryVertexSearchRangesWrap)

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "qel/curves/Clothoid.h"
 #include "qel/curves/CompositeCurve.h"
 #include "qel/curves/PolylineCurve2d.h"
 #include "qel/math/BoundingBox.h"
@@ -156,3 +161,94 @@ TEST(CurveOnSurface3dEdit, FailedSurfaceExtensionKeepsTheParameterCurve)
 }
 
 } // namespace
+
+namespace {
+
+// The bicubic Bezier patch over [0, 1]^2 whose inner heights alternate.
+QEL_NurbsSurface3d_ptr wavyPatch()
+{
+    MatrixOfQEL_3dPoint net(4, 4);
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            net(i, j) = QEL_3dPoint(static_cast<double>(i), static_cast<double>(j), (i + j) % 2 ? 1.0 : -0.5);
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, QEL_Interval(0, 1)), QEL_KnotVector(3, QEL_Interval(0, 1)), &net,
+                                    nullptr));
+    return s;
+}
+
+// Every point of the curve at the parameters of a fine grid lies in its box within rounding.
+void expectBoxHoldsThePoints(QEL_CurveOnSurface3d const& c, char const* what)
+{
+    QEL_BoundingBox3d box;
+    ASSERT_TRUE(c.getBoundingBox(box)) << what;
+    const QEL_Interval d = c.getDomain();
+    for (int i = 0; i <= 400; ++i) {
+        double t = d.getValueAtBarycentricCoordinate(i / 400.0);
+        t = t < d.getMin() ? d.getMin() : t > d.getMax() ? d.getMax() : t;
+        QEL_3dPoint p;
+        ASSERT_TRUE(c.evalPointAt(t, p)) << what << " at " << t;
+        EXPECT_TRUE(box.contains(p, 1e-12)) << what << " at " << t;
+    }
+}
+
+} // namespace
+
+// Reparameterised onto domains far from zero, where the parameter has few values and the
+// parameter curve's derivatives are tiny, the curve either keeps every point in its box and its
+// shape through the later edits, or refuses the reparameterisation and stays as it was.
+TEST(CurveOnSurface3dEdit, BoxHoldsThePointsAfterReparameterisationFarFromZero)
+{
+    const ListOfQEL_2dPoint spline = qel_test::points2({{0.1, 0.2}, {0.9, 0.1}, {0.2, 0.9}, {0.8, 0.7}, {0.5, 0.5}, {0.3, 0.1}});
+    const std::vector<std::pair<char const*, std::function<QEL_Curve2d_ptr()>>> curves = {
+        {"clothoid",
+         [] {
+             return own2d(new QEL_Clothoid2d(QEL_2dPoint(0.5, 0.5), QEL_2dVector(0.3, 0.0), QEL_2dVector(0.0, 0.3),
+                                             QEL_Interval(-1.2, 1.3), QEL_Interval(0, 1)));
+         }},
+        {"spline",
+         [&] {
+             return own2d(new QEL_NurbsCurve2d(QEL_KnotVector(3, qel_test::doubles({0, 0.2, 0.5, 1}), false), &spline,
+                                               nullptr));
+         }},
+        {"polyline", [] {
+             return polyline({{0.1, 0.1}, {0.9, 0.2}, {0.5, 0.9}, {0.2, 0.4}, {0.3, 0.3}, {0.6, 0.3}, {0.7, 0.6},
+                              {0.4, 0.8}, {0.1, 0.7}});
+         }}};
+    const QEL_Interval domains[] = {QEL_Interval(1e15, 1e15 + 1), QEL_Interval(1e15, 2e15), QEL_Interval(1e16, 1e16 + 8),
+                                    QEL_Interval(1e300, 1.000000000000001e300), QEL_Interval(-1.7e308, -1e300)};
+    for (QEL_Surface3d_ptr const& surface : {QEL_Surface3d_ptr(wavyPatch()), QEL_Surface3d_ptr(cylinder())})
+        for (auto const& kind : curves)
+            for (QEL_Interval const& domain : domains) {
+                const QEL_CurveOnSurface3d_ptr c = on(kind.second(), surface);
+                ASSERT_TRUE(c->isValid()) << kind.first;
+                const QEL_CurveOnSurface3d original(*c);
+                if (!c->setDomain(domain)) {
+                    EXPECT_EQ(c->getDomain(), original.getDomain()) << kind.first;
+                    for (double t : {0.0, 0.3, 1.0})
+                        EXPECT_EQ(c->getPointAt(t), original.getPointAt(t)) << kind.first;
+                    continue;
+                }
+                ASSERT_TRUE(c->isValid()) << kind.first << " on " << domain.getMin();
+                expectBoxHoldsThePoints(*c, kind.first);
+                // The removal of surplus knots keeps the points on the new domain too (the knots
+                // themselves may have rounded to the values there).
+                const QEL_CurveOnSurface3d reparameterised(*c);
+                ASSERT_TRUE(c->removeArtificialDiscontinuities()) << kind.first;
+                ASSERT_TRUE(c->isValid()) << kind.first << " on " << domain.getMin();
+                expectBoxHoldsThePoints(*c, kind.first);
+                for (double b : {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 1.0}) {
+                    const double t = c->getDomain().getValueAtBarycentricCoordinate(b);
+                    EXPECT_LT(c->getPointAt(t).Dist(reparameterised.getPointAt(t)), 1e-12)
+                        << kind.first << " at " << b << " on " << domain.getMin();
+                }
+                // Smoothing changes the parameterisation, not the curve; refused, it changes nothing.
+                if (c->smoothParameterization(false, nullptr, nullptr)) {
+                    ASSERT_TRUE(c->isValid()) << kind.first << " on " << domain.getMin();
+                    expectBoxHoldsThePoints(*c, kind.first);
+                } else {
+                    EXPECT_EQ(c->getDomain(), reparameterised.getDomain()) << kind.first;
+                    EXPECT_EQ(c->getPointAt(c->getDomain().getMin()), reparameterised.getPointAt(c->getDomain().getMin()));
+                }
+            }
+}

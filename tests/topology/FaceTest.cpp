@@ -7,6 +7,7 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/math/Transformation2d.h"
 #include "qel/math/Transformation3d.h"
+#include "qel/topology/MultiFace.h"
 
 using qel_test::face;
 using qel_test::hole;
@@ -219,6 +220,28 @@ TEST(Face, LoopEditingAndDeletion)
     EXPECT_TRUE(f->isTrivial(1e-6));
     EXPECT_TRUE(f->deleteAllLoops());
     EXPECT_EQ(f->getLoopCount(), 1u);
+}
+
+// On a surface that is not valid no trivial outer loop can be made: deleting the outer loop is
+// refused and the loop stays, in a face and in a multi-face made of it.
+TEST(Face, DeletingTheOuterLoopFailsWithoutATrivialLoop)
+{
+    QEL_Face_ptr source = face();
+    ASSERT_TRUE(source->setOuterLoop(square(0.1, 0.1, 0.9, 0.9), false));
+    ListOfQEL_FaceLoop_ptr loops;
+    loops.Append(source->getOuterLoop());
+    QEL_Face_ptr f;
+    f.Create(new QEL_Face(invalidSurface(), 1e-6, 1e-6, loops, 0));
+    ASSERT_EQ(f->getLoopCount(), 1u);
+    EXPECT_FALSE(f->deleteLoop(0));
+    ASSERT_EQ(f->getLoopCount(), 1u);
+    EXPECT_EQ(f->getOuterLoop().DataPtr(), loops[0].DataPtr());
+
+    QEL_MultiFace multi(*f, false);
+    ASSERT_EQ(multi.getLoopCount(0), 1u);
+    const QEL_FaceLoop_ptr outer = multi.getOuterLoop(0);
+    EXPECT_FALSE(multi.deleteLoop(0, 0));
+    EXPECT_EQ(multi.getOuterLoop(0).DataPtr(), outer.DataPtr());
 }
 
 TEST(Face, RemoveInvalidLoopsKeepsTheValidOnes)

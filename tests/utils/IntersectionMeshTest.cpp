@@ -1,4 +1,5 @@
 #include "support/ArrayMeshAdapter.h"
+#include "support/HostMeshAdapter.h"
 
 #include "qel/geometry/MeshAdapterParameter.h"
 #include "qel/math/Line.h"
@@ -98,6 +99,29 @@ TEST(IntersectionMesh, WalkAcrossEdgesDiagonalsAndManyFaces)
                                                  centreOf(0, QEL_MeshAdapterParameter::TRIANGLE, 0, 1, 2), point,
                                                  &location));
     EXPECT_NEAR(point.x, 1.0, 1e-12);
+}
+
+// The library's own mesh through its own adapter, which reads faces by getFace only and answers
+// no neighbourhood query: the walk finds the hit in the triangle it starts on and on that
+// triangle's border, and stays on the mesh where it cannot cross.
+TEST(IntersectionMesh, WalkOnAnAdapterWithoutFaceFetch)
+{
+    const QEL_MeshAdapter_ptr square = qel_test::hostUnitSquare();
+    const double w[4] = {0.4, 0.3, 0.3, 0};
+    const QEL_MeshAdapterParameter start(1, w, QEL_MeshAdapterParameter::TRIANGLE);
+    QEL_3dPoint point;
+    QEL_MeshAdapterParameter location;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoint(vertical(0.2, 0.3), square, start, point, &location));
+    EXPECT_NEAR(point.Dist(QEL_3dPoint(0.2, 0.3, 0)), 0.0, 1e-12);
+    EXPECT_EQ(location.getFaceIndex(), 1u);
+    EXPECT_NEAR(square->getPointAt(location).Dist(point), 0.0, 1e-12);
+    // On the diagonal both triangles share.
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoint(vertical(0.6, 0.6), square, start, point, &location));
+    EXPECT_NEAR(point.Dist(QEL_3dPoint(0.6, 0.6, 0)), 0.0, 1e-12);
+    // Across it the adapter names no neighbour: false, on the diagonal.
+    EXPECT_FALSE(QEL_DistUtils::intersectionPoint(vertical(0.8, 0.2), square, start, point, &location));
+    EXPECT_NEAR(point.x, point.y, 1e-12);
+    EXPECT_NEAR(square->getPointAt(location).Dist(point), 0.0, 1e-12);
 }
 
 TEST(IntersectionMesh, WalkStopsAtTheBoundary)

@@ -123,8 +123,6 @@ protected:
 private:
     /// The clothoid parameter at curve parameter u and the speed factor dt/du.
     void clothoidParameter(double u, double& t, double& sigma) const;
-    /// The curve parameter at clothoid parameter t.
-    double curveParameter(double t) const;
     /// Takes the new fields unless they would leave a valid clothoid invalid (a range below the
     /// length threshold, collapsed or overflowing axes); whether it took them.
     bool replaceFields(Point const& center, Vector const& xAxis, Vector const& yAxis, QEL_Interval const& limits,

@@ -128,12 +128,6 @@ void ClothoidShell<T>::clothoidParameter(double u, double& t, double& sigma) con
 }
 
 template <class T>
-double ClothoidShell<T>::curveParameter(double t) const
-{
-    return m_domain.getValueAtBarycentricCoordinate(m_limits.getBarycentricCoordinateOf(t));
-}
-
-template <class T>
 bool ClothoidShell<T>::replaceFields(Point const& center, Vector const& xAxis, Vector const& yAxis,
                                      QEL_Interval const& limits, QEL_Interval const& domain, double snapTolerance)
 {
@@ -183,11 +177,14 @@ bool ClothoidShell<T>::getBoundingBox(Box& box) const
         box.expandBy(static_cast<double const*>(p));
     const double lo = m_limits.getMin();
     const double hi = m_limits.getMax();
+    // The extremes are evaluated at their clothoid parameters: mapped to the curve parameter
+    // and back they would land beside the extreme where the domain's values are coarse (a
+    // domain far from zero), and the box would miss the curve's points there.
     for (std::size_t k = 0; k < T::dimension; ++k) {
         double params[8];
         const std::size_t n = clothoid::coordinateExtremes(m_xAxis[k], m_yAxis[k], lo, hi, params);
         for (std::size_t i = 0; i < n; ++i)
-            if (evaluate(curveParameter(params[i]), p, 0))
+            if (clothoid::evaluate(T::dimension, m_center, m_xAxis, m_yAxis, params[i], 1.0, p, 0))
                 box.expandBy(static_cast<double const*>(p));
     }
     return true;

@@ -268,9 +268,17 @@ bool PolylineCurveBody<T>::setDomain(QEL_Interval const& range)
     const double tol = m_snapTolerance * (to / from);
     if (!(from > 0.0) || !std::isfinite(from) || !std::isfinite(to) || !std::isfinite(tol))
         return false;
+    // Parameters that increased must still increase: a range too narrow for its values (far
+    // from zero) would merge them into a curve that evaluates nowhere.
+    const bool increasing = parametersIncreasing();
+    QEL_ListOfDouble parameters = m_parameters;
     for (std::size_t i = 0; i < m_parameters.size(); ++i)
         if (m_parameters[i] != QEL_UNSET)
             m_parameters[i] = range.getValueAtBarycentricCoordinate(domain.getBarycentricCoordinateOf(m_parameters[i]));
+    if (increasing && !parametersIncreasing()) {
+        m_parameters.Vector().swap(parameters.Vector());
+        return false;
+    }
     m_snapTolerance = tol;
     parametersChanged();
     return true;
@@ -341,7 +349,14 @@ bool PolylineCurveBody<T>::smoothParameterization(bool, QEL_ListOfDouble* oldBre
     if (!isValid())
         return false;
     const QEL_ListOfDouble before = m_parameters;
-    const bool ok = setChordalParameterization();
+    bool ok = setChordalParameterization();
+    // Chord steps too short for the values reached (a domain far from zero) would stop the
+    // parameters increasing: the smoothing is refused and the curve stays as it was.
+    if (ok && !parametersIncreasing()) {
+        m_parameters = before;
+        parametersChanged();
+        ok = false;
+    }
     if (ok && oldBreaks != nullptr && newBreaks != nullptr) {
         if (m_parameters.isEqual(before, 1.490116119385e-8)) {
             oldBreaks->RemoveAll(true);

@@ -145,6 +145,9 @@ bool CurveConnectShell<T>::run()
         } else {
             result = CurvePtr(curve->clone());
         }
+        // A curve that is not valid (degenerate, or without a domain) connects to nothing.
+        if (!connect::holdsJoints(result, QEL_ListOfDouble()))
+            result = CurvePtr();
         m_resultCurves.Append(result);
         CurveList chain(1);
         chain.Append(curve);
@@ -202,7 +205,10 @@ typename T::CurveList const* CurveConnectShell<T>::chainAt(std::size_t i) const
 template <class T>
 bool CurveConnectShell<T>::isClosedChain(CurveList const& chain) const
 {
-    return chain.End()->getPointAtEnd().DistSqr(chain.Start()->getPointAtStart()) <= gapSquared();
+    // The unset points of a curve that cannot be evaluated would meet each other.
+    const Point end = chain.End()->getPointAtEnd();
+    const Point start = chain.Start()->getPointAtStart();
+    return !(end == Point::Unset) && !(start == Point::Unset) && end.DistSqr(start) <= gapSquared();
 }
 
 template <class T>
@@ -418,6 +424,8 @@ typename T::CurvePtr CurveConnectShell<T>::connectChain(CurveList const& chain, 
                 result->removeArtificialWeights();
             result->removeArtificialDiscontinuities();
         }
+        if (!connect::holdsJoints(result, QEL_ListOfDouble()))
+            return CurvePtr();
         return result;
     }
     QEL_ListOfBool added(chain.size(), true);
