@@ -320,6 +320,10 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     if (!finished)
         polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
     leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    // A foot held on a border can end a rounding step inside it; it is on the border, and its
+    // sides say so.
+    DistUtilsAccess::snapToEnds(u, surface.getDomain(QEL_PARAM_U));
+    DistUtilsAccess::snapToEnds(v, surface.getDomain(QEL_PARAM_V));
     out.point = S;
     out.uv = QEL_2dPoint(u, v);
     out.dist = P.Dist(S);

@@ -543,3 +543,26 @@ TEST(DistExactFeet, CompositeStripsOfMixedPieces)
 }
 
 } // namespace
+
+TEST(DistExactFeet, LocalSurfaceFeetBesideABorderLieOnIt)
+{
+    // The plane z = 0 over [10, 19] x [-1, 1]; points beyond x = 19 have their foot on the border
+    // u = 1, searched on from the last foot as a deviation walk does.
+    QEL_NurbsSurface3d_ptr plane;
+    plane.Create(new QEL_NurbsSurface3d(QEL_3dPoint(10, -1, 0), QEL_3dPoint(19, -1, 0), QEL_3dPoint(19, 1, 0),
+                                        QEL_3dPoint(10, 1, 0), QEL_Interval::Unit, QEL_Interval::Unit));
+    const QEL_Surface3d_ptr surface(plane);
+    QEL_Interval U = surface->getDomain(QEL_PARAM_U), V = surface->getDomain(QEL_PARAM_V);
+    QEL_2dPoint start(8.0 / 9.0, 0.5);
+    for (double x : {19.0, 20.0, 23.5, 29.0}) {
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        QEL_CurveSide sides[2] = {QEL_CURVE_NEITHER_END, QEL_CURVE_NEITHER_END};
+        QEL_DistUtils::closestPoint(QEL_3dPoint(x, 0, 1), surface, start, U, V, foot, &uv, nullptr, sides);
+        EXPECT_EQ(uv[0], 1.0) << x;
+        EXPECT_NEAR(uv[1], 0.5, 1e-14) << x;
+        EXPECT_EQ(sides[0], QEL_CURVE_END) << x;
+        EXPECT_NEAR(foot.Dist(QEL_3dPoint(19, 0, 0)), 0.0, 1e-13) << x;
+        start = uv;
+    }
+}

@@ -4,6 +4,10 @@
 #include "qel/math/Interval.h"
 #include "qel/utils/DistUtils.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 namespace qel_detail {
 
 /// The private lookups of QEL_DistUtils for the search kernels of its sources and for the tests.
@@ -17,6 +21,18 @@ struct DistUtilsAccess {
         if (t == domain[0])
             return QEL_CURVE_START;
         return t == domain[1] ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS;
+    }
+    /// t onto an end of the domain when it lies within a few rounding steps inside it.
+    static void snapToEnds(double& t, QEL_Interval const& domain)
+    {
+        const double a = domain[0], b = domain[1];
+        if (!(a < b) || !std::isfinite(b - a) || !std::isfinite(t))
+            return;
+        const double floor = DBL_EPSILON * (b - a);
+        if (t != a && std::fabs(t - a) <= 4.0 * std::max(std::nextafter(std::fabs(a), HUGE_VAL) - std::fabs(a), floor))
+            t = a;
+        else if (t != b && std::fabs(t - b) <= 4.0 * std::max(std::nextafter(std::fabs(b), HUGE_VAL) - std::fabs(b), floor))
+            t = b;
     }
     template <class CurvePtr>
     static void g1Range(CurvePtr const& curve, double t, QEL_Interval& range, QEL_Interval const* limit = nullptr)
