@@ -169,7 +169,7 @@ struct Foot {
     double t = QEL_UNSET;
     double dist = QEL_UNSET;
     bool found = false;
-    // The search met its convergence test (it did not run out of steps or evaluations).
+    /// The search met its convergence test (it did not run out of steps or evaluations).
     bool settled = false;
 };
 
