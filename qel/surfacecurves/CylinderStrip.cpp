@@ -191,15 +191,11 @@ bool QEL_CylinderStrip::removeArtificialDiscontinuities()
 
 bool QEL_CylinderStrip::transform(QEL_Transformation3d const& trafo)
 {
+    trafo.applyTrafo(m_vector);
     if (!isValid())
         return false;
     const State before = saveState();
-    const QEL_3dVector vector = m_vector;
-    trafo.applyTrafo(m_vector);
-    if (editWithCurve(QEL_Strip::transform(trafo), [&] { return m_curve->transform(trafo); }, before))
-        return true;
-    m_vector = vector;
-    return false;
+    return editWithCurve(QEL_Strip::transform(trafo), [&] { return m_curve->transform(trafo); }, before);
 }
 
 bool QEL_CylinderStrip::shiftSeam(double t, bool noInsertion, double relativeTolerance, double tolerance)

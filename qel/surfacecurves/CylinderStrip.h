@@ -22,8 +22,8 @@ class QEL_CylinderStrip : public QEL_Strip {
     bool isValid() const override;
     QEL_Geometry_ptr clone() const override;
     bool getBoundingBox(QEL_BoundingBox3d& box) const override;
-    /// Transforms V, then the strip base and the curve. False, the strip as it was, when the strip
-    /// is invalid or the base part or the curve refuses.
+    /// Transforms V, then the strip base and the curve; V is transformed even when the strip is
+    /// invalid or the curve refuses.
     bool transform(QEL_Transformation3d const& trafo) override;
     int getSeamContinuity(double tol) const override;
     int getContinuityAt(double t) const override;
