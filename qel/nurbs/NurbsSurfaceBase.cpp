@@ -505,10 +505,15 @@ bool QEL_NurbsSurfaceBase::isClamped(QEL_ParamDirection dir, QEL_CurveSide side)
 bool QEL_NurbsSurfaceBase::setClamped(QEL_ParamDirection dir, QEL_CurveSide side)
 {
     bool ok;
-    if (dir == QEL_PARAM_BOTH)
+    if (dir == QEL_PARAM_BOTH) {
+        // Clamping u then failing in v would leave a half-done edit: restore u then.
+        const QEL_KnotVector oldU(m_knots[0]);
         ok = m_knots[0].clampKnotVector(side) && m_knots[1].clampKnotVector(side);
-    else
+        if (!ok)
+            m_knots[0] = oldU;
+    } else {
         ok = isDirection(dir) && m_knots[dir].clampKnotVector(side);
+    }
     touch();
     return ok;
 }

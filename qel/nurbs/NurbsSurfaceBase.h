@@ -178,7 +178,7 @@ public:
     bool isClamped(QEL_ParamDirection dir, QEL_CurveSide side) const;
     /// Clamps the knots of dir (both for QEL_PARAM_BOTH) at side, the net left alone, so the
     /// shape changes (convertToClamped keeps it). For both directions a refusal in v leaves u
-    /// clamped.
+    /// as it was too.
     bool setClamped(QEL_ParamDirection dir, QEL_CurveSide side);
     /// Uniform, or clamped uniform, knots of dir over domain, the net left alone; false, nothing
     /// changed, for a direction other than u and v or when the knot vector refuses.

@@ -162,6 +162,22 @@ TEST(NurbsSurfaceBase, ControlPointsAndWeights)
     EXPECT_FALSE(QEL_NurbsSurfaceBase(3, 1, 1, 2, 2, false).setControlWeight(0, 0, 2.0));
 }
 
+TEST(NurbsSurfaceBase, ClampingBothDirectionsRefusedInVLeavesUAsItWas)
+{
+    // v has no knots yet, so u must keep its unclamped knots.
+    QEL_NurbsSurfaceBase k(3, 2, 1, 5, 2, false);
+    ASSERT_TRUE(k.makeUniform(QEL_PARAM_U, QEL_Interval(0, 1)));
+    QEL_ListOfDouble knotsU;
+    k.getKnotValues(QEL_PARAM_U, knotsU);
+    EXPECT_FALSE(k.setClamped(QEL_PARAM_BOTH, QEL_CURVE_BOTH_ENDS));
+    QEL_ListOfDouble after;
+    k.getKnotValues(QEL_PARAM_U, after);
+    EXPECT_EQ(after.Vector(), knotsU.Vector());
+    EXPECT_FALSE(k.isClamped(QEL_PARAM_U, QEL_CURVE_BOTH_ENDS));
+    EXPECT_TRUE(k.setClamped(QEL_PARAM_U, QEL_CURVE_BOTH_ENDS));
+    EXPECT_TRUE(k.isClamped(QEL_PARAM_U, QEL_CURVE_BOTH_ENDS));
+}
+
 TEST(NurbsSurfaceBase, DirectionCurvesCarryWholeRowsBothWays)
 {
     const SurfaceData data = randomSurface(5, 3, 3, 2, 4, 6, true);
