@@ -447,10 +447,18 @@ bool QEL_NurbsSurfaceBase::setControlWeights(QEL_MatrixOfDouble const& weights)
     const size_t countV = m_knots[1].getControlPointCount();
     if (!m_rational || !m_net || weights.rowCount() != countU || weights.columnCount() != countV)
         return false;
+    // Every weight is checked before any is written, so a refusal leaves the net as it was.
+    for (size_t i = 0; i < countU; ++i)
+        for (size_t j = 0; j < countV; ++j) {
+            const double w = weights(i, j);
+            double const* p = getCP(i, j);
+            if (!(w > 0.0) || !std::isfinite(w) || !p || p[m_dimension] == 0.0 ||
+                !qel_detail::canScaleFinite(p, m_dimension, w / p[m_dimension]))
+                return false;
+        }
     for (size_t i = 0; i < countU; ++i)
         for (size_t j = 0; j < countV; ++j)
-            if (!setControlWeight(i, j, weights(i, j)))
-                return false;
+            setControlWeight(i, j, weights(i, j));
     return true;
 }
 

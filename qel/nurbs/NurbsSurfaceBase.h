@@ -118,7 +118,7 @@ public:
     /// that is not positive and finite, a polynomial surface, out of range or on overflow.
     bool setControlWeight(size_t i, size_t j, double w);
     /// Every weight from a countU by countV matrix; false for a polynomial surface or a matrix
-    /// of other sizes. A refused weight stops the loop: the weights before it are set.
+    /// of other sizes or when any weight would be refused; then no weight is changed.
     bool setControlWeights(QEL_MatrixOfDouble const& weights);
     /// The control point count along dir (u for any value but QEL_PARAM_V).
     size_t getControlPointCount(QEL_ParamDirection dir) const { return knots(dir).getControlPointCount(); }
