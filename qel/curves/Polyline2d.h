@@ -20,6 +20,7 @@ struct Polyline2dTraits {
     using PointList = ListOfQEL_2dPoint;
     using Box = QEL_BoundingBox2d;
     using Trafo = QEL_Transformation2d;
+    static constexpr std::size_t dimension = 2;
     /// A segment exactly as long as the tolerance does not count.
     static bool longEnough(double distance, double tol) { return distance > tol; }
     /// Signed: small turns to alternate sides cancel.

@@ -22,6 +22,7 @@ struct Polyline3dTraits {
     using PointList = ListOfQEL_3dPoint;
     using Box = QEL_BoundingBox3d;
     using Trafo = QEL_Transformation3d;
+    static constexpr std::size_t dimension = 3;
     /// A segment exactly as long as the tolerance counts.
     static bool longEnough(double distance, double tol) { return distance >= tol; }
     /// Unsigned: every turn adds to the total.

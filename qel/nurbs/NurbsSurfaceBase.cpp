@@ -11,6 +11,7 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 #include "qel/nurbs/detail/DoubleBlock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -119,6 +120,18 @@ QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase
 {
     if (this == &other)
         return *this;
+    // The memory comes first: a copy that cannot have it leaves this surface as it was, rather
+    // than with the new knots over the old net.
+    QEL_KnotVector knotsU(other.m_knots[0]);
+    QEL_KnotVector knotsV(other.m_knots[1]);
+    if (knotsU.getKnotCount() != other.m_knots[0].getKnotCount() ||
+        knotsV.getKnotCount() != other.m_knots[1].getKnotCount())
+        return *this;
+    const size_t n = other.netSize();
+    const bool copyNet = n > 0 && other.m_net && other.m_capacity >= n;
+    const size_t before = m_net ? m_capacity : 0;
+    if (copyNet && !ensureControlPointCapacity(n))
+        return *this;
     m_dimension = other.m_dimension;
     m_snapTolerance[0] = other.m_snapTolerance[0];
     m_snapTolerance[1] = other.m_snapTolerance[1];
@@ -126,12 +139,15 @@ QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase
     m_outside[0] = other.m_outside[0];
     m_outside[1] = other.m_outside[1];
     m_stride = other.m_stride;
-    m_knots[0] = other.m_knots[0];
-    m_knots[1] = other.m_knots[1];
+    m_knots[0].swap(knotsU);
+    m_knots[1].swap(knotsV);
     touch();
-    const size_t n = netSize();
-    if (n > 0 && other.m_net && other.m_capacity >= n && ensureControlPointCapacity(n))
+    if (copyNet) {
         std::memcpy(m_net, other.m_net, n * sizeof(double));
+        // Slots the growth added follow the new layout.
+        if (m_capacity > before)
+            fillFreeSlots(std::max(before, n));
+    }
     return *this;
 }
 
@@ -447,10 +463,18 @@ bool QEL_NurbsSurfaceBase::setControlWeights(QEL_MatrixOfDouble const& weights)
     const size_t countV = m_knots[1].getControlPointCount();
     if (!m_rational || !m_net || weights.rowCount() != countU || weights.columnCount() != countV)
         return false;
+    // Every weight is checked before any is written, so a refusal leaves the net as it was.
+    for (size_t i = 0; i < countU; ++i)
+        for (size_t j = 0; j < countV; ++j) {
+            const double w = weights(i, j);
+            double const* p = getCP(i, j);
+            if (!(w > 0.0) || !std::isfinite(w) || !p || p[m_dimension] == 0.0 ||
+                !qel_detail::canScaleFinite(p, m_dimension, w / p[m_dimension]))
+                return false;
+        }
     for (size_t i = 0; i < countU; ++i)
         for (size_t j = 0; j < countV; ++j)
-            if (!setControlWeight(i, j, weights(i, j)))
-                return false;
+            setControlWeight(i, j, weights(i, j));
     return true;
 }
 
@@ -505,10 +529,15 @@ bool QEL_NurbsSurfaceBase::isClamped(QEL_ParamDirection dir, QEL_CurveSide side)
 bool QEL_NurbsSurfaceBase::setClamped(QEL_ParamDirection dir, QEL_CurveSide side)
 {
     bool ok;
-    if (dir == QEL_PARAM_BOTH)
+    if (dir == QEL_PARAM_BOTH) {
+        // Clamping u then failing in v would leave a half-done edit: restore u then.
+        const QEL_KnotVector oldU(m_knots[0]);
         ok = m_knots[0].clampKnotVector(side) && m_knots[1].clampKnotVector(side);
-    else
+        if (!ok)
+            m_knots[0] = oldU;
+    } else {
         ok = isDirection(dir) && m_knots[dir].clampKnotVector(side);
+    }
     touch();
     return ok;
 }

@@ -59,7 +59,7 @@ public:
     /// lengths. An empty core when a knot vector is not usable.
     QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational);
     /// Deep copies: knots, net, weights, snap tolerances and outside-evaluation flags.
-    /// Without memory for the net, the assignment copies the knots but keeps the old net.
+    /// Without memory for the copy, the assignment leaves the surface as it was.
     ///@{
     QEL_NurbsSurfaceBase(const QEL_NurbsSurfaceBase& other);
     QEL_NurbsSurfaceBase& operator=(const QEL_NurbsSurfaceBase& other);
@@ -118,7 +118,7 @@ public:
     /// that is not positive and finite, a polynomial surface, out of range or on overflow.
     bool setControlWeight(size_t i, size_t j, double w);
     /// Every weight from a countU by countV matrix; false for a polynomial surface or a matrix
-    /// of other sizes. A refused weight stops the loop: the weights before it are set.
+    /// of other sizes or when any weight would be refused; then no weight is changed.
     bool setControlWeights(QEL_MatrixOfDouble const& weights);
     /// The control point count along dir (u for any value but QEL_PARAM_V).
     size_t getControlPointCount(QEL_ParamDirection dir) const { return knots(dir).getControlPointCount(); }
@@ -178,7 +178,7 @@ public:
     bool isClamped(QEL_ParamDirection dir, QEL_CurveSide side) const;
     /// Clamps the knots of dir (both for QEL_PARAM_BOTH) at side, the net left alone, so the
     /// shape changes (convertToClamped keeps it). For both directions a refusal in v leaves u
-    /// clamped.
+    /// as it was too.
     bool setClamped(QEL_ParamDirection dir, QEL_CurveSide side);
     /// Uniform, or clamped uniform, knots of dir over domain, the net left alone; false, nothing
     /// changed, for a direction other than u and v or when the knot vector refuses.

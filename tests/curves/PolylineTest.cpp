@@ -5,6 +5,7 @@
 
 #include "qel/curves/Polyline2d.h"
 #include "qel/curves/Polyline3d.h"
+#include "qel/curves/PolylineCurve3d.h"
 #include "qel/math/Plane.h"
 #include "PolylineTestLists.h"
 
@@ -99,6 +100,36 @@ TEST(Polyline, AccessAndEditingRefuseBadIndices)
     EXPECT_EQ(p[1], QEL_2dPoint(2, 0));
     EXPECT_TRUE(p.removeAllVertices());
     EXPECT_EQ(p.size(), 0u);
+}
+
+TEST(Polyline, MovingAVertexToANonFinitePointIsRefused)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    QEL_Polyline2d flat;
+    QEL_Polyline3d space;
+    QEL_PolylineCurve3d curve;
+    for (int i = 0; i < 3; ++i) {
+        flat.appendVertex(QEL_2dPoint(i, 0));
+        space.appendVertex(QEL_3dPoint(i, 0, 0));
+        curve.appendVertex(QEL_3dPoint(i, 0, 0));
+    }
+    for (double bad : {nan, inf, -inf}) {
+        EXPECT_FALSE(flat.setVertex(1, QEL_2dPoint(bad, 1)));
+        EXPECT_FALSE(flat.setVertex(1, QEL_2dPoint(1, bad)));
+        EXPECT_FALSE(space.setVertex(1, QEL_3dPoint(1, 1, bad)));
+        EXPECT_FALSE(curve.setVertex(1, QEL_3dPoint(bad, 1, 1)));
+    }
+    EXPECT_EQ(flat[1], QEL_2dPoint(1, 0));
+    EXPECT_EQ(space[1], QEL_3dPoint(1, 0, 0));
+    EXPECT_EQ(curve.getPointAt(1.0), QEL_3dPoint(1, 0, 0));
+    EXPECT_EQ(flat.getLength(), 2.0);
+    // Finite points, the unset one among them, are taken.
+    EXPECT_TRUE(flat.setVertex(1, QEL_2dPoint(1, 1)));
+    EXPECT_TRUE(space.setVertex(2, QEL_3dPoint::Unset));
+    EXPECT_TRUE(curve.setVertex(1, QEL_3dPoint(1, 1, 0)));
+    EXPECT_EQ(flat.getLength(), 2.0 * std::sqrt(2.0));
+    EXPECT_EQ(space[2], QEL_3dPoint::Unset);
+    EXPECT_NEAR(curve.getPointAt(0.5).Dist(QEL_3dPoint(0.5, 0.5, 0)), 0.0, 1e-15);
 }
 
 TEST(Polyline, ValidityComparesDifferentlyInTheTwins)

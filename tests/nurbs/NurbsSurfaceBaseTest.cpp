@@ -162,6 +162,46 @@ TEST(NurbsSurfaceBase, ControlPointsAndWeights)
     EXPECT_FALSE(QEL_NurbsSurfaceBase(3, 1, 1, 2, 2, false).setControlWeight(0, 0, 2.0));
 }
 
+TEST(NurbsSurfaceBase, ARefusedWeightMatrixChangesNoWeight)
+{
+    // The refused last entry must not leave the earlier ones written.
+    const SurfaceData data = randomSurface(11, 3, 2, 1, 4, 3, true);
+    QEL_NurbsSurfaceBase s = makeSurface(data);
+    const QEL_NurbsSurfaceBase before = s;
+    QEL_MatrixOfDouble w(4, 3);
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 3; ++j)
+            w(i, j) = 2.0 + static_cast<double>(i + j);
+    for (double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) {
+        w(3, 2) = bad;
+        EXPECT_FALSE(s.setControlWeights(w));
+        EXPECT_TRUE(s.isEqual(before, 0.0));
+    }
+    w(3, 2) = 5.0;
+    ASSERT_TRUE(s.setControlWeights(w));
+    double out[3];
+    ASSERT_TRUE(s.getControlPoint(3, 2, out));
+    EXPECT_EQ(s.getControlWeight(3, 2), 5.0);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(out[c], data.points[(3 * 3 + 2) * 3 + c], 1e-14);
+}
+
+TEST(NurbsSurfaceBase, ClampingBothDirectionsRefusedInVLeavesUAsItWas)
+{
+    // v has no knots yet, so u must keep its unclamped knots.
+    QEL_NurbsSurfaceBase k(3, 2, 1, 5, 2, false);
+    ASSERT_TRUE(k.makeUniform(QEL_PARAM_U, QEL_Interval(0, 1)));
+    QEL_ListOfDouble knotsU;
+    k.getKnotValues(QEL_PARAM_U, knotsU);
+    EXPECT_FALSE(k.setClamped(QEL_PARAM_BOTH, QEL_CURVE_BOTH_ENDS));
+    QEL_ListOfDouble after;
+    k.getKnotValues(QEL_PARAM_U, after);
+    EXPECT_EQ(after.Vector(), knotsU.Vector());
+    EXPECT_FALSE(k.isClamped(QEL_PARAM_U, QEL_CURVE_BOTH_ENDS));
+    EXPECT_TRUE(k.setClamped(QEL_PARAM_U, QEL_CURVE_BOTH_ENDS));
+    EXPECT_TRUE(k.isClamped(QEL_PARAM_U, QEL_CURVE_BOTH_ENDS));
+}
+
 TEST(NurbsSurfaceBase, DirectionCurvesCarryWholeRowsBothWays)
 {
     const SurfaceData data = randomSurface(5, 3, 3, 2, 4, 6, true);

@@ -62,9 +62,11 @@ public:
     bool getVertices(PointList& points) const;
     ///@}
 
+    /// Vertex i replaced; false, nothing changed, without vertex i or for a coordinate that is
+    /// not finite.
+    bool setVertex(std::size_t i, Point const& p);
     /// Editing; index errors give false and change nothing.
     ///@{
-    bool setVertex(std::size_t i, Point const& p);
     bool setVertices(PointList const& points);
     bool appendVertex(Point const& p);
     ///@}

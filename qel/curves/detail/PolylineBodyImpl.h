@@ -27,6 +27,16 @@ inline double distanceTolerance(double tol)
 }
 
 inline std::size_t reservation(std::size_t capacity) { return capacity < MAX_RESERVED ? capacity : MAX_RESERVED; }
+
+/// Every coordinate finite (the unset value is).
+template <class Point, std::size_t N>
+bool finitePoint(Point const& p)
+{
+    for (std::size_t c = 0; c < N; ++c)
+        if (!std::isfinite(p[c]))
+            return false;
+    return true;
+}
 } // namespace polyline
 
 template <class T>
@@ -92,7 +102,7 @@ bool PolylineBody<T>::getVertices(PointList& points) const
 template <class T>
 bool PolylineBody<T>::setVertex(std::size_t i, Point const& p)
 {
-    if (i >= m_vertices.size())
+    if (i >= m_vertices.size() || !polyline::finitePoint<Point, T::dimension>(p))
         return false;
     m_vertices[i] = p;
     touch();

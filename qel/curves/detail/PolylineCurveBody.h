@@ -160,7 +160,8 @@ public:
     bool removeVertexAt(std::size_t i);
     /// Every vertex and parameter removed; always true.
     bool removeAllVertices();
-    /// Vertex i moved, its parameter kept; the polyline's answer (false without vertex i).
+    /// Vertex i moved, its parameter kept; the polyline's answer (false without vertex i or for
+    /// a coordinate that is not finite).
     bool setVertex(std::size_t i, Point const& p);
     /// The parameters stay when kept and as many as the points, else become 0, 1, ...
     bool setVertices(PointList const& points, bool keepParameters);

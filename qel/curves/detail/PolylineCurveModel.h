@@ -15,15 +15,6 @@ namespace qel_detail {
 namespace polyline {
 /// A parameter the caller may hand in: finite and not the unset value.
 inline bool usable(double t) { return std::isfinite(t) && t != QEL_UNSET; }
-
-template <class Point, std::size_t N>
-bool finitePoint(Point const& p)
-{
-    for (std::size_t c = 0; c < N; ++c)
-        if (!std::isfinite(p[c]))
-            return false;
-    return true;
-}
 } // namespace polyline
 
 template <class T>

@@ -86,14 +86,23 @@ inline bool finiteScaledDoubles(double const* values, size_t count, double scale
     return true;
 }
 
+/// Whether scaleFinite would accept these values and scale: every product finite, unset values
+/// excepted.
+inline bool canScaleFinite(double const* values, size_t count, double scale)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(scale * values[i]) && values[i] != QEL_UNSET && values[i] != QEL_UNSET_NEGATIVE)
+            return false;
+    return true;
+}
+
 /// Multiplies each of the count doubles from values on by scale; false, with nothing changed, when
 /// a product is not finite. The unset value of a point not yet given stays unset where its product
 /// would overflow.
 inline bool scaleFinite(double* values, size_t count, double scale)
 {
-    for (size_t i = 0; i < count; ++i)
-        if (!std::isfinite(scale * values[i]) && values[i] != QEL_UNSET && values[i] != QEL_UNSET_NEGATIVE)
-            return false;
+    if (!canScaleFinite(values, count, scale))
+        return false;
     for (size_t i = 0; i < count; ++i)
         if (std::isfinite(scale * values[i]))
             values[i] *= scale;
