@@ -31,13 +31,13 @@ struct Stationarity {
 constexpr double ROUNDING = 1e-13;
 
 /// The length per unit of parameter i by which steps and residuals are measured: the speed of
-/// the point(s), or where the distance's curvature outweighs it (at a turning point the point
+/// the point(s), or where the distance's curvature far outweighs it (at a turning point the point
 /// barely moves while the gradient still falls) the root of the Hessian's diagonal.
 template <int N>
 double stepScale(Stationarity<N> const& s, int i)
 {
     const double h = std::sqrt(std::fabs(s.H[i][i]));
-    return h > s.scale[i] ? h : s.scale[i];
+    return h > 2.0 * s.scale[i] ? h : s.scale[i];
 }
 
 /// Whether parameter x on its range is held by the sign of its descent r.
