@@ -295,6 +295,10 @@ void checkStationary(char const* what, Parameter const* params, int n, Slope con
         }
     for (int i = 0; i < n; ++i) {
         Parameter const& p = params[i];
+        // Where the geometry jumps along the parameter (a break of full multiplicity) the two
+        // sides are different points, and the foot is one of them.
+        if (s[i][0].ok && s[i][1].ok && minus(s[i][0].gap, s[i][1].gap).length() > RELATIVE * (size + 1e-300))
+            continue;
         for (int side = 0; side < 2; ++side) {
             GapSlope const& g = s[i][side];
             // A parameter within rounding of its range's end is on it.

@@ -171,7 +171,8 @@ Stationarity<3> curveSurfaceStationarity(QEL_3dPoint const& Pc, QEL_3dVector con
     s.scale[0] = S.Su.Length();
     s.scale[1] = S.Sv.Length();
     s.scale[2] = Dc.Length();
-    s.size = magnitude(Pc) + magnitude(S.P) + d.Length();
+    s.dist = d.Length();
+    s.size = magnitude(Pc) + magnitude(S.P) + s.dist;
     return s;
 }
 

@@ -123,7 +123,8 @@ Stationarity<4> surfacePairStationarity(SurfaceState const& S1, SurfaceState con
     s.scale[1] = S1.Sv.Length();
     s.scale[2] = S2.Su.Length();
     s.scale[3] = S2.Sv.Length();
-    s.size = magnitude(S1.P) + magnitude(S2.P) + d.Length();
+    s.dist = d.Length();
+    s.size = magnitude(S1.P) + magnitude(S2.P) + s.dist;
     return s;
 }
 

@@ -63,7 +63,8 @@ Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, 
     s.H[1][1] = Sv * Sv - d * Svv;
     s.scale[0] = Su.Length();
     s.scale[1] = Sv.Length();
-    s.size = magnitude(S) + d.Length();
+    s.dist = d.Length();
+    s.size = magnitude(S) + s.dist;
     return s;
 }
 

@@ -566,3 +566,75 @@ TEST(DistExactFeet, LocalSurfaceFeetBesideABorderLieOnIt)
         start = uv;
     }
 }
+
+// A rational scalar curve that all but stops on its way up towards a far point (its speed about
+// 1e-6 of its size over its domain): the foot of every local search rises past the flat stretch
+// to where the distance stops falling, one-sided along the parameter.
+TEST(DistExactFeet, LocalFeetRisePastAFlatStretch)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 0.6, 1.2, 1.8, 2.4, 3.0, 3.0})
+        knots.Append(k);
+    QEL_NurbsCurve1d_ptr c;
+    c.Create(new QEL_NurbsCurve1d(QEL_KnotVector(2, knots), true));
+    const double cps[7] = {-3.46875, -3.5625, -2.0625, -1.9375000000000002, -2.8125, 0.12499999999999999, -0.3125};
+    const double weights[7] = {1.25, 1.859375, 3.109375, 1.546875, 1, 1.609375, 2.90625};
+    for (size_t i = 0; i < 7; ++i) {
+        c->setControlPoint(i, cps[i]);
+        c->setControlWeight(i, weights[i]);
+    }
+    const double p = 12.5;
+    // 1e-10 of the scene (the point and the curve's extent) times the curve's size per unit of
+    // parameter; before, the feet stopped where the gradient was 1.7e-5.
+    const double tol = 1e-10 * (p + 3.6875) * (3.6875 / 3.0);
+    for (int k = 0; k <= 60; ++k) {
+        const double start = 3.0 * k / 60;
+        QEL_Interval range(0, 3);
+        double foot = 0, t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve1d_ptr(c), start, range, foot, &t, &d, nullptr);
+        ASSERT_TRUE(range.contains(t)) << start;
+        double q = 0, d1 = 0;
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+            ASSERT_TRUE(c->evalDeriv1At(t, q, d1, side));
+            // Half the squared distance does not fall into the range on either side.
+            const double slope = (q - p) * d1;
+            if (side == QEL_LIMIT_FROM_BELOW && t > 0.0) {
+                EXPECT_LE(slope, tol) << start << " at " << t;
+            }
+            if (side == QEL_LIMIT_FROM_ABOVE && t < 3.0) {
+                EXPECT_GE(slope, -tol) << start << " at " << t;
+            }
+        }
+        EXPECT_NEAR(d, std::fabs(p - foot), 1e-14) << start;
+    }
+}
+
+// A rational scalar polygon with its lowest vertex at 0.75, a point far below it: Newton steps
+// from the vertex (seen from below) overshoot to the upper end, where the gradient is smaller in
+// the polish's units but the point farther; every search stays on the vertex.
+TEST(DistExactFeet, PolishedFeetDoNotMoveFarther)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.25, 0.5, 0.75, 1.0})
+        knots.Append(k);
+    QEL_NurbsCurve1d_ptr c;
+    c.Create(new QEL_NurbsCurve1d(QEL_KnotVector(1, knots), true));
+    const double cps[5] = {1e-300, 0.125, -0.3125, -2.0, -0.78125};
+    const double weights[5] = {3.109375, 1.546875, 1, 1.609375, 3.8125};
+    for (size_t i = 0; i < 5; ++i) {
+        c->setControlPoint(i, cps[i]);
+        c->setControlWeight(i, weights[i]);
+    }
+    const double p = -8.5;
+    for (double lo : {0.5, 0.6, 0.75})
+        for (double start : {lo, 0.75, 0.8, 1.0}) {
+            if (start < lo)
+                continue;
+            QEL_Interval range(lo, 1.0);
+            double foot = 0, t = 0, d = 0;
+            DU::closestPoint(p, QEL_Curve1d_ptr(c), start, range, foot, &t, &d, nullptr);
+            // Parameters within the snap tolerance of the knot evaluate on it.
+            EXPECT_NEAR(t, 0.75, 1e-5) << lo << " " << start;
+            EXPECT_NEAR(d, 6.5, 1e-12) << lo << " " << start;
+        }
+}

@@ -217,7 +217,8 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
     s.r[0] = d * c1;
     s.H[0][0] = c1 * c1 - d * c2;
     s.scale[0] = std::sqrt(c1 * c1);
-    s.size = magnitude(q) + std::sqrt(d * d);
+    s.dist = std::sqrt(d * d);
+    s.size = magnitude(q) + s.dist;
     return s;
 }
 

@@ -122,7 +122,8 @@ Stationarity<2> curvePairStationarity(P const& P1, P const& P2, V const& D1, V c
     s.H[1][1] = D2 * D2 + d * E2;
     s.scale[0] = D1.Length();
     s.scale[1] = D2.Length();
-    s.size = magnitude(P1) + magnitude(P2) + d.Length();
+    s.dist = d.Length();
+    s.size = magnitude(P1) + magnitude(P2) + s.dist;
     return s;
 }
 

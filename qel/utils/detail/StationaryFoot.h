@@ -15,19 +15,30 @@ namespace dist {
 
 /// The stationarity data at one set of N parameters: r is minus the gradient of half the squared
 /// distance (so that H^-1 r is the Newton step), H its Hessian, scale the length of the
-/// derivative of the point(s) along each parameter and size a length of the scene (for the
-/// rounding level of the positions).
+/// derivative of the point(s) along each parameter, size a length of the scene (for the
+/// rounding level of the positions) and dist the distance itself.
 template <int N>
 struct Stationarity {
     double r[N];
     double H[N][N];
     double scale[N];
     double size;
+    double dist;
 };
 
 /// A Newton step that moves the foot by less than this share of the scene's size is not taken:
 /// the foot is as near to the stationary point as its step predicts.
 constexpr double ROUNDING = 1e-13;
+
+/// The length per unit of parameter i by which steps and residuals are measured: the speed of
+/// the point(s), or where the distance's curvature far outweighs it (at a turning point the point
+/// barely moves while the gradient still falls) the root of the Hessian's diagonal.
+template <int N>
+double stepScale(Stationarity<N> const& s, int i)
+{
+    const double h = std::sqrt(std::fabs(s.H[i][i]));
+    return h > 2.0 * s.scale[i] ? h : s.scale[i];
+}
 
 /// Whether parameter x on its range is held by the sign of its descent r.
 inline bool heldByRange(double x, double r, QEL_Interval const& range)
@@ -46,8 +57,10 @@ double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interv
     for (int i = 0; i < N; ++i) {
         // A parameter whose derivative vanishes (a pole) does not move the point.
         held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top);
-        if (!held[i] && s.scale[i] > 0.0)
-            sum += s.r[i] * s.r[i] / (s.scale[i] * s.scale[i]);
+        if (!held[i] && s.scale[i] > 0.0) {
+            const double k = stepScale(s, i);
+            sum += s.r[i] * s.r[i] / (k * k);
+        }
     }
     return sum;
 }
@@ -174,7 +187,7 @@ double clampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarit
     for (int i = 0; i < N; ++i) {
         next[i] = x[i] + dx[i];
         ranges[i].ropeValue(next[i]);
-        moved += std::fabs(next[i] - x[i]) * s.scale[i];
+        moved += std::fabs(next[i] - x[i]) * stepScale(s, i);
     }
     return moved;
 }
@@ -213,7 +226,8 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
 /// Runs the Newton steps from the parameters x with their data s (already evaluated there).
 /// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
 /// trial data, false when it cannot; accept() makes the trial slot the current one. A step
-/// whose foot movement is below ROUNDING of the scene is not taken. A step that may be the last
+/// whose foot movement is below ROUNDING of the scene is not taken, nor one to a point farther
+/// away. A step that may be the last
 /// (after the search's previous step of length previous, 0: none known) is taken by
 /// pointStep(next), which evaluates and keeps the point alone (false when the caller offers no
 /// such step). Steps converging linearly go on past maxSteps.
@@ -242,6 +256,9 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
         previous = moved;
         Stationarity<N> t;
         if (!eval(next, t))
+            return;
+        // A step onto a point farther away leaves the minimum, however the gradient compares.
+        if (t.dist > s.dist + ROUNDING * s.size)
             return;
         bool heldNext[N];
         const double r = freeResidualSq(next, t, ranges, heldNext);
