@@ -136,6 +136,10 @@ bool QEL_FaceLoop::createNurbsCurve(QEL_NurbsCurve2d_ptr& out) const
         if (!(d < QEL_UNSET) || !joined->append(next, false, d * 1.01))
             return false;
     }
+    // A join within its gap can still leave a curve that fails its own test (a domain that
+    // overflows, points that stop being finite): no curve then.
+    if (!joined->isValid())
+        return false;
     out = joined;
     return true;
 }
@@ -163,6 +167,11 @@ bool QEL_FaceLoop::createCurve(QEL_Curve2d_ptr& out) const
         const double d = chain->getPointAtEnd().Dist(next->getPointAtStart());
         if (!(d < QEL_UNSET) || !chain->append(next, true, false, d * 1.01))
             return false;
+    }
+    // Each join is within its gap, but the chain as a whole can still fail its own test.
+    if (!chain->isValid()) {
+        out.Clear();
+        return false;
     }
     out = chain;
     return true;
