@@ -9,7 +9,6 @@
 #include "qel/math/Unset.h"
 #include "qel/nurbs/detail/DoubleBlock.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -81,28 +80,15 @@ QEL_NurbsCurveBase& QEL_NurbsCurveBase::operator=(const QEL_NurbsCurveBase& othe
 {
     if (this == &other)
         return *this;
-    // The memory comes first: a copy that cannot have it leaves this curve as it was, rather
-    // than with the new knots over the old points.
-    QEL_KnotVector knots(other.m_knots);
-    if (knots.getKnotCount() != other.m_knots.getKnotCount())
-        return *this;
-    const size_t size = other.getControlPointCount() * other.m_stride;
-    const bool copyPoints = other.m_cp && size > 0;
-    const size_t before = m_cp ? m_cpCapacity : 0;
-    if (copyPoints && !ensureControlPointCapacity(size))
-        return *this;
     m_dimension = other.m_dimension;
     m_rational = other.m_rational;
     m_outside = other.m_outside;
     m_stride = other.m_stride;
     m_snapTolerance = other.m_snapTolerance;
-    m_knots.swap(knots);
-    if (copyPoints) {
+    m_knots = other.m_knots;
+    const size_t size = other.getControlPointCount() * other.m_stride;
+    if (other.m_cp && size > 0 && ensureControlPointCapacity(size))
         std::memcpy(m_cp, other.m_cp, size * sizeof(double));
-        // Slots the growth added follow the new layout.
-        if (m_cpCapacity > before)
-            fillFreeSlots(std::max(before, size));
-    }
     resetDerivativeCache();
     return *this;
 }

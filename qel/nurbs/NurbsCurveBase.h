@@ -137,7 +137,7 @@ public:
     /// domain length. An empty core when the knot vector is not usable.
     QEL_NurbsCurveBase(size_t dimension, QEL_KnotVector const& knots, bool rational);
     /// Deep copies: knots, points, weights, snap tolerance and outside-evaluation flag. Without
-    /// memory for the copy, the assignment leaves the curve as it was.
+    /// memory for the points, the assignment copies the knots but keeps the old points.
     ///@{
     QEL_NurbsCurveBase(const QEL_NurbsCurveBase& other);
     QEL_NurbsCurveBase& operator=(const QEL_NurbsCurveBase& other);

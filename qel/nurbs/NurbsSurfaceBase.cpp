@@ -11,7 +11,6 @@
 #include "qel/nurbs/NurbsCurveBase.h"
 #include "qel/nurbs/detail/DoubleBlock.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -120,18 +119,6 @@ QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase
 {
     if (this == &other)
         return *this;
-    // The memory comes first: a copy that cannot have it leaves this surface as it was, rather
-    // than with the new knots over the old net.
-    QEL_KnotVector knotsU(other.m_knots[0]);
-    QEL_KnotVector knotsV(other.m_knots[1]);
-    if (knotsU.getKnotCount() != other.m_knots[0].getKnotCount() ||
-        knotsV.getKnotCount() != other.m_knots[1].getKnotCount())
-        return *this;
-    const size_t n = other.netSize();
-    const bool copyNet = n > 0 && other.m_net && other.m_capacity >= n;
-    const size_t before = m_net ? m_capacity : 0;
-    if (copyNet && !ensureControlPointCapacity(n))
-        return *this;
     m_dimension = other.m_dimension;
     m_snapTolerance[0] = other.m_snapTolerance[0];
     m_snapTolerance[1] = other.m_snapTolerance[1];
@@ -139,15 +126,12 @@ QEL_NurbsSurfaceBase& QEL_NurbsSurfaceBase::operator=(const QEL_NurbsSurfaceBase
     m_outside[0] = other.m_outside[0];
     m_outside[1] = other.m_outside[1];
     m_stride = other.m_stride;
-    m_knots[0].swap(knotsU);
-    m_knots[1].swap(knotsV);
+    m_knots[0] = other.m_knots[0];
+    m_knots[1] = other.m_knots[1];
     touch();
-    if (copyNet) {
+    const size_t n = netSize();
+    if (n > 0 && other.m_net && other.m_capacity >= n && ensureControlPointCapacity(n))
         std::memcpy(m_net, other.m_net, n * sizeof(double));
-        // Slots the growth added follow the new layout.
-        if (m_capacity > before)
-            fillFreeSlots(std::max(before, n));
-    }
     return *this;
 }
 

@@ -59,7 +59,7 @@ public:
     /// lengths. An empty core when a knot vector is not usable.
     QEL_NurbsSurfaceBase(size_t dimension, QEL_KnotVector const& knotsU, QEL_KnotVector const& knotsV, bool rational);
     /// Deep copies: knots, net, weights, snap tolerances and outside-evaluation flags.
-    /// Without memory for the copy, the assignment leaves the surface as it was.
+    /// Without memory for the net, the assignment copies the knots but keeps the old net.
     ///@{
     QEL_NurbsSurfaceBase(const QEL_NurbsSurfaceBase& other);
     QEL_NurbsSurfaceBase& operator=(const QEL_NurbsSurfaceBase& other);

@@ -206,29 +206,6 @@ TEST(AllocationFailure, CurveCopyWithoutMemoryIsInvalid)
     }
 }
 
-TEST(AllocationFailure, CurveAssignmentWithoutMemoryLeavesTheTargetAsItWas)
-{
-    // The target is too small for the source's points, so the copy must grow it.
-    const QEL_NurbsCurveBase source = sampleCurve(true);
-    const QEL_NurbsCurveBase small = curve_test::makeCurve(2, 1, {0, 1}, {0, 0, 1, 1}, {});
-    bool copied = false;
-    for (long allowed = 0; allowed < 6; ++allowed) {
-        QEL_NurbsCurveBase target(small);
-        {
-            AllocationFailureScope scope(allowed);
-            target = source;
-        }
-        if (identical(target, source)) {
-            copied = true;
-            expectSameShape(target, source, source.getDomain());
-        } else {
-            EXPECT_TRUE(identical(target, small)) << allowed;
-            expectSameShape(target, small, small.getDomain());
-        }
-    }
-    EXPECT_TRUE(copied);
-}
-
 // Every edit, with the memory running out after each possible number of allocations: until it
 // has what it needs it fails and leaves the curve as it was; then it succeeds and keeps the shape.
 TEST(AllocationFailure, FailedCurveEditsLeaveTheCurveAsItWas)

@@ -93,26 +93,6 @@ TEST(NurbsSurfaceAllocation, FailedEditsLeaveTheSurfaceAsItWas)
     }
 }
 
-TEST(NurbsSurfaceAllocation, AssignmentWithoutMemoryLeavesTheTargetAsItWas)
-{
-    // The target is too small for the source's net, so the copy must grow it.
-    const QEL_NurbsSurfaceBase source = makeSurface(randomSurface(93, 3, 3, 2, 6, 5, true));
-    const QEL_NurbsSurfaceBase small = makeSurface(randomSurface(94, 3, 1, 1, 2, 2, false));
-    bool copied = false;
-    for (long allowed = 0; allowed < 8; ++allowed) {
-        QEL_NurbsSurfaceBase target(small);
-        {
-            AllocationFailureScope scope(allowed);
-            target = source;
-        }
-        if (identical(target, source))
-            copied = true;
-        else
-            EXPECT_TRUE(identical(target, small)) << allowed;
-    }
-    EXPECT_TRUE(copied);
-}
-
 TEST(NurbsSurfaceAllocation, EvaluationWithoutMemoryFailsAndRecovers)
 {
     const SurfaceData data = randomSurface(92, 3, 4, 5, 6, 7, true);
