@@ -323,8 +323,14 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
+    // Only onto an end that the search ranges hold.
+    const double heldU = u, heldV = v;
     DistUtilsAccess::snapToEnds(u, surface.getDomain(QEL_PARAM_U));
     DistUtilsAccess::snapToEnds(v, surface.getDomain(QEL_PARAM_V));
+    if (!U.contains(u))
+        u = heldU;
+    if (!V.contains(v))
+        v = heldV;
     out.point = S;
     out.uv = QEL_2dPoint(u, v);
     out.dist = P.Dist(S);
