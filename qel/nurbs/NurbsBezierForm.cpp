@@ -1,6 +1,7 @@
 #include "qel/nurbs/BezierForm.h"
 #include "qel/nurbs/NurbsCurveBase.h"
 #include "qel/nurbs/NurbsSurfaceBase.h"
+#include "qel/nurbs/detail/DoubleBlock.h"
 
 #include <cmath>
 #include <new>
@@ -49,17 +50,8 @@ void bezierOfSpan(double const* k, size_t p, size_t s, double const* const* in, 
 // The box (lows, then highs) of count homogeneous points.
 void boxOf(double const* points, size_t count, size_t dimension, size_t stride, bool rational, double* box)
 {
-    for (size_t c = 0; c < dimension; ++c) {
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (size_t i = 0; i < count; ++i) {
-            double const* q = points + i * stride;
-            const double x = rational ? q[c] / q[dimension] : q[c];
-            lo = x < lo ? x : lo;
-            hi = x > hi ? x : hi;
-        }
-        box[c] = lo;
-        box[dimension + c] = hi;
-    }
+    for (size_t c = 0; c < dimension; ++c)
+        qel_detail::homogeneousRange(points, count, dimension, stride, rational, c, box[c], box[dimension + c]);
 }
 
 bool usableDegree(size_t p, size_t n) { return p >= 1 && p <= QEL_KnotVector::MAX_DEGREE && n > p; }

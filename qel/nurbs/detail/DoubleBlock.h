@@ -109,4 +109,19 @@ inline bool scaleFinite(double* values, size_t count, double scale)
     return true;
 }
 
+/// The range [lo, hi] of coordinate c over count homogeneous points of the given stride (weight
+/// last when rational).
+inline void homogeneousRange(double const* points, size_t count, size_t dimension, size_t stride, bool rational,
+                             size_t c, double& lo, double& hi)
+{
+    lo = HUGE_VAL;
+    hi = -HUGE_VAL;
+    for (size_t i = 0; i < count; ++i) {
+        double const* q = points + i * stride;
+        const double x = rational ? q[c] / q[dimension] : q[c];
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+}
+
 } // namespace qel_detail

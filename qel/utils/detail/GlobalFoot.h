@@ -2,6 +2,7 @@
 
 #include "qel/math/Interval.h"
 #include "qel/nurbs/BezierForm.h"
+#include "qel/nurbs/detail/DoubleBlock.h"
 #include "qel/utils/detail/FootSearch.h"
 
 #include <cmath>
@@ -46,13 +47,8 @@ inline double pointsBoxDistance(double const* p, size_t dimension, double const*
 {
     double sum = 0.0;
     for (size_t c = 0; c < dimension; ++c) {
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (size_t i = 0; i < count; ++i) {
-            double const* q = points + i * stride;
-            const double x = rational ? q[c] / q[dimension] : q[c];
-            lo = x < lo ? x : lo;
-            hi = x > hi ? x : hi;
-        }
+        double lo, hi;
+        homogeneousRange(points, count, dimension, stride, rational, c, lo, hi);
         const double gap = p[c] < lo ? lo - p[c] : (p[c] > hi ? p[c] - hi : 0.0);
         sum += gap * gap;
     }
