@@ -61,7 +61,11 @@ bool QEL_NurbsCurveBase::knotEvaluationsDiffer(double v, int continuity, bool ge
             return true;
         return !equal(A, B);
     }
-    if (!QEL_Geometry::getAdaptedDerivatives(d, continuity, A.data(), B.data(), R.data()))
+    // Tangents that turn back are no tangent continuity, though a reversed parameter adapts them.
+    double g = 0.0;
+    for (size_t i = 0; i < d; ++i)
+        g += A[d + i] * B[d + i];
+    if (!(g > 0.0) || !QEL_Geometry::getAdaptedDerivatives(d, continuity, A.data(), B.data(), R.data()))
         return true;
     return !equal(A, R);
 }

@@ -162,7 +162,13 @@ bool QEL_NurbsSurfaceBase::knotLineDiffers(size_t dir, double x, int continuity,
                 return true;
             }
         } else {
-            if (!QEL_Geometry::getAdaptedDerivatives(n, depth, A.data(), B.data(), C.data()) || differs(A, C))
+            // Tangents that turn back are no tangent continuity, though a reversed parameter
+            // adapts them.
+            double dot = 0.0;
+            for (size_t i = 0; i < n; ++i)
+                dot += A[n + i] * B[n + i];
+            if (!(dot > 0.0) || !QEL_Geometry::getAdaptedDerivatives(n, depth, A.data(), B.data(), C.data()) ||
+                differs(A, C))
                 return true;
         }
     }

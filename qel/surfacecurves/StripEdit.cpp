@@ -50,7 +50,9 @@ bool isRealJump(QEL_Curve3d const& curve, double u, int c, bool geometric, doubl
         const double d = A[3] * B[3] + A[4] * B[4] + A[5] * B[5];
         if (derivTol > 0.0) {
             C = A;
-            if (!QEL_Geometry::getAdaptedDerivatives(3, c, A.data(), B.data(), C.data()))
+            // Tangents that turn back are no tangent continuity, though a reversed parameter
+            // adapts them.
+            if (!(d > 0.0) || !QEL_Geometry::getAdaptedDerivatives(3, c, A.data(), B.data(), C.data()))
                 return true;
             return !derivativesAgree(A, C, c, derivTol);
         }

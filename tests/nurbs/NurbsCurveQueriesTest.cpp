@@ -96,6 +96,14 @@ TEST(NurbsCurveQueries, TangentJoinsAreGeometricallySmooth)
     const QEL_NurbsCurveBase cusp = makeCurve(2, 2, {0, 0, 1, 1, 2, 2}, {0, 0, 1, 0, 2, 0, 1, 0, 0, 1});
     ASSERT_TRUE(cusp.getInnerDiscontinuities(list, 1, false, true));
     EXPECT_EQ(toVector(list), std::vector<double>({1.0}));
+    // So do the searches from either side, which compare with an absolute tolerance: a reversed
+    // parameter would make the turned-back tangents equal.
+    EXPECT_EQ(cusp.getNextDiscontinuity(0.3, 1, false, true), 1.0);
+    EXPECT_EQ(cusp.getPrevDiscontinuity(1.6, 1, false, true), 1.0);
+    // A polyline that runs back along itself.
+    const QEL_NurbsCurveBase back = makeCurve(2, 1, {0, 1.5, 3}, {15.5, 15.5, 15.5, 3.875, 15.5, 15.5});
+    EXPECT_EQ(back.getNextDiscontinuity(0.5, 1, false, true), 1.5);
+    EXPECT_EQ(back.getPrevDiscontinuity(2.0, 1, false, true), 1.5);
 }
 
 TEST(NurbsCurveQueries, SeamContinuityAndClosedness)
