@@ -210,17 +210,17 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     double lastMoved = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
         double x[2] = {u, v};
-        if (finishedWithoutDerivatives<2>(x, ranges, surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv), pointStep,
-                                          lastMoved)) {
+        const Stationarity<2> st = surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv);
+        if (finishedWithoutDerivatives<2>(x, ranges, st, pointStep, lastMoved)) {
             u = x[0];
             v = x[1];
             finished = true;
             break;
         }
         const QEL_3dVector d = P - S;
-        const double a = Su * Su, b = Su * Sv, c = Sv * Sv, G = c * a - b * b;
-        const double A = a - d * Suu, B = b - d * Suv, C = c - d * Svv, H = C * A - B * B;
-        const double g1 = d * Su, g2 = d * Sv;
+        const double a = st.G[0][0], b = st.G[0][1], c = st.G[1][1], G = c * a - b * b;
+        const double A = st.H[0][0], B = st.H[0][1], C = st.H[1][1], H = C * A - B * B;
+        const double g1 = st.r[0], g2 = st.r[1];
         double nu = u, nv = v;
         if (G > EPS) {
             const double f1 = g1 * c - g2 * b, f2 = g2 * a - g1 * b;
@@ -292,16 +292,15 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             break;
         // A step that leads farther is halved; one that still does below the snap tolerances
         // stands beside a crease, and the search ends unsettled there.
-        const double before = P.Dist(S);
-        const double margin = before + ROUNDING * (magnitude(S) + before);
-        bool farther = P.Dist(Sn) > margin;
+        const double margin = st.dist + ROUNDING * st.size, marginSq = margin * margin;
+        bool farther = P.DistSqr(Sn) > marginSq;
         halved = halved || farther;
         for (int h = 0; h < MAX_HALVINGS && farther && (std::fabs(nu - u) > tu || std::fabs(nv - v) > tv); ++h) {
             nu = u + 0.5 * (nu - u);
             nv = v + 0.5 * (nv - v);
             if (!eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
                 break;
-            farther = P.Dist(Sn) > margin;
+            farther = P.DistSqr(Sn) > marginSq;
         }
         if (farther)
             break;

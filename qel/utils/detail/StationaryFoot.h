@@ -42,6 +42,14 @@ double stepScale(Stationarity<N> const& s, int i)
     return h > 2.0 * s.scale[i] ? h : s.scale[i];
 }
 
+/// The square of stepScale, without its root.
+template <int N>
+double stepScaleSq(Stationarity<N> const& s, int i)
+{
+    const double h = std::fabs(s.H[i][i]), k = s.scale[i] * s.scale[i];
+    return h > 4.0 * k ? h : k;
+}
+
 /// Whether parameter x on its range is held by the sign of its descent r.
 inline bool heldByRange(double x, double r, QEL_Interval const& range)
 {
@@ -59,10 +67,8 @@ double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interv
     for (int i = 0; i < N; ++i) {
         // A parameter whose derivative vanishes (a pole) does not move the point.
         held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top);
-        if (!held[i] && s.scale[i] > 0.0) {
-            const double k = stepScale(s, i);
-            sum += s.r[i] * s.r[i] / (k * k);
-        }
+        if (!held[i] && s.scale[i] > 0.0)
+            sum += s.r[i] * s.r[i] / stepScaleSq(s, i);
     }
     return sum;
 }
