@@ -193,6 +193,17 @@ bool curvePairSettled(CurvePairState<P> const& s, QEL_Interval const& R1, QEL_In
     return freeResidualSq(x, st, ranges, held) <= limit * limit;
 }
 
+/// t clamped into range, and onto an end of it within the snap tolerance tol: the curves'
+/// evaluations snap a parameter that near onto a knot, so that nearer it the distance neither
+/// falls nor tells which piece it belongs to.
+inline double snappedInto(double t, QEL_Interval const& range, double tol)
+{
+    range.ropeValue(t);
+    if (t - range.getMin() <= tol)
+        return range.getMin();
+    return range.getMax() - t <= tol ? range.getMax() : t;
+}
+
 /// The Newton search for the nearest pair of two curves from the evaluated pair s inside the
 /// ranges: the Newton step where it agrees with the damped first-order step, each curve's own
 /// half step where the tangents are parallel, then the polish. thr and tol are the movement and
@@ -344,29 +355,56 @@ int descentBeyond(C const& curve, double t, QEL_Interval const& piece, QEL_Inter
     return r < 0.0 ? -1 : 0;
 }
 
-/// Alternating closest-point searches of each curve's point on the other curve's piece, then the
-/// polish: each lowers the distance and ends where the pair is stationary along its parameter,
-/// where the Newton search of the pair stopped short.
+/// Damped Newton steps on the pair inside the ranges, where the search stopped short (the
+/// Newton step was refused, or its distance rose over a long step in a narrow valley): the free
+/// block of the Hessian, stiffened on its diagonal until it is positive definite, gives the
+/// direction, halved until the distance falls; where no halving of it does, the gradient scaled
+/// by the parameters' speeds does. Ends when the pair is stationary or no step lowers the
+/// distance.
 template <class C1, class C2, class P>
-void alternateCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
-                        CurvePairState<P>& s)
+void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                     double const (&tol)[2], CurvePairState<P>& s)
 {
-    const CurveEvaluator<C1> e1{c1};
-    const CurveEvaluator<C2> e2{c2};
-    for (int round = 0; round < 16 && !curvePairSettled(s, R1, R2); ++round) {
-        for (int k = 0; k < 8; ++k) {
-            const Foot<P> f2 = localCurveFootTo<P>(PointTarget<P>{s.P1}, e2, s.t2, R2);
-            if (!f2.found)
-                return;
-            const Foot<P> f1 = localCurveFootTo<P>(PointTarget<P>{f2.point}, e1, s.t1, R1);
-            if (!f1.found)
-                return;
-            CurvePairState<P> n;
-            if (!evalCurvePair(c1, c2, R1, R2, f1.t, f2.t, n) || distSq(n.P1, n.P2) > distSq(s.P1, s.P2))
-                return;
-            s = n;
+    const QEL_Interval ranges[2] = {R1, R2};
+    for (int k = 0; k < 100 && !curvePairSettled(s, R1, R2); ++k) {
+        const Stationarity<2> st = curvePairStationarity(s);
+        const double x[2] = {s.t1, s.t2};
+        bool held[2];
+        freeResidualSq(x, st, ranges, held);
+        bool moved = false;
+        for (int kind = 0; kind < 2 && !moved; ++kind) {
+            double dx[2] = {0.0, 0.0};
+            if (kind == 0) {
+                Stationarity<2> damped = st;
+                const double stiff[2] = {std::fmax(std::fabs(st.H[0][0]), st.scale[0] * st.scale[0]),
+                                         std::fmax(std::fabs(st.H[1][1]), st.scale[1] * st.scale[1])};
+                bool solved = false;
+                for (double lambda = 0.0; !solved && lambda <= 1e6; lambda = lambda == 0.0 ? 1e-6 : 10.0 * lambda) {
+                    damped.H[0][0] = st.H[0][0] + lambda * stiff[0];
+                    damped.H[1][1] = st.H[1][1] + lambda * stiff[1];
+                    solved = freeNewtonStep(damped, held, dx);
+                }
+                if (!solved)
+                    continue;
+            } else {
+                for (int i = 0; i < 2; ++i)
+                    dx[i] = held[i] || !(st.scale[i] > 0.0) ? 0.0 : st.r[i] / (st.scale[i] * st.scale[i]);
+            }
+            for (int h = 0; h < 60 && !moved; ++h) {
+                const double scaleBy = std::ldexp(1.0, -h);
+                const double n1 = snappedInto(s.t1 + scaleBy * dx[0], R1, tol[0]);
+                const double n2 = snappedInto(s.t2 + scaleBy * dx[1], R2, tol[1]);
+                if (n1 == s.t1 && n2 == s.t2)
+                    break;
+                CurvePairState<P> n;
+                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
+                    s = n;
+                    moved = true;
+                }
+            }
         }
-        polishCurvePair(c1, c2, R1, R2, s);
+        if (!moved)
+            return;
     }
 }
 
@@ -384,14 +422,12 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
         if (!piece1.isValid() || !piece2.isValid())
             return;
         CurvePairState<P> n;
-        double t1 = s.t1, t2 = s.t2;
-        piece1.ropeValue(t1);
-        piece2.ropeValue(t2);
+        const double t1 = snappedInto(s.t1, piece1, tol[0]), t2 = snappedInto(s.t2, piece2, tol[1]);
         if (!evalCurvePair(c1, c2, piece1, piece2, t1, t2, n))
             return;
         descendCurvePair(c1, c2, piece1, piece2, thr, tol, n);
         if (!curvePairSettled(n, piece1, piece2))
-            alternateCurvePair(c1, c2, piece1, piece2, n);
+            dampedCurvePair(c1, c2, piece1, piece2, tol, n);
         if (distSq(n.P1, n.P2) > distSq(s.P1, s.P2))
             return;
         s = n;
