@@ -355,6 +355,23 @@ int descentBeyond(C const& curve, double t, QEL_Interval const& piece, QEL_Inter
     return r < 0.0 ? -1 : 0;
 }
 
+/// Whether the trial pair n improves on the pair s (with its data st and free residual): it is
+/// nearer, or (where the distance no longer shows the gain) as near to rounding with a smaller
+/// gradient.
+template <class P>
+bool lowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Interval const (&ranges)[2],
+               Stationarity<2> const& st, double residual)
+{
+    const double before = std::sqrt(distSq(s.P1, s.P2)), after = std::sqrt(distSq(n.P1, n.P2));
+    if (after < before)
+        return true;
+    if (!(after <= before + ROUNDING * st.size))
+        return false;
+    const double x[2] = {n.t1, n.t2};
+    bool held[2];
+    return freeResidualSq(x, curvePairStationarity(n), ranges, held) < residual;
+}
+
 /// Damped Newton steps on the pair inside the ranges, where the search stopped short (the
 /// Newton step was refused, or its distance rose over a long step in a narrow valley): the free
 /// block of the Hessian, stiffened on its diagonal until it is positive definite, gives the
@@ -370,7 +387,7 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
         const Stationarity<2> st = curvePairStationarity(s);
         const double x[2] = {s.t1, s.t2};
         bool held[2];
-        freeResidualSq(x, st, ranges, held);
+        const double residual = freeResidualSq(x, st, ranges, held);
         bool moved = false;
         for (int kind = 0; kind < 2 && !moved; ++kind) {
             double dx[2] = {0.0, 0.0};
@@ -397,7 +414,7 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                 if (n1 == s.t1 && n2 == s.t2)
                     break;
                 CurvePairState<P> n;
-                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
+                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n) && lowerPair(n, s, ranges, st, residual)) {
                     s = n;
                     moved = true;
                 }
