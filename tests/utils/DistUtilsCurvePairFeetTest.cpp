@@ -214,6 +214,28 @@ TEST(DistCurvePairFeet, PolylinesMeetOnTheirVertices)
     EXPECT_EQ(t2, 2.0 / 3.0);
 }
 
+TEST(DistCurvePairFeet, PairsAtAJumpTakeTheNearerSide)
+{
+    // A polyline that jumps at t = 1 from (0, 2) to (1, 1), above the top of a vertical segment:
+    // the nearest point is the start of the piece after the jump, where t = 1 from above.
+    const QEL_Curve2d_ptr jumping =
+        polyline2d({QEL_2dPoint(0, 3), QEL_2dPoint(0, 2), QEL_2dPoint(1, 1), QEL_2dPoint(3, 1)}, {0, 1, 1, 2});
+    const QEL_Curve2d_ptr post = polyline2d({QEL_2dPoint(0.5, 0), QEL_2dPoint(0.5, -2)}, {0, 1});
+    QEL_2dPoint p1, p2;
+    double t1 = 0, t2 = 0;
+    EXPECT_NEAR(DU::evalMinDist(jumping, post, &p1, &p2, &t1, &t2), std::sqrt(1.25), 1e-14);
+    EXPECT_EQ(t1, 1.0);
+    EXPECT_EQ(t2, 0.0);
+    EXPECT_NEAR(p1.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-14);
+    for (double start : {0.5, 1.5}) {
+        QEL_Interval R1(0, 2), R2(0, 1);
+        EXPECT_NEAR(DU::evalMinDist(jumping, post, start, 0.7, R1, R2, &p1, &p2, &t1, &t2), std::sqrt(1.25), 1e-14)
+            << start;
+        EXPECT_EQ(t1, 1.0) << start;
+        EXPECT_NEAR(p1.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-14) << start;
+    }
+}
+
 TEST(DistCurvePairFeet, SampledAndListedPairsGoOnPastTheirSampleRanges)
 {
     // A polyline bent at t = 5 and a segment rising from (7.3, 2): the nearest pair joins the
