@@ -234,6 +234,17 @@ TEST(DistCurvePairFeet, PairsAtAJumpTakeTheNearerSide)
         EXPECT_EQ(t1, 1.0) << start;
         EXPECT_NEAR(p1.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-14) << start;
     }
+    // Beside the piece before the jump its end (0, 2) is nearest; a start within the snap
+    // tolerance above the jump evaluates to that end too, and the search stays on that piece.
+    const QEL_Curve2d_ptr left = polyline2d({QEL_2dPoint(-0.2, 1.2), QEL_2dPoint(-0.2, -1)}, {0, 1});
+    for (double start : {0.5, 1.0 + 5e-7}) {
+        QEL_Interval R1(0, 2), R2(0, 1);
+        EXPECT_NEAR(DU::evalMinDist(jumping, left, start, 0.7, R1, R2, &p1, &p2, &t1, &t2), std::sqrt(0.68), 1e-14)
+            << start;
+        EXPECT_EQ(t1, 1.0) << start;
+        EXPECT_NEAR(p1.Dist(QEL_2dPoint(0, 2)), 0.0, 1e-14) << start;
+        EXPECT_EQ(t2, 0.0) << start;
+    }
 }
 
 TEST(DistCurvePairFeet, SampledAndListedPairsGoOnPastTheirSampleRanges)

@@ -316,7 +316,9 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
 }
 
 /// The G1 piece of a curve that a pair search goes on in from t inside searched: the piece
-/// around t, or where t lies on a break the piece beside it on the side dir (below for 0).
+/// around t, or where t lies on a break the piece beside it on the side dir (below for 0). A t
+/// within the snap tolerance above a break is on it: evaluated from below, as the searches
+/// evaluate inside their ranges, it gives the point of the piece below.
 template <class C>
 QEL_Interval pieceOf(C const& curve, double t, int dir, QEL_Interval const& searched)
 {
@@ -324,8 +326,16 @@ QEL_Interval pieceOf(C const& curve, double t, int dir, QEL_Interval const& sear
     DistUtilsAccess::g1Range(curve, t, around, &searched);
     if (!around.isValid())
         return searched;
+    const double snap = curve->getParameterSnapTolerance();
+    if (dir == 0 && t > around.getMin() && t - around.getMin() <= snap && around.getMin() > searched.getMin()) {
+        t = around.getMin();
+        dir = -1;
+        DistUtilsAccess::g1Range(curve, t, around, &searched);
+        if (!around.isValid())
+            return searched;
+    }
     // The range around a break spans both pieces beside it.
-    const double tol = 2.0 * curve->getParameterSnapTolerance();
+    const double tol = 2.0 * snap;
     bool onBreak = dir != 0;
     if (!onBreak && t > around.getMin() && t < around.getMax() && searched.contains(t - tol)) {
         QEL_Interval below;
@@ -448,7 +458,9 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
         descendCurvePair(c1, c2, piece1, piece2, thr, tol, n);
         if (!curvePairSettled(n, piece1, piece2))
             dampedCurvePair(c1, c2, piece1, piece2, tol, n);
-        if (distSq(n.P1, n.P2) > distSq(s.P1, s.P2))
+        // The piece search starts at the pair before; it may end farther by rounding alone.
+        const double before = std::sqrt(distSq(s.P1, s.P2));
+        if (std::sqrt(distSq(n.P1, n.P2)) > before + ROUNDING * (magnitude(s.P1) + magnitude(s.P2) + before))
             return;
         s = n;
         dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P2);
