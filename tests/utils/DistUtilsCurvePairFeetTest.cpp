@@ -247,6 +247,37 @@ TEST(DistCurvePairFeet, PairsAtAJumpTakeTheNearerSide)
     }
 }
 
+TEST(DistCurvePairFeet, SampledPairsGoOnFromTheSideOfAJumpTheyStartOn)
+{
+    // The caller samples the polyline above only after its jump (its first sample is the start of
+    // the piece after it, (1, 1)) and the bent polyline below only on its first leg, whose end
+    // (0.5, 0) is the nearest sample. The nearest pair joins (1, 1) to its foot on the second leg.
+    const QEL_Curve2d_ptr jumping =
+        polyline2d({QEL_2dPoint(0, 3), QEL_2dPoint(0, 2), QEL_2dPoint(1, 1), QEL_2dPoint(3, 1)}, {0, 1, 1, 2});
+    const QEL_Curve2d_ptr bent =
+        polyline2d({QEL_2dPoint(-4, 0), QEL_2dPoint(0.5, 0), QEL_2dPoint(4, -0.3)}, {0, 4.5, 8});
+    const QEL_2dVector leg(3.5, -0.3);
+    const double s = (QEL_2dVector(0.5, 1) * leg) / (leg * leg);
+    const QEL_2dPoint foot = QEL_2dPoint(0.5, 0) + leg * s;
+    QEL_ListOfDouble par1, par2;
+    ListOfQEL_2dPoint pts1, pts2;
+    for (double t : {0.0, 2.25, 4.5}) {
+        par1.Append(t);
+        pts1.Append(bent->getPointAt(t));
+    }
+    for (double t : {1.0, 1.5, 2.0}) {
+        par2.Append(t);
+        pts2.Append(jumping->getPointAt(t, QEL_LIMIT_FROM_ABOVE));
+    }
+    QEL_2dPoint p1, p2;
+    double t1 = 0, t2 = 0;
+    EXPECT_NEAR(DU::evalMinDist(bent, jumping, par1, par2, pts1, pts2, &p1, &p2, &t1, &t2),
+                foot.Dist(QEL_2dPoint(1, 1)), 1e-14);
+    EXPECT_NEAR(t1, 4.5 + 3.5 * s, 1e-12);
+    EXPECT_EQ(t2, 1.0);
+    EXPECT_NEAR(p2.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-14);
+}
+
 TEST(DistCurvePairFeet, SampledAndListedPairsGoOnPastTheirSampleRanges)
 {
     // A polyline bent at t = 5 and a segment rising from (7.3, 2): the nearest pair joins the

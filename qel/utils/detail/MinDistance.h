@@ -438,19 +438,20 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
     }
 }
 
-/// A pair search that ended unsettled, or held on an end of a range narrower than searched,
-/// goes on piece by piece between the curves' G1 breaks inside searched: in the pieces the pair
-/// lies in, then past a break where the distance still falls beyond it. Every search there
-/// starts from the pair before, so the distance only falls.
+/// A pair search in the ranges R1 and R2 that ended unsettled, or held on an end of a range
+/// narrower than searched (S1, S2), goes on piece by piece between the curves' G1 breaks inside
+/// searched: in the pieces the pair lies in, then past a break where the distance still falls
+/// beyond it. Every search there starts from the pair before, so the distance only falls.
 template <class C1, class C2, class P>
 void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Interval const& S2,
-                     double const (&thr)[2], double const (&tol)[2], CurvePairState<P>& s)
+                     QEL_Interval const& R1, QEL_Interval const& R2, double const (&thr)[2], double const (&tol)[2],
+                     CurvePairState<P>& s)
 {
-    int dir1 = 0, dir2 = 0;
-    for (int round = 0; round < 64; ++round) {
-        const QEL_Interval piece1 = pieceOf(c1, s.t1, dir1, S1), piece2 = pieceOf(c2, s.t2, dir2, S2);
-        if (!piece1.isValid() || !piece2.isValid())
-            return;
+    // The pieces the pair was evaluated on in the ranges R1 and R2 (a parameter on the start of
+    // its range was evaluated from above); a parameter keeps its piece until it passes a break.
+    QEL_Interval piece1 = pieceOf(c1, s.t1, s.t1 == R1.getMin() ? 1 : 0, S1);
+    QEL_Interval piece2 = pieceOf(c2, s.t2, s.t2 == R2.getMin() ? 1 : 0, S2);
+    for (int round = 0; round < 64 && piece1.isValid() && piece2.isValid(); ++round) {
         CurvePairState<P> n;
         const double t1 = snappedInto(s.t1, piece1, tol[0]), t2 = snappedInto(s.t2, piece2, tol[1]);
         if (!evalCurvePair(c1, c2, piece1, piece2, t1, t2, n))
@@ -463,8 +464,12 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
         if (std::sqrt(distSq(n.P1, n.P2)) > before + ROUNDING * (magnitude(s.P1) + magnitude(s.P2) + before))
             return;
         s = n;
-        dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P2);
-        dir2 = descentBeyond(c2, s.t2, piece2, S2, s.P1);
+        const int dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P2);
+        const int dir2 = descentBeyond(c2, s.t2, piece2, S2, s.P1);
+        if (dir1 != 0)
+            piece1 = pieceOf(c1, s.t1, dir1, S1);
+        if (dir2 != 0)
+            piece2 = pieceOf(c2, s.t2, dir2, S2);
         if (dir1 == 0 && dir2 == 0)
             return;
     }
@@ -483,7 +488,7 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     thr[1] = s.D2.Length() * tol[1] * 0.5;
     descendCurvePair(c1, c2, R1, R2, thr, tol, s);
     if (!curvePairSettled(s, R1, R2))
-        settleCurvePair(c1, c2, R1, R2, thr, tol, s);
+        settleCurvePair(c1, c2, R1, R2, R1, R2, thr, tol, s);
     return true;
 }
 
@@ -560,7 +565,7 @@ CurvePair<P> refineSamplePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const
     };
     const QEL_Interval D1 = c1->getDomain(), D2 = c2->getDomain();
     if (heldInside(s.t1, R1, D1) || heldInside(s.t2, R2, D2))
-        settleCurvePair(c1, c2, D1, D2, thr, tol, s);
+        settleCurvePair(c1, c2, D1, D2, R1, R2, thr, tol, s);
     return pairOf<CurvePair<P>>(s.P1, s.P2, s.t1, s.t2);
 }
 
