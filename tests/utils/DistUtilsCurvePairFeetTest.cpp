@@ -53,6 +53,17 @@ QEL_Curve2d_ptr arc(QEL_2dPoint const& center, double radius, double from, doubl
     return QEL_Curve2d_ptr(c);
 }
 
+// The caller's samples of a curve at the parameters ts, evaluated from side.
+template <class Ptr, class Points>
+void samplesAt(Ptr const& curve, std::vector<double> const& ts, QEL_ListOfDouble& parameters, Points& points,
+               QEL_LimitSide side = QEL_LIMIT_FROM_BELOW)
+{
+    for (double t : ts) {
+        parameters.Append(t);
+        points.Append(curve->getPointAt(t, side));
+    }
+}
+
 // The one-sided derivatives of half the squared distance along each parameter at (t1, t2) do
 // not descend into the ranges, within 1e-10 of the scene's size.
 template <class Ptr>
@@ -261,14 +272,8 @@ TEST(DistCurvePairFeet, SampledPairsGoOnFromTheSideOfAJumpTheyStartOn)
     const QEL_2dPoint foot = QEL_2dPoint(0.5, 0) + leg * s;
     QEL_ListOfDouble par1, par2;
     ListOfQEL_2dPoint pts1, pts2;
-    for (double t : {0.0, 2.25, 4.5}) {
-        par1.Append(t);
-        pts1.Append(bent->getPointAt(t));
-    }
-    for (double t : {1.0, 1.5, 2.0}) {
-        par2.Append(t);
-        pts2.Append(jumping->getPointAt(t, QEL_LIMIT_FROM_ABOVE));
-    }
+    samplesAt(bent, {0.0, 2.25, 4.5}, par1, pts1);
+    samplesAt(jumping, {1.0, 1.5, 2.0}, par2, pts2, QEL_LIMIT_FROM_ABOVE);
     QEL_2dPoint p1, p2;
     double t1 = 0, t2 = 0;
     EXPECT_NEAR(DU::evalMinDist(bent, jumping, par1, par2, pts1, pts2, &p1, &p2, &t1, &t2),
@@ -293,14 +298,8 @@ TEST(DistCurvePairFeet, SampledAndListedPairsGoOnPastTheirSampleRanges)
     const double d = foot.Dist(QEL_3dPoint(7.3, 2, 0));
     QEL_ListOfDouble par1, par2;
     ListOfQEL_3dPoint pts1, pts2;
-    for (double t : {0.0, 2.5, 5.0}) {
-        par1.Append(t);
-        pts1.Append(bent->getPointAt(t));
-    }
-    for (double t : {0.0, 0.5, 1.0}) {
-        par2.Append(t);
-        pts2.Append(riser->getPointAt(t));
-    }
+    samplesAt(bent, {0.0, 2.5, 5.0}, par1, pts1);
+    samplesAt(riser, {0.0, 0.5, 1.0}, par2, pts2);
     QEL_3dPoint p1, p2;
     double t1 = 0, t2 = 0;
     EXPECT_NEAR(DU::evalMinDist(bent, riser, par1, par2, pts1, pts2, &p1, &p2, &t1, &t2), d, 1e-13);
