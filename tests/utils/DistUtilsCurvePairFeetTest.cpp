@@ -225,6 +225,30 @@ TEST(DistCurvePairFeet, PolylinesMeetOnTheirVertices)
     EXPECT_EQ(t2, 2.0 / 3.0);
 }
 
+TEST(DistCurvePairFeet, CurvesMeetingAtAStillEndReachIt)
+{
+    // A cubic whose last three control points coincide ends at (0.75, 0.75) with zero speed, on
+    // the start of a segment: the curves meet there. The search from the segment's start creeps
+    // along the cubic while the segment's parameter sits just beyond the snap tolerance of its
+    // start, where every nearer parameter evaluates to the start itself.
+    const QEL_Curve2d_ptr segment = polyline2d({QEL_2dPoint(0.75, 0.75), QEL_2dPoint(0.75, -2.5)}, {0, 3});
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 0.0, 3.0, 3.0, 3.0})
+        knots.Append(k);
+    QEL_NurbsCurve2d_ptr still;
+    still.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, knots), false));
+    const QEL_2dPoint poles[4] = {QEL_2dPoint(0.8125, 0), QEL_2dPoint(0.75, 0.75), QEL_2dPoint(0.75, 0.75),
+                                  QEL_2dPoint(0.75, 0.75)};
+    for (size_t i = 0; i < 4; ++i)
+        still->setControlPoint(i, poles[i]);
+    QEL_Interval R1(0, 3), R2(0, 3);
+    double t1 = 1, t2 = 0;
+    const double d = DU::evalMinDist(segment, QEL_Curve2d_ptr(still), 0.0, 0.75, R1, R2, nullptr, nullptr, &t1, &t2);
+    EXPECT_LT(d, 1e-9);
+    EXPECT_EQ(t1, 0.0);
+    EXPECT_NEAR(t2, 3.0, 1e-3);
+}
+
 TEST(DistCurvePairFeet, PairsAtAJumpTakeTheNearerSide)
 {
     // A polyline that jumps at t = 1 from (0, 2) to (1, 1), above the top of a vertical segment:
