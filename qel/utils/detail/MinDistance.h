@@ -422,8 +422,8 @@ bool pairOnNearEnd(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Inter
 /// Newton step was refused, or its distance rose over a long step in a narrow valley): the free
 /// block of the Hessian, stiffened on its diagonal until it is positive definite, gives the
 /// direction, halved until the distance falls; where no halving of it does, the gradient scaled
-/// by the parameters' speeds does. Ends when the pair is stationary or no step lowers the
-/// distance.
+/// by the parameters' speeds does. Where neither does, the pair on a range end just beside a
+/// parameter is tried once. Ends when the pair is stationary or nothing lowers the distance.
 template <class C1, class C2, class P>
 void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                      double const (&tol)[2], CurvePairState<P>& s)
