@@ -454,16 +454,27 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                 for (int i = 0; i < 2; ++i)
                     dx[i] = held[i] || !(st.scale[i] > 0.0) ? 0.0 : st.r[i] / (st.scale[i] * st.scale[i]);
             }
+            // Halved until the distance falls; a whole step that lowers it is doubled while the
+            // distance still falls, which crosses a long shallow valley in a few steps.
+            const CurvePairState<P> from = s;
             for (int h = 0; h < 60 && !moved; ++h) {
                 const double scaleBy = std::ldexp(1.0, -h);
-                const double n1 = snappedInto(s.t1 + scaleBy * dx[0], R1, tol[0]);
-                const double n2 = snappedInto(s.t2 + scaleBy * dx[1], R2, tol[1]);
-                if (n1 == s.t1 && n2 == s.t2)
+                const double n1 = snappedInto(from.t1 + scaleBy * dx[0], R1, tol[0]);
+                const double n2 = snappedInto(from.t2 + scaleBy * dx[1], R2, tol[1]);
+                if (n1 == from.t1 && n2 == from.t2)
                     break;
                 CurvePairState<P> n;
-                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n) && lowerPair(n, s, ranges, st, residual)) {
+                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n) && lowerPair(n, from, ranges, st, residual)) {
                     s = n;
                     moved = true;
+                }
+                for (int e = 1; h == 0 && moved && e < 40; ++e) {
+                    const double m1 = snappedInto(from.t1 + std::ldexp(dx[0], e), R1, tol[0]);
+                    const double m2 = snappedInto(from.t2 + std::ldexp(dx[1], e), R2, tol[1]);
+                    if ((m1 == s.t1 && m2 == s.t2) || !evalCurvePair(c1, c2, R1, R2, m1, m2, n) ||
+                        !(distSq(n.P1, n.P2) < distSq(s.P1, s.P2)))
+                        break;
+                    s = n;
                 }
             }
         }
