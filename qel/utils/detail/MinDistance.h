@@ -336,8 +336,8 @@ QEL_Interval pieceOf(C const& curve, double t, int dir, QEL_Interval const& sear
     }
     // The range around a break spans both pieces beside it.
     const double tol = 2.0 * snap;
-    bool onBreak = dir != 0;
-    if (!onBreak && t > around.getMin() && t < around.getMax() && searched.contains(t - tol)) {
+    bool onBreak = false;
+    if (t > around.getMin() && t < around.getMax() && searched.contains(t - tol)) {
         QEL_Interval below;
         DistUtilsAccess::g1Range(curve, t - tol, below, &searched);
         onBreak = below.isValid() && below.getMax() == t;
@@ -348,9 +348,11 @@ QEL_Interval pieceOf(C const& curve, double t, int dir, QEL_Interval const& sear
 }
 
 /// The side (+1 above, -1 below, 0 none) beyond an end of piece inside searched on which the
-/// distance to the point other still falls along parameter t of a curve.
+/// distance to the point other still falls along parameter t of a curve whose point there is
+/// own; none where the curve jumps there (no descent leads across a gap).
 template <class C, class P>
-int descentBeyond(C const& curve, double t, QEL_Interval const& piece, QEL_Interval const& searched, P const& other)
+int descentBeyond(C const& curve, double t, QEL_Interval const& piece, QEL_Interval const& searched, P const& own,
+                  P const& other)
 {
     using V = decltype(P() - P());
     const bool up = t >= piece.getMax() && t < searched.getMax();
@@ -361,6 +363,9 @@ int descentBeyond(C const& curve, double t, QEL_Interval const& piece, QEL_Inter
     V d1, d2;
     if (!curve->evalDeriv2At(t, q, d1, d2, up ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q) ||
         !isFinitePoint(d1))
+        return 0;
+    const double gap = std::sqrt(distSq(own, other));
+    if (distSq(q, own) > ROUNDING * ROUNDING * (magnitude(own) + gap) * (magnitude(own) + gap))
         return 0;
     const double r = (other - q) * d1;
     if (up)
@@ -510,8 +515,8 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
         if (std::sqrt(distSq(n.P1, n.P2)) > before + ROUNDING * (magnitude(s.P1) + magnitude(s.P2) + before))
             return;
         s = n;
-        const int dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P2);
-        const int dir2 = descentBeyond(c2, s.t2, piece2, S2, s.P1);
+        const int dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P1, s.P2);
+        const int dir2 = descentBeyond(c2, s.t2, piece2, S2, s.P2, s.P1);
         if (dir1 != 0)
             piece1 = pieceOf(c1, s.t1, dir1, S1);
         if (dir2 != 0)
