@@ -307,6 +307,23 @@ TEST(DistCurvePairFeet, SampledPairsGoOnFromTheSideOfAJumpTheyStartOn)
     EXPECT_NEAR(p2.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-14);
 }
 
+TEST(DistCurvePairFeet, SampledPairsLeaveTheStartOfTheirSampleRange)
+{
+    // The caller samples a segment rising from (3, 1) only from its middle on, so that the
+    // nearest sample pair starts on the start of that sample range; the nearest pair of the
+    // curves lies below it, at the segment's start above the floor.
+    const QEL_Curve2d_ptr floor = polyline2d({QEL_2dPoint(0, 0), QEL_2dPoint(10, 0)}, {0, 10});
+    const QEL_Curve2d_ptr riser = polyline2d({QEL_2dPoint(3, 1), QEL_2dPoint(9, 3)}, {0, 1});
+    QEL_ListOfDouble par1, par2;
+    ListOfQEL_2dPoint pts1, pts2;
+    samplesAt(floor, {0.0, 1.0, 2.0}, par1, pts1);
+    samplesAt(riser, {0.5, 1.0}, par2, pts2);
+    double t1 = 0, t2 = 0;
+    EXPECT_NEAR(DU::evalMinDist(floor, riser, par1, par2, pts1, pts2, nullptr, nullptr, &t1, &t2), 1.0, 1e-14);
+    EXPECT_NEAR(t1, 3.0, 1e-13);
+    EXPECT_EQ(t2, 0.0);
+}
+
 TEST(DistCurvePairFeet, SampledAndListedPairsGoOnPastTheirSampleRanges)
 {
     // A polyline bent at t = 5 and a segment rising from (7.3, 2): the nearest pair joins the
