@@ -214,6 +214,21 @@ TEST(DistCurvePairFeet, PolylinesMeetOnTheirVertices)
         EXPECT_EQ(t1, 1.0) << start;
         EXPECT_NEAR(t2, 2.0, 1e-12) << start;
     }
+    // A step that lands exactly on a vertex, where the leg before it is stationary: the distance
+    // still falls along the leg after it, down to the segment's end, which lies on that leg.
+    const QEL_Curve2d_ptr ledge = polyline2d({QEL_2dPoint(-3.71875, 3.96875), QEL_2dPoint(3.96875, 3.96875),
+                                              QEL_2dPoint(-1.4375, -1.4375), QEL_2dPoint(-1.4375, 3.96875)},
+                                             {0, 2.0 / 3.0, 4.0 / 3.0, 2});
+    const QEL_Curve2d_ptr shelf =
+        polyline2d({QEL_2dPoint(3.96875, -0.71875), QEL_2dPoint(-0.78125, -0.78125)}, {0.5, 3.5});
+    {
+        QEL_Interval R1(0.5, 3.5), R2(0, 2);
+        double t1 = 0, t2 = 0;
+        QEL_2dPoint p2;
+        EXPECT_NEAR(DU::evalMinDist(shelf, ledge, 0.5, 0.0, R1, R2, nullptr, &p2, &t1, &t2), 0.0, 1e-14);
+        EXPECT_NEAR(shelf->getPointAt(t1).Dist(QEL_2dPoint(-0.78125, -0.78125)), 0.0, 1e-14);
+        EXPECT_NEAR(p2.Dist(QEL_2dPoint(-0.78125, -0.78125)), 0.0, 1e-14);
+    }
     // The end of a segment against a polyline vertex a hair beside it in parameter: both exact.
     const QEL_Curve2d_ptr segment = polyline2d({QEL_2dPoint(3.90625, -7.125), QEL_2dPoint(-0.53125, -2.84375)}, {0, 1});
     const QEL_Curve2d_ptr zigzag = polyline2d({QEL_2dPoint(1.5625, 0.375), QEL_2dPoint(0.375, -1.59375),

@@ -526,6 +526,16 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
     }
 }
 
+/// Whether t lies on a G1 break of the curve inside range (not on its ends).
+template <class C>
+bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
+{
+    if (!(t > range.getMin() && t < range.getMax()))
+        return false;
+    const QEL_Interval piece = pieceOf(curve, t, -1, range);
+    return piece.getMax() == t;
+}
+
 /// The pair search from (t1, t2) in the ranges (which hold them), settled where it stopped short.
 template <class C1, class C2, class P>
 bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval const& R1,
@@ -538,7 +548,11 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     thr[0] = s.D1.Length() * tol[0] * 0.5;
     thr[1] = s.D2.Length() * tol[1] * 0.5;
     descendCurvePair(c1, c2, R1, R2, thr, tol, s);
-    if (!curvePairSettled(s, R1, R2))
+    // A parameter that never left its start, or whose gradient vanishes exactly (a step that
+    // landed on a vertex exactly), may sit on a break, stationary from below alone.
+    const Stationarity<2> st = curvePairStationarity(s);
+    if (!curvePairSettled(s, R1, R2) || ((s.t1 == t1 || st.r[0] == 0.0) && onInnerBreak(c1, s.t1, R1)) ||
+        ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)))
         settleCurvePair(c1, c2, R1, R2, R1, R2, thr, tol, s);
     return true;
 }
