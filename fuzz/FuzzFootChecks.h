@@ -444,17 +444,32 @@ inline void checkPointSurfaceFoot(char const* what, QEL_3dPoint const& p, QEL_Su
     });
 }
 
-// A pair at t1 and t2 of two curves, searched in the ranges R1 and R2.
-template <class C1, class C2>
+// The point of a curve at t; where the curve jumps at t (its sides are different points), the
+// side nearer the point the search reported, which is the foot.
+template <class CurvePtr, class P>
+auto reportedSide(CurvePtr const& curve, double t, P const& reported)
+{
+    const auto below = curve->getPointAt(t, QEL_LIMIT_FROM_BELOW);
+    if constexpr (std::is_same<std::decay_t<decltype(below)>, P>::value) {
+        const P above = curve->getPointAt(t, QEL_LIMIT_FROM_ABOVE);
+        return above.DistSqr(reported) < below.DistSqr(reported) ? above : below;
+    } else {
+        return below;
+    }
+}
+
+// A pair at t1 and t2 of two curves, searched in the ranges R1 and R2, with the points q1 and q2
+// that the search reported.
+template <class C1, class C2, class P>
 void checkCurvePair(char const* what, C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval const& R1,
-                    QEL_Interval const& R2)
+                    QEL_Interval const& R2, P const& q1, P const& q2)
 {
     if (!moderateGeometry(c1) || !moderateGeometry(c2) || !searchable(R1, t1) || !searchable(R2, t2))
         return;
     const Parameter params[2] = {{t1, R1, speedOf(c1)}, {t2, R2, speedOf(c2)}};
     checkStationary(what, params, 2, [&](int i, QEL_LimitSide side) {
-        auto p1 = c1->getPointAt(t1);
-        auto p2 = c2->getPointAt(t2);
+        auto p1 = reportedSide(c1, t1, q1);
+        auto p2 = reportedSide(c2, t2, q2);
         GapSlope g = i == 0 ? curveSlope(c1, t1, side, p1) : curveSlope(c2, t2, side, p2);
         setGap(g, gapOf(p1), gapOf(p2));
         if (i == 1)

@@ -44,7 +44,7 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
             checkFailed(d, p1, p2, t1, t2);
         else if (!isUnset(t1)) {
             checkFound(d, p1, p2);
-            fuzz_feet::checkCurvePair("global curve pair", c1, c2, t1, t2, c1->getDomain(), c2->getDomain());
+            fuzz_feet::checkCurvePair("global curve pair", c1, c2, t1, t2, c1->getDomain(), c2->getDomain(), p1, p2);
         }
     } else if (form == 1 || form == 3) {
         QEL_ListOfDouble par1, par2;
@@ -59,7 +59,8 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
                 checkFailed(d, p1, p2, t1, t2);
             else if (!isUnset(t1)) {
                 checkFound(d, p1, p2);
-                fuzz_feet::checkCurvePair("sampled curve pair", c1, c2, t1, t2, c1->getDomain(), c2->getDomain());
+                fuzz_feet::checkCurvePair("sampled curve pair", c1, c2, t1, t2, c1->getDomain(), c2->getDomain(),
+                                           p1, p2);
             }
             return;
         }
@@ -72,7 +73,8 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
             FUZZ_CHECK(n == 0);
         for (size_t k = 0; k < n; ++k) {
             checkFound(dists[k], q1[k], q2[k]);
-            fuzz_feet::checkCurvePair("listed curve pair", c1, c2, s1[k], s2[k], c1->getDomain(), c2->getDomain());
+            fuzz_feet::checkCurvePair("listed curve pair", c1, c2, s1[k], s2[k], c1->getDomain(), c2->getDomain(),
+                                       q1[k], q2[k]);
         }
     } else if (form == 4) {
         QEL_ListOfDouble dists;
@@ -97,7 +99,7 @@ void curvePair(FuzzInput& in, C1 const& c1, C2 const& c2)
             checkFound(d, p1, p2);
             FUZZ_CHECK(r1.contains(t1) && r2.contains(t2));
             if (c1->getDomain().contains(r1) && c2->getDomain().contains(r2))
-                fuzz_feet::checkCurvePair("local curve pair", c1, c2, t1, t2, r1, r2);
+                fuzz_feet::checkCurvePair("local curve pair", c1, c2, t1, t2, r1, r2, p1, p2);
         }
     }
 }

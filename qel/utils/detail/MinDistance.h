@@ -130,52 +130,101 @@ Stationarity<2> curvePairStationarity(P const& P1, P const& P2, V const& D1, V c
     return s;
 }
 
-template <class C1, class C2, class P, class V>
-void polishCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2, double& t1,
-                     double& t2, P& P1, P& P2, V& D1, V& D2, V& E1, V& E2)
-{
-    double x[2] = {t1, t2};
-    const QEL_Interval ranges[2] = {R1, R2};
-    P nP1, nP2;
-    V nD1, nD2, nE1, nE2;
-    polishStationary<2>(
-        x, ranges, curvePairStationarity(P1, P2, D1, D2, E1, E2),
-        [&](double const (&next)[2], Stationarity<2>& s) {
-            if (!evalCurve(c1, next[0], R1, nP1, nD1, nE1) || !evalCurve(c2, next[1], R2, nP2, nD2, nE2))
-                return false;
-            s = curvePairStationarity(nP1, nP2, nD1, nD2, nE1, nE2);
-            return true;
-        },
-        [&]() {
-            P1 = nP1;
-            P2 = nP2;
-            D1 = nD1;
-            D2 = nD2;
-            E1 = nE1;
-            E2 = nE2;
-        });
-    t1 = x[0];
-    t2 = x[1];
-}
-
-/// The local search for the nearest pair of two curves from (t1, t2): the Newton step where it
-/// agrees with the damped first-order step, each curve's own half step where the tangents are
-/// parallel.
-template <class C1, class C2, class P>
-double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval& range1,
-                         QEL_Interval& range2, P* out1, P* out2, double* outT1, double* outT2)
-{
+/// The current pair of a curve pair search: both parameters with their points and first and
+/// second derivatives.
+template <class P>
+struct CurvePairState {
     using V = decltype(P() - P());
-    QEL_Interval R1 = range1, R2 = range2;
-    if (!usableCurve(c1) || !usableCurve(c2) || !searchRange(c1, t1, R1) || !searchRange(c2, t2, R2))
-        return failPair(out1, out2, outT1, outT2);
+    double t1 = 0.0, t2 = 0.0;
     P P1, P2;
     V D1, D2, E1, E2;
-    if (!evalCurve(c1, t1, R1, P1, D1, E1) || !evalCurve(c2, t2, R2, P2, D2, E2))
-        return failPair(out1, out2, outT1, outT2);
-    const double tol1 = c1->getParameterSnapTolerance(), tol2 = c2->getParameterSnapTolerance();
-    const double thr1 = D1.Length() * tol1 * 0.5, thr2 = D2.Length() * tol2 * 0.5;
+};
+
+/// Evaluates both curves at (t1, t2), the limit sides from the ranges; false when either fails.
+template <class C1, class C2, class P>
+bool evalCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2, double t1, double t2,
+                   CurvePairState<P>& s)
+{
+    CurvePairState<P> n;
+    n.t1 = t1;
+    n.t2 = t2;
+    if (!evalCurve(c1, t1, R1, n.P1, n.D1, n.E1) || !evalCurve(c2, t2, R2, n.P2, n.D2, n.E2))
+        return false;
+    s = n;
+    return true;
+}
+
+template <class P>
+Stationarity<2> curvePairStationarity(CurvePairState<P> const& s)
+{
+    return curvePairStationarity(s.P1, s.P2, s.D1, s.D2, s.E1, s.E2);
+}
+
+template <class C1, class C2, class P>
+void polishCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2, CurvePairState<P>& s)
+{
+    double x[2] = {s.t1, s.t2};
+    const QEL_Interval ranges[2] = {R1, R2};
+    CurvePairState<P> trial;
+    polishStationary<2>(
+        x, ranges, curvePairStationarity(s),
+        [&](double const (&next)[2], Stationarity<2>& st) {
+            if (!evalCurvePair(c1, c2, R1, R2, next[0], next[1], trial))
+                return false;
+            st = curvePairStationarity(trial);
+            return true;
+        },
+        [&]() { s = trial; });
+    s.t1 = x[0];
+    s.t2 = x[1];
+}
+
+/// The share of the scene's size below which the gradient of a pair along its free parameters
+/// counts as vanished.
+constexpr double PAIR_SETTLED = 1e-11;
+
+/// Whether the pair is stationary in the ranges: the gradient vanishes along every parameter not
+/// held on a range end by a descent out of the range.
+template <class P>
+bool curvePairSettled(CurvePairState<P> const& s, QEL_Interval const& R1, QEL_Interval const& R2)
+{
+    const Stationarity<2> st = curvePairStationarity(s);
+    const double x[2] = {s.t1, s.t2};
+    const QEL_Interval ranges[2] = {R1, R2};
+    bool held[2];
+    const double limit = PAIR_SETTLED * st.size;
+    return freeResidualSq(x, st, ranges, held) <= limit * limit;
+}
+
+/// t clamped into range, and onto an end of it within the snap tolerance tol: the curves'
+/// evaluations snap a parameter that near onto a knot, so that nearer it the distance neither
+/// falls nor tells which piece it belongs to.
+inline double snappedInto(double t, QEL_Interval const& range, double tol)
+{
+    range.ropeValue(t);
+    if (t - range.getMin() <= tol)
+        return range.getMin();
+    return range.getMax() - t <= tol ? range.getMax() : t;
+}
+
+/// The Newton search for the nearest pair of two curves from the evaluated pair s inside the
+/// ranges: the Newton step where it agrees with the damped first-order step, each curve's own
+/// half step where the tangents are parallel, then the polish. thr and tol are the movement and
+/// parameter thresholds of the two curves.
+template <class C1, class C2, class P>
+void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                      double const (&thr)[2], double const (&tol)[2], CurvePairState<P>& s)
+{
+    using V = typename CurvePairState<P>::V;
     const double sr = DistUtilsAccess::stepRatio();
+    double& t1 = s.t1;
+    double& t2 = s.t2;
+    P& P1 = s.P1;
+    P& P2 = s.P2;
+    V& D1 = s.D1;
+    V& D2 = s.D2;
+    V& E1 = s.E1;
+    V& E2 = s.E2;
     for (int count = 0; count < MAX_STEPS;) {
         const V d = P2 - P1;
         const double r[2] = {d * D1, d * D2};
@@ -187,14 +236,14 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
         const double scale = m11 * m22;
         const bool firstOrder = solveScaled(M, r, g, scale);
         if (firstOrder) {
-            double s[2] = {sr * g[0], sr * g[1]}, n[2];
+            double st[2] = {sr * g[0], sr * g[1]}, n[2];
             const double H[2][2] = {{m11 - d * E1, m12}, {m12, m22 + d * E2}};
             if (solveScaled(H, r, n, scale)) {
-                s[0] = newtonOrDamped(n[0], s[0]);
-                s[1] = newtonOrDamped(n[1], s[1]);
+                st[0] = newtonOrDamped(n[0], st[0]);
+                st[1] = newtonOrDamped(n[1], st[1]);
             }
-            n1 = t1 + s[0];
-            n2 = t2 - s[1];
+            n1 = t1 + st[0];
+            n2 = t2 - st[1];
             // A parameter held at a range end that the step pushes outward stays there; the
             // other then takes its own step towards the held point.
             const bool held1 = heldAtEnd(t1, n1, R1), held2 = heldAtEnd(t2, n2, R2);
@@ -260,11 +309,268 @@ double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_I
         D2 = nD2;
         E1 = nE1;
         E2 = nE2;
-        if (last || (m1 <= thr1 && m2 <= thr2) || (dt1 <= tol1 && dt2 <= tol2))
+        if (last || (m1 <= thr[0] && m2 <= thr[1]) || (dt1 <= tol[0] && dt2 <= tol[1]))
             break;
     }
-    polishCurvePair(c1, c2, R1, R2, t1, t2, P1, P2, D1, D2, E1, E2);
-    const CurvePair<P> result = pairOf<CurvePair<P>>(P1, P2, t1, t2);
+    polishCurvePair(c1, c2, R1, R2, s);
+}
+
+/// The G1 piece of a curve that a pair search goes on in from t inside searched: the piece
+/// around t, or where t lies on a break the piece beside it on the side dir (below for 0). A t
+/// within the snap tolerance above a break is on it: evaluated from below, as the searches
+/// evaluate inside their ranges, it gives the point of the piece below.
+template <class C>
+QEL_Interval pieceOf(C const& curve, double t, int dir, QEL_Interval const& searched)
+{
+    QEL_Interval around;
+    DistUtilsAccess::g1Range(curve, t, around, &searched);
+    if (!around.isValid())
+        return searched;
+    const double snap = curve->getParameterSnapTolerance();
+    if (dir == 0 && t > around.getMin() && t - around.getMin() <= snap && around.getMin() > searched.getMin()) {
+        t = around.getMin();
+        dir = -1;
+        DistUtilsAccess::g1Range(curve, t, around, &searched);
+        if (!around.isValid())
+            return searched;
+    }
+    // The range around a break spans both pieces beside it.
+    const double tol = 2.0 * snap;
+    bool onBreak = false;
+    if (t > around.getMin() && t < around.getMax() && searched.contains(t - tol)) {
+        QEL_Interval below;
+        DistUtilsAccess::g1Range(curve, t - tol, below, &searched);
+        onBreak = below.isValid() && below.getMax() == t;
+    }
+    if (!onBreak)
+        return around;
+    return dir > 0 ? QEL_Interval(t, around.getMax()) : QEL_Interval(around.getMin(), t);
+}
+
+/// The side (+1 above, -1 below, 0 none) beyond an end of piece inside searched on which the
+/// distance to the point other still falls along parameter t of a curve whose point there is
+/// own; none where the curve jumps there (no descent leads across a gap).
+template <class C, class P>
+int descentBeyond(C const& curve, double t, QEL_Interval const& piece, QEL_Interval const& searched, P const& own,
+                  P const& other)
+{
+    using V = decltype(P() - P());
+    const bool up = t >= piece.getMax() && t < searched.getMax();
+    const bool down = t <= piece.getMin() && t > searched.getMin();
+    if (!up && !down)
+        return 0;
+    P q;
+    V d1, d2;
+    if (!curve->evalDeriv2At(t, q, d1, d2, up ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q) ||
+        !isFinitePoint(d1))
+        return 0;
+    const double gap = std::sqrt(distSq(own, other));
+    if (distSq(q, own) > ROUNDING * ROUNDING * (magnitude(own) + gap) * (magnitude(own) + gap))
+        return 0;
+    const double r = (other - q) * d1;
+    if (up)
+        return r > 0.0 ? 1 : 0;
+    return r < 0.0 ? -1 : 0;
+}
+
+/// Whether the trial pair n improves on the pair s (with its data st and free residual): it is
+/// nearer, or (where the distance no longer shows the gain) as near to rounding with a smaller
+/// gradient.
+template <class P>
+bool lowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Interval const (&ranges)[2],
+               Stationarity<2> const& st, double residual)
+{
+    const double before = std::sqrt(distSq(s.P1, s.P2)), after = std::sqrt(distSq(n.P1, n.P2));
+    if (after < before)
+        return true;
+    if (!(after <= before + ROUNDING * st.size))
+        return false;
+    const double x[2] = {n.t1, n.t2};
+    bool held[2];
+    return freeResidualSq(x, curvePairStationarity(n), ranges, held) < residual;
+}
+
+/// A parameter just beyond the snap tolerance of a range end cannot step towards the end: every
+/// nearer parameter evaluates to the end itself. Where the pair stuck there, the parameter is
+/// put on the end and the other curve's closest point to that end is searched; the pair is
+/// taken when it is nearer. Whether it was.
+template <class C1, class C2, class P>
+bool pairOnNearEnd(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                   double const (&tol)[2], CurvePairState<P>& s)
+{
+    const double ts[2] = {s.t1, s.t2};
+    QEL_Interval const* ranges[2] = {&R1, &R2};
+    for (int i = 0; i < 2; ++i) {
+        for (double end : {ranges[i]->getMin(), ranges[i]->getMax()}) {
+            if (ts[i] == end || !(std::fabs(ts[i] - end) <= 4.0 * tol[i]))
+                continue;
+            double t[2] = {ts[0], ts[1]};
+            t[i] = end;
+            CurvePairState<P> n;
+            if (!evalCurvePair(c1, c2, R1, R2, t[0], t[1], n))
+                continue;
+            const Foot<P> f = i == 0 ? localCurveFoot(n.P1, CurveEvaluator<C2>{c2}, t[1], R2)
+                                     : localCurveFoot(n.P2, CurveEvaluator<C1>{c1}, t[0], R1);
+            if (!f.found)
+                continue;
+            t[1 - i] = f.t;
+            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
+                s = n;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// Damped Newton steps on the pair inside the ranges, where the search stopped short (the
+/// Newton step was refused, or its distance rose over a long step in a narrow valley): the free
+/// block of the Hessian, stiffened on its diagonal until it is positive definite, gives the
+/// direction, halved until the distance falls; where no halving of it does, the gradient scaled
+/// by the parameters' speeds does. Where neither does, the pair on a range end just beside a
+/// parameter is tried once. Ends when the pair is stationary or nothing lowers the distance.
+template <class C1, class C2, class P>
+void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                     double const (&tol)[2], CurvePairState<P>& s)
+{
+    const QEL_Interval ranges[2] = {R1, R2};
+    int endsTried = 0;
+    for (int k = 0; k < 100 && !curvePairSettled(s, R1, R2); ++k) {
+        const Stationarity<2> st = curvePairStationarity(s);
+        const double x[2] = {s.t1, s.t2};
+        bool held[2];
+        const double residual = freeResidualSq(x, st, ranges, held);
+        bool moved = false;
+        for (int kind = 0; kind < 2 && !moved; ++kind) {
+            double dx[2] = {0.0, 0.0};
+            if (kind == 0) {
+                Stationarity<2> damped = st;
+                const double stiff[2] = {std::fmax(std::fabs(st.H[0][0]), st.scale[0] * st.scale[0]),
+                                         std::fmax(std::fabs(st.H[1][1]), st.scale[1] * st.scale[1])};
+                bool solved = false;
+                for (double lambda = 0.0; !solved && lambda <= 1e6; lambda = lambda == 0.0 ? 1e-6 : 10.0 * lambda) {
+                    damped.H[0][0] = st.H[0][0] + lambda * stiff[0];
+                    damped.H[1][1] = st.H[1][1] + lambda * stiff[1];
+                    solved = freeNewtonStep(damped, held, dx);
+                }
+                if (!solved)
+                    continue;
+            } else {
+                for (int i = 0; i < 2; ++i)
+                    dx[i] = held[i] || !(st.scale[i] > 0.0) ? 0.0 : st.r[i] / (st.scale[i] * st.scale[i]);
+            }
+            // Halved until the distance falls; a whole step that lowers it is doubled while the
+            // distance still falls, which crosses a long shallow valley in a few steps.
+            const CurvePairState<P> from = s;
+            for (int h = 0; h < 60 && !moved; ++h) {
+                const double scaleBy = std::ldexp(1.0, -h);
+                const double n1 = snappedInto(from.t1 + scaleBy * dx[0], R1, tol[0]);
+                const double n2 = snappedInto(from.t2 + scaleBy * dx[1], R2, tol[1]);
+                if (n1 == from.t1 && n2 == from.t2)
+                    break;
+                CurvePairState<P> n;
+                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n) && lowerPair(n, from, ranges, st, residual)) {
+                    s = n;
+                    moved = true;
+                }
+                for (int e = 1; h == 0 && moved && e < 40; ++e) {
+                    const double m1 = snappedInto(from.t1 + std::ldexp(dx[0], e), R1, tol[0]);
+                    const double m2 = snappedInto(from.t2 + std::ldexp(dx[1], e), R2, tol[1]);
+                    if ((m1 == s.t1 && m2 == s.t2) || !evalCurvePair(c1, c2, R1, R2, m1, m2, n) ||
+                        !(distSq(n.P1, n.P2) < distSq(s.P1, s.P2)))
+                        break;
+                    s = n;
+                }
+            }
+        }
+        if (!moved && !(endsTried < 1 && pairOnNearEnd(c1, c2, R1, R2, tol, s)))
+            return;
+        endsTried += !moved;
+    }
+}
+
+/// A pair search in the ranges R1 and R2 that ended unsettled, or held on an end of a range
+/// narrower than searched (S1, S2), goes on piece by piece between the curves' G1 breaks inside
+/// searched: in the pieces the pair lies in, then past a break where the distance still falls
+/// beyond it. Every search there starts from the pair before, so the distance only falls.
+template <class C1, class C2, class P>
+void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Interval const& S2,
+                     QEL_Interval const& R1, QEL_Interval const& R2, double const (&thr)[2], double const (&tol)[2],
+                     CurvePairState<P>& s)
+{
+    // The pieces the pair was evaluated on in the ranges R1 and R2 (a parameter on the start of
+    // its range was evaluated from above); a parameter keeps its piece until it passes a break.
+    QEL_Interval piece1 = pieceOf(c1, s.t1, s.t1 == R1.getMin() ? 1 : 0, S1);
+    QEL_Interval piece2 = pieceOf(c2, s.t2, s.t2 == R2.getMin() ? 1 : 0, S2);
+    for (int round = 0; round < 64 && piece1.isValid() && piece2.isValid(); ++round) {
+        CurvePairState<P> n;
+        const double t1 = snappedInto(s.t1, piece1, tol[0]), t2 = snappedInto(s.t2, piece2, tol[1]);
+        if (!evalCurvePair(c1, c2, piece1, piece2, t1, t2, n))
+            return;
+        descendCurvePair(c1, c2, piece1, piece2, thr, tol, n);
+        if (!curvePairSettled(n, piece1, piece2))
+            dampedCurvePair(c1, c2, piece1, piece2, tol, n);
+        // The piece search starts at the pair before; it may end farther by rounding alone.
+        const double before = std::sqrt(distSq(s.P1, s.P2));
+        if (std::sqrt(distSq(n.P1, n.P2)) > before + ROUNDING * (magnitude(s.P1) + magnitude(s.P2) + before))
+            return;
+        s = n;
+        const int dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P1, s.P2);
+        const int dir2 = descentBeyond(c2, s.t2, piece2, S2, s.P2, s.P1);
+        if (dir1 != 0)
+            piece1 = pieceOf(c1, s.t1, dir1, S1);
+        if (dir2 != 0)
+            piece2 = pieceOf(c2, s.t2, dir2, S2);
+        if (dir1 == 0 && dir2 == 0)
+            return;
+    }
+}
+
+/// Whether t lies on a G1 break of the curve inside range (not on its ends).
+template <class C>
+bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
+{
+    if (!(t > range.getMin() && t < range.getMax()))
+        return false;
+    const QEL_Interval piece = pieceOf(curve, t, -1, range);
+    return piece.getMax() == t;
+}
+
+/// The pair search from (t1, t2) in the ranges (which hold them), settled where it stopped short.
+template <class C1, class C2, class P>
+bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval const& R1,
+                     QEL_Interval const& R2, CurvePairState<P>& s, double (&thr)[2], double (&tol)[2])
+{
+    if (!evalCurvePair(c1, c2, R1, R2, t1, t2, s))
+        return false;
+    tol[0] = c1->getParameterSnapTolerance();
+    tol[1] = c2->getParameterSnapTolerance();
+    thr[0] = s.D1.Length() * tol[0] * 0.5;
+    thr[1] = s.D2.Length() * tol[1] * 0.5;
+    descendCurvePair(c1, c2, R1, R2, thr, tol, s);
+    // A parameter that never left its start, or whose gradient vanishes exactly (a step that
+    // landed on a vertex exactly), may sit on a break, stationary from below alone.
+    const Stationarity<2> st = curvePairStationarity(s);
+    if (!curvePairSettled(s, R1, R2) || ((s.t1 == t1 || st.r[0] == 0.0) && onInnerBreak(c1, s.t1, R1)) ||
+        ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)))
+        settleCurvePair(c1, c2, R1, R2, R1, R2, thr, tol, s);
+    return true;
+}
+
+/// The local search for the nearest pair of two curves from (t1, t2); a range that does not hold
+/// its start becomes the G1 range around it.
+template <class C1, class C2, class P>
+double localMinCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval& range1,
+                         QEL_Interval& range2, P* out1, P* out2, double* outT1, double* outT2)
+{
+    QEL_Interval R1 = range1, R2 = range2;
+    if (!usableCurve(c1) || !usableCurve(c2) || !searchRange(c1, t1, R1) || !searchRange(c2, t2, R2))
+        return failPair(out1, out2, outT1, outT2);
+    CurvePairState<P> s;
+    double thr[2], tol[2];
+    if (!searchCurvePair(c1, c2, t1, t2, R1, R2, s, thr, tol))
+        return failPair(out1, out2, outT1, outT2);
+    const CurvePair<P> result = pairOf<CurvePair<P>>(s.P1, s.P2, s.t1, s.t2);
     if (result.d < 0.0)
         return failPair(out1, out2, outT1, outT2);
     range1 = R1;
@@ -307,30 +613,35 @@ SamplePair nearestSamplePair(Points const& pts1, Points const& pts2)
     return best;
 }
 
+/// The local search from a sample pair in the ranges of the samples beside it; where it ends held
+/// on an end of those ranges inside a curve's domain it goes on over both domains. d < 0 for none.
+template <class P, class C1, class C2>
+CurvePair<P> refineSamplePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2,
+                              SamplePair const& pair)
+{
+    QEL_Interval R1 = QEL_DistUtils::getRange(par1, pair.i1, 1), R2 = QEL_DistUtils::getRange(par2, pair.i2, 1);
+    double t1 = QEL_DistUtils::getParameter(par1, pair.i1), t2 = QEL_DistUtils::getParameter(par2, pair.i2);
+    CurvePairState<P> s;
+    double thr[2], tol[2];
+    if (!searchRange(c1, t1, R1) || !searchRange(c2, t2, R2) || !searchCurvePair(c1, c2, t1, t2, R1, R2, s, thr, tol))
+        return CurvePair<P>();
+    auto heldInside = [](double t, QEL_Interval const& range, QEL_Interval const& domain) {
+        return (t == range.getMin() || t == range.getMax()) && t != domain.getMin() && t != domain.getMax();
+    };
+    const QEL_Interval D1 = c1->getDomain(), D2 = c2->getDomain();
+    if (heldInside(s.t1, R1, D1) || heldInside(s.t2, R2, D2))
+        settleCurvePair(c1, c2, D1, D2, R1, R2, thr, tol, s);
+    return pairOf<CurvePair<P>>(s.P1, s.P2, s.t1, s.t2);
+}
+
 template <class C1, class C2, class P, class Points>
 double sampledMinCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1, QEL_ListOfDouble const& par2,
                            Points const& pts1, Points const& pts2, P* out1, P* out2, double* outT1, double* outT2)
 {
     if (!usableCurve(c1) || !usableCurve(c2) || !matchingSamples(par1, pts1) || !matchingSamples(par2, pts2))
         return failPair(out1, out2, outT1, outT2);
-    const SamplePair s = nearestSamplePair(pts1, pts2);
-    QEL_Interval R1 = QEL_DistUtils::getRange(par1, s.i1, 1), R2 = QEL_DistUtils::getRange(par2, s.i2, 1);
-    CurvePair<P> r;
-    r.d = QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, s.i1),
-                                     QEL_DistUtils::getParameter(par2, s.i2), R1, R2, &r.p1, &r.p2, &r.t1, &r.t2);
-    // Held at an end of the sample ranges inside the domain: the search goes on in the G1 ranges
-    // from there.
-    auto heldInside = [](double t, QEL_Interval const& range, QEL_Interval const& domain) {
-        return (t == range.getMin() || t == range.getMax()) && t != domain.getMin() && t != domain.getMax();
-    };
-    if (isFinite(r.d) && (heldInside(r.t1, R1, c1->getDomain()) || heldInside(r.t2, R2, c2->getDomain()))) {
-        QEL_Interval G1, G2;
-        CurvePair<P> g;
-        g.d = QEL_DistUtils::evalMinDist(c1, c2, r.t1, r.t2, G1, G2, &g.p1, &g.p2, &g.t1, &g.t2);
-        if (isFinite(g.d) && g.d < r.d)
-            r = g;
-    }
-    if (!isFinite(r.d))
+    const CurvePair<P> r = refineSamplePair<P>(c1, c2, par1, par2, nearestSamplePair(pts1, pts2));
+    if (!isFinite(r.d) || r.d < 0.0)
         return failPair(out1, out2, outT1, outT2);
     return writePair(r, out1, out2, outT1, outT2);
 }
@@ -482,12 +793,9 @@ size_t sampledMinCurveList(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& p
     mergeScans(candidates, m);
     std::vector<CurvePair<P>> entries;
     for (SamplePair const& c : candidates) {
-        QEL_Interval R1 = QEL_DistUtils::getRange(par1, c.i1, 1), R2 = QEL_DistUtils::getRange(par2, c.i2, 1);
-        CurvePair<P> e;
-        e.d = QEL_DistUtils::evalMinDist(c1, c2, QEL_DistUtils::getParameter(par1, c.i1),
-                                         QEL_DistUtils::getParameter(par2, c.i2), R1, R2, &e.p1, &e.p2, &e.t1, &e.t2);
+        const CurvePair<P> e = refineSamplePair<P>(c1, c2, par1, par2, c);
         // A candidate whose search cannot evaluate its curves gives no entry.
-        if (isFinite(e.d))
+        if (isFinite(e.d) && e.d >= 0.0)
             entries.push_back(e);
     }
     removeDuplicates(entries, c1->getParameterSnapTolerance(), c2->getParameterSnapTolerance());
