@@ -453,7 +453,13 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
 {
     QEL_Interval searched = range;
     if (!searched.contains(start)) {
-        DistUtilsAccess::g1Range(curve, start, searched);
+        // Beyond the domain the break lookups answer with the whole domain, breaks and all: the
+        // range is the one around the domain's end nearest to the start.
+        double from = start;
+        const QEL_Interval domain = curve->getDomain();
+        if (domain.isValid() && isFinite(from))
+            domain.ropeValue(from);
+        DistUtilsAccess::g1Range(curve, from, searched);
         if (!searched.isValid())
             searched = curve->getDomain();
         if (!searched.isValid() || !isFinite(start))
