@@ -1,6 +1,7 @@
 #include "qel/utils/DistUtils.h"
 
 #include "qel/math/Interval.h"
+#include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 
@@ -77,6 +78,100 @@ TEST(DistCurveFeet, LocalFootFromOutsideItsRangeStaysInThePieceAroundTheStart)
             EXPECT_NEAR(d, p.Dist(truth), 1e-12) << c.start;
             EXPECT_LT(foot.Dist(truth), 1e-12) << c.start;
         }
+}
+
+} // namespace
+
+namespace {
+
+// A quadratic NURBS curve on [0, 1] of the given control points and one weight for all (so that
+// it is polynomial), and its own Bernstein form for the references.
+struct Quadratic {
+    QEL_3dPoint P[3];
+    QEL_3dPoint at(double t) const
+    {
+        const double s = 1.0 - t;
+        return QEL_3dPoint(P[0][0] * s * s + 2.0 * P[1][0] * s * t + P[2][0] * t * t,
+                           P[0][1] * s * s + 2.0 * P[1][1] * s * t + P[2][1] * t * t,
+                           P[0][2] * s * s + 2.0 * P[1][2] * s * t + P[2][2] * t * t);
+    }
+    QEL_3dVector tangent(double t) const { return ((P[1] - P[0]) * (1.0 - t) + (P[2] - P[1]) * t) * 2.0; }
+    QEL_Curve3d_ptr curve(double weight) const
+    {
+        QEL_ListOfDouble k;
+        for (double x : {0.0, 0.0, 1.0, 1.0})
+            k.Append(x);
+        QEL_NurbsCurve3d_ptr c;
+        c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, k), true));
+        for (size_t i = 0; i < 3; ++i) {
+            c->setControlPoint(i, P[i]);
+            c->setControlWeight(i, weight);
+        }
+        return QEL_Curve3d_ptr(c);
+    }
+};
+
+// The part of v across the unit direction u.
+QEL_3dVector acrossLine(QEL_3dVector const& v, QEL_3dVector const& u) { return v - u * (v * u); }
+
+TEST(DistCurveFeet, LocalLineFootCrossesAFlatStretchToTheMinimum)
+{
+    // From the start of the curve the distance to the line falls slowly over a long stretch (it
+    // is flat near 0.2) before it reaches its only minimum near 0.9: the damped steps used to
+    // run out on the way.
+    const Quadratic q{{QEL_3dPoint(3.96875, 3.96875, -3.9375), QEL_3dPoint(3.9375, 3.125, 3.96875),
+                       QEL_3dPoint(-4, -3.90625, 1e-300)}};
+    QEL_3dVector u(0.88600884916945966, -0.14897493924088259, 0.43908403144681191);
+    const QEL_Line3d line(QEL_3dPoint(3.96875, -3.71875, -3.71875), u);
+    u = line.getDirection();
+    // The minimum where the slope of the distance along the curve turns, by bisection.
+    const auto slope = [&](double t) { return acrossLine(q.at(t) - line.getOrigin(), u) * q.tangent(t); };
+    double lo = 0.5, hi = 1.0;
+    ASSERT_LT(slope(lo), 0.0);
+    ASSERT_GT(slope(hi), 0.0);
+    for (int k = 0; k < 200; ++k)
+        (slope(0.5 * (lo + hi)) < 0.0 ? lo : hi) = 0.5 * (lo + hi);
+    const double truth = 0.5 * (lo + hi);
+    // Starts before the domain (the range around its start) and at points along the flat part.
+    for (double start : {-3.71875, 0.0, 0.1, 0.25}) {
+        QEL_Interval range(0.0, 1.0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, q.curve(4.234375), start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, truth, 1e-10) << start;
+        EXPECT_NEAR(d, acrossLine(q.at(truth) - line.getOrigin(), u).Length(), 1e-12) << start;
+    }
+}
+
+TEST(DistCurveFeet, LocalFootWithinSnapToleranceOfItsRangeEndLiesOnIt)
+{
+    // Degree 2 with a triple knot at 1.5 and three equal control points around it: the piece
+    // before it arrives at the knot with no speed, the one after it leaves along (0, 19.4, 6.9),
+    // and the distance to the line falls into the second piece. Searched in the range of the
+    // first, the foot is the knot itself, on the range's end.
+    QEL_ListOfDouble k;
+    for (double x : {0.0, 0.5, 1.5, 1.5, 1.5, 2.5, 3.5})
+        k.Append(x);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, k), false));
+    const QEL_3dPoint corner(-3.53125, -3.53125, -3.53125);
+    const QEL_3dPoint points[] = {QEL_3dPoint(-14.125, -3.53125, -3.53125), corner, corner, corner,
+                                  QEL_3dPoint(-3.53125, 15.875, 3.34375), QEL_3dPoint(-2.90625, 3.34375, 3.34375)};
+    for (size_t i = 0; i < 6; ++i)
+        c->setControlPoint(i, points[i]);
+    const QEL_Line3d line(QEL_3dPoint(3.34375, 3.34375, 3.34375),
+                          QEL_3dVector(-0.055591598831870294, 0.70601330516475269, 0.70601330516475269));
+    for (double start : {0.84375, 1.2, 1.4999}) {
+        QEL_Interval range(1.8125, 3.96875);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(range.getMin(), 0.5) << start;
+        EXPECT_EQ(range.getMax(), 1.5) << start;
+        EXPECT_EQ(t, 1.5) << start;
+        EXPECT_LT(foot.Dist(corner), 1e-12) << start;
+        EXPECT_NEAR(d, line.getDistanceTo(corner), 1e-12) << start;
+    }
 }
 
 } // namespace

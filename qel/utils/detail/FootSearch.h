@@ -260,6 +260,90 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
     t = x[0];
 }
 
+/// The most evaluations of the bracketing descent below, each phase.
+constexpr int MAX_BRACKET_STEPS = 80;
+
+/// A descent that cannot fail to reach a local minimum, for searches whose steps ran out on a
+/// stretch where the distance is far from quadratic: from the foot at t, steps that double while
+/// the distance falls and halve while it rises run downhill until a local minimum lies between
+/// the foot and the last trial (the slope turns there, or the distance is higher there), which
+/// safeguarded Newton steps (bisection where Newton leaves the bracket) then close in on. The
+/// foot (t, q, d1, d2) becomes the lowest point found on the downhill side. True when it ends at
+/// a minimum in the range or on a range end that the descent leads out of.
+template <class P, class E, class Target, class V>
+bool bracketDescent(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
+{
+    const auto slopeAt = [&target](P const& x, V const& dx) {
+        return target.across(target.offset(x)) * target.across(dx);
+    };
+    double num = slopeAt(q, d1);
+    if (!(num != 0.0))
+        return num == 0.0;
+    const double dir = num > 0.0 ? 1.0 : -1.0;
+    double f = target.distSq(q);
+    P qx;
+    V x1, x2;
+    const auto evalAt = [&](double x) {
+        return e.eval2(x, qx, x1, x2, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qx);
+    };
+    const auto moveTo = [&](double x) {
+        t = x;
+        q = qx;
+        d1 = x1;
+        d2 = x2;
+        f = target.distSq(qx);
+        num = slopeAt(qx, x1);
+    };
+    // Downhill until a minimum lies between t and hi: the slope turns by hi, or hi is higher.
+    const double speed = std::sqrt(target.across(d1) * target.across(d1));
+    double h = speed > 0.0 ? std::fabs(num) / (speed * speed) : range.getLength();
+    if (!(h > 0.0) || !std::isfinite(h))
+        h = range.getLength();
+    double hi = t;
+    bool bracketed = false;
+    for (int k = 0; k < MAX_BRACKET_STEPS && !bracketed; ++k) {
+        double x = t + dir * h;
+        range.ropeValue(x);
+        if (x == t)
+            return true;
+        if (!evalAt(x)) {
+            h *= 0.5;
+            continue;
+        }
+        if (!(dir * slopeAt(qx, x1) > 0.0) || !(target.distSq(qx) < f)) {
+            hi = x;
+            bracketed = true;
+        } else {
+            moveTo(x);
+            h *= 2.0;
+        }
+    }
+    if (!bracketed)
+        return false;
+    // Safeguarded Newton in the bracket between t (downhill) and hi.
+    const double size = magnitude(q) + std::sqrt(f);
+    for (int k = 0; k < MAX_BRACKET_STEPS; ++k) {
+        const double gap = std::fabs(hi - t);
+        if (!(gap * std::sqrt(target.across(d1) * target.across(d1)) > ROUNDING * size) ||
+            !(gap > 4.0 * EPS * (std::fabs(t) + std::fabs(hi))))
+            return true;
+        const V d = target.across(target.offset(q));
+        const V c1 = target.across(d1), c2 = target.across(d2);
+        const double den = c1 * c1 - d * c2;
+        double x = den > 0.0 ? t + num / den : hi;
+        if (!((x - t) * dir > 0.0 && (hi - x) * dir > 0.0))
+            x = 0.5 * (t + hi);
+        if (!evalAt(x))
+            return false;
+        const double fx = target.distSq(qx);
+        if (dir * slopeAt(qx, x1) > 0.0 && fx <= f)
+            moveTo(x);
+        else
+            hi = x;
+    }
+    return true;
+}
+
 /// The local Newton search on the squared distance to a target along a curve, from t0 inside
 /// range (which must contain t0 and be valid), every step clamped into the range, at most 30
 /// steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
@@ -281,7 +365,8 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     const auto pointStep = curvePointStep(e, range, q);
     bool finished = false, halved = false;
     double lastStep = 0.0;
-    for (int k = 0; k < MAX_STEPS; ++k) {
+    int k = 0;
+    for (; k < MAX_STEPS; ++k) {
         double x[1] = {t};
         if (finishedWithoutDerivatives<1>(x, &range, curveStationarity(target, q, d1, d2), pointStep, lastStep)) {
             t = x[0];
@@ -348,8 +433,30 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
             break;
         }
     }
+    // Out of steps: the distance is far from quadratic over the way still to go.
+    if (k == MAX_STEPS && bracketDescent(target, e, range, t, q, d1, d2)) {
+        out.settled = true;
+        lastStep = 0.0;
+    }
     if (!finished)
         polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
+    // Within the snap tolerance of a range end the curve is evaluated at that end, whose
+    // derivatives then decide: a foot there is put on the end when the distance does not fall
+    // back into the range from it.
+    for (int end = 0; end < 2; ++end) {
+        const double x = range[end];
+        if (t == x || !(std::fabs(t - x) <= tol))
+            continue;
+        P qe;
+        V e1, e2;
+        if (e.eval2(x, qe, e1, e2, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qe)) {
+            const double slope = target.across(target.offset(qe)) * target.across(e1);
+            if (end == 0 ? slope <= 0.0 : slope >= 0.0) {
+                t = x;
+                q = qe;
+            }
+        }
+    }
     out.point = q;
     out.t = t;
     out.dist = std::sqrt(target.distSq(q));
