@@ -113,18 +113,19 @@ bool bezierStage(P const& point, CurvePtr const& curve, QEL_Interval const& span
     const bool searched = bezierCurveSearch(*pieces, coordinates(point), span, best, bestT, local);
     if (!searched || !f.found)
         return false;
-    // Held at a span end inside the domain (a nearer foot across it within the rounding margin of
-    // the bounds): the search goes on in the G1 range from there.
+    // Held at a piece end inside the domain (a nearer foot across it within the rounding margin
+    // of the bounds), or at an end of the span searched: the search goes on in the G1 range from
+    // there.
     const QEL_Interval domain = curve->getDomain();
     if (DistUtilsAccess::curveSide(f.t, domain) == QEL_CURVE_BOTH_ENDS) {
-        for (size_t k = 0; k < pieces->count; ++k) {
-            if (f.t != pieces->ranges[2 * k] && f.t != pieces->ranges[2 * k + 1])
-                continue;
+        bool held = f.t == span.getMin() || f.t == span.getMax();
+        for (size_t k = 0; k < pieces->count && !held; ++k)
+            held = f.t == pieces->ranges[2 * k] || f.t == pieces->ranges[2 * k + 1];
+        if (held) {
             QEL_Interval wider;
             const Foot<P> g = localFoot(point, curve, f.t, wider);
             if (g.found && g.dist < f.dist)
                 f = g;
-            break;
         }
     }
     return true;

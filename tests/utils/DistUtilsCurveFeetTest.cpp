@@ -175,3 +175,37 @@ TEST(DistCurveFeet, LocalFootWithinSnapToleranceOfItsRangeEndLiesOnIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DistCurveFeet, SampledFootHeldAtTheEndOfTheSamplesGoesOnIntoTheDomain)
+{
+    // x(t) = 3.96875 - 7.96875 (t / 3)^3 along x on [0, 3]: flat at its start, where three
+    // control points coincide. The samples (not the curve's own) put the local start before the
+    // domain, onto the flat start, and their span [1.09375, 1.59375] holds no foot: the global
+    // stage over it used to end on its end 1.59375, where the distance still falls.
+    QEL_ListOfDouble k;
+    for (double x : {0.0, 0.0, 0.0, 3.0, 3.0, 3.0})
+        k.Append(x);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, k), false));
+    for (size_t i = 0; i < 3; ++i)
+        c->setControlPoint(i, QEL_3dPoint(3.96875, 0, 0));
+    c->setControlPoint(3, QEL_3dPoint(-4, 0, 0));
+    QEL_ListOfDouble parameters;
+    ListOfQEL_3dPoint samples;
+    for (double t : {1.59375, -3.375, -0.875, 1.09375})
+        parameters.Append(t);
+    for (double x : {-0.75, -1.1875, -2.03125, -3.0})
+        samples.Append(QEL_3dPoint(x, 0, 0));
+    for (double x : {-1.5625, 0.5, 3.0}) {
+        const QEL_3dPoint p(x, 0.25, 0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), parameters, samples, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, 3.0 * std::cbrt((3.96875 - x) / 7.96875), 1e-9) << x;
+        EXPECT_NEAR(d, 0.25, 1e-12) << x;
+    }
+}
+
+} // namespace
