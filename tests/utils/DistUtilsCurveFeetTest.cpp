@@ -209,3 +209,36 @@ TEST(DistCurveFeet, SampledFootHeldAtTheEndOfTheSamplesGoesOnIntoTheDomain)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootEndsOnTheFlatStretchItApproaches)
+{
+    // Rational cubic along x: every control point but the sixth at 0.5625, so that the curve
+    // stands still at 0.5625 over [0, 1.2] and leaves it with third-order contact. The steps
+    // towards the flat stretch (or the end, where the curve is back at 0.5625) converge linearly; on the knot they are put on, the speed and the
+    // distance's curvature vanish to rounding, and a last step must not leave for a farther point.
+    QEL_ListOfDouble k;
+    // Steps of 0.6 (the third one rounded down a unit), as a fuzz input had them.
+    for (double x : {0.0, 0.0, 0.0, 0.6, 1.2, 1.7999999999999998, 2.4, 3.0, 3.0, 3.0})
+        k.Append(x);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, k), true));
+    const double weights[] = {2.53125, 1.75, 2.53125, 2.515625, 2.53125, 2.53125, 2.53125, 2.53125};
+    for (size_t i = 0; i < 8; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(i == 5 ? 0.6875 : 0.5625, 0, 0));
+        c->setControlWeight(i, weights[i]);
+    }
+    const QEL_3dPoint p(-2.8125, 0, 0);
+    for (double start : {1.25, 1.5, 2.0, 2.9}) {
+        QEL_Interval range(0.3125, 0.5625);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(d, 3.375) << start;
+        // The stretch, or the curve's end, where it comes back to 0.5625.
+        EXPECT_TRUE(t <= k[4] + c->getParameterSnapTolerance() || t == 3.0) << start << " " << t;
+    }
+}
+
+} // namespace

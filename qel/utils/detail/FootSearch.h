@@ -222,13 +222,19 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
     return s;
 }
 
-/// The last Newton step of a foot search, which evaluates and keeps the point q alone.
-template <class E, class P>
-auto curvePointStep(E const& e, QEL_Interval const& range, P& q)
+/// The last Newton step of a foot search, which evaluates and keeps the point q alone. A step
+/// onto a point farther from the target is refused: where the speed and the distance's curvature
+/// all but vanish (on a flat stretch, or a parameter snapped onto a knot there) a long step in
+/// the parameter looks short.
+template <class Target, class E, class P>
+auto curvePointStep(Target const& target, E const& e, QEL_Interval const& range, P& q)
 {
-    return [&e, &range, &q](double const (&next)[1]) {
+    return [&target, &e, &range, &q](double const (&next)[1]) {
         P t;
         if (!e.evalPoint(next[0], t, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(t))
+            return false;
+        const double before = std::sqrt(target.distSq(q));
+        if (std::sqrt(target.distSq(t)) > before + ROUNDING * (magnitude(q) + before))
             return false;
         q = t;
         return true;
@@ -256,7 +262,7 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
             d1 = t1;
             d2 = t2;
         },
-        curvePointStep(e, range, q), previous);
+        curvePointStep(target, e, range, q), previous);
     t = x[0];
 }
 
@@ -362,7 +368,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         return out;
     const double tol = e.snapTolerance();
     const double stepTol = std::sqrt(d1 * d1) * tol;
-    const auto pointStep = curvePointStep(e, range, q);
+    const auto pointStep = curvePointStep(target, e, range, q);
     bool finished = false, halved = false;
     double lastStep = 0.0;
     int k = 0;
