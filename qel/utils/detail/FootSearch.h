@@ -22,6 +22,9 @@ constexpr double EPS = DBL_EPSILON;
 constexpr int MAX_STEPS = 30;
 /// How often a step that takes the points apart is halved before the search ends.
 constexpr int MAX_HALVINGS = 20;
+/// The share of the fall of the distance that the slope promises over a step which the step
+/// must make.
+constexpr double SUFFICIENT_FALL = 1e-4;
 
 inline double distSq(double a, double b) { return (a - b) * (a - b); }
 template <class P>
@@ -171,6 +174,9 @@ struct Foot {
     bool found = false;
     /// The search met its convergence test (it did not run out of steps or evaluations).
     bool settled = false;
+    /// The search ended by the bracketing descent, which may stop within the snap tolerance of
+    /// a break it closed in on.
+    bool bracketed = false;
 };
 
 /// The curve's own evaluators in the form the local search asks for.
@@ -412,18 +418,24 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         V n1, n2;
         if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
             break;
-        // A step that leads farther (where the distance is concave, a first-order step can swing
-        // from one end of the range to the other) is halved; one that still does when it is
-        // below the snap tolerance stands beside a kink, and the search ends unsettled there.
+        // A step that leads farther, or falls by less than a share of what the slope promises
+        // (where the distance is concave, a first-order step can swing from one end of the
+        // range to the other, onto the same point of a closed curve), is halved; one that still
+        // does when it is below the snap tolerance stands beside a kink, and the search ends
+        // unsettled there.
         const double before = std::sqrt(target.distSq(q));
         const double margin = before + ROUNDING * (magnitude(q) + before);
-        bool farther = std::sqrt(target.distSq(qn)) > margin;
+        const double promise = before > 0.0 ? SUFFICIENT_FALL * std::fabs(num) / before : 0.0;
+        const auto fartherAt = [&](double x, P const& qx) {
+            return std::sqrt(target.distSq(qx)) > margin - promise * std::fabs(x - t);
+        };
+        bool farther = fartherAt(next, qn);
         halved = halved || farther;
         for (int h = 0; h < MAX_HALVINGS && farther && std::fabs(next - t) > tol; ++h) {
             next = t + 0.5 * (next - t);
             if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
                 break;
-            farther = std::sqrt(target.distSq(qn)) > margin;
+            farther = fartherAt(next, qn);
         }
         if (farther)
             break;
@@ -441,9 +453,12 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         }
     }
     // Out of steps: the distance is far from quadratic over the way still to go.
-    if (k == MAX_STEPS && bracketDescent(target, e, range, t, q, d1, d2)) {
-        out.settled = true;
-        lastStep = 0.0;
+    if (k == MAX_STEPS) {
+        out.bracketed = true;
+        if (bracketDescent(target, e, range, t, q, d1, d2)) {
+            out.settled = true;
+            lastStep = 0.0;
+        }
     }
     if (!finished)
         polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
@@ -558,6 +573,30 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
     return f;
 }
 
+/// A foot within the snap tolerance of a G1 break of the curve, where the curve is evaluated on
+/// the break, goes onto the break when its point there is no farther.
+template <class P, class CurvePtr, class Target>
+void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P>& f)
+{
+    QEL_Interval piece;
+    DistUtilsAccess::g1Range(curve, f.t, piece, &searched);
+    const double tol = curve->getParameterSnapTolerance();
+    if (!piece.isValid())
+        return;
+    for (int end = 0; end < 2; ++end) {
+        const double x = piece[end];
+        P q;
+        if (x == f.t || !(std::fabs(x - f.t) <= tol) || !searched.contains(x) ||
+            !curve->evalPointAt(x, q, DistUtilsAccess::limitSide(x, searched)) || !isFinitePoint(q) ||
+            !(target.distSq(q) <= f.dist * f.dist))
+            continue;
+        f.t = x;
+        f.point = q;
+        f.dist = std::sqrt(target.distSq(q));
+        return;
+    }
+}
+
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
 /// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
 /// too is clamped into it). The range is written only when a foot is found.
@@ -593,9 +632,29 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
     // The search goes on with whole first-order steps: halving keeps them from leading farther.
     if (f.found && !f.settled)
         f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
+    if (f.found && f.bracketed)
+        putOnNearBreak(target, curve, searched, f);
     if (f.found)
         range = searched;
     return f;
+}
+
+/// A foot held on an end of range beyond which the curve's domain goes on (the range of samples
+/// or of a span searched) is searched on from there in the G1 range around it; a nearer foot
+/// replaces f.
+template <class P, class CurvePtr, class Target>
+void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interval const& range, Foot<P>& f,
+                        double ratio = Target::firstOrderRatio)
+{
+    if (!f.found)
+        return;
+    const QEL_Interval domain = curve->getDomain();
+    if (!((f.t == range.getMax() && f.t < domain.getMax()) || (f.t == range.getMin() && f.t > domain.getMin())))
+        return;
+    QEL_Interval wider;
+    const Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);
+    if (g.found && g.dist < f.dist)
+        f = g;
 }
 
 } // namespace dist
