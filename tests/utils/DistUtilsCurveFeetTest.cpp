@@ -401,3 +401,27 @@ TEST(DistCurveFeet, SampledFeetGoOnFromASampleRangeThatLeavesTheDomain)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootLeavesAStartWhereTheCurveStandsStill)
+{
+    // x(t) = 3.96875 - 7.96875 (t / 3)^3 along x: at t = 0 three control points coincide, so
+    // that the first and second derivatives vanish there while the distance to points ahead
+    // falls along the curve. A search from there (or from beside it) ends on the foot where
+    // x(t) is the point's x.
+    const QEL_3dPoint flat(3.96875, 0, 0);
+    const QEL_Curve3d_ptr curve(nurbsCurve(3, {0, 0, 0, 3, 3, 3}, {flat, flat, flat, QEL_3dPoint(-4, 0, 0)}));
+    for (double x : {-1.5625, 2.0, 3.9})
+        for (double start : {0.0, 1e-7, 0.01}) {
+            const QEL_3dPoint p(x, 0.25, 0);
+            QEL_Interval range(0.0, 3.0);
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+            EXPECT_NEAR(t, 3.0 * std::cbrt((3.96875 - x) / 7.96875), 1e-9) << x << " from " << start;
+            EXPECT_NEAR(d, 0.25, 1e-12) << x << " from " << start;
+        }
+}
+
+} // namespace

@@ -357,6 +357,27 @@ bool bracketDescent(Target const& target, E const& e, QEL_Interval const& range,
     return true;
 }
 
+/// Where the curve stands still to second order at t (its point q), steps growing from the snap
+/// tolerance tol to the range's length look for a nearer point on either side: the parameter
+/// of the first one found, else t.
+template <class P, class E, class Target>
+double nearerAround(Target const& target, E const& e, QEL_Interval const& range, double t, P const& q, double tol)
+{
+    const double length = range.getLength();
+    double best = target.distSq(q), at = t;
+    for (double h = tol > 0.0 ? 16.0 * tol : 1e-9 * length; h > 0.0 && h <= length && at == t; h *= 2.0)
+        for (double x : {t - h, t + h}) {
+            range.ropeValue(x);
+            P qx;
+            if (x != t && e.evalPoint(x, qx, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qx) &&
+                target.distSq(qx) < best) {
+                best = target.distSq(qx);
+                at = x;
+            }
+        }
+    return at;
+}
+
 /// The local Newton search on the squared distance to a target along a curve, from t0 inside
 /// range (which must contain t0 and be valid), every step clamped into the range, at most 30
 /// steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
@@ -397,19 +418,27 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
             next = t + num / den;
         } else if (a > EPS) {
             next = t + firstOrderRatio * num / a;
-        } else if (!(d * d < EPS || dd2 <= EPS)) {
-            // A cusp: jump by the distance the curvature term allows and keep the nearer side.
-            const double h = std::sqrt(2.0 * dd2 / (c2 * c2));
-            double t1 = t - h, t2 = t + h;
-            range.ropeValue(t1);
-            range.ropeValue(t2);
-            P q1, q2;
-            const bool ok1 = e.evalPoint(t1, q1, QEL_LIMIT_FROM_ABOVE);
-            const bool ok2 = e.evalPoint(t2, q2, QEL_LIMIT_FROM_BELOW);
-            if (ok2 && (!ok1 || target.distSq(q2) < target.distSq(q1)))
-                next = t2;
-            else if (ok1)
-                next = t1;
+        } else if (!(d * d < EPS)) {
+            if (dd2 > EPS) {
+                // A cusp: jump by the distance the curvature term allows and keep the nearer
+                // side, when it is nearer than the cusp.
+                const double h = std::sqrt(2.0 * dd2 / (c2 * c2));
+                double t1 = t - h, t2 = t + h;
+                range.ropeValue(t1);
+                range.ropeValue(t2);
+                P q1, q2;
+                double best = target.distSq(q);
+                if (e.evalPoint(t1, q1, QEL_LIMIT_FROM_ABOVE) && target.distSq(q1) < best) {
+                    best = target.distSq(q1);
+                    next = t1;
+                }
+                if (e.evalPoint(t2, q2, QEL_LIMIT_FROM_BELOW) && target.distSq(q2) < best)
+                    next = t2;
+            }
+            // The curve stands still here to second order (control points coincide), or the
+            // jump overshoots.
+            if (next == t)
+                next = nearerAround<P>(target, e, range, t, q, tol);
         }
         if (next != next)
             break;
