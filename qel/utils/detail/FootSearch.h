@@ -278,9 +278,9 @@ constexpr int MAX_BRACKET_STEPS = 80;
 
 /// A descent that cannot fail to reach a local minimum, for searches whose steps ran out on a
 /// stretch where the distance is far from quadratic: from the foot at t, steps that double while
-/// the distance falls and halve while it rises run downhill until a local minimum lies between
-/// the foot and the last trial (the slope turns there, or the distance is higher there), which
-/// safeguarded Newton steps (bisection where Newton leaves the bracket) then close in on. The
+/// the distance falls run downhill until a local minimum lies between the foot and the last
+/// trial (the slope turns there, or the distance is higher there), which safeguarded Newton
+/// steps (bisection where Newton leaves the bracket) then close in on. The
 /// foot (t, q, d1, d2) becomes the lowest point found on the downhill side. True when it ends at
 /// a minimum in the range or on a range end that the descent leads out of.
 template <class P, class E, class Target, class V>
@@ -357,15 +357,21 @@ bool bracketDescent(Target const& target, E const& e, QEL_Interval const& range,
     return true;
 }
 
+/// The most steps of the search for a nearer point where the curve stands still.
+constexpr int MAX_PROBES = 40;
+
 /// Where the curve stands still to second order at t (its point q), steps growing from the snap
-/// tolerance tol to the range's length look for a nearer point on either side: the parameter
-/// of the first one found, else t.
+/// tolerance tol (at most MAX_PROBES of them, each twice the one before) up to the range's
+/// length look for a nearer point on either side: the parameter of the first one found, else t.
 template <class P, class E, class Target>
 double nearerAround(Target const& target, E const& e, QEL_Interval const& range, double t, P const& q, double tol)
 {
     const double length = range.getLength();
     double best = target.distSq(q), at = t;
-    for (double h = tol > 0.0 ? 16.0 * tol : 1e-9 * length; h > 0.0 && h <= length && at == t; h *= 2.0)
+    double h = tol > 0.0 ? 16.0 * tol : 1e-9 * length;
+    if (h < 1e-12 * length)
+        h = 1e-12 * length;
+    for (int k = 0; k < MAX_PROBES && h > 0.0 && h <= length && at == t; ++k, h *= 2.0)
         for (double x : {t - h, t + h}) {
             range.ropeValue(x);
             P qx;
