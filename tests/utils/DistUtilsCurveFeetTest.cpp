@@ -377,27 +377,31 @@ namespace {
 
 TEST(DistCurveFeet, SampledFeetGoOnFromASampleRangeThatLeavesTheDomain)
 {
-    // Samples at 0 and before the domain of the segment from (0, 0, 0) to (1, 0, 0) on [0, 1]:
-    // the local search in the sample range is held at 0, the domain's start, where the distance
-    // still falls into the domain. The foot is the projection (0.6, 0, 0).
+    // Samples at 0 and before the domain of the segment from (0, 0, 0) to (1, 0, 0) on [0, 1],
+    // or two samples a rounding apart at 0: the local search in the sample range is held at 0,
+    // the domain's start, where the distance still falls into the domain. The foot is the
+    // projection (0.6, 0, 0).
     const QEL_Curve3d_ptr segment = polylineNurbs({0, 1}, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)});
-    QEL_ListOfDouble parameters;
-    parameters.Append(0.0);
-    parameters.Append(-0.9375);
-    ListOfQEL_3dPoint samples;
-    samples.Append(QEL_3dPoint(0, 0, 0));
-    samples.Append(QEL_3dPoint(-0.9375, 0, 0));
     const QEL_3dPoint p(0.6, 0.3, 0.0);
-    QEL_3dPoint foot;
-    double t = 0, d = 0;
-    DU::closestPoint(p, segment, parameters, samples, foot, &t, &d, nullptr);
-    EXPECT_NEAR(t, 0.6, 1e-12);
-    EXPECT_NEAR(d, 0.3, 1e-12);
-    // The distance to the line through p along z is the same.
     const QEL_Line3d line(p, QEL_3dVector(0, 0, 1));
-    DU::closestPoint(line, segment, parameters, samples, foot, &t, &d, nullptr);
-    EXPECT_NEAR(t, 0.6, 1e-12);
-    EXPECT_NEAR(d, 0.3, 1e-12);
+    const double lists[][2] = {{0.0, -0.9375}, {6.2090833251483294e-66, -0.0}};
+    for (auto const& list : lists) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint samples;
+        for (double t : list) {
+            parameters.Append(t);
+            samples.Append(QEL_3dPoint(t, 0, 0));
+        }
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, segment, parameters, samples, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, 0.6, 1e-12) << list[0];
+        EXPECT_NEAR(d, 0.3, 1e-12) << list[0];
+        // The distance to the line through p along z is the same.
+        DU::closestPoint(line, segment, parameters, samples, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, 0.6, 1e-12) << list[0];
+        EXPECT_NEAR(d, 0.3, 1e-12) << list[0];
+    }
 }
 
 } // namespace

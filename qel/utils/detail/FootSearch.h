@@ -674,9 +674,9 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
     return f;
 }
 
-/// A foot held on an end of range beyond which the curve's domain goes on (the range of samples
-/// or of a span searched) is searched on from there in the G1 range around it; a nearer foot
-/// replaces f.
+/// A foot on an end of range (or within the snap tolerance of it, where the curve is evaluated
+/// as on the end) beyond which the curve's domain goes on (the range of samples or of a span
+/// searched) is searched on from there in the G1 range around it; a nearer foot replaces f.
 template <class P, class CurvePtr, class Target>
 void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interval const& range, Foot<P>& f,
                         double ratio = Target::firstOrderRatio)
@@ -684,7 +684,8 @@ void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interva
     if (!f.found)
         return;
     const QEL_Interval domain = curve->getDomain();
-    if (!((f.t == range.getMax() && f.t < domain.getMax()) || (f.t == range.getMin() && f.t > domain.getMin())))
+    const double tol = curve->getParameterSnapTolerance();
+    if (!((range.getMax() - f.t <= tol && f.t < domain.getMax()) || (f.t - range.getMin() <= tol && f.t > domain.getMin())))
         return;
     QEL_Interval wider;
     const Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);
