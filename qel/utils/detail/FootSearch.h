@@ -386,7 +386,7 @@ double nearerAround(Target const& target, E const& e, QEL_Interval const& range,
 
 /// The local Newton search on the squared distance to a target along a curve, from t0 inside
 /// range (which must contain t0 and be valid), every step clamped into the range, at most 30
-/// steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
+/// steps (then the bracketing descent takes over). E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
 /// whether they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives
 /// no foot.
 template <class P, class E, class Target>
