@@ -13,6 +13,10 @@
 // length (a turning point, a pole) or at the rounding level of the scene over the range is loose
 // and not checked.
 //
+// A curve parameter within twice the curve's snap tolerance of a knot is evaluated on the knot
+// inside that tolerance, so no parameter reaches a foot that lies there: the derivative is then
+// allowed the square of the speed times the snap tolerance besides.
+//
 // The test is meaningful on moderate geometry only, the rule being: control coordinates and
 // query points below 1e6 in size, weights within [1e-3, 1e3], knots below 1e6 in size with
 // every non-empty span at least 1e-6 of the knot range; other geometry (polylines, surface
@@ -170,7 +174,40 @@ struct Parameter {
     // vanishes (a pole, a turning point) the parameter is loose and the gradient is measured
     // against this speed.
     double speed;
+    // Within this distance of a knot the geometry is evaluated on the knot (its snap tolerance
+    // there, else 0): a foot inside that zone is exact to the zone's width, so the derivative of
+    // half the squared distance is known to its square speed times the width.
+    double snap = 0.0;
 };
+
+// The snap zone of a NURBS curve at t: its snap tolerance where t lies within twice that of a
+// knot, else 0.
+template <class Nurbs>
+double knotSnap(Nurbs const& n, double t)
+{
+    const double tol = n.getParameterSnapTolerance();
+    QEL_ListOfDouble v;
+    if (!(tol > 0.0) || !n.getKnotVector().getKnotValues(v))
+        return 0.0;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (std::fabs(t - v[i]) <= 2.0 * tol)
+            return tol;
+    return 0.0;
+}
+template <class Nurbs, class CurvePtr>
+double snapZoneOf(CurvePtr const& c, double t)
+{
+    auto const* n = c.IsValid() ? dynamic_cast<Nurbs const*>(c.operator->()) : nullptr;
+    return n ? knotSnap(*n, t) : 0.0;
+}
+inline double snapZone(QEL_Curve3d_ptr const& c, double t) { return snapZoneOf<QEL_NurbsCurve3d>(c, t); }
+inline double snapZone(QEL_Curve2d_ptr const& c, double t) { return snapZoneOf<QEL_NurbsCurve2d>(c, t); }
+inline double snapZone(QEL_Curve1d_ptr const& c, double t) { return snapZoneOf<QEL_NurbsCurve1d>(c, t); }
+template <class Ptr>
+double snapZone(Ptr const&, double)
+{
+    return 0.0;
+}
 
 inline double extentOf(QEL_Curve1d_ptr const& c)
 {
@@ -311,7 +348,7 @@ void checkStationary(char const* what, Parameter const* params, int n, Slope con
                 continue;
             // The derivative of half the squared distance along the parameter.
             const double f = g.gap.dot(g.d);
-            const double tol = RELATIVE * std::fmax(g.d.length(), p.speed) * (size + 1e-300);
+            const double tol = RELATIVE * std::fmax(g.d.length(), p.speed) * (size + 1e-300) + g.d.dot(g.d) * p.snap;
             const bool descends = side == 0 ? f > tol : f < -tol;
             if (descends) {
                 std::fprintf(stderr, "%s: parameter %d of %d at %.17g in [%.17g, %.17g] descends from %s: %.3g (tol %.3g)\n",
@@ -359,7 +396,7 @@ void checkPointCurveFoot(char const* what, P const& p, CurvePtr const& curve, do
 {
     if (!moderateGeometry(curve) || !moderatePoint(p) || !std::isfinite(t))
         return;
-    const Parameter params[1] = {{t, range, speedOf(curve)}};
+    const Parameter params[1] = {{t, range, speedOf(curve), snapZone(curve, t)}};
     checkStationary(what, params, 1, [&](int, QEL_LimitSide side) {
         P q;
         GapSlope g = curveSlope(curve, t, side, q);
@@ -389,7 +426,7 @@ inline void checkLineCurveFoot(char const* what, QEL_Line3d const& line, QEL_Cur
     const Gap dir = gapOf(line.getDirection());
     if (!(dir.length() > 1e-6))
         return;
-    const Parameter params[1] = {{t, range, speedOf(curve)}};
+    const Parameter params[1] = {{t, range, speedOf(curve), snapZone(curve, t)}};
     checkStationary(what, params, 1, [&](int, QEL_LimitSide side) {
         QEL_3dPoint q;
         GapSlope g = curveSlope(curve, t, side, q);

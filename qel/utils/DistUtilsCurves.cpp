@@ -113,20 +113,14 @@ bool bezierStage(P const& point, CurvePtr const& curve, QEL_Interval const& span
     const bool searched = bezierCurveSearch(*pieces, coordinates(point), span, best, bestT, local);
     if (!searched || !f.found)
         return false;
-    // Held at a span end inside the domain (a nearer foot across it within the rounding margin of
-    // the bounds): the search goes on in the G1 range from there.
-    const QEL_Interval domain = curve->getDomain();
-    if (DistUtilsAccess::curveSide(f.t, domain) == QEL_CURVE_BOTH_ENDS) {
-        for (size_t k = 0; k < pieces->count; ++k) {
-            if (f.t != pieces->ranges[2 * k] && f.t != pieces->ranges[2 * k + 1])
-                continue;
-            QEL_Interval wider;
-            const Foot<P> g = localFoot(point, curve, f.t, wider);
-            if (g.found && g.dist < f.dist)
-                f = g;
-            break;
-        }
-    }
+    // Held at a piece end inside the domain (a nearer foot across it within the rounding margin
+    // of the bounds; the piece end is then the range held at), or at an end of the span searched
+    // where the domain goes on: the search goes on in the G1 range from there.
+    bool held = false;
+    if (DistUtilsAccess::curveSide(f.t, curve->getDomain()) == QEL_CURVE_BOTH_ENDS)
+        for (size_t k = 0; k < pieces->count && !held; ++k)
+            held = f.t == pieces->ranges[2 * k] || f.t == pieces->ranges[2 * k + 1];
+    searchPastRangeEnd(PointTarget<P>{point}, curve, held ? QEL_Interval(f.t, f.t) : span, f);
     return true;
 }
 
@@ -183,15 +177,8 @@ void sampledForm(P const& point, CurvePtr const& curve, QEL_ListOfDouble const& 
     if (!f.found) {
         QEL_Interval range = QEL_DistUtils::getRange(parameters, x, 1);
         f = localFoot(point, curve, t0, range);
-        // Held at an end of the sample range inside the domain: the search goes on in the G1
-        // range from there.
-        if (f.found && (f.t == range[0] || f.t == range[1]) &&
-            DistUtilsAccess::curveSide(f.t, domain) == QEL_CURVE_BOTH_ENDS) {
-            QEL_Interval wider;
-            const Foot<P> g = localFoot(point, curve, f.t, wider);
-            if (g.found && g.dist < f.dist)
-                f = g;
-        }
+        // Held at an end of the sample range where the domain goes on.
+        searchPastRangeEnd(PointTarget<P>{point}, curve, range, f);
     }
     if (!f.found) {
         writeFailure(foot, t, dist, side);

@@ -122,13 +122,8 @@ void QEL_DistUtils::closestPoint(QEL_Line3d const& line, QEL_Curve3d_ptr const& 
     QEL_Interval range = getRange(parameters, x, 1);
     Foot<QEL_3dPoint> f = localFoot(line, curve, t0, range);
     const QEL_Interval domain = curve->getDomain();
-    // Held at an end of the sample range inside the domain: the search goes on in the G1 range.
-    if (f.found && (f.t == range[0] || f.t == range[1]) && getCurveSide(f.t, domain) == QEL_CURVE_BOTH_ENDS) {
-        QEL_Interval wider;
-        const Foot<QEL_3dPoint> g = localFoot(line, curve, f.t, wider);
-        if (g.found && g.dist < f.dist)
-            f = g;
-    }
+    // Held at an end of the sample range where the domain goes on.
+    searchPastRangeEnd(LineTarget{line}, curve, range, f, DistUtilsAccess::stepRatio());
     if (!f.found)
         writeFailure(foot, t, dist, side);
     else

@@ -22,6 +22,9 @@ constexpr double EPS = DBL_EPSILON;
 constexpr int MAX_STEPS = 30;
 /// How often a step that takes the points apart is halved before the search ends.
 constexpr int MAX_HALVINGS = 20;
+/// The share of the fall of the distance that the slope promises over a step which the step
+/// must make.
+constexpr double SUFFICIENT_FALL = 1e-4;
 
 inline double distSq(double a, double b) { return (a - b) * (a - b); }
 template <class P>
@@ -171,6 +174,9 @@ struct Foot {
     bool found = false;
     /// The search met its convergence test (it did not run out of steps or evaluations).
     bool settled = false;
+    /// The search ended by the bracketing descent, which may stop within the snap tolerance of
+    /// a break it closed in on.
+    bool bracketed = false;
 };
 
 /// The curve's own evaluators in the form the local search asks for.
@@ -223,13 +229,19 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
     return s;
 }
 
-/// The last Newton step of a foot search, which evaluates and keeps the point q alone.
-template <class E, class P>
-auto curvePointStep(E const& e, QEL_Interval const& range, P& q)
+/// The last Newton step of a foot search, which evaluates and keeps the point q alone. A step
+/// onto a point farther from the target is refused: where the speed and the distance's curvature
+/// all but vanish (on a flat stretch, or a parameter snapped onto a knot there) a long step in
+/// the parameter looks short.
+template <class Target, class E, class P>
+auto curvePointStep(Target const& target, E const& e, QEL_Interval const& range, P& q)
 {
-    return [&e, &range, &q](double const (&next)[1]) {
+    return [&target, &e, &range, &q](double const (&next)[1]) {
         P t;
         if (!e.evalPoint(next[0], t, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(t))
+            return false;
+        const double before = std::sqrt(target.distSq(q));
+        if (std::sqrt(target.distSq(t)) > before + ROUNDING * (magnitude(q) + before))
             return false;
         q = t;
         return true;
@@ -257,13 +269,124 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
             d1 = t1;
             d2 = t2;
         },
-        curvePointStep(e, range, q), previous);
+        curvePointStep(target, e, range, q), previous);
     t = x[0];
+}
+
+/// The most evaluations of the bracketing descent below, each phase.
+constexpr int MAX_BRACKET_STEPS = 80;
+
+/// A descent that cannot fail to reach a local minimum, for searches whose steps ran out on a
+/// stretch where the distance is far from quadratic: from the foot at t, steps that double while
+/// the distance falls run downhill until a local minimum lies between the foot and the last
+/// trial (the slope turns there, or the distance is higher there), which safeguarded Newton
+/// steps (bisection where Newton leaves the bracket) then close in on. The
+/// foot (t, q, d1, d2) becomes the lowest point found on the downhill side. True when it ends at
+/// a minimum in the range or on a range end that the descent leads out of.
+template <class P, class E, class Target, class V>
+bool bracketDescent(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
+{
+    const auto slopeAt = [&target](P const& x, V const& dx) {
+        return target.across(target.offset(x)) * target.across(dx);
+    };
+    double num = slopeAt(q, d1);
+    if (!(num != 0.0))
+        return num == 0.0;
+    const double dir = num > 0.0 ? 1.0 : -1.0;
+    double f = target.distSq(q);
+    P qx;
+    V x1, x2;
+    const auto evalAt = [&](double x) {
+        return e.eval2(x, qx, x1, x2, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qx);
+    };
+    const auto moveTo = [&](double x) {
+        t = x;
+        q = qx;
+        d1 = x1;
+        d2 = x2;
+        f = target.distSq(qx);
+        num = slopeAt(qx, x1);
+    };
+    // Downhill until a minimum lies between t and hi: the slope turns by hi, or hi is higher.
+    const double speed = std::sqrt(target.across(d1) * target.across(d1));
+    double h = speed > 0.0 ? std::fabs(num) / (speed * speed) : range.getLength();
+    if (!(h > 0.0) || !std::isfinite(h))
+        h = range.getLength();
+    double hi = t;
+    bool bracketed = false;
+    for (int k = 0; k < MAX_BRACKET_STEPS && !bracketed; ++k) {
+        double x = t + dir * h;
+        range.ropeValue(x);
+        if (x == t)
+            return true;
+        if (!evalAt(x)) {
+            h *= 0.5;
+            continue;
+        }
+        if (!(dir * slopeAt(qx, x1) > 0.0) || !(target.distSq(qx) < f)) {
+            hi = x;
+            bracketed = true;
+        } else {
+            moveTo(x);
+            h *= 2.0;
+        }
+    }
+    if (!bracketed)
+        return false;
+    // Safeguarded Newton in the bracket between t (downhill) and hi.
+    const double size = magnitude(q) + std::sqrt(f);
+    for (int k = 0; k < MAX_BRACKET_STEPS; ++k) {
+        const double gap = std::fabs(hi - t);
+        if (!(gap * std::sqrt(target.across(d1) * target.across(d1)) > ROUNDING * size) ||
+            !(gap > 4.0 * EPS * (std::fabs(t) + std::fabs(hi))))
+            return true;
+        const V d = target.across(target.offset(q));
+        const V c1 = target.across(d1), c2 = target.across(d2);
+        const double den = c1 * c1 - d * c2;
+        double x = den > 0.0 ? t + num / den : hi;
+        if (!((x - t) * dir > 0.0 && (hi - x) * dir > 0.0))
+            x = 0.5 * (t + hi);
+        if (!evalAt(x))
+            return false;
+        const double fx = target.distSq(qx);
+        if (dir * slopeAt(qx, x1) > 0.0 && fx <= f)
+            moveTo(x);
+        else
+            hi = x;
+    }
+    return true;
+}
+
+/// The most steps of the search for a nearer point where the curve stands still.
+constexpr int MAX_PROBES = 40;
+
+/// Where the curve stands still to second order at t (its point q), steps growing from the snap
+/// tolerance tol (at most MAX_PROBES of them, each twice the one before) up to the range's
+/// length look for a nearer point on either side: the parameter of the first one found, else t.
+template <class P, class E, class Target>
+double nearerAround(Target const& target, E const& e, QEL_Interval const& range, double t, P const& q, double tol)
+{
+    const double length = range.getLength();
+    double best = target.distSq(q), at = t;
+    double h = tol > 0.0 ? 16.0 * tol : 1e-9 * length;
+    if (h < 1e-12 * length)
+        h = 1e-12 * length;
+    for (int k = 0; k < MAX_PROBES && h > 0.0 && h <= length && at == t; ++k, h *= 2.0)
+        for (double x : {t - h, t + h}) {
+            range.ropeValue(x);
+            P qx;
+            if (x != t && e.evalPoint(x, qx, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qx) &&
+                target.distSq(qx) < best) {
+                best = target.distSq(qx);
+                at = x;
+            }
+        }
+    return at;
 }
 
 /// The local Newton search on the squared distance to a target along a curve, from t0 inside
 /// range (which must contain t0 and be valid), every step clamped into the range, at most 30
-/// steps. E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
+/// steps (then the bracketing descent takes over). E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
 /// whether they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives
 /// no foot.
 template <class P, class E, class Target>
@@ -279,10 +402,11 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         return out;
     const double tol = e.snapTolerance();
     const double stepTol = std::sqrt(d1 * d1) * tol;
-    const auto pointStep = curvePointStep(e, range, q);
+    const auto pointStep = curvePointStep(target, e, range, q);
     bool finished = false, halved = false;
     double lastStep = 0.0;
-    for (int k = 0; k < MAX_STEPS; ++k) {
+    int k = 0;
+    for (; k < MAX_STEPS; ++k) {
         double x[1] = {t};
         if (finishedWithoutDerivatives<1>(x, &range, curveStationarity(target, q, d1, d2), pointStep, lastStep)) {
             t = x[0];
@@ -300,19 +424,27 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
             next = t + num / den;
         } else if (a > EPS) {
             next = t + firstOrderRatio * num / a;
-        } else if (!(d * d < EPS || dd2 <= EPS)) {
-            // A cusp: jump by the distance the curvature term allows and keep the nearer side.
-            const double h = std::sqrt(2.0 * dd2 / (c2 * c2));
-            double t1 = t - h, t2 = t + h;
-            range.ropeValue(t1);
-            range.ropeValue(t2);
-            P q1, q2;
-            const bool ok1 = e.evalPoint(t1, q1, QEL_LIMIT_FROM_ABOVE);
-            const bool ok2 = e.evalPoint(t2, q2, QEL_LIMIT_FROM_BELOW);
-            if (ok2 && (!ok1 || target.distSq(q2) < target.distSq(q1)))
-                next = t2;
-            else if (ok1)
-                next = t1;
+        } else if (!(d * d < EPS)) {
+            if (dd2 > EPS) {
+                // A cusp: jump by the distance the curvature term allows and keep the nearer
+                // side, when it is nearer than the cusp.
+                const double h = std::sqrt(2.0 * dd2 / (c2 * c2));
+                double t1 = t - h, t2 = t + h;
+                range.ropeValue(t1);
+                range.ropeValue(t2);
+                P q1, q2;
+                double best = target.distSq(q);
+                if (e.evalPoint(t1, q1, QEL_LIMIT_FROM_ABOVE) && target.distSq(q1) < best) {
+                    best = target.distSq(q1);
+                    next = t1;
+                }
+                if (e.evalPoint(t2, q2, QEL_LIMIT_FROM_BELOW) && target.distSq(q2) < best)
+                    next = t2;
+            }
+            // The curve stands still here to second order (control points coincide), or the
+            // jump overshoots.
+            if (next == t)
+                next = nearerAround<P>(target, e, range, t, q, tol);
         }
         if (next != next)
             break;
@@ -321,18 +453,24 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         V n1, n2;
         if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
             break;
-        // A step that leads farther (where the distance is concave, a first-order step can swing
-        // from one end of the range to the other) is halved; one that still does when it is
-        // below the snap tolerance stands beside a kink, and the search ends unsettled there.
+        // A step that leads farther, or falls by less than a share of what the slope promises
+        // (where the distance is concave, a first-order step can swing from one end of the
+        // range to the other, onto the same point of a closed curve), is halved; one that still
+        // does when it is below the snap tolerance stands beside a kink, and the search ends
+        // unsettled there.
         const double before = std::sqrt(target.distSq(q));
         const double margin = before + ROUNDING * (magnitude(q) + before);
-        bool farther = std::sqrt(target.distSq(qn)) > margin;
+        const double promise = before > 0.0 ? SUFFICIENT_FALL * std::fabs(num) / before : 0.0;
+        const auto fartherAt = [&](double x, P const& qx) {
+            return std::sqrt(target.distSq(qx)) > margin - promise * std::fabs(x - t);
+        };
+        bool farther = fartherAt(next, qn);
         halved = halved || farther;
         for (int h = 0; h < MAX_HALVINGS && farther && std::fabs(next - t) > tol; ++h) {
             next = t + 0.5 * (next - t);
             if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
                 break;
-            farther = std::sqrt(target.distSq(qn)) > margin;
+            farther = fartherAt(next, qn);
         }
         if (farther)
             break;
@@ -349,8 +487,33 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
             break;
         }
     }
+    // Out of steps: the distance is far from quadratic over the way still to go.
+    if (k == MAX_STEPS) {
+        out.bracketed = true;
+        if (bracketDescent(target, e, range, t, q, d1, d2)) {
+            out.settled = true;
+            lastStep = 0.0;
+        }
+    }
     if (!finished)
         polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
+    // Within the snap tolerance of a range end the curve is evaluated at that end, whose
+    // derivatives then decide: a foot there is put on the end when the distance does not fall
+    // back into the range from it.
+    for (int end = 0; end < 2; ++end) {
+        const double x = range[end];
+        if (t == x || !(std::fabs(t - x) <= tol))
+            continue;
+        P qe;
+        V e1, e2;
+        if (e.eval2(x, qe, e1, e2, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qe)) {
+            const double slope = target.across(target.offset(qe)) * target.across(e1);
+            if (end == 0 ? slope <= 0.0 : slope >= 0.0) {
+                t = x;
+                q = qe;
+            }
+        }
+    }
     out.point = q;
     out.t = t;
     out.dist = std::sqrt(target.distSq(q));
@@ -445,6 +608,30 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
     return f;
 }
 
+/// A foot within the snap tolerance of a G1 break of the curve, where the curve is evaluated on
+/// the break, goes onto the break when its point there is no farther.
+template <class P, class CurvePtr, class Target>
+void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P>& f)
+{
+    QEL_Interval piece;
+    DistUtilsAccess::g1Range(curve, f.t, piece, &searched);
+    const double tol = curve->getParameterSnapTolerance();
+    if (!piece.isValid())
+        return;
+    for (int end = 0; end < 2; ++end) {
+        const double x = piece[end];
+        P q;
+        if (x == f.t || !(std::fabs(x - f.t) <= tol) || !searched.contains(x) ||
+            !curve->evalPointAt(x, q, DistUtilsAccess::limitSide(x, searched)) || !isFinitePoint(q) ||
+            !(target.distSq(q) <= f.dist * f.dist))
+            continue;
+        f.t = x;
+        f.point = q;
+        f.dist = std::sqrt(target.distSq(q));
+        return;
+    }
+}
+
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
 /// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
 /// too is clamped into it). The range is written only when a foot is found.
@@ -454,7 +641,13 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
 {
     QEL_Interval searched = range;
     if (!searched.contains(start)) {
-        DistUtilsAccess::g1Range(curve, start, searched);
+        // Beyond the domain the break lookups answer with the whole domain, breaks and all: the
+        // range is the one around the domain's end nearest to the start.
+        double from = start;
+        const QEL_Interval domain = curve->getDomain();
+        if (domain.isValid() && isFinite(from))
+            domain.ropeValue(from);
+        DistUtilsAccess::g1Range(curve, from, searched);
         if (!searched.isValid())
             searched = curve->getDomain();
         if (!searched.isValid() || !isFinite(start))
@@ -474,9 +667,30 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
     // The search goes on with whole first-order steps: halving keeps them from leading farther.
     if (f.found && !f.settled)
         f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
+    if (f.found && f.bracketed)
+        putOnNearBreak(target, curve, searched, f);
     if (f.found)
         range = searched;
     return f;
+}
+
+/// A foot on an end of range (or within the snap tolerance of it, where the curve is evaluated
+/// as on the end) beyond which the curve's domain goes on (the range of samples or of a span
+/// searched) is searched on from there in the G1 range around it; a nearer foot replaces f.
+template <class P, class CurvePtr, class Target>
+void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interval const& range, Foot<P>& f,
+                        double ratio = Target::firstOrderRatio)
+{
+    if (!f.found)
+        return;
+    const QEL_Interval domain = curve->getDomain();
+    const double tol = curve->getParameterSnapTolerance();
+    if (!((range.getMax() - f.t <= tol && f.t < domain.getMax()) || (f.t - range.getMin() <= tol && f.t > domain.getMin())))
+        return;
+    QEL_Interval wider;
+    const Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);
+    if (g.found && g.dist < f.dist)
+        f = g;
 }
 
 } // namespace dist

@@ -1,0 +1,431 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/math/Interval.h"
+#include "qel/math/Line.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "tests/utils/DistFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Local, sampled and global curve feet against closed forms: the feet on polylines (segment
+// projections and vertices), on circles and at a cusp, where the searches used to stop short of
+// a break, to cross breaks when the start lay beyond the domain, or to end on flat stretches.
+
+namespace {
+
+using DU = QEL_DistUtils;
+
+// A NURBS curve of the given degree, knots (count + degree - 1 values) and control points,
+// rational when weights are given.
+QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_3dPoint> const& points,
+                                std::vector<double> const& weights = {})
+{
+    QEL_ListOfDouble k;
+    for (double x : knots)
+        k.Append(x);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, k), !weights.empty()));
+    for (size_t i = 0; i < points.size(); ++i) {
+        c->setControlPoint(i, points[i]);
+        if (!weights.empty())
+            c->setControlWeight(i, weights[i]);
+    }
+    return c;
+}
+
+// A degree-1 NURBS curve through the points with the given knot values (an inner one listed
+// once for a kink, twice for a jump).
+QEL_Curve3d_ptr polylineNurbs(std::vector<double> const& knots, std::vector<QEL_3dPoint> const& points)
+{
+    return QEL_Curve3d_ptr(nurbsCurve(1, knots, points));
+}
+
+// The nearest point to p on the segment [a, b] and its fraction along it.
+QEL_3dPoint segmentFoot(QEL_3dPoint const& p, QEL_3dPoint const& a, QEL_3dPoint const& b, double& s)
+{
+    const QEL_3dVector e = b - a;
+    s = std::min(1.0, std::max(0.0, ((p - a) * e) / (e * e)));
+    return a + e * s;
+}
+
+// Three separate segments on [0, 1], [1, 2] and [2, 3]: the curve jumps at 1 and at 2.
+const std::vector<QEL_3dPoint> JUMPING = {
+    QEL_3dPoint(3, -1.75, -2.8125),       QEL_3dPoint(-2.8125, -2, 1.78125),    QEL_3dPoint(-3.125, -0.375, -0.28125),
+    QEL_3dPoint(-1.21875, -3.78125, -2.71875), QEL_3dPoint(-2.0625, 0.0625, 0.25), QEL_3dPoint(3.03125, 3.53125, 3.40625)};
+
+TEST(DistCurveFeet, LocalFootFromOutsideItsRangeStaysInThePieceAroundTheStart)
+{
+    const QEL_Curve3d_ptr curve = polylineNurbs({0, 1, 1, 2, 2, 3}, JUMPING);
+    const QEL_3dPoint points[] = {QEL_3dPoint(-3.375, 1.59375, -2.21875), QEL_3dPoint(1.59375, -1.84375, -2.21875),
+                                  QEL_3dPoint(0, 0, 0), QEL_3dPoint(-1, 2, 3)};
+    struct Case {
+        double start;
+        QEL_Interval range;
+        size_t piece;
+    };
+    // Starts beyond either domain end (the piece at that end), and inside the domain but outside
+    // the range passed (the piece around the start).
+    const Case cases[] = {{3.03125, QEL_Interval(0.0625, 0.25), 2},
+                          {3.53125, QEL_Interval(0.25, 3.03125), 2},
+                          {-0.75, QEL_Interval(), 0},
+                          {1.4, QEL_Interval(0.0625, 0.25), 1},
+                          {2.6, QEL_Interval(0.5, 1.5), 2}};
+    for (QEL_3dPoint const& p : points)
+        for (Case const& c : cases) {
+            QEL_Interval range = c.range;
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, curve, c.start, range, foot, &t, &d, nullptr);
+            const double lo = static_cast<double>(c.piece);
+            EXPECT_EQ(range.getMin(), lo) << c.start;
+            EXPECT_EQ(range.getMax(), lo + 1.0) << c.start;
+            double s = 0;
+            const QEL_3dPoint truth = segmentFoot(p, JUMPING[2 * c.piece], JUMPING[2 * c.piece + 1], s);
+            EXPECT_NEAR(t, lo + s, 1e-12) << c.start;
+            EXPECT_NEAR(d, p.Dist(truth), 1e-12) << c.start;
+            EXPECT_LT(foot.Dist(truth), 1e-12) << c.start;
+        }
+}
+
+} // namespace
+
+namespace {
+
+// A quadratic NURBS curve on [0, 1] of the given control points and one weight for all (so that
+// it is polynomial), and its own Bernstein form for the references.
+struct Quadratic {
+    QEL_3dPoint P[3];
+    QEL_3dPoint at(double t) const
+    {
+        const double s = 1.0 - t;
+        return QEL_3dPoint(P[0][0] * s * s + 2.0 * P[1][0] * s * t + P[2][0] * t * t,
+                           P[0][1] * s * s + 2.0 * P[1][1] * s * t + P[2][1] * t * t,
+                           P[0][2] * s * s + 2.0 * P[1][2] * s * t + P[2][2] * t * t);
+    }
+    QEL_3dVector tangent(double t) const { return ((P[1] - P[0]) * (1.0 - t) + (P[2] - P[1]) * t) * 2.0; }
+    QEL_Curve3d_ptr curve(double weight) const
+    {
+        return QEL_Curve3d_ptr(nurbsCurve(2, {0, 0, 1, 1}, {P[0], P[1], P[2]}, {weight, weight, weight}));
+    }
+};
+
+// The part of v across the unit direction u.
+QEL_3dVector acrossLine(QEL_3dVector const& v, QEL_3dVector const& u) { return v - u * (v * u); }
+
+TEST(DistCurveFeet, LocalLineFootCrossesAFlatStretchToTheMinimum)
+{
+    // From the start of the curve the distance to the line falls slowly over a long stretch (it
+    // is flat near 0.2) before it reaches its only minimum near 0.9: the damped steps used to
+    // run out on the way.
+    const Quadratic q{{QEL_3dPoint(3.96875, 3.96875, -3.9375), QEL_3dPoint(3.9375, 3.125, 3.96875),
+                       QEL_3dPoint(-4, -3.90625, 1e-300)}};
+    QEL_3dVector u(0.88600884916945966, -0.14897493924088259, 0.43908403144681191);
+    const QEL_Line3d line(QEL_3dPoint(3.96875, -3.71875, -3.71875), u);
+    u = line.getDirection();
+    // The minimum where the slope of the distance along the curve turns, by bisection.
+    const auto slope = [&](double t) { return acrossLine(q.at(t) - line.getOrigin(), u) * q.tangent(t); };
+    double lo = 0.5, hi = 1.0;
+    ASSERT_LT(slope(lo), 0.0);
+    ASSERT_GT(slope(hi), 0.0);
+    for (int k = 0; k < 200; ++k)
+        (slope(0.5 * (lo + hi)) < 0.0 ? lo : hi) = 0.5 * (lo + hi);
+    const double truth = 0.5 * (lo + hi);
+    // Starts before the domain (the range around its start) and at points along the flat part.
+    for (double start : {-3.71875, 0.0, 0.1, 0.25}) {
+        QEL_Interval range(0.0, 1.0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, q.curve(4.234375), start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, truth, 1e-10) << start;
+        EXPECT_NEAR(d, acrossLine(q.at(truth) - line.getOrigin(), u).Length(), 1e-12) << start;
+    }
+}
+
+TEST(DistCurveFeet, LocalFootWithinSnapToleranceOfItsRangeEndLiesOnIt)
+{
+    // Degree 2 with a triple knot at 1.5 and three equal control points around it: the piece
+    // before it arrives at the knot with no speed, the one after it leaves along (0, 19.4, 6.9),
+    // and the distance to the line falls into the second piece. Searched in the range of the
+    // first, the foot is the knot itself, on the range's end.
+    const QEL_3dPoint corner(-3.53125, -3.53125, -3.53125);
+    const QEL_NurbsCurve3d_ptr c =
+        nurbsCurve(2, {0.0, 0.5, 1.5, 1.5, 1.5, 2.5, 3.5},
+                   {QEL_3dPoint(-14.125, -3.53125, -3.53125), corner, corner, corner,
+                    QEL_3dPoint(-3.53125, 15.875, 3.34375), QEL_3dPoint(-2.90625, 3.34375, 3.34375)});
+    const QEL_Line3d line(QEL_3dPoint(3.34375, 3.34375, 3.34375),
+                          QEL_3dVector(-0.055591598831870294, 0.70601330516475269, 0.70601330516475269));
+    for (double start : {0.84375, 1.2, 1.4999}) {
+        QEL_Interval range(1.8125, 3.96875);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(range.getMin(), 0.5) << start;
+        EXPECT_EQ(range.getMax(), 1.5) << start;
+        EXPECT_EQ(t, 1.5) << start;
+        EXPECT_LT(foot.Dist(corner), 1e-12) << start;
+        EXPECT_NEAR(d, line.getDistanceTo(corner), 1e-12) << start;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, SampledFootHeldAtTheEndOfTheSamplesGoesOnIntoTheDomain)
+{
+    // x(t) = 3.96875 - 7.96875 (t / 3)^3 along x on [0, 3]: flat at its start, where three
+    // control points coincide. The samples (not the curve's own) put the local start before the
+    // domain, onto the flat start, and their span [1.09375, 1.59375] holds no foot: the global
+    // stage over it used to end on its end 1.59375, where the distance still falls.
+    const QEL_3dPoint flat(3.96875, 0, 0);
+    const QEL_NurbsCurve3d_ptr c = nurbsCurve(3, {0, 0, 0, 3, 3, 3}, {flat, flat, flat, QEL_3dPoint(-4, 0, 0)});
+    QEL_ListOfDouble parameters;
+    ListOfQEL_3dPoint samples;
+    for (double t : {1.59375, -3.375, -0.875, 1.09375})
+        parameters.Append(t);
+    for (double x : {-0.75, -1.1875, -2.03125, -3.0})
+        samples.Append(QEL_3dPoint(x, 0, 0));
+    for (double x : {-1.5625, 0.5, 3.0}) {
+        const QEL_3dPoint p(x, 0.25, 0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), parameters, samples, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, 3.0 * std::cbrt((3.96875 - x) / 7.96875), 1e-9) << x;
+        EXPECT_NEAR(d, 0.25, 1e-12) << x;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootEndsOnTheFlatStretchItApproaches)
+{
+    // Rational cubic along x: every control point but the sixth at 0.5625, so that the curve
+    // stands still at 0.5625 over [0, 1.2] and leaves it with third-order contact. The steps
+    // towards the flat stretch (or the end, where the curve is back at 0.5625) converge
+    // linearly; on the knot they are put on, the speed and the distance's curvature vanish to
+    // rounding, and a last step must not leave for a farther point.
+    const QEL_3dPoint low(0.5625, 0, 0);
+    // Knots in steps of 0.6 (the third one rounded down a unit), as a fuzz input had them.
+    const QEL_NurbsCurve3d_ptr c =
+        nurbsCurve(3, {0.0, 0.0, 0.0, 0.6, 1.2, 1.7999999999999998, 2.4, 3.0, 3.0, 3.0},
+                   {low, low, low, low, low, QEL_3dPoint(0.6875, 0, 0), low, low},
+                   {2.53125, 1.75, 2.53125, 2.515625, 2.53125, 2.53125, 2.53125, 2.53125});
+    const QEL_3dPoint p(-2.8125, 0, 0);
+    for (double start : {1.25, 1.5, 2.0, 2.9}) {
+        QEL_Interval range(0.3125, 0.5625);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, QEL_Curve3d_ptr(c), start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(d, 3.375) << start;
+        // The stretch, or the curve's end, where it comes back to 0.5625.
+        EXPECT_TRUE(t <= 1.2 + c->getParameterSnapTolerance() || t == 3.0) << start << " " << t;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The start parameters at the given fractions of a curve's domain.
+std::vector<double> startsAlong(QEL_Curve3d_ptr const& c, std::vector<double> const& fractions)
+{
+    const QEL_Interval d = c->getDomain();
+    std::vector<double> out;
+    for (double f : fractions)
+        out.push_back(d.getMin() + f * d.getLength());
+    return out;
+}
+
+// The angle of a point of the xy plane, and the difference of two angles in (-pi, pi].
+double angleOf(QEL_3dPoint const& q) { return std::atan2(q[1], q[0]); }
+double turn(double from, double to)
+{
+    double a = std::remainder(to - from, 2.0 * dist_test::PI);
+    return a <= -dist_test::PI ? a + 2.0 * dist_test::PI : a;
+}
+
+TEST(DistCurveFeet, EverySearchOnTheUnitCircleEndsOnTheRadialFoot)
+{
+    // On a circle the nearest point to p is p / |p|, and along the shorter arc from any point
+    // towards it the distance falls: a local search descends that way to the foot, or to the
+    // seam where that arc crosses it (the search never wraps across the seam, where the
+    // distance falls into the domain's end).
+    const QEL_Curve3d_ptr circle(dist_test::unitCircle3d());
+    const std::vector<double> starts = startsAlong(circle, {0.0, 0.1, 0.3, 0.45, 0.6, 0.8, 0.97, 1.0});
+    QEL_3dPoint seam;
+    ASSERT_TRUE(circle->evalPointAt(circle->getDomain().getMin(), seam));
+    // Whether the angle grows with the parameter (1) or falls (-1).
+    QEL_3dPoint next;
+    ASSERT_TRUE(circle->evalPointAt(circle->getDomain().getMin() + 0.01 * circle->getDomain().getLength(), next));
+    const double orientation = turn(angleOf(seam), angleOf(next)) > 0.0 ? 1.0 : -1.0;
+    for (double radius : {0.25, 0.9, 1.6, 7.0})
+        for (double angle = 0.05; angle < 2.0 * dist_test::PI; angle += 0.7) {
+            const QEL_3dPoint p(radius * std::cos(angle), radius * std::sin(angle), 0.0);
+            const QEL_3dPoint radial(std::cos(angle), std::sin(angle), 0.0);
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, circle, foot, &t, &d, nullptr);
+            EXPECT_LT(foot.Dist(radial), 1e-12) << radius << " " << angle;
+            EXPECT_NEAR(d, std::fabs(radius - 1.0), 1e-12) << radius << " " << angle;
+            for (double start : starts) {
+                QEL_3dPoint atStart;
+                ASSERT_TRUE(circle->evalPointAt(start, atStart));
+                const double toFoot = turn(angleOf(atStart), angle);
+                const double toSeam = turn(angleOf(atStart), angleOf(seam));
+                // Starts near the opposite point could go either way.
+                if (std::fabs(toFoot) > dist_test::PI - 0.05)
+                    continue;
+                // From a start on the seam the search moves into the domain only: the way the
+                // parameter runs from that end.
+                const QEL_Interval domain = circle->getDomain();
+                const bool onSeam = start == domain.getMin() || start == domain.getMax();
+                const double inward = (start == domain.getMin() ? 1.0 : -1.0) * orientation;
+                const bool acrossSeam = onSeam ? inward * toFoot < 0.0
+                                               : toSeam * toFoot > 0.0 && std::fabs(toSeam) < std::fabs(toFoot);
+                const QEL_3dPoint truth = acrossSeam ? seam : radial;
+                // The whole domain, and no range (then the G1 range around the start, the whole
+                // closed circle, is searched).
+                for (bool whole : {true, false}) {
+                    QEL_Interval range = whole ? circle->getDomain() : QEL_Interval();
+                    DU::closestPoint(p, circle, start, range, foot, &t, &d, nullptr);
+                    EXPECT_LT(foot.Dist(truth), 1e-12) << radius << " " << angle << " from " << start;
+                    EXPECT_NEAR(d, p.Dist(truth), 1e-12) << radius << " " << angle << " from " << start;
+                }
+            }
+        }
+}
+
+TEST(DistCurveFeet, FeetAtPolylineVerticesAndOnItsSegments)
+{
+    // A degree-1 curve with kinks at its knots: a point in a vertex's normal cone has that vertex
+    // as its foot, reached from either segment; a point facing a segment has its projection.
+    const std::vector<QEL_3dPoint> v = {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0),
+                                        QEL_3dPoint(2, 1, 0.5)};
+    const QEL_Curve3d_ptr curve = polylineNurbs({0, 1, 2, 3}, v);
+    struct Case {
+        QEL_3dPoint p;
+        std::vector<double> starts;
+        double t;
+    };
+    double s1 = 0, s2 = 0;
+    const QEL_3dPoint onFirst(0.3, -0.4, 0.2), onThird(1.5, 1.4, 0.0);
+    segmentFoot(onFirst, v[0], v[1], s1);
+    segmentFoot(onThird, v[2], v[3], s2);
+    const Case cases[] = {
+        {QEL_3dPoint(2, -1, 0), {0.2, 0.9, 1.5, 1.99}, 1.0},     // the corner at (1, 0)
+        {QEL_3dPoint(1.5, -0.5, -0.3), {0.5, 1.2}, 1.0},         // the same corner, off the plane
+        {QEL_3dPoint(0.2, 1.8, 0.0), {1.1, 1.6, 2.3, 2.9}, 2.0}, // the corner at (1, 1)
+        {onFirst, {0.05, 0.5, 0.95}, s1},
+        {onThird, {2.05, 2.5, 2.95}, 2.0 + s2},
+    };
+    for (Case const& c : cases)
+        for (double start : c.starts) {
+            QEL_Interval range = curve->getDomain();
+            QEL_3dPoint foot, truth;
+            double t = 0, d = 0;
+            ASSERT_TRUE(curve->evalPointAt(c.t, truth));
+            DU::closestPoint(c.p, curve, start, range, foot, &t, &d, nullptr);
+            EXPECT_NEAR(t, c.t, 1e-12) << c.p[0] << " " << c.p[1] << " from " << start;
+            EXPECT_LT(foot.Dist(truth), 1e-12) << c.p[0] << " " << c.p[1] << " from " << start;
+            EXPECT_NEAR(d, c.p.Dist(truth), 1e-12) << c.p[0] << " " << c.p[1] << " from " << start;
+        }
+    // The global form finds the same feet.
+    for (Case const& c : cases) {
+        QEL_3dPoint foot, truth;
+        double t = 0, d = 0;
+        ASSERT_TRUE(curve->evalPointAt(c.t, truth));
+        DU::closestPoint(c.p, curve, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, c.t, 1e-12) << c.p[0] << " " << c.p[1];
+        EXPECT_LT(foot.Dist(truth), 1e-12) << c.p[0] << " " << c.p[1];
+    }
+}
+
+TEST(DistCurveFeet, FeetAtTheTipOfACusp)
+{
+    // The cubic over (0, 0), (1, 1), (0, 1), (1, 0) stops at t = 1/2 and turns back: its tip
+    // (1/2, 3/4) is its highest point (y = 3 t (1 - t)), and near it x = 1/2 + 4 s^3 and
+    // y = 3/4 - 3 s^2 (s = t - 1/2), so points above the tip have the tip as their foot, where
+    // the speed vanishes.
+    const QEL_Curve3d_ptr curve(nurbsCurve(
+        3, {0, 0, 0, 1, 1, 1}, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 1, 0), QEL_3dPoint(0, 1, 0), QEL_3dPoint(1, 0, 0)}));
+    const QEL_3dPoint tip(0.5, 0.75, 0.0);
+    for (QEL_3dPoint const& p : {QEL_3dPoint(0.5, 2, 0), QEL_3dPoint(0.55, 1.5, 0), QEL_3dPoint(0.45, 3, 0.2)}) {
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, curve, foot, &t, &d, nullptr);
+        EXPECT_LT(foot.Dist(tip), 1e-12) << p[0] << " " << p[1];
+        EXPECT_NEAR(d, p.Dist(tip), 1e-12) << p[0] << " " << p[1];
+        for (double start : {0.3, 0.42, 0.58, 0.7}) {
+            QEL_Interval range(0.0, 1.0);
+            DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+            EXPECT_LT(foot.Dist(tip), 1e-12) << p[0] << " " << p[1] << " from " << start;
+            EXPECT_NEAR(d, p.Dist(tip), 1e-12) << p[0] << " " << p[1] << " from " << start;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, SampledFeetGoOnFromASampleRangeThatLeavesTheDomain)
+{
+    // Samples at 0 and before the domain of the segment from (0, 0, 0) to (1, 0, 0) on [0, 1],
+    // or two samples a rounding apart at 0: the local search in the sample range is held at 0,
+    // the domain's start, where the distance still falls into the domain. The foot is the
+    // projection (0.6, 0, 0).
+    const QEL_Curve3d_ptr segment = polylineNurbs({0, 1}, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0)});
+    const QEL_3dPoint p(0.6, 0.3, 0.0);
+    const QEL_Line3d line(p, QEL_3dVector(0, 0, 1));
+    const double lists[][2] = {{0.0, -0.9375}, {6.2090833251483294e-66, -0.0}};
+    for (auto const& list : lists) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint samples;
+        for (double t : list) {
+            parameters.Append(t);
+            samples.Append(QEL_3dPoint(t, 0, 0));
+        }
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, segment, parameters, samples, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, 0.6, 1e-12) << list[0];
+        EXPECT_NEAR(d, 0.3, 1e-12) << list[0];
+        // The distance to the line through p along z is the same.
+        DU::closestPoint(line, segment, parameters, samples, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, 0.6, 1e-12) << list[0];
+        EXPECT_NEAR(d, 0.3, 1e-12) << list[0];
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootLeavesAStartWhereTheCurveStandsStill)
+{
+    // x(t) = 3.96875 - 7.96875 (t / 3)^3 along x: at t = 0 three control points coincide, so
+    // that the first and second derivatives vanish there while the distance to points ahead
+    // falls along the curve. A search from there (or from beside it) ends on the foot where
+    // x(t) is the point's x.
+    const QEL_3dPoint flat(3.96875, 0, 0);
+    const QEL_Curve3d_ptr curve(nurbsCurve(3, {0, 0, 0, 3, 3, 3}, {flat, flat, flat, QEL_3dPoint(-4, 0, 0)}));
+    for (double x : {-1.5625, 2.0, 3.9})
+        for (double start : {0.0, 1e-7, 0.01}) {
+            const QEL_3dPoint p(x, 0.25, 0);
+            QEL_Interval range(0.0, 3.0);
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+            EXPECT_NEAR(t, 3.0 * std::cbrt((3.96875 - x) / 7.96875), 1e-9) << x << " from " << start;
+            EXPECT_NEAR(d, 0.25, 1e-12) << x << " from " << start;
+        }
+}
+
+} // namespace
