@@ -143,13 +143,17 @@ void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval 
         return;
     // The descent rate of half the squared distance when the other parameter leaves the pole.
     constexpr int SAMPLES = 16;
+    const double size = magnitude(S) + d0.Length();
     double bestRate = -1e-12 * d0.Length() * (lu + lv), bestK = 0.0;
     bool found = false;
     for (int i = 0; i <= SAMPLES; ++i) {
         const double x = Rk.getValueAtBarycentricCoordinate(static_cast<double>(i) / SAMPLES);
         QEL_3dPoint q;
         QEL_3dVector a, b, aa, ab, bb;
-        if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)))
+        // Only meridians through the foot's own point: where the derivative vanishes at a point
+        // alone (coinciding control points at a row's end), another meridian is a jump away.
+        if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)) ||
+            q.Dist(S) > ROUNDING * size)
             continue;
         const double slope = (P - q) * (k == 0 ? b : a);
         const double rate = o < Ro.getMax() ? -slope : HUGE_VAL;
@@ -270,8 +274,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         U.ropeValue(nu);
         V.ropeValue(nv);
         // One parameter held on an end of its range: the coupled step of the other assumed it
-        // moves, so the other steps on its own.
-        if ((nu != rawU) != (nv != rawV)) {
+        // moves, so the other steps on its own (a degenerate step moved each on its own already).
+        if (G > EPS && (nu != rawU) != (nv != rawV)) {
             const bool uHeld = nu != rawU;
             const double ak = uHeld ? c : a, Ak = uHeld ? C : A, gk = uHeld ? g2 : g1;
             const double step = Ak > EPS && Ak > 0.5 * ak ? gk / Ak : (ak > EPS ? gk / ak : 0.0);
@@ -299,6 +303,28 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             if (!eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
                 break;
             farther = P.Dist(Sn) > margin;
+        }
+        // Where the distance is not convex the mixed step need not descend at all; the gradient,
+        // scaled per parameter and without the parameters held on an end, does.
+        if (farther) {
+            const double gs[2] = {g1, g2}, sq[2] = {a, c}, at[2] = {u, v};
+            QEL_Interval const* rs[2] = {&U, &V};
+            double dx[2] = {0.0, 0.0};
+            for (int i = 0; i < 2; ++i)
+                if (sq[i] > EPS && !heldByRange(at[i], gs[i], *rs[i]))
+                    dx[i] = gs[i] / sq[i];
+            for (int h = 0; h < MAX_HALVINGS && farther && (dx[0] != 0.0 || dx[1] != 0.0); ++h) {
+                nu = u + dx[0];
+                nv = v + dx[1];
+                U.ropeValue(nu);
+                V.ropeValue(nv);
+                if (!(std::fabs(nu - u) > tu || std::fabs(nv - v) > tv) ||
+                    !eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
+                    break;
+                farther = !(P.Dist(Sn) < before);
+                dx[0] *= 0.5;
+                dx[1] *= 0.5;
+            }
         }
         if (farther)
             break;

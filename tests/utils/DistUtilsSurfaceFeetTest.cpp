@@ -1,0 +1,163 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "tests/utils/DistFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Local and global surface feet on nets where the surface degenerates (coinciding control points,
+// collapsed rows, a derivative that vanishes at a corner) or the distance is not convex: every foot
+// is a local minimum of its ranges, reached from the start.
+
+namespace {
+
+using DU = QEL_DistUtils;
+using namespace dist_test;
+
+// A polynomial or rational surface from its knots (as stored: without the outermost ones) and
+// its net, row i along v.
+QEL_Surface3d_ptr netSurface(size_t pu, std::vector<double> const& ku, size_t pv, std::vector<double> const& kv,
+                             std::vector<std::vector<QEL_3dPoint>> const& net,
+                             std::vector<std::vector<double>> const& weights = {})
+{
+    QEL_ListOfDouble u, v;
+    for (double k : ku)
+        u.Append(k);
+    for (double k : kv)
+        v.Append(k);
+    auto* s = new QEL_NurbsSurface3d(QEL_KnotVector(pu, u), QEL_KnotVector(pv, v), !weights.empty());
+    for (size_t i = 0; i < net.size(); ++i)
+        for (size_t j = 0; j < net[i].size(); ++j) {
+            s->setControlPoint(i, j, net[i][j]);
+            if (!weights.empty())
+                s->setControlWeight(i, j, weights[i][j]);
+        }
+    QEL_Surface3d_ptr p;
+    p.Create(s);
+    return p;
+}
+
+// Whether the foot at uv is a local minimum of the distance from p over the ranges: along each
+// parameter the distance does not descend into the ranges (one-sided at their ends, relative to
+// the speed), and no point of the surface in a small box of parameters around uv is nearer.
+void expectLocalMinimum(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv, double dist,
+                        QEL_Interval const& U, QEL_Interval const& V)
+{
+    ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << uv[0] << " " << uv[1];
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, uv[0] == U[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW,
+                                uv[1] == V[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW));
+    EXPECT_NEAR(dist, p.Dist(q), 1e-12 * (1.0 + dist));
+    const QEL_3dVector d = p - q;
+    QEL_3dVector const* D[2] = {&su, &sv};
+    QEL_Interval const* R[2] = {&U, &V};
+    for (int dir = 0; dir < 2; ++dir) {
+        const double len = D[dir]->Length();
+        if (len < 1e-12)
+            continue;
+        // Positive: the distance falls as the parameter grows.
+        const double descent = (d * *D[dir]) / len;
+        const double tol = 1e-9 * (1.0 + dist);
+        if (uv[dir] < (*R[dir])[1]) {
+            EXPECT_LE(descent, tol) << "dir " << dir << " at " << uv[dir];
+        }
+        if (uv[dir] > (*R[dir])[0]) {
+            EXPECT_GE(descent, -tol) << "dir " << dir << " at " << uv[dir];
+        }
+    }
+    const double h = 0.02;
+    QEL_Interval bu(std::max(U[0], uv[0] - h), std::min(U[1], uv[0] + h));
+    QEL_Interval bv(std::max(V[0], uv[1] - h), std::min(V[1], uv[1] + h));
+    const double nearest = bruteMinimum2(
+        [&](double a, double b) {
+            QEL_3dPoint x;
+            s->evalPointAt(a, b, x);
+            return p.Dist(x);
+        },
+        bu, bv, 40);
+    EXPECT_GE(nearest, dist - 1e-9 * (1.0 + dist));
+}
+
+// A net whose row u = 0 starts with two coinciding control points, so that Sv vanishes at the
+// corner (0, 0) and there alone. The distance from the point grows along u there but falls along
+// v to second order: a search started on the corner, or clamped onto it, leaves it along the row
+// (the degenerate step along v is not undone by u being held) and ends on a local minimum.
+TEST(DistSurfaceFeet, CornerWithVanishingDerivativeIsLeftAlongTheRow)
+{
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 0.5, 1}, 2, {0, 0, 0.5, 1, 1},
+                   {{{2.03125, 2.03125, 2.03125},
+                     {2.03125, 2.03125, 2.03125},
+                     {2.03125, 2.03125, -3.875},
+                     {-3.34375, -0.96875, 0.4375}},
+                    {{-0.34375, 3.09375, 3.9375},
+                     {-3.21875, -3.875, -3.34375},
+                     {-0.96875, 0.4375, -0.34375},
+                     {3.09375, 3.9375, -2.21875}},
+                    {{-3.6875, 0.46875, 3.0625},
+                     {-2.9375, 2.3125, -1.625},
+                     {3.625, 2.34375, -0.78125},
+                     {1.28125, 1.875, -1.40625}}});
+    const QEL_3dPoint p(-0.3125, 0.5, -1.46875);
+    const QEL_3dPoint corner(2.03125, 2.03125, 2.03125);
+    for (QEL_2dPoint start : {QEL_2dPoint(0, 0), QEL_2dPoint(-0.625, -1.40625)}) {
+        QEL_Interval U(0, 1), V(0, 1);
+        if (start[0] < 0)
+            U = V = QEL_Interval();
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        QEL_CurveSide sides[2];
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, sides);
+        EXPECT_LT(d, p.Dist(corner) - 1.0);
+        EXPECT_EQ(foot.Dist(p), d);
+        expectLocalMinimum(s, p, uv, d, U, V);
+    }
+}
+
+// Nets on which the distance has a saddle near the start, so that the Newton components of the
+// first steps point uphill and no halving of them descends: the search goes on downhill and ends
+// on a local minimum (here on the border v = 0).
+TEST(DistSurfaceFeet, SaddleNearTheStartIsLeftDownhill)
+{
+    struct Case {
+        size_t pu;
+        std::vector<double> ku;
+        size_t pv;
+        std::vector<double> kv;
+        std::vector<std::vector<QEL_3dPoint>> net;
+        QEL_3dPoint p;
+        QEL_2dPoint start;
+    };
+    const std::vector<Case> cases = {
+        {2,
+         {0, 0, 0.5, 1, 1},
+         1,
+         {0, 1},
+         {{{3.96875, 3.96875, 3.96875}, {3.96875, -2.5, 3.96875}},
+          {{2.46875, 3.96875, 3.96875}, {3.96875, 3.96875, 3.96875}},
+          {{-2.5, 3.96875, -3.59375}, {3.96875, 3.96875, 3.96875}},
+          {{3.96875, 15.875, 3.96875}, {3.96875, 3.96875, 3.96875}}},
+         {-1.46875, -1.46875, -1.46875},
+         {0, 0}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        Case const& c = cases[k];
+        const QEL_Surface3d_ptr s = netSurface(c.pu, c.ku, c.pv, c.kv, c.net);
+        QEL_Interval U(0, 1), V(0, 1);
+        QEL_3dPoint foot, q;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(c.p, s, c.start, U, V, foot, &uv, &d, nullptr);
+        ASSERT_TRUE(s->evalPointAt(c.start[0], c.start[1], q));
+        EXPECT_LT(d, c.p.Dist(q)) << k;
+        expectLocalMinimum(s, c.p, uv, d, U, V);
+    }
+}
+
+} // namespace
