@@ -125,22 +125,23 @@ int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
 // At a pole (the derivative along one direction vanishes) the derivative along the other turns
 // with the first parameter, and no step of either parameter alone leaves the pole towards a
 // foot off the meridian it is on. The meridian of steepest descent is picked from samples of the
-// degenerate direction's range and the polish goes on from it; its foot is kept when nearer.
+// degenerate direction's range, among those through the foot's own point (where the derivative
+// vanishes at a point alone, another meridian is a jump away); false when none descends.
 template <class Eval>
-void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V,
-               double& u, double& v, QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu,
-               QEL_3dVector& Suv, QEL_3dVector& Svv, Eval const& eval)
+bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double u, double v,
+                  QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv, Eval const& eval,
+                  QEL_2dPoint& meridian)
 {
     const int k = poleDirection(Su, Sv);
     const double lu = Su.Length(), lv = Sv.Length();
     const QEL_3dVector d0 = P - S;
     if (k < 0 || !(d0 * d0 > EPS))
-        return;
+        return false;
     QEL_Interval const& Rk = k == 0 ? U : V;
     QEL_Interval const& Ro = k == 0 ? V : U;
     const double o = k == 0 ? v : u;
     if (!Rk.isValid() || !(Rk.getLength() > 0.0))
-        return;
+        return false;
     // The descent rate of half the squared distance when the other parameter leaves the pole.
     constexpr int SAMPLES = 16;
     const double size = magnitude(S) + d0.Length();
@@ -150,8 +151,6 @@ void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval 
         const double x = Rk.getValueAtBarycentricCoordinate(static_cast<double>(i) / SAMPLES);
         QEL_3dPoint q;
         QEL_3dVector a, b, aa, ab, bb;
-        // Only meridians through the foot's own point: where the derivative vanishes at a point
-        // alone (coinciding control points at a row's end), another meridian is a jump away.
         if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)) ||
             q.Dist(S) > ROUNDING * size)
             continue;
@@ -165,30 +164,15 @@ void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval 
             found = true;
         }
     }
-    if (!found)
-        return;
-    double nu = k == 0 ? bestK : u, nv = k == 0 ? v : bestK;
-    QEL_3dPoint nS;
-    QEL_3dVector nSu, nSv, nSuu, nSuv, nSvv;
-    if (!eval(nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv))
-        return;
-    polishSurfaceFoot(surface, P, U, V, nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv, eval);
-    if (!(P.DistSqr(nS) < P.DistSqr(S)))
-        return;
-    u = nu;
-    v = nv;
-    S = nS;
-    Su = nSu;
-    Sv = nSv;
-    Suu = nSuu;
-    Suv = nSuv;
-    Svv = nSvv;
+    if (found)
+        meridian = k == 0 ? QEL_2dPoint(bestK, v) : QEL_2dPoint(u, bestK);
+    return found;
 }
 
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
 // start), every step clamped, at most 30 iterations.
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
-                             QEL_Interval const& U, QEL_Interval const& V)
+                             QEL_Interval const& U, QEL_Interval const& V, bool offPole = false)
 {
     SurfaceFoot out;
     double u = start[0], v = start[1];
@@ -346,7 +330,14 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     }
     if (!finished)
         polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
-    leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    // The search goes on from the pole along the meridian of steepest descent; its foot is kept
+    // when nearer.
+    QEL_2dPoint meridian;
+    if (!offPole && poleMeridian(P, U, V, u, v, S, Su, Sv, eval, meridian)) {
+        const SurfaceFoot g = localSurfaceFoot(P, surface, meridian, U, V, true);
+        if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
+            return g;
+    }
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
     // Only onto an end that the search ranges hold.

@@ -120,22 +120,26 @@ TEST(DistSurfaceFeet, CornerWithVanishingDerivativeIsLeftAlongTheRow)
     }
 }
 
-// Nets on which the distance has a saddle near the start, so that the Newton components of the
-// first steps point uphill and no halving of them descends: the search goes on downhill and ends
-// on a local minimum (here on the border v = 0).
-TEST(DistSurfaceFeet, SaddleNearTheStartIsLeftDownhill)
+// Local feet on degenerate nets, started on a corner of the ranges [0, 1] x [0, 1], each end on a
+// local minimum that lies nearer than the start.
+TEST(DistSurfaceFeet, DegenerateNetsEndOnALocalMinimum)
 {
     struct Case {
+        char const* what;
         size_t pu;
         std::vector<double> ku;
         size_t pv;
         std::vector<double> kv;
         std::vector<std::vector<QEL_3dPoint>> net;
+        std::vector<std::vector<double>> weights;
         QEL_3dPoint p;
         QEL_2dPoint start;
     };
     const std::vector<Case> cases = {
-        {2,
+        // The distance has a saddle near the start: the Newton components of the first steps point
+        // uphill and no halving of them descends; the search goes on downhill to the border v = 0.
+        {"saddle",
+         2,
          {0, 0, 0.5, 1, 1},
          1,
          {0, 1},
@@ -143,19 +147,33 @@ TEST(DistSurfaceFeet, SaddleNearTheStartIsLeftDownhill)
           {{2.46875, 3.96875, 3.96875}, {3.96875, 3.96875, 3.96875}},
           {{-2.5, 3.96875, -3.59375}, {3.96875, 3.96875, 3.96875}},
           {{3.96875, 15.875, 3.96875}, {3.96875, 3.96875, 3.96875}}},
+         {},
          {-1.46875, -1.46875, -1.46875},
          {0, 0}},
+        // A rational net whose row u = 0 ends in three coinciding points: the surface is one point
+        // along u = 0 for v in [1/3, 1], the search reaches it at (0, 1), and goes on along the
+        // meridian of steepest descent from it (a polish alone stopped far from any minimum).
+        {"constant region of a row",
+         1,
+         {0, 1},
+         1,
+         {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+         {{{-4, 3.8125, 3.8125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}},
+          {{1.28125, 1.28125, 1.28125}, {-3.875, -3.84375, 3.8125}, {3.8125, 3.8125, 3.8125}, {3.8125, 3.8125, -3.5}}},
+         {{4.15625, 2.890625, 2.890625, 2.890625}, {4.15625, 4.15625, 4.15625, 1}},
+         {-1.46875, 0, 3.8125},
+         {1, 1}},
     };
-    for (size_t k = 0; k < cases.size(); ++k) {
-        Case const& c = cases[k];
-        const QEL_Surface3d_ptr s = netSurface(c.pu, c.ku, c.pv, c.kv, c.net);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QEL_Surface3d_ptr s = netSurface(c.pu, c.ku, c.pv, c.kv, c.net, c.weights);
         QEL_Interval U(0, 1), V(0, 1);
         QEL_3dPoint foot, q;
         QEL_2dPoint uv;
         double d = 0;
         DU::closestPoint(c.p, s, c.start, U, V, foot, &uv, &d, nullptr);
         ASSERT_TRUE(s->evalPointAt(c.start[0], c.start[1], q));
-        EXPECT_LT(d, c.p.Dist(q)) << k;
+        EXPECT_LT(d, c.p.Dist(q));
         expectLocalMinimum(s, c.p, uv, d, U, V);
     }
 }
