@@ -207,7 +207,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         const double A = a - d * Suu, B = b - d * Suv, C = c - d * Svv, H = C * A - B * B;
         const double g1 = d * Su, g2 = d * Sv;
         double nu = u, nv = v;
-        if (G > EPS) {
+        // Derivatives parallel to rounding (a collapsed row or column) are degenerate too.
+        const bool regular = G > EPS && G > EPS * a * c;
+        if (regular) {
             const double f1 = g1 * c - g2 * b, f2 = g2 * a - g1 * b;
             nu = u + f1 / G;
             nv = v + f2 / G;
@@ -254,12 +256,21 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         }
         if (nu != nu || nv != nv)
             break;
+        // The gradient scaled per parameter, without the parameters it holds on an end: a descent
+        // where the distance is not convex or a step was clamped.
+        auto scaledDescent = [&](double (&dx)[2]) {
+            const double gs[2] = {g1, g2}, sq[2] = {a, c}, at[2] = {u, v};
+            QEL_Interval const* rs[2] = {&U, &V};
+            for (int i = 0; i < 2; ++i)
+                dx[i] = sq[i] > EPS && !heldByRange(at[i], gs[i], *rs[i]) ? gs[i] / sq[i] : 0.0;
+            return dx[0] != 0.0 || dx[1] != 0.0;
+        };
         const double rawU = nu, rawV = nv;
         U.ropeValue(nu);
         V.ropeValue(nv);
         // One parameter held on an end of its range: the coupled step of the other assumed it
         // moves, so the other steps on its own (a degenerate step moved each on its own already).
-        if (G > EPS && (nu != rawU) != (nv != rawV)) {
+        if (regular && (nu != rawU) != (nv != rawV)) {
             const bool uHeld = nu != rawU;
             const double ak = uHeld ? c : a, Ak = uHeld ? C : A, gk = uHeld ? g2 : g1;
             const double step = Ak > EPS && Ak > 0.5 * ak ? gk / Ak : (ak > EPS ? gk / ak : 0.0);
@@ -269,6 +280,17 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             } else {
                 nu = u + step;
                 U.ropeValue(nu);
+            }
+        }
+        // A step clamped onto the ends may not descend, or not move, while the distance still falls
+        // into the ranges.
+        if ((nu != rawU || nv != rawV) && !((nu - u) * g1 + (nv - v) * g2 > 0.0)) {
+            double dx[2];
+            if (scaledDescent(dx)) {
+                nu = u + dx[0];
+                nv = v + dx[1];
+                U.ropeValue(nu);
+                V.ropeValue(nv);
             }
         }
         QEL_3dPoint Sn;
@@ -288,16 +310,11 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
                 break;
             farther = P.Dist(Sn) > margin;
         }
-        // Where the distance is not convex the mixed step need not descend at all; the gradient,
-        // scaled per parameter and without the parameters held on an end, does.
-        if (farther) {
-            const double gs[2] = {g1, g2}, sq[2] = {a, c}, at[2] = {u, v};
-            QEL_Interval const* rs[2] = {&U, &V};
-            double dx[2] = {0.0, 0.0};
-            for (int i = 0; i < 2; ++i)
-                if (sq[i] > EPS && !heldByRange(at[i], gs[i], *rs[i]))
-                    dx[i] = gs[i] / sq[i];
-            for (int h = 0; h < MAX_HALVINGS && farther && (dx[0] != 0.0 || dx[1] != 0.0); ++h) {
+        // Where the distance is not convex the mixed step need not descend at all; the scaled
+        // gradient does.
+        double dx[2] = {0.0, 0.0};
+        if (farther && scaledDescent(dx)) {
+            for (int h = 0; h < MAX_HALVINGS && farther; ++h) {
                 nu = u + dx[0];
                 nv = v + dx[1];
                 U.ropeValue(nu);
