@@ -207,4 +207,50 @@ TEST(DistSurfaceFeet, DegenerateNetsEndOnALocalMinimum)
     }
 }
 
+// Exact feet on nets whose parameterisation degenerates along a whole edge: the bilinear patch with
+// its edge u = 0 collapsed into the corner (0, 0, 0), the triangle 0 <= y <= x <= 1 as (u, uv, 0);
+// and the plane z = 0 whose rows u = 0 and u = 1/2 coincide, so that x = 2u^2 and Su vanishes along
+// u = 0. The feet are the projections onto the triangle or the square, known in closed form, from
+// the global form and from local starts on the degenerate edge, inside and on the far corner.
+TEST(DistSurfaceFeet, DegenerateEdgesGiveTheExactProjection)
+{
+    const QEL_Surface3d_ptr triangle = netSurface(1, {0, 1}, 1, {0, 1},
+                                                  {{{0, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {1, 1, 0}}});
+    const QEL_Surface3d_ptr plane = netSurface(2, {0, 0, 1, 1}, 1, {0, 1},
+                                               {{{0, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}});
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr const& s;
+        QEL_3dPoint p, foot;
+    };
+    const std::vector<Case> cases = {
+        {"triangle, above the inside near the collapsed edge", triangle, {0.2, 0.1, 1}, {0.2, 0.1, 0}},
+        {"triangle, beyond the collapsed corner", triangle, {-1, -0.5, 2}, {0, 0, 0}},
+        {"triangle, beyond the edge y = x", triangle, {0.3, 0.8, 1}, {0.55, 0.55, 0}},
+        {"triangle, beyond the corner (1, 1)", triangle, {1.5, 2, -1}, {1, 1, 0}},
+        {"plane, above the inside", plane, {0.5, 0.3, 1}, {0.5, 0.3, 0}},
+        {"plane, beyond the degenerate edge", plane, {-1, 0.4, 1}, {0, 0.4, 0}},
+        {"plane, beyond the corner (0, 0)", plane, {-1, -0.5, 0.5}, {0, 0, 0}},
+    };
+    const std::vector<QEL_2dPoint> starts = {{0, 0}, {0, 0.5}, {0.5, 0.5}, {1, 1}, {0.9, 0.1}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double exact = c.p.Dist(c.foot);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(c.p, c.s, foot, &uv, &d, nullptr);
+        EXPECT_LE(foot.Dist(c.foot), 1e-9);
+        EXPECT_NEAR(d, exact, 1e-12);
+        for (QEL_2dPoint const& start : starts) {
+            SCOPED_TRACE(start[0]);
+            SCOPED_TRACE(start[1]);
+            QEL_Interval U(0, 1), V(0, 1);
+            DU::closestPoint(c.p, c.s, start, U, V, foot, &uv, &d, nullptr);
+            EXPECT_LE(foot.Dist(c.foot), 1e-9);
+            EXPECT_NEAR(d, exact, 1e-12);
+        }
+    }
+}
+
 } // namespace
