@@ -246,6 +246,42 @@ constexpr int MAX_DAMPINGS = 40;
 /// The most steps of a polish whose gradient stays above rounding.
 constexpr int MAX_POLISH_STEPS = 100;
 
+/// The most times a damped step that led nearer is doubled.
+constexpr int MAX_GROWTHS = 30;
+
+/// A damped step along a narrow valley of the distance (where the point barely moves along one
+/// combination of the parameters) is short against the valley's length: the step dx, which led
+/// to (next, t), is doubled while that leads nearer still. The trial slot ends holding next.
+template <int N, class Eval>
+void growDampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, double (&dx)[N],
+                    Eval const& eval, double (&next)[N], Stationarity<N>& t)
+{
+    double best = t.dist;
+    bool stale = false;
+    for (int g = 0; g < MAX_GROWTHS && !stale; ++g) {
+        for (int i = 0; i < N; ++i)
+            dx[i] *= 2.0;
+        double wider[N];
+        clampedStep(x, ranges, s, dx, wider);
+        bool same = true;
+        for (int i = 0; i < N; ++i)
+            same = same && wider[i] == next[i];
+        if (same)
+            break;
+        Stationarity<N> w;
+        stale = !eval(wider, w) || !(w.dist < best);
+        if (stale)
+            break;
+        best = w.dist;
+        t = w;
+        for (int i = 0; i < N; ++i)
+            next[i] = wider[i];
+    }
+    // The slot holds the wider step, which led farther.
+    if (stale)
+        eval(next, t);
+}
+
 /// Where the Newton step is refused (the distance is not convex there, or the step leads farther
 /// or does not shrink the gradient) while the gradient is above rounding, the foot is not
 /// stationary: a Levenberg-Marquardt step of (G + damping diag(G)) dx = r, with the damping
@@ -263,8 +299,10 @@ bool dampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N
         const double moved = clampedStep(x, ranges, s, dx, next);
         if (!(moved > ROUNDING * s.size))
             return false;
-        if (eval(next, t) && t.dist < s.dist)
+        if (eval(next, t) && t.dist < s.dist) {
+            growDampedStep(x, ranges, s, dx, eval, next, t);
             return true;
+        }
     }
     return false;
 }
