@@ -253,4 +253,31 @@ TEST(DistSurfaceFeet, DegenerateEdgesGiveTheExactProjection)
     }
 }
 
+// A net whose control points but two corners coincide: near the corner (0, 0) the surface is
+// nearly the segment from that corner to the common point, widened only by a term in u v^3, so the
+// distance has a long narrow valley along u + 3v = const whose floor falls slowly. The global foot
+// is stationary and no nearer point of the surface exists.
+TEST(DistSurfaceFeet, NarrowValleyOfANearlyCollapsedNet)
+{
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875);
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 1}, 3, {0, 0, 0, 1, 1, 1},
+                   {{{-1.625, -1.90625, -0.4375}, q, q, q}, {q, q, q, {3.96875, 3.96875, -0.3125}}});
+    const QEL_3dPoint p(-0.4375, -1.625, -1.5);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    DU::closestPoint(p, s, foot, &uv, &d, nullptr);
+    const QEL_Interval U(0, 1), V(0, 1);
+    expectLocalMinimum(s, p, uv, d, U, V);
+    const double nearest = bruteMinimum2(
+        [&](double a, double b) {
+            QEL_3dPoint x;
+            s->evalPointAt(a, b, x);
+            return p.Dist(x);
+        },
+        U, V);
+    EXPECT_LE(d, nearest + 1e-12);
+}
+
 } // namespace
