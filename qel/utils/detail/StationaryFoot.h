@@ -163,6 +163,32 @@ bool stepToNearEnd(double const (&x)[N], QEL_Interval const* ranges, Stationarit
     return any;
 }
 
+/// Where no Newton step can be had because the Hessian is singular (the geometry's derivatives
+/// are parallel, as on a collapsed net, so that the gradient lies along the one direction the
+/// point moves in), the step to the minimum of the quadratic model along the gradient scaled by
+/// the Gauss-Newton diagonal; false where the model does not curve up along it.
+template <int N>
+bool stepAlongGradient(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
+{
+    double p[N];
+    for (int i = 0; i < N; ++i)
+        p[i] = !held[i] && s.G[i][i] > 0.0 ? s.r[i] / s.G[i][i] : 0.0;
+    double rp = 0.0, pHp = 0.0;
+    for (int i = 0; i < N; ++i) {
+        rp += s.r[i] * p[i];
+        for (int j = 0; j < N; ++j)
+            pHp += p[i] * s.H[i][j] * p[j];
+    }
+    if (!(rp > 0.0 && pHp > 0.0))
+        return false;
+    for (int i = 0; i < N; ++i) {
+        dx[i] = p[i] * (rp / pHp);
+        if (!std::isfinite(dx[i]))
+            return false;
+    }
+    return true;
+}
+
 /// A last step that needs the point alone is not offered.
 struct NoPointStep {
     template <int N>
@@ -333,7 +359,8 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
                     residual > 0.0; ++k) {
         double dx[N], next[N];
         Stationarity<N> t;
-        bool newton = freeNewtonStep(s, held, dx) || stepToNearEnd(x, ranges, s, held, dx);
+        bool newton = freeNewtonStep(s, held, dx) || stepToNearEnd(x, ranges, s, held, dx) ||
+                      stepAlongGradient(s, held, dx);
         if (newton) {
             const double moved = clampedStep(x, ranges, s, dx, next);
             if (!(moved > ROUNDING * s.size))
