@@ -172,10 +172,76 @@ bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval cons
     return found;
 }
 
+// Where the Hessian of half the squared distance has a negative eigenvalue along the parameters
+// that are not held on an end (a saddle, or where the derivatives are parallel a stationary line
+// that curves away from the point), a point nearer than S along its eigenvector, the longest step
+// inside the ranges halved until one is; false when the distance curves up or no step leads nearer.
+bool saddleExit(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                double u, double v, QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv,
+                QEL_3dVector const& Suu, QEL_3dVector const& Suv, QEL_3dVector const& Svv, QEL_2dPoint& exit)
+{
+    const QEL_3dVector d = P - S;
+    const double A = Su * Su - d * Suu, B = Su * Sv - d * Suv, C = Sv * Sv - d * Svv;
+    const bool heldU = heldByRange(u, d * Su, U), heldV = heldByRange(v, d * Sv, V);
+    double e[2] = {0.0, 0.0};
+    if (!heldU && !heldV) {
+        const double lambda = 0.5 * (A + C) - std::sqrt(0.25 * (A - C) * (A - C) + B * B);
+        if (!(lambda < 0.0))
+            return false;
+        // The eigenvector from the row of the larger diagonal gap, for accuracy.
+        if (std::fabs(A - lambda) >= std::fabs(C - lambda)) {
+            e[0] = -B;
+            e[1] = A - lambda;
+        } else {
+            e[0] = C - lambda;
+            e[1] = -B;
+        }
+    } else if (heldU != heldV) {
+        if (!((heldU ? C : A) < 0.0))
+            return false;
+        e[heldU ? 1 : 0] = 1.0;
+    }
+    const double n = std::hypot(e[0], e[1]);
+    if (!(n > 0.0))
+        return false;
+    e[0] /= n;
+    e[1] /= n;
+    const double dist = P.Dist(S), margin = ROUNDING * (magnitude(S) + dist);
+    double best = dist - margin;
+    bool found = false;
+    QEL_Interval const* R[2] = {&U, &V};
+    const double at[2] = {u, v};
+    for (double sign : {1.0, -1.0}) {
+        // The longest step along sign e that stays in the ranges.
+        double t = HUGE_VAL;
+        for (int k = 0; k < 2; ++k) {
+            const double ek = sign * e[k];
+            if (ek != 0.0)
+                t = std::fmin(t, ((ek > 0.0 ? R[k]->getMax() : R[k]->getMin()) - at[k]) / ek);
+        }
+        for (int h = 0; h < MAX_HALVINGS && t > 0.0 && std::isfinite(t); ++h, t *= 0.5) {
+            double x[2] = {u + t * sign * e[0], v + t * sign * e[1]};
+            U.ropeValue(x[0]);
+            V.ropeValue(x[1]);
+            QEL_3dPoint q;
+            if (!surface.evalPointAt(x[0], x[1], q, DistUtilsAccess::limitSide(x[0], U),
+                                     DistUtilsAccess::limitSide(x[1], V)))
+                continue;
+            if (P.Dist(q) < best) {
+                best = P.Dist(q);
+                exit = QEL_2dPoint(x[0], x[1]);
+                found = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
 // start), every step clamped, at most 30 iterations.
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
-                             QEL_Interval const& U, QEL_Interval const& V, bool offPole = false)
+                             QEL_Interval const& U, QEL_Interval const& V, bool again = false)
 {
     SurfaceFoot out;
     double u = start[0], v = start[1];
@@ -352,9 +418,12 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
     // The search goes on from the pole along the meridian of steepest descent; its foot is kept
     // when nearer.
-    QEL_2dPoint meridian;
-    if (!offPole && poleMeridian(P, U, V, u, v, S, Su, Sv, eval, meridian)) {
-        const SurfaceFoot g = localSurfaceFoot(P, surface, meridian, U, V, true);
+    // A search that did not settle may end on a saddle of the distance; it goes on from a nearer
+    // point along the direction of negative curvature.
+    QEL_2dPoint from;
+    if (!again && (poleMeridian(P, U, V, u, v, S, Su, Sv, eval, from) ||
+                   (!finished && !converged && saddleExit(P, surface, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, from)))) {
+        const SurfaceFoot g = localSurfaceFoot(P, surface, from, U, V, true);
         if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
             return g;
     }

@@ -192,6 +192,20 @@ TEST(DistSurfaceFeet, DegenerateNetsEndOnALocalMinimum)
          {},
          {3.96875, 3.96875, 3.96875},
          {1, 1}},
+        // A rational net whose corner (0, 0) and its two neighbours span a line: on the first
+        // span of v the derivatives Su and Sv are parallel where the foot lies, the Hessian is
+        // singular there and no Newton step can be had, so the polish goes on along the gradient;
+        // the stationary point it reaches is a saddle, which the search leaves downhill.
+        {"parallel derivatives inside",
+         1,
+         {0, 1},
+         1,
+         {0, 0.5, 1},
+         {{{-4, 3.8125, 3.8125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}},
+          {{1.28125, 1.28125, 1.28125}, {1.28125, -1.4375, 11.375}, {-2.78125, 15.875, 3.96875}}},
+         {{0.796875, 2.890625, 2.890625}, {2.890625, 3.625, 3.625}},
+         {0, 0.65625, 0},
+         {0, 0}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
