@@ -198,6 +198,27 @@ struct NoPointStep {
     }
 };
 
+/// A step dx that moves nothing once clamped into next: a parameter a rounding step inside an
+/// end of its range, whose step leads out of it, holds the others back through the coupling.
+/// Those parameters go onto their ends and the others take the Newton step without them (dx and
+/// next are replaced); the length the foot then moves by, or 0 where there is no such step.
+template <int N>
+double stepOntoClampedEnds(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s,
+                           bool const (&held)[N], double (&dx)[N], double (&next)[N])
+{
+    bool clamped[N], any = false;
+    for (int i = 0; i < N; ++i) {
+        clamped[i] = held[i] || next[i] != x[i] + dx[i];
+        any = any || (clamped[i] && !held[i]);
+    }
+    double e[N];
+    if (!any || !freeSolve(s.H, s, clamped, e, 0.0))
+        return 0.0;
+    for (int i = 0; i < N; ++i)
+        dx[i] = clamped[i] && !held[i] ? next[i] - x[i] : e[i];
+    return clampedStep(x, ranges, s, dx, next);
+}
+
 /// Below this share of the scene a full Newton step leaves nothing for the step after it (whose
 /// length is about the square of this one), so the step is taken with its point alone.
 constexpr double LAST_STEP = 1e-7;
@@ -359,12 +380,26 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
                     residual > 0.0; ++k) {
         double dx[N], next[N];
         Stationarity<N> t;
-        bool newton = freeNewtonStep(s, held, dx) || stepToNearEnd(x, ranges, s, held, dx) ||
-                      stepAlongGradient(s, held, dx);
+        // The Newton step; where there is none, a step onto a near end, else one along the
+        // gradient, the first that moves the foot. Where none moves it the foot is final, unless
+        // its gradient is above rounding (then damped steps go on).
+        double moved = 0.0;
+        bool newton = false;
+        for (int option = 0; option < 3 && !newton; ++option) {
+            if (!(option == 0   ? freeNewtonStep(s, held, dx)
+                  : option == 1 ? stepToNearEnd(x, ranges, s, held, dx)
+                                : stepAlongGradient(s, held, dx)))
+                continue;
+            moved = clampedStep(x, ranges, s, dx, next);
+            if (option == 0 && !(moved > ROUNDING * s.size))
+                moved = stepOntoClampedEnds(x, ranges, s, held, dx, next);
+            newton = moved > ROUNDING * s.size;
+            if (option == 0)
+                break;
+        }
+        if (!newton && !(residual > floor * floor))
+            return;
         if (newton) {
-            const double moved = clampedStep(x, ranges, s, dx, next);
-            if (!(moved > ROUNDING * s.size))
-                return;
             if (quadraticLastStep(moved, previous, s.size) && pointStep(next)) {
                 for (int i = 0; i < N; ++i)
                     x[i] = next[i];
