@@ -42,34 +42,38 @@ QEL_Surface3d_ptr netSurface(size_t pu, std::vector<double> const& ku, size_t pv
 }
 
 // Whether the foot at uv is a local minimum of the distance from p over the ranges: along each
-// parameter the distance does not descend into the ranges (one-sided at their ends, relative to
-// the speed), and no point of the surface in a small box of parameters around uv is nearer.
+// parameter the distance does not descend into the ranges (one-sided: upwards with the derivative
+// from above, downwards with the one from below, so that creases pass; relative to the speed), and
+// no point of the surface in a small box of parameters around uv is nearer.
 void expectLocalMinimum(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv, double dist,
                         QEL_Interval const& U, QEL_Interval const& V)
 {
     ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << uv[0] << " " << uv[1];
-    QEL_3dPoint q;
-    QEL_3dVector su, sv;
-    ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, uv[0] == U[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW,
-                                uv[1] == V[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW));
-    EXPECT_NEAR(dist, p.Dist(q), 1e-12 * (1.0 + dist));
-    const QEL_3dVector d = p - q;
-    QEL_3dVector const* D[2] = {&su, &sv};
     QEL_Interval const* R[2] = {&U, &V};
-    for (int dir = 0; dir < 2; ++dir) {
-        const double len = D[dir]->Length();
-        if (len < 1e-12)
-            continue;
-        // Positive: the distance falls as the parameter grows.
-        const double descent = (d * *D[dir]) / len;
-        const double tol = 1e-9 * (1.0 + dist);
-        if (uv[dir] < (*R[dir])[1]) {
-            EXPECT_LE(descent, tol) << "dir " << dir << " at " << uv[dir];
+    for (int dir = 0; dir < 2; ++dir)
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW}) {
+            const bool up = side == QEL_LIMIT_FROM_ABOVE;
+            if (up ? !(uv[dir] < (*R[dir])[1]) : !(uv[dir] > (*R[dir])[0]))
+                continue;
+            // The other parameter from inside its range.
+            const QEL_LimitSide other = uv[1 - dir] == (*R[1 - dir])[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+            QEL_3dPoint q;
+            QEL_3dVector su, sv;
+            ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side));
+            EXPECT_NEAR(dist, p.Dist(q), 1e-12 * (1.0 + dist));
+            QEL_3dVector const& D = dir == 0 ? su : sv;
+            const double len = D.Length();
+            if (len < 1e-12)
+                continue;
+            // Positive: the distance falls as the parameter grows.
+            const double descent = ((p - q) * D) / len;
+            const double tol = 1e-9 * (1.0 + dist);
+            if (up) {
+                EXPECT_LE(descent, tol) << "dir " << dir << " at " << uv[dir];
+            } else {
+                EXPECT_GE(descent, -tol) << "dir " << dir << " at " << uv[dir];
+            }
         }
-        if (uv[dir] > (*R[dir])[0]) {
-            EXPECT_GE(descent, -tol) << "dir " << dir << " at " << uv[dir];
-        }
-    }
     const double h = 0.02;
     QEL_Interval bu(std::max(U[0], uv[0] - h), std::min(U[1], uv[0] + h));
     QEL_Interval bv(std::max(V[0], uv[1] - h), std::min(V[1], uv[1] + h));
@@ -292,6 +296,36 @@ TEST(DistSurfaceFeet, NarrowValleyOfANearlyCollapsedNet)
         },
         U, V);
     EXPECT_LE(d, nearest + 1e-12);
+}
+
+// A rational net whose corner (0, 1) and both its neighbours are the query point: both derivatives
+// vanish there, the distance falls only linearly towards it and its Hessian is indefinite on the
+// way. The local search from the far corner ends on the point itself, at distance 0; from other
+// starts it ends on a local minimum.
+TEST(DistSurfaceFeet, CornerWhereTheSurfaceMeetsThePoint)
+{
+    const QEL_3dPoint p(-3.1875, -3.1875, -3.1875);
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1, 1},
+                                           {{{-0.9375, 0.9375, 1.9375}, p, p},
+                                            {{-3.1875, -1.46875, -1.625}, {0, -0.84375, -1.40625}, p},
+                                            {{-3.1875, -3.1875, 1.875}, {0.9375, 1.9375, -3.1875}, p}},
+                                           {{0.65625, 0.65625, 0.65625},
+                                            {1.484375, 0.65625, 0.65625},
+                                            {1.78125, 0.65625, 0.65625}});
+    for (QEL_2dPoint start : {QEL_2dPoint(0, 0), QEL_2dPoint(0.5, 0), QEL_2dPoint(0, 0.5)}) {
+        SCOPED_TRACE(start[0]);
+        SCOPED_TRACE(start[1]);
+        QEL_Interval U(0, 1), V(0, 1);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 1;
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, nullptr);
+        expectLocalMinimum(s, p, uv, d, U, V);
+        if (start == QEL_2dPoint(0, 0)) {
+            EXPECT_LE(d, 1e-12);
+            EXPECT_LE(foot.Dist(p), 1e-12);
+        }
+    }
 }
 
 } // namespace
