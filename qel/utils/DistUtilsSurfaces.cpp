@@ -409,7 +409,10 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         Suu = nSuu;
         Suv = nSuv;
         Svv = nSvv;
-        if (moved <= distTol || (du <= tu && dv <= tv)) {
+        // Where the surface is one point over a region the parameters move while the point
+        // stays: that is no convergence.
+        const bool stayed = !(moved > ROUNDING * (magnitude(S) + before)) && before * before > EPS;
+        if ((du <= tu && dv <= tv) || (moved <= distTol && !stayed)) {
             converged = !halved;
             break;
         }

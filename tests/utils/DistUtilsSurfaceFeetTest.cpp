@@ -210,6 +210,19 @@ TEST(DistSurfaceFeet, DegenerateNetsEndOnALocalMinimum)
          {{0.796875, 2.890625, 2.890625}, {2.890625, 3.625, 3.625}},
          {0, 0.65625, 0},
          {0, 0}},
+        // A rational net whose row u = 0 is one point for v in [1/2, 1]: a step along that stretch
+        // moves the parameters but not the point, which is no convergence; the search goes on off
+        // the row.
+        {"step inside a region that is one point",
+         1,
+         {0, 1},
+         1,
+         {0, 0.5, 1},
+         {{{-4, 3.8125, 3.8125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}},
+          {{1.28125, 1.28125, 1.28125}, {11.375, -3.53125, 2.8125}, {0, 0, 0.125}}},
+         {{1, 2.890625, 1}, {1.53125, 1, 4.234375}},
+         {3.96875, 3.96875, -3.78125},
+         {0, 1}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
