@@ -411,8 +411,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         Svv = nSvv;
         // Where the surface is one point over a region the parameters move while the point
         // stays: that is no convergence.
-        const bool stayed = !(moved > ROUNDING * (magnitude(S) + before)) && before * before > EPS;
-        if ((du <= tu && dv <= tv) || (moved <= distTol && !stayed)) {
+        if ((du <= tu && dv <= tv) ||
+            (moved <= distTol && !(!(moved > ROUNDING * (magnitude(S) + before)) && before * before > EPS))) {
             converged = !halved;
             break;
         }
