@@ -373,6 +373,9 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
     bool linear = false;
     int damped = 0;
     double damping = 0.0;
+    // The parameters before the last step, and whether that step was damped.
+    double back[N];
+    bool zigzag = false;
     const double floor = GRADIENT_FLOOR * s.size;
     // Steps go on past maxSteps while they converge linearly, or while the gradient is above
     // rounding (steps far from the minimum, damped ones).
@@ -419,10 +422,20 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             ++damped;
             damping = damping > 4e-3 ? 0.25 * damping : 0.0;
             previous = 0.0;
+            // Damped steps that zigzag across a curved valley drift along it: the drift over the
+            // last two is taken further while that leads nearer.
+            if (zigzag) {
+                double drift[N];
+                for (int i = 0; i < N; ++i)
+                    drift[i] = next[i] - back[i];
+                growDampedStep(back, ranges, s, drift, eval, next, t);
+            }
             r = freeResidualSq(next, t, ranges, heldNext);
         }
+        zigzag = !newton;
         accept();
         for (int i = 0; i < N; ++i) {
+            back[i] = x[i];
             x[i] = next[i];
             held[i] = heldNext[i];
         }
