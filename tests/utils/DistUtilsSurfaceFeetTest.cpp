@@ -223,6 +223,32 @@ TEST(DistSurfaceFeet, DegenerateNetsEndOnALocalMinimum)
          {{1, 2.890625, 1}, {1.53125, 1, 4.234375}},
          {3.96875, 3.96875, -3.78125},
          {0, 1}},
+        // A biquadratic-by-quartic net whose middle row starts on the point: the distance has a
+        // curved valley down to the border v = 0, across which every step zigzags; the drift of
+        // the zigzag leads down it.
+        {"zigzag across a curved valley",
+         2,
+         {0, 0, 1, 1},
+         2,
+         {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+         {{{3.96875, 3.9375, 3.96875},
+           {2.75, 0, -2.46875},
+           {0, -2.78125, 0.28125},
+           {0.5625, 0.28125, 0.28125},
+           {0.28125, 0.28125, 0.28125}},
+          {{0.28125, 0.28125, 0.28125},
+           {3.3125, 0.28125, 0.28125},
+           {-0.28125, -0.3125, -0.3125},
+           {-2.78125, -0.96875, 1.78125},
+           {1.78125, 1.78125, 1.78125}},
+          {{1.78125, 1.78125, 1.78125},
+           {1.78125, 1.78125, 1.78125},
+           {2.75, 0, 0.125},
+           {0.28125, 0.28125, 0.28125},
+           {0.28125, 2.15625, 0.28125}}},
+         {},
+         {0.28125, 0.28125, 0.28125},
+         {1, 0.28125}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
