@@ -172,6 +172,28 @@ bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval cons
     return found;
 }
 
+// Whether the distance falls from (u, v) into the ranges along a parameter evaluated from below,
+// with the derivative from above: the search stood still on a kink where the side below is flat.
+bool descendsPastKink(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
+                      QEL_Interval const& V, double u, double v, QEL_3dPoint const& S)
+{
+    const double size = magnitude(S) + P.Dist(S);
+    for (int dir = 0; dir < 2; ++dir) {
+        QEL_Interval const& R = dir == 0 ? U : V;
+        const double x = dir == 0 ? u : v;
+        if (!(x > R.getMin() && x < R.getMax()))
+            continue;
+        QEL_3dPoint q;
+        QEL_3dVector su, sv;
+        const QEL_LimitSide other = DistUtilsAccess::limitSide(dir == 0 ? v : u, dir == 0 ? V : U);
+        if (surface.evalDeriv1At(u, v, q, su, sv, dir == 0 ? QEL_LIMIT_FROM_ABOVE : other,
+                                 dir == 0 ? other : QEL_LIMIT_FROM_ABOVE) &&
+            (P - q) * (dir == 0 ? su : sv) > ROUNDING * size * (dir == 0 ? su : sv).Length())
+            return true;
+    }
+    return false;
+}
+
 // Where the Hessian of half the squared distance has a negative eigenvalue along the parameters
 // that are not held on an end (a saddle, or where the derivatives are parallel a stationary line
 // that curves away from the point), a point nearer than S along its eigenvector, the longest step
@@ -413,7 +435,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         // stays: that is no convergence.
         if ((du <= tu && dv <= tv) ||
             (moved <= distTol && !(!(moved > ROUNDING * (magnitude(S) + before)) && before * before > EPS))) {
-            converged = !halved;
+            converged = !halved && !(du == 0.0 && dv == 0.0 && descendsPastKink(P, surface, U, V, u, v, S));
             break;
         }
     }

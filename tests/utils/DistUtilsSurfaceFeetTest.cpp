@@ -367,4 +367,33 @@ TEST(DistSurfaceFeet, CornerWhereTheSurfaceMeetsThePoint)
     }
 }
 
+// A rational net of degree 1 whose row u = 0 kinks at v = 1/3 and passes through the point at
+// v = 2/3: from the start (0, 0) the search reaches the kink, where the side below is flat
+// (perpendicular to the offset) and the side above falls steeply; it goes on past the kink to the
+// point itself.
+TEST(DistSurfaceFeet, SearchGoesOnPastAKinkFlatBelow)
+{
+    const QEL_3dPoint p(1.28125, 1.28125, 3.8125);
+    const QEL_3dPoint c(1.28125, 1.28125, 1.28125);
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                                           {{{-1.625, 1.28125, 1.28125}, c, p, {-3.84375, 3.8125, 3.8125}},
+                                            {{-1.1875, -3.40625, -1.21875},
+                                             {0, 2.3125, -1.90625},
+                                             {13, -1.46875, -0.53125},
+                                             {3.96875, -2.8125, 0.40625}},
+                                            {{3.8125, 3.8125, 3.8125}, c, c, c}},
+                                           {{2.890625, 2.890625, 0.3125, 4.15625},
+                                            {1.796875, 2.28125, 1.78125, 1},
+                                            {2.890625, 2.890625, 2.890625, 2.890625}});
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 1;
+    DU::closestPoint(p, s, QEL_2dPoint(0, 0), U, V, foot, &uv, &d, nullptr);
+    EXPECT_LE(d, 1e-12);
+    EXPECT_LE(foot.Dist(p), 1e-12);
+    EXPECT_EQ(uv[0], 0.0);
+    EXPECT_NEAR(uv[1], 2.0 / 3.0, 1e-12);
+}
+
 } // namespace
