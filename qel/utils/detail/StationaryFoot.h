@@ -252,6 +252,18 @@ double clampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarit
     return moved;
 }
 
+/// Whether a step from x to next puts a parameter onto an end of its range: a rounding step that
+/// does is the last, taken with its point alone (the foot lies on the border, not a rounding
+/// step inside it).
+template <int N>
+bool movesOntoEnd(double const (&x)[N], QEL_Interval const* ranges, double const (&next)[N])
+{
+    for (int i = 0; i < N; ++i)
+        if (next[i] != x[i] && (next[i] == ranges[i].getMin() || next[i] == ranges[i].getMax()))
+            return true;
+    return false;
+}
+
 /// Whether the foot at x (with its data s) is final without evaluating any more derivatives:
 /// its Newton step is below ROUNDING of the scene, or the step may be the last after the search's
 /// previous step of length previous (0: none) and pointStep(next) took it (then x is moved).
@@ -274,8 +286,12 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
     if (!freeNewtonStep(s, held, dx))
         return false;
     const double moved = clampedStep(x, ranges, s, dx, next);
-    if (!(moved > ROUNDING * s.size))
+    if (!(moved > ROUNDING * s.size)) {
+        if (movesOntoEnd(x, ranges, next) && pointStep(next))
+            for (int i = 0; i < N; ++i)
+                x[i] = next[i];
         return moved == moved;
+    }
     if (!quadraticLastStep(moved, previous, s.size) || !pointStep(next))
         return false;
     for (int i = 0; i < N; ++i)
@@ -394,8 +410,14 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
                                 : stepAlongGradient(s, held, dx)))
                 continue;
             moved = clampedStep(x, ranges, s, dx, next);
-            if (option == 0 && !(moved > ROUNDING * s.size))
+            if (option == 0 && !(moved > ROUNDING * s.size)) {
+                if (movesOntoEnd(x, ranges, next) && pointStep(next)) {
+                    for (int i = 0; i < N; ++i)
+                        x[i] = next[i];
+                    return;
+                }
                 moved = stepOntoClampedEnds(x, ranges, s, held, dx, next);
+            }
             newton = moved > ROUNDING * s.size;
             if (option == 0)
                 break;
