@@ -396,4 +396,26 @@ TEST(DistSurfaceFeet, SearchGoesOnPastAKinkFlatBelow)
     EXPECT_NEAR(uv[1], 2.0 / 3.0, 1e-12);
 }
 
+// A rational net whose foot from the far corner lies on the border v = 1, which the coupled steps
+// leave by rounding steps: the foot ends on the border itself, with its side, not a rounding step
+// inside it where the distance still falls towards it.
+TEST(DistSurfaceFeet, BorderFootEndsOnTheBorder)
+{
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                                           {{{-4, -1.46875, -1.625}, {-3.1875, -3.1875, -3.1875}},
+                                            {{-3.1875, -3.1875, -3.1875}, {3.8125, 3.8125, 3.8125}},
+                                            {{1.28125, 1.28125, 1.28125}, {3.96875, 3.59375, -3.03125}}},
+                                           {{1.296875, 0.65625}, {0.609375, 2.890625}, {3.4375, 4.234375}});
+    const QEL_3dPoint p(3.96875, 3.96875, 3.96875);
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    QEL_CurveSide sides[2];
+    DU::closestPoint(p, s, QEL_2dPoint(1, 1), U, V, foot, &uv, &d, sides);
+    EXPECT_EQ(uv[1], 1.0);
+    EXPECT_EQ(sides[1], QEL_CURVE_END);
+    expectLocalMinimum(s, p, uv, d, U, V);
+}
+
 } // namespace
