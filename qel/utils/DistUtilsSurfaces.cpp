@@ -128,31 +128,34 @@ int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
 // At a pole (the derivative along one direction vanishes) the derivative along the other turns
 // with the first parameter, and no step of either parameter alone leaves the pole towards a
 // foot off the meridian it is on. The meridian of steepest descent is picked from samples of the
-// degenerate direction's range and the polish goes on from it; its foot is kept when nearer.
+// degenerate direction's range, among those through the foot's own point (where the derivative
+// vanishes at a point alone, another meridian is a jump away); false when none descends.
 template <class Eval>
-void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V,
-               double& u, double& v, QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu,
-               QEL_3dVector& Suv, QEL_3dVector& Svv, Eval const& eval)
+bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double u, double v,
+                  QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv, Eval const& eval,
+                  QEL_2dPoint& meridian)
 {
     const int k = poleDirection(Su, Sv);
     const double lu = Su.Length(), lv = Sv.Length();
     const QEL_3dVector d0 = P - S;
     if (k < 0 || !(d0 * d0 > EPS))
-        return;
+        return false;
     QEL_Interval const& Rk = k == 0 ? U : V;
     QEL_Interval const& Ro = k == 0 ? V : U;
     const double o = k == 0 ? v : u;
     if (!Rk.isValid() || !(Rk.getLength() > 0.0))
-        return;
+        return false;
     // The descent rate of half the squared distance when the other parameter leaves the pole.
     constexpr int SAMPLES = 16;
+    const double size = magnitude(S) + d0.Length();
     double bestRate = -1e-12 * d0.Length() * (lu + lv), bestK = 0.0;
     bool found = false;
     for (int i = 0; i <= SAMPLES; ++i) {
         const double x = Rk.getValueAtBarycentricCoordinate(static_cast<double>(i) / SAMPLES);
         QEL_3dPoint q;
         QEL_3dVector a, b, aa, ab, bb;
-        if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)))
+        if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)) ||
+            q.Dist(S) > ROUNDING * size)
             continue;
         const double slope = (P - q) * (k == 0 ? b : a);
         const double rate = o < Ro.getMax() ? -slope : HUGE_VAL;
@@ -164,30 +167,103 @@ void leavePole(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval 
             found = true;
         }
     }
-    if (!found)
-        return;
-    double nu = k == 0 ? bestK : u, nv = k == 0 ? v : bestK;
-    QEL_3dPoint nS;
-    QEL_3dVector nSu, nSv, nSuu, nSuv, nSvv;
-    if (!eval(nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv))
-        return;
-    polishSurfaceFoot(surface, P, U, V, nu, nv, nS, nSu, nSv, nSuu, nSuv, nSvv, eval);
-    if (!(P.DistSqr(nS) < P.DistSqr(S)))
-        return;
-    u = nu;
-    v = nv;
-    S = nS;
-    Su = nSu;
-    Sv = nSv;
-    Suu = nSuu;
-    Suv = nSuv;
-    Svv = nSvv;
+    if (found)
+        meridian = k == 0 ? QEL_2dPoint(bestK, v) : QEL_2dPoint(u, bestK);
+    return found;
+}
+
+// Whether the distance falls from (u, v) into the ranges along a parameter evaluated from below,
+// with the derivative from above: the search stood still on a kink where the side below is flat.
+bool descendsPastKink(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
+                      QEL_Interval const& V, double u, double v, QEL_3dPoint const& S)
+{
+    const double size = magnitude(S) + P.Dist(S);
+    for (int dir = 0; dir < 2; ++dir) {
+        QEL_Interval const& R = dir == 0 ? U : V;
+        const double x = dir == 0 ? u : v;
+        if (!(x > R.getMin() && x < R.getMax()))
+            continue;
+        QEL_3dPoint q;
+        QEL_3dVector su, sv;
+        const QEL_LimitSide other = DistUtilsAccess::limitSide(dir == 0 ? v : u, dir == 0 ? V : U);
+        if (surface.evalDeriv1At(u, v, q, su, sv, dir == 0 ? QEL_LIMIT_FROM_ABOVE : other,
+                                 dir == 0 ? other : QEL_LIMIT_FROM_ABOVE) &&
+            (P - q) * (dir == 0 ? su : sv) > ROUNDING * size * (dir == 0 ? su : sv).Length())
+            return true;
+    }
+    return false;
+}
+
+// Where the Hessian of half the squared distance has a negative eigenvalue along the parameters
+// that are not held on an end (a saddle, or where the derivatives are parallel a stationary line
+// that curves away from the point), a point nearer than S along its eigenvector, the longest step
+// inside the ranges halved until one is; false when the distance curves up or no step leads nearer.
+bool saddleExit(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                double u, double v, QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv,
+                QEL_3dVector const& Suu, QEL_3dVector const& Suv, QEL_3dVector const& Svv, QEL_2dPoint& exit)
+{
+    const QEL_3dVector d = P - S;
+    const double A = Su * Su - d * Suu, B = Su * Sv - d * Suv, C = Sv * Sv - d * Svv;
+    const bool heldU = heldByRange(u, d * Su, U), heldV = heldByRange(v, d * Sv, V);
+    double e[2] = {0.0, 0.0};
+    if (!heldU && !heldV) {
+        const double lambda = 0.5 * (A + C) - std::sqrt(0.25 * (A - C) * (A - C) + B * B);
+        if (!(lambda < 0.0))
+            return false;
+        // The eigenvector from the row of the larger diagonal gap, for accuracy.
+        if (std::fabs(A - lambda) >= std::fabs(C - lambda)) {
+            e[0] = -B;
+            e[1] = A - lambda;
+        } else {
+            e[0] = C - lambda;
+            e[1] = -B;
+        }
+    } else if (heldU != heldV) {
+        if (!((heldU ? C : A) < 0.0))
+            return false;
+        e[heldU ? 1 : 0] = 1.0;
+    }
+    const double n = std::hypot(e[0], e[1]);
+    if (!(n > 0.0))
+        return false;
+    e[0] /= n;
+    e[1] /= n;
+    const double dist = P.Dist(S), margin = ROUNDING * (magnitude(S) + dist);
+    double best = dist - margin;
+    bool found = false;
+    QEL_Interval const* R[2] = {&U, &V};
+    const double at[2] = {u, v};
+    for (double sign : {1.0, -1.0}) {
+        // The longest step along sign e that stays in the ranges.
+        double t = HUGE_VAL;
+        for (int k = 0; k < 2; ++k) {
+            const double ek = sign * e[k];
+            if (ek != 0.0)
+                t = std::fmin(t, ((ek > 0.0 ? R[k]->getMax() : R[k]->getMin()) - at[k]) / ek);
+        }
+        for (int h = 0; h < MAX_HALVINGS && t > 0.0 && std::isfinite(t); ++h, t *= 0.5) {
+            double x[2] = {u + t * sign * e[0], v + t * sign * e[1]};
+            U.ropeValue(x[0]);
+            V.ropeValue(x[1]);
+            QEL_3dPoint q;
+            if (!surface.evalPointAt(x[0], x[1], q, DistUtilsAccess::limitSide(x[0], U),
+                                     DistUtilsAccess::limitSide(x[1], V)))
+                continue;
+            if (P.Dist(q) < best) {
+                best = P.Dist(q);
+                exit = QEL_2dPoint(x[0], x[1]);
+                found = true;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
 // start), every step clamped, at most 30 iterations.
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
-                             QEL_Interval const& U, QEL_Interval const& V)
+                             QEL_Interval const& U, QEL_Interval const& V, bool again = false)
 {
     SurfaceFoot out;
     double u = start[0], v = start[1];
@@ -222,7 +298,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         const double A = st.H[0][0], B = st.H[0][1], C = st.H[1][1], H = C * A - B * B;
         const double g1 = st.r[0], g2 = st.r[1];
         double nu = u, nv = v;
-        if (G > EPS) {
+        // Derivatives parallel to rounding (a collapsed row or column) are degenerate too.
+        const bool regular = G > EPS && G > EPS * a * c;
+        if (regular) {
             const double f1 = g1 * c - g2 * b, f2 = g2 * a - g1 * b;
             nu = u + f1 / G;
             nv = v + f2 / G;
@@ -269,12 +347,21 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         }
         if (nu != nu || nv != nv)
             break;
+        // The gradient scaled per parameter, without the parameters it holds on an end: a descent
+        // where the distance is not convex or a step was clamped.
+        auto scaledDescent = [&](double (&dx)[2]) {
+            const double gs[2] = {g1, g2}, sq[2] = {a, c}, at[2] = {u, v};
+            QEL_Interval const* rs[2] = {&U, &V};
+            for (int i = 0; i < 2; ++i)
+                dx[i] = sq[i] > EPS && !heldByRange(at[i], gs[i], *rs[i]) ? gs[i] / sq[i] : 0.0;
+            return dx[0] != 0.0 || dx[1] != 0.0;
+        };
         const double rawU = nu, rawV = nv;
         U.ropeValue(nu);
         V.ropeValue(nv);
         // One parameter held on an end of its range: the coupled step of the other assumed it
-        // moves, so the other steps on its own.
-        if ((nu != rawU) != (nv != rawV)) {
+        // moves, so the other steps on its own (a degenerate step moved each on its own already).
+        if (regular && (nu != rawU) != (nv != rawV)) {
             const bool uHeld = nu != rawU;
             const double ak = uHeld ? c : a, Ak = uHeld ? C : A, gk = uHeld ? g2 : g1;
             const double step = Ak > EPS && Ak > 0.5 * ak ? gk / Ak : (ak > EPS ? gk / ak : 0.0);
@@ -284,6 +371,17 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             } else {
                 nu = u + step;
                 U.ropeValue(nu);
+            }
+        }
+        // A step clamped onto the ends may not descend, or not move, while the distance still falls
+        // into the ranges.
+        if ((nu != rawU || nv != rawV) && !((nu - u) * g1 + (nv - v) * g2 > 0.0)) {
+            double dx[2];
+            if (scaledDescent(dx)) {
+                nu = u + dx[0];
+                nv = v + dx[1];
+                U.ropeValue(nu);
+                V.ropeValue(nv);
             }
         }
         QEL_3dPoint Sn;
@@ -302,6 +400,23 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
                 break;
             farther = P.DistSqr(Sn) > marginSq;
         }
+        // Where the distance is not convex the mixed step need not descend at all; the scaled
+        // gradient does.
+        double dx[2] = {0.0, 0.0};
+        if (farther && scaledDescent(dx)) {
+            for (int h = 0; h < MAX_HALVINGS && farther; ++h) {
+                nu = u + dx[0];
+                nv = v + dx[1];
+                U.ropeValue(nu);
+                V.ropeValue(nv);
+                if (!(std::fabs(nu - u) > tu || std::fabs(nv - v) > tv) ||
+                    !eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
+                    break;
+                farther = !(P.Dist(Sn) < before);
+                dx[0] *= 0.5;
+                dx[1] *= 0.5;
+            }
+        }
         if (farther)
             break;
         const double moved = Sn.Dist(S);
@@ -315,14 +430,27 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         Suu = nSuu;
         Suv = nSuv;
         Svv = nSvv;
-        if (moved <= distTol || (du <= tu && dv <= tv)) {
-            converged = !halved;
+        // Where the surface is one point over a region the parameters move while the point
+        // stays: that is no convergence.
+        if ((du <= tu && dv <= tv) ||
+            (moved <= distTol && !(!(moved > ROUNDING * (magnitude(S) + before)) && before * before > EPS))) {
+            converged = !halved && !(du == 0.0 && dv == 0.0 && descendsPastKink(P, surface, U, V, u, v, S));
             break;
         }
     }
     if (!finished)
         polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
-    leavePole(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval);
+    // The search goes on from the pole along the meridian of steepest descent; its foot is kept
+    // when nearer.
+    // A search that did not settle may end on a saddle of the distance; it goes on from a nearer
+    // point along the direction of negative curvature.
+    QEL_2dPoint from;
+    if (!again && (poleMeridian(P, U, V, u, v, S, Su, Sv, eval, from) ||
+                   (!finished && !converged && saddleExit(P, surface, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, from)))) {
+        const SurfaceFoot g = localSurfaceFoot(P, surface, from, U, V, true);
+        if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
+            return g;
+    }
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
     // Only onto an end that the search ranges hold.

@@ -169,6 +169,32 @@ bool stepToNearEnd(double const (&x)[N], QEL_Interval const* ranges, Stationarit
     return any;
 }
 
+/// Where no Newton step can be had because the Hessian is singular (the geometry's derivatives
+/// are parallel, as on a collapsed net, so that the gradient lies along the one direction the
+/// point moves in), the step to the minimum of the quadratic model along the gradient scaled by
+/// the Gauss-Newton diagonal; false where the model does not curve up along it.
+template <int N>
+bool stepAlongGradient(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
+{
+    double p[N];
+    for (int i = 0; i < N; ++i)
+        p[i] = !held[i] && s.G[i][i] > 0.0 ? s.r[i] / s.G[i][i] : 0.0;
+    double rp = 0.0, pHp = 0.0;
+    for (int i = 0; i < N; ++i) {
+        rp += s.r[i] * p[i];
+        for (int j = 0; j < N; ++j)
+            pHp += p[i] * s.H[i][j] * p[j];
+    }
+    if (!(rp > 0.0 && pHp > 0.0))
+        return false;
+    for (int i = 0; i < N; ++i) {
+        dx[i] = p[i] * (rp / pHp);
+        if (!std::isfinite(dx[i]))
+            return false;
+    }
+    return true;
+}
+
 /// A last step that needs the point alone is not offered.
 struct NoPointStep {
     template <int N>
@@ -177,6 +203,27 @@ struct NoPointStep {
         return false;
     }
 };
+
+/// A step dx that moves nothing once clamped into next: a parameter a rounding step inside an
+/// end of its range, whose step leads out of it, holds the others back through the coupling.
+/// Those parameters go onto their ends and the others take the Newton step without them (dx and
+/// next are replaced); the length the foot then moves by, or 0 where there is no such step.
+template <int N>
+double stepOntoClampedEnds(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s,
+                           bool const (&held)[N], double (&dx)[N], double (&next)[N])
+{
+    bool clamped[N], any = false;
+    for (int i = 0; i < N; ++i) {
+        clamped[i] = held[i] || next[i] != x[i] + dx[i];
+        any = any || (clamped[i] && !held[i]);
+    }
+    double e[N];
+    if (!any || !freeSolve(s.H, s, clamped, e, 0.0))
+        return 0.0;
+    for (int i = 0; i < N; ++i)
+        dx[i] = clamped[i] && !held[i] ? next[i] - x[i] : e[i];
+    return clampedStep(x, ranges, s, dx, next);
+}
 
 /// Below this share of the scene a full Newton step leaves nothing for the step after it (whose
 /// length is about the square of this one), so the step is taken with its point alone.
@@ -211,6 +258,18 @@ double clampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarit
     return moved;
 }
 
+/// Whether a step from x to next puts a parameter onto an end of its range: a rounding step that
+/// does is the last, taken with its point alone (the foot lies on the border, not a rounding
+/// step inside it).
+template <int N>
+bool movesOntoEnd(double const (&x)[N], QEL_Interval const* ranges, double const (&next)[N])
+{
+    for (int i = 0; i < N; ++i)
+        if (next[i] != x[i] && (next[i] == ranges[i].getMin() || next[i] == ranges[i].getMax()))
+            return true;
+    return false;
+}
+
 /// Whether the foot at x (with its data s) is final without evaluating any more derivatives:
 /// its Newton step is below ROUNDING of the scene, or the step may be the last after the search's
 /// previous step of length previous (0: none) and pointStep(next) took it (then x is moved).
@@ -233,8 +292,12 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
     if (!freeNewtonStep(s, held, dx))
         return false;
     const double moved = clampedStep(x, ranges, s, dx, next);
-    if (!(moved > ROUNDING * s.size))
+    if (!(moved > ROUNDING * s.size)) {
+        if (movesOntoEnd(x, ranges, next) && pointStep(next))
+            for (int i = 0; i < N; ++i)
+                x[i] = next[i];
         return moved == moved;
+    }
     if (!quadraticLastStep(moved, previous, s.size) || !pointStep(next))
         return false;
     for (int i = 0; i < N; ++i)
@@ -251,6 +314,42 @@ constexpr int MAX_DAMPED_STEPS = 60;
 constexpr int MAX_DAMPINGS = 40;
 /// The most steps of a polish whose gradient stays above rounding.
 constexpr int MAX_POLISH_STEPS = 100;
+
+/// The most times a damped step that led nearer is doubled.
+constexpr int MAX_GROWTHS = 30;
+
+/// A damped step along a narrow valley of the distance (where the point barely moves along one
+/// combination of the parameters) is short against the valley's length: the step dx, which led
+/// to (next, t), is doubled while that leads nearer still. The trial slot ends holding next.
+template <int N, class Eval>
+void growDampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, double (&dx)[N],
+                    Eval const& eval, double (&next)[N], Stationarity<N>& t)
+{
+    double best = t.dist;
+    bool stale = false;
+    for (int g = 0; g < MAX_GROWTHS && !stale; ++g) {
+        for (int i = 0; i < N; ++i)
+            dx[i] *= 2.0;
+        double wider[N];
+        clampedStep(x, ranges, s, dx, wider);
+        bool same = true;
+        for (int i = 0; i < N; ++i)
+            same = same && wider[i] == next[i];
+        if (same)
+            break;
+        Stationarity<N> w;
+        stale = !eval(wider, w) || !(w.dist < best);
+        if (stale)
+            break;
+        best = w.dist;
+        t = w;
+        for (int i = 0; i < N; ++i)
+            next[i] = wider[i];
+    }
+    // The slot holds the wider step, which led farther.
+    if (stale)
+        eval(next, t);
+}
 
 /// Where the Newton step is refused (the distance is not convex there, or the step leads farther
 /// or does not shrink the gradient) while the gradient is above rounding, the foot is not
@@ -269,8 +368,10 @@ bool dampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N
         const double moved = clampedStep(x, ranges, s, dx, next);
         if (!(moved > ROUNDING * s.size))
             return false;
-        if (eval(next, t) && t.dist < s.dist)
+        if (eval(next, t) && t.dist < s.dist) {
+            growDampedStep(x, ranges, s, dx, eval, next, t);
             return true;
+        }
     }
     return false;
 }
@@ -294,6 +395,9 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
     bool linear = false;
     int damped = 0;
     double damping = 0.0;
+    // The parameters before the last step, and whether that step was damped.
+    double back[N];
+    bool zigzag = false;
     const double floor = GRADIENT_FLOOR * s.size;
     // Steps go on past maxSteps while they converge linearly, or while the gradient is above
     // rounding (steps far from the minimum, damped ones).
@@ -301,11 +405,32 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
                     residual > 0.0; ++k) {
         double dx[N], next[N];
         Stationarity<N> t;
-        bool newton = freeNewtonStep(s, held, dx) || stepToNearEnd(x, ranges, s, held, dx);
+        // The Newton step; where there is none, a step onto a near end, else one along the
+        // gradient, the first that moves the foot. Where none moves it the foot is final, unless
+        // its gradient is above rounding (then damped steps go on).
+        double moved = 0.0;
+        bool newton = false;
+        for (int option = 0; option < 3 && !newton; ++option) {
+            if (!(option == 0   ? freeNewtonStep(s, held, dx)
+                  : option == 1 ? stepToNearEnd(x, ranges, s, held, dx)
+                                : stepAlongGradient(s, held, dx)))
+                continue;
+            moved = clampedStep(x, ranges, s, dx, next);
+            if (option == 0 && !(moved > ROUNDING * s.size)) {
+                if (movesOntoEnd(x, ranges, next) && pointStep(next)) {
+                    for (int i = 0; i < N; ++i)
+                        x[i] = next[i];
+                    return;
+                }
+                moved = stepOntoClampedEnds(x, ranges, s, held, dx, next);
+            }
+            newton = moved > ROUNDING * s.size;
+            if (option == 0)
+                break;
+        }
+        if (!newton && !(residual > floor * floor))
+            return;
         if (newton) {
-            const double moved = clampedStep(x, ranges, s, dx, next);
-            if (!(moved > ROUNDING * s.size))
-                return;
             if (quadraticLastStep(moved, previous, s.size) && pointStep(next)) {
                 for (int i = 0; i < N; ++i)
                     x[i] = next[i];
@@ -325,10 +450,20 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             ++damped;
             damping = damping > 4e-3 ? 0.25 * damping : 0.0;
             previous = 0.0;
+            // Damped steps that zigzag across a curved valley drift along it: the drift over the
+            // last two is taken further while that leads nearer.
+            if (zigzag) {
+                double drift[N];
+                for (int i = 0; i < N; ++i)
+                    drift[i] = next[i] - back[i];
+                growDampedStep(back, ranges, s, drift, eval, next, t);
+            }
             r = freeResidualSq(next, t, ranges, heldNext);
         }
+        zigzag = !newton;
         accept();
         for (int i = 0; i < N; ++i) {
+            back[i] = x[i];
             x[i] = next[i];
             held[i] = heldNext[i];
         }

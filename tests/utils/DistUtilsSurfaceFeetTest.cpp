@@ -1,0 +1,421 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "tests/utils/DistFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// Local and global surface feet on nets where the surface degenerates (coinciding control points,
+// collapsed rows, a derivative that vanishes at a corner) or the distance is not convex: every foot
+// is a local minimum of its ranges, reached from the start.
+
+namespace {
+
+using DU = QEL_DistUtils;
+using namespace dist_test;
+
+// A polynomial or rational surface from its knots (as stored: without the outermost ones) and
+// its net, row i along v.
+QEL_Surface3d_ptr netSurface(size_t pu, std::vector<double> const& ku, size_t pv, std::vector<double> const& kv,
+                             std::vector<std::vector<QEL_3dPoint>> const& net,
+                             std::vector<std::vector<double>> const& weights = {})
+{
+    QEL_ListOfDouble u, v;
+    for (double k : ku)
+        u.Append(k);
+    for (double k : kv)
+        v.Append(k);
+    auto* s = new QEL_NurbsSurface3d(QEL_KnotVector(pu, u), QEL_KnotVector(pv, v), !weights.empty());
+    for (size_t i = 0; i < net.size(); ++i)
+        for (size_t j = 0; j < net[i].size(); ++j) {
+            s->setControlPoint(i, j, net[i][j]);
+            if (!weights.empty())
+                s->setControlWeight(i, j, weights[i][j]);
+        }
+    QEL_Surface3d_ptr p;
+    p.Create(s);
+    return p;
+}
+
+// Whether the foot at uv is a local minimum of the distance from p over the ranges: along each
+// parameter the distance does not descend into the ranges (one-sided: upwards with the derivative
+// from above, downwards with the one from below, so that creases pass; relative to the speed), and
+// no point of the surface in a small box of parameters around uv is nearer.
+void expectLocalMinimum(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv, double dist,
+                        QEL_Interval const& U, QEL_Interval const& V)
+{
+    ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << uv[0] << " " << uv[1];
+    QEL_Interval const* R[2] = {&U, &V};
+    for (int dir = 0; dir < 2; ++dir)
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW}) {
+            const bool up = side == QEL_LIMIT_FROM_ABOVE;
+            if (up ? !(uv[dir] < (*R[dir])[1]) : !(uv[dir] > (*R[dir])[0]))
+                continue;
+            // The other parameter from inside its range.
+            const QEL_LimitSide other = uv[1 - dir] == (*R[1 - dir])[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+            QEL_3dPoint q;
+            QEL_3dVector su, sv;
+            ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side));
+            EXPECT_NEAR(dist, p.Dist(q), 1e-12 * (1.0 + dist));
+            QEL_3dVector const& D = dir == 0 ? su : sv;
+            const double len = D.Length();
+            if (len < 1e-12)
+                continue;
+            // Positive: the distance falls as the parameter grows.
+            const double descent = ((p - q) * D) / len;
+            const double tol = 1e-9 * (1.0 + dist);
+            if (up) {
+                EXPECT_LE(descent, tol) << "dir " << dir << " at " << uv[dir];
+            } else {
+                EXPECT_GE(descent, -tol) << "dir " << dir << " at " << uv[dir];
+            }
+        }
+    const double h = 0.02;
+    QEL_Interval bu(std::max(U[0], uv[0] - h), std::min(U[1], uv[0] + h));
+    QEL_Interval bv(std::max(V[0], uv[1] - h), std::min(V[1], uv[1] + h));
+    const double nearest = bruteMinimum2(
+        [&](double a, double b) {
+            QEL_3dPoint x;
+            s->evalPointAt(a, b, x);
+            return p.Dist(x);
+        },
+        bu, bv, 40);
+    EXPECT_GE(nearest, dist - 1e-9 * (1.0 + dist));
+}
+
+// A net whose row u = 0 starts with two coinciding control points, so that Sv vanishes at the
+// corner (0, 0) and there alone. The distance from the point grows along u there but falls along
+// v to second order: a search started on the corner, or clamped onto it, leaves it along the row
+// (the degenerate step along v is not undone by u being held) and ends on a local minimum.
+TEST(DistSurfaceFeet, CornerWithVanishingDerivativeIsLeftAlongTheRow)
+{
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 0.5, 1}, 2, {0, 0, 0.5, 1, 1},
+                   {{{2.03125, 2.03125, 2.03125},
+                     {2.03125, 2.03125, 2.03125},
+                     {2.03125, 2.03125, -3.875},
+                     {-3.34375, -0.96875, 0.4375}},
+                    {{-0.34375, 3.09375, 3.9375},
+                     {-3.21875, -3.875, -3.34375},
+                     {-0.96875, 0.4375, -0.34375},
+                     {3.09375, 3.9375, -2.21875}},
+                    {{-3.6875, 0.46875, 3.0625},
+                     {-2.9375, 2.3125, -1.625},
+                     {3.625, 2.34375, -0.78125},
+                     {1.28125, 1.875, -1.40625}}});
+    const QEL_3dPoint p(-0.3125, 0.5, -1.46875);
+    const QEL_3dPoint corner(2.03125, 2.03125, 2.03125);
+    for (QEL_2dPoint start : {QEL_2dPoint(0, 0), QEL_2dPoint(-0.625, -1.40625)}) {
+        QEL_Interval U(0, 1), V(0, 1);
+        if (start[0] < 0)
+            U = V = QEL_Interval();
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        QEL_CurveSide sides[2];
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, sides);
+        EXPECT_LT(d, p.Dist(corner) - 1.0);
+        EXPECT_EQ(foot.Dist(p), d);
+        expectLocalMinimum(s, p, uv, d, U, V);
+    }
+}
+
+// Local feet on degenerate nets, started on a corner of the ranges [0, 1] x [0, 1], each end on a
+// local minimum that lies nearer than the start.
+TEST(DistSurfaceFeet, DegenerateNetsEndOnALocalMinimum)
+{
+    struct Case {
+        char const* what;
+        size_t pu;
+        std::vector<double> ku;
+        size_t pv;
+        std::vector<double> kv;
+        std::vector<std::vector<QEL_3dPoint>> net;
+        std::vector<std::vector<double>> weights;
+        QEL_3dPoint p;
+        QEL_2dPoint start;
+    };
+    const std::vector<Case> cases = {
+        // The distance has a saddle near the start: the Newton components of the first steps point
+        // uphill and no halving of them descends; the search goes on downhill to the border v = 0.
+        {"saddle",
+         2,
+         {0, 0, 0.5, 1, 1},
+         1,
+         {0, 1},
+         {{{3.96875, 3.96875, 3.96875}, {3.96875, -2.5, 3.96875}},
+          {{2.46875, 3.96875, 3.96875}, {3.96875, 3.96875, 3.96875}},
+          {{-2.5, 3.96875, -3.59375}, {3.96875, 3.96875, 3.96875}},
+          {{3.96875, 15.875, 3.96875}, {3.96875, 3.96875, 3.96875}}},
+         {},
+         {-1.46875, -1.46875, -1.46875},
+         {0, 0}},
+        // A rational net whose row u = 0 ends in three coinciding points: the surface is one point
+        // along u = 0 for v in [1/3, 1], the search reaches it at (0, 1), and goes on along the
+        // meridian of steepest descent from it (a polish alone stopped far from any minimum).
+        {"constant region of a row",
+         1,
+         {0, 1},
+         1,
+         {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+         {{{-4, 3.8125, 3.8125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}},
+          {{1.28125, 1.28125, 1.28125}, {-3.875, -3.84375, 3.8125}, {3.8125, 3.8125, 3.8125}, {3.8125, 3.8125, -3.5}}},
+         {{4.15625, 2.890625, 2.890625, 2.890625}, {4.15625, 4.15625, 4.15625, 1}},
+         {-1.46875, 0, 3.8125},
+         {1, 1}},
+        // A corner where Su and Sv are parallel (both along the last column's collapse): the
+        // first-order step is rounding and moved nothing, so the search stopped on the corner
+        // with the distance falling steeply into the range.
+        {"parallel derivatives on a corner",
+         1,
+         {0, 0.5, 1},
+         3,
+         {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1},
+         {{{2.8125, 2.8125, 2.8125},
+           {2.8125, 2.8125, 2.8125},
+           {2.8125, 2.8125, 2.8125},
+           {2.8125, 2.8125, 2.8125},
+           {2.8125, 2.8125, 2.8125},
+           {2.8125, 2.8125, 0.0625}},
+          {{2.8125, 2.8125, 2.8125},
+           {2.8125, 2.8125, 2.8125},
+           {-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, -1.21875}},
+          {{-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, -1.21875},
+           {-1.21875, -1.21875, 15.875}}},
+         {},
+         {3.96875, 3.96875, 3.96875},
+         {1, 1}},
+        // A rational net whose corner (0, 0) and its two neighbours span a line: on the first
+        // span of v the derivatives Su and Sv are parallel where the foot lies, the Hessian is
+        // singular there and no Newton step can be had, so the polish goes on along the gradient;
+        // the stationary point it reaches is a saddle, which the search leaves downhill.
+        {"parallel derivatives inside",
+         1,
+         {0, 1},
+         1,
+         {0, 0.5, 1},
+         {{{-4, 3.8125, 3.8125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}},
+          {{1.28125, 1.28125, 1.28125}, {1.28125, -1.4375, 11.375}, {-2.78125, 15.875, 3.96875}}},
+         {{0.796875, 2.890625, 2.890625}, {2.890625, 3.625, 3.625}},
+         {0, 0.65625, 0},
+         {0, 0}},
+        // A rational net whose row u = 0 is one point for v in [1/2, 1]: a step along that stretch
+        // moves the parameters but not the point, which is no convergence; the search goes on off
+        // the row.
+        {"step inside a region that is one point",
+         1,
+         {0, 1},
+         1,
+         {0, 0.5, 1},
+         {{{-4, 3.8125, 3.8125}, {1.28125, 1.28125, 1.28125}, {1.28125, 1.28125, 1.28125}},
+          {{1.28125, 1.28125, 1.28125}, {11.375, -3.53125, 2.8125}, {0, 0, 0.125}}},
+         {{1, 2.890625, 1}, {1.53125, 1, 4.234375}},
+         {3.96875, 3.96875, -3.78125},
+         {0, 1}},
+        // A biquadratic-by-quartic net whose middle row starts on the point: the distance has a
+        // curved valley down to the border v = 0, across which every step zigzags; the drift of
+        // the zigzag leads down it.
+        {"zigzag across a curved valley",
+         2,
+         {0, 0, 1, 1},
+         2,
+         {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+         {{{3.96875, 3.9375, 3.96875},
+           {2.75, 0, -2.46875},
+           {0, -2.78125, 0.28125},
+           {0.5625, 0.28125, 0.28125},
+           {0.28125, 0.28125, 0.28125}},
+          {{0.28125, 0.28125, 0.28125},
+           {3.3125, 0.28125, 0.28125},
+           {-0.28125, -0.3125, -0.3125},
+           {-2.78125, -0.96875, 1.78125},
+           {1.78125, 1.78125, 1.78125}},
+          {{1.78125, 1.78125, 1.78125},
+           {1.78125, 1.78125, 1.78125},
+           {2.75, 0, 0.125},
+           {0.28125, 0.28125, 0.28125},
+           {0.28125, 2.15625, 0.28125}}},
+         {},
+         {0.28125, 0.28125, 0.28125},
+         {1, 0.28125}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QEL_Surface3d_ptr s = netSurface(c.pu, c.ku, c.pv, c.kv, c.net, c.weights);
+        QEL_Interval U(0, 1), V(0, 1);
+        QEL_3dPoint foot, q;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(c.p, s, c.start, U, V, foot, &uv, &d, nullptr);
+        ASSERT_TRUE(s->evalPointAt(c.start[0], c.start[1], q));
+        EXPECT_LT(d, c.p.Dist(q));
+        expectLocalMinimum(s, c.p, uv, d, U, V);
+    }
+}
+
+// Exact feet on nets whose parameterisation degenerates along a whole edge: the bilinear patch with
+// its edge u = 0 collapsed into the corner (0, 0, 0), the triangle 0 <= y <= x <= 1 as (u, uv, 0);
+// and the plane z = 0 whose rows u = 0 and u = 1/2 coincide, so that x = 2u^2 and Su vanishes along
+// u = 0. The feet are the projections onto the triangle or the square, known in closed form, from
+// the global form and from local starts on the degenerate edge, inside and on the far corner.
+TEST(DistSurfaceFeet, DegenerateEdgesGiveTheExactProjection)
+{
+    const QEL_Surface3d_ptr triangle = netSurface(1, {0, 1}, 1, {0, 1},
+                                                  {{{0, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {1, 1, 0}}});
+    const QEL_Surface3d_ptr plane = netSurface(2, {0, 0, 1, 1}, 1, {0, 1},
+                                               {{{0, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}});
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr const& s;
+        QEL_3dPoint p, foot;
+    };
+    const std::vector<Case> cases = {
+        {"triangle, above the inside near the collapsed edge", triangle, {0.2, 0.1, 1}, {0.2, 0.1, 0}},
+        {"triangle, beyond the collapsed corner", triangle, {-1, -0.5, 2}, {0, 0, 0}},
+        {"triangle, beyond the edge y = x", triangle, {0.3, 0.8, 1}, {0.55, 0.55, 0}},
+        {"triangle, beyond the corner (1, 1)", triangle, {1.5, 2, -1}, {1, 1, 0}},
+        {"plane, above the inside", plane, {0.5, 0.3, 1}, {0.5, 0.3, 0}},
+        {"plane, beyond the degenerate edge", plane, {-1, 0.4, 1}, {0, 0.4, 0}},
+        {"plane, beyond the corner (0, 0)", plane, {-1, -0.5, 0.5}, {0, 0, 0}},
+    };
+    const std::vector<QEL_2dPoint> starts = {{0, 0}, {0, 0.5}, {0.5, 0.5}, {1, 1}, {0.9, 0.1}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double exact = c.p.Dist(c.foot);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(c.p, c.s, foot, &uv, &d, nullptr);
+        EXPECT_LE(foot.Dist(c.foot), 1e-9);
+        EXPECT_NEAR(d, exact, 1e-12);
+        for (QEL_2dPoint const& start : starts) {
+            SCOPED_TRACE(start[0]);
+            SCOPED_TRACE(start[1]);
+            QEL_Interval U(0, 1), V(0, 1);
+            DU::closestPoint(c.p, c.s, start, U, V, foot, &uv, &d, nullptr);
+            EXPECT_LE(foot.Dist(c.foot), 1e-9);
+            EXPECT_NEAR(d, exact, 1e-12);
+        }
+    }
+}
+
+// A net whose control points but two corners coincide: near the corner (0, 0) the surface is
+// nearly the segment from that corner to the common point, widened only by a term in u v^3, so the
+// distance has a long narrow valley along u + 3v = const whose floor falls slowly. The global foot
+// is stationary and no nearer point of the surface exists.
+TEST(DistSurfaceFeet, NarrowValleyOfANearlyCollapsedNet)
+{
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875);
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 1}, 3, {0, 0, 0, 1, 1, 1},
+                   {{{-1.625, -1.90625, -0.4375}, q, q, q}, {q, q, q, {3.96875, 3.96875, -0.3125}}});
+    const QEL_3dPoint p(-0.4375, -1.625, -1.5);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    DU::closestPoint(p, s, foot, &uv, &d, nullptr);
+    const QEL_Interval U(0, 1), V(0, 1);
+    expectLocalMinimum(s, p, uv, d, U, V);
+    const double nearest = bruteMinimum2(
+        [&](double a, double b) {
+            QEL_3dPoint x;
+            s->evalPointAt(a, b, x);
+            return p.Dist(x);
+        },
+        U, V);
+    EXPECT_LE(d, nearest + 1e-12);
+}
+
+// A rational net whose corner (0, 1) and both its neighbours are the query point: both derivatives
+// vanish there, the distance falls only linearly towards it and its Hessian is indefinite on the
+// way. The local search from the far corner ends on the point itself, at distance 0; from other
+// starts it ends on a local minimum.
+TEST(DistSurfaceFeet, CornerWhereTheSurfaceMeetsThePoint)
+{
+    const QEL_3dPoint p(-3.1875, -3.1875, -3.1875);
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1, 1},
+                                           {{{-0.9375, 0.9375, 1.9375}, p, p},
+                                            {{-3.1875, -1.46875, -1.625}, {0, -0.84375, -1.40625}, p},
+                                            {{-3.1875, -3.1875, 1.875}, {0.9375, 1.9375, -3.1875}, p}},
+                                           {{0.65625, 0.65625, 0.65625},
+                                            {1.484375, 0.65625, 0.65625},
+                                            {1.78125, 0.65625, 0.65625}});
+    for (QEL_2dPoint start : {QEL_2dPoint(0, 0), QEL_2dPoint(0.5, 0), QEL_2dPoint(0, 0.5)}) {
+        SCOPED_TRACE(start[0]);
+        SCOPED_TRACE(start[1]);
+        QEL_Interval U(0, 1), V(0, 1);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 1;
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, nullptr);
+        expectLocalMinimum(s, p, uv, d, U, V);
+        if (start == QEL_2dPoint(0, 0)) {
+            EXPECT_LE(d, 1e-12);
+            EXPECT_LE(foot.Dist(p), 1e-12);
+        }
+    }
+}
+
+// A rational net of degree 1 whose row u = 0 kinks at v = 1/3 and passes through the point at
+// v = 2/3: from the start (0, 0) the search reaches the kink, where the side below is flat
+// (perpendicular to the offset) and the side above falls steeply; it goes on past the kink to the
+// point itself.
+TEST(DistSurfaceFeet, SearchGoesOnPastAKinkFlatBelow)
+{
+    const QEL_3dPoint p(1.28125, 1.28125, 3.8125);
+    const QEL_3dPoint c(1.28125, 1.28125, 1.28125);
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                                           {{{-1.625, 1.28125, 1.28125}, c, p, {-3.84375, 3.8125, 3.8125}},
+                                            {{-1.1875, -3.40625, -1.21875},
+                                             {0, 2.3125, -1.90625},
+                                             {13, -1.46875, -0.53125},
+                                             {3.96875, -2.8125, 0.40625}},
+                                            {{3.8125, 3.8125, 3.8125}, c, c, c}},
+                                           {{2.890625, 2.890625, 0.3125, 4.15625},
+                                            {1.796875, 2.28125, 1.78125, 1},
+                                            {2.890625, 2.890625, 2.890625, 2.890625}});
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 1;
+    DU::closestPoint(p, s, QEL_2dPoint(0, 0), U, V, foot, &uv, &d, nullptr);
+    EXPECT_LE(d, 1e-12);
+    EXPECT_LE(foot.Dist(p), 1e-12);
+    EXPECT_EQ(uv[0], 0.0);
+    EXPECT_NEAR(uv[1], 2.0 / 3.0, 1e-12);
+}
+
+// A rational net whose foot from the far corner lies on the border v = 1, which the coupled steps
+// leave by rounding steps: the foot ends on the border itself, with its side, not a rounding step
+// inside it where the distance still falls towards it.
+TEST(DistSurfaceFeet, BorderFootEndsOnTheBorder)
+{
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                                           {{{-4, -1.46875, -1.625}, {-3.1875, -3.1875, -3.1875}},
+                                            {{-3.1875, -3.1875, -3.1875}, {3.8125, 3.8125, 3.8125}},
+                                            {{1.28125, 1.28125, 1.28125}, {3.96875, 3.59375, -3.03125}}},
+                                           {{1.296875, 0.65625}, {0.609375, 2.890625}, {3.4375, 4.234375}});
+    const QEL_3dPoint p(3.96875, 3.96875, 3.96875);
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    QEL_CurveSide sides[2];
+    DU::closestPoint(p, s, QEL_2dPoint(1, 1), U, V, foot, &uv, &d, sides);
+    EXPECT_EQ(uv[1], 1.0);
+    EXPECT_EQ(sides[1], QEL_CURVE_END);
+    expectLocalMinimum(s, p, uv, d, U, V);
+}
+
+} // namespace
