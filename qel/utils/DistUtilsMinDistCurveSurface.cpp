@@ -7,6 +7,7 @@
 #include "qel/utils/detail/MinDistance.h"
 
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 using namespace qel_detail::dist;
@@ -17,6 +18,10 @@ namespace {
 
 // The tolerance of the loop tests in the parameter plane.
 constexpr double LOOP_TOLERANCE = 1e-5;
+
+// A pair whose stationarity residual is above this share of the scene after the joint polish is
+// polished side by side.
+constexpr double SIDES_RESIDUAL = 1e-12;
 
 // A curve and a surface (face) point with their parameters, the distance, and the face and loop
 // of the surface point.
@@ -153,6 +158,39 @@ bool reducedStep(const double (&H)[3][3], const double (&M)[3][3], double const*
     return false;
 }
 
+bool onRangeEnd(double t, QEL_2dPoint const& w, QEL_Interval const& T, QEL_Interval const& U, QEL_Interval const& V)
+{
+    auto atEnd = [](double x, QEL_Interval const& R) { return x == R.getMin() || x == R.getMax(); };
+    return atEnd(w[0], U) || atEnd(w[1], V) || atEnd(t, T);
+}
+
+// The step from parameters of which some lie on range ends: those whose descent (the sign of r)
+// leads out of the range are held first, so that a step that turns outward only through the
+// curvature of the distance (an indefinite Hessian) holds nothing on its own; then the ones the
+// remaining step still pushes outward, until the step keeps every parameter in range. False
+// when every parameter is held or no reduced system can be solved.
+bool stepAlongEnds(const double (&H)[3][3], const double (&M)[3][3], double const* r, double t, QEL_2dPoint const& w,
+                   QEL_Interval const& T, QEL_Interval const& U, QEL_Interval const& V, double* step)
+{
+    auto outward = [&](int k, double s) {
+        return k == 2 ? heldAtEnd(t, t - s, T) : heldAtEnd(w[k], w[k] + s, k == 0 ? U : V);
+    };
+    bool held[3] = {outward(0, r[0]), outward(1, r[1]), outward(2, r[2])};
+    if ((held[0] || held[1] || held[2]) && !reducedStep(H, M, r, held, step))
+        return false;
+    for (int pass = 0; pass < 2; ++pass) {
+        bool more = false;
+        for (int k = 0; k < 3; ++k)
+            if (!held[k] && outward(k, step[k]))
+                held[k] = more = true;
+        if (!more)
+            return true;
+        if (!reducedStep(H, M, r, held, step))
+            return false;
+    }
+    return true;
+}
+
 // The stationarity data of the pair in the parameters (u, v, t).
 Stationarity<3> curveSurfaceStationarity(QEL_3dPoint const& Pc, QEL_3dVector const& Dc, QEL_3dVector const& Ec,
                                          SurfaceState const& S)
@@ -176,12 +214,31 @@ Stationarity<3> curveSurfaceStationarity(QEL_3dPoint const& Pc, QEL_3dVector con
     return s;
 }
 
+// Which parameters the polish may move: all, the surface's alone or the curve's alone.
+enum class Moving { BOTH, SURFACE, CURVE };
+
+// One iterate of the search: the parameters with the curve's and the surface's evaluations.
+struct PairState {
+    double t = 0.0;
+    QEL_2dPoint w;
+    QEL_3dPoint Pc;
+    QEL_3dVector Dc, Ec;
+    SurfaceState S;
+};
+
 void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
-                        QEL_Interval const& U, QEL_Interval const& V, double& tc, QEL_2dPoint& w, QEL_3dPoint& Pc,
-                        QEL_3dVector& Dc, QEL_3dVector& Ec, SurfaceState& S)
+                        QEL_Interval const& U, QEL_Interval const& V, PairState& p, Moving moving = Moving::BOTH)
 {
+    double& tc = p.t;
+    QEL_2dPoint& w = p.w;
+    QEL_3dPoint& Pc = p.Pc;
+    QEL_3dVector &Dc = p.Dc, &Ec = p.Ec;
+    SurfaceState& S = p.S;
     double x[3] = {w[0], w[1], tc};
-    const QEL_Interval ranges[3] = {U, V, T};
+    // A parameter that may not move gets the range of its value alone, which holds it.
+    const bool surfaceMoves = moving != Moving::CURVE, curveMoves = moving != Moving::SURFACE;
+    const QEL_Interval ranges[3] = {surfaceMoves ? U : QEL_Interval(w[0], w[0]),
+                                    surfaceMoves ? V : QEL_Interval(w[1], w[1]), curveMoves ? T : QEL_Interval(tc, tc)};
     QEL_3dPoint nPc;
     QEL_3dVector nDc, nEc;
     SurfaceState nS;
@@ -204,35 +261,59 @@ void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& s
     tc = x[2];
 }
 
+// The residual of the pair's stationarity in its ranges, as a length, and the scene's size.
+double pairResidual(PairState const& p, QEL_Interval const& T, QEL_Interval const& U, QEL_Interval const& V,
+                    double& size)
+{
+    const Stationarity<3> s = curveSurfaceStationarity(p.Pc, p.Dc, p.Ec, p.S);
+    const double x[3] = {p.w[0], p.w[1], p.t};
+    const QEL_Interval ranges[3] = {U, V, T};
+    bool held[3];
+    size = s.size;
+    return std::sqrt(freeResidualSq(x, s, ranges, held));
+}
+
+double distSqOf(PairState const& p) { return p.Pc.DistSqr(p.S.P); }
+
+// Where the pair's Hessian is singular (a curve parallel to the surface: a valley of pairs at one
+// distance) the joint polish takes no step: each side then moves alone, the surface point to the
+// foot of the curve point and the curve point to the foot of the surface point, for as long as
+// that shrinks the residual.
+void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                   QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    double size = 0.0;
+    double residual = pairResidual(p, T, U, V, size);
+    for (int round = 0; round < 4 && residual > SIDES_RESIDUAL * size; ++round) {
+        PairState n = p;
+        polishCurveSurface(curve, surface, T, U, V, n, Moving::SURFACE);
+        polishCurveSurface(curve, surface, T, U, V, n, Moving::CURVE);
+        const double next = pairResidual(n, T, U, V, size);
+        if (!(next < residual) || !(distSqOf(n) <= distSqOf(p) * (1.0 + 1e-12)))
+            return;
+        residual = next;
+        p = n;
+    }
+}
+
 // A surface point on a pole (a vanishing derivative) that the curve point is not on: the closest
 // point of the curve point leaves the pole along the best meridian, and the pair search goes on
 // from there; kept when nearer.
 void leavePole(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
-               QEL_Interval const& U, QEL_Interval const& V, double& tc, QEL_2dPoint& w, QEL_3dPoint& Pc,
-               QEL_3dVector& Dc, QEL_3dVector& Ec, SurfaceState& S)
+               QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
-    const double lu = S.Su.Length(), lv = S.Sv.Length();
-    if (!(lu <= 1e-12 * lv || lv <= 1e-12 * lu) || !(Pc.DistSqr(S.P) > EPS))
+    const double lu = p.S.Su.Length(), lv = p.S.Sv.Length();
+    if (!(lu <= 1e-12 * lv || lv <= 1e-12 * lu) || !(distSqOf(p) > EPS))
         return;
     QEL_Interval nU = U, nV = V;
     QEL_3dPoint foot;
-    QEL_2dPoint nw;
-    QEL_DistUtils::closestPoint(Pc, surface, w, nU, nV, foot, &nw, nullptr, nullptr);
-    SurfaceState nS;
-    if (!isFinitePoint(nw) || !evalSurface(surface, nw, U, V, nS))
+    PairState n = p;
+    QEL_DistUtils::closestPoint(p.Pc, surface, p.w, nU, nV, foot, &n.w, nullptr, nullptr);
+    if (!isFinitePoint(n.w) || !evalSurface(surface, n.w, U, V, n.S))
         return;
-    double nt = tc;
-    QEL_3dPoint nPc = Pc;
-    QEL_3dVector nDc = Dc, nEc = Ec;
-    polishCurveSurface(curve, surface, T, U, V, nt, nw, nPc, nDc, nEc, nS);
-    if (!(nPc.DistSqr(nS.P) < Pc.DistSqr(S.P)))
-        return;
-    tc = nt;
-    w = nw;
-    Pc = nPc;
-    Dc = nDc;
-    Ec = nEc;
-    S = nS;
+    polishCurveSurface(curve, surface, T, U, V, n);
+    if (distSqOf(n) < distSqOf(p))
+        p = n;
 }
 
 } // namespace
@@ -299,13 +380,16 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
                                   QEL_2dPoint* uv)
 {
     QEL_Interval T = range, U = uRange, V = vRange;
-    double tc = start;
-    QEL_2dPoint w = startUV;
+    PairState p;
+    double& tc = p.t;
+    QEL_2dPoint& w = p.w;
+    QEL_3dPoint& Pc = p.Pc;
+    QEL_3dVector &Dc = p.Dc, &Ec = p.Ec;
+    SurfaceState& S = p.S;
+    tc = start;
+    w = startUV;
     if (!usableCurve(curve) || !usableSurface(surface) || !searchRange(curve, tc, T) || !searchRanges(surface, w, U, V))
         return failPair(curvePoint, surfacePoint, t, uv);
-    QEL_3dPoint Pc;
-    QEL_3dVector Dc, Ec;
-    SurfaceState S;
     if (!evalCurve(curve, tc, T, Pc, Dc, Ec) || !evalSurface(surface, w, U, V, S))
         return failPair(curvePoint, surfacePoint, t, uv);
     const double tolC = curve->getParameterSnapTolerance();
@@ -331,12 +415,8 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
             const bool newton = solve<3>(H, r, n);
             for (int k = 0; k < 3; ++k)
                 step[k] = newton ? newtonOrDamped(n[k], g[k]) : g[k];
-            // Parameters held at a range end that the step pushes outward stay there; the others
-            // take the step of the system without them.
-            const bool held[3] = {heldAtEnd(w[0], w[0] + step[0], U), heldAtEnd(w[1], w[1] + step[1], V),
-                                  heldAtEnd(tc, tc - step[2], T)};
-            if ((held[0] || held[1] || held[2]) && !reducedStep(H, M, r, held, step))
-                last = true;
+            if (onRangeEnd(tc, w, T, U, V))
+                last = !stepAlongEnds(H, M, r, tc, w, T, U, V, step);
         } else {
             const bool surf = G > EPS, curv = cc > EPS;
             const double share = surf && curv ? 0.5 : 1.0;
@@ -372,8 +452,9 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         if (last || (mC <= thrC && mS <= thrS) || (dt <= tolC && du <= tolS[0] && dv <= tolS[1]))
             break;
     }
-    polishCurveSurface(curve, surface, T, U, V, tc, w, Pc, Dc, Ec, S);
-    leavePole(curve, surface, T, U, V, tc, w, Pc, Dc, Ec, S);
+    polishCurveSurface(curve, surface, T, U, V, p);
+    polishBySides(curve, surface, T, U, V, p);
+    leavePole(curve, surface, T, U, V, p);
     const double dist = Pc.Dist(S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);
