@@ -228,6 +228,7 @@ TEST(DistPairFeet, PlaneAndKinkedSheetMeetAtTheLowestControlHeight)
         {"ridge along the kink", {{0.3, 0.3}, {0.9, 0.9}, {0.5, 0.5}}},
         {"ridge with a low corner", {{0.6, 0.35}, {0.9, 1.1}, {0.5, 0.7}}},
         {"tilted plane piece", {{0.2, 0.4}, {0.6, 0.8}, {1.0, 1.2}}},
+        {"parallel plane", {{0.4, 0.4}, {0.4, 0.4}, {0.4, 0.4}}},
     };
     for (Case const& k : cases) {
         const QEL_Surface3d_ptr sheet = kinkedSheet(k.z);
@@ -237,15 +238,25 @@ TEST(DistPairFeet, PlaneAndKinkedSheetMeetAtTheLowestControlHeight)
         for (int order = 0; order < 2; ++order) {
             const QEL_Surface3d_ptr s1 = order == 0 ? base : sheet, s2 = order == 0 ? sheet : base;
             const std::string what = std::string(k.name) + (order == 0 ? " plane first" : " sheet first");
-            QEL_3dPoint p1, p2;
-            QEL_2dPoint a, b;
-            const double d = DU::evalMinDist(s1, s2, &p1, &p2, &a, &b);
-            ASSERT_NE(d, QEL_UNSET) << what;
-            EXPECT_NEAR(d, truth, 1e-12) << what;
-            EXPECT_NEAR(p1.Dist(s1->getPointAt(a[0], a[1])), 0.0, 1e-14) << what;
-            EXPECT_NEAR(p2.Dist(s2->getPointAt(b[0], b[1])), 0.0, 1e-14) << what;
-            EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
-            expectStationary(surfacePairSlopes(s1, s2, a, b), 1e-10, what);
+            for (int form = 0; form < 3; ++form) {
+                QEL_3dPoint p1, p2;
+                QEL_2dPoint a, b;
+                double d = QEL_UNSET;
+                QEL_Interval R[4] = {QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)};
+                if (form == 0)
+                    d = DU::evalMinDist(s1, s2, &p1, &p2, &a, &b);
+                else // the local form over the whole domains from the middles, or from far corners
+                    d = DU::evalMinDist(s1, s2, form == 1 ? QEL_2dPoint(0.5, 0.5) : QEL_2dPoint(1, 1),
+                                        form == 1 ? QEL_2dPoint(0.5, 0.5) : QEL_2dPoint(0, 1), R[0], R[1], R[2], R[3],
+                                        &p1, &p2, &a, &b);
+                const std::string at = what + " form " + std::to_string(form);
+                ASSERT_NE(d, QEL_UNSET) << at;
+                EXPECT_NEAR(d, truth, 1e-12) << at;
+                EXPECT_NEAR(p1.Dist(s1->getPointAt(a[0], a[1])), 0.0, 1e-14) << at;
+                EXPECT_NEAR(p2.Dist(s2->getPointAt(b[0], b[1])), 0.0, 1e-14) << at;
+                EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << at;
+                expectStationary(surfacePairSlopes(s1, s2, a, b), 1e-10, at);
+            }
         }
     }
 }

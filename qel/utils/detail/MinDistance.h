@@ -87,25 +87,6 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
     return 0.0;
 }
 
-/// The 2 x 2 step of one surface towards the other's point: the second-order block when regular,
-/// else the first-order one; false when both are singular.
-inline bool ownSurfaceStep(double h11, double h12, double h22, double a11, double a12, double a22, double r0, double r1,
-             double& du, double& dv)
-{
-    double detH = h11 * h22 - h12 * h12;
-    if (!(detH > EPS)) {
-        h11 = a11;
-        h12 = a12;
-        h22 = a22;
-        detH = a11 * a22 - a12 * a12;
-        if (!(detH > EPS))
-            return false;
-    }
-    du = (h22 * r0 - h12 * r1) / detH;
-    dv = (h11 * r1 - h12 * r0) / detH;
-    return true;
-}
-
 template <class P>
 using CurvePair = MaxPair<P, double, double>;
 
