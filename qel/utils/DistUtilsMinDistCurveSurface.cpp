@@ -371,27 +371,23 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
                        surfacePoint, t, uv);
 }
 
-// The three-parameter search: (u, v) move by s0, s1 and t by -s2 of the step that solves the
-// first- or second-order system; where that is singular, each side by its own step (halved
-// when both move).
-double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double start,
-                                  QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
-                                  QEL_Interval& vRange, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t,
-                                  QEL_2dPoint* uv)
+namespace {
+
+// The three-parameter search from p (evaluated there) within the ranges, which hold it: (u, v)
+// move by s0, s1 and t by -s2 of the step that solves the first- or second-order system; where
+// that is singular, each side by its own step (halved when both move). A step that takes the
+// points apart is halved, then replaced by the first-order one. False when the search cannot
+// evaluate its start.
+bool localCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, PairState& p,
+                       QEL_Interval& T, QEL_Interval& U, QEL_Interval& V)
 {
-    QEL_Interval T = range, U = uRange, V = vRange;
-    PairState p;
     double& tc = p.t;
     QEL_2dPoint& w = p.w;
     QEL_3dPoint& Pc = p.Pc;
     QEL_3dVector &Dc = p.Dc, &Ec = p.Ec;
     SurfaceState& S = p.S;
-    tc = start;
-    w = startUV;
-    if (!usableCurve(curve) || !usableSurface(surface) || !searchRange(curve, tc, T) || !searchRanges(surface, w, U, V))
-        return failPair(curvePoint, surfacePoint, t, uv);
     if (!evalCurve(curve, tc, T, Pc, Dc, Ec) || !evalSurface(surface, w, U, V, S))
-        return failPair(curvePoint, surfacePoint, t, uv);
+        return false;
     const double tolC = curve->getParameterSnapTolerance();
     const QEL_2dVector tolS = surface->getParameterSnapTolerances();
     const double thrC = Dc.Length() * tolC * 0.5, thrS = surfaceThreshold(*surface, S);
@@ -405,7 +401,8 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         const double G = uu * vv - uv_ * uv_;
         double step[3] = {0.0, 0.0, 0.0}, g[3];
         bool last = false;
-        if (solve<3>(M, r, g)) {
+        const bool firstOrder = solve<3>(M, r, g);
+        if (firstOrder) {
             for (double& x : g)
                 x *= sr;
             const double H[3][3] = {{uu - d * S.Suu, uv_ - d * S.Suv, uc},
@@ -428,17 +425,45 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
                 step[2] = share * r[2] / cc;
             last = !surf && !curv;
         }
-        QEL_2dPoint nw(w[0] + step[0], w[1] + step[1]);
-        double nt = tc - step[2];
-        if (!isFinite(nw[0]) || !isFinite(nw[1]) || !isFinite(nt))
-            break;
-        U.ropeValue(nw[0]);
-        V.ropeValue(nw[1]);
-        T.ropeValue(nt);
+        QEL_2dPoint nw;
+        double nt = tc;
         QEL_3dPoint nPc;
         QEL_3dVector nDc, nEc;
         SurfaceState nS;
-        if (!evalCurve(curve, nt, T, nPc, nDc, nEc) || !evalSurface(surface, nw, U, V, nS))
+        auto trial = [&](double su, double sv, double st) {
+            nw = QEL_2dPoint(w[0] + su, w[1] + sv);
+            nt = tc - st;
+            if (!isFinite(nw[0]) || !isFinite(nw[1]) || !isFinite(nt))
+                return false;
+            U.ropeValue(nw[0]);
+            V.ropeValue(nw[1]);
+            T.ropeValue(nt);
+            return evalCurve(curve, nt, T, nPc, nDc, nEc) && evalSurface(surface, nw, U, V, nS);
+        };
+        if (!trial(step[0], step[1], step[2]))
+            break;
+        // A step that takes the points apart is cut where it first meets a range end (the other
+        // parameters move on along it), then halved until it brings them nearer; when no halving
+        // does, the damped first-order step is tried the same way.
+        const double before = Pc.DistSqr(S.P);
+        bool refused = false;
+        if (nPc.DistSqr(nS.P) > before) {
+            const double x[3] = {w[0], w[1], tc}, full[3] = {step[0], step[1], -step[2]};
+            const QEL_Interval ranges[3] = {U, V, T};
+            double cut[3];
+            if (cutAtRangeEnd(x, full, ranges, cut))
+                refused = !trial(cut[0] - w[0], cut[1] - w[1], tc - cut[2]);
+        }
+        for (int attempt = 0; attempt < 2 && !refused && nPc.DistSqr(nS.P) > before; ++attempt) {
+            if (attempt == 1) {
+                if (!firstOrder)
+                    break;
+                refused = !trial(g[0], g[1], g[2]);
+            }
+            for (int h = 0; h < MAX_HALVINGS && !refused && nPc.DistSqr(nS.P) > before; ++h)
+                refused = !trial(0.5 * (nw[0] - w[0]), 0.5 * (nw[1] - w[1]), 0.5 * (tc - nt));
+        }
+        if (refused || nPc.DistSqr(nS.P) > before)
             break;
         const double mC = nPc.Dist(Pc), mS = nS.P.Dist(S.P);
         const double dt = std::fabs(nt - tc), du = std::fabs(nw[0] - w[0]), dv = std::fabs(nw[1] - w[1]);
@@ -455,16 +480,102 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     polishCurveSurface(curve, surface, T, U, V, p);
     polishBySides(curve, surface, T, U, V, p);
     leavePole(curve, surface, T, U, V, p);
-    const double dist = Pc.Dist(S.P);
+    return true;
+}
+
+// Whether the distance falls beyond t on the curve's side above it.
+bool curveFallsAbove(QEL_Curve3d_ptr const& curve, double t, QEL_3dVector const& fromSurface)
+{
+    QEL_3dPoint q;
+    QEL_3dVector d1;
+    return curve->evalDeriv1At(t, q, d1, QEL_LIMIT_FROM_ABOVE) && fromSurface * d1 < 0.0;
+}
+
+// Whether the distance falls beyond the surface parameter dir on its side above.
+bool surfaceFallsAbove(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, int dir, QEL_3dVector const& toCurve)
+{
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    return surface->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW,
+                                 dir == 1 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) &&
+           toCurve * (dir == 0 ? su : sv) > 0.0;
+}
+
+// A pair that is not stationary after the search (steps that swung across a kink of the curve or
+// the surface) is searched again piece by piece between their G1 breaks, the breaks being range
+// ends there, from piece to piece while the distance falls.
+void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    QEL_Interval last[3];
+    for (int round = 0; round < 6; ++round) {
+        const QEL_3dVector d = p.Pc - p.S.P;
+        QEL_Interval P[3] = {
+            pieceAround(
+                p.t, curve->getParameterSnapTolerance(), T,
+                [&](double x) {
+                    QEL_Interval r;
+                    qel_detail::DistUtilsAccess::g1Range(curve, x, r);
+                    return r;
+                },
+                [&] { return curveFallsAbove(curve, p.t, d); }),
+            QEL_Interval(), QEL_Interval()};
+        for (int dir = 0; dir < 2; ++dir)
+            P[1 + dir] = pieceAround(
+                p.w[dir], surface->getParameterSnapTolerances()[dir], dir == 0 ? U : V,
+                [&](double x) {
+                    QEL_2dPoint at = p.w;
+                    at[dir] = x;
+                    QEL_Interval G[2];
+                    qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
+                    return G[dir];
+                },
+                [&] { return surfaceFallsAbove(surface, p.w, dir, d); });
+        bool same = true, whole = P[0] == T && P[1] == U && P[2] == V;
+        for (int k = 0; k < 3; ++k) {
+            same = same && round > 0 && P[k] == last[k];
+            last[k] = P[k];
+        }
+        if (same || whole)
+            return;
+        PairState n = p;
+        if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) || !(distSqOf(n) <= distSqOf(p)))
+            return;
+        p = n;
+    }
+}
+
+} // namespace
+
+// The local search, then piece by piece where its pair is not stationary.
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double start,
+                                  QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
+                                  QEL_Interval& vRange, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t,
+                                  QEL_2dPoint* uv)
+{
+    QEL_Interval T = range, U = uRange, V = vRange;
+    PairState p;
+    p.t = start;
+    p.w = startUV;
+    if (!usableCurve(curve) || !usableSurface(surface) || !searchRange(curve, p.t, T) ||
+        !searchRanges(surface, p.w, U, V))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    const QEL_Interval searched[3] = {T, U, V};
+    if (!localCurveSurface(curve, surface, p, T, U, V))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    double size = 0.0;
+    if (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size)
+        settleInPieces(curve, surface, searched[0], searched[1], searched[2], p);
+    const double dist = p.Pc.Dist(p.S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);
     range = T;
     uRange = U;
     vRange = V;
-    writeIf(curvePoint, Pc);
-    writeIf(surfacePoint, S.P);
-    writeIf(t, tc);
-    writeIf(uv, w);
+    writeIf(curvePoint, p.Pc);
+    writeIf(surfacePoint, p.S.P);
+    writeIf(t, p.t);
+    writeIf(uv, p.w);
     return dist;
 }
 

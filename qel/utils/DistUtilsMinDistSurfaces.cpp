@@ -345,10 +345,16 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
         };
         if (!trial(s))
             break;
-        // A step that takes the points apart is halved until it brings them nearer; when no
-        // halving does, the damped first-order step (a descent direction) is tried the same way.
+        // A step that takes the points apart is cut where it first meets a range end (the other
+        // parameters move on along it), then halved until it brings them nearer; when no halving
+        // does, the damped first-order step (a descent direction) is tried the same way.
         const double before = S1.P.DistSqr(S2.P);
         bool refused = false;
+        double cut[4];
+        if (N1.P.DistSqr(N2.P) > before && cutAtRangeEnd(x, s, ranges, cut)) {
+            const double share[4] = {cut[0] - a[0], cut[1] - a[1], cut[2] - b[0], cut[3] - b[1]};
+            refused = !trial(share);
+        }
         for (int attempt = 0; attempt < 2 && !refused && N1.P.DistSqr(N2.P) > before; ++attempt) {
             if (attempt == 1) {
                 if (!guardedStep(M, F, r, x, ranges, false, s))
@@ -414,28 +420,23 @@ bool descentAlong(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, int d
     return std::isfinite(r);
 }
 
-// The G1 piece of one parameter at x within range: on a break between pieces the one the
-// distance falls into (the lower one where it falls into neither).
-QEL_Interval pieceOf(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, int dir, QEL_Interval const& range,
+// The G1 piece of one parameter of a surface within range (see pieceAround).
+QEL_Interval pieceOf(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, int dir, QEL_Interval const& range,
                      QEL_3dVector const& towards)
 {
-    const double tol = 2.0 * surface->getParameterSnapTolerances()[dir];
-    auto piece = [&](double x) {
-        QEL_2dPoint at = uv;
-        range.ropeValue(x);
-        at[dir] = x;
-        QEL_Interval G[2];
-        qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
-        QEL_Interval r = range;
-        if (G[dir].isValid())
-            r = QEL_Interval(std::fmax(range.getMin(), G[dir].getMin()), std::fmin(range.getMax(), G[dir].getMax()));
-        return r.isValid() && r.contains(uv[dir]) ? r : range;
-    };
-    const QEL_Interval below = piece(uv[dir] - tol), above = piece(uv[dir] + tol);
-    if (below.getMax() > uv[dir] || above.getMin() < uv[dir])
-        return below.getLength() < above.getLength() ? below : above;
-    double r = 0.0;
-    return descentAlong(surface, uv, dir, QEL_LIMIT_FROM_ABOVE, towards, r) && r > 0.0 ? above : below;
+    return pieceAround(
+        uv[dir], surface->getParameterSnapTolerances()[dir], range,
+        [&](double x) {
+            QEL_2dPoint at = uv;
+            at[dir] = x;
+            QEL_Interval G[2];
+            qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
+            return G[dir];
+        },
+        [&] {
+            double r = 0.0;
+            return descentAlong(surface, uv, dir, QEL_LIMIT_FROM_ABOVE, towards, r) && r > 0.0;
+        });
 }
 
 // A pair that is not stationary after the search (Newton steps that swung across a kink of

@@ -261,4 +261,44 @@ TEST(DistPairFeet, PlaneAndKinkedSheetMeetAtTheLowestControlHeight)
     }
 }
 
+// Kinks on either side of a curve-surface pair: a polyline whose corner is its lowest point over
+// the plane, and lines under the valley sheet, nearest to its kink.
+TEST(DistPairFeet, KinkedCurveOrSheetMeetsAtTheKink)
+{
+    const double valley[3][2] = {{1.0, 1.0}, {0.3, 0.3}, {0.8, 0.8}};
+    const QEL_Surface3d_ptr base(plane()), sheet = kinkedSheet(valley);
+    struct Case {
+        const char* name;
+        QEL_Curve3d_ptr curve;
+        QEL_Surface3d_ptr surface;
+        double truth;
+    };
+    const Case cases[] = {
+        {"corner over the plane",
+         clamped3d(1, {QEL_3dPoint(0.2, 0.3, 0.9), QEL_3dPoint(1.0, 0.5, 0.25), QEL_3dPoint(1.8, 0.7, 0.8)}), base,
+         0.25},
+        {"line across under the kink", clamped3d(1, {QEL_3dPoint(0.2, 0.5, 0.1), QEL_3dPoint(1.8, 0.5, 0.1)}), sheet,
+         0.2},
+        {"line along under the kink", clamped3d(1, {QEL_3dPoint(1.0, -0.5, 0.1), QEL_3dPoint(1.0, 1.5, 0.1)}), sheet,
+         0.2},
+        {"cubic across under the kink",
+         clamped3d(3, {QEL_3dPoint(0.2, 0.5, 0.1), QEL_3dPoint(0.4, 0.5, 0.1), QEL_3dPoint(1.1, 0.5, 0.1),
+                       QEL_3dPoint(1.8, 0.5, 0.1)}),
+         sheet, 0.2},
+    };
+    for (Case const& k : cases) {
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        double d = DU::evalMinDist(k.curve, k.surface, &pc, &ps, &t, &uv);
+        expectCurveSurfacePair(k.curve, k.surface, d, pc, ps, t, uv, k.truth, std::string(k.name) + " global");
+        for (double t0 : {0.0, 0.3, 0.9}) {
+            QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+            d = DU::evalMinDist(k.curve, k.surface, t0, QEL_2dPoint(1.0 - t0, t0), T, U, V, &pc, &ps, &t, &uv);
+            expectCurveSurfacePair(k.curve, k.surface, d, pc, ps, t, uv, k.truth,
+                                   std::string(k.name) + " local from " + std::to_string(t0));
+        }
+    }
+}
+
 } // namespace

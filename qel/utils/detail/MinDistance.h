@@ -87,6 +87,69 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
     return 0.0;
 }
 
+/// The piece of pieceAround, x left where it is.
+template <class Cell, class FallsAbove>
+QEL_Interval pieceBeside(double x, double tol, QEL_Interval const& range, Cell const& cell, FallsAbove const& fallsAbove)
+{
+    auto piece = [&](double y) {
+        range.ropeValue(y);
+        const QEL_Interval g = cell(y);
+        QEL_Interval r = range;
+        if (g.isValid())
+            r = QEL_Interval(std::fmax(range.getMin(), g.getMin()), std::fmin(range.getMax(), g.getMax()));
+        return r.isValid() && r.contains(x) ? r : range;
+    };
+    const QEL_Interval below = piece(x - 2.0 * tol), above = piece(x + 2.0 * tol);
+    if (below.getMax() > x || above.getMin() < x)
+        return below.getLength() < above.getLength() ? below : above;
+    return fallsAbove() ? above : below;
+}
+
+/// The step s from x cut where it first meets a range end: x + a s with the largest a <= 1 that
+/// keeps every parameter in its range, the parameter that meets its end put on it exactly. False
+/// when the step leaves no range (nothing to cut).
+template <int N>
+bool cutAtRangeEnd(double const (&x)[N], double const (&s)[N], QEL_Interval const* ranges, double (&next)[N])
+{
+    double a = 1.0;
+    int limit = -1;
+    for (int k = 0; k < N; ++k) {
+        const double end = s[k] > 0.0 ? ranges[k].getMax() : ranges[k].getMin();
+        if (s[k] != 0.0 && (x[k] + s[k] > ranges[k].getMax() || x[k] + s[k] < ranges[k].getMin())) {
+            const double share = (end - x[k]) / s[k];
+            if (share < a) {
+                a = share > 0.0 ? share : 0.0;
+                limit = k;
+            }
+        }
+    }
+    if (limit < 0)
+        return false;
+    for (int k = 0; k < N; ++k) {
+        next[k] = x[k] + a * s[k];
+        ranges[k].ropeValue(next[k]);
+    }
+    next[limit] = s[limit] > 0.0 ? ranges[limit].getMax() : ranges[limit].getMin();
+    return true;
+}
+
+/// The G1 piece within range of a parameter at x, cell(y) giving the G1 range around y (invalid
+/// where there is none): on a break between pieces the one the distance falls into beyond x
+/// (fallsAbove() for the upper one), the lower one where it falls into neither. An x within
+/// 2 tol of a break that ends its piece is put on the break, where evaluations near a knot would
+/// see the derivatives of the piece beyond it.
+template <class Cell, class FallsAbove>
+QEL_Interval pieceAround(double& x, double tol, QEL_Interval const& range, Cell const& cell,
+                         FallsAbove const& fallsAbove)
+{
+    const QEL_Interval p = pieceBeside(x, tol, range, cell, fallsAbove);
+    if (p.getMin() > range.getMin() && std::fabs(x - p.getMin()) <= 2.0 * tol)
+        x = p.getMin();
+    else if (p.getMax() < range.getMax() && std::fabs(x - p.getMax()) <= 2.0 * tol)
+        x = p.getMax();
+    return p;
+}
+
 template <class P>
 using CurvePair = MaxPair<P, double, double>;
 
