@@ -19,6 +19,8 @@ namespace {
 // The tolerance of the loop tests in the parameter plane.
 constexpr double LOOP_TOLERANCE = 1e-5;
 
+using PairResult = MaxPair<QEL_3dPoint, double, QEL_2dPoint>;
+
 // A pair whose stationarity residual is above this share of the scene after the joint polish is
 // polished side by side.
 constexpr double SIDES_RESIDUAL = 1e-12;
@@ -367,8 +369,23 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
             }
         }
     QEL_Interval T = getRange(parameters, ic, 1), U = getRange(u, inet[0], 1), V = getRange(v, inet[1], 1);
-    return evalMinDist(curve, surface, getParameter(parameters, ic), getParameter(u, v, inet), T, U, V, curvePoint,
-                       surfacePoint, t, uv);
+    PairResult r;
+    r.d = evalMinDist(curve, surface, getParameter(parameters, ic), getParameter(u, v, inet), T, U, V, &r.p1, &r.p2,
+                      &r.t1, &r.t2);
+    // Held at an end of the sample ranges inside the domains: the search goes on over the
+    // domains from there.
+    const QEL_Interval D[3] = {curve->getDomain(), surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V)};
+    if (isFinite(r.d) && (heldInsideDomain(r.t1, T, D[0]) || heldInsideDomain(r.t2[0], U, D[1]) ||
+                          heldInsideDomain(r.t2[1], V, D[2]))) {
+        QEL_Interval R[3] = {D[0], D[1], D[2]};
+        PairResult g;
+        g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
+        if (isFinite(g.d) && g.d < r.d)
+            r = g;
+    }
+    if (!isFinite(r.d))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    return writePair(r, curvePoint, surfacePoint, t, uv);
 }
 
 namespace {

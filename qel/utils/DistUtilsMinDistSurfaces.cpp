@@ -260,8 +260,23 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
                 R[f + 1] = getRange(fv, x[1], 1);
             }
     }
-    return evalMinDist(surface1, surface2, getParameter(u1, v1, index1), getParameter(u2, v2, index2), R[0], R[1],
-                       R[2], R[3], point1, point2, uv1, uv2);
+    SurfacePair r;
+    r.d = evalMinDist(surface1, surface2, getParameter(u1, v1, index1), getParameter(u2, v2, index2), R[0], R[1], R[2],
+                      R[3], &r.p1, &r.p2, &r.t1, &r.t2);
+    // Held at an end of the sample ranges inside the domains: the search goes on over the
+    // domains from there.
+    QEL_Interval D[4] = {surface1->getDomain(QEL_PARAM_U), surface1->getDomain(QEL_PARAM_V),
+                         surface2->getDomain(QEL_PARAM_U), surface2->getDomain(QEL_PARAM_V)};
+    if (isFinite(r.d) && (heldInsideDomain(r.t1[0], R[0], D[0]) || heldInsideDomain(r.t1[1], R[1], D[1]) ||
+                          heldInsideDomain(r.t2[0], R[2], D[2]) || heldInsideDomain(r.t2[1], R[3], D[3]))) {
+        SurfacePair g;
+        g.d = evalMinDist(surface1, surface2, r.t1, r.t2, D[0], D[1], D[2], D[3], &g.p1, &g.p2, &g.t1, &g.t2);
+        if (isFinite(g.d) && g.d < r.d)
+            r = g;
+    }
+    if (!isFinite(r.d))
+        return failPair(point1, point2, uv1, uv2);
+    return writePair(r, point1, point2, uv1, uv2);
 }
 
 namespace {

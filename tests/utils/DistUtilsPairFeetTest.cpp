@@ -301,4 +301,49 @@ TEST(DistPairFeet, KinkedCurveOrSheetMeetsAtTheKink)
     }
 }
 
+// The sampled forms on samples that lie far from the pair: the search held at the end of its
+// sample ranges goes on over the domains.
+TEST(DistPairFeet, SampledFormsGoOnPastTheirSamples)
+{
+    auto samples = [](QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, QEL_Surface3d_ptr const& s) {
+        MatrixOfQEL_3dPoint net(u.size(), v.size());
+        for (size_t i = 0; i < u.size(); ++i)
+            for (size_t j = 0; j < v.size(); ++j)
+                net(i, j) = s->getPointAt(u[i], v[j]);
+        return net;
+    };
+    auto list = [](std::vector<double> const& x) {
+        QEL_ListOfDouble l;
+        for (double y : x)
+            l.Append(y);
+        return l;
+    };
+    const QEL_Surface3d_ptr base(plane());
+    {
+        const QEL_Curve3d_ptr line(clamped3d(1, {QEL_3dPoint(0.5, 0.3, 0.4), QEL_3dPoint(1.5, 0.7, 0.9)}));
+        const QEL_ListOfDouble par = list({0.6, 0.8, 1.0}), u = list({0.7, 0.8, 0.9, 1.0}), v = list({0.8, 0.9, 1.0});
+        ListOfQEL_3dPoint pts;
+        for (size_t k = 0; k < par.size(); ++k)
+            pts.Append(line->getPointAt(par[k]));
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMinDist(line, base, par, u, v, pts, samples(u, v, base), &pc, &ps, &t, &uv);
+        expectCurveSurfacePair(line, base, d, pc, ps, t, uv, 0.4, "curve-surface");
+    }
+    {
+        const double valley[3][2] = {{1.0, 0.9}, {0.5, 0.3}, {0.8, 0.7}};
+        const QEL_Surface3d_ptr sheet = kinkedSheet(valley);
+        const QEL_ListOfDouble u1 = list({0.0, 0.1}), v1 = list({0.0, 0.1, 0.2}), u2 = list({0.9, 1.0}),
+                               v2 = list({0.0, 0.1});
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint a, b;
+        const double d =
+            DU::evalMinDist(base, sheet, u1, v1, u2, v2, samples(u1, v1, base), samples(u2, v2, sheet), &p1, &p2, &a, &b);
+        EXPECT_NEAR(d, 0.3, 1e-12);
+        EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+        expectStationary(surfacePairSlopes(base, sheet, a, b), 1e-10, "surface pair");
+    }
+}
+
 } // namespace

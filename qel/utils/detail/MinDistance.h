@@ -87,6 +87,13 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
     return 0.0;
 }
 
+/// Whether t lies on an end of its search range that is inside the domain: a sampled search held
+/// there goes on beyond its samples.
+inline bool heldInsideDomain(double t, QEL_Interval const& range, QEL_Interval const& domain)
+{
+    return (t == range.getMin() || t == range.getMax()) && t != domain.getMin() && t != domain.getMax();
+}
+
 /// The piece of pieceAround, x left where it is.
 template <class Cell, class FallsAbove>
 QEL_Interval pieceBeside(double x, double tol, QEL_Interval const& range, Cell const& cell, FallsAbove const& fallsAbove)
