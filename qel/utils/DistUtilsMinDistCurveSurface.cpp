@@ -461,25 +461,28 @@ bool localCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
             break;
         // A step that takes the points apart is cut where it first meets a range end (the other
         // parameters move on along it), then halved until it brings them nearer; when no halving
-        // does, the damped first-order step is tried the same way.
+        // does, the first-order step and then the gradient scaled by the speeds (descent
+        // directions, which clamping each parameter alone would turn) are tried the same way.
         const double before = Pc.DistSqr(S.P);
         bool refused = false;
-        if (nPc.DistSqr(nS.P) > before) {
-            const double x[3] = {w[0], w[1], tc}, full[3] = {step[0], step[1], -step[2]};
-            const QEL_Interval ranges[3] = {U, V, T};
+        const double x[3] = {w[0], w[1], tc};
+        const QEL_Interval ranges[3] = {U, V, T};
+        auto along = [&](double const (&dir)[3], bool clamped) {
             double cut[3];
-            if (cutAtRangeEnd(x, full, ranges, cut))
-                refused = !trial(cut[0] - w[0], cut[1] - w[1], tc - cut[2]);
-        }
-        for (int attempt = 0; attempt < 2 && !refused && nPc.DistSqr(nS.P) > before; ++attempt) {
-            if (attempt == 1) {
-                if (!firstOrder)
-                    break;
-                refused = !trial(g[0], g[1], g[2]);
-            }
+            if (clamped && (nPc.DistSqr(nS.P) <= before || !cutAtRangeEnd(x, dir, ranges, cut)))
+                return;
+            if (!clamped && !cutAtRangeEnd(x, dir, ranges, cut))
+                for (int k = 0; k < 3; ++k)
+                    cut[k] = x[k] + dir[k];
+            refused = !trial(cut[0] - w[0], cut[1] - w[1], tc - cut[2]);
             for (int h = 0; h < MAX_HALVINGS && !refused && nPc.DistSqr(nS.P) > before; ++h)
                 refused = !trial(0.5 * (nw[0] - w[0]), 0.5 * (nw[1] - w[1]), 0.5 * (tc - nt));
-        }
+        };
+        along({step[0], step[1], -step[2]}, true);
+        if (!refused && nPc.DistSqr(nS.P) > before && firstOrder)
+            along({g[0], g[1], -g[2]}, false);
+        if (!refused && nPc.DistSqr(nS.P) > before && uu > 0.0 && vv > 0.0 && cc > 0.0)
+            along({r[0] / uu, r[1] / vv, -r[2] / cc}, false);
         if (refused || nPc.DistSqr(nS.P) > before)
             break;
         const double mC = nPc.Dist(Pc), mS = nS.P.Dist(S.P);
@@ -519,8 +522,8 @@ bool surfaceFallsAbove(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, 
 }
 
 // A pair that is not stationary after the search (steps that swung across a kink of the curve or
-// the surface) is searched again piece by piece between their G1 breaks, the breaks being range
-// ends there, from piece to piece while the distance falls.
+// the surface, or that stalled) is searched again from where it is, piece by piece between their
+// G1 breaks, the breaks being range ends there, from piece to piece while the distance falls.
 void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                     QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -553,7 +556,7 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
             same = same && round > 0 && P[k] == last[k];
             last[k] = P[k];
         }
-        if (same || whole)
+        if (same || (whole && round > 0))
             return;
         PairState n = p;
         if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) || !(distSqOf(n) <= distSqOf(p)))

@@ -455,8 +455,9 @@ QEL_Interval pieceOf(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, int dir,
 }
 
 // A pair that is not stationary after the search (Newton steps that swung across a kink of
-// either surface) is searched again piece by piece between the surfaces' G1 breaks, the breaks
-// being range ends there, from piece to piece while the distance falls.
+// either surface, a start projection that stood in) is searched again from where it is, piece by
+// piece between the surfaces' G1 breaks, the breaks being range ends there, from piece to piece
+// while the distance falls.
 void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const (&ranges)[4],
                     SurfacePair& result)
 {
@@ -471,7 +472,7 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
             whole = whole && P[k] == ranges[k];
             last[k] = P[k];
         }
-        if (same || whole)
+        if (same || (whole && round > 0))
             return;
         double residual = 0.0;
         const SurfacePair g = localPair(s1, s2, result.t1, result.t2, P[0], P[1], P[2], P[3], residual);

@@ -113,15 +113,20 @@ QEL_Interval pieceBeside(double x, double tol, QEL_Interval const& range, Cell c
 }
 
 /// The step s from x cut where it first meets a range end: x + a s with the largest a <= 1 that
-/// keeps every parameter in its range, the parameter that meets its end put on it exactly. False
-/// when the step leaves no range (nothing to cut).
+/// keeps every parameter in its range, the parameter that meets its end put on it exactly; a
+/// parameter already on an end that s pushes outward stays there. False when the step leaves no
+/// range (nothing to cut).
 template <int N>
 bool cutAtRangeEnd(double const (&x)[N], double const (&s)[N], QEL_Interval const* ranges, double (&next)[N])
 {
     double a = 1.0;
     int limit = -1;
+    bool held[N];
     for (int k = 0; k < N; ++k) {
         const double end = s[k] > 0.0 ? ranges[k].getMax() : ranges[k].getMin();
+        held[k] = s[k] != 0.0 && x[k] == end;
+        if (held[k])
+            continue;
         if (s[k] != 0.0 && (x[k] + s[k] > ranges[k].getMax() || x[k] + s[k] < ranges[k].getMin())) {
             const double share = (end - x[k]) / s[k];
             if (share < a) {
@@ -130,12 +135,17 @@ bool cutAtRangeEnd(double const (&x)[N], double const (&s)[N], QEL_Interval cons
             }
         }
     }
-    if (limit < 0)
+    bool any = limit >= 0;
+    for (int k = 0; k < N; ++k)
+        any = any || held[k];
+    if (!any)
         return false;
     for (int k = 0; k < N; ++k) {
-        next[k] = x[k] + a * s[k];
+        next[k] = held[k] ? x[k] : x[k] + a * s[k];
         ranges[k].ropeValue(next[k]);
     }
+    if (limit < 0)
+        return true;
     next[limit] = s[limit] > 0.0 ? ranges[limit].getMax() : ranges[limit].getMin();
     return true;
 }
