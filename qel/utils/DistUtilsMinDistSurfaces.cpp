@@ -108,17 +108,23 @@ Stationarity<4> surfacePairStationarity(SurfaceState const& S1, SurfaceState con
     s.r[1] = d * S1.Sv;
     s.r[2] = -(d * S2.Su);
     s.r[3] = -(d * S2.Sv);
-    s.H[0][0] = S1.Su * S1.Su - d * S1.Suu;
-    s.H[0][1] = s.H[1][0] = S1.Su * S1.Sv - d * S1.Suv;
-    s.H[1][1] = S1.Sv * S1.Sv - d * S1.Svv;
-    s.H[2][2] = S2.Su * S2.Su + d * S2.Suu;
-    s.H[2][3] = s.H[3][2] = S2.Su * S2.Sv + d * S2.Suv;
-    s.H[3][3] = S2.Sv * S2.Sv + d * S2.Svv;
+    s.G[0][0] = S1.Su * S1.Su;
+    s.G[0][1] = s.G[1][0] = S1.Su * S1.Sv;
+    s.G[1][1] = S1.Sv * S1.Sv;
+    s.G[2][2] = S2.Su * S2.Su;
+    s.G[2][3] = s.G[3][2] = S2.Su * S2.Sv;
+    s.G[3][3] = S2.Sv * S2.Sv;
+    s.H[0][0] = s.G[0][0] - d * S1.Suu;
+    s.H[0][1] = s.H[1][0] = s.G[0][1] - d * S1.Suv;
+    s.H[1][1] = s.G[1][1] - d * S1.Svv;
+    s.H[2][2] = s.G[2][2] + d * S2.Suu;
+    s.H[2][3] = s.H[3][2] = s.G[2][3] + d * S2.Suv;
+    s.H[3][3] = s.G[3][3] + d * S2.Svv;
     QEL_3dVector const* D1[2] = {&S1.Su, &S1.Sv};
     QEL_3dVector const* D2[2] = {&S2.Su, &S2.Sv};
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
-            s.H[i][2 + j] = s.H[2 + j][i] = -(*D1[i] * *D2[j]);
+            s.H[i][2 + j] = s.H[2 + j][i] = s.G[i][2 + j] = s.G[2 + j][i] = -(*D1[i] * *D2[j]);
     s.scale[0] = S1.Su.Length();
     s.scale[1] = S1.Sv.Length();
     s.scale[2] = S2.Su.Length();

@@ -58,9 +58,12 @@ Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, 
     Stationarity<2> s;
     s.r[0] = d * Su;
     s.r[1] = d * Sv;
-    s.H[0][0] = Su * Su - d * Suu;
-    s.H[0][1] = s.H[1][0] = Su * Sv - d * Suv;
-    s.H[1][1] = Sv * Sv - d * Svv;
+    s.G[0][0] = Su * Su;
+    s.G[0][1] = s.G[1][0] = Su * Sv;
+    s.G[1][1] = Sv * Sv;
+    s.H[0][0] = s.G[0][0] - d * Suu;
+    s.H[0][1] = s.H[1][0] = s.G[0][1] - d * Suv;
+    s.H[1][1] = s.G[1][1] - d * Svv;
     s.scale[0] = Su.Length();
     s.scale[1] = Sv.Length();
     s.dist = d.Length();

@@ -95,6 +95,20 @@ TEST(NurbsSurfaceContinuity, AKinkInOneRowAndTangentsOfDifferentLength)
     EXPECT_EQ(out.size(), 0u);
     EXPECT_EQ(stretched.getNextDiscontinuity(QEL_PARAM_U, 0.1, 1, false, false), 0.5);
     EXPECT_EQ(stretched.getNextDiscontinuity(QEL_PARAM_U, 0.1, 1, false, true), 1.0);
+
+    // In every row the point after the knot takes the place of the point before it: the surface
+    // folds back on itself, and the tangent that turns back is a geometric break although a
+    // reversed parameter would adapt it.
+    QEL_NurbsSurfaceBase folded(smooth);
+    for (size_t j = 0; j < 5; ++j) {
+        double b[3];
+        ASSERT_TRUE(folded.getControlPoint(k - 1, j, b));
+        ASSERT_TRUE(folded.setControlPoint(k + 1, j, b));
+    }
+    ASSERT_TRUE(folded.getInnerDiscontinuities(QEL_PARAM_U, out, 1, false, true));
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(folded.getNextDiscontinuity(QEL_PARAM_U, 0.1, 1, false, true), 0.5);
+    EXPECT_EQ(folded.getPrevDiscontinuity(QEL_PARAM_U, 0.9, 1, false, true), 0.5);
 }
 
 TEST(NurbsSurfaceContinuity, SeamContinuityOfAPeriodicDirection)

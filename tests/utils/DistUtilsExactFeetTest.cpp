@@ -56,6 +56,33 @@ void expectStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPo
     }
 }
 
+// Whether the foot at uv, searched in the ranges U and V, is stationary from each side that lies
+// in its range: the distance falls into neither range faster than tol times the scene's size
+// (the point's and the offset's lengths) per unit of length along the surface.
+void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
+                              QEL_Interval const& U, QEL_Interval const& V, double tol, int k)
+{
+    QEL_Interval const* R[2] = {&U, &V};
+    for (int dir = 0; dir < 2; ++dir)
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+            const bool inward = side == QEL_LIMIT_FROM_BELOW ? uv[dir] > R[dir]->getMin() : uv[dir] < R[dir]->getMax();
+            if (!inward)
+                continue;
+            // The other parameter from the side that lies in its range.
+            const double o = uv[1 - dir];
+            const QEL_LimitSide other = o >= R[1 - dir]->getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE;
+            QEL_3dPoint q;
+            QEL_3dVector su, sv;
+            ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side));
+            QEL_3dVector const& D = dir == 0 ? su : sv;
+            const QEL_3dVector d = q - p;
+            if (D.Length() < 1e-9)
+                continue;
+            const double slope = (d * D) / (D.Length() * (QEL_3dVector(p[0], p[1], p[2]).Length() + d.Length()));
+            EXPECT_LE(side == QEL_LIMIT_FROM_BELOW ? slope : -slope, tol) << k << " dir " << dir << " side " << side << " D " << D.Length() << " d " << d.Length() << " uv " << uv[0] << " " << uv[1];
+        }
+}
+
 TEST(DistExactFeet, BorderFeetAreStationaryAlongTheBorder)
 {
     const QEL_Surface3d_ptr s = foldedSurface();
@@ -637,4 +664,74 @@ TEST(DistExactFeet, PolishedFeetDoNotMoveFarther)
             EXPECT_NEAR(t, 0.75, 1e-5) << lo << " " << start;
             EXPECT_NEAR(d, 6.5, 1e-12) << lo << " " << start;
         }
+}
+
+// Nets with rows of coinciding control points, started outside their ranges: the surface is
+// constant over a region, Newton steps lead farther or meet a distance that is not convex, and
+// the searches stopped on an edge with the distance still falling into the range (gradient 11
+// and 64, at 5.02 where the foot is 0.86 away). The foot is stationary, one-sidedly where it is
+// held on a range end.
+TEST(DistExactFeet, LocalSurfaceFeetOnCollapsedNetsDescendToAMinimum)
+{
+    struct Case {
+        size_t du, dv;
+        std::vector<double> ku, kv;
+        std::vector<QEL_3dPoint> net;  // row by row along u
+        QEL_3dPoint p;
+        QEL_2dPoint start;
+        QEL_Interval U, V;
+    };
+    const QEL_3dPoint c1(-1.46875, -1.46875, -1.46875);
+    const QEL_Interval unset;
+    const std::vector<Case> cases = {
+        {3, 1, {0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1}, {0, 1.0 / 3, 2.0 / 3, 1},
+         {QEL_3dPoint(0.6875, -0.84375, -1.4375), QEL_3dPoint(2.375, 0, -8.875), QEL_3dPoint(-3.6875, 0.46875, 2.46875),
+          QEL_3dPoint(-3.03125, -3.3125, 0.125), QEL_3dPoint(-1.21875, 2.875, 2.125),
+          QEL_3dPoint(-3.03125, 0.84375, 0.84375), QEL_3dPoint(0.84375, 0.84375, 14.375), QEL_3dPoint(3.96875, 0, 0.84375),
+          QEL_3dPoint(0.84375, -2.96875, 0.84375), c1, c1, c1, c1, QEL_3dPoint(-1.46875, -1.46875, -2.4375), c1, c1, c1,
+          c1, c1, c1, c1, c1, c1, c1},
+         QEL_3dPoint(-1.46875, -1.46875, 3.96875), QEL_2dPoint(3.96875, 3.96875), unset, unset},
+        {1, 2, {0, 0.5, 1}, {0, 0, 0.5, 1, 1},
+         {QEL_3dPoint(2.03125, 2.03125, 2.03125), QEL_3dPoint(2.03125, 2.03125, 2.03125),
+          QEL_3dPoint(2.03125, 2.03125, -3.875), QEL_3dPoint(-3.34375, -0.96875, 0.4375),
+          QEL_3dPoint(-0.34375, 3.09375, 3.9375), QEL_3dPoint(-3.21875, -3.875, -3.34375),
+          QEL_3dPoint(-0.96875, 0.4375, -0.34375), QEL_3dPoint(3.09375, 3.9375, -2.21875),
+          QEL_3dPoint(-3.6875, 0.46875, 3.0625), QEL_3dPoint(-2.9375, 2.3125, -1.625),
+          QEL_3dPoint(3.625, 2.34375, -0.78125), QEL_3dPoint(1.28125, 1.875, -1.40625)},
+         QEL_3dPoint(-0.3125, 0.5, -1.46875), QEL_2dPoint(-0.625, -1.40625), unset, QEL_Interval(-3.25, -1.5)},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        Case const& c = cases[k];
+        QEL_ListOfDouble ku, kv;
+        for (double x : c.ku)
+            ku.Append(x);
+        for (double x : c.kv)
+            kv.Append(x);
+        QEL_NurbsSurface3d_ptr s;
+        // Rational with unit weights: the rounding of the rational evaluation led the searches
+        // onto the edge.
+        s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(c.du, ku), QEL_KnotVector(c.dv, kv), true));
+        const size_t nv = s->getControlPointCount(QEL_PARAM_V);
+        ASSERT_EQ(s->getControlPointCount(QEL_PARAM_U) * nv, c.net.size()) << k;
+        for (size_t i = 0; i < c.net.size(); ++i)
+            s->setControlPoint(i / nv, i % nv, c.net[i]);
+        ASSERT_TRUE(s->isValid()) << k;
+        for (int a = -1; a <= 8; ++a)
+            for (int b = 0; b <= 8; ++b) {
+                // The case's start, and starts over the domain and beyond it, with the case's ranges.
+                const QEL_2dPoint start = a < 0 ? c.start : QEL_2dPoint(-0.5 + 0.25 * a, -0.5 + 0.25 * b);
+                if (a < 0 && b > 0)
+                    continue;
+                QEL_Interval U = c.U, V = c.V;
+                QEL_3dPoint foot;
+                QEL_2dPoint uv;
+                double d = 0;
+                QEL_CurveSide sides[2];
+                DU::closestPoint(c.p, QEL_Surface3d_ptr(s), start, U, V, foot, &uv, &d, sides);
+                ASSERT_NE(uv, QEL_2dPoint::Unset) << k;
+                ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << k;
+                expectOneSidedStationary(s, c.p, uv, U, V, 1e-10, static_cast<int>(k * 100 + a * 10 + b));
+                EXPECT_NEAR(d, c.p.Dist(foot), 1e-15) << k;
+            }
+    }
 }

@@ -215,7 +215,8 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
     const V c1 = target.across(d1), c2 = target.across(d2);
     Stationarity<1> s;
     s.r[0] = d * c1;
-    s.H[0][0] = c1 * c1 - d * c2;
+    s.G[0][0] = c1 * c1;
+    s.H[0][0] = s.G[0][0] - d * c2;
     s.scale[0] = std::sqrt(c1 * c1);
     s.dist = std::sqrt(d * d);
     s.size = magnitude(q) + s.dist;

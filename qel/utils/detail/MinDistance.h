@@ -178,9 +178,12 @@ Stationarity<2> curvePairStationarity(P const& P1, P const& P2, V const& D1, V c
     Stationarity<2> s;
     s.r[0] = d * D1;
     s.r[1] = -(d * D2);
-    s.H[0][0] = D1 * D1 - d * E1;
-    s.H[0][1] = s.H[1][0] = -(D1 * D2);
-    s.H[1][1] = D2 * D2 + d * E2;
+    s.G[0][0] = D1 * D1;
+    s.G[0][1] = s.G[1][0] = -(D1 * D2);
+    s.G[1][1] = D2 * D2;
+    s.H[0][0] = s.G[0][0] - d * E1;
+    s.H[0][1] = s.H[1][0] = s.G[0][1];
+    s.H[1][1] = s.G[1][1] + d * E2;
     s.scale[0] = D1.Length();
     s.scale[1] = D2.Length();
     s.dist = d.Length();

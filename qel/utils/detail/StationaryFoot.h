@@ -14,13 +14,15 @@ namespace qel_detail {
 namespace dist {
 
 /// The stationarity data at one set of N parameters: r is minus the gradient of half the squared
-/// distance (so that H^-1 r is the Newton step), H its Hessian, scale the length of the
-/// derivative of the point(s) along each parameter, size a length of the scene (for the
+/// distance (so that H^-1 r is the Newton step), H its Hessian, G its Gauss-Newton part (the
+/// products of the first derivatives alone, positive semi-definite everywhere), scale the length
+/// of the derivative of the point(s) along each parameter, size a length of the scene (for the
 /// rounding level of the positions) and dist the distance itself.
 template <int N>
 struct Stationarity {
     double r[N];
     double H[N][N];
+    double G[N][N];
     double scale[N];
     double size;
     double dist;
@@ -65,22 +67,25 @@ double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interv
     return sum;
 }
 
-/// Solves the free block of H dx = r by Cholesky; false when that block is not positive definite
-/// (no minimum to step to). Held parameters get dx = 0.
+/// Solves the free block of (M + damping diag(M)) dx = r by Cholesky (damping 0 and M = H: the
+/// Newton step); false when that block is not positive definite. Held parameters get dx = 0.
 template <int N>
-bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
+bool freeSolve(double const (&M)[N][N], Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N],
+               double damping)
 {
     int idx[N];
     int m = 0;
+    double diag[N];
     for (int i = 0; i < N; ++i) {
         dx[i] = 0.0;
+        diag[i] = M[i][i] * (1.0 + damping);
         if (!held[i])
             idx[m++] = i;
     }
     if (m == 0)
         return false;
     if (m == 1) {
-        const double h = s.H[idx[0]][idx[0]];
+        const double h = diag[idx[0]];
         dx[idx[0]] = s.r[idx[0]] / h;
         return h > 0.0 && std::isfinite(dx[idx[0]]);
     }
@@ -88,7 +93,7 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
     if constexpr (N >= 2) {
         if (m == 2) {
             const int i = idx[0], j = idx[1];
-            const double a = s.H[i][i], b = s.H[i][j], c = s.H[j][j], det = a * c - b * b;
+            const double a = diag[i], b = M[i][j], c = diag[j], det = a * c - b * b;
             if (!(a > 0.0 && det > 0.0))
                 return false;
             dx[i] = (c * s.r[i] - b * s.r[j]) / det;
@@ -99,7 +104,7 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
     double L[N][N] = {};
     for (int a = 0; a < m; ++a) {
         for (int b = 0; b <= a; ++b) {
-            double sum = s.H[idx[a]][idx[b]];
+            double sum = a == b ? diag[idx[a]] : M[idx[a]][idx[b]];
             for (int k = 0; k < b; ++k)
                 sum -= L[a][k] * L[b][k];
             if (a == b) {
@@ -128,6 +133,14 @@ bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx
         if (!std::isfinite(dx[i]))
             return false;
     return true;
+}
+
+/// The Newton step on the free parameters; false where the free block of H is not positive
+/// definite (no minimum to step to).
+template <int N>
+bool freeNewtonStep(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
+{
+    return freeSolve(s.H, s, held, dx, 0.0);
 }
 
 /// Where no Newton step can be had (the distance is not convex there), a parameter whose descent
@@ -223,6 +236,39 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
     return true;
 }
 
+/// Below this share of the scene the gradient (along the parameters that are not held, in units
+/// of length) is rounding, and a refused Newton step ends the polish; above it damped steps go on.
+constexpr double GRADIENT_FLOOR = 1e-11;
+
+/// The most damped steps of the polish, and the most times one step's damping grows.
+constexpr int MAX_DAMPED_STEPS = 60;
+constexpr int MAX_DAMPINGS = 40;
+/// The most steps of a polish whose gradient stays above rounding.
+constexpr int MAX_POLISH_STEPS = 100;
+
+/// Where the Newton step is refused (the distance is not convex there, or the step leads farther
+/// or does not shrink the gradient) while the gradient is above rounding, the foot is not
+/// stationary: a Levenberg-Marquardt step of (G + damping diag(G)) dx = r, with the damping
+/// raised until the step leads nearer (for a large damping it is a short steepest descent step,
+/// which does). damping keeps the last one that worked, for the next step (0: the Gauss-Newton
+/// step). True when the trial slot holds a nearer foot (next, t); false when no damping gives one.
+template <int N, class Eval>
+bool dampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, bool const (&held)[N],
+                Eval const& eval, double& damping, double (&next)[N], Stationarity<N>& t)
+{
+    for (int j = 0; j < MAX_DAMPINGS; ++j, damping = damping > 0.0 ? 4.0 * damping : 1e-3) {
+        double dx[N];
+        if (!freeSolve(s.G, s, held, dx, damping))
+            continue;
+        const double moved = clampedStep(x, ranges, s, dx, next);
+        if (!(moved > ROUNDING * s.size))
+            return false;
+        if (eval(next, t) && t.dist < s.dist)
+            return true;
+    }
+    return false;
+}
+
 /// Runs the Newton steps from the parameters x with their data s (already evaluated there).
 /// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
 /// trial data, false when it cannot; accept() makes the trial slot the current one. A step
@@ -230,7 +276,8 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
 /// away. A step that may be the last
 /// (after the search's previous step of length previous, 0: none known) is taken by
 /// pointStep(next), which evaluates and keeps the point alone (false when the caller offers no
-/// such step). Steps converging linearly go on past maxSteps.
+/// such step). Steps converging linearly go on past maxSteps. Where the Newton step is refused
+/// while the gradient is above rounding, damped steps that lead nearer go on (dampedStep).
 template <int N, class Eval, class Accept, class PointStep = NoPointStep>
 void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
                       Accept const& accept, PointStep const& pointStep = PointStep(), double previous = 0.0,
@@ -239,31 +286,41 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
     bool held[N];
     double residual = freeResidualSq(x, s, ranges, held);
     bool linear = false;
-    for (int k = 0; (k < maxSteps || (linear && k < MAX_LINEAR_STEPS)) && residual > 0.0; ++k) {
-        double dx[N];
-        if (!freeNewtonStep(s, held, dx) && !stepToNearEnd(x, ranges, s, held, dx))
-            return;
-        double next[N];
-        const double moved = clampedStep(x, ranges, s, dx, next);
-        if (!(moved > ROUNDING * s.size))
-            return;
-        if (quadraticLastStep(moved, previous, s.size) && pointStep(next)) {
-            for (int i = 0; i < N; ++i)
-                x[i] = next[i];
-            return;
-        }
-        linear = previous > 0.0 && moved >= LINEAR_RATIO * previous;
-        previous = moved;
+    int damped = 0;
+    double damping = 0.0;
+    const double floor = GRADIENT_FLOOR * s.size;
+    // Steps go on past maxSteps while they converge linearly, or while the gradient is above
+    // rounding (steps far from the minimum, damped ones).
+    for (int k = 0; (k < maxSteps || (linear && k < MAX_LINEAR_STEPS) || (k < MAX_POLISH_STEPS && residual > floor * floor)) &&
+                    residual > 0.0; ++k) {
+        double dx[N], next[N];
         Stationarity<N> t;
-        if (!eval(next, t))
-            return;
-        // A step onto a point farther away leaves the minimum, however the gradient compares.
-        if (t.dist > s.dist + ROUNDING * s.size)
-            return;
+        bool newton = freeNewtonStep(s, held, dx) || stepToNearEnd(x, ranges, s, held, dx);
+        if (newton) {
+            const double moved = clampedStep(x, ranges, s, dx, next);
+            if (!(moved > ROUNDING * s.size))
+                return;
+            if (quadraticLastStep(moved, previous, s.size) && pointStep(next)) {
+                for (int i = 0; i < N; ++i)
+                    x[i] = next[i];
+                return;
+            }
+            linear = previous > 0.0 && moved >= LINEAR_RATIO * previous;
+            previous = moved;
+            // A step onto a point farther away leaves the minimum, however the gradient compares.
+            newton = eval(next, t) && !(t.dist > s.dist + ROUNDING * s.size);
+        }
         bool heldNext[N];
-        const double r = freeResidualSq(next, t, ranges, heldNext);
-        if (!(r < residual))
-            return;
+        double r = newton ? freeResidualSq(next, t, ranges, heldNext) : residual;
+        if (!(r < residual)) {
+            if (!(residual > floor * floor) || damped >= MAX_DAMPED_STEPS ||
+                !dampedStep(x, ranges, s, held, eval, damping, next, t))
+                return;
+            ++damped;
+            damping = damping > 4e-3 ? 0.25 * damping : 0.0;
+            previous = 0.0;
+            r = freeResidualSq(next, t, ranges, heldNext);
+        }
         accept();
         for (int i = 0; i < N; ++i) {
             x[i] = next[i];
