@@ -243,20 +243,21 @@ void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& s
     QEL_3dVector &Dc = p.Dc, &Ec = p.Ec;
     SurfaceState& S = p.S;
     double x[3] = {w[0], w[1], tc};
-    // A parameter that may not move gets the range of its value alone, which holds it.
+    // A parameter that may not move gets the range of its value alone and no part in the steps.
     const bool surfaceMoves = moving != Moving::CURVE, curveMoves = moving != Moving::SURFACE;
     const QEL_Interval ranges[3] = {surfaceMoves ? U : QEL_Interval(w[0], w[0]),
                                     surfaceMoves ? V : QEL_Interval(w[1], w[1]), curveMoves ? T : QEL_Interval(tc, tc)};
+    const bool fixed[3] = {!surfaceMoves, !surfaceMoves, !curveMoves};
     QEL_3dPoint nPc;
     QEL_3dVector nDc, nEc;
     SurfaceState nS;
     polishStationary<3>(
-        x, ranges, curveSurfaceStationarity(Pc, Dc, Ec, S),
+        x, ranges, withFixed(curveSurfaceStationarity(Pc, Dc, Ec, S), fixed),
         [&](double const (&next)[3], Stationarity<3>& s) {
             if (!evalCurve(curve, next[2], T, nPc, nDc, nEc) ||
                 !evalSurface(surface, QEL_2dPoint(next[0], next[1]), U, V, nS))
                 return false;
-            s = curveSurfaceStationarity(nPc, nDc, nEc, nS);
+            s = withFixed(curveSurfaceStationarity(nPc, nDc, nEc, nS), fixed);
             return true;
         },
         [&]() {

@@ -134,20 +134,29 @@ Stationarity<4> surfacePairStationarity(SurfaceState const& S1, SurfaceState con
     return s;
 }
 
-void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
-                       QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
-                       QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
+// The joint polish of the pair (moving 0), or of one surface's parameters alone with the other's
+// held (moving 1 or 2).
+void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                      QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                      QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, int moving)
 {
     double x[4] = {a[0], a[1], b[0], b[1]};
-    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    // A parameter that may not move gets the range of its value alone and no part in the steps.
+    QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    bool fixed[4];
+    for (int k = 0; k < 4; ++k) {
+        fixed[k] = moving != 0 && (k < 2) != (moving == 1);
+        if (fixed[k])
+            ranges[k] = QEL_Interval(x[k], x[k]);
+    }
     SurfaceState N1, N2;
     polishStationary<4>(
-        x, ranges, surfacePairStationarity(S1, S2),
+        x, ranges, withFixed(surfacePairStationarity(S1, S2), fixed),
         [&](double const (&next)[4], Stationarity<4>& s) {
             if (!evalSurface(s1, QEL_2dPoint(next[0], next[1]), U1, V1, N1) ||
                 !evalSurface(s2, QEL_2dPoint(next[2], next[3]), U2, V2, N2))
                 return false;
-            s = surfacePairStationarity(N1, N2);
+            s = withFixed(surfacePairStationarity(N1, N2), fixed);
             return true;
         },
         [&]() {
@@ -156,6 +165,45 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         });
     a = QEL_2dPoint(x[0], x[1]);
     b = QEL_2dPoint(x[2], x[3]);
+}
+
+// A pair whose stationarity residual is above this share of the scene is not settled.
+constexpr double SETTLED = 1e-12;
+
+// The stationarity residual of a pair in its ranges as a share of the scene's size.
+double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval const& U1, QEL_Interval const& V1,
+                    QEL_Interval const& U2, QEL_Interval const& V2)
+{
+    const Stationarity<4> s = surfacePairStationarity(S1, S2);
+    const double x[4] = {S1.uv[0], S1.uv[1], S2.uv[0], S2.uv[1]};
+    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    bool held[4];
+    return std::sqrt(freeResidualSq(x, s, ranges, held)) / s.size;
+}
+
+// The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
+// one distance) it takes no step, and each surface then moves alone to the foot of the other's
+// point, for as long as that shrinks the residual.
+void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                       QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                       QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
+{
+    polishPairOrSide(s1, s2, U1, V1, U2, V2, a, b, S1, S2, 0);
+    double residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    for (int round = 0; round < 4 && residual > SETTLED; ++round) {
+        QEL_2dPoint na = a, nb = b;
+        SurfaceState N1 = S1, N2 = S2;
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 1);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 2);
+        const double next = pairResidual(N1, N2, U1, V1, U2, V2);
+        if (!(next < residual) || !(N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + 1e-12)))
+            return;
+        residual = next;
+        a = na;
+        b = nb;
+        S1 = N1;
+        S2 = N2;
+    }
 }
 
 // Whether any of the four parameters lies on an end of its range.
@@ -287,20 +335,6 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
 
 namespace {
 
-// A pair whose stationarity residual is above this share of the scene is not settled.
-constexpr double SETTLED = 1e-12;
-
-// The stationarity residual of a pair in its ranges as a share of the scene's size.
-double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval const& U1, QEL_Interval const& V1,
-                    QEL_Interval const& U2, QEL_Interval const& V2)
-{
-    const Stationarity<4> s = surfacePairStationarity(S1, S2);
-    const double x[4] = {S1.uv[0], S1.uv[1], S2.uv[0], S2.uv[1]};
-    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
-    bool held[4];
-    return std::sqrt(freeResidualSq(x, s, ranges, held)) / s.size;
-}
-
 // The four-parameter search from (a, b) within the ranges, which hold them: the Newton step of
 // half the squared distance, a guarded step where it is singular or a parameter lies on a range
 // end; the projections of the start points stand in when nearer, and a result on the border of
@@ -424,7 +458,25 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
             result = polished;
     }
     residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    const SurfacePair before = result;
     refineOnBorders(surface1, surface2, result, U1, V1, U2, V2);
+    // A pair the border searches found is polished as a pair, kept where that leaves it no farther
+    // (to rounding) and nearer to stationary.
+    if (!(result.t1 == before.t1 && result.t2 == before.t2) && evalSurface(surface1, result.t1, U1, V1, S1) &&
+        evalSurface(surface2, result.t2, U2, V2, S2)) {
+        const double found = pairResidual(S1, S2, U1, V1, U2, V2);
+        a = result.t1;
+        b = result.t2;
+        polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
+        const SurfacePair polished = pairOf<SurfacePair>(S1.P, S2.P, a, b);
+        const double now = pairResidual(S1, S2, U1, V1, U2, V2);
+        if (polished.d >= 0.0 && polished.d <= result.d * (1.0 + 1e-12) && now < found) {
+            result = polished;
+            residual = now;
+        } else {
+            residual = found;
+        }
+    }
     return result;
 }
 

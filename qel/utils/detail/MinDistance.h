@@ -87,6 +87,21 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
     return 0.0;
 }
 
+/// The stationarity data with the parameters marked fixed taken out: no gradient, no coupling
+/// and a unit diagonal, so that the polish moves the others alone.
+template <int N>
+Stationarity<N> withFixed(Stationarity<N> s, bool const (&fixed)[N])
+{
+    for (int k = 0; k < N; ++k) {
+        if (!fixed[k])
+            continue;
+        s.r[k] = 0.0;
+        for (int j = 0; j < N; ++j)
+            s.H[k][j] = s.H[j][k] = s.G[k][j] = s.G[j][k] = j == k ? 1.0 : 0.0;
+    }
+    return s;
+}
+
 /// Whether t lies on an end of its search range that is inside the domain: a sampled search held
 /// there goes on beyond its samples.
 inline bool heldInsideDomain(double t, QEL_Interval const& range, QEL_Interval const& domain)
