@@ -298,7 +298,7 @@ void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
         polishCurveSurface(curve, surface, T, U, V, n, Moving::SURFACE);
         polishCurveSurface(curve, surface, T, U, V, n, Moving::CURVE);
         const double next = pairResidual(n, T, U, V, size);
-        if (!(next < residual) || !(distSqOf(n) <= distSqOf(p) * (1.0 + 1e-12)))
+        if (!(next < residual) || !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
             return;
         residual = next;
         p = n;
@@ -566,7 +566,7 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
         if (same || (whole && round > 0))
             return;
         PairState n = p;
-        if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) || !(distSqOf(n) <= distSqOf(p)))
+        if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) || !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
             return;
         p = n;
     }

@@ -196,7 +196,7 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 1);
         polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 2);
         const double next = pairResidual(N1, N2, U1, V1, U2, V2);
-        if (!(next < residual) || !(N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + 1e-12)))
+        if (!(next < residual) || !(N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)))
             return;
         residual = next;
         a = na;
@@ -470,7 +470,7 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
         polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
         const SurfacePair polished = pairOf<SurfacePair>(S1.P, S2.P, a, b);
         const double now = pairResidual(S1, S2, U1, V1, U2, V2);
-        if (polished.d >= 0.0 && polished.d <= result.d * (1.0 + 1e-12) && now < found) {
+        if (polished.d >= 0.0 && polished.d <= result.d * (1.0 + ROUNDING_SHARE) && now < found) {
             result = polished;
             residual = now;
         } else {
@@ -534,7 +534,7 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
             return;
         double residual = 0.0;
         const SurfacePair g = localPair(s1, s2, result.t1, result.t2, P[0], P[1], P[2], P[3], residual);
-        if (!(g.d >= 0.0) || !(g.d <= result.d))
+        if (!(g.d >= 0.0) || !(g.d <= result.d * (1.0 + ROUNDING_SHARE)))
             return;
         result = g;
     }

@@ -87,6 +87,10 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
     return 0.0;
 }
 
+/// The share of a distance (or squared distance) within which a pair searched again from a pair
+/// is no farther: a search that moves a pair along its valley changes its distance by rounding.
+constexpr double ROUNDING_SHARE = 1e-12;
+
 /// The stationarity data with the parameters marked fixed taken out: no gradient, no coupling
 /// and a unit diagonal, so that the polish moves the others alone.
 template <int N>
@@ -168,16 +172,17 @@ bool cutAtRangeEnd(double const (&x)[N], double const (&s)[N], QEL_Interval cons
 /// The G1 piece within range of a parameter at x, cell(y) giving the G1 range around y (invalid
 /// where there is none): on a break between pieces the one the distance falls into beyond x
 /// (fallsAbove() for the upper one), the lower one where it falls into neither. An x within
-/// 2 tol of a break that ends its piece is put on the break, where evaluations near a knot would
-/// see the derivatives of the piece beyond it.
+/// 2 tol of an end of its piece (a break, where evaluations near a knot would see the derivatives
+/// of the piece beyond it, or an end of the range, where a search stopped short of it) is put on
+/// that end; the search from there leaves it where the distance falls inward.
 template <class Cell, class FallsAbove>
 QEL_Interval pieceAround(double& x, double tol, QEL_Interval const& range, Cell const& cell,
                          FallsAbove const& fallsAbove)
 {
     const QEL_Interval p = pieceBeside(x, tol, range, cell, fallsAbove);
-    if (p.getMin() > range.getMin() && std::fabs(x - p.getMin()) <= 2.0 * tol)
+    if (std::fabs(x - p.getMin()) <= 2.0 * tol)
         x = p.getMin();
-    else if (p.getMax() < range.getMax() && std::fabs(x - p.getMax()) <= 2.0 * tol)
+    else if (std::fabs(x - p.getMax()) <= 2.0 * tol)
         x = p.getMax();
     return p;
 }
