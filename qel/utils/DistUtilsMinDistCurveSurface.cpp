@@ -25,6 +25,9 @@ using PairResult = MaxPair<QEL_3dPoint, double, QEL_2dPoint>;
 // polished side by side.
 constexpr double SIDES_RESIDUAL = 1e-12;
 
+// The most searches of a pair that is not stationary after its first.
+constexpr int SETTLE_ROUNDS = 8;
+
 // A curve and a surface (face) point with their parameters, the distance, and the face and loop
 // of the surface point.
 struct CurveFacePair {
@@ -535,7 +538,8 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
                     QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
     QEL_Interval last[3];
-    for (int round = 0; round < 6; ++round) {
+    bool fell = false;
+    for (int round = 0; round < SETTLE_ROUNDS; ++round) {
         const QEL_3dVector d = p.Pc - p.S.P;
         QEL_Interval P[3] = {
             pieceAround(
@@ -563,11 +567,15 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
             same = same && round > 0 && P[k] == last[k];
             last[k] = P[k];
         }
-        if (same || (whole && round > 0))
+        // The same pieces again end the rounds unless the last one still brought the pair nearer
+        // (a long narrow valley that one search follows only part of the way).
+        if ((same || (whole && round > 0)) && !fell)
             return;
         PairState n = p;
-        if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) || !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
+        if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) ||
+            !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
             return;
+        fell = distSqOf(n) < distSqOf(p) * (1.0 - ROUNDING_SHARE);
         p = n;
     }
 }

@@ -170,6 +170,9 @@ void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, 
 // A pair whose stationarity residual is above this share of the scene is not settled.
 constexpr double SETTLED = 1e-12;
 
+// The most searches of a pair that is not stationary after its first.
+constexpr int SETTLE_ROUNDS = 8;
+
 // The stationarity residual of a pair in its ranges as a share of the scene's size.
 double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval const& U1, QEL_Interval const& V1,
                     QEL_Interval const& U2, QEL_Interval const& V2)
@@ -520,7 +523,8 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
                     SurfacePair& result)
 {
     QEL_Interval last[4];
-    for (int round = 0; round < 6; ++round) {
+    bool fell = false;
+    for (int round = 0; round < SETTLE_ROUNDS; ++round) {
         const QEL_3dVector d = result.p2 - result.p1;
         QEL_Interval P[4] = {pieceOf(s1, result.t1, 0, ranges[0], d), pieceOf(s1, result.t1, 1, ranges[1], d),
                              pieceOf(s2, result.t2, 0, ranges[2], -d), pieceOf(s2, result.t2, 1, ranges[3], -d)};
@@ -530,12 +534,15 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
             whole = whole && P[k] == ranges[k];
             last[k] = P[k];
         }
-        if (same || (whole && round > 0))
+        // The same pieces again end the rounds unless the last one still brought the pair nearer
+        // (a long narrow valley that one search follows only part of the way).
+        if ((same || (whole && round > 0)) && !fell)
             return;
         double residual = 0.0;
         const SurfacePair g = localPair(s1, s2, result.t1, result.t2, P[0], P[1], P[2], P[3], residual);
         if (!(g.d >= 0.0) || !(g.d <= result.d * (1.0 + ROUNDING_SHARE)))
             return;
+        fell = g.d < result.d * (1.0 - ROUNDING_SHARE);
         result = g;
     }
 }
