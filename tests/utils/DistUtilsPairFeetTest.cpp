@@ -346,4 +346,41 @@ TEST(DistPairFeet, SampledFormsGoOnPastTheirSamples)
     }
 }
 
+// A bilinear patch whose u = 0 row collapses onto one corner: the triangle (0, 0), (2, 0), (2, 1)
+// of the plane z = 0, the surface constant along v at u = 0.
+TEST(DistPairFeet, CurveAgainstAPatchWithACollapsedRow)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    s->setControlPoint(0, 0, QEL_3dPoint(0, 0, 0));
+    s->setControlPoint(0, 1, QEL_3dPoint(0, 0, 0));
+    s->setControlPoint(1, 0, QEL_3dPoint(2, 0, 0));
+    s->setControlPoint(1, 1, QEL_3dPoint(2, 1, 0));
+    const QEL_Surface3d_ptr triangle(s);
+    struct Case {
+        const char* name;
+        QEL_3dPoint a, b;
+        double truth;
+    };
+    const Case cases[] = {
+        {"over the inside", {1.5, 0.2, 0.3}, {1.8, 0.5, 0.5}, 0.3},
+        {"beside the collapsed corner", {-0.4, 0.0, 0.3}, {-0.4, 0.0, 0.9}, 0.5},
+        {"over the collapsed corner", {0.0, 0.0, 0.25}, {0.0, 0.0, 0.75}, 0.25},
+    };
+    for (Case const& k : cases) {
+        const QEL_Curve3d_ptr c(clamped3d(1, {k.a, k.b}));
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        double d = DU::evalMinDist(c, triangle, &pc, &ps, &t, &uv);
+        expectCurveSurfacePair(c, triangle, d, pc, ps, t, uv, k.truth, std::string(k.name) + " global");
+        for (double v0 : {0.1, 0.9}) {
+            QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+            d = DU::evalMinDist(c, triangle, 0.7, QEL_2dPoint(0.6, v0), T, U, V, &pc, &ps, &t, &uv);
+            expectCurveSurfacePair(c, triangle, d, pc, ps, t, uv, k.truth, std::string(k.name) + " local");
+        }
+    }
+}
+
 } // namespace
