@@ -541,9 +541,11 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
     bool fell = false;
     for (int round = 0; round < SETTLE_ROUNDS; ++round) {
         const QEL_3dVector d = p.Pc - p.S.P;
+        // The start of the next search: the pair's parameters, put on piece ends beside them.
+        PairState n = p;
         QEL_Interval P[3] = {
             pieceAround(
-                p.t, curve->getParameterSnapTolerance(), T,
+                n.t, curve->getParameterSnapTolerance(), T,
                 [&](double x) {
                     QEL_Interval r;
                     qel_detail::DistUtilsAccess::g1Range(curve, x, r);
@@ -553,7 +555,7 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
             QEL_Interval(), QEL_Interval()};
         for (int dir = 0; dir < 2; ++dir)
             P[1 + dir] = pieceAround(
-                p.w[dir], surface->getParameterSnapTolerances()[dir], dir == 0 ? U : V,
+                n.w[dir], surface->getParameterSnapTolerances()[dir], dir == 0 ? U : V,
                 [&](double x) {
                     QEL_2dPoint at = p.w;
                     at[dir] = x;
@@ -571,7 +573,6 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
         // (a long narrow valley that one search follows only part of the way).
         if ((same || (whole && round > 0)) && !fell)
             return;
-        PairState n = p;
         if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) ||
             !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
             return;

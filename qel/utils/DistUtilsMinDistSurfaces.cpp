@@ -526,8 +526,10 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
     bool fell = false;
     for (int round = 0; round < SETTLE_ROUNDS; ++round) {
         const QEL_3dVector d = result.p2 - result.p1;
-        QEL_Interval P[4] = {pieceOf(s1, result.t1, 0, ranges[0], d), pieceOf(s1, result.t1, 1, ranges[1], d),
-                             pieceOf(s2, result.t2, 0, ranges[2], -d), pieceOf(s2, result.t2, 1, ranges[3], -d)};
+        // The start of the next search: the pair's parameters, put on piece ends beside them.
+        QEL_2dPoint a = result.t1, b = result.t2;
+        QEL_Interval P[4] = {pieceOf(s1, a, 0, ranges[0], d), pieceOf(s1, a, 1, ranges[1], d),
+                             pieceOf(s2, b, 0, ranges[2], -d), pieceOf(s2, b, 1, ranges[3], -d)};
         bool same = true, whole = true;
         for (int k = 0; k < 4; ++k) {
             same = same && round > 0 && P[k] == last[k];
@@ -539,7 +541,7 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
         if ((same || (whole && round > 0)) && !fell)
             return;
         double residual = 0.0;
-        const SurfacePair g = localPair(s1, s2, result.t1, result.t2, P[0], P[1], P[2], P[3], residual);
+        const SurfacePair g = localPair(s1, s2, a, b, P[0], P[1], P[2], P[3], residual);
         if (!(g.d >= 0.0) || !(g.d <= result.d * (1.0 + ROUNDING_SHARE)))
             return;
         fell = g.d < result.d * (1.0 - ROUNDING_SHARE);
