@@ -196,6 +196,9 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
         } else {
             checkFound(d, p1, p2);
             FUZZ_CHECK(U1.contains(uv1[0]) && V1.contains(uv1[1]) && U2.contains(uv2[0]) && V2.contains(uv2[1]));
+            if (s1->getDomain(QEL_PARAM_U).contains(U1) && s1->getDomain(QEL_PARAM_V).contains(V1) &&
+                s2->getDomain(QEL_PARAM_U).contains(U2) && s2->getDomain(QEL_PARAM_V).contains(V2))
+                fuzz_feet::checkSurfacePair("local surface pair", s1, s2, uv1, uv2, U1, V1, U2, V2);
         }
     }
 }

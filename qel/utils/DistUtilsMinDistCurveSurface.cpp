@@ -7,6 +7,7 @@
 #include "qel/utils/detail/MinDistance.h"
 
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 using namespace qel_detail::dist;
@@ -17,6 +18,15 @@ namespace {
 
 // The tolerance of the loop tests in the parameter plane.
 constexpr double LOOP_TOLERANCE = 1e-5;
+
+using PairResult = MaxPair<QEL_3dPoint, double, QEL_2dPoint>;
+
+// A pair whose stationarity residual is above this share of the scene after the joint polish is
+// polished side by side.
+constexpr double SIDES_RESIDUAL = 1e-12;
+
+// The most searches of a pair that is not stationary after its first.
+constexpr int SETTLE_ROUNDS = 8;
 
 // A curve and a surface (face) point with their parameters, the distance, and the face and loop
 // of the surface point.
@@ -153,6 +163,39 @@ bool reducedStep(const double (&H)[3][3], const double (&M)[3][3], double const*
     return false;
 }
 
+bool onRangeEnd(double t, QEL_2dPoint const& w, QEL_Interval const& T, QEL_Interval const& U, QEL_Interval const& V)
+{
+    auto atEnd = [](double x, QEL_Interval const& R) { return x == R.getMin() || x == R.getMax(); };
+    return atEnd(w[0], U) || atEnd(w[1], V) || atEnd(t, T);
+}
+
+// The step from parameters of which some lie on range ends: those whose descent (the sign of r)
+// leads out of the range are held first, so that a step that turns outward only through the
+// curvature of the distance (an indefinite Hessian) holds nothing on its own; then the ones the
+// remaining step still pushes outward, until the step keeps every parameter in range. False
+// when every parameter is held or no reduced system can be solved.
+bool stepAlongEnds(const double (&H)[3][3], const double (&M)[3][3], double const* r, double t, QEL_2dPoint const& w,
+                   QEL_Interval const& T, QEL_Interval const& U, QEL_Interval const& V, double* step)
+{
+    auto outward = [&](int k, double s) {
+        return k == 2 ? heldAtEnd(t, t - s, T) : heldAtEnd(w[k], w[k] + s, k == 0 ? U : V);
+    };
+    bool held[3] = {outward(0, r[0]), outward(1, r[1]), outward(2, r[2])};
+    if ((held[0] || held[1] || held[2]) && !reducedStep(H, M, r, held, step))
+        return false;
+    for (int pass = 0; pass < 2; ++pass) {
+        bool more = false;
+        for (int k = 0; k < 3; ++k)
+            if (!held[k] && outward(k, step[k]))
+                held[k] = more = true;
+        if (!more)
+            return true;
+        if (!reducedStep(H, M, r, held, step))
+            return false;
+    }
+    return true;
+}
+
 // The stationarity data of the pair in the parameters (u, v, t).
 Stationarity<3> curveSurfaceStationarity(QEL_3dPoint const& Pc, QEL_3dVector const& Dc, QEL_3dVector const& Ec,
                                          SurfaceState const& S)
@@ -182,22 +225,42 @@ Stationarity<3> curveSurfaceStationarity(QEL_3dPoint const& Pc, QEL_3dVector con
     return s;
 }
 
+// Which parameters the polish may move: all, the surface's alone or the curve's alone.
+enum class Moving { BOTH, SURFACE, CURVE };
+
+// One iterate of the search: the parameters with the curve's and the surface's evaluations.
+struct PairState {
+    double t = 0.0;
+    QEL_2dPoint w;
+    QEL_3dPoint Pc;
+    QEL_3dVector Dc, Ec;
+    SurfaceState S;
+};
+
 void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
-                        QEL_Interval const& U, QEL_Interval const& V, double& tc, QEL_2dPoint& w, QEL_3dPoint& Pc,
-                        QEL_3dVector& Dc, QEL_3dVector& Ec, SurfaceState& S)
+                        QEL_Interval const& U, QEL_Interval const& V, PairState& p, Moving moving = Moving::BOTH)
 {
+    double& tc = p.t;
+    QEL_2dPoint& w = p.w;
+    QEL_3dPoint& Pc = p.Pc;
+    QEL_3dVector &Dc = p.Dc, &Ec = p.Ec;
+    SurfaceState& S = p.S;
     double x[3] = {w[0], w[1], tc};
-    const QEL_Interval ranges[3] = {U, V, T};
+    // A parameter that may not move gets the range of its value alone and no part in the steps.
+    const bool surfaceMoves = moving != Moving::CURVE, curveMoves = moving != Moving::SURFACE;
+    const QEL_Interval ranges[3] = {surfaceMoves ? U : QEL_Interval(w[0], w[0]),
+                                    surfaceMoves ? V : QEL_Interval(w[1], w[1]), curveMoves ? T : QEL_Interval(tc, tc)};
+    const bool fixed[3] = {!surfaceMoves, !surfaceMoves, !curveMoves};
     QEL_3dPoint nPc;
     QEL_3dVector nDc, nEc;
     SurfaceState nS;
     polishStationary<3>(
-        x, ranges, curveSurfaceStationarity(Pc, Dc, Ec, S),
+        x, ranges, withFixed(curveSurfaceStationarity(Pc, Dc, Ec, S), fixed),
         [&](double const (&next)[3], Stationarity<3>& s) {
             if (!evalCurve(curve, next[2], T, nPc, nDc, nEc) ||
                 !evalSurface(surface, QEL_2dPoint(next[0], next[1]), U, V, nS))
                 return false;
-            s = curveSurfaceStationarity(nPc, nDc, nEc, nS);
+            s = withFixed(curveSurfaceStationarity(nPc, nDc, nEc, nS), fixed);
             return true;
         },
         [&]() {
@@ -210,35 +273,59 @@ void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& s
     tc = x[2];
 }
 
+// The residual of the pair's stationarity in its ranges, as a length, and the scene's size.
+double pairResidual(PairState const& p, QEL_Interval const& T, QEL_Interval const& U, QEL_Interval const& V,
+                    double& size)
+{
+    const Stationarity<3> s = curveSurfaceStationarity(p.Pc, p.Dc, p.Ec, p.S);
+    const double x[3] = {p.w[0], p.w[1], p.t};
+    const QEL_Interval ranges[3] = {U, V, T};
+    bool held[3];
+    size = s.size;
+    return std::sqrt(freeResidualSq(x, s, ranges, held));
+}
+
+double distSqOf(PairState const& p) { return p.Pc.DistSqr(p.S.P); }
+
+// Where the pair's Hessian is singular (a curve parallel to the surface: a valley of pairs at one
+// distance) the joint polish takes no step: each side then moves alone, the surface point to the
+// foot of the curve point and the curve point to the foot of the surface point, for as long as
+// that shrinks the residual.
+void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                   QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    double size = 0.0;
+    double residual = pairResidual(p, T, U, V, size);
+    for (int round = 0; round < 4 && residual > SIDES_RESIDUAL * size; ++round) {
+        PairState n = p;
+        polishCurveSurface(curve, surface, T, U, V, n, Moving::SURFACE);
+        polishCurveSurface(curve, surface, T, U, V, n, Moving::CURVE);
+        const double next = pairResidual(n, T, U, V, size);
+        if (!(next < residual) || !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
+            return;
+        residual = next;
+        p = n;
+    }
+}
+
 // A surface point on a pole (a vanishing derivative) that the curve point is not on: the closest
 // point of the curve point leaves the pole along the best meridian, and the pair search goes on
 // from there; kept when nearer.
 void leavePole(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
-               QEL_Interval const& U, QEL_Interval const& V, double& tc, QEL_2dPoint& w, QEL_3dPoint& Pc,
-               QEL_3dVector& Dc, QEL_3dVector& Ec, SurfaceState& S)
+               QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
-    const double lu = S.Su.Length(), lv = S.Sv.Length();
-    if (!(lu <= 1e-12 * lv || lv <= 1e-12 * lu) || !(Pc.DistSqr(S.P) > EPS))
+    const double lu = p.S.Su.Length(), lv = p.S.Sv.Length();
+    if (!(lu <= 1e-12 * lv || lv <= 1e-12 * lu) || !(distSqOf(p) > EPS))
         return;
     QEL_Interval nU = U, nV = V;
     QEL_3dPoint foot;
-    QEL_2dPoint nw;
-    QEL_DistUtils::closestPoint(Pc, surface, w, nU, nV, foot, &nw, nullptr, nullptr);
-    SurfaceState nS;
-    if (!isFinitePoint(nw) || !evalSurface(surface, nw, U, V, nS))
+    PairState n = p;
+    QEL_DistUtils::closestPoint(p.Pc, surface, p.w, nU, nV, foot, &n.w, nullptr, nullptr);
+    if (!isFinitePoint(n.w) || !evalSurface(surface, n.w, U, V, n.S))
         return;
-    double nt = tc;
-    QEL_3dPoint nPc = Pc;
-    QEL_3dVector nDc = Dc, nEc = Ec;
-    polishCurveSurface(curve, surface, T, U, V, nt, nw, nPc, nDc, nEc, nS);
-    if (!(nPc.DistSqr(nS.P) < Pc.DistSqr(S.P)))
-        return;
-    tc = nt;
-    w = nw;
-    Pc = nPc;
-    Dc = nDc;
-    Ec = nEc;
-    S = nS;
+    polishCurveSurface(curve, surface, T, U, V, n);
+    if (distSqOf(n) < distSqOf(p))
+        p = n;
 }
 
 } // namespace
@@ -292,28 +379,42 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
             }
         }
     QEL_Interval T = getRange(parameters, ic, 1), U = getRange(u, inet[0], 1), V = getRange(v, inet[1], 1);
-    return evalMinDist(curve, surface, getParameter(parameters, ic), getParameter(u, v, inet), T, U, V, curvePoint,
-                       surfacePoint, t, uv);
+    PairResult r;
+    r.d = evalMinDist(curve, surface, getParameter(parameters, ic), getParameter(u, v, inet), T, U, V, &r.p1, &r.p2,
+                      &r.t1, &r.t2);
+    // Held at an end of the sample ranges inside the domains: the search goes on over the
+    // domains from there.
+    const QEL_Interval D[3] = {curve->getDomain(), surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V)};
+    if (isFinite(r.d) && (heldInsideDomain(r.t1, T, D[0]) || heldInsideDomain(r.t2[0], U, D[1]) ||
+                          heldInsideDomain(r.t2[1], V, D[2]))) {
+        QEL_Interval R[3] = {D[0], D[1], D[2]};
+        PairResult g;
+        g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
+        if (isFinite(g.d) && g.d < r.d)
+            r = g;
+    }
+    if (!isFinite(r.d))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    return writePair(r, curvePoint, surfacePoint, t, uv);
 }
 
-// The three-parameter search: (u, v) move by s0, s1 and t by -s2 of the step that solves the
-// first- or second-order system; where that is singular, each side by its own step (halved
-// when both move).
-double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double start,
-                                  QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
-                                  QEL_Interval& vRange, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t,
-                                  QEL_2dPoint* uv)
+namespace {
+
+// The three-parameter search from p (evaluated there) within the ranges, which hold it: (u, v)
+// move by s0, s1 and t by -s2 of the step that solves the first- or second-order system; where
+// that is singular, each side by its own step (halved when both move). A step that takes the
+// points apart is halved, then replaced by the first-order one. False when the search cannot
+// evaluate its start.
+bool localCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, PairState& p,
+                       QEL_Interval& T, QEL_Interval& U, QEL_Interval& V)
 {
-    QEL_Interval T = range, U = uRange, V = vRange;
-    double tc = start;
-    QEL_2dPoint w = startUV;
-    if (!usableCurve(curve) || !usableSurface(surface) || !searchRange(curve, tc, T) || !searchRanges(surface, w, U, V))
-        return failPair(curvePoint, surfacePoint, t, uv);
-    QEL_3dPoint Pc;
-    QEL_3dVector Dc, Ec;
-    SurfaceState S;
+    double& tc = p.t;
+    QEL_2dPoint& w = p.w;
+    QEL_3dPoint& Pc = p.Pc;
+    QEL_3dVector &Dc = p.Dc, &Ec = p.Ec;
+    SurfaceState& S = p.S;
     if (!evalCurve(curve, tc, T, Pc, Dc, Ec) || !evalSurface(surface, w, U, V, S))
-        return failPair(curvePoint, surfacePoint, t, uv);
+        return false;
     const double tolC = curve->getParameterSnapTolerance();
     const QEL_2dVector tolS = surface->getParameterSnapTolerances();
     const double thrC = Dc.Length() * tolC * 0.5, thrS = surfaceThreshold(*surface, S);
@@ -327,7 +428,8 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         const double G = uu * vv - uv_ * uv_;
         double step[3] = {0.0, 0.0, 0.0}, g[3];
         bool last = false;
-        if (solve<3>(M, r, g)) {
+        const bool firstOrder = solve<3>(M, r, g);
+        if (firstOrder) {
             for (double& x : g)
                 x *= sr;
             const double H[3][3] = {{uu - d * S.Suu, uv_ - d * S.Suv, uc},
@@ -337,12 +439,8 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
             const bool newton = solve<3>(H, r, n);
             for (int k = 0; k < 3; ++k)
                 step[k] = newton ? newtonOrDamped(n[k], g[k]) : g[k];
-            // Parameters held at a range end that the step pushes outward stay there; the others
-            // take the step of the system without them.
-            const bool held[3] = {heldAtEnd(w[0], w[0] + step[0], U), heldAtEnd(w[1], w[1] + step[1], V),
-                                  heldAtEnd(tc, tc - step[2], T)};
-            if ((held[0] || held[1] || held[2]) && !reducedStep(H, M, r, held, step))
-                last = true;
+            if (onRangeEnd(tc, w, T, U, V))
+                last = !stepAlongEnds(H, M, r, tc, w, T, U, V, step);
         } else {
             const bool surf = G > EPS, curv = cc > EPS;
             const double share = surf && curv ? 0.5 : 1.0;
@@ -354,17 +452,48 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
                 step[2] = share * r[2] / cc;
             last = !surf && !curv;
         }
-        QEL_2dPoint nw(w[0] + step[0], w[1] + step[1]);
-        double nt = tc - step[2];
-        if (!isFinite(nw[0]) || !isFinite(nw[1]) || !isFinite(nt))
-            break;
-        U.ropeValue(nw[0]);
-        V.ropeValue(nw[1]);
-        T.ropeValue(nt);
+        QEL_2dPoint nw;
+        double nt = tc;
         QEL_3dPoint nPc;
         QEL_3dVector nDc, nEc;
         SurfaceState nS;
-        if (!evalCurve(curve, nt, T, nPc, nDc, nEc) || !evalSurface(surface, nw, U, V, nS))
+        auto trial = [&](double su, double sv, double st) {
+            nw = QEL_2dPoint(w[0] + su, w[1] + sv);
+            nt = tc - st;
+            if (!isFinite(nw[0]) || !isFinite(nw[1]) || !isFinite(nt))
+                return false;
+            U.ropeValue(nw[0]);
+            V.ropeValue(nw[1]);
+            T.ropeValue(nt);
+            return evalCurve(curve, nt, T, nPc, nDc, nEc) && evalSurface(surface, nw, U, V, nS);
+        };
+        if (!trial(step[0], step[1], step[2]))
+            break;
+        // A step that takes the points apart is cut where it first meets a range end (the other
+        // parameters move on along it), then halved until it brings them nearer; when no halving
+        // does, the first-order step and then the gradient scaled by the speeds (descent
+        // directions, which clamping each parameter alone would turn) are tried the same way.
+        const double before = Pc.DistSqr(S.P);
+        bool refused = false;
+        const double x[3] = {w[0], w[1], tc};
+        const QEL_Interval ranges[3] = {U, V, T};
+        auto along = [&](double const (&dir)[3], bool clamped) {
+            double cut[3];
+            if (clamped && (nPc.DistSqr(nS.P) <= before || !cutAtRangeEnd(x, dir, ranges, cut)))
+                return;
+            if (!clamped && !cutAtRangeEnd(x, dir, ranges, cut))
+                for (int k = 0; k < 3; ++k)
+                    cut[k] = x[k] + dir[k];
+            refused = !trial(cut[0] - w[0], cut[1] - w[1], tc - cut[2]);
+            for (int h = 0; h < MAX_HALVINGS && !refused && nPc.DistSqr(nS.P) > before; ++h)
+                refused = !trial(0.5 * (nw[0] - w[0]), 0.5 * (nw[1] - w[1]), 0.5 * (tc - nt));
+        };
+        along({step[0], step[1], -step[2]}, true);
+        if (!refused && nPc.DistSqr(nS.P) > before && firstOrder)
+            along({g[0], g[1], -g[2]}, false);
+        if (!refused && nPc.DistSqr(nS.P) > before && uu > 0.0 && vv > 0.0 && cc > 0.0)
+            along({r[0] / uu, r[1] / vv, -r[2] / cc}, false);
+        if (refused || nPc.DistSqr(nS.P) > before)
             break;
         const double mC = nPc.Dist(Pc), mS = nS.P.Dist(S.P);
         const double dt = std::fabs(nt - tc), du = std::fabs(nw[0] - w[0]), dv = std::fabs(nw[1] - w[1]);
@@ -378,18 +507,111 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         if (last || (mC <= thrC && mS <= thrS) || (dt <= tolC && du <= tolS[0] && dv <= tolS[1]))
             break;
     }
-    polishCurveSurface(curve, surface, T, U, V, tc, w, Pc, Dc, Ec, S);
-    leavePole(curve, surface, T, U, V, tc, w, Pc, Dc, Ec, S);
-    const double dist = Pc.Dist(S.P);
+    polishCurveSurface(curve, surface, T, U, V, p);
+    polishBySides(curve, surface, T, U, V, p);
+    leavePole(curve, surface, T, U, V, p);
+    return true;
+}
+
+// Whether the distance falls beyond t on the curve's side above it.
+bool curveFallsAbove(QEL_Curve3d_ptr const& curve, double t, QEL_3dVector const& fromSurface)
+{
+    QEL_3dPoint q;
+    QEL_3dVector d1;
+    return curve->evalDeriv1At(t, q, d1, QEL_LIMIT_FROM_ABOVE) && fromSurface * d1 < 0.0;
+}
+
+// Whether the distance falls beyond the surface parameter dir on its side above.
+bool surfaceFallsAbove(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, int dir, QEL_3dVector const& toCurve)
+{
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    return surface->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW,
+                                 dir == 1 ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) &&
+           toCurve * (dir == 0 ? su : sv) > 0.0;
+}
+
+// A pair that is not stationary after the search (steps that swung across a kink of the curve or
+// the surface, or that stalled) is searched again from where it is, piece by piece between their
+// G1 breaks, the breaks being range ends there, from piece to piece while the distance falls.
+void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    QEL_Interval last[3];
+    bool fell = false;
+    for (int round = 0; round < SETTLE_ROUNDS; ++round) {
+        const QEL_3dVector d = p.Pc - p.S.P;
+        // The start of the next search: the pair's parameters, put on piece ends beside them.
+        PairState n = p;
+        QEL_Interval P[3] = {
+            pieceAround(
+                n.t, curve->getParameterSnapTolerance(), T,
+                [&](double x) {
+                    QEL_Interval r;
+                    qel_detail::DistUtilsAccess::g1Range(curve, x, r);
+                    return r;
+                },
+                [&] { return curveFallsAbove(curve, p.t, d); }),
+            QEL_Interval(), QEL_Interval()};
+        for (int dir = 0; dir < 2; ++dir)
+            P[1 + dir] = pieceAround(
+                n.w[dir], surface->getParameterSnapTolerances()[dir], dir == 0 ? U : V,
+                [&](double x) {
+                    QEL_2dPoint at = p.w;
+                    at[dir] = x;
+                    QEL_Interval G[2];
+                    qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
+                    return G[dir];
+                },
+                [&] { return surfaceFallsAbove(surface, p.w, dir, d); });
+        bool same = true, whole = P[0] == T && P[1] == U && P[2] == V;
+        for (int k = 0; k < 3; ++k) {
+            same = same && round > 0 && P[k] == last[k];
+            last[k] = P[k];
+        }
+        // The same pieces again end the rounds unless the last one still brought the pair nearer
+        // (a long narrow valley that one search follows only part of the way).
+        if ((same || (whole && round > 0)) && !fell)
+            return;
+        if (!localCurveSurface(curve, surface, n, P[0], P[1], P[2]) ||
+            !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
+            return;
+        fell = distSqOf(n) < distSqOf(p) * (1.0 - ROUNDING_SHARE);
+        p = n;
+    }
+}
+
+} // namespace
+
+// The local search, then piece by piece where its pair is not stationary.
+double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double start,
+                                  QEL_2dPoint const& startUV, QEL_Interval& range, QEL_Interval& uRange,
+                                  QEL_Interval& vRange, QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t,
+                                  QEL_2dPoint* uv)
+{
+    QEL_Interval T = range, U = uRange, V = vRange;
+    PairState p;
+    p.t = start;
+    p.w = startUV;
+    if (!usableCurve(curve) || !usableSurface(surface) || !searchRange(curve, p.t, T) ||
+        !searchRanges(surface, p.w, U, V))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    const QEL_Interval searched[3] = {T, U, V};
+    if (!localCurveSurface(curve, surface, p, T, U, V))
+        return failPair(curvePoint, surfacePoint, t, uv);
+    double size = 0.0;
+    if (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size)
+        settleInPieces(curve, surface, searched[0], searched[1], searched[2], p);
+    const double dist = p.Pc.Dist(p.S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);
     range = T;
     uRange = U;
     vRange = V;
-    writeIf(curvePoint, Pc);
-    writeIf(surfacePoint, S.P);
-    writeIf(t, tc);
-    writeIf(uv, w);
+    writeIf(curvePoint, p.Pc);
+    writeIf(surfacePoint, p.S.P);
+    writeIf(t, p.t);
+    writeIf(uv, p.w);
     return dist;
 }
 

@@ -134,20 +134,29 @@ Stationarity<4> surfacePairStationarity(SurfaceState const& S1, SurfaceState con
     return s;
 }
 
-void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
-                       QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
-                       QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
+// The joint polish of the pair (moving 0), or of one surface's parameters alone with the other's
+// held (moving 1 or 2).
+void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                      QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                      QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, int moving)
 {
     double x[4] = {a[0], a[1], b[0], b[1]};
-    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    // A parameter that may not move gets the range of its value alone and no part in the steps.
+    QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    bool fixed[4];
+    for (int k = 0; k < 4; ++k) {
+        fixed[k] = moving != 0 && (k < 2) != (moving == 1);
+        if (fixed[k])
+            ranges[k] = QEL_Interval(x[k], x[k]);
+    }
     SurfaceState N1, N2;
     polishStationary<4>(
-        x, ranges, surfacePairStationarity(S1, S2),
+        x, ranges, withFixed(surfacePairStationarity(S1, S2), fixed),
         [&](double const (&next)[4], Stationarity<4>& s) {
             if (!evalSurface(s1, QEL_2dPoint(next[0], next[1]), U1, V1, N1) ||
                 !evalSurface(s2, QEL_2dPoint(next[2], next[3]), U2, V2, N2))
                 return false;
-            s = surfacePairStationarity(N1, N2);
+            s = withFixed(surfacePairStationarity(N1, N2), fixed);
             return true;
         },
         [&]() {
@@ -156,6 +165,101 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         });
     a = QEL_2dPoint(x[0], x[1]);
     b = QEL_2dPoint(x[2], x[3]);
+}
+
+// A pair whose stationarity residual is above this share of the scene is not settled.
+constexpr double SETTLED = 1e-12;
+
+// The most searches of a pair that is not stationary after its first.
+constexpr int SETTLE_ROUNDS = 8;
+
+// The stationarity residual of a pair in its ranges as a share of the scene's size.
+double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval const& U1, QEL_Interval const& V1,
+                    QEL_Interval const& U2, QEL_Interval const& V2)
+{
+    const Stationarity<4> s = surfacePairStationarity(S1, S2);
+    const double x[4] = {S1.uv[0], S1.uv[1], S2.uv[0], S2.uv[1]};
+    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    bool held[4];
+    return std::sqrt(freeResidualSq(x, s, ranges, held)) / s.size;
+}
+
+// The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
+// one distance) it takes no step, and each surface then moves alone to the foot of the other's
+// point, for as long as that shrinks the residual.
+void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                       QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                       QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
+{
+    polishPairOrSide(s1, s2, U1, V1, U2, V2, a, b, S1, S2, 0);
+    double residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    for (int round = 0; round < 4 && residual > SETTLED; ++round) {
+        QEL_2dPoint na = a, nb = b;
+        SurfaceState N1 = S1, N2 = S2;
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 1);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 2);
+        const double next = pairResidual(N1, N2, U1, V1, U2, V2);
+        if (!(next < residual) || !(N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)))
+            return;
+        residual = next;
+        a = na;
+        b = nb;
+        S1 = N1;
+        S2 = N2;
+    }
+}
+
+// Whether any of the four parameters lies on an end of its range.
+bool onRangeEnd(double const (&x)[4], QEL_Interval const (&ranges)[4])
+{
+    for (int k = 0; k < 4; ++k)
+        if (x[k] == ranges[k].getMin() || x[k] == ranges[k].getMax())
+            return true;
+    return false;
+}
+
+// The share of its diagonal (and of the largest diagonal) that the damped step adds to the
+// first-order block: enough to make it positive definite where the pair lies in a valley of equal
+// distances (parallel planes), too little to slow the step elsewhere.
+constexpr double DAMPING = 1e-9;
+
+// The step of a pass that the Newton system cannot give, or whose start lies on range ends.
+// Parameters whose descent (the sign of r) leads out of their range are held; the others take the
+// Newton step of their block where it is positive definite, else the damped step on the
+// first-order block (a descent direction in every case); those the step still pushes out of
+// their range are held in turn. False when every parameter is held or nothing can be solved.
+bool guardedStep(const double (&newton)[4][4], const double (&first)[4][4], double const (&r)[4],
+                 double const (&x)[4], QEL_Interval const (&ranges)[4], bool useNewton, double (&step)[4])
+{
+    Stationarity<4> n, g;
+    double top = 0.0;
+    for (int i = 0; i < 4; ++i)
+        top = std::fmax(top, first[i][i]);
+    for (int i = 0; i < 4; ++i) {
+        n.r[i] = g.r[i] = r[i];
+        for (int j = 0; j < 4; ++j) {
+            n.H[i][j] = newton[i][j];
+            g.H[i][j] = first[i][j];
+        }
+        g.H[i][i] += DAMPING * (first[i][i] + top);
+    }
+    auto outward = [&](int k, double s) {
+        return (x[k] == ranges[k].getMin() && s < 0.0) || (x[k] == ranges[k].getMax() && s > 0.0);
+    };
+    bool held[4];
+    for (int k = 0; k < 4; ++k)
+        held[k] = outward(k, r[k]);
+    for (int pass = 0; pass < 4; ++pass) {
+        if (!(useNewton && freeNewtonStep(n, held, step)) && !freeNewtonStep(g, held, step))
+            return false;
+        bool more = false;
+        for (int k = 0; k < 4; ++k)
+            if (!held[k] && outward(k, step[k]))
+                held[k] = more = true;
+        if (!more)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -213,25 +317,42 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
                 R[f + 1] = getRange(fv, x[1], 1);
             }
     }
-    return evalMinDist(surface1, surface2, getParameter(u1, v1, index1), getParameter(u2, v2, index2), R[0], R[1],
-                       R[2], R[3], point1, point2, uv1, uv2);
+    SurfacePair r;
+    r.d = evalMinDist(surface1, surface2, getParameter(u1, v1, index1), getParameter(u2, v2, index2), R[0], R[1], R[2],
+                      R[3], &r.p1, &r.p2, &r.t1, &r.t2);
+    // Held at an end of the sample ranges inside the domains: the search goes on over the
+    // domains from there.
+    QEL_Interval D[4] = {surface1->getDomain(QEL_PARAM_U), surface1->getDomain(QEL_PARAM_V),
+                         surface2->getDomain(QEL_PARAM_U), surface2->getDomain(QEL_PARAM_V)};
+    if (isFinite(r.d) && (heldInsideDomain(r.t1[0], R[0], D[0]) || heldInsideDomain(r.t1[1], R[1], D[1]) ||
+                          heldInsideDomain(r.t2[0], R[2], D[2]) || heldInsideDomain(r.t2[1], R[3], D[3]))) {
+        SurfacePair g;
+        g.d = evalMinDist(surface1, surface2, r.t1, r.t2, D[0], D[1], D[2], D[3], &g.p1, &g.p2, &g.t1, &g.t2);
+        if (isFinite(g.d) && g.d < r.d)
+            r = g;
+    }
+    if (!isFinite(r.d))
+        return failPair(point1, point2, uv1, uv2);
+    return writePair(r, point1, point2, uv1, uv2);
 }
 
-// The four-parameter search: the Newton step of half the squared distance, each surface's own
-// damped step where it is singular; the projections of the start points stand in when nearer,
-// and a result on the border of the ranges goes on along it.
-double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
-                                  QEL_2dPoint const& start1, QEL_2dPoint const& start2, QEL_Interval& uRange1,
-                                  QEL_Interval& vRange1, QEL_Interval& uRange2, QEL_Interval& vRange2,
-                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
+namespace {
+
+// The four-parameter search from (a, b) within the ranges, which hold them: the Newton step of
+// half the squared distance, a guarded step where it is singular or a parameter lies on a range
+// end; the projections of the start points stand in when nearer, and a result on the border of
+// the ranges goes on along it. d < 0 when the surfaces cannot be evaluated; residual is the
+// stationarity residual of the polished pair as a share of the scene's size.
+SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2, QEL_2dPoint a,
+                      QEL_2dPoint b, QEL_Interval& U1, QEL_Interval& V1, QEL_Interval& U2, QEL_Interval& V2,
+                      double& residual)
 {
-    QEL_Interval U1 = uRange1, V1 = vRange1, U2 = uRange2, V2 = vRange2;
-    QEL_2dPoint a = start1, b = start2;
+    SurfacePair failed;
+    failed.d = -1.0;
+    residual = 0.0;
     SurfaceState S1, S2;
-    if (!usableSurface(surface1) || !usableSurface(surface2) || !searchRanges(surface1, a, U1, V1) ||
-        !searchRanges(surface2, b, U2, V2) || !evalSurface(surface1, a, U1, V1, S1) ||
-        !evalSurface(surface2, b, U2, V2, S2))
-        return failPair(point1, point2, uv1, uv2);
+    if (!evalSurface(surface1, a, U1, V1, S1) || !evalSurface(surface2, b, U2, V2, S2))
+        return failed;
     const double tau1 = surfaceThreshold(*surface1, S1), tau2 = surfaceThreshold(*surface2, S2);
     const QEL_2dVector tol1 = surface1->getParameterSnapTolerances(), tol2 = surface2->getParameterSnapTolerances();
     SurfacePair A, B;
@@ -242,7 +363,6 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     B.t2 = b;
     footOn(surface1, S2.P, a, U1, V1, B.p1, B.t1, B.d);
 
-    const double sr = qel_detail::DistUtilsAccess::stepRatio();
     for (int count = 0; count < MAX_STEPS;) {
         const QEL_3dVector d = S2.P - S1.P;
         const double a11 = S1.Su * S1.Su, a12 = S1.Su * S1.Sv, a22 = S1.Sv * S1.Sv;
@@ -258,30 +378,54 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         const double r[4] = {d * S1.Su, d * S1.Sv, -(d * S2.Su), -(d * S2.Sv)};
         double s[4] = {0.0, 0.0, 0.0, 0.0};
         bool last = false;
-        if (!solve<4>(M, r, s)) {
-            double du = 0.0, dv = 0.0;
-            if (ownSurfaceStep(h11, h12, h22, a11, a12, a22, r[0], r[1], du, dv)) {
-                s[0] = sr * du;
-                s[1] = sr * dv;
-            } else {
-                last = true;
+        const double x[4] = {a[0], a[1], b[0], b[1]};
+        const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+        // The first-order block, for the damped step where Newton's fails.
+        const double F[4][4] = {{a11, a12, -c11, -c12}, {a12, a22, -c21, -c22}, {-c11, -c21, b11, b12},
+                                {-c12, -c22, b12, b22}};
+        const bool solved = solve<4>(M, r, s);
+        if ((!solved || onRangeEnd(x, ranges)) && !guardedStep(M, F, r, x, ranges, solved, s)) {
+            s[0] = s[1] = s[2] = s[3] = 0.0;
+            last = true;
+        }
+        QEL_2dPoint na, nb;
+        SurfaceState N1, N2;
+        auto trial = [&](double const (&st)[4]) {
+            na = QEL_2dPoint(a[0] + st[0], a[1] + st[1]);
+            nb = QEL_2dPoint(b[0] + st[2], b[1] + st[3]);
+            if (!isFinitePoint(na) || !isFinitePoint(nb))
+                return false;
+            U1.ropeValue(na[0]);
+            V1.ropeValue(na[1]);
+            U2.ropeValue(nb[0]);
+            V2.ropeValue(nb[1]);
+            return evalSurface(surface1, na, U1, V1, N1) && evalSurface(surface2, nb, U2, V2, N2);
+        };
+        if (!trial(s))
+            break;
+        // A step that takes the points apart is cut where it first meets a range end (the other
+        // parameters move on along it), then halved until it brings them nearer; when no halving
+        // does, the damped first-order step (a descent direction) is tried the same way.
+        const double before = S1.P.DistSqr(S2.P);
+        bool refused = false;
+        double cut[4];
+        if (N1.P.DistSqr(N2.P) > before && cutAtRangeEnd(x, s, ranges, cut)) {
+            const double share[4] = {cut[0] - a[0], cut[1] - a[1], cut[2] - b[0], cut[3] - b[1]};
+            refused = !trial(share);
+        }
+        for (int attempt = 0; attempt < 2 && !refused && N1.P.DistSqr(N2.P) > before; ++attempt) {
+            if (attempt == 1) {
+                if (!guardedStep(M, F, r, x, ranges, false, s))
+                    break;
+                refused = !trial(s);
             }
-            if (ownSurfaceStep(g11, g12, g22, b11, b12, b22, r[2], r[3], du, dv)) {
-                s[2] = sr * du;
-                s[3] = sr * dv;
-            } else {
-                last = true;
+            for (int h = 0; h < MAX_HALVINGS && !refused && N1.P.DistSqr(N2.P) > before; ++h) {
+                const double half[4] = {0.5 * (na[0] - a[0]), 0.5 * (na[1] - a[1]), 0.5 * (nb[0] - b[0]),
+                                        0.5 * (nb[1] - b[1])};
+                refused = !trial(half);
             }
         }
-        QEL_2dPoint na(a[0] + s[0], a[1] + s[1]), nb(b[0] + s[2], b[1] + s[3]);
-        if (!isFinitePoint(na) || !isFinitePoint(nb))
-            break;
-        U1.ropeValue(na[0]);
-        V1.ropeValue(na[1]);
-        U2.ropeValue(nb[0]);
-        V2.ropeValue(nb[1]);
-        SurfaceState N1, N2;
-        if (!evalSurface(surface1, na, U1, V1, N1) || !evalSurface(surface2, nb, U2, V2, N2))
+        if (refused || N1.P.DistSqr(N2.P) > before)
             break;
         const double move1 = N1.P.Dist(S1.P), move2 = N2.P.Dist(S2.P);
         const bool moved = std::fabs(na[0] - a[0]) > tol1[0] || std::fabs(na[1] - a[1]) > tol1[1] ||
@@ -297,7 +441,7 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
     SurfacePair result = pairOf<SurfacePair>(S1.P, S2.P, a, b);
     if (result.d < 0.0)
-        return failPair(point1, point2, uv1, uv2);
+        return failed;
     // The start projections stand in when nearer, the first on ties.
     bool replaced = false;
     if (A.d >= 0.0 && result.d > A.d && (B.d < 0.0 || A.d <= B.d)) {
@@ -316,7 +460,115 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         if (polished.d >= 0.0 && polished.d <= result.d)
             result = polished;
     }
+    residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    const SurfacePair before = result;
     refineOnBorders(surface1, surface2, result, U1, V1, U2, V2);
+    // A pair the border searches found is polished as a pair, kept where that leaves it no farther
+    // (to rounding) and nearer to stationary.
+    if (!(result.t1 == before.t1 && result.t2 == before.t2) && evalSurface(surface1, result.t1, U1, V1, S1) &&
+        evalSurface(surface2, result.t2, U2, V2, S2)) {
+        const double found = pairResidual(S1, S2, U1, V1, U2, V2);
+        a = result.t1;
+        b = result.t2;
+        polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
+        const SurfacePair polished = pairOf<SurfacePair>(S1.P, S2.P, a, b);
+        const double now = pairResidual(S1, S2, U1, V1, U2, V2);
+        if (polished.d >= 0.0 && polished.d <= result.d * (1.0 + ROUNDING_SHARE) && now < found) {
+            result = polished;
+            residual = now;
+        } else {
+            residual = found;
+        }
+    }
+    return result;
+}
+
+// The descent of half the squared distance along one parameter of one surface, seen from side.
+bool descentAlong(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, int dir, QEL_LimitSide side,
+                  QEL_3dVector const& towards, double& r)
+{
+    QEL_3dPoint p;
+    QEL_3dVector su, sv;
+    if (!surface->evalDeriv1At(uv[0], uv[1], p, su, sv, dir == 0 ? side : QEL_LIMIT_FROM_BELOW,
+                               dir == 1 ? side : QEL_LIMIT_FROM_BELOW))
+        return false;
+    r = towards * (dir == 0 ? su : sv);
+    return std::isfinite(r);
+}
+
+// The G1 piece of one parameter of a surface within range (see pieceAround).
+QEL_Interval pieceOf(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, int dir, QEL_Interval const& range,
+                     QEL_3dVector const& towards)
+{
+    return pieceAround(
+        uv[dir], surface->getParameterSnapTolerances()[dir], range,
+        [&](double x) {
+            QEL_2dPoint at = uv;
+            at[dir] = x;
+            QEL_Interval G[2];
+            qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
+            return G[dir];
+        },
+        [&] {
+            double r = 0.0;
+            return descentAlong(surface, uv, dir, QEL_LIMIT_FROM_ABOVE, towards, r) && r > 0.0;
+        });
+}
+
+// A pair that is not stationary after the search (Newton steps that swung across a kink of
+// either surface, a start projection that stood in) is searched again from where it is, piece by
+// piece between the surfaces' G1 breaks, the breaks being range ends there, from piece to piece
+// while the distance falls.
+void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const (&ranges)[4],
+                    SurfacePair& result)
+{
+    QEL_Interval last[4];
+    bool fell = false;
+    for (int round = 0; round < SETTLE_ROUNDS; ++round) {
+        const QEL_3dVector d = result.p2 - result.p1;
+        // The start of the next search: the pair's parameters, put on piece ends beside them.
+        QEL_2dPoint a = result.t1, b = result.t2;
+        QEL_Interval P[4] = {pieceOf(s1, a, 0, ranges[0], d), pieceOf(s1, a, 1, ranges[1], d),
+                             pieceOf(s2, b, 0, ranges[2], -d), pieceOf(s2, b, 1, ranges[3], -d)};
+        bool same = true, whole = true;
+        for (int k = 0; k < 4; ++k) {
+            same = same && round > 0 && P[k] == last[k];
+            whole = whole && P[k] == ranges[k];
+            last[k] = P[k];
+        }
+        // The same pieces again end the rounds unless the last one still brought the pair nearer
+        // (a long narrow valley that one search follows only part of the way).
+        if ((same || (whole && round > 0)) && !fell)
+            return;
+        double residual = 0.0;
+        const SurfacePair g = localPair(s1, s2, a, b, P[0], P[1], P[2], P[3], residual);
+        if (!(g.d >= 0.0) || !(g.d <= result.d * (1.0 + ROUNDING_SHARE)))
+            return;
+        fell = g.d < result.d * (1.0 - ROUNDING_SHARE);
+        result = g;
+    }
+}
+
+} // namespace
+
+// The local search, then piece by piece where its pair is not stationary.
+double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2,
+                                  QEL_2dPoint const& start1, QEL_2dPoint const& start2, QEL_Interval& uRange1,
+                                  QEL_Interval& vRange1, QEL_Interval& uRange2, QEL_Interval& vRange2,
+                                  QEL_3dPoint* point1, QEL_3dPoint* point2, QEL_2dPoint* uv1, QEL_2dPoint* uv2)
+{
+    QEL_Interval U1 = uRange1, V1 = vRange1, U2 = uRange2, V2 = vRange2;
+    QEL_2dPoint a = start1, b = start2;
+    if (!usableSurface(surface1) || !usableSurface(surface2) || !searchRanges(surface1, a, U1, V1) ||
+        !searchRanges(surface2, b, U2, V2))
+        return failPair(point1, point2, uv1, uv2);
+    const QEL_Interval searched[4] = {U1, V1, U2, V2};
+    double residual = 0.0;
+    SurfacePair result = localPair(surface1, surface2, a, b, U1, V1, U2, V2, residual);
+    if (result.d < 0.0)
+        return failPair(point1, point2, uv1, uv2);
+    if (residual > SETTLED)
+        settleInPieces(surface1, surface2, searched, result);
     uRange1 = U1;
     vRange1 = V1;
     uRange2 = U2;

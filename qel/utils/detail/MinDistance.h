@@ -87,23 +87,104 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
     return 0.0;
 }
 
-/// The 2 x 2 step of one surface towards the other's point: the second-order block when regular,
-/// else the first-order one; false when both are singular.
-inline bool ownSurfaceStep(double h11, double h12, double h22, double a11, double a12, double a22, double r0, double r1,
-             double& du, double& dv)
+/// The share of a distance (or squared distance) within which a pair searched again from a pair
+/// is no farther: a search that moves a pair along its valley changes its distance by rounding.
+constexpr double ROUNDING_SHARE = 1e-12;
+
+/// The stationarity data with the parameters marked fixed taken out: no gradient, no coupling
+/// and a unit diagonal, so that the polish moves the others alone.
+template <int N>
+Stationarity<N> withFixed(Stationarity<N> s, bool const (&fixed)[N])
 {
-    double detH = h11 * h22 - h12 * h12;
-    if (!(detH > EPS)) {
-        h11 = a11;
-        h12 = a12;
-        h22 = a22;
-        detH = a11 * a22 - a12 * a12;
-        if (!(detH > EPS))
-            return false;
+    for (int k = 0; k < N; ++k) {
+        if (!fixed[k])
+            continue;
+        s.r[k] = 0.0;
+        for (int j = 0; j < N; ++j)
+            s.H[k][j] = s.H[j][k] = s.G[k][j] = s.G[j][k] = j == k ? 1.0 : 0.0;
     }
-    du = (h22 * r0 - h12 * r1) / detH;
-    dv = (h11 * r1 - h12 * r0) / detH;
+    return s;
+}
+
+/// Whether t lies on an end of its search range that is inside the domain: a sampled search held
+/// there goes on beyond its samples.
+inline bool heldInsideDomain(double t, QEL_Interval const& range, QEL_Interval const& domain)
+{
+    return (t == range.getMin() || t == range.getMax()) && t != domain.getMin() && t != domain.getMax();
+}
+
+/// The piece of pieceAround, x left where it is.
+template <class Cell, class FallsAbove>
+QEL_Interval pieceBeside(double x, double tol, QEL_Interval const& range, Cell const& cell, FallsAbove const& fallsAbove)
+{
+    auto piece = [&](double y) {
+        range.ropeValue(y);
+        const QEL_Interval g = cell(y);
+        QEL_Interval r = range;
+        if (g.isValid())
+            r = QEL_Interval(std::fmax(range.getMin(), g.getMin()), std::fmin(range.getMax(), g.getMax()));
+        return r.isValid() && r.contains(x) ? r : range;
+    };
+    const QEL_Interval below = piece(x - 2.0 * tol), above = piece(x + 2.0 * tol);
+    if (below.getMax() > x || above.getMin() < x)
+        return below.getLength() < above.getLength() ? below : above;
+    return fallsAbove() ? above : below;
+}
+
+/// The step s from x cut where it first meets a range end: x + a s with the largest a <= 1 that
+/// keeps every parameter in its range, the parameter that meets its end put on it exactly; a
+/// parameter already on an end that s pushes outward stays there. False when the step leaves no
+/// range (nothing to cut).
+template <int N>
+bool cutAtRangeEnd(double const (&x)[N], double const (&s)[N], QEL_Interval const* ranges, double (&next)[N])
+{
+    double a = 1.0;
+    int limit = -1;
+    bool held[N];
+    for (int k = 0; k < N; ++k) {
+        const double end = s[k] > 0.0 ? ranges[k].getMax() : ranges[k].getMin();
+        held[k] = s[k] != 0.0 && x[k] == end;
+        if (held[k])
+            continue;
+        if (s[k] != 0.0 && (x[k] + s[k] > ranges[k].getMax() || x[k] + s[k] < ranges[k].getMin())) {
+            const double share = (end - x[k]) / s[k];
+            if (share < a) {
+                a = share > 0.0 ? share : 0.0;
+                limit = k;
+            }
+        }
+    }
+    bool any = limit >= 0;
+    for (int k = 0; k < N; ++k)
+        any = any || held[k];
+    if (!any)
+        return false;
+    for (int k = 0; k < N; ++k) {
+        next[k] = held[k] ? x[k] : x[k] + a * s[k];
+        ranges[k].ropeValue(next[k]);
+    }
+    if (limit < 0)
+        return true;
+    next[limit] = s[limit] > 0.0 ? ranges[limit].getMax() : ranges[limit].getMin();
     return true;
+}
+
+/// The G1 piece within range of a parameter at x, cell(y) giving the G1 range around y (invalid
+/// where there is none): on a break between pieces the one the distance falls into beyond x
+/// (fallsAbove() for the upper one), the lower one where it falls into neither. An x within
+/// 2 tol of an end of its piece (a break, where evaluations near a knot would see the derivatives
+/// of the piece beyond it, or an end of the range, where a search stopped short of it) is put on
+/// that end; the search from there leaves it where the distance falls inward.
+template <class Cell, class FallsAbove>
+QEL_Interval pieceAround(double& x, double tol, QEL_Interval const& range, Cell const& cell,
+                         FallsAbove const& fallsAbove)
+{
+    const QEL_Interval p = pieceBeside(x, tol, range, cell, fallsAbove);
+    if (std::fabs(x - p.getMin()) <= 2.0 * tol)
+        x = p.getMin();
+    else if (std::fabs(x - p.getMax()) <= 2.0 * tol)
+        x = p.getMax();
+    return p;
 }
 
 template <class P>

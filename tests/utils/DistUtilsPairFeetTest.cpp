@@ -1,0 +1,386 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/math/Plane.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "qel/utils/CreationUtils.h"
+#include "tests/utils/DistFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Minimum distances of a curve and a surface and of two surfaces on fixtures with exact answers:
+// the distance of each form against a closed form, and every pair stationary in its ranges
+// (one-sidedly on range ends and kinks).
+
+namespace {
+
+using DU = QEL_DistUtils;
+using namespace dist_test;
+
+// One parameter of a pair: its value, its range and the derivative of half the squared distance
+// along it from below and from above.
+struct Slope {
+    double x;
+    QEL_Interval range;
+    std::function<double(QEL_LimitSide)> slope;
+};
+
+// Half the squared distance does not descend into the range along any parameter, within tol
+// relative to the scene's size.
+void expectStationary(std::vector<Slope> const& params, double tol, std::string const& what)
+{
+    for (size_t k = 0; k < params.size(); ++k) {
+        Slope const& p = params[k];
+        if (p.x > p.range.getMin()) {
+            EXPECT_LE(p.slope(QEL_LIMIT_FROM_BELOW), tol) << what << ": parameter " << k << " from below";
+        }
+        if (p.x < p.range.getMax()) {
+            EXPECT_GE(p.slope(QEL_LIMIT_FROM_ABOVE), -tol) << what << ": parameter " << k << " from above";
+        }
+    }
+}
+
+QEL_3dVector curveSlope(QEL_Curve3d_ptr const& c, double t, QEL_LimitSide side)
+{
+    QEL_3dPoint p;
+    QEL_3dVector d;
+    c->evalDeriv1At(t, p, d, side);
+    return d;
+}
+
+QEL_3dVector surfaceSlope(QEL_Surface3d_ptr const& s, QEL_2dPoint const& uv, int dir, QEL_LimitSide side)
+{
+    QEL_3dPoint p;
+    QEL_3dVector su, sv;
+    s->evalDeriv1At(uv[0], uv[1], p, su, sv, dir == 0 ? side : QEL_LIMIT_FROM_BELOW,
+                    dir == 1 ? side : QEL_LIMIT_FROM_BELOW);
+    return dir == 0 ? su : sv;
+}
+
+// The parameters of a curve-surface pair: the gap runs from the surface point to the curve point.
+std::vector<Slope> curveSurfaceSlopes(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, double t,
+                                      QEL_2dPoint const& uv, QEL_Interval const& T, QEL_Interval const& U,
+                                      QEL_Interval const& V)
+{
+    const QEL_3dVector gap = c->getPointAt(t) - s->getPointAt(uv[0], uv[1]);
+    return {{t, T, [=](QEL_LimitSide side) { return gap * curveSlope(c, t, side); }},
+            {uv[0], U, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s, uv, 0, side)); }},
+            {uv[1], V, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s, uv, 1, side)); }}};
+}
+
+std::vector<Slope> surfacePairSlopes(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_2dPoint const& a,
+                                     QEL_2dPoint const& b)
+{
+    const QEL_3dVector gap = s2->getPointAt(b[0], b[1]) - s1->getPointAt(a[0], a[1]);
+    const QEL_Interval U1 = s1->getDomain(QEL_PARAM_U), V1 = s1->getDomain(QEL_PARAM_V);
+    const QEL_Interval U2 = s2->getDomain(QEL_PARAM_U), V2 = s2->getDomain(QEL_PARAM_V);
+    return {{a[0], U1, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s1, a, 0, side)); }},
+            {a[1], V1, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s1, a, 1, side)); }},
+            {b[0], U2, [=](QEL_LimitSide side) { return gap * surfaceSlope(s2, b, 0, side); }},
+            {b[1], V2, [=](QEL_LimitSide side) { return gap * surfaceSlope(s2, b, 1, side); }}};
+}
+
+// The distance of p from the rectangle [0, 2] x [0, 1] of the plane z = 0 (the plane fixture).
+double rectangleDistance(QEL_3dPoint const& p)
+{
+    const double x = std::clamp(p[0], 0.0, 2.0), y = std::clamp(p[1], 0.0, 1.0);
+    return p.Dist(QEL_3dPoint(x, y, 0.0));
+}
+
+// A segment's distance from the rectangle: convex along the segment, so golden sections find it.
+double segmentRectangleDistance(QEL_3dPoint const& a, QEL_3dPoint const& b)
+{
+    auto at = [&](double t) { return rectangleDistance(a + (b - a) * t); };
+    return std::min({at(0.0), at(1.0), at(goldenMinimum(at, 0.0, 1.0))});
+}
+
+// Checks one curve-surface result: the distance against the truth, the points on their objects
+// at their parameters and the pair stationary in its ranges.
+void expectCurveSurfacePair(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, double d, QEL_3dPoint const& pc,
+                            QEL_3dPoint const& ps, double t, QEL_2dPoint const& uv, double truth,
+                            std::string const& what)
+{
+    ASSERT_NE(d, QEL_UNSET) << what;
+    EXPECT_NEAR(d, truth, 1e-12) << what;
+    EXPECT_NEAR(pc.Dist(c->getPointAt(t)), 0.0, 1e-14) << what;
+    EXPECT_NEAR(ps.Dist(s->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << what;
+    expectStationary(curveSurfaceSlopes(c, s, t, uv, c->getDomain(), s->getDomain(QEL_PARAM_U),
+                                        s->getDomain(QEL_PARAM_V)),
+                     1e-10, what);
+}
+
+TEST(DistPairFeet, LineOverAPlaneMeetsItAtTheClampedDistance)
+{
+    const QEL_Surface3d_ptr plane_(plane());
+    struct Case {
+        const char* name;
+        QEL_3dPoint a, b;
+    };
+    const Case cases[] = {
+        {"rising over the inside", {0.5, 0.3, 0.4}, {1.5, 0.7, 0.9}},
+        {"falling onto the far corner", {0.2, 0.1, 1.0}, {1.9, 0.8, 0.25}},
+        {"parallel at a height", {0.3, 0.2, 0.6}, {1.7, 0.9, 0.6}},
+        {"piercing", {0.4, 0.4, -0.3}, {1.2, 0.6, 0.5}},
+        // The nearest point lies inside the line, beside the u = 0 border; the foot slides along it.
+        {"beside the u = 0 border", {-0.5, 0.3, 0.4}, {1.5, 0.7, 0.9}},
+        {"beside the v = 1 border", {0.2, 1.6, 0.3}, {1.8, 1.1, 0.9}},
+        {"beyond a corner", {-0.6, -0.5, 0.2}, {-0.2, -0.9, 0.7}},
+        {"across under a border", {-0.4, 0.5, 0.3}, {0.3, 0.5, -0.4}},
+    };
+    for (Case const& k : cases) {
+        // A line of degree 1 and the same line as a cubic with uneven speed.
+        const QEL_3dVector ab = k.b - k.a;
+        for (QEL_Curve3d_ptr const& c :
+             {QEL_Curve3d_ptr(clamped3d(1, {k.a, k.b})),
+              QEL_Curve3d_ptr(clamped3d(3, {k.a, k.a + ab * 0.1, k.a + ab * 0.5, k.b}))}) {
+            const double truth = segmentRectangleDistance(k.a, k.b);
+            QEL_3dPoint pc, ps;
+            double t = 0;
+            QEL_2dPoint uv;
+            double d = DU::evalMinDist(c, plane_, &pc, &ps, &t, &uv);
+            expectCurveSurfacePair(c, plane_, d, pc, ps, t, uv, truth, std::string(k.name) + " global");
+            // The local form from the middle of everything over the whole domains.
+            QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+            d = DU::evalMinDist(c, plane_, 0.5, QEL_2dPoint(0.5, 0.5), T, U, V, &pc, &ps, &t, &uv);
+            expectCurveSurfacePair(c, plane_, d, pc, ps, t, uv, truth, std::string(k.name) + " local");
+        }
+    }
+}
+
+// A patch of the six-patch sphere (rational biquartic) and rational circles beside it.
+TEST(DistPairFeet, CircleAndSphereMeetAtTheClosedFormDistance)
+{
+    ListOfQEL_Surface3d_ptr patches;
+    ASSERT_TRUE(QEL_CreationUtils::createSphere(QEL_3dPoint(0, 0, 0), 1.0, patches));
+    const QEL_Surface3d_ptr patch = patches[0]; // the face of positive x
+    struct Case {
+        QEL_3dPoint centre;
+        QEL_3dVector x, y;
+        double radius;
+    };
+    const Case cases[] = {
+        {{2.2, 0.0, 0.0}, {1, 0, 0}, {0, 1, 0}, 0.5},
+        {{2.0, 0.3, 0.2}, {1, 0, 0}, {0, 1, 0}, 0.4},
+        {{2.5, -0.4, 0.3}, {0.6, 0.8, 0}, {0, 0.28, 0.96}, 0.7},
+        {{1.8, 0.2, -0.25}, {0, 1, 0}, {0.28, 0, 0.96}, 0.3},
+    };
+    int k = 0;
+    for (Case const& c : cases) {
+        QEL_NurbsCurve3d_ptr arc;
+        arc.Create(new QEL_NurbsCurve3d());
+        ASSERT_TRUE(arc->createArc(QEL_Plane(c.centre, c.x, c.y), c.radius, 0.3, 0.3 + 2.0 * PI, false, 1e-9));
+        const QEL_Curve3d_ptr circle(arc);
+        // The circle point nearest to the sphere's centre lies towards the centre's projection on
+        // the circle's plane; its direction from the centre lies in the patch.
+        QEL_3dVector n = CrossProduct(c.x, c.y);
+        n.normalize();
+        const QEL_3dPoint o = QEL_3dPoint(0, 0, 0) + n * (QEL_3dVector(c.centre[0], c.centre[1], c.centre[2]) * n);
+        QEL_3dVector w = o - c.centre;
+        w.normalize();
+        const QEL_3dPoint q = c.centre + w * c.radius;
+        const double truth = q.Dist(QEL_3dPoint(0, 0, 0)) - 1.0;
+        ASSERT_GT(q[0], std::max(std::fabs(q[1]), std::fabs(q[2]))) << k;
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        double d = DU::evalMinDist(circle, patch, &pc, &ps, &t, &uv);
+        expectCurveSurfacePair(circle, patch, d, pc, ps, t, uv, truth, "global " + std::to_string(k));
+        EXPECT_NEAR(pc.Dist(q), 0.0, 1e-7) << k;
+        QEL_3dVector radial = q - QEL_3dPoint(0, 0, 0);
+        radial.normalize();
+        EXPECT_NEAR(ps.Dist(QEL_3dPoint(0, 0, 0) + radial), 0.0, 1e-7) << k;
+        ++k;
+    }
+}
+
+// A sheet of degree 1 across u with a kink at u = 1/2 above the plane fixture: rows of control
+// points at x = 0, 1, 2 with the given heights at y = 0 and y = 1.
+QEL_Surface3d_ptr kinkedSheet(const double (&z)[3][2])
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 3, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 2; ++j)
+            s->setControlPoint(i, j, QEL_3dPoint(double(i), double(j), z[i][j]));
+    return s;
+}
+
+TEST(DistPairFeet, PlaneAndKinkedSheetMeetAtTheLowestControlHeight)
+{
+    const QEL_Surface3d_ptr base(plane());
+    // Every sheet lies over the plane's rectangle, so its lowest point (a control point, the
+    // sheet being bilinear per piece) is at the distance of its height.
+    struct Case {
+        const char* name;
+        double z[3][2];
+    };
+    const Case cases[] = {
+        {"valley along the kink", {{1.0, 1.0}, {0.3, 0.3}, {0.8, 0.8}}},
+        {"valley falling along v", {{1.0, 0.9}, {0.5, 0.3}, {0.8, 0.7}}},
+        {"ridge along the kink", {{0.3, 0.3}, {0.9, 0.9}, {0.5, 0.5}}},
+        {"ridge with a low corner", {{0.6, 0.35}, {0.9, 1.1}, {0.5, 0.7}}},
+        {"tilted plane piece", {{0.2, 0.4}, {0.6, 0.8}, {1.0, 1.2}}},
+        {"parallel plane", {{0.4, 0.4}, {0.4, 0.4}, {0.4, 0.4}}},
+    };
+    for (Case const& k : cases) {
+        const QEL_Surface3d_ptr sheet = kinkedSheet(k.z);
+        double truth = 1e300;
+        for (auto const& row : k.z)
+            truth = std::min({truth, row[0], row[1]});
+        for (int order = 0; order < 2; ++order) {
+            const QEL_Surface3d_ptr s1 = order == 0 ? base : sheet, s2 = order == 0 ? sheet : base;
+            const std::string what = std::string(k.name) + (order == 0 ? " plane first" : " sheet first");
+            for (int form = 0; form < 3; ++form) {
+                QEL_3dPoint p1, p2;
+                QEL_2dPoint a, b;
+                double d = QEL_UNSET;
+                QEL_Interval R[4] = {QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)};
+                if (form == 0)
+                    d = DU::evalMinDist(s1, s2, &p1, &p2, &a, &b);
+                else // the local form over the whole domains from the middles, or from far corners
+                    d = DU::evalMinDist(s1, s2, form == 1 ? QEL_2dPoint(0.5, 0.5) : QEL_2dPoint(1, 1),
+                                        form == 1 ? QEL_2dPoint(0.5, 0.5) : QEL_2dPoint(0, 1), R[0], R[1], R[2], R[3],
+                                        &p1, &p2, &a, &b);
+                const std::string at = what + " form " + std::to_string(form);
+                ASSERT_NE(d, QEL_UNSET) << at;
+                EXPECT_NEAR(d, truth, 1e-12) << at;
+                EXPECT_NEAR(p1.Dist(s1->getPointAt(a[0], a[1])), 0.0, 1e-14) << at;
+                EXPECT_NEAR(p2.Dist(s2->getPointAt(b[0], b[1])), 0.0, 1e-14) << at;
+                EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << at;
+                expectStationary(surfacePairSlopes(s1, s2, a, b), 1e-10, at);
+            }
+        }
+    }
+}
+
+// Kinks on either side of a curve-surface pair: a polyline whose corner is its lowest point over
+// the plane, and lines under the valley sheet, nearest to its kink.
+TEST(DistPairFeet, KinkedCurveOrSheetMeetsAtTheKink)
+{
+    const double valley[3][2] = {{1.0, 1.0}, {0.3, 0.3}, {0.8, 0.8}};
+    const QEL_Surface3d_ptr base(plane()), sheet = kinkedSheet(valley);
+    struct Case {
+        const char* name;
+        QEL_Curve3d_ptr curve;
+        QEL_Surface3d_ptr surface;
+        double truth;
+    };
+    const Case cases[] = {
+        {"corner over the plane",
+         clamped3d(1, {QEL_3dPoint(0.2, 0.3, 0.9), QEL_3dPoint(1.0, 0.5, 0.25), QEL_3dPoint(1.8, 0.7, 0.8)}), base,
+         0.25},
+        {"line across under the kink", clamped3d(1, {QEL_3dPoint(0.2, 0.5, 0.1), QEL_3dPoint(1.8, 0.5, 0.1)}), sheet,
+         0.2},
+        {"line along under the kink", clamped3d(1, {QEL_3dPoint(1.0, -0.5, 0.1), QEL_3dPoint(1.0, 1.5, 0.1)}), sheet,
+         0.2},
+        {"cubic across under the kink",
+         clamped3d(3, {QEL_3dPoint(0.2, 0.5, 0.1), QEL_3dPoint(0.4, 0.5, 0.1), QEL_3dPoint(1.1, 0.5, 0.1),
+                       QEL_3dPoint(1.8, 0.5, 0.1)}),
+         sheet, 0.2},
+    };
+    for (Case const& k : cases) {
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        double d = DU::evalMinDist(k.curve, k.surface, &pc, &ps, &t, &uv);
+        expectCurveSurfacePair(k.curve, k.surface, d, pc, ps, t, uv, k.truth, std::string(k.name) + " global");
+        for (double t0 : {0.0, 0.3, 0.9}) {
+            QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+            d = DU::evalMinDist(k.curve, k.surface, t0, QEL_2dPoint(1.0 - t0, t0), T, U, V, &pc, &ps, &t, &uv);
+            expectCurveSurfacePair(k.curve, k.surface, d, pc, ps, t, uv, k.truth,
+                                   std::string(k.name) + " local from " + std::to_string(t0));
+        }
+    }
+}
+
+// The sampled forms on samples that lie far from the pair: the search held at the end of its
+// sample ranges goes on over the domains.
+TEST(DistPairFeet, SampledFormsGoOnPastTheirSamples)
+{
+    auto samples = [](QEL_ListOfDouble const& u, QEL_ListOfDouble const& v, QEL_Surface3d_ptr const& s) {
+        MatrixOfQEL_3dPoint net(u.size(), v.size());
+        for (size_t i = 0; i < u.size(); ++i)
+            for (size_t j = 0; j < v.size(); ++j)
+                net(i, j) = s->getPointAt(u[i], v[j]);
+        return net;
+    };
+    auto list = [](std::vector<double> const& x) {
+        QEL_ListOfDouble l;
+        for (double y : x)
+            l.Append(y);
+        return l;
+    };
+    const QEL_Surface3d_ptr base(plane());
+    {
+        const QEL_Curve3d_ptr line(clamped3d(1, {QEL_3dPoint(0.5, 0.3, 0.4), QEL_3dPoint(1.5, 0.7, 0.9)}));
+        const QEL_ListOfDouble par = list({0.6, 0.8, 1.0}), u = list({0.7, 0.8, 0.9, 1.0}), v = list({0.8, 0.9, 1.0});
+        ListOfQEL_3dPoint pts;
+        for (size_t k = 0; k < par.size(); ++k)
+            pts.Append(line->getPointAt(par[k]));
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMinDist(line, base, par, u, v, pts, samples(u, v, base), &pc, &ps, &t, &uv);
+        expectCurveSurfacePair(line, base, d, pc, ps, t, uv, 0.4, "curve-surface");
+    }
+    {
+        const double valley[3][2] = {{1.0, 0.9}, {0.5, 0.3}, {0.8, 0.7}};
+        const QEL_Surface3d_ptr sheet = kinkedSheet(valley);
+        const QEL_ListOfDouble u1 = list({0.0, 0.1}), v1 = list({0.0, 0.1, 0.2}), u2 = list({0.9, 1.0}),
+                               v2 = list({0.0, 0.1});
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint a, b;
+        const double d =
+            DU::evalMinDist(base, sheet, u1, v1, u2, v2, samples(u1, v1, base), samples(u2, v2, sheet), &p1, &p2, &a, &b);
+        EXPECT_NEAR(d, 0.3, 1e-12);
+        EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+        expectStationary(surfacePairSlopes(base, sheet, a, b), 1e-10, "surface pair");
+    }
+}
+
+// A bilinear patch whose u = 0 row collapses onto one corner: the triangle (0, 0), (2, 0), (2, 1)
+// of the plane z = 0, the surface constant along v at u = 0.
+TEST(DistPairFeet, CurveAgainstAPatchWithACollapsedRow)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 2, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    s->setControlPoint(0, 0, QEL_3dPoint(0, 0, 0));
+    s->setControlPoint(0, 1, QEL_3dPoint(0, 0, 0));
+    s->setControlPoint(1, 0, QEL_3dPoint(2, 0, 0));
+    s->setControlPoint(1, 1, QEL_3dPoint(2, 1, 0));
+    const QEL_Surface3d_ptr triangle(s);
+    struct Case {
+        const char* name;
+        QEL_3dPoint a, b;
+        double truth;
+    };
+    const Case cases[] = {
+        {"over the inside", {1.5, 0.2, 0.3}, {1.8, 0.5, 0.5}, 0.3},
+        {"beside the collapsed corner", {-0.4, 0.0, 0.3}, {-0.4, 0.0, 0.9}, 0.5},
+        {"over the collapsed corner", {0.0, 0.0, 0.25}, {0.0, 0.0, 0.75}, 0.25},
+    };
+    for (Case const& k : cases) {
+        const QEL_Curve3d_ptr c(clamped3d(1, {k.a, k.b}));
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        double d = DU::evalMinDist(c, triangle, &pc, &ps, &t, &uv);
+        expectCurveSurfacePair(c, triangle, d, pc, ps, t, uv, k.truth, std::string(k.name) + " global");
+        for (double v0 : {0.1, 0.9}) {
+            QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+            d = DU::evalMinDist(c, triangle, 0.7, QEL_2dPoint(0.6, v0), T, U, V, &pc, &ps, &t, &uv);
+            expectCurveSurfacePair(c, triangle, d, pc, ps, t, uv, k.truth, std::string(k.name) + " local");
+        }
+    }
+}
+
+} // namespace
