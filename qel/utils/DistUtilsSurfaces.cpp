@@ -412,7 +412,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
                 if (!(std::fabs(nu - u) > tu || std::fabs(nv - v) > tv) ||
                     !eval(nu, nv, Sn, nSu, nSv, nSuu, nSuv, nSvv))
                     break;
-                farther = !(P.Dist(Sn) < before);
+                farther = !(P.Dist(Sn) < st.dist);
                 dx[0] *= 0.5;
                 dx[1] *= 0.5;
             }
@@ -433,7 +433,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         // Where the surface is one point over a region the parameters move while the point
         // stays: that is no convergence.
         if ((du <= tu && dv <= tv) ||
-            (moved <= distTol && !(!(moved > ROUNDING * (magnitude(S) + before)) && before * before > EPS))) {
+            (moved <= distTol && !(!(moved > ROUNDING * (magnitude(S) + st.dist)) && st.dist * st.dist > EPS))) {
             converged = !halved && !(du == 0.0 && dv == 0.0 && descendsPastKink(P, surface, U, V, u, v, S));
             break;
         }
