@@ -287,7 +287,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     for (int k = 0; k < MAX_STEPS; ++k) {
         double x[2] = {u, v};
         const Stationarity<2> st = surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv);
-        if (finishedWithoutDerivatives<2>(x, ranges, st, pointStep, lastMoved)) {
+        // Before the first step only a start on the foot itself would be final: the search's
+        // own step finds that too.
+        if (k > 0 && finishedWithoutDerivatives<2>(x, ranges, st, pointStep, lastMoved)) {
             u = x[0];
             v = x[1];
             finished = true;

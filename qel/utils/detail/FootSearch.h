@@ -408,17 +408,20 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     int k = 0;
     for (; k < MAX_STEPS; ++k) {
         double x[1] = {t};
-        if (finishedWithoutDerivatives<1>(x, &range, curveStationarity(target, q, d1, d2), pointStep, lastStep)) {
+        const Stationarity<1> st = curveStationarity(target, q, d1, d2);
+        // Before the first step only a start on the foot itself would be final: the search's
+        // own step finds that too.
+        if (k > 0 && finishedWithoutDerivatives<1>(x, &range, st, pointStep, lastStep)) {
             t = x[0];
             finished = true;
             break;
         }
         const V d = target.across(target.offset(q));
-        const V c1 = target.across(d1), c2 = target.across(d2);
-        const double a = c1 * c1;
+        const V c2 = target.across(d2);
+        const double a = st.G[0][0];
+        const double den = st.H[0][0];
         const double dd2 = d * c2;
-        const double den = a - dd2;
-        const double num = d * c1;
+        const double num = st.r[0];
         double next = t;
         if (a > EPS && den > EPS && den > 0.5 * a) {
             next = t + num / den;
