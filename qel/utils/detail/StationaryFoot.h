@@ -38,8 +38,9 @@ constexpr double ROUNDING = 1e-13;
 template <int N>
 double stepScale(Stationarity<N> const& s, int i)
 {
-    const double h = std::sqrt(std::fabs(s.H[i][i]));
-    return h > 2.0 * s.scale[i] ? h : s.scale[i];
+    // Compared squared: the root is taken only where it is the answer.
+    const double h = std::fabs(s.H[i][i]);
+    return h > 4.0 * s.scale[i] * s.scale[i] ? std::sqrt(h) : s.scale[i];
 }
 
 /// The square of stepScale, without its root.
