@@ -45,6 +45,25 @@ QEL_Curve3d_ptr polyline3d(std::vector<QEL_3dPoint> const& points, std::vector<d
     return polyline<QEL_Curve3d_ptr, QEL_NurbsCurve3d, QEL_NurbsCurve3d_ptr>(points, knots);
 }
 
+// A planar NURBS curve of the given degree, knots (as getKnotValues lists them), points and
+// weights (none for a polynomial curve).
+QEL_Curve2d_ptr nurbs2d(int degree, std::vector<double> const& knots, std::vector<QEL_2dPoint> const& points,
+                        std::vector<double> const& weights = {})
+{
+    QEL_ListOfDouble k;
+    for (double x : knots)
+        k.Append(x);
+    QEL_NurbsCurve2d_ptr c;
+    c.Create(new QEL_NurbsCurve2d(QEL_KnotVector(degree, k), !weights.empty()));
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!weights.empty()) {
+            EXPECT_TRUE(c->setControlWeight(i, weights[i]));
+        }
+        EXPECT_TRUE(c->setControlPoint(i, points[i]));
+    }
+    return QEL_Curve2d_ptr(c);
+}
+
 QEL_Curve2d_ptr arc(QEL_2dPoint const& center, double radius, double from, double to)
 {
     QEL_NurbsCurve2d_ptr c;
@@ -372,6 +391,48 @@ TEST(DistCurvePairFeet, SampledAndListedPairsGoOnPastTheirSampleRanges)
     EXPECT_NEAR(DU::evalMinDist(bent, riser, 2.0, 0.5, R1, R2, &p1, &p2, &t1, &t2), std::hypot(2.3, 2.0), 1e-13);
     EXPECT_EQ(t1, 5.0);
     EXPECT_EQ(t2, 0.0);
+}
+
+TEST(DistCurvePairFeet, CurvesTouchingToHighOrderFollowTheirValley)
+{
+    // Each pair meets at (0.75, 0.75) only, where one curve touches the other's line to third
+    // order: the gap shrinks as the cube of the parameter's distance to the meeting point, so the
+    // distance lies in a narrow curved valley whose floor is almost flat. A Newton step along the
+    // floor leaves the valley sideways; the search must still go on down to a stationary pair.
+    struct Case {
+        QEL_Curve2d_ptr c1, c2;
+        double start1, start2;
+        QEL_Interval R1, R2;
+        char const* what;
+    };
+    const Case cases[] = {
+        // The vertical line x = 0.75 and a rational cubic whose last three points lie on it.
+        {polyline2d({QEL_2dPoint(0.75, 0.75), QEL_2dPoint(0.75, -2.46875)}, {0, 3}),
+         nurbs2d(3, {0, 0, 0, 1, 1, 1},
+                    {QEL_2dPoint(-0.84375, 0.8125), QEL_2dPoint(0.75, 0.75), QEL_2dPoint(0.75, -4),
+                     QEL_2dPoint(0.75, 0.75)},
+                    {1, 1, 3, 1}),
+         0.75, 0.75, QEL_Interval(0, 3), QEL_Interval(0, 1), "line and cubic"},
+        // A rational cubic of two pieces and a cubic along y = 0.75 whose last three points
+        // coincide, so that it stands still at its end.
+        {nurbs2d(3, {0, 0, 0, 0.5, 1, 1, 1},
+                    {QEL_2dPoint(0.75, 0.75), QEL_2dPoint(-2.5, 0.75), QEL_2dPoint(0.75, 0.75),
+                     QEL_2dPoint(-0.84375, -2.5), QEL_2dPoint(0.8125, 0.75)},
+                    {1, 1, 1, 2.625, 1.828125}),
+         nurbs2d(3, {0, 0, 0, 3, 3, 3},
+                 {QEL_2dPoint(-2.46875, 0.75), QEL_2dPoint(0.75, 0.75), QEL_2dPoint(0.75, 0.75),
+                  QEL_2dPoint(0.75, 0.75)}),
+         // Starts outside the domains, with ranges that do not hold them: the searches run over the
+         // G1 ranges around the starts, the domains.
+         -0.75, -0.78125, QEL_Interval(0, 0.8125), QEL_Interval(0.75, 0.75), "two cubics"},
+    };
+    for (Case const& c : cases) {
+        QEL_Interval R1 = c.R1, R2 = c.R2;
+        double t1 = 0, t2 = 0;
+        const double d = DU::evalMinDist(c.c1, c.c2, c.start1, c.start2, R1, R2, nullptr, nullptr, &t1, &t2);
+        EXPECT_LT(d, 1e-5) << c.what;
+        expectStationaryPair(c.c1, c.c2, t1, t2, R1, R2, c.what);
+    }
 }
 
 } // namespace

@@ -504,6 +504,32 @@ bool pairOnNearEnd(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Inter
     return false;
 }
 
+/// Newton steps of parameter i alone (the other kept) towards the foot of the other curve's
+/// point on its curve, inside its range, each taken only where it brings the pair nearer; whether
+/// n moved.
+template <class C1, class C2, class P>
+bool refootCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                     double const (&tol)[2], int i, CurvePairState<P>& n)
+{
+    QEL_Interval const& range = i == 0 ? R1 : R2;
+    bool moved = false;
+    for (int k = 0; k < 6; ++k) {
+        const Stationarity<2> st = curvePairStationarity(n);
+        const double h = st.H[i][i] > 0.0 ? st.H[i][i] : st.G[i][i];
+        if (!(h > 0.0))
+            break;
+        double t[2] = {n.t1, n.t2};
+        const double from = t[i];
+        t[i] = snappedInto(from + st.r[i] / h, range, tol[i]);
+        CurvePairState<P> m;
+        if (t[i] == from || !evalCurvePair(c1, c2, R1, R2, t[0], t[1], m) || !(distSq(m.P1, m.P2) < distSq(n.P1, n.P2)))
+            break;
+        n = m;
+        moved = true;
+    }
+    return moved;
+}
+
 /// Damped Newton steps on the pair inside the ranges, where the search stopped short (the
 /// Newton step was refused, or its distance rose over a long step in a narrow valley): the free
 /// block of the Hessian, stiffened on its diagonal until it is positive definite, gives the
@@ -550,9 +576,21 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                 if (n1 == from.t1 && n2 == from.t2)
                     break;
                 CurvePairState<P> n;
-                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n) && lowerPair(n, from, ranges, st, residual)) {
-                    s = n;
-                    moved = true;
+                if (evalCurvePair(c1, c2, R1, R2, n1, n2, n)) {
+                    bool lower = lowerPair(n, from, ranges, st, residual);
+                    // A Newton step along a narrow curved valley leaves it sideways, and the
+                    // distance it gains along the valley is lost across it: one parameter put
+                    // back on its foot brings the step back into the valley.
+                    for (int i = 0; kind == 0 && h < 8 && !lower && i < 2; ++i) {
+                        CurvePairState<P> m = n;
+                        lower = refootCurvePair(c1, c2, R1, R2, tol, i, m) && lowerPair(m, from, ranges, st, residual);
+                        if (lower)
+                            n = m;
+                    }
+                    if (lower) {
+                        s = n;
+                        moved = true;
+                    }
                 }
                 for (int e = 1; h == 0 && moved && e < 40; ++e) {
                     const double m1 = snappedInto(from.t1 + std::ldexp(dx[0], e), R1, tol[0]);
