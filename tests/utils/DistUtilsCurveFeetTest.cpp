@@ -429,3 +429,53 @@ TEST(DistCurveFeet, LocalFootLeavesAStartWhereTheCurveStandsStill)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootFromAFlatStretchDoesNotJumpToAPointThatIsNoFoot)
+{
+    // Rational quadratics along x whose last control points coincide, so that each stands still
+    // at its last x over the spans they alone govern. From there the speed is rounding, and a
+    // Newton step that looks short in length swings to the domain's start: a nearer point, but
+    // one from which the distance still falls into the curve. The search must end on the flat
+    // stretch (a weak minimum) or on a point of the curve at the target's x (distance zero).
+    struct Case {
+        std::vector<double> knots, x, w;
+        double p, start;
+        QEL_Interval range;
+    };
+    const Case cases[] = {
+        {{0, 0, 0.25, 0.5, 0.75, 1, 1},
+         {0.8125, -3.1875000000000004, -3.1875, -3.1875, -3.1875, -3.1875},
+         {3.765625, 3.828125, 3.15625, 2.75, 0.25, 0.6875},
+         -0.4375,
+         2.75,
+         QEL_Interval(-0.78125, 1.84375)},
+        {{0, 0, 0.66666666666666663, 1.3333333333333333, 2, 2},
+         {-1.84375, -1.03125, -2.40625, -2.40625, -2.40625},
+         {3.90625, 2.328125, 1, 1.546875, 2.390625},
+         -1.71875,
+         3.875,
+         QEL_Interval(-1.2343210123432101e+308, -1.9375)},
+    };
+    for (Case const& c : cases) {
+        std::vector<QEL_3dPoint> points;
+        for (double x : c.x)
+            points.push_back(QEL_3dPoint(x, 0, 0));
+        const QEL_Curve3d_ptr curve(nurbsCurve(2, c.knots, points, c.w));
+        const double flat = c.x.back();
+        const QEL_Interval domain = curve->getDomain();
+        for (double start : {c.start, domain.getMax(), domain.getMax() - 1e-3}) {
+            QEL_Interval range = start == c.start ? c.range : domain;
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(QEL_3dPoint(c.p, 0, 0), curve, start, range, foot, &t, &d, nullptr);
+            ASSERT_NE(t, QEL_UNSET) << start;
+            const bool onStretch = std::fabs(foot[0] - flat) < 1e-12;
+            EXPECT_TRUE(onStretch || d < 1e-12) << start << ": t " << t << " x " << foot[0];
+            EXPECT_NEAR(d, onStretch ? std::fabs(c.p - flat) : 0.0, 1e-12) << start;
+        }
+    }
+}
+
+} // namespace

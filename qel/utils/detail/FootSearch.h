@@ -230,9 +230,10 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
 }
 
 /// The last Newton step of a foot search, which evaluates and keeps the point q alone. A step
-/// onto a point farther from the target is refused: where the speed and the distance's curvature
-/// all but vanish (on a flat stretch, or a parameter snapped onto a knot there) a long step in
-/// the parameter looks short.
+/// onto a point farther from the target, or one that moves the point by more than a last step
+/// can, is refused: where the speed and the distance's curvature all but vanish (on a flat
+/// stretch, or a parameter snapped onto a knot there) a long step in the parameter looks short,
+/// and may land beyond the stretch on a point that is nearer but no foot.
 template <class Target, class E, class P>
 auto curvePointStep(Target const& target, E const& e, QEL_Interval const& range, P& q)
 {
@@ -241,7 +242,8 @@ auto curvePointStep(Target const& target, E const& e, QEL_Interval const& range,
         if (!e.evalPoint(next[0], t, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(t))
             return false;
         const double before = std::sqrt(target.distSq(q));
-        if (std::sqrt(target.distSq(t)) > before + ROUNDING * (magnitude(q) + before))
+        const double size = magnitude(q) + before;
+        if (std::sqrt(target.distSq(t)) > before + ROUNDING * size || std::sqrt(distSq(t, q)) > 2.0 * LAST_STEP * size)
             return false;
         q = t;
         return true;
