@@ -4,6 +4,7 @@
 #include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "tests/utils/DistFixtures.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +477,60 @@ TEST(DistCurveFeet, LocalFootFromAFlatStretchDoesNotJumpToAPointThatIsNoFoot)
             EXPECT_NEAR(d, onStretch ? std::fabs(c.p - flat) : 0.0, 1e-12) << start;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LineFootAtAJumpLiesOnTheNearerSideOfIt)
+{
+    // Degree-1 curve that jumps at 1.5 (the knot listed twice) from far above the line onto a
+    // short segment beside it, whose distance to the line grows from its start. Within the snap
+    // tolerance above 1.5 the curve is evaluated on the far side, so the steps closed in on the
+    // end of that tolerance and stopped there, off the foot; the foot is the segment's start.
+    const QEL_3dPoint a(-1.6875, -1.6875, -1.6875), b(-1.6875, -1.6875, -1.78125);
+    const QEL_Curve3d_ptr curve = polylineNurbs(
+        {0, 0.5, 1.5, 1.5, 2.5},
+        {QEL_3dPoint(-1, 3.96875, 9.5), QEL_3dPoint(9.5, 9.5, 9.5), QEL_3dPoint(9.5, 9.5, 0.625), a, b});
+    QEL_3dVector u(-0.18223281903128208, -0.12756297332189745, 0.97494558181735913);
+    double length = 0;
+    u.normalize(length);
+    const QEL_Line3d line(QEL_3dPoint(-1.625, -1.375, -0.9375), u);
+    // Across the line, the segment [a, b] is x(s) = w + s e: its squared distance is least at
+    // s = -(w e) / (e e), which must lie before the segment's start.
+    const auto acrossLine = [&](QEL_3dVector const& x) { return x - u * (x * u); };
+    const QEL_3dVector w = acrossLine(a - line.getOrigin()), e = acrossLine(b - a);
+    ASSERT_LT(-(w * e) / (e * e), 0.0);
+    const double expected = std::sqrt(w * w);
+    ASSERT_LT(expected, 1.0);
+
+    const auto expectFoot = [&](char const* form, QEL_3dPoint const& foot, double t, double d) {
+        EXPECT_EQ(t, 1.5) << form;
+        EXPECT_NEAR(d, expected, 1e-12) << form;
+        EXPECT_LT(foot.Dist(a), 1e-12) << form;
+    };
+    for (QEL_Interval const& range : {QEL_Interval(0.5, 2.5), QEL_Interval(0.0, 2.5)})
+        for (double start : {1.5, 1.5 + 0.5 * curve->getParameterSnapTolerance()}) {
+            QEL_Interval r = range;
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(line, curve, start, r, foot, &t, &d, nullptr);
+            expectFoot("local", foot, t, d);
+        }
+    for (size_t n : {2, 6}) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint points;
+        QEL_ConstructionUtils::getDiscretization(curve, parameters, points, nullptr, n, 0, 0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, curve, parameters, points, foot, &t, &d, nullptr);
+        expectFoot("sampled", foot, t, d);
+    }
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    DU::closestPoint(line, curve, foot, &t, &d, nullptr);
+    expectFoot("global", foot, t, d);
 }
 
 } // namespace

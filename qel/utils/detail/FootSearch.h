@@ -565,7 +565,8 @@ void snapOntoBreak(double& x, double tol, Cell const& cell, QEL_Interval& piece)
 
 /// A search that did not settle swung across breaks of the range, where Newton steps overshoot a
 /// kink: the search goes on piece by piece between the curve's G1 breaks, in the piece the foot
-/// ended in, then past a break it is held on while the distance still falls beyond it.
+/// ended in, then past a break it is held on while the distance still falls beyond it, or where
+/// the curve jumps there onto a nearer point.
 template <class P, class CurvePtr, class Target>
 Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P> f,
                             double ratio)
@@ -594,13 +595,13 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
         const bool down = g.t <= piece.getMin() && g.t > searched.getMin();
         if (!g.settled || (!up && !down))
             break;
-        // The descent just beyond the break.
+        // The descent just beyond the break, or a jump there onto a nearer point.
         decltype(g.point) q;
         decltype(target.offset(g.point)) d1, d2;
         if (!e.eval2(g.t, q, d1, d2, up ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q))
             break;
         const double r = target.across(target.offset(q)) * target.across(d1);
-        if (!(up ? r > 0.0 : r < 0.0))
+        if (!(up ? r > 0.0 : r < 0.0) && !(target.distSq(q) < g.dist * g.dist))
             break;
         // The range around a break spans both pieces beside it.
         QEL_Interval both;
