@@ -534,3 +534,44 @@ TEST(DistCurveFeet, LineFootAtAJumpLiesOnTheNearerSideOfIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DistCurveFeet, GlobalLineFootOnAFlatStretchBeforeAJump)
+{
+    // Rational degree-1 curve that stands still at c over [1, 1.5] (two control points coincide),
+    // jumps at 1.5 and then runs far from the line. The chord of samples across the jump passes
+    // nearer to the line than the curve beside it, and the search from there ended on a kink
+    // far away; the foot is anywhere on the stretch, at the distance of c across the line.
+    const QEL_3dPoint c(3.96875, 3.96875, 3.96875);
+    const QEL_NurbsCurve3d_ptr nurbs =
+        nurbsCurve(1, {1, 1.5, 1.5, 3, 3.5},
+                   {c, c, QEL_3dPoint(-3.53125, -3.53125, -3.53125),
+                    QEL_3dPoint(-3.5312499999999996, -0.99999999999999989, -1.7499999999999998),
+                    QEL_3dPoint(-2.5, 3.34375, 3.34375)},
+                   {4.234375, 3.921875, 0.484375, 13.375, 3.921875});
+    const QEL_Curve3d_ptr curve(nurbs);
+    QEL_3dVector u(0.6431561475956229, -0.060108051177161018, 0.7633722499499449);
+    double length = 0;
+    u.normalize(length);
+    const QEL_Line3d line(QEL_3dPoint(3.34375, 3.34375, 3.34375), u);
+    const QEL_3dVector w = c - line.getOrigin();
+    const double expected = std::sqrt(w * w - (w * u) * (w * u));
+
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    DU::closestPoint(line, curve, foot, &t, &d, nullptr);
+    EXPECT_NEAR(d, expected, 1e-12);
+    EXPECT_LT(foot.Dist(c), 1e-12);
+    EXPECT_LE(t, 1.5);
+    for (size_t n : {2, 8, 20}) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint points;
+        QEL_ConstructionUtils::getDiscretization(curve, parameters, points, nullptr, n, 0, 0);
+        DU::closestPoint(line, curve, parameters, points, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, expected, 1e-12) << n;
+        EXPECT_LT(foot.Dist(c), 1e-12) << n;
+    }
+}
+
+} // namespace
