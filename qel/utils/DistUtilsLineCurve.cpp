@@ -119,11 +119,33 @@ void QEL_DistUtils::closestPoint(QEL_Line3d const& line, QEL_Curve3d_ptr const& 
         writeFoot(f, getCurveSide(t0, QEL_Interval(parameters[0], parameters[n - 1])), foot, t, dist, side);
         return;
     }
-    QEL_Interval range = getRange(parameters, x, 1);
-    Foot<QEL_3dPoint> f = localFoot(line, curve, t0, range);
+    const LineTarget target{line};
+    const auto searchFrom = [&](double x0) {
+        QEL_Interval range = getRange(parameters, x0, 1);
+        Foot<QEL_3dPoint> g = localFoot(line, curve, getParameter(parameters, x0), range);
+        // Held at an end of the sample range where the domain goes on.
+        searchPastRangeEnd(target, curve, range, g, DistUtilsAccess::stepRatio());
+        return g;
+    };
+    Foot<QEL_3dPoint> f = searchFrom(x);
+    // A chord across a jump or a long flat stretch can pass nearer to the line than the curve
+    // does there: where the search from it ends farther than a sample, it goes on from the
+    // nearest sample.
+    size_t nearest = 0;
+    double nearestSq = HUGE_VAL;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = target.distSq(points[i]);
+        if (d < nearestSq) {
+            nearestSq = d;
+            nearest = i;
+        }
+    }
+    if (f.found && std::sqrt(nearestSq) < f.dist && isFinite(parameters[nearest])) {
+        const Foot<QEL_3dPoint> g = searchFrom(static_cast<double>(nearest));
+        if (g.found && g.dist < f.dist)
+            f = g;
+    }
     const QEL_Interval domain = curve->getDomain();
-    // Held at an end of the sample range where the domain goes on.
-    searchPastRangeEnd(LineTarget{line}, curve, range, f, DistUtilsAccess::stepRatio());
     if (!f.found)
         writeFailure(foot, t, dist, side);
     else

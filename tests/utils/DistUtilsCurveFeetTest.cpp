@@ -4,6 +4,7 @@
 #include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/utils/ConstructionUtils.h"
 #include "tests/utils/DistFixtures.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,151 @@ TEST(DistCurveFeet, LocalFootLeavesAStartWhereTheCurveStandsStill)
             EXPECT_NEAR(t, 3.0 * std::cbrt((3.96875 - x) / 7.96875), 1e-9) << x << " from " << start;
             EXPECT_NEAR(d, 0.25, 1e-12) << x << " from " << start;
         }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootFromAFlatStretchDoesNotJumpToAPointThatIsNoFoot)
+{
+    // Rational quadratics along x whose last control points coincide, so that each stands still
+    // at its last x over the spans they alone govern. From there the speed is rounding, and a
+    // Newton step that looks short in length swings to the domain's start: a nearer point, but
+    // one from which the distance still falls into the curve. The search must end on the flat
+    // stretch (a weak minimum) or on a point of the curve at the target's x (distance zero).
+    struct Case {
+        std::vector<double> knots, x, w;
+        double p, start;
+        QEL_Interval range;
+    };
+    const Case cases[] = {
+        {{0, 0, 0.25, 0.5, 0.75, 1, 1},
+         {0.8125, -3.1875000000000004, -3.1875, -3.1875, -3.1875, -3.1875},
+         {3.765625, 3.828125, 3.15625, 2.75, 0.25, 0.6875},
+         -0.4375,
+         2.75,
+         QEL_Interval(-0.78125, 1.84375)},
+        {{0, 0, 0.66666666666666663, 1.3333333333333333, 2, 2},
+         {-1.84375, -1.03125, -2.40625, -2.40625, -2.40625},
+         {3.90625, 2.328125, 1, 1.546875, 2.390625},
+         -1.71875,
+         3.875,
+         QEL_Interval(-1.2343210123432101e+308, -1.9375)},
+    };
+    for (Case const& c : cases) {
+        std::vector<QEL_3dPoint> points;
+        for (double x : c.x)
+            points.push_back(QEL_3dPoint(x, 0, 0));
+        const QEL_Curve3d_ptr curve(nurbsCurve(2, c.knots, points, c.w));
+        const double flat = c.x.back();
+        const QEL_Interval domain = curve->getDomain();
+        for (double start : {c.start, domain.getMax(), domain.getMax() - 1e-3}) {
+            QEL_Interval range = start == c.start ? c.range : domain;
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(QEL_3dPoint(c.p, 0, 0), curve, start, range, foot, &t, &d, nullptr);
+            ASSERT_NE(t, QEL_UNSET) << start;
+            const bool onStretch = std::fabs(foot[0] - flat) < 1e-12;
+            EXPECT_TRUE(onStretch || d < 1e-12) << start << ": t " << t << " x " << foot[0];
+            EXPECT_NEAR(d, onStretch ? std::fabs(c.p - flat) : 0.0, 1e-12) << start;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LineFootAtAJumpLiesOnTheNearerSideOfIt)
+{
+    // Degree-1 curve that jumps at 1.5 (the knot listed twice) from far above the line onto a
+    // short segment beside it, whose distance to the line grows from its start. Within the snap
+    // tolerance above 1.5 the curve is evaluated on the far side, so the steps closed in on the
+    // end of that tolerance and stopped there, off the foot; the foot is the segment's start.
+    const QEL_3dPoint a(-1.6875, -1.6875, -1.6875), b(-1.6875, -1.6875, -1.78125);
+    const QEL_Curve3d_ptr curve = polylineNurbs(
+        {0, 0.5, 1.5, 1.5, 2.5},
+        {QEL_3dPoint(-1, 3.96875, 9.5), QEL_3dPoint(9.5, 9.5, 9.5), QEL_3dPoint(9.5, 9.5, 0.625), a, b});
+    QEL_3dVector u(-0.18223281903128208, -0.12756297332189745, 0.97494558181735913);
+    double length = 0;
+    u.normalize(length);
+    const QEL_Line3d line(QEL_3dPoint(-1.625, -1.375, -0.9375), u);
+    // Across the line, the segment [a, b] is x(s) = w + s e: its squared distance is least at
+    // s = -(w e) / (e e), which must lie before the segment's start.
+    const auto acrossLine = [&](QEL_3dVector const& x) { return x - u * (x * u); };
+    const QEL_3dVector w = acrossLine(a - line.getOrigin()), e = acrossLine(b - a);
+    ASSERT_LT(-(w * e) / (e * e), 0.0);
+    const double expected = std::sqrt(w * w);
+    ASSERT_LT(expected, 1.0);
+
+    const auto expectFoot = [&](char const* form, QEL_3dPoint const& foot, double t, double d) {
+        EXPECT_EQ(t, 1.5) << form;
+        EXPECT_NEAR(d, expected, 1e-12) << form;
+        EXPECT_LT(foot.Dist(a), 1e-12) << form;
+    };
+    for (QEL_Interval const& range : {QEL_Interval(0.5, 2.5), QEL_Interval(0.0, 2.5)})
+        for (double start : {1.5, 1.5 + 0.5 * curve->getParameterSnapTolerance()}) {
+            QEL_Interval r = range;
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(line, curve, start, r, foot, &t, &d, nullptr);
+            expectFoot("local", foot, t, d);
+        }
+    for (size_t n : {2, 6}) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint points;
+        QEL_ConstructionUtils::getDiscretization(curve, parameters, points, nullptr, n, 0, 0);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, curve, parameters, points, foot, &t, &d, nullptr);
+        expectFoot("sampled", foot, t, d);
+    }
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    DU::closestPoint(line, curve, foot, &t, &d, nullptr);
+    expectFoot("global", foot, t, d);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, GlobalLineFootOnAFlatStretchBeforeAJump)
+{
+    // Rational degree-1 curve that stands still at c over [1, 1.5] (two control points coincide),
+    // jumps at 1.5 and then runs far from the line. The chord of samples across the jump passes
+    // nearer to the line than the curve beside it, and the search from there ended on a kink
+    // far away; the foot is anywhere on the stretch, at the distance of c across the line.
+    const QEL_3dPoint c(3.96875, 3.96875, 3.96875);
+    const QEL_NurbsCurve3d_ptr nurbs =
+        nurbsCurve(1, {1, 1.5, 1.5, 3, 3.5},
+                   {c, c, QEL_3dPoint(-3.53125, -3.53125, -3.53125),
+                    QEL_3dPoint(-3.5312499999999996, -0.99999999999999989, -1.7499999999999998),
+                    QEL_3dPoint(-2.5, 3.34375, 3.34375)},
+                   {4.234375, 3.921875, 0.484375, 13.375, 3.921875});
+    const QEL_Curve3d_ptr curve(nurbs);
+    QEL_3dVector u(0.6431561475956229, -0.060108051177161018, 0.7633722499499449);
+    double length = 0;
+    u.normalize(length);
+    const QEL_Line3d line(QEL_3dPoint(3.34375, 3.34375, 3.34375), u);
+    const QEL_3dVector w = c - line.getOrigin();
+    const double expected = std::sqrt(w * w - (w * u) * (w * u));
+
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    DU::closestPoint(line, curve, foot, &t, &d, nullptr);
+    EXPECT_NEAR(d, expected, 1e-12);
+    EXPECT_LT(foot.Dist(c), 1e-12);
+    EXPECT_LE(t, 1.5);
+    for (size_t n : {2, 8, 20}) {
+        QEL_ListOfDouble parameters;
+        ListOfQEL_3dPoint points;
+        QEL_ConstructionUtils::getDiscretization(curve, parameters, points, nullptr, n, 0, 0);
+        DU::closestPoint(line, curve, parameters, points, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, expected, 1e-12) << n;
+        EXPECT_LT(foot.Dist(c), 1e-12) << n;
+    }
 }
 
 } // namespace

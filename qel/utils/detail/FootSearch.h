@@ -230,9 +230,10 @@ Stationarity<1> curveStationarity(Target const& target, P const& q, V const& d1,
 }
 
 /// The last Newton step of a foot search, which evaluates and keeps the point q alone. A step
-/// onto a point farther from the target is refused: where the speed and the distance's curvature
-/// all but vanish (on a flat stretch, or a parameter snapped onto a knot there) a long step in
-/// the parameter looks short.
+/// onto a point farther from the target, or one that moves the point by more than a last step
+/// can, is refused: where the speed and the distance's curvature all but vanish (on a flat
+/// stretch, or a parameter snapped onto a knot there) a long step in the parameter looks short,
+/// and may land beyond the stretch on a point that is nearer but no foot.
 template <class Target, class E, class P>
 auto curvePointStep(Target const& target, E const& e, QEL_Interval const& range, P& q)
 {
@@ -241,7 +242,8 @@ auto curvePointStep(Target const& target, E const& e, QEL_Interval const& range,
         if (!e.evalPoint(next[0], t, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(t))
             return false;
         const double before = std::sqrt(target.distSq(q));
-        if (std::sqrt(target.distSq(t)) > before + ROUNDING * (magnitude(q) + before))
+        const double size = magnitude(q) + before;
+        if (std::sqrt(target.distSq(t)) > before + ROUNDING * size || std::sqrt(distSq(t, q)) > 2.0 * LAST_STEP * size)
             return false;
         q = t;
         return true;
@@ -563,7 +565,8 @@ void snapOntoBreak(double& x, double tol, Cell const& cell, QEL_Interval& piece)
 
 /// A search that did not settle swung across breaks of the range, where Newton steps overshoot a
 /// kink: the search goes on piece by piece between the curve's G1 breaks, in the piece the foot
-/// ended in, then past a break it is held on while the distance still falls beyond it.
+/// ended in, then past a break it is held on while the distance still falls beyond it, or where
+/// the curve jumps there onto a nearer point.
 template <class P, class CurvePtr, class Target>
 Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P> f,
                             double ratio)
@@ -592,13 +595,13 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
         const bool down = g.t <= piece.getMin() && g.t > searched.getMin();
         if (!g.settled || (!up && !down))
             break;
-        // The descent just beyond the break.
+        // The descent just beyond the break, or a jump there onto a nearer point.
         decltype(g.point) q;
         decltype(target.offset(g.point)) d1, d2;
         if (!e.eval2(g.t, q, d1, d2, up ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q))
             break;
         const double r = target.across(target.offset(q)) * target.across(d1);
-        if (!(up ? r > 0.0 : r < 0.0))
+        if (!(up ? r > 0.0 : r < 0.0) && !(target.distSq(q) < g.dist * g.dist))
             break;
         // The range around a break spans both pieces beside it.
         QEL_Interval both;
