@@ -292,6 +292,13 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
     if (!freeNewtonStep(s, held, dx))
         return false;
     const double moved = clampedStep(x, ranges, s, dx, next);
+    // A coupled step that an end clamps need not descend (a parameter a rounding inside its end
+    // is free, and the others step as if it moved on): the search goes on instead.
+    double descent = 0.0;
+    for (int i = 0; i < N; ++i)
+        descent += (next[i] - x[i]) * s.r[i];
+    if (descent < 0.0)
+        return false;
     if (!(moved > ROUNDING * s.size)) {
         if (movesOntoEnd(x, ranges, next) && pointStep(next))
             for (int i = 0; i < N; ++i)
