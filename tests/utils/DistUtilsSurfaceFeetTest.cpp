@@ -419,3 +419,59 @@ TEST(DistSurfaceFeet, BorderFootEndsOnTheBorder)
 }
 
 } // namespace
+
+// A rational net whose row u = 0 ends in two copies of the query point: the speed along v vanishes
+// there and the distance falls only to second order in 1 - v, so the steps converge linearly
+// and short steps are no sign of a foot. Started off the domain (the search runs in the G1 ranges
+// around the clamped start) or on the clamped start itself, the local search ends on the point:
+// as the distance equals its slope along the row there, it lies below the 1e-10 of the scene
+// that stationarity asks of the slope.
+TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
+{
+    struct Case {
+        char const* what;
+        size_t pu;
+        std::vector<double> ku;
+        size_t pv;
+        std::vector<double> kv;
+        std::vector<std::vector<QEL_3dPoint>> net;
+        std::vector<std::vector<double>> weights;
+        QEL_3dPoint p;
+        QEL_2dPoint start, clamped;
+        double tol;
+    };
+    const QEL_3dPoint p1(-3.1875, -3.1875, -3.1875);
+    const double w = 0.65625;
+    const std::vector<Case> cases = {
+        {"rational row ending in two copies of the point",
+         1,
+         {0, 0.5, 1},
+         2,
+         {0, 0, 1, 1},
+         {{{-0.84375, -1.40625, -3.1875}, p1, p1},
+          {p1, {-1.46875, -1.625, -1.53125}, {-0.84375, -1.40625, -3.1875}},
+          {p1, {-3.1875, -3.1875, 2.71875}, {2.1875, -4, 0}}},
+         {{w, w, w}, {w, 1.84375, w}, {w, 2.109375, w}},
+         p1,
+         {3.3125, 2.125},
+         {1, 1},
+         1e-10 * 4 * 3.1875},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QEL_Surface3d_ptr s = netSurface(c.pu, c.ku, c.pv, c.kv, c.net, c.weights);
+        for (QEL_2dPoint start : {c.start, c.clamped}) {
+            SCOPED_TRACE(start[0]);
+            QEL_Interval U(0, 1), V(0, 1);
+            if (start != c.clamped)
+                U = V = QEL_Interval();
+            QEL_3dPoint foot;
+            QEL_2dPoint uv;
+            double d = 1;
+            DU::closestPoint(c.p, s, start, U, V, foot, &uv, &d, nullptr);
+            EXPECT_LE(d, c.tol);
+            EXPECT_EQ(foot.Dist(c.p), d);
+            EXPECT_EQ(uv[0], 0.0);
+        }
+    }
+}
