@@ -305,7 +305,13 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
                 x[i] = next[i];
         return moved == moved;
     }
-    if (!quadraticLastStep(moved, previous, s.size) || !pointStep(next))
+    if (!quadraticLastStep(moved, previous, s.size))
+        return false;
+    // Nor is a clamped coupled step the last: the others moved as if the clamped one went on.
+    for (int i = 0; i < N; ++i)
+        if (next[i] != x[i] + dx[i])
+            return false;
+    if (!pointStep(next))
         return false;
     for (int i = 0; i < N; ++i)
         x[i] = next[i];
