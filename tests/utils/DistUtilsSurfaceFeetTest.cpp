@@ -420,12 +420,14 @@ TEST(DistSurfaceFeet, BorderFootEndsOnTheBorder)
 
 } // namespace
 
-// A rational net whose row u = 0 ends in two copies of the query point: the speed along v vanishes
-// there and the distance falls only to second order in 1 - v, so the steps converge linearly
-// and short steps are no sign of a foot. Started off the domain (the search runs in the G1 ranges
-// around the clamped start) or on the clamped start itself, the local search ends on the point:
-// as the distance equals its slope along the row there, it lies below the 1e-10 of the scene
-// that stationarity asks of the slope.
+// Nets that pass through the query point on a border, started off the domain (the search runs in
+// the G1 ranges around the clamped start) or on the clamped start itself: the local search ends on
+// that border at the point. A rational row u = 0 ends in two copies of the point, so the speed along
+// v vanishes there and the distance falls only to second order in 1 - v: the steps converge
+// linearly and short steps are no sign of a foot; as the distance equals its slope along the row
+// there, it lies below the 1e-10 of the scene that stationarity asks of the slope. A cubic border
+// v = 1 runs along a line through the point, reached by a coupled step whose v is clamped onto 1:
+// that step is no last step (u moved as if v went on), and the foot is as near.
 TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
 {
     struct Case {
@@ -438,9 +440,10 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
         std::vector<std::vector<double>> weights;
         QEL_3dPoint p;
         QEL_2dPoint start, clamped;
-        double tol;
+        int dir;
+        double end;
     };
-    const QEL_3dPoint p1(-3.1875, -3.1875, -3.1875);
+    const QEL_3dPoint p1(-3.1875, -3.1875, -3.1875), c2(-3, -3, -3);
     const double w = 0.65625;
     const std::vector<Case> cases = {
         {"rational row ending in two copies of the point",
@@ -455,7 +458,24 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
          p1,
          {3.3125, 2.125},
          {1, 1},
-         1e-10 * 4 * 3.1875},
+         0,
+         0},
+        {"cubic border along a line through the point",
+         3,
+         {0, 0, 0, 0.5, 1, 1, 1},
+         2,
+         {0, 0, 1, 1},
+         {{{1.875, -0.96875, -3}, c2, {-3, -1.15625, -3}},
+          {c2, {-3, -3, -2.5625}, {-3, 2.78125, -3}},
+          {c2, c2, c2},
+          {c2, c2, c2},
+          {c2, c2, c2}},
+         {},
+         {-3, -1.09375, -3},
+         {-1.03125, -0.4375},
+         {0, 0},
+         1,
+         1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,9 +489,10 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
             QEL_2dPoint uv;
             double d = 1;
             DU::closestPoint(c.p, s, start, U, V, foot, &uv, &d, nullptr);
-            EXPECT_LE(d, c.tol);
+            // 1e-10 of the scene, which lies within four times the point's distance from 0.
+            EXPECT_LE(d, 4e-10 * c.p.Dist(QEL_3dPoint(0, 0, 0)));
             EXPECT_EQ(foot.Dist(c.p), d);
-            EXPECT_EQ(uv[0], 0.0);
+            EXPECT_EQ(uv[c.dir], c.end);
         }
     }
 }
