@@ -432,12 +432,7 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
 {
     struct Case {
         char const* what;
-        size_t pu;
-        std::vector<double> ku;
-        size_t pv;
-        std::vector<double> kv;
-        std::vector<std::vector<QEL_3dPoint>> net;
-        std::vector<std::vector<double>> weights;
+        QEL_Surface3d_ptr s;
         QEL_3dPoint p;
         QEL_2dPoint start, clamped;
         int dir;
@@ -447,30 +442,23 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
     const double w = 0.65625;
     const std::vector<Case> cases = {
         {"rational row ending in two copies of the point",
-         1,
-         {0, 0.5, 1},
-         2,
-         {0, 0, 1, 1},
-         {{{-0.84375, -1.40625, -3.1875}, p1, p1},
-          {p1, {-1.46875, -1.625, -1.53125}, {-0.84375, -1.40625, -3.1875}},
-          {p1, {-3.1875, -3.1875, 2.71875}, {2.1875, -4, 0}}},
-         {{w, w, w}, {w, 1.84375, w}, {w, 2.109375, w}},
+         netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1, 1},
+                    {{{-0.84375, -1.40625, -3.1875}, p1, p1},
+                     {p1, {-1.46875, -1.625, -1.53125}, {-0.84375, -1.40625, -3.1875}},
+                     {p1, {-3.1875, -3.1875, 2.71875}, {2.1875, -4, 0}}},
+                    {{w, w, w}, {w, 1.84375, w}, {w, 2.109375, w}}),
          p1,
          {3.3125, 2.125},
          {1, 1},
          0,
          0},
         {"cubic border along a line through the point",
-         3,
-         {0, 0, 0, 0.5, 1, 1, 1},
-         2,
-         {0, 0, 1, 1},
-         {{{1.875, -0.96875, -3}, c2, {-3, -1.15625, -3}},
-          {c2, {-3, -3, -2.5625}, {-3, 2.78125, -3}},
-          {c2, c2, c2},
-          {c2, c2, c2},
-          {c2, c2, c2}},
-         {},
+         netSurface(3, {0, 0, 0, 0.5, 1, 1, 1}, 2, {0, 0, 1, 1},
+                    {{{1.875, -0.96875, -3}, c2, {-3, -1.15625, -3}},
+                     {c2, {-3, -3, -2.5625}, {-3, 2.78125, -3}},
+                     {c2, c2, c2},
+                     {c2, c2, c2},
+                     {c2, c2, c2}}),
          {-3, -1.09375, -3},
          {-1.03125, -0.4375},
          {0, 0},
@@ -479,7 +467,6 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        const QEL_Surface3d_ptr s = netSurface(c.pu, c.ku, c.pv, c.kv, c.net, c.weights);
         for (QEL_2dPoint start : {c.start, c.clamped}) {
             SCOPED_TRACE(start[0]);
             QEL_Interval U(0, 1), V(0, 1);
@@ -488,7 +475,7 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
             QEL_3dPoint foot;
             QEL_2dPoint uv;
             double d = 1;
-            DU::closestPoint(c.p, s, start, U, V, foot, &uv, &d, nullptr);
+            DU::closestPoint(c.p, c.s, start, U, V, foot, &uv, &d, nullptr);
             // 1e-10 of the scene, which lies within four times the point's distance from 0.
             EXPECT_LE(d, 4e-10 * c.p.Dist(QEL_3dPoint(0, 0, 0)));
             EXPECT_EQ(foot.Dist(c.p), d);
