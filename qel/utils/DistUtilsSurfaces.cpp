@@ -421,7 +421,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         }
         if (farther)
             break;
-        const double moved = Sn.Dist(S);
+        const double moved = Sn.Dist(S), before = lastMoved;
         lastMoved = moved;
         const double du = std::fabs(nu - u), dv = std::fabs(nv - v);
         u = nu;
@@ -434,8 +434,12 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         Svv = nSvv;
         // Where the surface is one point over a region the parameters move while the point
         // stays: that is no convergence.
+        // Nor is a short step that is a large share of the one before (linear convergence
+        // towards a foot where the speed vanishes): its foot is still far off.
+        const bool rounding = !(moved > ROUNDING * (magnitude(S) + st.dist));
         if ((du <= tu && dv <= tv) ||
-            (moved <= distTol && !(!(moved > ROUNDING * (magnitude(S) + st.dist)) && st.dist * st.dist > EPS))) {
+            (moved <= distTol && !(rounding && st.dist * st.dist > EPS) &&
+             (rounding || !(moved >= LINEAR_RATIO * before)))) {
             converged = !halved && !(du == 0.0 && dv == 0.0 && descendsPastKink(P, surface, U, V, u, v, S));
             break;
         }

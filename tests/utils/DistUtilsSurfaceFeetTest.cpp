@@ -419,3 +419,67 @@ TEST(DistSurfaceFeet, BorderFootEndsOnTheBorder)
 }
 
 } // namespace
+
+// Nets that pass through the query point on a border, started off the domain (the search runs in
+// the G1 ranges around the clamped start) or on the clamped start itself: the local search ends on
+// that border at the point. A rational row u = 0 ends in two copies of the point, so the speed along
+// v vanishes there and the distance falls only to second order in 1 - v: the steps converge
+// linearly and short steps are no sign of a foot; as the distance equals its slope along the row
+// there, it lies below the 1e-10 of the scene that stationarity asks of the slope. A cubic border
+// v = 1 runs along a line through the point, reached by a coupled step whose v is clamped onto 1:
+// that step is no last step (u moved as if v went on), and the foot is as near.
+TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p;
+        QEL_2dPoint start, clamped;
+        int dir;
+        double end;
+    };
+    const QEL_3dPoint p1(-3.1875, -3.1875, -3.1875), c2(-3, -3, -3);
+    const double w = 0.65625;
+    const std::vector<Case> cases = {
+        {"rational row ending in two copies of the point",
+         netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1, 1},
+                    {{{-0.84375, -1.40625, -3.1875}, p1, p1},
+                     {p1, {-1.46875, -1.625, -1.53125}, {-0.84375, -1.40625, -3.1875}},
+                     {p1, {-3.1875, -3.1875, 2.71875}, {2.1875, -4, 0}}},
+                    {{w, w, w}, {w, 1.84375, w}, {w, 2.109375, w}}),
+         p1,
+         {3.3125, 2.125},
+         {1, 1},
+         0,
+         0},
+        {"cubic border along a line through the point",
+         netSurface(3, {0, 0, 0, 0.5, 1, 1, 1}, 2, {0, 0, 1, 1},
+                    {{{1.875, -0.96875, -3}, c2, {-3, -1.15625, -3}},
+                     {c2, {-3, -3, -2.5625}, {-3, 2.78125, -3}},
+                     {c2, c2, c2},
+                     {c2, c2, c2},
+                     {c2, c2, c2}}),
+         {-3, -1.09375, -3},
+         {-1.03125, -0.4375},
+         {0, 0},
+         1,
+         1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QEL_2dPoint start : {c.start, c.clamped}) {
+            SCOPED_TRACE(start[0]);
+            QEL_Interval U(0, 1), V(0, 1);
+            if (start != c.clamped)
+                U = V = QEL_Interval();
+            QEL_3dPoint foot;
+            QEL_2dPoint uv;
+            double d = 1;
+            DU::closestPoint(c.p, c.s, start, U, V, foot, &uv, &d, nullptr);
+            // 1e-10 of the scene, which lies within four times the point's distance from 0.
+            EXPECT_LE(d, 4e-10 * c.p.Dist(QEL_3dPoint(0, 0, 0)));
+            EXPECT_EQ(foot.Dist(c.p), d);
+            EXPECT_EQ(uv[c.dir], c.end);
+        }
+    }
+}

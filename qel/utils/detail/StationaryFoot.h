@@ -293,13 +293,26 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
     if (!freeNewtonStep(s, held, dx))
         return false;
     const double moved = clampedStep(x, ranges, s, dx, next);
+    // A coupled step that an end clamps need not descend (a parameter a rounding inside its end
+    // is free, and the others step as if it moved on): the search goes on instead.
+    double descent = 0.0;
+    for (int i = 0; i < N; ++i)
+        descent += (next[i] - x[i]) * s.r[i];
+    if (descent < 0.0)
+        return false;
     if (!(moved > ROUNDING * s.size)) {
         if (movesOntoEnd(x, ranges, next) && pointStep(next))
             for (int i = 0; i < N; ++i)
                 x[i] = next[i];
         return moved == moved;
     }
-    if (!quadraticLastStep(moved, previous, s.size) || !pointStep(next))
+    if (!quadraticLastStep(moved, previous, s.size))
+        return false;
+    // Nor is a clamped coupled step the last: the others moved as if the clamped one went on.
+    for (int i = 0; i < N; ++i)
+        if (next[i] != x[i] + dx[i])
+            return false;
+    if (!pointStep(next))
         return false;
     for (int i = 0; i < N; ++i)
         x[i] = next[i];
