@@ -313,6 +313,8 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
                 const size_t i = nearestPoint(p, dim, P, order, stride, B.rational);
                 start = cur.a + (cur.b - cur.a) * static_cast<double>(i) / static_cast<double>(deg);
             }
+            // a + (b - a) x rounds past b (to 0 on [-12.5, -2e-234]): the start is kept in the piece.
+            start = start < cur.a ? cur.a : (start > cur.b ? cur.b : start);
             double t = QEL_UNSET;
             const double d = local(cur.a, cur.b, start, t);
             if (d < best) {
