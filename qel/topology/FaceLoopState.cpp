@@ -56,7 +56,8 @@ bool QEL_FaceLoop::meet(QEL_FaceTrim const& a, QEL_FaceTrim const& b) const
     const double g = m_gapTolerance;
     // Written so that a NaN anywhere fails the test; a negative tolerance is met by nothing
     // (its square would pass the distance test).
-    return g >= 0.0 && std::fabs(ps.x - pe.x) <= parameterTolerance(g, su) && std::fabs(ps.y - pe.y) <= parameterTolerance(g, sv) &&
+    return g >= 0.0 && std::fabs(ps.x - pe.x) <= parameterTolerance(g, su) &&
+           std::fabs(ps.y - pe.y) <= parameterTolerance(g, sv) &&
            se.Position().DistSqr(ss.Position()) <= g * g;
 }
 

@@ -388,9 +388,9 @@ double nearerAround(Target const& target, E const& e, QEL_Interval const& range,
 
 /// The local Newton search on the squared distance to a target along a curve, from t0 inside
 /// range (which must contain t0 and be valid), every step clamped into the range, at most 30
-/// steps (then the bracketing descent takes over). E offers eval2(t, point, d1, d2, side) and evalPoint(t, point, side), both returning
-/// whether they could evaluate, and snapTolerance(). A curve that cannot be evaluated at t0 gives
-/// no foot.
+/// steps (then the bracketing descent takes over). E offers eval2(t, point, d1, d2, side) and
+/// evalPoint(t, point, side), both returning whether they could evaluate, and snapTolerance(). A
+/// curve that cannot be evaluated at t0 gives no foot.
 template <class P, class E, class Target>
 Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interval const& range,
                          double firstOrderRatio = Target::firstOrderRatio)
@@ -691,7 +691,9 @@ void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interva
         return;
     const QEL_Interval domain = curve->getDomain();
     const double tol = curve->getParameterSnapTolerance();
-    if (!((range.getMax() - f.t <= tol && f.t < domain.getMax()) || (f.t - range.getMin() <= tol && f.t > domain.getMin())))
+    const bool nearTop = range.getMax() - f.t <= tol && f.t < domain.getMax();
+    const bool nearBottom = f.t - range.getMin() <= tol && f.t > domain.getMin();
+    if (!nearTop && !nearBottom)
         return;
     QEL_Interval wider;
     const Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);

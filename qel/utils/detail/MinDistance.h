@@ -115,7 +115,8 @@ inline bool heldInsideDomain(double t, QEL_Interval const& range, QEL_Interval c
 
 /// The piece of pieceAround, x left where it is.
 template <class Cell, class FallsAbove>
-QEL_Interval pieceBeside(double x, double tol, QEL_Interval const& range, Cell const& cell, FallsAbove const& fallsAbove)
+QEL_Interval pieceBeside(double x, double tol, QEL_Interval const& range, Cell const& cell,
+                         FallsAbove const& fallsAbove)
 {
     auto piece = [&](double y) {
         range.ropeValue(y);

@@ -415,8 +415,10 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
     const double floor = GRADIENT_FLOOR * s.size;
     // Steps go on past maxSteps while they converge linearly, or while the gradient is above
     // rounding (steps far from the minimum, damped ones).
-    for (int k = 0; (k < maxSteps || (linear && k < MAX_LINEAR_STEPS) || (k < MAX_POLISH_STEPS && residual > floor * floor)) &&
-                    residual > 0.0; ++k) {
+    auto goesOn = [&](int k) {
+        return k < maxSteps || (linear && k < MAX_LINEAR_STEPS) || (k < MAX_POLISH_STEPS && residual > floor * floor);
+    };
+    for (int k = 0; goesOn(k) && residual > 0.0; ++k) {
         double dx[N], next[N];
         Stationarity<N> t;
         // The Newton step; where there is none, a step onto a near end, else one along the
