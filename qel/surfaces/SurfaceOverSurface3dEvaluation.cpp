@@ -75,8 +75,11 @@ QEL_2dPoint QEL_SurfaceOverSurface3d::getSurfaceParameterAt(double u, double v) 
     const QEL_2dPoint st = getGridPosition(u, v);
     if (st == QEL_2dPoint::Unset)
         return QEL_2dPoint::Unset;
-    if (st.x == std::floor(st.x) && st.y == std::floor(st.y))
-        return m_baseParameters(static_cast<std::size_t>(st.x), static_cast<std::size_t>(st.y));
+    if (st.x == std::floor(st.x) && st.y == std::floor(st.y)) {
+        // A grid node whose projection failed holds no parameters, as a failed projection here.
+        const QEL_2dPoint node = m_baseParameters(static_cast<std::size_t>(st.x), static_cast<std::size_t>(st.y));
+        return std::isfinite(node.x) && std::isfinite(node.y) ? node : QEL_2dPoint::Unset;
+    }
     const QEL_3dPoint S = m_original->getPointAt(u, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
     const QEL_3dVector w =
         isOffset() ? m_original->getNormalAt(u, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW) : m_direction;
