@@ -13,9 +13,9 @@
 // length (a turning point, a pole) or at the rounding level of the scene over the range is loose
 // and not checked.
 //
-// A curve parameter within twice the curve's snap tolerance of a knot is evaluated on the knot
-// inside that tolerance, so no parameter reaches a foot that lies there: the derivative is then
-// allowed the square of the speed times the snap tolerance besides.
+// A NURBS parameter within twice its snap tolerance of a knot is evaluated on the knot inside that
+// tolerance, so no parameter reaches a foot that lies there: the derivative is then allowed the
+// square of the speed times the snap tolerance besides.
 //
 // The test is meaningful on moderate geometry only, the rule being: control coordinates and
 // query points below 1e6 in size, weights within [1e-3, 1e3], knots below 1e6 in size with
@@ -180,14 +180,12 @@ struct Parameter {
     double snap = 0.0;
 };
 
-// The snap zone of a NURBS curve at t: its snap tolerance where t lies within twice that of a
-// knot, else 0.
-template <class Nurbs>
-double knotSnap(Nurbs const& n, double t)
+// The snap zone at t of a NURBS parameter with these knots: its snap tolerance where t lies within
+// twice that of a knot, else 0.
+inline double knotSnap(QEL_KnotVector const& knots, double tol, double t)
 {
-    const double tol = n.getParameterSnapTolerance();
     QEL_ListOfDouble v;
-    if (!(tol > 0.0) || !n.getKnotVector().getKnotValues(v))
+    if (!(tol > 0.0) || !knots.getKnotValues(v))
         return 0.0;
     for (size_t i = 0; i < v.size(); ++i)
         if (std::fabs(t - v[i]) <= 2.0 * tol)
@@ -198,11 +196,16 @@ template <class Nurbs, class CurvePtr>
 double snapZoneOf(CurvePtr const& c, double t)
 {
     auto const* n = c.IsValid() ? dynamic_cast<Nurbs const*>(c.operator->()) : nullptr;
-    return n ? knotSnap(*n, t) : 0.0;
+    return n ? knotSnap(n->getKnotVector(), n->getParameterSnapTolerance(), t) : 0.0;
 }
 inline double snapZone(QEL_Curve3d_ptr const& c, double t) { return snapZoneOf<QEL_NurbsCurve3d>(c, t); }
 inline double snapZone(QEL_Curve2d_ptr const& c, double t) { return snapZoneOf<QEL_NurbsCurve2d>(c, t); }
 inline double snapZone(QEL_Curve1d_ptr const& c, double t) { return snapZoneOf<QEL_NurbsCurve1d>(c, t); }
+inline double snapZone(QEL_Surface3d_ptr const& s, QEL_ParamDirection dir, double x)
+{
+    auto const* n = s.IsValid() ? dynamic_cast<QEL_NurbsSurface3d const*>(s.operator->()) : nullptr;
+    return n ? knotSnap(n->getKnotVector(dir), n->getParameterSnapTolerance(dir), x) : 0.0;
+}
 template <class Ptr>
 double snapZone(Ptr const&, double)
 {
@@ -469,7 +472,8 @@ inline void checkPointSurfaceFoot(char const* what, QEL_3dPoint const& p, QEL_Su
 {
     if (!moderateGeometry(surface) || !moderatePoint(p) || !searchable(U, uv[0]) || !searchable(V, uv[1]))
         return;
-    const Parameter params[2] = {{uv[0], U, speedOf(surface, QEL_PARAM_U)}, {uv[1], V, speedOf(surface, QEL_PARAM_V)}};
+    const Parameter params[2] = {{uv[0], U, speedOf(surface, QEL_PARAM_U), snapZone(surface, QEL_PARAM_U, uv[0])},
+                                  {uv[1], V, speedOf(surface, QEL_PARAM_V), snapZone(surface, QEL_PARAM_V, uv[1])}};
     checkStationary(what, params, 2, [&](int i, QEL_LimitSide side) {
         GapSlope g = surfaceSlope(surface, uv[0], uv[1], i, side, U, V);
         setGap(g, g.gap, gapOf(p));
@@ -503,7 +507,7 @@ void checkCurvePair(char const* what, C1 const& c1, C2 const& c2, double t1, dou
 {
     if (!moderateGeometry(c1) || !moderateGeometry(c2) || !searchable(R1, t1) || !searchable(R2, t2))
         return;
-    const Parameter params[2] = {{t1, R1, speedOf(c1)}, {t2, R2, speedOf(c2)}};
+    const Parameter params[2] = {{t1, R1, speedOf(c1), snapZone(c1, t1)}, {t2, R2, speedOf(c2), snapZone(c2, t2)}};
     checkStationary(what, params, 2, [&](int i, QEL_LimitSide side) {
         auto p1 = reportedSide(c1, t1, q1);
         auto p2 = reportedSide(c2, t2, q2);
@@ -527,8 +531,9 @@ inline void checkCurveSurfacePair(char const* what, QEL_Curve3d_ptr const& curve
     if (!moderateGeometry(curve) || !moderateGeometry(surface) || !searchable(T, t) || !searchable(U, uv[0]) ||
         !searchable(V, uv[1]))
         return;
-    const Parameter params[3] = {
-        {t, T, speedOf(curve)}, {uv[0], U, speedOf(surface, QEL_PARAM_U)}, {uv[1], V, speedOf(surface, QEL_PARAM_V)}};
+    const Parameter params[3] = {{t, T, speedOf(curve), snapZone(curve, t)},
+                                  {uv[0], U, speedOf(surface, QEL_PARAM_U), snapZone(surface, QEL_PARAM_U, uv[0])},
+                                  {uv[1], V, speedOf(surface, QEL_PARAM_V), snapZone(surface, QEL_PARAM_V, uv[1])}};
     checkStationary(what, params, 3, [&](int i, QEL_LimitSide side) {
         QEL_3dPoint pc = curve->getPointAt(t);
         GapSlope g;
@@ -556,10 +561,10 @@ inline void checkSurfacePair(char const* what, QEL_Surface3d_ptr const& s1, QEL_
     if (!moderateGeometry(s1) || !moderateGeometry(s2) || !searchable(U1, uv1[0]) || !searchable(V1, uv1[1]) ||
         !searchable(U2, uv2[0]) || !searchable(V2, uv2[1]))
         return;
-    const Parameter params[4] = {{uv1[0], U1, speedOf(s1, QEL_PARAM_U)},
-                                  {uv1[1], V1, speedOf(s1, QEL_PARAM_V)},
-                                  {uv2[0], U2, speedOf(s2, QEL_PARAM_U)},
-                                  {uv2[1], V2, speedOf(s2, QEL_PARAM_V)}};
+    const Parameter params[4] = {{uv1[0], U1, speedOf(s1, QEL_PARAM_U), snapZone(s1, QEL_PARAM_U, uv1[0])},
+                                  {uv1[1], V1, speedOf(s1, QEL_PARAM_V), snapZone(s1, QEL_PARAM_V, uv1[1])},
+                                  {uv2[0], U2, speedOf(s2, QEL_PARAM_U), snapZone(s2, QEL_PARAM_U, uv2[0])},
+                                  {uv2[1], V2, speedOf(s2, QEL_PARAM_V), snapZone(s2, QEL_PARAM_V, uv2[1])}};
     checkStationary(what, params, 4, [&](int i, QEL_LimitSide side) {
         const bool first = i < 2;
         const GapSlope other = first ? surfaceSlope(s2, uv2[0], uv2[1], 0, QEL_LIMIT_FROM_ABOVE, U2, V2)
