@@ -7,6 +7,7 @@
 #include "qel/utils/detail/GlobalFoot.h"
 #include "qel/utils/detail/NetFoot.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -71,10 +72,82 @@ Stationarity<2> surfaceStationarity(QEL_3dPoint const& P, QEL_3dPoint const& S, 
     return s;
 }
 
-// The last Newton step of a foot search, which evaluates and keeps the point alone.
-auto surfacePointStep(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_3dPoint& S)
+// The open parameter interval of a knot span of a NURBS surface's direction, shrunk by the
+// evaluator's snap tolerance (within it of a knot, a parameter is moved onto the knot).
+struct SnapFreeSpan {
+    double lo = 0.0, hi = 0.0;
+    bool holds(double t) const { return lo < t && t < hi; }
+};
+
+// The snap-free span of direction dir that holds t; empty where there is none.
+SnapFreeSpan snapFreeSpan(QEL_NurbsSurfaceBase const& base, int dir, double t)
 {
-    return [&surface, &U, &V, &S](double const (&next)[2]) {
+    const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+    QEL_KnotVector const& knots = base.getKnotVector(d);
+    double const* K = knots.getKnot(0);
+    const size_t p = knots.getDegree(), n = knots.getControlPointCount();
+    const double tol = base.getParameterSnapTolerance(d);
+    SnapFreeSpan span;
+    if (!K || p < 1 || n <= p || knots.getKnotCount() < n || !(tol >= 0.0))
+        return span;
+    // The knots of the domain.
+    double const* first = K + (p - 1);
+    double const* last = K + n;
+    double const* above = std::upper_bound(first, last, t);
+    if (above != first && above != last) {
+        span.lo = above[-1] + tol;
+        span.hi = *above - tol;
+    }
+    return span;
+}
+
+// The NURBS form of a surface, or null.
+QEL_NurbsSurfaceBase const* nurbsBase(QEL_Surface3d const& surface)
+{
+    return surface.IsAKindOf(QEL_NurbsSurface3d::ClassName()) ? &static_cast<QEL_NurbsSurface3d const&>(surface).base()
+                                                               : nullptr;
+}
+
+// Whether t and next lie in one knot span of a NURBS surface's direction dir with no knot within
+// the evaluator's snap tolerance of either: the surface is one polynomial piece between them.
+bool inOneSpan(QEL_NurbsSurfaceBase const* base, int dir, double t, double next)
+{
+    if (!base)
+        return false;
+    const SnapFreeSpan span = snapFreeSpan(*base, dir, next);
+    return span.holds(next) && span.holds(t);
+}
+
+// The surface's second derivatives at one point, for its expansion around it.
+struct SecondDerivatives {
+    QEL_3dVector const& uu;
+    QEL_3dVector const& uv;
+    QEL_3dVector const& vv;
+};
+
+// The point at parameters moved by (du, dv) from the expansion of second order around S.
+QEL_3dPoint expandedPoint(QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv,
+                          SecondDerivatives const& d2, double du, double dv)
+{
+    return S + Su * du + Sv * dv + (d2.uu * (du * du) + d2.uv * (2.0 * du * dv) + d2.vv * (dv * dv)) * 0.5;
+}
+
+// The last Newton step of a foot search, from the parameters at (with the point S and its
+// derivatives there), which keeps the point alone. The step is below a ten-millionth of the
+// scene, so inside one polynomial piece of a NURBS surface the expansion of second order gives its
+// point to rounding; elsewhere it is evaluated.
+auto surfacePointStep(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs, QEL_Interval const& U,
+                      QEL_Interval const& V, double const (&at)[2], QEL_3dPoint& S, QEL_3dVector const& Su,
+                      QEL_3dVector const& Sv, SecondDerivatives const& d2)
+{
+    return [&surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2](double const (&next)[2]) {
+        if (inOneSpan(nurbs, 0, at[0], next[0]) && inOneSpan(nurbs, 1, at[1], next[1])) {
+            const QEL_3dPoint q = expandedPoint(S, Su, Sv, d2, next[0] - at[0], next[1] - at[1]);
+            if (!isFinitePoint(q))
+                return false;
+            S = q;
+            return true;
+        }
         QEL_3dPoint q;
         if (!surface.evalPointAt(next[0], next[1], q, DistUtilsAccess::limitSide(next[0], U),
                                  DistUtilsAccess::limitSide(next[1], V)) ||
@@ -85,11 +158,80 @@ auto surfacePointStep(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_I
     };
 }
 
+// What a chord step near the foot gave: nothing, the foot, or parameters to go on from.
+enum class Chord { NONE, FOOT, STEP };
+
+// Near the foot, where the Newton step from x (with the data s there) is short, the step is
+// taken with the first derivatives alone, and the Newton step from there with the Hessian of x (a
+// chord step) is the last, its point from the expansion around the step's (with the second
+// derivatives d2 of x). The chord step's error is about its length times the Hessian's relative
+// change over the first step, which its own length against the first step's square measures:
+// about twice its square over the first step's length. Only inside one knot span of a NURBS
+// surface away from its knots: there the surface is one polynomial piece, and the evaluator moves
+// no parameter onto a knot. FOOT: x, S, Su and Sv are those of the foot. STEP: the chord step is
+// too long to be the last, and the search goes on from its end, next. NONE leaves all as it was.
+Chord chordFinish(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const& base,
+                  QEL_Interval const& U, QEL_Interval const& V, Stationarity<2> const& s, SecondDerivatives const& d2,
+                  double (&x)[2], QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, double (&next)[2])
+{
+    // A first step of up to this share of the scene leaves a chord step of about its square.
+    constexpr double CHORD_STEP = 1e-5;
+    // The chord step is the last only when it is at most this share of the step before, and its
+    // error at most this share of the scene.
+    constexpr double CHORD_RATIO = 1e-3;
+    constexpr double CHORD_ERROR = 1e-15;
+    const double A = s.H[0][0], B = s.H[0][1], C = s.H[1][1], H = A * C - B * B;
+    // A Hessian near singular changes much against its smallest eigenvalue.
+    if (!(A > 0.0 && H > EPS && H > 1e-6 * (A + C) * (A + C)))
+        return Chord::NONE;
+    const double dx[2] = {(C * s.r[0] - B * s.r[1]) / H, (A * s.r[1] - B * s.r[0]) / H};
+    const double scale[2] = {stepScale(s, 0), stepScale(s, 1)};
+    const double moved = std::fabs(dx[0]) * scale[0] + std::fabs(dx[1]) * scale[1];
+    if (!(moved < CHORD_STEP * s.size))
+        return Chord::NONE;
+    const double mid[2] = {x[0] + dx[0], x[1] + dx[1]};
+    if (!U.contains(mid[0]) || !V.contains(mid[1]))
+        return Chord::NONE;
+    const SnapFreeSpan span[2] = {snapFreeSpan(base, 0, mid[0]), snapFreeSpan(base, 1, mid[1])};
+    for (int i = 0; i < 2; ++i)
+        if (!span[i].holds(mid[i]) || !span[i].holds(x[i]))
+            return Chord::NONE;
+    QEL_3dPoint q;
+    QEL_3dVector qu, qv;
+    const double margin = s.dist + ROUNDING * s.size;
+    if (!surface.evalDeriv1At(mid[0], mid[1], q, qu, qv, DistUtilsAccess::limitSide(mid[0], U),
+                              DistUtilsAccess::limitSide(mid[1], V)) ||
+        !isFinitePoint(q) || P.DistSqr(q) > margin * margin)
+        return Chord::NONE;
+    const QEL_3dVector d = P - q;
+    const double r0 = d * qu, r1 = d * qv;
+    const double step[2] = {(C * r0 - B * r1) / H, (A * r1 - B * r0) / H};
+    const double last[2] = {mid[0] + step[0], mid[1] + step[1]};
+    const double chord = std::fabs(step[0]) * scale[0] + std::fabs(step[1]) * scale[1];
+    // Longer than the step before, it is no better than the search's own step.
+    if (!(chord < moved) || !U.contains(last[0]) || !V.contains(last[1]))
+        return Chord::NONE;
+    if (!(chord <= CHORD_RATIO * moved && 2.0 * chord * chord <= CHORD_ERROR * moved * s.size) ||
+        !span[0].holds(last[0]) || !span[1].holds(last[1])) {
+        next[0] = last[0];
+        next[1] = last[1];
+        return Chord::STEP;
+    }
+    // A step below rounding is not taken, as in the polish.
+    const bool take = chord > ROUNDING * s.size;
+    for (int i = 0; i < 2; ++i)
+        x[i] = take ? last[i] : mid[i];
+    S = take ? expandedPoint(q, qu, qv, d2, step[0], step[1]) : q;
+    Su = qu;
+    Sv = qv;
+    return Chord::FOOT;
+}
+
 // Full Newton steps on the stationarity of the distance, along a border where a parameter is
 // held on an end of its range, while they shrink it.
 template <class Eval>
-void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_Interval const& U,
-                       QEL_Interval const& V, double& u, double& v,
+void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs, QEL_3dPoint const& P,
+                       QEL_Interval const& U, QEL_Interval const& V, double& u, double& v,
                        QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
                        QEL_3dVector& Svv, Eval const& eval, double previous = 0.0)
 {
@@ -113,7 +255,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_3dPoint const& P, QEL_I
             Suv = tSuv;
             Svv = tSvv;
         },
-        surfacePointStep(surface, U, V, S), previous);
+        surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}), previous);
     u = x[0];
     v = x[1];
 }
@@ -281,15 +423,29 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     const double tu = tols[0], tv = tols[1];
     const double distTol = 0.5 * (tu * Su.Length() + tv * Sv.Length());
     const QEL_Interval ranges[2] = {U, V};
-    const auto pointStep = surfacePointStep(surface, U, V, S);
+    QEL_NurbsSurfaceBase const* const nurbs = nurbsBase(surface);
+    double x[2] = {u, v};
+    const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv});
     bool finished = false, converged = false, halved = false;
     double lastMoved = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
-        double x[2] = {u, v};
+        x[0] = u;
+        x[1] = v;
         const Stationarity<2> st = surfaceStationarity(P, S, Su, Sv, Suu, Suv, Svv);
         // Before the first step only a start on the foot itself would be final: the search's
         // own step finds that too.
         if (k > 0 && finishedWithoutDerivatives<2>(x, ranges, st, pointStep, lastMoved)) {
+            u = x[0];
+            v = x[1];
+            finished = true;
+            break;
+        }
+        // Near the foot the full Newton step, and a chord step after it.
+        double chordEnd[2];
+        const Chord chord = k > 0 && nurbs ? chordFinish(P, surface, *nurbs, U, V, st, {Suu, Suv, Svv}, x, S, Su,
+                                                         Sv, chordEnd)
+                                           : Chord::NONE;
+        if (chord == Chord::FOOT) {
             u = x[0];
             v = x[1];
             finished = true;
@@ -302,7 +458,10 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         double nu = u, nv = v;
         // Derivatives parallel to rounding (a collapsed row or column) are degenerate too.
         const bool regular = G > EPS && G > EPS * a * c;
-        if (regular) {
+        if (chord == Chord::STEP) {
+            nu = chordEnd[0];
+            nv = chordEnd[1];
+        } else if (regular) {
             const double f1 = g1 * c - g2 * b, f2 = g2 * a - g1 * b;
             nu = u + f1 / G;
             nv = v + f2 / G;
@@ -445,7 +604,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         }
     }
     if (!finished)
-        polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
+        polishSurfaceFoot(surface, nurbs, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
     // The search goes on from the pole along the meridian of steepest descent; its foot is kept
     // when nearer.
     // A search that did not settle may end on a saddle of the distance; it goes on from a nearer
