@@ -90,15 +90,34 @@ SnapFreeSpan snapFreeSpan(QEL_NurbsSurfaceBase const& base, int dir, double t)
     SnapFreeSpan span;
     if (!K || p < 1 || n <= p || knots.getKnotCount() < n || !(tol >= 0.0))
         return span;
-    // The knots of the domain.
+    // The knots of the domain; a count without branches for the common short vectors.
     double const* first = K + (p - 1);
     double const* last = K + n;
-    double const* above = std::upper_bound(first, last, t);
+    double const* above = nullptr;
+    if (last - first <= 32) {
+        size_t below = 0;
+        for (double const* k = first; k < last; ++k)
+            below += *k <= t ? 1 : 0;
+        above = first + below;
+    } else {
+        above = std::upper_bound(first, last, t);
+    }
     if (above != first && above != last) {
         span.lo = above[-1] + tol;
         span.hi = *above - tol;
     }
     return span;
+}
+
+// DistUtilsAccess::snapToEnds, which is not needed where t lies clearly away from both ends
+// (more than a few rounding steps of the ends' magnitudes and of the domain's length).
+void snapNearEnds(double& t, QEL_Interval const& domain)
+{
+    const double a = domain[0], b = domain[1];
+    const double reach = 8.0 * DBL_EPSILON * (std::fabs(a) + std::fabs(b) + std::fabs(b - a)) + 8.0 * DBL_TRUE_MIN;
+    if (std::fabs(t - a) > reach && std::fabs(t - b) > reach && std::fabs(a) < DBL_MAX && std::fabs(b) < DBL_MAX)
+        return;
+    DistUtilsAccess::snapToEnds(t, domain);
 }
 
 // The NURBS form of a surface, or null.
@@ -184,7 +203,8 @@ Chord chordFinish(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsS
     // A Hessian near singular changes much against its smallest eigenvalue.
     if (!(A > 0.0 && H > EPS && H > 1e-6 * (A + C) * (A + C)))
         return Chord::NONE;
-    const double dx[2] = {(C * s.r[0] - B * s.r[1]) / H, (A * s.r[1] - B * s.r[0]) / H};
+    const double inverse = 1.0 / H;
+    const double dx[2] = {(C * s.r[0] - B * s.r[1]) * inverse, (A * s.r[1] - B * s.r[0]) * inverse};
     const double scale[2] = {stepScale(s, 0), stepScale(s, 1)};
     const double moved = std::fabs(dx[0]) * scale[0] + std::fabs(dx[1]) * scale[1];
     if (!(moved < CHORD_STEP * s.size))
@@ -205,7 +225,7 @@ Chord chordFinish(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsS
         return Chord::NONE;
     const QEL_3dVector d = P - q;
     const double r0 = d * qu, r1 = d * qv;
-    const double step[2] = {(C * r0 - B * r1) / H, (A * r1 - B * r0) / H};
+    const double step[2] = {(C * r0 - B * r1) * inverse, (A * r1 - B * r0) * inverse};
     const double last[2] = {mid[0] + step[0], mid[1] + step[1]};
     const double chord = std::fabs(step[0]) * scale[0] + std::fabs(step[1]) * scale[1];
     // Longer than the step before, it is no better than the search's own step.
@@ -271,17 +291,17 @@ int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
 // with the first parameter, and no step of either parameter alone leaves the pole towards a
 // foot off the meridian it is on. The meridian of steepest descent is picked from samples of the
 // degenerate direction's range, among those through the foot's own point (where the derivative
-// vanishes at a point alone, another meridian is a jump away); false when none descends.
+// vanishes at a point alone, another meridian is a jump away); false when none descends. k is
+// the direction whose derivative vanishes (poleDirection of Su and Sv).
 template <class Eval>
 bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double u, double v,
-                  QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv, Eval const& eval,
+                  QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv, int k, Eval const& eval,
                   QEL_2dPoint& meridian)
 {
-    const int k = poleDirection(Su, Sv);
-    const double lu = Su.Length(), lv = Sv.Length();
     const QEL_3dVector d0 = P - S;
     if (k < 0 || !(d0 * d0 > EPS))
         return false;
+    const double lu = Su.Length(), lv = Sv.Length();
     QEL_Interval const& Rk = k == 0 ? U : V;
     QEL_Interval const& Ro = k == 0 ? V : U;
     const double o = k == 0 ? v : u;
@@ -610,7 +630,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // A search that did not settle may end on a saddle of the distance; it goes on from a nearer
     // point along the direction of negative curvature.
     QEL_2dPoint from;
-    if (!again && (poleMeridian(P, U, V, u, v, S, Su, Sv, eval, from) ||
+    const int pole = poleDirection(Su, Sv);
+    if (!again && (poleMeridian(P, U, V, u, v, S, Su, Sv, pole, eval, from) ||
                    (!finished && !converged && saddleExit(P, surface, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, from)))) {
         const SurfaceFoot g = localSurfaceFoot(P, surface, from, U, V, true);
         if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
@@ -620,8 +641,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // sides say so.
     // Only onto an end that the search ranges hold.
     const double heldU = u, heldV = v;
-    DistUtilsAccess::snapToEnds(u, surface.getDomain(QEL_PARAM_U));
-    DistUtilsAccess::snapToEnds(v, surface.getDomain(QEL_PARAM_V));
+    const QEL_Interval domainU = surface.getDomain(QEL_PARAM_U), domainV = surface.getDomain(QEL_PARAM_V);
+    snapNearEnds(u, domainU);
+    snapNearEnds(v, domainV);
     if (!U.contains(u))
         u = heldU;
     if (!V.contains(v))
@@ -629,10 +651,10 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.point = S;
     out.uv = QEL_2dPoint(u, v);
     out.dist = P.Dist(S);
-    out.side[0] = DistUtilsAccess::curveSide(u, surface.getDomain(QEL_PARAM_U));
-    out.side[1] = DistUtilsAccess::curveSide(v, surface.getDomain(QEL_PARAM_V));
+    out.side[0] = DistUtilsAccess::curveSide(u, domainU);
+    out.side[1] = DistUtilsAccess::curveSide(v, domainV);
     out.found = true;
-    out.pole = poleDirection(Su, Sv) >= 0 && P.DistSqr(S) > EPS;
+    out.pole = pole >= 0 && P.DistSqr(S) > EPS;
     out.settled = finished || converged;
     return out;
 }
