@@ -25,16 +25,15 @@ using DU = QEL_DistUtils;
 // crease of order 1) at u = 0.55, uniform in v; rational with uneven weights when asked.
 QEL_Surface3d_ptr wavySurface(bool rational)
 {
-    QEL_ListOfDouble values;
-    QEL_ListOfSizeType mult;
-    for (double k : {0.0, 0.3, 0.55, 1.0})
-        values.Append(k);
-    for (size_t m : {3, 1, 2, 3})
-        mult.Append(m);
+    // The stored knots: the clamped ends three times.
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 0.0, 0.3, 0.55, 0.55, 1.0, 1.0, 1.0})
+        knots.Append(k);
     const size_t nu = 7, nv = 7;
     QEL_NurbsSurface3d_ptr s;
-    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, values, mult), QEL_KnotVector(3, nv, QEL_Interval(0, 1), true),
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, knots), QEL_KnotVector(3, nv, QEL_Interval(0, 1), true),
                                     rational));
+    EXPECT_EQ(s->getControlPointCount(QEL_PARAM_U), nu);
     for (size_t i = 0; i < nu; ++i)
         for (size_t j = 0; j < nv; ++j) {
             const double x = static_cast<double>(i), y = static_cast<double>(j);
