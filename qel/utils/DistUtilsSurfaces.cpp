@@ -196,9 +196,10 @@ Chord chordFinish(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsS
     // A first step of up to this share of the scene leaves a chord step of about its square.
     constexpr double CHORD_STEP = 1e-5;
     // The chord step is the last only when it is at most this share of the step before, and its
-    // error at most this share of the scene.
+    // error at most this share of the scene: a tenth of the Newton step that the polish no longer
+    // takes.
     constexpr double CHORD_RATIO = 1e-3;
-    constexpr double CHORD_ERROR = 1e-15;
+    constexpr double CHORD_ERROR = 0.1 * ROUNDING;
     const double A = s.H[0][0], B = s.H[0][1], C = s.H[1][1], H = A * C - B * B;
     // A Hessian near singular changes much against its smallest eigenvalue.
     if (!(A > 0.0 && H > EPS && H > 1e-6 * (A + C) * (A + C)))
