@@ -15,7 +15,9 @@
 //
 // A NURBS parameter within twice its snap tolerance of a knot is evaluated on the knot inside that
 // tolerance, so no parameter reaches a foot that lies there: the derivative is then allowed the
-// square of the speed times the snap tolerance besides.
+// snap tolerance times the second derivative of half the squared distance besides (bounded by the
+// square of the speed plus the gap's length times the curvature term, which dominates where the
+// geometry bends sharply beside the knot).
 //
 // The test is meaningful on moderate geometry only, the rule being: control coordinates and
 // query points below 1e6 in size, weights within [1e-3, 1e3], knots below 1e6 in size with
@@ -176,7 +178,7 @@ struct Parameter {
     double speed;
     // Within this distance of a knot the geometry is evaluated on the knot (its snap tolerance
     // there, else 0): a foot inside that zone is exact to the zone's width, so the derivative of
-    // half the squared distance is known to its square speed times the width.
+    // half the squared distance is known to its own derivative times the width.
     double snap = 0.0;
 };
 
@@ -238,7 +240,8 @@ inline double speedOf(QEL_Surface3d_ptr const& s, QEL_ParamDirection dir)
 // The gap (the vector between the two points whose distance is measured) and its derivative
 // along parameter i, evaluated from the given side of that parameter.
 struct GapSlope {
-    Gap gap, d;
+    // The gap, its derivative and its second derivative along the parameter.
+    Gap gap, d, dd;
     bool ok = false;
     // The largest coordinate of the points the gap is taken between.
     double scale = 0.0;
@@ -351,7 +354,8 @@ void checkStationary(char const* what, Parameter const* params, int n, Slope con
                 continue;
             // The derivative of half the squared distance along the parameter.
             const double f = g.gap.dot(g.d);
-            const double tol = RELATIVE * std::fmax(g.d.length(), p.speed) * (size + 1e-300) + g.d.dot(g.d) * p.snap;
+            const double tol = RELATIVE * std::fmax(g.d.length(), p.speed) * (size + 1e-300) +
+                               (g.d.dot(g.d) + g.gap.length() * g.dd.length()) * p.snap;
             const bool descends = side == 0 ? f > tol : f < -tol;
             if (descends) {
                 std::fprintf(stderr, "%s: parameter %d of %d at %.17g in [%.17g, %.17g] descends from %s: %.3g (tol %.3g)\n",
@@ -382,14 +386,15 @@ struct VectorOf<QEL_2dPoint> {
     using type = QEL_2dVector;
 };
 
-// The point of a curve at t and its derivative there from one side.
+// The point of a curve at t and its first and second derivatives there from one side.
 template <class CurvePtr, class P>
 GapSlope curveSlope(CurvePtr const& curve, double t, QEL_LimitSide side, P& point)
 {
     GapSlope g;
-    typename VectorOf<P>::type d1;
-    g.ok = curve->evalDeriv1At(t, point, d1, side);
+    typename VectorOf<P>::type d1, d2;
+    g.ok = curve->evalDeriv2At(t, point, d1, d2, side);
     g.d = gapOf(d1);
+    g.dd = gapOf(d2);
     return g;
 }
 
@@ -436,6 +441,7 @@ inline void checkLineCurveFoot(char const* what, QEL_Line3d const& line, QEL_Cur
         setGap(g, gapOf(q), gapOf(line.getOrigin()));
         g.gap = across(g.gap, dir);
         g.d = across(g.d, dir);
+        g.dd = across(g.dd, dir);
         return g;
     },
     [&] {
@@ -445,7 +451,8 @@ inline void checkLineCurveFoot(char const* what, QEL_Line3d const& line, QEL_Cur
     });
 }
 
-// The point and derivative of a surface along direction k (0 for u, 1 for v) from the given side.
+// The point and the first and second derivatives of a surface along direction k (0 for u, 1 for
+// v) from the given side.
 inline GapSlope surfaceSlope(QEL_Surface3d_ptr const& s, double u, double v, int k, QEL_LimitSide side,
                              QEL_Interval const& U, QEL_Interval const& V)
 {
@@ -453,11 +460,12 @@ inline GapSlope surfaceSlope(QEL_Surface3d_ptr const& s, double u, double v, int
     const QEL_LimitSide su = k == 0 ? side : (u >= U.getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE);
     const QEL_LimitSide sv = k == 1 ? side : (v >= V.getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE);
     QEL_3dPoint q;
-    QEL_3dVector a, b;
+    QEL_3dVector a, b, aa, ab, bb;
     GapSlope g;
-    g.ok = s->evalDeriv1At(u, v, q, a, b, su, sv);
+    g.ok = s->evalDeriv2At(u, v, q, a, b, aa, ab, bb, su, sv);
     g.gap = gapOf(q);
     g.d = gapOf(k == 0 ? a : b);
+    g.dd = gapOf(k == 0 ? aa : bb);
     return g;
 }
 
