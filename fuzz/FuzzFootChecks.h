@@ -451,14 +451,32 @@ inline void checkLineCurveFoot(char const* what, QEL_Line3d const& line, QEL_Cur
     });
 }
 
-// The point and the first and second derivatives of a surface along direction k (0 for u, 1 for
-// v) from the given side.
-inline GapSlope surfaceSlope(QEL_Surface3d_ptr const& s, double u, double v, int k, QEL_LimitSide side,
-                             QEL_Interval const& U, QEL_Interval const& V)
+// The side of the parameter other than k (the one along k taken from side) at which the surface's
+// point is nearer the point the search reported: where the surface jumps along that parameter its
+// sides are different sheets, and the foot lies on one of them.
+inline QEL_LimitSide reportedSheet(QEL_Surface3d_ptr const& s, double u, double v, int k, QEL_LimitSide side,
+                                   QEL_3dPoint const& reported)
 {
-    // The other parameter is taken from the side that lies in its range.
-    const QEL_LimitSide su = k == 0 ? side : (u >= U.getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE);
-    const QEL_LimitSide sv = k == 1 ? side : (v >= V.getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE);
+    QEL_LimitSide best = QEL_LIMIT_FROM_BELOW;
+    double nearest = HUGE_VAL;
+    for (QEL_LimitSide other : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+        QEL_3dPoint q;
+        if ((k == 0 ? s->evalPointAt(u, v, q, side, other) : s->evalPointAt(u, v, q, other, side)) &&
+            q.DistSqr(reported) < nearest) {
+            nearest = q.DistSqr(reported);
+            best = other;
+        }
+    }
+    return best;
+}
+
+// The point and the first and second derivatives of a surface along direction k (0 for u, 1 for
+// v) from the given side, on the sheet of the reported point.
+inline GapSlope surfaceSlope(QEL_Surface3d_ptr const& s, double u, double v, int k, QEL_LimitSide side,
+                             QEL_3dPoint const& reported)
+{
+    const QEL_LimitSide other = reportedSheet(s, u, v, k, side, reported);
+    const QEL_LimitSide su = k == 0 ? side : other, sv = k == 1 ? side : other;
     QEL_3dPoint q;
     QEL_3dVector a, b, aa, ab, bb;
     GapSlope g;
@@ -474,16 +492,18 @@ inline bool searchable(QEL_Interval const& r, double x)
     return r.isValid() && r.contains(x) && std::isfinite(x);
 }
 
-// A foot at uv on a surface closest to the point p, searched in the ranges U and V.
+// A foot at uv on a surface closest to the point p, searched in the ranges U and V, with the foot
+// point the search reported.
 inline void checkPointSurfaceFoot(char const* what, QEL_3dPoint const& p, QEL_Surface3d_ptr const& surface,
-                                  QEL_2dPoint const& uv, QEL_Interval const& U, QEL_Interval const& V)
+                                  QEL_2dPoint const& uv, QEL_Interval const& U, QEL_Interval const& V,
+                                  QEL_3dPoint const& foot)
 {
     if (!moderateGeometry(surface) || !moderatePoint(p) || !searchable(U, uv[0]) || !searchable(V, uv[1]))
         return;
     const Parameter params[2] = {{uv[0], U, speedOf(surface, QEL_PARAM_U), snapZone(surface, QEL_PARAM_U, uv[0])},
                                   {uv[1], V, speedOf(surface, QEL_PARAM_V), snapZone(surface, QEL_PARAM_V, uv[1])}};
     checkStationary(what, params, 2, [&](int i, QEL_LimitSide side) {
-        GapSlope g = surfaceSlope(surface, uv[0], uv[1], i, side, U, V);
+        GapSlope g = surfaceSlope(surface, uv[0], uv[1], i, side, foot);
         setGap(g, g.gap, gapOf(p));
         return g;
     },
@@ -531,10 +551,11 @@ void checkCurvePair(char const* what, C1 const& c1, C2 const& c2, double t1, dou
     });
 }
 
-// A pair at t on a curve and uv on a surface, searched in the ranges T, U and V.
+// A pair at t on a curve and uv on a surface, searched in the ranges T, U and V, with the points
+// qc and qs that the search reported.
 inline void checkCurveSurfacePair(char const* what, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
                                   double t, QEL_2dPoint const& uv, QEL_Interval const& T, QEL_Interval const& U,
-                                  QEL_Interval const& V)
+                                  QEL_Interval const& V, QEL_3dPoint const& qc, QEL_3dPoint const& qs)
 {
     if (!moderateGeometry(curve) || !moderateGeometry(surface) || !searchable(T, t) || !searchable(U, uv[0]) ||
         !searchable(V, uv[1]))
@@ -543,13 +564,13 @@ inline void checkCurveSurfacePair(char const* what, QEL_Curve3d_ptr const& curve
                                   {uv[0], U, speedOf(surface, QEL_PARAM_U), snapZone(surface, QEL_PARAM_U, uv[0])},
                                   {uv[1], V, speedOf(surface, QEL_PARAM_V), snapZone(surface, QEL_PARAM_V, uv[1])}};
     checkStationary(what, params, 3, [&](int i, QEL_LimitSide side) {
-        QEL_3dPoint pc = curve->getPointAt(t);
+        QEL_3dPoint pc = reportedSide(curve, t, qc);
         GapSlope g;
         if (i == 0) {
             g = curveSlope(curve, t, side, pc);
-            setGap(g, gapOf(pc), surfaceSlope(surface, uv[0], uv[1], 0, QEL_LIMIT_FROM_ABOVE, U, V).gap);
+            setGap(g, gapOf(pc), surfaceSlope(surface, uv[0], uv[1], 0, QEL_LIMIT_FROM_ABOVE, qs).gap);
         } else {
-            g = surfaceSlope(surface, uv[0], uv[1], i - 1, side, U, V);
+            g = surfaceSlope(surface, uv[0], uv[1], i - 1, side, qs);
             setGap(g, gapOf(pc), g.gap);
             g.d = scaled(g.d, -1.0);
         }
@@ -561,10 +582,12 @@ inline void checkCurveSurfacePair(char const* what, QEL_Curve3d_ptr const& curve
     });
 }
 
-// A pair at uv1 and uv2 of two surfaces, searched in their ranges.
+// A pair at uv1 and uv2 of two surfaces, searched in their ranges, with the points q1 and q2 that
+// the search reported.
 inline void checkSurfacePair(char const* what, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
                              QEL_2dPoint const& uv1, QEL_2dPoint const& uv2, QEL_Interval const& U1,
-                             QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2)
+                             QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2,
+                             QEL_3dPoint const& q1, QEL_3dPoint const& q2)
 {
     if (!moderateGeometry(s1) || !moderateGeometry(s2) || !searchable(U1, uv1[0]) || !searchable(V1, uv1[1]) ||
         !searchable(U2, uv2[0]) || !searchable(V2, uv2[1]))
@@ -575,10 +598,10 @@ inline void checkSurfacePair(char const* what, QEL_Surface3d_ptr const& s1, QEL_
                                   {uv2[1], V2, speedOf(s2, QEL_PARAM_V), snapZone(s2, QEL_PARAM_V, uv2[1])}};
     checkStationary(what, params, 4, [&](int i, QEL_LimitSide side) {
         const bool first = i < 2;
-        const GapSlope other = first ? surfaceSlope(s2, uv2[0], uv2[1], 0, QEL_LIMIT_FROM_ABOVE, U2, V2)
-                                     : surfaceSlope(s1, uv1[0], uv1[1], 0, QEL_LIMIT_FROM_ABOVE, U1, V1);
-        GapSlope g = first ? surfaceSlope(s1, uv1[0], uv1[1], i, side, U1, V1)
-                           : surfaceSlope(s2, uv2[0], uv2[1], i - 2, side, U2, V2);
+        const GapSlope other = first ? surfaceSlope(s2, uv2[0], uv2[1], 0, QEL_LIMIT_FROM_ABOVE, q2)
+                                     : surfaceSlope(s1, uv1[0], uv1[1], 0, QEL_LIMIT_FROM_ABOVE, q1);
+        GapSlope g = first ? surfaceSlope(s1, uv1[0], uv1[1], i, side, q1)
+                           : surfaceSlope(s2, uv2[0], uv2[1], i - 2, side, q2);
         g.ok = g.ok && other.ok;
         if (first)
             setGap(g, g.gap, other.gap);

@@ -316,7 +316,7 @@ void checkSurface(FuzzInput& in)
     };
     auto stationary = [&](char const* what, QEL_Interval const& U, QEL_Interval const& V) {
         if (uv != QEL_2dPoint::Unset)
-            fuzz_feet::checkPointSurfaceFoot(what, point, surface, uv, U, V);
+            fuzz_feet::checkPointSurfaceFoot(what, point, surface, uv, U, V, foot);
     };
     DU::closestPoint(point, surface, foot, &uv, &d, sides);
     if (!usable)

@@ -118,7 +118,7 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
         else if (!isUnset(t)) {
             checkFound(d, p, q);
             fuzz_feet::checkCurveSurfacePair("global curve-surface pair", curve, surface, t, uv, curve->getDomain(),
-                                             surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V));
+                                             surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V), p, q);
         }
     } else if (form == 1) {
         QEL_ListOfDouble par, u, v;
@@ -149,7 +149,7 @@ void curveSurface(FuzzInput& in, QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr
             FUZZ_CHECK(r.contains(t) && U.contains(uv[0]) && V.contains(uv[1]));
             if (curve->getDomain().contains(r) && surface->getDomain(QEL_PARAM_U).contains(U) &&
                 surface->getDomain(QEL_PARAM_V).contains(V))
-                fuzz_feet::checkCurveSurfacePair("local curve-surface pair", curve, surface, t, uv, r, U, V);
+                fuzz_feet::checkCurveSurfacePair("local curve-surface pair", curve, surface, t, uv, r, U, V, p, q);
         }
     }
 }
@@ -168,7 +168,7 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
             checkFound(d, p1, p2);
             fuzz_feet::checkSurfacePair("global surface pair", s1, s2, uv1, uv2, s1->getDomain(QEL_PARAM_U),
                                         s1->getDomain(QEL_PARAM_V), s2->getDomain(QEL_PARAM_U),
-                                        s2->getDomain(QEL_PARAM_V));
+                                        s2->getDomain(QEL_PARAM_V), p1, p2);
         }
     } else if (form == 1) {
         QEL_ListOfDouble u1, v1, u2, v2;
@@ -198,7 +198,7 @@ void surfacePair(FuzzInput& in, QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr c
             FUZZ_CHECK(U1.contains(uv1[0]) && V1.contains(uv1[1]) && U2.contains(uv2[0]) && V2.contains(uv2[1]));
             if (s1->getDomain(QEL_PARAM_U).contains(U1) && s1->getDomain(QEL_PARAM_V).contains(V1) &&
                 s2->getDomain(QEL_PARAM_U).contains(U2) && s2->getDomain(QEL_PARAM_V).contains(V2))
-                fuzz_feet::checkSurfacePair("local surface pair", s1, s2, uv1, uv2, U1, V1, U2, V2);
+                fuzz_feet::checkSurfacePair("local surface pair", s1, s2, uv1, uv2, U1, V1, U2, V2, p1, p2);
         }
     }
 }
