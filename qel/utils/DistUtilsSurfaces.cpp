@@ -260,6 +260,30 @@ bool saddleExit(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval
     return found;
 }
 
+// Within its snap tolerance of an end of its range (a knot or the domain's end) a parameter is
+// evaluated as on the end, so no step reaches a foot inside that zone, and the derivative beyond
+// the end is not the range's: a foot there goes onto the end when its point there is no farther.
+void putOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                   QEL_2dVector const& tols, double& u, double& v, QEL_3dPoint& S)
+{
+    double* x[2] = {&u, &v};
+    QEL_Interval const* R[2] = {&U, &V};
+    for (int dir = 0; dir < 2; ++dir)
+        for (int end = 0; end < 2; ++end) {
+            const double e = (*R[dir])[end];
+            if (*x[dir] == e || !(std::fabs(*x[dir] - e) <= tols[dir]))
+                continue;
+            const double nu = dir == 0 ? e : u, nv = dir == 0 ? v : e, dist = P.Dist(S);
+            QEL_3dPoint q;
+            if (surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) &&
+                isFinitePoint(q) && P.Dist(q) <= dist + ROUNDING * (magnitude(S) + dist)) {
+                *x[dir] = e;
+                S = q;
+                break;
+            }
+        }
+}
+
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
 // start), every step clamped, at most 30 iterations.
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
@@ -457,6 +481,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
             return g;
     }
+    putOnNearEnds(P, surface, U, V, tols, u, v, S);
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
     // Only onto an end that the search ranges hold.

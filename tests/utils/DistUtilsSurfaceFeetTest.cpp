@@ -483,3 +483,111 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
         }
     }
 }
+
+// Feet whose search ended within the snap tolerance of an end of its range, where the surface is
+// evaluated as on the end: a knot that bounds the G1 ranges around a start off the ranges, or the
+// domain's end in the global form. Beyond the end lies the next span, along which the distance
+// falls, so the parameter belongs on the end itself, with its side on a domain end; the foot is
+// then a local minimum of the ranges (the global one the nearest point of the surface).
+TEST(DistSurfaceFeet, FootWithinTheSnapToleranceOfARangeEndIsOnTheEnd)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p;
+        bool global;
+        QEL_2dPoint start;
+        int dir;
+        double end;
+    };
+    const std::vector<Case> cases = {
+        {"rational net, a knot ends the G1 ranges",
+         netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1},
+                    {{{3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {0.78125, 0.3125, 1.25},
+                      {-2.3534861567542068e-185, 1.9375, 0.78125},
+                      {0.78125, 0.78125, 0.78125}},
+                     {{0.78125, 0.78125, 0.78125},
+                      {0.78125, 0.78125, 0.78125},
+                      {-3.28125, -3.28125, -3.28125},
+                      {-3.28125, -3.28125, -3.28125},
+                      {-3.28125, -3.28125, -3.28125},
+                      {-3.28125, -3.28125, -3.28125}},
+                     {{3.8125, 3.8125, -1.1875},
+                      {1.9375, -1.21875, 1.0000000000000002e-300},
+                      {-1.90625, 0.0625, 13},
+                      {2.3125, -3.0000000000000004, 3.0312500000000004},
+                      {3.34375, -1.875, -3},
+                      {3.8125, 3.8125, 3.8125}}},
+                    {{4.234375, 0.265625, 4.234375, 2.40625, 2.640625, 2.640625},
+                     {2.640625, 2.640625, 0.609375, 0.609375, 0.609375, 0.609375},
+                     {1.390625, 3.40625, 1.515625, 3.09375, 0.953125, 2.890625}}),
+         {1.28125, -5.3562283138750214e-108, 0},
+         false,
+         {1e-300, 0.125},
+         0,
+         0.5},
+        {"bilinear net, a knot ends the G1 ranges a rounding step away",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875}},
+                     {{3.96875, 3.96875, 3.96875},
+                      {3.96875, 0.40625, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, -0.25}},
+                     {{-1.625, 1.28125, 1.28125},
+                      {1.28125, 1.28125, 1.28125},
+                      {1.28125, 1.28125, 1.28125},
+                      {1.28125, 3.8125, -3.875}}}),
+         {-3.84375, 3.8125, 3.8125},
+         false,
+         {1e-300, -0.6875},
+         0,
+         0.5},
+        {"rational net, the global foot at the domain's end",
+         netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1, 1},
+                    {{{-3.1875, -3.1875, -3.1875}, {-3.1875, -3.1875, -1.84375}, {-3.1875, 0, 3.15625}},
+                     {{-1.125, -3.1875000000000004, 0}, {-0.5625, -1.125, -3.1875}, {3.15625, -0.5625, -0}},
+                     {{0, 0.34375, -2.8125}, {-2.875, -2.84375, 3.96875}, {-0.0625, 1e-300, -2.1875}}},
+                    {{0.65625, 1.734375, 1.96875}, {3.828125, 1.125, 1}, {0.859375, 3, 0.453125}}),
+         {3.375, -0.21875, -16},
+         true,
+         {},
+         0,
+         1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QEL_Interval U, V;
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        QEL_CurveSide sides[2];
+        if (c.global) {
+            DU::closestPoint(c.p, c.s, foot, &uv, &d, sides);
+            U = c.s->getDomain(QEL_PARAM_U);
+            V = c.s->getDomain(QEL_PARAM_V);
+            const double nearest = bruteMinimum2(
+                [&](double a, double b) {
+                    QEL_3dPoint x;
+                    c.s->evalPointAt(a, b, x);
+                    return c.p.Dist(x);
+                },
+                U, V);
+            EXPECT_LE(d, nearest + 1e-12);
+        } else {
+            DU::closestPoint(c.p, c.s, c.start, U, V, foot, &uv, &d, sides);
+        }
+        QEL_Interval const& R = c.dir == 0 ? U : V;
+        EXPECT_TRUE(R[0] == c.end || R[1] == c.end);
+        EXPECT_EQ(uv[c.dir], c.end);
+        const QEL_Interval domain = c.s->getDomain(c.dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+        EXPECT_EQ(sides[c.dir], c.end == domain[1] ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS);
+        EXPECT_EQ(foot.Dist(c.p), d);
+        expectLocalMinimum(c.s, c.p, uv, d, U, V);
+    }
+}
