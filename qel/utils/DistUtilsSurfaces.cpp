@@ -468,8 +468,19 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             break;
         }
     }
+    // A search that finished after halving steps may stand on a kink, flat on the side below,
+    // where the distance falls on the side above: it is not settled there.
+    const bool kink = finished && halved && descendsPastKink(P, surface, U, V, u, v, S);
+    const double searchedU = u, searchedV = v;
     if (!finished)
         polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
+    // A polish that moved a parameter beyond its snap tolerance started where the search only
+    // seemed to converge (the surface all but one point there): the search goes on from its end.
+    if (!again && (std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv)) {
+        const SurfaceFoot g = localSurfaceFoot(P, surface, QEL_2dPoint(u, v), U, V, true);
+        if (g.found && !(P.DistSqr(g.point) > P.DistSqr(S)))
+            return g;
+    }
     // The search goes on from the pole along the meridian of steepest descent; its foot is kept
     // when nearer.
     // A search that did not settle may end on a saddle of the distance; it goes on from a nearer
@@ -499,7 +510,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.side[1] = DistUtilsAccess::curveSide(v, surface.getDomain(QEL_PARAM_V));
     out.found = true;
     out.pole = poleDirection(Su, Sv) >= 0 && P.DistSqr(S) > EPS;
-    out.settled = finished || converged;
+    out.settled = (finished || converged) && !kink;
     return out;
 }
 
@@ -547,8 +558,8 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
             break;
         if (g.dist <= f.dist)
             f = g;
-        if (!g.settled)
-            break;
+        // A cell search held on its border need not settle there (its steps are halved against
+        // the crease): the distance beyond decides.
         bool crossed = false;
         QEL_Interval next[2] = {cell[0], cell[1]};
         for (int dir = 0; dir < 2; ++dir) {

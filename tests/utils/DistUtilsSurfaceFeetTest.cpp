@@ -591,3 +591,75 @@ TEST(DistSurfaceFeet, FootWithinTheSnapToleranceOfARangeEndIsOnTheEnd)
         expectLocalMinimum(c.s, c.p, uv, d, U, V);
     }
 }
+
+// A local search started off the domain (so in the whole domain) whose steps stop where they seem
+// to converge, then end: each foot is a local minimum of the ranges nearer than the clamped start.
+// - A degree-1-by-cubic net whose rows u >= 1/3 are one point but for two corners: the search
+//   stops in that region, where both derivatives all but vanish, and its polish slides along the
+//   row u = 2/3 to v = 0, where the distance falls steeply below u = 2/3; the search goes on from
+//   there.
+// - A rational net of degree 1 in u whose cell below u = 1/2 near v = 0 is a triangle: the steps
+//   into the cell above are halved back onto the kink u = 1/2, where the side below is flat and
+//   the side above falls; the search goes on past the kink.
+// - A bilinear net whose creases at 1/3 and 2/3 are no G1 breaks at the clamped start: the steps
+//   zigzag across the crease u = 2/3, the search cell by cell ends held on the cell's corner
+//   (2/3, 2/3) with halved steps, and the distance falls beyond v = 2/3; the search goes on into
+//   the cell above.
+TEST(DistSurfaceFeet, SearchStoppedShortGoesOnToALocalMinimum)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p;
+        QEL_2dPoint start;
+    };
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875), c(0.78125, 0.78125, 0.78125), r(-3.1875, -3.1875, -3.1875);
+    const std::vector<Case> cases = {
+        {"polish across a region that is one point",
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1},
+                    {{{1.28125, 3.96875, 3.96875},
+                      {3.96875, 3.59375, -3.03125},
+                      {3.8125, -3.5, -0},
+                      {-1.46875, 3.96875, 3.96875},
+                      q,
+                      {-1.46875, -1.625, -1.78125}},
+                     {{-0.53125, -0.84375, -0.4375}, q, q, q, q, q},
+                     {q, q, q, q, q, q},
+                     {q, q, q, q, q, {3.71875, 3.96875, 3.96875}}}),
+         {3.96875, 2.71875, -3.78125},
+         {3.53125, 3.40625}},
+        {"kink flat below after halved steps",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{q, q, q, {0.78125, 0.3125, 1.25}},
+                     {{-2.3534373682645351e-185, 0.78125, 0.78125}, c, c, c},
+                     {c, {15.875000000000002, 0.3125, 1.25}, {1.25, 1.25, -3.46875}, {0.78125, 0.78125, 1.25}}},
+                    {{4.234375, 4.234375, 4.234375, 2.40625},
+                     {2.640625, 2.640625, 2.640625, 2.640625},
+                     {2.40625, 2.40625, 2.640625, 2.40625}}),
+         {0.3125, 0.3125, 1.25},
+         {1.25, -13.875}},
+        {"cell search held on a corner",
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{r, {-1.46875, -1.625, -0.28125}, {2.1875, -1.90625, -2.78125}, {-0.5, -0.28125, 2.1875}},
+                     {{-1.90625, 1.9375, -3.1875}, r, r, r},
+                     {{-3.1875, -3.1875, -2.15625}, {-1.84375, -1.03125, -3.1875}, {0, 3.15625, -0.5625},
+                      {-1.125, -3.1875, 0}},
+                     {{0.25, -3.1875, -3.1875}, r, {-3.1875, -3.1875, -12.75}, {-3.1875, -3.1875, -0.8125}}}),
+         {3.9375, 2.59375, 3.96875},
+         {3.15625, -0.5625}},
+    };
+    for (Case const& k : cases) {
+        SCOPED_TRACE(k.what);
+        QEL_Interval U, V;
+        QEL_3dPoint foot, s0;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(k.p, k.s, k.start, U, V, foot, &uv, &d, nullptr);
+        ASSERT_TRUE(U.isValid() && V.isValid());
+        ASSERT_TRUE(k.s->evalPointAt(std::min(std::max(k.start[0], U[0]), U[1]),
+                                     std::min(std::max(k.start[1], V[0]), V[1]), s0));
+        EXPECT_LT(d, k.p.Dist(s0));
+        EXPECT_EQ(foot.Dist(k.p), d);
+        expectLocalMinimum(k.s, k.p, uv, d, U, V);
+    }
+}
