@@ -528,6 +528,26 @@ void g1Cell(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interva
     }
 }
 
+// A foot above a break that was put onto it (at) for the search cell by cell, which starts in the
+// cell below: where the surface jumps there that cell is another sheet, so the cell above is
+// searched from the break too (evaluated from above on its start); a nearer foot replaces f.
+void searchAboveSnappedBreaks(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U,
+                              QEL_Interval const& V, QEL_2dPoint const& foot, QEL_2dPoint const& at, SurfaceFoot& f)
+{
+    for (int dir = 0; dir < 2; ++dir) {
+        if (!(foot[dir] > at[dir]))
+            continue;
+        QEL_Interval cell[2];
+        g1Cell(surface, at, U, V, cell);
+        cell[dir] = QEL_Interval(at[dir], cell[dir].getMax());
+        if (!(cell[dir].getLength() > 0.0) || !cell[1 - dir].contains(at[1 - dir]))
+            continue;
+        const SurfaceFoot g = localSurfaceFoot(P, *surface, at, cell[0], cell[1]);
+        if (g.found && g.dist <= f.dist)
+            f = g;
+    }
+}
+
 // A search that did not settle swung across creases of the ranges, which Newton steps overshoot:
 // the search goes on cell by cell between the surface's G1 breaks, in the cell the foot ended in,
 // then past a crease it is held on while the distance still falls beyond it.
@@ -550,6 +570,7 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
                 return around[dir];
             },
             cell[dir]);
+    const QEL_2dPoint foot = f.uv, snapped = from;
     for (int k = 0; k < 16 && cell[0].isValid() && cell[1].isValid(); ++k) {
         cell[0].ropeValue(from[0]);
         cell[1].ropeValue(from[1]);
@@ -590,6 +611,7 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
         cell[1] = next[1];
         from = g.uv;
     }
+    searchAboveSnappedBreaks(P, surface, U, V, foot, snapped, f);
     return f;
 }
 

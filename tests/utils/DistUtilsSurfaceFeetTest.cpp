@@ -663,3 +663,51 @@ TEST(DistSurfaceFeet, SearchStoppedShortGoesOnToALocalMinimum)
         expectLocalMinimum(k.s, k.p, uv, d, U, V);
     }
 }
+
+// Nets of degree 1 with a double knot, where the surface jumps: the local search started off the
+// domain descends on the sheet above the jump towards it, and its steps into the snap zone of the
+// knot land on the sheet below, which lies far off, so they stop just beyond that zone. The foot
+// is the limit on the sheet above, a control point: (u, v) = (0, 4) from above, where the net
+// passes through the point, and the corner (4, 2) of the sheet above a jump in u.
+TEST(DistSurfaceFeet, FootBesideAJumpIsOnTheSheetAbove)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p, foot;
+        QEL_2dPoint start, uv;
+    };
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875), r(-3.1875, -3.1875, -3.1875);
+    const std::vector<Case> cases = {
+        {"jump in v onto the point",
+         netSurface(1, {-3.875, 0, 1.375}, 1, {0, 4, 4, 7},
+                    {{{-2.875, -2.84375, 3.96875}, {1.5, -0.125, -0.96875}, {-2.65625, 1.25, -3.1875}, r},
+                     {{-3.1875, -1.46875, -1.625}, {-1.40625, -0.59375, 3.96875}, q, {3.96875, -1.46875, -1.625}},
+                     {{-1.40625, -0.4375, -0.5}, q, {-2.78125, 3.96875, 3.96875}, q}}),
+         q,
+         q,
+         {-1.84375, -1.03125},
+         {0, 4}},
+        {"jump in u, the corner of the sheet above",
+         netSurface(1, {0, 4, 4, 7}, 2, {2, 2, 5, 5},
+                    {{{2.875, 2.09375, -4}, {-2.875, -2.84375, 0.34375}, {-0.28125, 2.1875, -1.90625}},
+                     {{-2.8125, -4, -2.875}, {-3.1875, -2.875, -2.84375}, {3.96875, 1.5, 2.09375}},
+                     {{1.875, -0.9375, 0.9375}, {1.9375, -3.1875, -3.1875}, r},
+                     {{0, 3.15625, -0.5625}, {-1.125, -3.1875, 2.1875}, {3.15625, -0.5625, -1.125}}}),
+         {3.5, -2.25, 3.15625},
+         {1.875, -0.9375, 0.9375},
+         {7.5, -0.9375},
+         {4, 2}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QEL_Interval U, V;
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 1;
+        DU::closestPoint(c.p, c.s, c.start, U, V, foot, &uv, &d, nullptr);
+        EXPECT_LE(foot.Dist(c.foot), 1e-12);
+        EXPECT_NEAR(d, c.p.Dist(c.foot), 1e-12);
+        EXPECT_EQ(uv, c.uv);
+    }
+}
