@@ -87,6 +87,18 @@ void expectLocalMinimum(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2d
     EXPECT_GE(nearest, dist - 1e-9 * (1.0 + dist));
 }
 
+// The least distance from p to the surface over its domain, by sampling and refining.
+double bruteNearest(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p)
+{
+    return bruteMinimum2(
+        [&](double a, double b) {
+            QEL_3dPoint x;
+            s->evalPointAt(a, b, x);
+            return p.Dist(x);
+        },
+        s->getDomain(QEL_PARAM_U), s->getDomain(QEL_PARAM_V));
+}
+
 // A net whose row u = 0 starts with two coinciding control points, so that Sv vanishes at the
 // corner (0, 0) and there alone. The distance from the point grows along u there but falls along
 // v to second order: a search started on the corner, or clamped onto it, leaves it along the row
@@ -571,14 +583,7 @@ TEST(DistSurfaceFeet, FootWithinTheSnapToleranceOfARangeEndIsOnTheEnd)
             DU::closestPoint(c.p, c.s, foot, &uv, &d, sides);
             U = c.s->getDomain(QEL_PARAM_U);
             V = c.s->getDomain(QEL_PARAM_V);
-            const double nearest = bruteMinimum2(
-                [&](double a, double b) {
-                    QEL_3dPoint x;
-                    c.s->evalPointAt(a, b, x);
-                    return c.p.Dist(x);
-                },
-                U, V);
-            EXPECT_LE(d, nearest + 1e-12);
+            EXPECT_LE(d, bruteNearest(c.s, c.p) + 1e-12);
         } else {
             DU::closestPoint(c.p, c.s, c.start, U, V, foot, &uv, &d, sides);
         }
@@ -709,5 +714,61 @@ TEST(DistSurfaceFeet, FootBesideAJumpIsOnTheSheetAbove)
         EXPECT_LE(foot.Dist(c.foot), 1e-12);
         EXPECT_NEAR(d, c.p.Dist(c.foot), 1e-12);
         EXPECT_EQ(uv, c.uv);
+    }
+}
+
+// Global feet whose Bezier search ends within the snap tolerance of an inner knot, where the
+// surface is evaluated as on the knot: the last steps moved that parameter without moving the
+// point, and the coupled step of the other assumed it moved, so the other was left short of its
+// minimum. The foot goes onto the knot and the other parameter is polished alone: the foot is
+// stationary and the nearest point of the surface.
+TEST(DistSurfaceFeet, GlobalFootInTheSnapZoneOfAKnotIsOnTheKnot)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p;
+        int dir;
+        double knot;
+    };
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875), r(-3.1875, -3.1875, -3.1875), t(-3.28125, -3.28125, -3.28125);
+    const std::vector<Case> cases = {
+        {"rational, the knot u = 1/2",
+         netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+                    {{{-0.9375, 0.9375, 1.9375}, {-3.1875, 3.96875, 3.96875}, q, q, {3.96875, -3.90625, -3.1875}},
+                     {{-3.1875, 3.96875, 3.96875}, r, r, {-1.1875, -3.1875, 2.09375}, q},
+                     {q, {2.28125, 2.28125, 2.28125}, q, q, {0.25, -3.1875, -3.1875}}},
+                    {{0.65625, 4.234375, 4.234375, 4.234375, 0.65625},
+                     {4.234375, 0.65625, 0.65625, 1.78125, 4.234375},
+                     {4.234375, 3.390625, 4.234375, 4.234375, 0.65625}}),
+         r,
+         0,
+         0.5},
+        {"rational bilinear, the knot v = 1/3",
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{q, q, {3.96875, 3.96875, 0.78125}, {0.78125, 0.78125, 0.78125}},
+                     {{15.875, 0.3125, 1.25}, {-1.46875, -1.625, -1.5625}, {-0.40625, -0.34375, 1e-300}, t},
+                     {t, t, t, {3.8125000000000004, -1.1875, -3.4062500000000004}},
+                     {{-0.90625, 1e-300, 2.3125}, {0.0625, 13, -1.46875}, {1.6875, 3.34375, -1.875},
+                      {-2.59375, 3.8125, 3.8125}}},
+                    {{4.234375, 4.234375, 2.640625, 2.40625},
+                     {1.734375, 2.03125, 1.03125, 0.609375},
+                     {0.609375, 0.609375, 4.15625, 1.640625},
+                     {1.296875, 12.125, 0.75, 4.15625}}),
+         {1.28125, 1.28125, 1.28125},
+         1,
+         1.0 / 3.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(c.p, c.s, foot, &uv, &d, nullptr);
+        const QEL_Interval U = c.s->getDomain(QEL_PARAM_U), V = c.s->getDomain(QEL_PARAM_V);
+        EXPECT_EQ(uv[c.dir], c.knot);
+        EXPECT_EQ(foot.Dist(c.p), d);
+        expectLocalMinimum(c.s, c.p, uv, d, U, V);
+        EXPECT_LE(d, bruteNearest(c.s, c.p) + 1e-12);
     }
 }
