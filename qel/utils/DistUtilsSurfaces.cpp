@@ -175,14 +175,16 @@ bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval cons
 
 // Whether the distance falls from (u, v) into the ranges along a parameter evaluated from below,
 // with the derivative from above: the search stood still on a kink where the side below is flat.
+// Only the parameters asked for (by default both) are tried.
 bool descendsPastKink(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
-                      QEL_Interval const& V, double u, double v, QEL_3dPoint const& S)
+                      QEL_Interval const& V, double u, double v, QEL_3dPoint const& S, bool tryU = true,
+                      bool tryV = true)
 {
     const double size = magnitude(S) + P.Dist(S);
     for (int dir = 0; dir < 2; ++dir) {
         QEL_Interval const& R = dir == 0 ? U : V;
         const double x = dir == 0 ? u : v;
-        if (!(x > R.getMin() && x < R.getMax()))
+        if (!(dir == 0 ? tryU : tryV) || !(x > R.getMin() && x < R.getMax()))
             continue;
         QEL_3dPoint q;
         QEL_3dVector su, sv;
@@ -467,22 +469,33 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if ((du <= tu && dv <= tv) ||
             (moved <= distTol && !(rounding && st.dist * st.dist > EPS) &&
              (rounding || !(moved >= LINEAR_RATIO * before)))) {
-            converged = !halved && !(du == 0.0 && dv == 0.0 && descendsPastKink(P, surface, U, V, u, v, S));
+            // A search again from a slide or an exit stands still on a kink along one parameter too.
+            const bool stillU = du == 0.0 && (dv == 0.0 || again), stillV = dv == 0.0 && (du == 0.0 || again);
+            converged = !halved && !((stillU || stillV) && descendsPastKink(P, surface, U, V, u, v, S, stillU, stillV));
             break;
         }
     }
     // A search that finished after halving steps may stand on a kink, flat on the side below,
     // where the distance falls on the side above: it is not settled there.
     const bool kink = finished && halved && descendsPastKink(P, surface, U, V, u, v, S);
-    const double searchedU = u, searchedV = v;
+    const double searchedU = u, searchedV = v, searchedSq = P.DistSqr(S);
     if (!finished)
         polishSurfaceFoot(surface, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
     // A polish that moved a parameter beyond its snap tolerance started where the search only
-    // seemed to converge (the surface all but one point there): the search goes on from its end.
+    // seemed to converge (the surface all but one point there): the search goes on from its end,
+    // unless the polish slid across that region onto a farther point (its last step, measured by
+    // the speed where the steps began, looked short), which is undone.
     if (!again && (std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv)) {
-        const SurfaceFoot g = localSurfaceFoot(P, surface, QEL_2dPoint(u, v), U, V, true);
-        if (g.found && !(P.DistSqr(g.point) > P.DistSqr(S)))
-            return g;
+        if (P.DistSqr(S) > searchedSq) {
+            u = searchedU;
+            v = searchedV;
+            if (!eval(u, v, S, Su, Sv, Suu, Suv, Svv))
+                return out;
+        } else {
+            const SurfaceFoot g = localSurfaceFoot(P, surface, QEL_2dPoint(u, v), U, V, true);
+            if (g.found && !(P.DistSqr(g.point) > P.DistSqr(S)))
+                return g;
+        }
     }
     // The search goes on from the pole along the meridian of steepest descent; its foot is kept
     // when nearer.

@@ -610,6 +610,13 @@ TEST(DistSurfaceFeet, FootWithinTheSnapToleranceOfARangeEndIsOnTheEnd)
 //   zigzag across the crease u = 2/3, the search cell by cell ends held on the cell's corner
 //   (2/3, 2/3) with halved steps, and the distance falls beyond v = 2/3; the search goes on into
 //   the cell above.
+// - A rational net of degree 1 in u that is one point for u >= 1/2 but for a corner: the search
+//   stops inside that region, and its polish slides across it onto the far corner (its last step
+//   looked short by the speed where it began), which is farther; the slide is undone.
+// - A net of degree 1 in u that is one point along u = 0 and u = 1/2 but for two corners: the
+//   search from the corner (0, 1) goes on from the end of its polish along u = 1/2 and converges
+//   on that kink with u standing still, where the side above falls; it goes on past the kink to
+//   the corner (1, 1).
 TEST(DistSurfaceFeet, SearchStoppedShortGoesOnToALocalMinimum)
 {
     struct Case {
@@ -652,6 +659,21 @@ TEST(DistSurfaceFeet, SearchStoppedShortGoesOnToALocalMinimum)
                      {{0.25, -3.1875, -3.1875}, r, {-3.1875, -3.1875, -12.75}, {-3.1875, -3.1875, -0.8125}}}),
          {3.9375, 2.59375, 3.96875},
          {3.15625, -0.5625}},
+        {"polish sliding across a region that is one point onto a farther corner",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{-1.625, 1.28125, 1.28125}, {1.28125, 1.28125, 3.96875}, q, q},
+                     {q, q, q, q},
+                     {q, q, q, {3.96875, 3.59375, -2.03125}}},
+                    {{2.890625, 4.234375, 4.234375, 4.234375},
+                     {4.234375, 4.234375, 4.234375, 4.234375},
+                     {4.234375, 4.234375, 3.4375, 0.8125}}),
+         {15.875, 3.96875, 3.96875},
+         {3.96875, 3.96875}},
+        {"kink with one parameter standing still",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                    {{q, q}, {{-3.1875, 1.03125, 3.96875}, q}, {q, {-0.375, -0.28125, -1.21875}}}),
+         {0.125, -0.78125, -3.53125},
+         {-0.625, 2.75}},
     };
     for (Case const& k : cases) {
         SCOPED_TRACE(k.what);
