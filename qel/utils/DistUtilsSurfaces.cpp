@@ -263,30 +263,56 @@ bool saddleExit(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval
     return found;
 }
 
+// The range that holds a parameter at x, evaluated there from the side a search in R takes.
+QEL_Interval heldAt(double x, QEL_Interval const& R)
+{
+    return x == R.getMin() ? QEL_Interval(x, x) : QEL_Interval(std::nextafter(x, -HUGE_VAL), x);
+}
+
 // Within its snap tolerance of an end of its range that is a knot or the domain's end a parameter
 // is evaluated as on the end, so no step reaches a foot inside that zone, and the derivative
 // beyond the end is not the range's: a foot there whose point is that of the end (to rounding)
-// goes onto the end.
-void putOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V,
-                   QEL_2dVector const& tols, double& u, double& v, QEL_3dPoint& S)
+// goes onto the end. Steps into that zone (or beside it, where the zone's point is farther) moved
+// the parameter without moving the point as they promised, and the coupled steps of the other
+// assumed they did: the other is polished alone, with this one held.
+template <class Eval>
+void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
+                      QEL_Interval const& V, QEL_2dVector const& tols, double& u, double& v, QEL_3dPoint& S,
+                      Eval const& eval)
 {
     double* x[2] = {&u, &v};
     QEL_Interval const* R[2] = {&U, &V};
+    QEL_Interval held[2] = {U, V};
+    bool pinned = false;
     for (int dir = 0; dir < 2; ++dir)
         for (int end = 0; end < 2; ++end) {
             const double e = (*R[dir])[end];
-            if (*x[dir] == e || !(std::fabs(*x[dir] - e) <= tols[dir]))
+            if (*x[dir] == e || !(std::fabs(*x[dir] - e) <= 2.0 * tols[dir]))
                 continue;
             const double nu = dir == 0 ? e : u, nv = dir == 0 ? v : e, dist = P.Dist(S);
             const double margin = ROUNDING * (magnitude(S) + dist);
             QEL_3dPoint q;
-            if (surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) &&
+            if (std::fabs(*x[dir] - e) <= tols[dir] &&
+                surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) &&
                 isFinitePoint(q) && q.Dist(S) <= margin && P.Dist(q) <= dist + margin) {
                 *x[dir] = e;
                 S = q;
-                break;
             }
+            held[dir] = heldAt(*x[dir], *R[dir]);
+            pinned = true;
+            break;
         }
+    QEL_3dPoint T;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+    if (!pinned || !eval(u, v, T, Su, Sv, Suu, Suv, Svv))
+        return;
+    double pu = u, pv = v;
+    polishSurfaceFoot(surface, P, held[0], held[1], pu, pv, T, Su, Sv, Suu, Suv, Svv, eval);
+    if (P.Dist(T) <= P.Dist(S)) {
+        u = pu;
+        v = pv;
+        S = T;
+    }
 }
 
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
@@ -508,7 +534,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
             return g;
     }
-    putOnNearEnds(P, surface, U, V, tols, u, v, S);
+    settleOnNearEnds(P, surface, U, V, tols, u, v, S, eval);
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
     // Only onto an end that the search ranges hold.
@@ -573,7 +599,7 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
     bool moved = false;
     // Held on the knot, evaluated from the side the search took there.
     auto hold = [&](int dir, double k) {
-        R[dir] = k == R[dir].getMin() ? QEL_Interval(k, k) : QEL_Interval(std::nextafter(k, -HUGE_VAL), k);
+        R[dir] = heldAt(k, R[dir]);
         moved = true;
     };
     for (int dir = 0; dir < 2; ++dir) {

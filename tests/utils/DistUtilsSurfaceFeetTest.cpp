@@ -794,3 +794,36 @@ TEST(DistSurfaceFeet, GlobalFootInTheSnapZoneOfAKnotIsOnTheKnot)
         EXPECT_LE(d, bruteNearest(c.s, c.p) + 1e-12);
     }
 }
+
+// A rational net whose local foot from the corner (1, 1) lies beside the domain's end v = 1,
+// within twice the snap tolerance: steps into the snap zone, where the surface is evaluated as on
+// the end, do not move the point as they promise, so v stays just outside the zone, and the
+// coupled steps left u short of its minimum. With v held there u is polished alone: the distance
+// is stationary along u (relative to the speed), nearer than at the start.
+TEST(DistSurfaceFeet, FootBesideTheSnapZoneOfAnEndIsStationaryAlongTheOther)
+{
+    const QEL_3dPoint c(-3.1875, -3.1875, -3.1875), q(3.96875, 3.96875, 3.96875), e(0.09375, 0.09375, 0.09375);
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 2, {0, 0, 0.5, 1, 1},
+                   {{{-4, -1.46875, -1.625}, c, c, {3.8125, 3.8125, 3.8125}},
+                    {{1.28125, 1.28125, 1.28125}, {3.96875, 3.5625, -3.03125}, {3.96875, 0.09375, 0.09375}, e},
+                    {{0.09375, -1.03125, -0.625}, {1e-300, 0, 1e-300}, {2.78125, 1.875, 3.96875}, {-4, -16, 3.96875}},
+                    {{-4, 3.96875, 3.96875}, {-3.53125, 3.96875, 3.96875}, {3.96875, 3.96875, 15.875}, q}},
+                   {{1.296875, 0.65625, 0.609375, 2.890625},
+                    {3.4375, 4.234375, 2.296875, 2.296875},
+                    {3.625, 2.3125, 0.5, 4.234375},
+                    {4.234375, 4.234375, 4.234375, 4.234375}});
+    const QEL_3dPoint p(3.15625, 3.96875, 3.96875);
+    QEL_Interval U, V;
+    QEL_3dPoint foot, corner, x;
+    QEL_2dPoint uv;
+    double d = 0;
+    DU::closestPoint(p, s, QEL_2dPoint(3.96875, 3.96875), U, V, foot, &uv, &d, nullptr);
+    ASSERT_TRUE(s->evalPointAt(1, 1, corner));
+    EXPECT_LT(d, p.Dist(corner));
+    EXPECT_LE(1 - uv[1], 2 * s->getParameterSnapTolerance(QEL_PARAM_V));
+    QEL_3dVector su, sv;
+    ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], x, su, sv));
+    EXPECT_EQ(x.Dist(p), d);
+    EXPECT_LE(std::fabs((p - x) * su), 1e-9 * su.Length() * (1 + d));
+}
