@@ -337,14 +337,16 @@ bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval cons
 
 // Whether the distance falls from (u, v) into the ranges along a parameter evaluated from below,
 // with the derivative from above: the search stood still on a kink where the side below is flat.
+// Only the parameters asked for (by default both) are tried.
 bool descendsPastKink(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
-                      QEL_Interval const& V, double u, double v, QEL_3dPoint const& S)
+                      QEL_Interval const& V, double u, double v, QEL_3dPoint const& S, bool tryU = true,
+                      bool tryV = true)
 {
     const double size = magnitude(S) + P.Dist(S);
     for (int dir = 0; dir < 2; ++dir) {
         QEL_Interval const& R = dir == 0 ? U : V;
         const double x = dir == 0 ? u : v;
-        if (!(x > R.getMin() && x < R.getMax()))
+        if (!(dir == 0 ? tryU : tryV) || !(x > R.getMin() && x < R.getMax()))
             continue;
         QEL_3dPoint q;
         QEL_3dVector su, sv;
@@ -421,6 +423,58 @@ bool saddleExit(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval
         }
     }
     return found;
+}
+
+// The range that holds a parameter at x, evaluated there from the side a search in R takes.
+QEL_Interval heldAt(double x, QEL_Interval const& R)
+{
+    return x == R.getMin() ? QEL_Interval(x, x) : QEL_Interval(std::nextafter(x, -HUGE_VAL), x);
+}
+
+// Within its snap tolerance of an end of its range that is a knot or the domain's end a parameter
+// is evaluated as on the end, so no step reaches a foot inside that zone, and the derivative
+// beyond the end is not the range's: a foot there whose point is that of the end (to rounding)
+// goes onto the end. Steps into that zone (or beside it, where the zone's point is farther) moved
+// the parameter without moving the point as they promised, and the coupled steps of the other
+// assumed they did: the other is polished alone, with this one held.
+template <class Eval>
+void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
+                      QEL_Interval const& V, QEL_2dVector const& tols, double& u, double& v, QEL_3dPoint& S,
+                      Eval const& eval)
+{
+    double* x[2] = {&u, &v};
+    QEL_Interval const* R[2] = {&U, &V};
+    QEL_Interval held[2] = {U, V};
+    bool pinned = false;
+    for (int dir = 0; dir < 2; ++dir)
+        for (int end = 0; end < 2; ++end) {
+            const double e = (*R[dir])[end];
+            if (*x[dir] == e || !(std::fabs(*x[dir] - e) <= 2.0 * tols[dir]))
+                continue;
+            const double nu = dir == 0 ? e : u, nv = dir == 0 ? v : e, dist = P.Dist(S);
+            const double margin = ROUNDING * (magnitude(S) + dist);
+            QEL_3dPoint q;
+            if (std::fabs(*x[dir] - e) <= tols[dir] &&
+                surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) &&
+                isFinitePoint(q) && q.Dist(S) <= margin && P.Dist(q) <= dist + margin) {
+                *x[dir] = e;
+                S = q;
+            }
+            held[dir] = heldAt(*x[dir], *R[dir]);
+            pinned = true;
+            break;
+        }
+    QEL_3dPoint T;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+    if (!pinned || !eval(u, v, T, Su, Sv, Suu, Suv, Svv))
+        return;
+    double pu = u, pv = v;
+    polishSurfaceFoot(surface, nurbsBase(surface), P, held[0], held[1], pu, pv, T, Su, Sv, Suu, Suv, Svv, eval);
+    if (P.Dist(T) <= P.Dist(S)) {
+        u = pu;
+        v = pv;
+        S = T;
+    }
 }
 
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
@@ -620,12 +674,34 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if ((du <= tu && dv <= tv) ||
             (moved <= distTol && !(rounding && st.dist * st.dist > EPS) &&
              (rounding || !(moved >= LINEAR_RATIO * before)))) {
-            converged = !halved && !(du == 0.0 && dv == 0.0 && descendsPastKink(P, surface, U, V, u, v, S));
+            // A search again from a slide or an exit stands still on a kink along one parameter too.
+            const bool stillU = du == 0.0 && (dv == 0.0 || again), stillV = dv == 0.0 && (du == 0.0 || again);
+            converged = !halved && !((stillU || stillV) && descendsPastKink(P, surface, U, V, u, v, S, stillU, stillV));
             break;
         }
     }
+    // A search that finished after halving steps may stand on a kink, flat on the side below,
+    // where the distance falls on the side above: it is not settled there.
+    const bool kink = finished && halved && descendsPastKink(P, surface, U, V, u, v, S);
+    const double searchedU = u, searchedV = v, searchedSq = P.DistSqr(S);
     if (!finished)
         polishSurfaceFoot(surface, nurbs, P, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, eval, lastMoved);
+    // A polish that moved a parameter beyond its snap tolerance started where the search only
+    // seemed to converge (the surface all but one point there): the search goes on from its end,
+    // unless the polish slid across that region onto a farther point (its last step, measured by
+    // the speed where the steps began, looked short), which is undone.
+    if (!again && (std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv)) {
+        if (P.DistSqr(S) > searchedSq) {
+            u = searchedU;
+            v = searchedV;
+            if (!eval(u, v, S, Su, Sv, Suu, Suv, Svv))
+                return out;
+        } else {
+            const SurfaceFoot g = localSurfaceFoot(P, surface, QEL_2dPoint(u, v), U, V, true);
+            if (g.found && !(P.DistSqr(g.point) > P.DistSqr(S)))
+                return g;
+        }
+    }
     // The search goes on from the pole along the meridian of steepest descent; its foot is kept
     // when nearer.
     // A search that did not settle may end on a saddle of the distance; it goes on from a nearer
@@ -638,6 +714,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
             return g;
     }
+    settleOnNearEnds(P, surface, U, V, tols, u, v, S, eval);
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
     // Only onto an end that the search ranges hold.
@@ -656,7 +733,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.side[1] = DistUtilsAccess::curveSide(v, domainV);
     out.found = true;
     out.pole = pole >= 0 && P.DistSqr(S) > EPS;
-    out.settled = finished || converged;
+    out.settled = (finished || converged) && !kink;
     return out;
 }
 
@@ -671,6 +748,102 @@ void g1Cell(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interva
             cell[k] = *limits[k];
         limits[k]->ropeValue(cell[k][0]);
         limits[k]->ropeValue(cell[k][1]);
+    }
+}
+
+// The knot of a NURBS surface along dir within its snap tolerance of x (the evaluator puts x onto
+// it), or NaN.
+double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x)
+{
+    const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+    QEL_KnotVector const& knots = core.getKnotVector(d);
+    double const* k = knots.getKnot(0);
+    const size_t n = knots.getKnotCount();
+    const double tol = core.getParameterSnapTolerance(d);
+    if (!k || n == 0)
+        return NAN;
+    double const* at = std::lower_bound(k, k + n, x - tol);
+    return at != k + n && *at <= x + tol ? *at : NAN;
+}
+
+// Within its snap tolerance of a knot (a domain end too) a parameter is evaluated as on the knot,
+// so the steps that ended there moved it without moving the point, and a coupled step of the
+// other parameter assumed it moved; beyond a knot that ends its range the derivative is not the
+// range's. The parameter of the foot f in the ranges U and V goes onto the knot where its point
+// there is no farther (the same point, but across a jump), and the other is polished alone with
+// it held there (also where the search's end put it onto a knot inside the domain already).
+void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const& core,
+                           QEL_Interval const& U, QEL_Interval const& V, SurfaceFoot& f)
+{
+    double x[2] = {f.uv[0], f.uv[1]};
+    QEL_Interval R[2] = {U, V};
+    bool moved = false;
+    // Held on the knot, evaluated from the side the search took there.
+    auto hold = [&](int dir, double k) {
+        R[dir] = heldAt(k, R[dir]);
+        moved = true;
+    };
+    for (int dir = 0; dir < 2; ++dir) {
+        const double k = snappingKnot(core, dir, x[dir]);
+        if (!R[dir].contains(k))
+            continue;
+        if (k == x[dir]) {
+            const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+            if (k != domain[0] && k != domain[1])
+                hold(dir, k);
+            continue;
+        }
+        const double nu = dir == 0 ? k : x[0], nv = dir == 0 ? x[1] : k;
+        QEL_3dPoint q;
+        if (!surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) ||
+            !isFinitePoint(q) || !(P.Dist(q) <= f.dist + ROUNDING * (magnitude(f.point) + f.dist)))
+            continue;
+        hold(dir, k);
+        x[dir] = k;
+        f.uv[dir] = k;
+        f.point = q;
+        f.dist = P.Dist(q);
+        f.side[dir] = DistUtilsAccess::curveSide(k, surface.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V));
+    }
+    auto eval = [&](double uu, double vv, QEL_3dPoint& s, QEL_3dVector& su, QEL_3dVector& sv, QEL_3dVector& suu,
+                    QEL_3dVector& suv, QEL_3dVector& svv) {
+        return surface.evalDeriv2At(uu, vv, s, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(uu, U),
+                                    DistUtilsAccess::limitSide(vv, V)) &&
+               isFinitePoint(s);
+    };
+    QEL_3dPoint S;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+    // Not across a jump onto the other sheet.
+    if (!moved || !eval(x[0], x[1], S, Su, Sv, Suu, Suv, Svv) ||
+        S.Dist(f.point) > ROUNDING * (magnitude(S) + f.dist))
+        return;
+    polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
+    if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
+        return;
+    f.uv = QEL_2dPoint(x[0], x[1]);
+    f.point = S;
+    f.dist = P.Dist(S);
+    f.side[0] = DistUtilsAccess::curveSide(x[0], surface.getDomain(QEL_PARAM_U));
+    f.side[1] = DistUtilsAccess::curveSide(x[1], surface.getDomain(QEL_PARAM_V));
+}
+
+// A foot above a break that was put onto it (at) for the search cell by cell, which starts in the
+// cell below: where the surface jumps there that cell is another sheet, so the cell above is
+// searched from the break too (evaluated from above on its start); a nearer foot replaces f.
+void searchAboveSnappedBreaks(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const& U,
+                              QEL_Interval const& V, QEL_2dPoint const& foot, QEL_2dPoint const& at, SurfaceFoot& f)
+{
+    for (int dir = 0; dir < 2; ++dir) {
+        if (!(foot[dir] > at[dir]))
+            continue;
+        QEL_Interval cell[2];
+        g1Cell(surface, at, U, V, cell);
+        cell[dir] = QEL_Interval(at[dir], cell[dir].getMax());
+        if (!(cell[dir].getLength() > 0.0) || !cell[1 - dir].contains(at[1 - dir]))
+            continue;
+        const SurfaceFoot g = localSurfaceFoot(P, *surface, at, cell[0], cell[1]);
+        if (g.found && g.dist <= f.dist)
+            f = g;
     }
 }
 
@@ -696,6 +869,7 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
                 return around[dir];
             },
             cell[dir]);
+    const QEL_2dPoint foot = f.uv, snapped = from;
     for (int k = 0; k < 16 && cell[0].isValid() && cell[1].isValid(); ++k) {
         cell[0].ropeValue(from[0]);
         cell[1].ropeValue(from[1]);
@@ -704,8 +878,8 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
             break;
         if (g.dist <= f.dist)
             f = g;
-        if (!g.settled)
-            break;
+        // A cell search held on its border need not settle there (its steps are halved against
+        // the crease): the distance beyond decides.
         bool crossed = false;
         QEL_Interval next[2] = {cell[0], cell[1]};
         for (int dir = 0; dir < 2; ++dir) {
@@ -736,6 +910,7 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
         cell[1] = next[1];
         from = g.uv;
     }
+    searchAboveSnappedBreaks(P, surface, U, V, foot, snapped, f);
     return f;
 }
 
@@ -878,6 +1053,7 @@ bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Int
     slideAlongBorder(P, *surface, slid);
     if (slid.found && !(slid.dist > f.dist))
         f = slid;
+    settleOnSnappingKnots(P, *surface, base, U, V, f);
     return true;
 }
 

@@ -87,6 +87,18 @@ void expectLocalMinimum(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2d
     EXPECT_GE(nearest, dist - 1e-9 * (1.0 + dist));
 }
 
+// The least distance from p to the surface over its domain, by sampling and refining.
+double bruteNearest(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p)
+{
+    return bruteMinimum2(
+        [&](double a, double b) {
+            QEL_3dPoint x;
+            s->evalPointAt(a, b, x);
+            return p.Dist(x);
+        },
+        s->getDomain(QEL_PARAM_U), s->getDomain(QEL_PARAM_V));
+}
+
 // A net whose row u = 0 starts with two coinciding control points, so that Sv vanishes at the
 // corner (0, 0) and there alone. The distance from the point grows along u there but falls along
 // v to second order: a search started on the corner, or clamped onto it, leaves it along the row
@@ -482,4 +494,336 @@ TEST(DistSurfaceFeet, LinearApproachToAVanishingSpeedEndsOnThePoint)
             EXPECT_EQ(uv[c.dir], c.end);
         }
     }
+}
+
+// Feet whose search ended within the snap tolerance of an end of its range, where the surface is
+// evaluated as on the end: a knot that bounds the G1 ranges around a start off the ranges, or the
+// domain's end in the global form. Beyond the end lies the next span, along which the distance
+// falls, so the parameter belongs on the end itself, with its side on a domain end; the foot is
+// then a local minimum of the ranges (the global one the nearest point of the surface).
+TEST(DistSurfaceFeet, FootWithinTheSnapToleranceOfARangeEndIsOnTheEnd)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p;
+        bool global;
+        QEL_2dPoint start;
+        int dir;
+        double end;
+    };
+    const std::vector<Case> cases = {
+        {"rational net, a knot ends the G1 ranges",
+         netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1},
+                    {{{3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {0.78125, 0.3125, 1.25},
+                      {-2.3534861567542068e-185, 1.9375, 0.78125},
+                      {0.78125, 0.78125, 0.78125}},
+                     {{0.78125, 0.78125, 0.78125},
+                      {0.78125, 0.78125, 0.78125},
+                      {-3.28125, -3.28125, -3.28125},
+                      {-3.28125, -3.28125, -3.28125},
+                      {-3.28125, -3.28125, -3.28125},
+                      {-3.28125, -3.28125, -3.28125}},
+                     {{3.8125, 3.8125, -1.1875},
+                      {1.9375, -1.21875, 1.0000000000000002e-300},
+                      {-1.90625, 0.0625, 13},
+                      {2.3125, -3.0000000000000004, 3.0312500000000004},
+                      {3.34375, -1.875, -3},
+                      {3.8125, 3.8125, 3.8125}}},
+                    {{4.234375, 0.265625, 4.234375, 2.40625, 2.640625, 2.640625},
+                     {2.640625, 2.640625, 0.609375, 0.609375, 0.609375, 0.609375},
+                     {1.390625, 3.40625, 1.515625, 3.09375, 0.953125, 2.890625}}),
+         {1.28125, -5.3562283138750214e-108, 0},
+         false,
+         {1e-300, 0.125},
+         0,
+         0.5},
+        {"bilinear net, a knot ends the G1 ranges a rounding step away",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, 3.96875}},
+                     {{3.96875, 3.96875, 3.96875},
+                      {3.96875, 0.40625, 3.96875},
+                      {3.96875, 3.96875, 3.96875},
+                      {3.96875, 3.96875, -0.25}},
+                     {{-1.625, 1.28125, 1.28125},
+                      {1.28125, 1.28125, 1.28125},
+                      {1.28125, 1.28125, 1.28125},
+                      {1.28125, 3.8125, -3.875}}}),
+         {-3.84375, 3.8125, 3.8125},
+         false,
+         {1e-300, -0.6875},
+         0,
+         0.5},
+        {"rational net, the global foot at the domain's end",
+         netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1, 1},
+                    {{{-3.1875, -3.1875, -3.1875}, {-3.1875, -3.1875, -1.84375}, {-3.1875, 0, 3.15625}},
+                     {{-1.125, -3.1875000000000004, 0}, {-0.5625, -1.125, -3.1875}, {3.15625, -0.5625, -0}},
+                     {{0, 0.34375, -2.8125}, {-2.875, -2.84375, 3.96875}, {-0.0625, 1e-300, -2.1875}}},
+                    {{0.65625, 1.734375, 1.96875}, {3.828125, 1.125, 1}, {0.859375, 3, 0.453125}}),
+         {3.375, -0.21875, -16},
+         true,
+         {},
+         0,
+         1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QEL_Interval U, V;
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        QEL_CurveSide sides[2];
+        if (c.global) {
+            DU::closestPoint(c.p, c.s, foot, &uv, &d, sides);
+            U = c.s->getDomain(QEL_PARAM_U);
+            V = c.s->getDomain(QEL_PARAM_V);
+            EXPECT_LE(d, bruteNearest(c.s, c.p) + 1e-12);
+        } else {
+            DU::closestPoint(c.p, c.s, c.start, U, V, foot, &uv, &d, sides);
+        }
+        QEL_Interval const& R = c.dir == 0 ? U : V;
+        EXPECT_TRUE(R[0] == c.end || R[1] == c.end);
+        EXPECT_EQ(uv[c.dir], c.end);
+        const QEL_Interval domain = c.s->getDomain(c.dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+        EXPECT_EQ(sides[c.dir], c.end == domain[1] ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS);
+        EXPECT_EQ(foot.Dist(c.p), d);
+        expectLocalMinimum(c.s, c.p, uv, d, U, V);
+    }
+}
+
+// A local search started off the domain (so in the whole domain) whose steps stop where they seem
+// to converge, then end: each foot is a local minimum of the ranges nearer than the clamped start.
+// - A degree-1-by-cubic net whose rows u >= 1/3 are one point but for two corners: the search
+//   stops in that region, where both derivatives all but vanish, and its polish slides along the
+//   row u = 2/3 to v = 0, where the distance falls steeply below u = 2/3; the search goes on from
+//   there.
+// - A rational net of degree 1 in u whose cell below u = 1/2 near v = 0 is a triangle: the steps
+//   into the cell above are halved back onto the kink u = 1/2, where the side below is flat and
+//   the side above falls; the search goes on past the kink.
+// - A bilinear net whose creases at 1/3 and 2/3 are no G1 breaks at the clamped start: the steps
+//   zigzag across the crease u = 2/3, the search cell by cell ends held on the cell's corner
+//   (2/3, 2/3) with halved steps, and the distance falls beyond v = 2/3; the search goes on into
+//   the cell above.
+// - A rational net of degree 1 in u that is one point for u >= 1/2 but for a corner: the search
+//   stops inside that region, and its polish slides across it onto the far corner (its last step
+//   looked short by the speed where it began), which is farther; the slide is undone.
+// - A net of degree 1 in u that is one point along u = 0 and u = 1/2 but for two corners: the
+//   search from the corner (0, 1) goes on from the end of its polish along u = 1/2 and converges
+//   on that kink with u standing still, where the side above falls; it goes on past the kink to
+//   the corner (1, 1).
+TEST(DistSurfaceFeet, SearchStoppedShortGoesOnToALocalMinimum)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p;
+        QEL_2dPoint start;
+    };
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875), c(0.78125, 0.78125, 0.78125), r(-3.1875, -3.1875, -3.1875);
+    const std::vector<Case> cases = {
+        {"polish across a region that is one point",
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1},
+                    {{{1.28125, 3.96875, 3.96875},
+                      {3.96875, 3.59375, -3.03125},
+                      {3.8125, -3.5, -0},
+                      {-1.46875, 3.96875, 3.96875},
+                      q,
+                      {-1.46875, -1.625, -1.78125}},
+                     {{-0.53125, -0.84375, -0.4375}, q, q, q, q, q},
+                     {q, q, q, q, q, q},
+                     {q, q, q, q, q, {3.71875, 3.96875, 3.96875}}}),
+         {3.96875, 2.71875, -3.78125},
+         {3.53125, 3.40625}},
+        {"kink flat below after halved steps",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{q, q, q, {0.78125, 0.3125, 1.25}},
+                     {{-2.3534373682645351e-185, 0.78125, 0.78125}, c, c, c},
+                     {c, {15.875000000000002, 0.3125, 1.25}, {1.25, 1.25, -3.46875}, {0.78125, 0.78125, 1.25}}},
+                    {{4.234375, 4.234375, 4.234375, 2.40625},
+                     {2.640625, 2.640625, 2.640625, 2.640625},
+                     {2.40625, 2.40625, 2.640625, 2.40625}}),
+         {0.3125, 0.3125, 1.25},
+         {1.25, -13.875}},
+        {"cell search held on a corner",
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{r, {-1.46875, -1.625, -0.28125}, {2.1875, -1.90625, -2.78125}, {-0.5, -0.28125, 2.1875}},
+                     {{-1.90625, 1.9375, -3.1875}, r, r, r},
+                     {{-3.1875, -3.1875, -2.15625}, {-1.84375, -1.03125, -3.1875}, {0, 3.15625, -0.5625},
+                      {-1.125, -3.1875, 0}},
+                     {{0.25, -3.1875, -3.1875}, r, {-3.1875, -3.1875, -12.75}, {-3.1875, -3.1875, -0.8125}}}),
+         {3.9375, 2.59375, 3.96875},
+         {3.15625, -0.5625}},
+        {"polish sliding across a region that is one point onto a farther corner",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{-1.625, 1.28125, 1.28125}, {1.28125, 1.28125, 3.96875}, q, q},
+                     {q, q, q, q},
+                     {q, q, q, {3.96875, 3.59375, -2.03125}}},
+                    {{2.890625, 4.234375, 4.234375, 4.234375},
+                     {4.234375, 4.234375, 4.234375, 4.234375},
+                     {4.234375, 4.234375, 3.4375, 0.8125}}),
+         {15.875, 3.96875, 3.96875},
+         {3.96875, 3.96875}},
+        {"kink with one parameter standing still",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                    {{q, q}, {{-3.1875, 1.03125, 3.96875}, q}, {q, {-0.375, -0.28125, -1.21875}}}),
+         {0.125, -0.78125, -3.53125},
+         {-0.625, 2.75}},
+    };
+    for (Case const& k : cases) {
+        SCOPED_TRACE(k.what);
+        QEL_Interval U, V;
+        QEL_3dPoint foot, s0;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(k.p, k.s, k.start, U, V, foot, &uv, &d, nullptr);
+        ASSERT_TRUE(U.isValid() && V.isValid());
+        ASSERT_TRUE(k.s->evalPointAt(std::min(std::max(k.start[0], U[0]), U[1]),
+                                     std::min(std::max(k.start[1], V[0]), V[1]), s0));
+        EXPECT_LT(d, k.p.Dist(s0));
+        EXPECT_EQ(foot.Dist(k.p), d);
+        expectLocalMinimum(k.s, k.p, uv, d, U, V);
+    }
+}
+
+// Nets of degree 1 with a double knot, where the surface jumps: the local search started off the
+// domain descends on the sheet above the jump towards it, and its steps into the snap zone of the
+// knot land on the sheet below, which lies far off, so they stop just beyond that zone. The foot
+// is the limit on the sheet above, a control point: (u, v) = (0, 4) from above, where the net
+// passes through the point, and the corner (4, 2) of the sheet above a jump in u.
+TEST(DistSurfaceFeet, FootBesideAJumpIsOnTheSheetAbove)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p, foot;
+        QEL_2dPoint start, uv;
+    };
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875), r(-3.1875, -3.1875, -3.1875);
+    const std::vector<Case> cases = {
+        {"jump in v onto the point",
+         netSurface(1, {-3.875, 0, 1.375}, 1, {0, 4, 4, 7},
+                    {{{-2.875, -2.84375, 3.96875}, {1.5, -0.125, -0.96875}, {-2.65625, 1.25, -3.1875}, r},
+                     {{-3.1875, -1.46875, -1.625}, {-1.40625, -0.59375, 3.96875}, q, {3.96875, -1.46875, -1.625}},
+                     {{-1.40625, -0.4375, -0.5}, q, {-2.78125, 3.96875, 3.96875}, q}}),
+         q,
+         q,
+         {-1.84375, -1.03125},
+         {0, 4}},
+        {"jump in u, the corner of the sheet above",
+         netSurface(1, {0, 4, 4, 7}, 2, {2, 2, 5, 5},
+                    {{{2.875, 2.09375, -4}, {-2.875, -2.84375, 0.34375}, {-0.28125, 2.1875, -1.90625}},
+                     {{-2.8125, -4, -2.875}, {-3.1875, -2.875, -2.84375}, {3.96875, 1.5, 2.09375}},
+                     {{1.875, -0.9375, 0.9375}, {1.9375, -3.1875, -3.1875}, r},
+                     {{0, 3.15625, -0.5625}, {-1.125, -3.1875, 2.1875}, {3.15625, -0.5625, -1.125}}}),
+         {3.5, -2.25, 3.15625},
+         {1.875, -0.9375, 0.9375},
+         {7.5, -0.9375},
+         {4, 2}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QEL_Interval U, V;
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 1;
+        DU::closestPoint(c.p, c.s, c.start, U, V, foot, &uv, &d, nullptr);
+        EXPECT_LE(foot.Dist(c.foot), 1e-12);
+        EXPECT_NEAR(d, c.p.Dist(c.foot), 1e-12);
+        EXPECT_EQ(uv, c.uv);
+    }
+}
+
+// Global feet whose Bezier search ends within the snap tolerance of an inner knot, where the
+// surface is evaluated as on the knot: the last steps moved that parameter without moving the
+// point, and the coupled step of the other assumed it moved, so the other was left short of its
+// minimum. The foot goes onto the knot and the other parameter is polished alone: the foot is
+// stationary and the nearest point of the surface.
+TEST(DistSurfaceFeet, GlobalFootInTheSnapZoneOfAKnotIsOnTheKnot)
+{
+    struct Case {
+        char const* what;
+        QEL_Surface3d_ptr s;
+        QEL_3dPoint p;
+        int dir;
+        double knot;
+    };
+    const QEL_3dPoint q(3.96875, 3.96875, 3.96875), r(-3.1875, -3.1875, -3.1875), t(-3.28125, -3.28125, -3.28125);
+    const std::vector<Case> cases = {
+        {"rational, the knot u = 1/2",
+         netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+                    {{{-0.9375, 0.9375, 1.9375}, {-3.1875, 3.96875, 3.96875}, q, q, {3.96875, -3.90625, -3.1875}},
+                     {{-3.1875, 3.96875, 3.96875}, r, r, {-1.1875, -3.1875, 2.09375}, q},
+                     {q, {2.28125, 2.28125, 2.28125}, q, q, {0.25, -3.1875, -3.1875}}},
+                    {{0.65625, 4.234375, 4.234375, 4.234375, 0.65625},
+                     {4.234375, 0.65625, 0.65625, 1.78125, 4.234375},
+                     {4.234375, 3.390625, 4.234375, 4.234375, 0.65625}}),
+         r,
+         0,
+         0.5},
+        {"rational bilinear, the knot v = 1/3",
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{q, q, {3.96875, 3.96875, 0.78125}, {0.78125, 0.78125, 0.78125}},
+                     {{15.875, 0.3125, 1.25}, {-1.46875, -1.625, -1.5625}, {-0.40625, -0.34375, 1e-300}, t},
+                     {t, t, t, {3.8125000000000004, -1.1875, -3.4062500000000004}},
+                     {{-0.90625, 1e-300, 2.3125}, {0.0625, 13, -1.46875}, {1.6875, 3.34375, -1.875},
+                      {-2.59375, 3.8125, 3.8125}}},
+                    {{4.234375, 4.234375, 2.640625, 2.40625},
+                     {1.734375, 2.03125, 1.03125, 0.609375},
+                     {0.609375, 0.609375, 4.15625, 1.640625},
+                     {1.296875, 12.125, 0.75, 4.15625}}),
+         {1.28125, 1.28125, 1.28125},
+         1,
+         1.0 / 3.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0;
+        DU::closestPoint(c.p, c.s, foot, &uv, &d, nullptr);
+        const QEL_Interval U = c.s->getDomain(QEL_PARAM_U), V = c.s->getDomain(QEL_PARAM_V);
+        EXPECT_EQ(uv[c.dir], c.knot);
+        EXPECT_EQ(foot.Dist(c.p), d);
+        expectLocalMinimum(c.s, c.p, uv, d, U, V);
+        EXPECT_LE(d, bruteNearest(c.s, c.p) + 1e-12);
+    }
+}
+
+// A rational net whose local foot from the corner (1, 1) lies beside the domain's end v = 1,
+// within twice the snap tolerance: steps into the snap zone, where the surface is evaluated as on
+// the end, do not move the point as they promise, so v stays just outside the zone, and the
+// coupled steps left u short of its minimum. With v held there u is polished alone: the distance
+// is stationary along u (relative to the speed), nearer than at the start.
+TEST(DistSurfaceFeet, FootBesideTheSnapZoneOfAnEndIsStationaryAlongTheOther)
+{
+    const QEL_3dPoint c(-3.1875, -3.1875, -3.1875), q(3.96875, 3.96875, 3.96875), e(0.09375, 0.09375, 0.09375);
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 2, {0, 0, 0.5, 1, 1},
+                   {{{-4, -1.46875, -1.625}, c, c, {3.8125, 3.8125, 3.8125}},
+                    {{1.28125, 1.28125, 1.28125}, {3.96875, 3.5625, -3.03125}, {3.96875, 0.09375, 0.09375}, e},
+                    {{0.09375, -1.03125, -0.625}, {1e-300, 0, 1e-300}, {2.78125, 1.875, 3.96875}, {-4, -16, 3.96875}},
+                    {{-4, 3.96875, 3.96875}, {-3.53125, 3.96875, 3.96875}, {3.96875, 3.96875, 15.875}, q}},
+                   {{1.296875, 0.65625, 0.609375, 2.890625},
+                    {3.4375, 4.234375, 2.296875, 2.296875},
+                    {3.625, 2.3125, 0.5, 4.234375},
+                    {4.234375, 4.234375, 4.234375, 4.234375}});
+    const QEL_3dPoint p(3.15625, 3.96875, 3.96875);
+    QEL_Interval U, V;
+    QEL_3dPoint foot, corner, x;
+    QEL_2dPoint uv;
+    double d = 0;
+    DU::closestPoint(p, s, QEL_2dPoint(3.96875, 3.96875), U, V, foot, &uv, &d, nullptr);
+    ASSERT_TRUE(s->evalPointAt(1, 1, corner));
+    EXPECT_LT(d, p.Dist(corner));
+    EXPECT_LE(1 - uv[1], 2 * s->getParameterSnapTolerance(QEL_PARAM_V));
+    QEL_3dVector su, sv;
+    ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], x, su, sv));
+    EXPECT_EQ(x.Dist(p), d);
+    EXPECT_LE(std::fabs((p - x) * su), 1e-9 * su.Length() * (1 + d));
 }
