@@ -15,7 +15,8 @@
 
 // Local, sampled and global curve feet against closed forms: the feet on polylines (segment
 // projections and vertices), on circles and at a cusp, where the searches used to stop short of
-// a break, to cross breaks when the start lay beyond the domain, or to end on flat stretches.
+// a break, to cross breaks when the start lay beyond the domain, or to end on flat stretches,
+// and feet inside the snap zone of a knot at a range end.
 
 namespace {
 
@@ -571,6 +572,45 @@ TEST(DistCurveFeet, GlobalLineFootOnAFlatStretchBeforeAJump)
         DU::closestPoint(line, curve, parameters, points, foot, &t, &d, nullptr);
         EXPECT_NEAR(d, expected, 1e-12) << n;
         EXPECT_LT(foot.Dist(c), 1e-12) << n;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootInsideTheSnapZoneOfAKnotAtItsRangeEndLiesOnTheEnd)
+{
+    // Degree 1 on [0, 1] with knots every quarter; the first segment runs from far out along x to
+    // the knot at 0.25. Its point nearest to p lies a few 1e-11 before the knot, inside the knot's
+    // snap zone, where the curve is evaluated on the knot: the foot's point is the knot's, and on
+    // a parameter short of the range's end the side beyond it (the next segment, along which the
+    // distance falls) was taken for the foot's. Rational with equal weights, and polynomial.
+    const std::vector<QEL_3dPoint> points = {QEL_3dPoint(131063.12505590002, -0.625, 0),
+                                             QEL_3dPoint(-0.71875, -1.84375, 0), QEL_3dPoint(-1.03125, -0.34375, 0),
+                                             QEL_3dPoint(-0.71875, -0.71875, 0), QEL_3dPoint(-0.71875, -0.71875, 0)};
+    const std::vector<double> knots = {0, 0.25, 0.5, 0.75, 1};
+    const QEL_3dPoint p(-0.71875, -0.71875, 0);
+    double s = 0;
+    segmentFoot(p, points[0], points[1], s);
+    for (std::vector<double> const& weights : {std::vector<double>(5, 1.890625), std::vector<double>()}) {
+        const QEL_Curve3d_ptr curve(nurbsCurve(1, knots, points, weights));
+        const double tol = curve->getParameterSnapTolerance();
+        // The exact minimum of the segment: inside the snap zone below 0.25.
+        ASSERT_LT(s, 1.0);
+        ASSERT_LT(0.25 * (1.0 - s), tol);
+        // Starts outside the range passed (the piece around the start: [0, 0.25]) and inside it.
+        for (double start : {-4.0, 0.0, 0.125, 0.2499999}) {
+            QEL_Interval range = start < 0.0 ? QEL_Interval(-0.71875, 1.3125) : QEL_Interval(0.0, 0.25);
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+            EXPECT_EQ(range.getMin(), 0.0) << start;
+            EXPECT_EQ(range.getMax(), 0.25) << start;
+            EXPECT_EQ(t, 0.25) << start;
+            EXPECT_LT(foot.Dist(points[1]), 1e-9) << start;
+            EXPECT_NEAR(d, p.Dist(points[1]), 1e-9) << start;
+        }
     }
 }
 

@@ -504,7 +504,9 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
     // Within the snap tolerance of a range end the curve is evaluated at that end, whose
     // derivatives then decide: a foot there is put on the end when the distance does not fall
-    // back into the range from it.
+    // back into the range from it, or when the end's point is no farther (an end on a knot,
+    // whose snap zone holds the foot: the foot's point is the end's, and only on the end does
+    // the side beyond the range no longer count).
     for (int end = 0; end < 2; ++end) {
         const double x = range[end];
         if (t == x || !(std::fabs(t - x) <= tol))
@@ -513,7 +515,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         V e1, e2;
         if (e.eval2(x, qe, e1, e2, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qe)) {
             const double slope = target.across(target.offset(qe)) * target.across(e1);
-            if (end == 0 ? slope <= 0.0 : slope >= 0.0) {
+            if ((end == 0 ? slope <= 0.0 : slope >= 0.0) || target.distSq(qe) <= target.distSq(q)) {
                 t = x;
                 q = qe;
             }
