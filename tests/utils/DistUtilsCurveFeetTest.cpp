@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 // Local, sampled and global curve feet against closed forms: the feet on polylines (segment
@@ -612,6 +613,111 @@ TEST(DistCurveFeet, LocalFootInsideTheSnapZoneOfAKnotAtItsRangeEndLiesOnTheEnd)
             EXPECT_NEAR(d, p.Dist(points[1]), 1e-9) << start;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The segment [a, b] across the line: its point nearest to the line.
+QEL_3dPoint segmentFootToLine(QEL_Line3d const& line, QEL_3dPoint const& a, QEL_3dPoint const& b)
+{
+    const QEL_3dVector w = acrossLine(a - line.getOrigin(), line.getDirection());
+    const QEL_3dVector e = acrossLine(b - a, line.getDirection());
+    const double s = e * e > 0.0 ? std::min(1.0, std::max(0.0, -(w * e) / (e * e))) : 0.0;
+    return a + (b - a) * s;
+}
+
+TEST(DistCurveFeet, GlobalLineFootOnAPolylineThatJumpsIsTheNearestPointOfAnySegment)
+{
+    // Degree-1 curves with a double knot, where they jump: the samples' chord across the jump
+    // passes nearer to the line than the curve, and the search from it ended on the far end of
+    // the piece before the jump, a kink past which the distance still fell. The foot is the
+    // nearest point of the segments (the rational curve's segments are straight too).
+    struct Case {
+        std::vector<double> knots;
+        std::vector<QEL_3dPoint> points;
+        std::vector<double> weights;
+        QEL_3dPoint origin;
+        QEL_3dVector direction;
+        // The segments, as pairs of control point indices.
+        std::vector<std::pair<size_t, size_t>> segments;
+    };
+    const Case cases[] = {
+        {{0, 1, 5, 5, 6},
+         {QEL_3dPoint(0.65625, -0, -1.59375), QEL_3dPoint(-1.59375, -1.59375, -0.34375),
+          QEL_3dPoint(1e-300, -2.46875, 3.59375), QEL_3dPoint(-4, 3.96875, -2.6875),
+          QEL_3dPoint(3.96875, 3.90625, 3.96875)},
+         {},
+         QEL_3dPoint(-1.15625, 3.96875, 3.59375),
+         QEL_3dVector(-0.063077988320111134, -0.58662529137703356, -0.80739825049742242),
+         {{0, 1}, {1, 2}, {3, 4}}},
+        {{0, 0.5, 1.5, 1.5, 2.5},
+         {QEL_3dPoint(-1, -3.5625, 3.96875), QEL_3dPoint(3.96875, 3.96875, 2.375), QEL_3dPoint(9.5, 9.5, 9.5),
+          QEL_3dPoint(15.875, 0.15625, -1.6875), QEL_3dPoint(-1.6875, -1.6875, -1.6875)},
+         {},
+         QEL_3dPoint(-1.6875, -6.75, -1.46875),
+         QEL_3dVector(-0.77563153499252879, -0.5170876899950192, -0.36196138299651343),
+         {{0, 1}, {1, 2}, {3, 4}}},
+        {{1, 1.5, 1.5, 3, 3.5},
+         {QEL_3dPoint(3.96875, 3.96875, 3.96875), QEL_3dPoint(3.96875, 3.96875, 3.96875),
+          QEL_3dPoint(-3.53125, -3.53125, -3.875), QEL_3dPoint(-3.53125, -3.53125, -1),
+          QEL_3dPoint(13.375, -2.5, 3.34375)},
+         {4.234375, 3.921875, 0.484375, 1.375, 4.234375},
+         QEL_3dPoint(3.34375, 3.34375, -2.46875),
+         QEL_3dVector(0.68990632155278886, 0.68990632155278886, -0.21922256946537216),
+         {{0, 1}, {2, 3}, {3, 4}}},
+    };
+    for (Case const& c : cases) {
+        const QEL_Curve3d_ptr curve(nurbsCurve(1, c.knots, c.points, c.weights));
+        QEL_3dVector u = c.direction;
+        double length = 0;
+        u.normalize(length);
+        const QEL_Line3d line(c.origin, u);
+        QEL_3dPoint truth;
+        double expected = HUGE_VAL;
+        for (auto const& s : c.segments) {
+            const QEL_3dPoint q = segmentFootToLine(line, c.points[s.first], c.points[s.second]);
+            if (line.getDistanceTo(q) < expected) {
+                expected = line.getDistanceTo(q);
+                truth = q;
+            }
+        }
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, curve, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, expected, 1e-12) << c.knots[1];
+        EXPECT_LT(foot.Dist(truth), 1e-9) << c.knots[1];
+        EXPECT_LT(curve->getPointAt(t).Dist(truth), 1e-9) << c.knots[1];
+    }
+}
+
+TEST(DistCurveFeet, SampledFootFromSamplesOffTheDomainGoesOnAcrossKinks)
+{
+    // Degree 1 with a kink at 1.5; samples whose points are not finite and whose parameters lie
+    // before the domain. The search went on from the range of the samples into the piece before
+    // the kink only, and ended on the kink, past which the distance still falls to the foot on
+    // the second segment.
+    const std::vector<QEL_3dPoint> points = {QEL_3dPoint(0.5625, 0.5625, -3.84375), QEL_3dPoint(-0.34375, -4, -2.71875),
+                                             QEL_3dPoint(-1.75, -0.40625, -0.34375)};
+    const QEL_Curve3d_ptr curve(nurbsCurve(1, {0, 1.5, 3}, points));
+    const QEL_3dPoint p(0, -3.9375, 0);
+    double s = 0;
+    const QEL_3dPoint truth = segmentFoot(p, points[1], points[2], s);
+    ASSERT_GT(s, 0.0);
+    ASSERT_LT(s, 1.0);
+    QEL_ListOfDouble parameters;
+    ListOfQEL_3dPoint samples;
+    for (double x : {0.5625, -3.90625, -3.96875, double(NAN)}) {
+        parameters.Append(x);
+        samples.Append(QEL_3dPoint(NAN, NAN, NAN));
+    }
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    DU::closestPoint(p, curve, parameters, samples, foot, &t, &d, nullptr);
+    EXPECT_NEAR(t, 1.5 + 1.5 * s, 1e-12);
+    EXPECT_NEAR(d, p.Dist(truth), 1e-12);
+    EXPECT_LT(foot.Dist(truth), 1e-12);
 }
 
 } // namespace

@@ -698,7 +698,13 @@ void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interva
     if (!nearTop && !nearBottom)
         return;
     QEL_Interval wider;
-    const Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);
+    Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);
+    // Held again on an end of that range where the domain goes on (a kink, or the piece before
+    // a jump): on across the breaks while the distance falls beyond them.
+    const bool held = g.found && ((std::fabs(g.t - wider.getMin()) <= tol && g.t > domain.getMin()) ||
+                                  (std::fabs(g.t - wider.getMax()) <= tol && g.t < domain.getMax()));
+    if (held)
+        g = settleBetweenBreaks<P>(target, curve, domain, g, ratio);
     if (g.found && g.dist < f.dist)
         f = g;
 }
