@@ -3,6 +3,7 @@
 #include "qel/math/Interval.h"
 #include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "tests/utils/DistFixtures.h"
@@ -718,6 +719,44 @@ TEST(DistCurveFeet, SampledFootFromSamplesOffTheDomainGoesOnAcrossKinks)
     EXPECT_NEAR(t, 1.5 + 1.5 * s, 1e-12);
     EXPECT_NEAR(d, p.Dist(truth), 1e-12);
     EXPECT_LT(foot.Dist(truth), 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootLeavesAStretchWhereTheCurveStandsStillOnTheSideWhereTheDistanceFalls)
+{
+    // Rational cubic in the plane whose control points 2 to 5 coincide: it runs straight along
+    // y = -2.65625 over [0.5, 1], slowing down to a stop at 1, and stands still over [1, 1.5].
+    // A step from 0.25 lands on the stretch, whose points differ by rounding alone: the probes
+    // for a nearer point took such a rounding for one and stopped beside it, and the polish
+    // wandered off to a point short of the foot. The foot is p's projection onto the straight
+    // part.
+    QEL_ListOfDouble knots;
+    for (double x : {0.0, 0.0, 0.0, 0.5, 1.0, 1.5, 2.0, 2.0, 2.0})
+        knots.Append(x);
+    const QEL_2dPoint corner(-2.65625, -2.65625);
+    const QEL_2dPoint points[] = {QEL_2dPoint(-2.96875, -3), QEL_2dPoint(1.53125, -2.65625), corner, corner,
+                                  corner, corner, QEL_2dPoint(-2.65625, -4)};
+    const double weights[] = {1, 0.921875, 1.34375, 2.15625, 3.0625, 1.328125, 4.046875};
+    QEL_NurbsCurve2d_ptr nurbs;
+    nurbs.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, knots), true));
+    for (size_t i = 0; i < 7; ++i) {
+        nurbs->setControlPoint(i, points[i]);
+        nurbs->setControlWeight(i, weights[i]);
+    }
+    const QEL_Curve2d_ptr curve(nurbs);
+    const QEL_2dPoint p(-2.1875, -0.46875), truth(-2.1875, -2.65625);
+    for (double start : {0.25, 0.5, 1.0, 1.25}) {
+        QEL_Interval range(-4, -2.65625);
+        QEL_2dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, p.Dist(truth), 1e-12) << start;
+        EXPECT_LT(foot.Dist(truth), 1e-9) << start;
+        EXPECT_LT(curve->getPointAt(t).Dist(truth), 1e-9) << start;
+    }
 }
 
 } // namespace

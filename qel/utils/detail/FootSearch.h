@@ -364,12 +364,16 @@ constexpr int MAX_PROBES = 40;
 
 /// Where the curve stands still to second order at t (its point q), steps growing from the snap
 /// tolerance tol (at most MAX_PROBES of them, each twice the one before) up to the range's
-/// length look for a nearer point on either side: the parameter of the first one found, else t.
+/// length look for a nearer point on either side, nearer by more than rounding (on a stretch where
+/// the curve stands still, its points differ by rounding alone): the parameter of the first one
+/// found, else t.
 template <class P, class E, class Target>
 double nearerAround(Target const& target, E const& e, QEL_Interval const& range, double t, P const& q, double tol)
 {
     const double length = range.getLength();
-    double best = target.distSq(q), at = t;
+    const double here = std::sqrt(target.distSq(q));
+    const double below = here - ROUNDING * (magnitude(q) + here);
+    double best = below > 0.0 ? below * below : 0.0, at = t;
     double h = tol > 0.0 ? 16.0 * tol : 1e-9 * length;
     if (h < 1e-12 * length)
         h = 1e-12 * length;
