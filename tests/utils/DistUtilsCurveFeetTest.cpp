@@ -3,6 +3,7 @@
 #include "qel/math/Interval.h"
 #include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
@@ -24,22 +25,29 @@ namespace {
 
 using DU = QEL_DistUtils;
 
-// A NURBS curve of the given degree, knots (count + degree - 1 values) and control points,
-// rational when weights are given.
-QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_3dPoint> const& points,
+// A NURBS curve of any dimension of the given degree, knots (count + degree - 1 values) and
+// control points, rational when weights are given.
+template <class Nurbs, class Point>
+typename Nurbs::SelfPtr nurbsOf(size_t degree, std::vector<double> const& knots, std::vector<Point> const& points,
                                 std::vector<double> const& weights = {})
 {
     QEL_ListOfDouble k;
     for (double x : knots)
         k.Append(x);
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, k), !weights.empty()));
+    typename Nurbs::SelfPtr c;
+    c.Create(new Nurbs(QEL_KnotVector(degree, k), !weights.empty()));
     for (size_t i = 0; i < points.size(); ++i) {
         c->setControlPoint(i, points[i]);
         if (!weights.empty())
             c->setControlWeight(i, weights[i]);
     }
     return c;
+}
+
+QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_3dPoint> const& points,
+                                std::vector<double> const& weights = {})
+{
+    return nurbsOf<QEL_NurbsCurve3d>(degree, knots, points, weights);
 }
 
 // A degree-1 NURBS curve through the points with the given knot values (an inner one listed
@@ -733,20 +741,12 @@ TEST(DistCurveFeet, LocalFootLeavesAStretchWhereTheCurveStandsStillOnTheSideWher
     // for a nearer point took such a rounding for one and stopped beside it, and the polish
     // wandered off to a point short of the foot. The foot is p's projection onto the straight
     // part.
-    QEL_ListOfDouble knots;
-    for (double x : {0.0, 0.0, 0.0, 0.5, 1.0, 1.5, 2.0, 2.0, 2.0})
-        knots.Append(x);
     const QEL_2dPoint corner(-2.65625, -2.65625);
-    const QEL_2dPoint points[] = {QEL_2dPoint(-2.96875, -3), QEL_2dPoint(1.53125, -2.65625), corner, corner,
-                                  corner, corner, QEL_2dPoint(-2.65625, -4)};
-    const double weights[] = {1, 0.921875, 1.34375, 2.15625, 3.0625, 1.328125, 4.046875};
-    QEL_NurbsCurve2d_ptr nurbs;
-    nurbs.Create(new QEL_NurbsCurve2d(QEL_KnotVector(3, knots), true));
-    for (size_t i = 0; i < 7; ++i) {
-        nurbs->setControlPoint(i, points[i]);
-        nurbs->setControlWeight(i, weights[i]);
-    }
-    const QEL_Curve2d_ptr curve(nurbs);
+    const QEL_Curve2d_ptr curve(nurbsOf<QEL_NurbsCurve2d>(
+        3, {0.0, 0.0, 0.0, 0.5, 1.0, 1.5, 2.0, 2.0, 2.0},
+        std::vector<QEL_2dPoint>{QEL_2dPoint(-2.96875, -3), QEL_2dPoint(1.53125, -2.65625), corner, corner, corner,
+                                 corner, QEL_2dPoint(-2.65625, -4)},
+        {1, 0.921875, 1.34375, 2.15625, 3.0625, 1.328125, 4.046875}));
     const QEL_2dPoint p(-2.1875, -0.46875), truth(-2.1875, -2.65625);
     for (double start : {0.25, 0.5, 1.0, 1.25}) {
         QEL_Interval range(-4, -2.65625);
@@ -756,6 +756,83 @@ TEST(DistCurveFeet, LocalFootLeavesAStretchWhereTheCurveStandsStillOnTheSideWher
         EXPECT_NEAR(d, p.Dist(truth), 1e-12) << start;
         EXPECT_LT(foot.Dist(truth), 1e-9) << start;
         EXPECT_LT(curve->getPointAt(t).Dist(truth), 1e-9) << start;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootsFromAStopOfTheCurveEndWhereTheDistanceIsLeast)
+{
+    // Curves whose last control points coincide, so that they come to a stop and stand still
+    // over the last spans; the distance falls from that stretch to a minimum before it. The
+    // search's Newton steps, or the polish's, closed in on the stop linearly, where a step
+    // predicted from derivatives that all but vanish looked final, or where a damping grown there
+    // left the polish no step once it had moved on; both ended far from any minimum. The foot is
+    // the nearest of dense samples of the curve, and the distance is stationary along it there.
+    struct Case {
+        size_t degree;
+        std::vector<double> knots;
+        std::vector<QEL_2dPoint> points;
+        std::vector<double> weights;
+        QEL_2dPoint p;
+        double start;
+    };
+    const QEL_2dPoint a(-2.28125, -2.28125), b(0.8125, 0.8125);
+    const Case cases[] = {
+        // On the line y = -2.28125 throughout: the foot is where x turns back.
+        {2,
+         {0, 0, 0.25, 0.5, 0.75, 1, 1},
+         {QEL_2dPoint(-16, -2.28125), QEL_2dPoint(-2.09375, -2.28125), a, a, a, a},
+         {1, 0.265625, 1, 1, 1.578125, 0.25},
+         QEL_2dPoint(-1.15625, -1.96875),
+         -0.84375},
+        {3,
+         {0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1},
+         {QEL_2dPoint(-0.71875, 3.96875), QEL_2dPoint(-0.4375, 0.375), b, b, b, b, QEL_2dPoint(0.8125, 1.53125)},
+         {3.015625, 2.671875, 2.65625, 0.25, 1, 1, 1},
+         QEL_2dPoint(-1.5, -3.71875),
+         15.875},
+    };
+    for (Case const& c : cases) {
+        const QEL_Curve2d_ptr curve(nurbsOf<QEL_NurbsCurve2d>(c.degree, c.knots, c.points, c.weights));
+        double nearest = HUGE_VAL;
+        for (int i = 0; i <= 100000; ++i)
+            nearest = std::min(nearest, c.p.Dist(curve->getPointAt(i / 100000.0)));
+        // Outside the range passed, and an unset range: the G1 range around the start.
+        for (QEL_Interval const& passed : {QEL_Interval(-HUGE_VAL, -4), QEL_Interval()}) {
+            QEL_Interval range = passed;
+            QEL_2dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(c.p, curve, c.start, range, foot, &t, &d, nullptr);
+            EXPECT_LE(d, nearest + 1e-12) << c.degree;
+            EXPECT_GT(d, nearest - 1e-8) << c.degree;
+            QEL_2dPoint q;
+            QEL_2dVector d1;
+            ASSERT_TRUE(curve->evalDeriv1At(t, q, d1, QEL_LIMIT_FROM_BELOW));
+            EXPECT_LT(std::fabs((q - c.p) * d1), 1e-9 * (1.0 + d1.Length())) << c.degree;
+        }
+    }
+}
+
+TEST(DistCurveFeet, ScalarLocalFootBesideAJumpLiesOnTheJump)
+{
+    // Degree 1 on [0, 7] jumping at 2 from -1.78125 up to -0.53125, then falling slowly to
+    // -0.84375 at 7; p lies above it all. In the range [1.96875, 3.96875] the nearest point is the
+    // start of the piece after the jump, but within the snap zone above 2 the curve is evaluated
+    // on the jump's lower side: halved steps ended at the edge of that zone. The foot is the jump
+    // itself, on its upper side.
+    const QEL_Curve1d_ptr curve(
+        nurbsOf<QEL_NurbsCurve1d>(1, {0, 1, 2, 2, 7}, std::vector<double>{-5.875, -1.625, -1.78125, -0.53125, -0.84375}));
+    const double p = 3.96875;
+    for (double start : {3.96875, 3.0, 2.5}) {
+        QEL_Interval range(1.96875, 3.96875);
+        double foot = 0, t = 0, d = 0;
+        DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t, 2.0) << start;
+        EXPECT_EQ(foot, -0.53125) << start;
+        EXPECT_EQ(d, p + 0.53125) << start;
     }
 }
 

@@ -416,8 +416,9 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         double x[1] = {t};
         const Stationarity<1> st = curveStationarity(target, q, d1, d2);
         // Before the first step only a start on the foot itself would be final: the search's
-        // own step finds that too.
-        if (k > 0 && finishedWithoutDerivatives<1>(x, &range, st, pointStep, lastStep)) {
+        // own step finds that too. Where the curve stands still the Newton step is no guide (the
+        // foot barely moves along it, however far it goes), and the search's own steps leave.
+        if (k > 0 && st.G[0][0] > EPS && finishedWithoutDerivatives<1>(x, &range, st, pointStep, lastStep)) {
             t = x[0];
             finished = true;
             break;
@@ -620,8 +621,9 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
     return f;
 }
 
-/// A foot within the snap tolerance of a G1 break of the curve, where the curve is evaluated on
-/// the break, goes onto the break when its point there is no farther.
+/// A foot within the snap zone of a G1 break of the curve (twice its snap tolerance: within one
+/// the curve is evaluated on the break), goes onto the break when its point there, on the foot's
+/// side of it, is no farther. Where the curve jumps at the break, that side is the foot's point.
 template <class P, class CurvePtr, class Target>
 void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P>& f)
 {
@@ -633,8 +635,8 @@ void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval co
     for (int end = 0; end < 2; ++end) {
         const double x = piece[end];
         P q;
-        if (x == f.t || !(std::fabs(x - f.t) <= tol) || !searched.contains(x) ||
-            !curve->evalPointAt(x, q, DistUtilsAccess::limitSide(x, searched)) || !isFinitePoint(q) ||
+        if (x == f.t || !(std::fabs(x - f.t) <= 2.0 * tol) || !searched.contains(x) ||
+            !curve->evalPointAt(x, q, f.t > x ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q) ||
             !(target.distSq(q) <= f.dist * f.dist))
             continue;
         f.t = x;
@@ -677,9 +679,12 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
             f.settled = false;
     }
     // The search goes on with whole first-order steps: halving keeps them from leading farther.
-    if (f.found && !f.settled)
+    const bool unsettled = f.found && !f.settled;
+    if (unsettled)
         f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
-    if (f.found && f.bracketed)
+    // Steps halved beside a jump end at the edge of its snap zone, where the curve is evaluated on
+    // the break's far side.
+    if (f.found && (f.bracketed || unsettled))
         putOnNearBreak(target, curve, searched, f);
     if (f.found)
         range = searched;
