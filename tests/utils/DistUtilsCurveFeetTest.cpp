@@ -837,3 +837,40 @@ TEST(DistCurveFeet, ScalarLocalFootBesideAJumpLiesOnTheJump)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFeetInADecreasingRangeAreTheFeetOfTheSameRangeIncreasing)
+{
+    // Degree 1 with a kink at 1; the range passed runs from 1 down to 0.78125. Its first end was
+    // taken for its start, so the search at 1 was evaluated on the segment beyond the range and
+    // stood still there. In the range the distance falls towards 0.78125, where the foot lies for
+    // the point and for a vertical line through it.
+    const std::vector<QEL_3dPoint> points = {QEL_3dPoint(-0.375, 3.96875, 3.96875), QEL_3dPoint(3.96875, 3.96875, 3.96875),
+                                             QEL_3dPoint(3.96875, 1.25, -1.90625), QEL_3dPoint(-0.4375, -4, -0.84375)};
+    const QEL_Curve3d_ptr curve(nurbsCurve(1, {0, 1, 2, 3}, points));
+    const QEL_3dPoint p(0, 0.5625, -2.5625);
+    const QEL_Line3d line(p, QEL_3dVector(0, 0, 1));
+    double s = 0;
+    segmentFoot(p, points[0], points[1], s);
+    ASSERT_LT(s, 0.78125);
+    const QEL_3dPoint truth = points[0] + (points[1] - points[0]) * 0.78125;
+    for (double start : {1.0, 0.9, 0.78125}) {
+        QEL_Interval range(1, 0.78125);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t, 0.78125) << start;
+        EXPECT_NEAR(d, p.Dist(truth), 1e-12) << start;
+        EXPECT_LT(foot.Dist(truth), 1e-12) << start;
+        EXPECT_EQ(range.getMin(), 0.78125) << start;
+        EXPECT_EQ(range.getMax(), 1.0) << start;
+        range = QEL_Interval(1, 0.78125);
+        DU::closestPoint(line, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t, 0.78125) << start;
+        EXPECT_NEAR(d, line.getDistanceTo(truth), 1e-12) << start;
+        EXPECT_LT(foot.Dist(truth), 1e-12) << start;
+    }
+}
+
+} // namespace

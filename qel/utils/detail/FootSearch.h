@@ -648,12 +648,13 @@ void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval co
 
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
 /// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
-/// too is clamped into it). The range is written only when a foot is found.
+/// too is clamped into it). The range searched is written, increasing, only when a foot is found.
 template <class P, class CurvePtr, class Target>
 Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double start, QEL_Interval& range,
                          double ratio = Target::firstOrderRatio)
 {
-    QEL_Interval searched = range;
+    // The searches read a range's ends in order: a decreasing one is searched increasing.
+    QEL_Interval searched = range.isDecreasing() ? QEL_Interval(range.getMin(), range.getMax()) : range;
     if (!searched.contains(start)) {
         // Beyond the domain the break lookups answer with the whole domain, breaks and all: the
         // range is the one around the domain's end nearest to the start.
