@@ -130,10 +130,13 @@ void QEL_DistUtils::closestPoint(QEL_Line3d const& line, QEL_Curve3d_ptr const& 
     Foot<QEL_3dPoint> f = searchFrom(x);
     // A chord across a jump or a long flat stretch can pass nearer to the line than the curve
     // does there: where the search from it ends farther than a sample, it goes on from the
-    // nearest sample.
+    // nearest sample. Samples between two of the same parameter lie on the chord across a jump,
+    // not on the curve.
     size_t nearest = 0;
     double nearestSq = HUGE_VAL;
     for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && i + 1 < n && parameters[i - 1] == parameters[i] && parameters[i + 1] == parameters[i])
+            continue;
         const double d = target.distSq(points[i]);
         if (d < nearestSq) {
             nearestSq = d;

@@ -3,6 +3,8 @@
 #include "qel/math/Interval.h"
 #include "qel/math/Line.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve1d.h"
+#include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "tests/utils/DistFixtures.h"
@@ -11,32 +13,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 // Local, sampled and global curve feet against closed forms: the feet on polylines (segment
 // projections and vertices), on circles and at a cusp, where the searches used to stop short of
-// a break, to cross breaks when the start lay beyond the domain, or to end on flat stretches.
+// a break, to cross breaks when the start lay beyond the domain, or to end on flat stretches,
+// and feet inside the snap zone of a knot at a range end.
 
 namespace {
 
 using DU = QEL_DistUtils;
 
-// A NURBS curve of the given degree, knots (count + degree - 1 values) and control points,
-// rational when weights are given.
-QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_3dPoint> const& points,
+// A NURBS curve of any dimension of the given degree, knots (count + degree - 1 values) and
+// control points, rational when weights are given.
+template <class Nurbs, class Point>
+typename Nurbs::SelfPtr nurbsOf(size_t degree, std::vector<double> const& knots, std::vector<Point> const& points,
                                 std::vector<double> const& weights = {})
 {
     QEL_ListOfDouble k;
     for (double x : knots)
         k.Append(x);
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, k), !weights.empty()));
+    typename Nurbs::SelfPtr c;
+    c.Create(new Nurbs(QEL_KnotVector(degree, k), !weights.empty()));
     for (size_t i = 0; i < points.size(); ++i) {
         c->setControlPoint(i, points[i]);
         if (!weights.empty())
             c->setControlWeight(i, weights[i]);
     }
     return c;
+}
+
+QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_3dPoint> const& points,
+                                std::vector<double> const& weights = {})
+{
+    return nurbsOf<QEL_NurbsCurve3d>(degree, knots, points, weights);
 }
 
 // A degree-1 NURBS curve through the points with the given knot values (an inner one listed
@@ -571,6 +582,294 @@ TEST(DistCurveFeet, GlobalLineFootOnAFlatStretchBeforeAJump)
         DU::closestPoint(line, curve, parameters, points, foot, &t, &d, nullptr);
         EXPECT_NEAR(d, expected, 1e-12) << n;
         EXPECT_LT(foot.Dist(c), 1e-12) << n;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootInsideTheSnapZoneOfAKnotAtItsRangeEndLiesOnTheEnd)
+{
+    // Degree 1 on [0, 1] with knots every quarter; the first segment runs from far out along x to
+    // the knot at 0.25. Its point nearest to p lies a few 1e-11 before the knot, inside the knot's
+    // snap zone, where the curve is evaluated on the knot: the foot's point is the knot's, and on
+    // a parameter short of the range's end the side beyond it (the next segment, along which the
+    // distance falls) was taken for the foot's. Rational with equal weights, and polynomial.
+    const std::vector<QEL_3dPoint> points = {QEL_3dPoint(131063.12505590002, -0.625, 0),
+                                             QEL_3dPoint(-0.71875, -1.84375, 0), QEL_3dPoint(-1.03125, -0.34375, 0),
+                                             QEL_3dPoint(-0.71875, -0.71875, 0), QEL_3dPoint(-0.71875, -0.71875, 0)};
+    const std::vector<double> knots = {0, 0.25, 0.5, 0.75, 1};
+    const QEL_3dPoint p(-0.71875, -0.71875, 0);
+    double s = 0;
+    segmentFoot(p, points[0], points[1], s);
+    for (std::vector<double> const& weights : {std::vector<double>(5, 1.890625), std::vector<double>()}) {
+        const QEL_Curve3d_ptr curve(nurbsCurve(1, knots, points, weights));
+        const double tol = curve->getParameterSnapTolerance();
+        // The exact minimum of the segment: inside the snap zone below 0.25.
+        ASSERT_LT(s, 1.0);
+        ASSERT_LT(0.25 * (1.0 - s), tol);
+        // Starts outside the range passed (the piece around the start: [0, 0.25]) and inside it.
+        for (double start : {-4.0, 0.0, 0.125, 0.2499999}) {
+            QEL_Interval range = start < 0.0 ? QEL_Interval(-0.71875, 1.3125) : QEL_Interval(0.0, 0.25);
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+            EXPECT_EQ(range.getMin(), 0.0) << start;
+            EXPECT_EQ(range.getMax(), 0.25) << start;
+            EXPECT_EQ(t, 0.25) << start;
+            EXPECT_LT(foot.Dist(points[1]), 1e-9) << start;
+            EXPECT_NEAR(d, p.Dist(points[1]), 1e-9) << start;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The segment [a, b] across the line: its point nearest to the line.
+QEL_3dPoint segmentFootToLine(QEL_Line3d const& line, QEL_3dPoint const& a, QEL_3dPoint const& b)
+{
+    const QEL_3dVector w = acrossLine(a - line.getOrigin(), line.getDirection());
+    const QEL_3dVector e = acrossLine(b - a, line.getDirection());
+    const double s = e * e > 0.0 ? std::min(1.0, std::max(0.0, -(w * e) / (e * e))) : 0.0;
+    return a + (b - a) * s;
+}
+
+TEST(DistCurveFeet, GlobalLineFootOnAPolylineThatJumpsIsTheNearestPointOfAnySegment)
+{
+    // Degree-1 curves with a double knot, where they jump: the samples' chord across the jump
+    // passes nearer to the line than the curve, and the search from it ended on the far end of
+    // the piece before the jump, a kink past which the distance still fell. The foot is the
+    // nearest point of the segments (the rational curve's segments are straight too).
+    struct Case {
+        std::vector<double> knots;
+        std::vector<QEL_3dPoint> points;
+        std::vector<double> weights;
+        QEL_3dPoint origin;
+        QEL_3dVector direction;
+        // The segments, as pairs of control point indices.
+        std::vector<std::pair<size_t, size_t>> segments;
+    };
+    const Case cases[] = {
+        {{0, 1, 5, 5, 6},
+         {QEL_3dPoint(0.65625, -0, -1.59375), QEL_3dPoint(-1.59375, -1.59375, -0.34375),
+          QEL_3dPoint(1e-300, -2.46875, 3.59375), QEL_3dPoint(-4, 3.96875, -2.6875),
+          QEL_3dPoint(3.96875, 3.90625, 3.96875)},
+         {},
+         QEL_3dPoint(-1.15625, 3.96875, 3.59375),
+         QEL_3dVector(-0.063077988320111134, -0.58662529137703356, -0.80739825049742242),
+         {{0, 1}, {1, 2}, {3, 4}}},
+        {{0, 0.5, 1.5, 1.5, 2.5},
+         {QEL_3dPoint(-1, -3.5625, 3.96875), QEL_3dPoint(3.96875, 3.96875, 2.375), QEL_3dPoint(9.5, 9.5, 9.5),
+          QEL_3dPoint(15.875, 0.15625, -1.6875), QEL_3dPoint(-1.6875, -1.6875, -1.6875)},
+         {},
+         QEL_3dPoint(-1.6875, -6.75, -1.46875),
+         QEL_3dVector(-0.77563153499252879, -0.5170876899950192, -0.36196138299651343),
+         {{0, 1}, {1, 2}, {3, 4}}},
+        {{1, 1.5, 1.5, 3, 3.5},
+         {QEL_3dPoint(3.96875, 3.96875, 3.96875), QEL_3dPoint(3.96875, 3.96875, 3.96875),
+          QEL_3dPoint(-3.53125, -3.53125, -3.875), QEL_3dPoint(-3.53125, -3.53125, -1),
+          QEL_3dPoint(13.375, -2.5, 3.34375)},
+         {4.234375, 3.921875, 0.484375, 1.375, 4.234375},
+         QEL_3dPoint(3.34375, 3.34375, -2.46875),
+         QEL_3dVector(0.68990632155278886, 0.68990632155278886, -0.21922256946537216),
+         {{0, 1}, {2, 3}, {3, 4}}},
+    };
+    for (Case const& c : cases) {
+        const QEL_Curve3d_ptr curve(nurbsCurve(1, c.knots, c.points, c.weights));
+        QEL_3dVector u = c.direction;
+        double length = 0;
+        u.normalize(length);
+        const QEL_Line3d line(c.origin, u);
+        QEL_3dPoint truth;
+        double expected = HUGE_VAL;
+        for (auto const& s : c.segments) {
+            const QEL_3dPoint q = segmentFootToLine(line, c.points[s.first], c.points[s.second]);
+            if (line.getDistanceTo(q) < expected) {
+                expected = line.getDistanceTo(q);
+                truth = q;
+            }
+        }
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(line, curve, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, expected, 1e-12) << c.knots[1];
+        EXPECT_LT(foot.Dist(truth), 1e-9) << c.knots[1];
+        EXPECT_LT(curve->getPointAt(t).Dist(truth), 1e-9) << c.knots[1];
+    }
+}
+
+TEST(DistCurveFeet, SampledFootFromSamplesOffTheDomainGoesOnAcrossKinks)
+{
+    // Degree 1 with a kink at 1.5; samples whose points are not finite and whose parameters lie
+    // before the domain. The search went on from the range of the samples into the piece before
+    // the kink only, and ended on the kink, past which the distance still falls to the foot on
+    // the second segment.
+    const std::vector<QEL_3dPoint> points = {QEL_3dPoint(0.5625, 0.5625, -3.84375), QEL_3dPoint(-0.34375, -4, -2.71875),
+                                             QEL_3dPoint(-1.75, -0.40625, -0.34375)};
+    const QEL_Curve3d_ptr curve(nurbsCurve(1, {0, 1.5, 3}, points));
+    const QEL_3dPoint p(0, -3.9375, 0);
+    double s = 0;
+    const QEL_3dPoint truth = segmentFoot(p, points[1], points[2], s);
+    ASSERT_GT(s, 0.0);
+    ASSERT_LT(s, 1.0);
+    QEL_ListOfDouble parameters;
+    ListOfQEL_3dPoint samples;
+    for (double x : {0.5625, -3.90625, -3.96875, double(NAN)}) {
+        parameters.Append(x);
+        samples.Append(QEL_3dPoint(NAN, NAN, NAN));
+    }
+    QEL_3dPoint foot;
+    double t = 0, d = 0;
+    DU::closestPoint(p, curve, parameters, samples, foot, &t, &d, nullptr);
+    EXPECT_NEAR(t, 1.5 + 1.5 * s, 1e-12);
+    EXPECT_NEAR(d, p.Dist(truth), 1e-12);
+    EXPECT_LT(foot.Dist(truth), 1e-12);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootLeavesAStretchWhereTheCurveStandsStillOnTheSideWhereTheDistanceFalls)
+{
+    // Rational cubic in the plane whose control points 2 to 5 coincide: it runs straight along
+    // y = -2.65625 over [0.5, 1], slowing down to a stop at 1, and stands still over [1, 1.5].
+    // A step from 0.25 lands on the stretch, whose points differ by rounding alone: the probes
+    // for a nearer point took such a rounding for one and stopped beside it, and the polish
+    // wandered off to a point short of the foot. The foot is p's projection onto the straight
+    // part.
+    const QEL_2dPoint corner(-2.65625, -2.65625);
+    const QEL_Curve2d_ptr curve(nurbsOf<QEL_NurbsCurve2d>(
+        3, {0.0, 0.0, 0.0, 0.5, 1.0, 1.5, 2.0, 2.0, 2.0},
+        std::vector<QEL_2dPoint>{QEL_2dPoint(-2.96875, -3), QEL_2dPoint(1.53125, -2.65625), corner, corner, corner,
+                                 corner, QEL_2dPoint(-2.65625, -4)},
+        {1, 0.921875, 1.34375, 2.15625, 3.0625, 1.328125, 4.046875}));
+    const QEL_2dPoint p(-2.1875, -0.46875), truth(-2.1875, -2.65625);
+    for (double start : {0.25, 0.5, 1.0, 1.25}) {
+        QEL_Interval range(-4, -2.65625);
+        QEL_2dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(d, p.Dist(truth), 1e-12) << start;
+        EXPECT_LT(foot.Dist(truth), 1e-9) << start;
+        EXPECT_LT(curve->getPointAt(t).Dist(truth), 1e-9) << start;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFootsFromAStopOfTheCurveEndWhereTheDistanceIsLeast)
+{
+    // Curves whose last control points coincide, so that they come to a stop and stand still
+    // over the last spans; the distance falls from that stretch to a minimum before it. The
+    // search's Newton steps, or the polish's, closed in on the stop linearly, where a step
+    // predicted from derivatives that all but vanish looked final, or where a damping grown there
+    // left the polish no step once it had moved on; both ended far from any minimum. The foot is
+    // the nearest of dense samples of the curve, and the distance is stationary along it there.
+    struct Case {
+        size_t degree;
+        std::vector<double> knots;
+        std::vector<QEL_2dPoint> points;
+        std::vector<double> weights;
+        QEL_2dPoint p;
+        double start;
+    };
+    const QEL_2dPoint a(-2.28125, -2.28125), b(0.8125, 0.8125);
+    const Case cases[] = {
+        // On the line y = -2.28125 throughout: the foot is where x turns back.
+        {2,
+         {0, 0, 0.25, 0.5, 0.75, 1, 1},
+         {QEL_2dPoint(-16, -2.28125), QEL_2dPoint(-2.09375, -2.28125), a, a, a, a},
+         {1, 0.265625, 1, 1, 1.578125, 0.25},
+         QEL_2dPoint(-1.15625, -1.96875),
+         -0.84375},
+        {3,
+         {0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1},
+         {QEL_2dPoint(-0.71875, 3.96875), QEL_2dPoint(-0.4375, 0.375), b, b, b, b, QEL_2dPoint(0.8125, 1.53125)},
+         {3.015625, 2.671875, 2.65625, 0.25, 1, 1, 1},
+         QEL_2dPoint(-1.5, -3.71875),
+         15.875},
+    };
+    for (Case const& c : cases) {
+        const QEL_Curve2d_ptr curve(nurbsOf<QEL_NurbsCurve2d>(c.degree, c.knots, c.points, c.weights));
+        double nearest = HUGE_VAL;
+        for (int i = 0; i <= 100000; ++i)
+            nearest = std::min(nearest, c.p.Dist(curve->getPointAt(i / 100000.0)));
+        // Outside the range passed, and an unset range: the G1 range around the start.
+        for (QEL_Interval const& passed : {QEL_Interval(-HUGE_VAL, -4), QEL_Interval()}) {
+            QEL_Interval range = passed;
+            QEL_2dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(c.p, curve, c.start, range, foot, &t, &d, nullptr);
+            EXPECT_LE(d, nearest + 1e-12) << c.degree;
+            EXPECT_GT(d, nearest - 1e-8) << c.degree;
+            QEL_2dPoint q;
+            QEL_2dVector d1;
+            ASSERT_TRUE(curve->evalDeriv1At(t, q, d1, QEL_LIMIT_FROM_BELOW));
+            EXPECT_LT(std::fabs((q - c.p) * d1), 1e-9 * (1.0 + d1.Length())) << c.degree;
+        }
+    }
+}
+
+TEST(DistCurveFeet, ScalarLocalFootBesideAJumpLiesOnTheJump)
+{
+    // Degree 1 on [0, 7] jumping at 2 from -1.78125 up to -0.53125, then falling slowly to
+    // -0.84375 at 7; p lies above it all. In the range [1.96875, 3.96875] the nearest point is the
+    // start of the piece after the jump, but within the snap zone above 2 the curve is evaluated
+    // on the jump's lower side: halved steps ended at the edge of that zone. The foot is the jump
+    // itself, on its upper side.
+    const QEL_Curve1d_ptr curve(
+        nurbsOf<QEL_NurbsCurve1d>(1, {0, 1, 2, 2, 7}, std::vector<double>{-5.875, -1.625, -1.78125, -0.53125, -0.84375}));
+    const double p = 3.96875;
+    for (double start : {3.96875, 3.0, 2.5}) {
+        QEL_Interval range(1.96875, 3.96875);
+        double foot = 0, t = 0, d = 0;
+        DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t, 2.0) << start;
+        EXPECT_EQ(foot, -0.53125) << start;
+        EXPECT_EQ(d, p + 0.53125) << start;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DistCurveFeet, LocalFeetInADecreasingRangeAreTheFeetOfTheSameRangeIncreasing)
+{
+    // Degree 1 with a kink at 1; the range passed runs from 1 down to 0.78125. Its first end was
+    // taken for its start, so the search at 1 was evaluated on the segment beyond the range and
+    // stood still there. In the range the distance falls towards 0.78125, where the foot lies for
+    // the point and for a vertical line through it.
+    const std::vector<QEL_3dPoint> points = {QEL_3dPoint(-0.375, 3.96875, 3.96875), QEL_3dPoint(3.96875, 3.96875, 3.96875),
+                                             QEL_3dPoint(3.96875, 1.25, -1.90625), QEL_3dPoint(-0.4375, -4, -0.84375)};
+    const QEL_Curve3d_ptr curve(nurbsCurve(1, {0, 1, 2, 3}, points));
+    const QEL_3dPoint p(0, 0.5625, -2.5625);
+    const QEL_Line3d line(p, QEL_3dVector(0, 0, 1));
+    double s = 0;
+    segmentFoot(p, points[0], points[1], s);
+    ASSERT_LT(s, 0.78125);
+    const QEL_3dPoint truth = points[0] + (points[1] - points[0]) * 0.78125;
+    for (double start : {1.0, 0.9, 0.78125}) {
+        QEL_Interval range(1, 0.78125);
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(p, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t, 0.78125) << start;
+        EXPECT_NEAR(d, p.Dist(truth), 1e-12) << start;
+        EXPECT_LT(foot.Dist(truth), 1e-12) << start;
+        EXPECT_EQ(range.getMin(), 0.78125) << start;
+        EXPECT_EQ(range.getMax(), 1.0) << start;
+        range = QEL_Interval(1, 0.78125);
+        DU::closestPoint(line, curve, start, range, foot, &t, &d, nullptr);
+        EXPECT_EQ(t, 0.78125) << start;
+        EXPECT_NEAR(d, line.getDistanceTo(truth), 1e-12) << start;
+        EXPECT_LT(foot.Dist(truth), 1e-12) << start;
     }
 }
 

@@ -364,12 +364,16 @@ constexpr int MAX_PROBES = 40;
 
 /// Where the curve stands still to second order at t (its point q), steps growing from the snap
 /// tolerance tol (at most MAX_PROBES of them, each twice the one before) up to the range's
-/// length look for a nearer point on either side: the parameter of the first one found, else t.
+/// length look for a nearer point on either side, nearer by more than rounding (on a stretch where
+/// the curve stands still, its points differ by rounding alone): the parameter of the first one
+/// found, else t.
 template <class P, class E, class Target>
 double nearerAround(Target const& target, E const& e, QEL_Interval const& range, double t, P const& q, double tol)
 {
     const double length = range.getLength();
-    double best = target.distSq(q), at = t;
+    const double here = std::sqrt(target.distSq(q));
+    const double below = here - ROUNDING * (magnitude(q) + here);
+    double best = below > 0.0 ? below * below : 0.0, at = t;
     double h = tol > 0.0 ? 16.0 * tol : 1e-9 * length;
     if (h < 1e-12 * length)
         h = 1e-12 * length;
@@ -412,8 +416,9 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         double x[1] = {t};
         const Stationarity<1> st = curveStationarity(target, q, d1, d2);
         // Before the first step only a start on the foot itself would be final: the search's
-        // own step finds that too.
-        if (k > 0 && finishedWithoutDerivatives<1>(x, &range, st, pointStep, lastStep)) {
+        // own step finds that too. Where the curve stands still the Newton step is no guide (the
+        // foot barely moves along it, however far it goes), and the search's own steps leave.
+        if (k > 0 && st.G[0][0] > EPS && finishedWithoutDerivatives<1>(x, &range, st, pointStep, lastStep)) {
             t = x[0];
             finished = true;
             break;
@@ -504,7 +509,9 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
     // Within the snap tolerance of a range end the curve is evaluated at that end, whose
     // derivatives then decide: a foot there is put on the end when the distance does not fall
-    // back into the range from it.
+    // back into the range from it, or when the end's point is no farther (an end on a knot,
+    // whose snap zone holds the foot: the foot's point is the end's, and only on the end does
+    // the side beyond the range no longer count).
     for (int end = 0; end < 2; ++end) {
         const double x = range[end];
         if (t == x || !(std::fabs(t - x) <= tol))
@@ -513,7 +520,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         V e1, e2;
         if (e.eval2(x, qe, e1, e2, DistUtilsAccess::limitSide(x, range)) && isFinitePoint(qe)) {
             const double slope = target.across(target.offset(qe)) * target.across(e1);
-            if (end == 0 ? slope <= 0.0 : slope >= 0.0) {
+            if ((end == 0 ? slope <= 0.0 : slope >= 0.0) || target.distSq(qe) <= target.distSq(q)) {
                 t = x;
                 q = qe;
             }
@@ -614,8 +621,9 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
     return f;
 }
 
-/// A foot within the snap tolerance of a G1 break of the curve, where the curve is evaluated on
-/// the break, goes onto the break when its point there is no farther.
+/// A foot within the snap zone of a G1 break of the curve (twice its snap tolerance: within one
+/// the curve is evaluated on the break), goes onto the break when its point there, on the foot's
+/// side of it, is no farther. Where the curve jumps at the break, that side is the foot's point.
 template <class P, class CurvePtr, class Target>
 void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval const& searched, Foot<P>& f)
 {
@@ -627,8 +635,8 @@ void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval co
     for (int end = 0; end < 2; ++end) {
         const double x = piece[end];
         P q;
-        if (x == f.t || !(std::fabs(x - f.t) <= tol) || !searched.contains(x) ||
-            !curve->evalPointAt(x, q, DistUtilsAccess::limitSide(x, searched)) || !isFinitePoint(q) ||
+        if (x == f.t || !(std::fabs(x - f.t) <= 2.0 * tol) || !searched.contains(x) ||
+            !curve->evalPointAt(x, q, f.t > x ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW) || !isFinitePoint(q) ||
             !(target.distSq(q) <= f.dist * f.dist))
             continue;
         f.t = x;
@@ -640,12 +648,13 @@ void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval co
 
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
 /// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
-/// too is clamped into it). The range is written only when a foot is found.
+/// too is clamped into it). The range searched is written, increasing, only when a foot is found.
 template <class P, class CurvePtr, class Target>
 Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double start, QEL_Interval& range,
                          double ratio = Target::firstOrderRatio)
 {
-    QEL_Interval searched = range;
+    // The searches read a range's ends in order: a decreasing one is searched increasing.
+    QEL_Interval searched = range.isDecreasing() ? QEL_Interval(range.getMin(), range.getMax()) : range;
     if (!searched.contains(start)) {
         // Beyond the domain the break lookups answer with the whole domain, breaks and all: the
         // range is the one around the domain's end nearest to the start.
@@ -671,9 +680,12 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
             f.settled = false;
     }
     // The search goes on with whole first-order steps: halving keeps them from leading farther.
-    if (f.found && !f.settled)
+    const bool unsettled = f.found && !f.settled;
+    if (unsettled)
         f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
-    if (f.found && f.bracketed)
+    // Steps halved beside a jump end at the edge of its snap zone, where the curve is evaluated on
+    // the break's far side.
+    if (f.found && (f.bracketed || unsettled))
         putOnNearBreak(target, curve, searched, f);
     if (f.found)
         range = searched;
@@ -696,7 +708,13 @@ void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interva
     if (!nearTop && !nearBottom)
         return;
     QEL_Interval wider;
-    const Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);
+    Foot<P> g = localFootOnCurve<P>(target, curve, f.t, wider, ratio);
+    // Held again on an end of that range where the domain goes on (a kink, or the piece before
+    // a jump): on across the breaks while the distance falls beyond them.
+    const bool held = g.found && ((std::fabs(g.t - wider.getMin()) <= tol && g.t > domain.getMin()) ||
+                                  (std::fabs(g.t - wider.getMax()) <= tol && g.t < domain.getMax()));
+    if (held)
+        g = settleBetweenBreaks<P>(target, curve, domain, g, ratio);
     if (g.found && g.dist < f.dist)
         f = g;
 }

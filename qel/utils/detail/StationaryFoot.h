@@ -375,11 +375,20 @@ template <int N, class Eval>
 bool dampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s, bool const (&held)[N],
                 Eval const& eval, double& damping, double (&next)[N], Stationarity<N>& t)
 {
+    // A damping kept from steps where the foot barely moved (a point where the geometry comes to
+    // a stop) can be far too large here: a step it shrinks to nothing starts once more from the
+    // least damping.
+    bool kept = damping > 0.0;
     for (int j = 0; j < MAX_DAMPINGS; ++j, damping = damping > 0.0 ? 4.0 * damping : 1e-3) {
         double dx[N];
         if (!freeSolve(s.G, s, held, dx, damping))
             continue;
         const double moved = clampedStep(x, ranges, s, dx, next);
+        if (!(moved > ROUNDING * s.size) && kept) {
+            kept = false;
+            damping = 0.0;
+            continue;
+        }
         if (!(moved > ROUNDING * s.size))
             return false;
         if (eval(next, t) && t.dist < s.dist) {
