@@ -288,9 +288,10 @@ double pairResidual(PairState const& p, QEL_Interval const& T, QEL_Interval cons
 double distSqOf(PairState const& p) { return p.Pc.DistSqr(p.S.P); }
 
 // Where the pair's Hessian is singular (a curve parallel to the surface: a valley of pairs at one
-// distance) the joint polish takes no step: each side then moves alone, the surface point to the
-// foot of the curve point and the curve point to the foot of the surface point, for as long as
-// that shrinks the residual.
+// distance) or the joint polish cannot descend (the curve turns back, so its speed vanishes and
+// the damped steps along it are all curve), each side moves alone, the surface point to the foot
+// of the curve point and the curve point to the foot of the surface point, for as long as that
+// shrinks the residual or brings the pair nearer.
 void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -301,7 +302,8 @@ void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
         polishCurveSurface(curve, surface, T, U, V, n, Moving::SURFACE);
         polishCurveSurface(curve, surface, T, U, V, n, Moving::CURVE);
         const double next = pairResidual(n, T, U, V, size);
-        if (!(next < residual) || !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
+        const bool nearer = distSqOf(n) < distSqOf(p) * (1.0 - ROUNDING_SHARE);
+        if (!(next < residual || nearer) || !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
             return;
         residual = next;
         p = n;

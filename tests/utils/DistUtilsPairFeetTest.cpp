@@ -383,4 +383,62 @@ TEST(DistPairFeet, CurveAgainstAPatchWithACollapsedRow)
     }
 }
 
+// A rational quadratic that runs out along a line and back (its end control points coincide, so
+// its speed vanishes where it turns) against a rational bicubic-by-quadratic patch along whose u
+// the distance is concave beside the start: the joint steps and their damped fallback move the
+// curve parameter alone there, so the surface point has to reach the curve point's foot first.
+TEST(DistPairFeet, CurveTurningBackReachesAStationaryPairOnARationalPatch)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    const double cp[3][4] = {{1.5, 1.125, 1.5, 1.375}, {3.75, -2.875, 0.625, 1.625}, {1.5, 1.125, 1.5, 1.75}};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    const double sp[4][3][4] = {
+        {{1.625, 1.875, 4, 1.25}, {-1.25, -2.25, -0.75, 1.125}, {-2.75, 1.875, -2.875, 1.75}},
+        {{3.5, -2.375, 2, 0.375}, {0.625, 1.375, 3.875, 0.25}, {-2.75, -0.875, 3.375, 2.125}},
+        {{-0.875, -3.625, -0.875, 0.875}, {-2.625, 3.875, 1.25, 0.625}, {0.375, 0, -1.25, 1.75}},
+        {{3.75, -0.625, -1, 1.625}, {0, 1.125, -2.25, 1.625}, {2.375, 1.875, -1.125, 2.25}}};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(sp[i][j][0], sp[i][j][1], sp[i][j][2]));
+            s->setControlWeight(i, j, sp[i][j][3]);
+        }
+    const QEL_Curve3d_ptr curve(c);
+    const QEL_Surface3d_ptr patch(s);
+    // The curve turns back where its speed all but vanishes: a tenth of a millionth of its chord.
+    QEL_3dPoint q;
+    QEL_3dVector d1;
+    ASSERT_TRUE(curve->evalDeriv1At(0.46989120883605284, q, d1, QEL_LIMIT_FROM_ABOVE));
+    EXPECT_LT(d1.Length(), 1e-6);
+    struct Start {
+        double t;
+        QEL_2dPoint uv;
+    };
+    const Start starts[] = {{0.27681060834326576, {0.98327337200473852, 0.12056998004558769}},
+                            {0.3, {0.95, 0.1}},
+                            {0.25, {0.9, 0.2}}};
+    for (Start const& k : starts) {
+        const std::string what = "from t " + std::to_string(k.t) + " uv " + std::to_string(k.uv[0]) + " " +
+                                 std::to_string(k.uv[1]);
+        QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMinDist(curve, patch, k.t, k.uv, T, U, V, &pc, &ps, &t, &uv);
+        ASSERT_NE(d, QEL_UNSET) << what;
+        EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14) << what;
+        EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << what;
+        EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << what;
+        // A local search only descends from its start.
+        EXPECT_LE(d, curve->getPointAt(k.t).Dist(patch->getPointAt(k.uv[0], k.uv[1]))) << what;
+        expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-9, what);
+    }
+}
+
 } // namespace
