@@ -441,4 +441,63 @@ TEST(DistPairFeet, CurveTurningBackReachesAStationaryPairOnARationalPatch)
     }
 }
 
+// A rational quadratic against a rational bicubic-by-quadratic patch whose control points all lie
+// on one line: the patch's derivatives are parallel everywhere, so the pair's Hessian is singular
+// and the damped steps stall with the gradient still well above rounding.
+TEST(DistPairFeet, CurveAgainstARationalPatchCollapsedOntoALineEndsStationary)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0, 1.0})
+        knots.Append(k);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, knots), true));
+    const double cp[5][4] = {{1.25, -2.875, -2.5, 1.125},
+                             {3, 1, -3.875, 0.5},
+                             {2.125, 0.25, 1.875, 1.75},
+                             {-0.5, -0.25, -1.875, 2.375},
+                             {1, -3.75, -1, 1.125}};
+    for (size_t i = 0; i < 5; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    // The net's points are a + (b - a) k for these k, with these weights.
+    const QEL_3dPoint a(-1.375, 0.21875, 0.5625), b(0.125, 2.34375, 3.3125);
+    const double k[6][3] = {{-1.25, 1, -0.25}, {0.25, -0.5, 1}, {0, -1.25, -0.5},
+                            {1, 0, -0.25}, {0.75, -1.25, -0.75}, {1, 1, 0}};
+    const double w[6][3] = {{0.375, 2, 0.5}, {0.25, 2, 1.875}, {2.5, 0.375, 2.5},
+                            {2.125, 2, 0.25}, {2.75, 2.25, 1.5}, {1.125, 2.5, 1.75}};
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, 6, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    for (size_t i = 0; i < 6; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            s->setControlPoint(i, j, a + (b - a) * k[i][j]);
+            s->setControlWeight(i, j, w[i][j]);
+        }
+    const QEL_Curve3d_ptr curve(c);
+    const QEL_Surface3d_ptr patch(s);
+    const QEL_2dPoint starts[] = {{0.58838674000013158, 0.43143370988191354}, {0.3, 0.6}, {0.7, 0.2}};
+    for (QEL_2dPoint const& st : starts) {
+        for (double t0 : {0.71750649815354051, 0.4, 0.9}) {
+            const std::string what = "from t " + std::to_string(t0) + " uv " + std::to_string(st[0]) + " " +
+                                     std::to_string(st[1]);
+            QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+            QEL_3dPoint pc, ps;
+            double t = 0;
+            QEL_2dPoint uv;
+            const double d = DU::evalMinDist(curve, patch, t0, st, T, U, V, &pc, &ps, &t, &uv);
+            ASSERT_NE(d, QEL_UNSET) << what;
+            EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14) << what;
+            EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << what;
+            EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << what;
+            EXPECT_LE(d, curve->getPointAt(t0).Dist(patch->getPointAt(st[0], st[1])) + 1e-14) << what;
+            // The surface point lies on the line.
+            QEL_3dVector ab = b - a;
+            ab.normalize();
+            EXPECT_NEAR(CrossProduct(ps - a, ab).Length(), 0.0, 1e-12) << what;
+            expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-10, what);
+        }
+    }
+}
+
 } // namespace
