@@ -134,21 +134,17 @@ Stationarity<4> surfacePairStationarity(SurfaceState const& S1, SurfaceState con
     return s;
 }
 
-// The joint polish of the pair (moving 0), or of one surface's parameters alone with the other's
-// held (moving 1 or 2).
-void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
-                      QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
-                      QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, int moving)
+// The polish of the pair with the parameters marked fixed held where they are.
+void polishPairHolding(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                       QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                       QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, bool const (&fixed)[4])
 {
     double x[4] = {a[0], a[1], b[0], b[1]};
     // A parameter that may not move gets the range of its value alone and no part in the steps.
     QEL_Interval ranges[4] = {U1, V1, U2, V2};
-    bool fixed[4];
-    for (int k = 0; k < 4; ++k) {
-        fixed[k] = moving != 0 && (k < 2) != (moving == 1);
+    for (int k = 0; k < 4; ++k)
         if (fixed[k])
             ranges[k] = QEL_Interval(x[k], x[k]);
-    }
     SurfaceState N1, N2;
     polishStationary<4>(
         x, ranges, withFixed(surfacePairStationarity(S1, S2), fixed),
@@ -165,6 +161,28 @@ void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, 
         });
     a = QEL_2dPoint(x[0], x[1]);
     b = QEL_2dPoint(x[2], x[3]);
+}
+
+// The joint polish of the pair (moving 0), or of one surface's parameters alone with the other's
+// held (moving 1 or 2).
+void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                      QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                      QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, int moving)
+{
+    bool fixed[4];
+    for (int k = 0; k < 4; ++k)
+        fixed[k] = moving != 0 && (k < 2) != (moving == 1);
+    polishPairHolding(s1, s2, U1, V1, U2, V2, a, b, S1, S2, fixed);
+}
+
+// The sine of the angle between a surface's derivatives below which they count as parallel.
+constexpr double RANK_ONE = 1e-6;
+
+// Whether the surface's derivatives are parallel at its point (a net collapsed onto a line), so
+// that its point moves along one direction whichever parameter moves.
+bool rankOne(SurfaceState const& S)
+{
+    return CrossProduct(S.Su, S.Sv).Length() <= RANK_ONE * S.Su.Length() * S.Sv.Length();
 }
 
 // A pair whose stationarity residual is above this share of the scene is not settled.
@@ -186,7 +204,10 @@ double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval
 
 // The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
 // one distance) it takes no step, and each surface then moves alone to the foot of the other's
-// point, for as long as that shrinks the residual.
+// point, for as long as that shrinks the residual. A pair still unsettled on a surface whose
+// derivatives are parallel there (a net collapsed onto a line, where the damped steps stall) is
+// polished with that surface's slower parameter held, so that the Hessian of the others is
+// regular; kept where that shrinks the residual or brings the pair nearer.
 void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
                        QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
                        QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
@@ -200,13 +221,29 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 2);
         const double next = pairResidual(N1, N2, U1, V1, U2, V2);
         if (!(next < residual) || !(N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)))
-            return;
+            break;
         residual = next;
         a = na;
         b = nb;
         S1 = N1;
         S2 = N2;
     }
+    const bool one1 = rankOne(S1), one2 = rankOne(S2);
+    if (!(residual > SETTLED) || !(one1 || one2))
+        return;
+    const bool slowU1 = S1.Su.Length() < S1.Sv.Length(), slowU2 = S2.Su.Length() < S2.Sv.Length();
+    const bool fixed[4] = {one1 && slowU1, one1 && !slowU1, one2 && slowU2, one2 && !slowU2};
+    QEL_2dPoint na = a, nb = b;
+    SurfaceState N1 = S1, N2 = S2;
+    polishPairHolding(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, fixed);
+    const double before = S1.P.DistSqr(S2.P), after = N1.P.DistSqr(N2.P);
+    const bool nearer = after < before * (1.0 - ROUNDING_SHARE);
+    if (!(pairResidual(N1, N2, U1, V1, U2, V2) < residual || nearer) || !(after <= before * (1.0 + ROUNDING_SHARE)))
+        return;
+    a = na;
+    b = nb;
+    S1 = N1;
+    S2 = N2;
 }
 
 // Whether any of the four parameters lies on an end of its range.

@@ -500,4 +500,74 @@ TEST(DistPairFeet, CurveAgainstARationalPatchCollapsedOntoALineEndsStationary)
     }
 }
 
+// A rational bicubic net of N x M points (x, y, z, w) over clamped uniform knots on [0, 1].
+template <size_t N, size_t M>
+QEL_Surface3d_ptr rationalBicubic(const double (&net)[N][M][4])
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, N, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(3, M, QEL_Interval(0, 1), true), true));
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = 0; j < M; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
+            s->setControlWeight(i, j, net[i][j][3]);
+        }
+    return s;
+}
+
+// A rational bicubic patch whose net gathers on one point against one whose net lies on a line
+// (its derivatives parallel everywhere): the pair's Hessian is singular, and the damped steps
+// stall with the gradient still well above rounding.
+TEST(DistPairFeet, SurfaceAgainstARationalPatchCollapsedOntoALineEndsStationary)
+{
+    const double net1[4][6][4] = {
+        {{2.625, -2, -3.375, 2.25}, {3.75, 2.625, -3.875, 2.75}, {-1.625, 0.125, -2.875, 1.5},
+         {-1.5, 0.875, 0.125, 2.625}, {2.625, -2, -3.375, 1}, {2.625, -2, -3.375, 1.75}},
+        {{2.625, -2, -3.375, 2.25}, {2.625, -2, -3.375, 2.625}, {2.625, -2, -3.375, 0.25},
+         {2.625, -2, -3.375, 0.375}, {3.125, -0.375, 1, 1.25}, {2.625, -2, -3.375, 2.375}},
+        {{2.625, -2, -3.375, 2.125}, {2.625, -2, -3.375, 1.5}, {2.625, -2, -3.375, 2.75},
+         {2.875, 1.375, 3, 1}, {2.625, -2, -3.375, 0.75}, {-3.5, 1.875, 2, 0.75}},
+        {{2.625, -2, -3.375, 1.5}, {2.625, -2, -3.375, 2.125}, {2.125, -3.125, -0.375, 1.875},
+         {2.625, -2, -3.375, 3}, {0.75, -2.375, -1.125, 1.25}, {2.625, -2, -3.375, 1.125}}};
+    const double net2[6][5][4] = {
+        {{-4.84375, 7.09375, -2.75, 2.75}, {3.40625, -5.15625, 1.25, 0.625}, {-2.78125, 4.03125, -1.75, 2},
+         {2.375, -3.625, 0.75, 1.5}, {3.40625, -5.15625, 1.25, 2.875}},
+        {{-0.71875, 0.96875, -0.75, 2.875}, {4.4375, -6.6875, 1.75, 0.375}, {3.40625, -5.15625, 1.25, 1.5},
+         {1.34375, -2.09375, 0.25, 0.5}, {2.375, -3.625, 0.75, 0.875}},
+        {{3.40625, -5.15625, 1.25, 0.625}, {-5.875, 8.625, -3.25, 2.375}, {3.40625, -5.15625, 1.25, 0.625},
+         {-4.84375, 7.09375, -2.75, 1.875}, {0.3125, -0.5625, -0.25, 1.75}},
+        {{-1.75, 2.5, -1.25, 0.375}, {-4.84375, 7.09375, -2.75, 1}, {5.46875, -8.21875, 2.25, 0.25},
+         {-0.71875, 0.96875, -0.75, 1.5}, {2.375, -3.625, 0.75, 2.5}},
+        {{-4.84375, 7.09375, -2.75, 1}, {-3.8125, 5.5625, -2.25, 2.875}, {2.375, -3.625, 0.75, 1},
+         {2.375, -3.625, 0.75, 2.25}, {-2.78125, 4.03125, -1.75, 1.5}},
+        {{5.46875, -8.21875, 2.25, 1.5}, {5.46875, -8.21875, 2.25, 2.75}, {4.4375, -6.6875, 1.75, 2.5},
+         {0.3125, -0.5625, -0.25, 2.75}, {-1.75, 2.5, -1.25, 1.125}}};
+    const QEL_Surface3d_ptr s1 = rationalBicubic(net1), line = rationalBicubic(net2);
+    // The second net lies on the line through these points.
+    const QEL_3dPoint a(2.375, -3.625, 0.75), b(3.40625, -5.15625, 1.25);
+    QEL_3dVector ab = b - a;
+    ab.normalize();
+    struct Start {
+        QEL_2dPoint w1, w2;
+    };
+    const Start starts[] = {{{0.52894145390559133, 0.20723656281109559}, {0.92298030554020916, 0.70531394714798556}},
+                            {{0.5, 0.3}, {0.8, 0.6}},
+                            {{0.6, 0.1}, {0.9, 0.9}}};
+    for (Start const& k : starts) {
+        const std::string what = "from " + std::to_string(k.w1[0]) + " " + std::to_string(k.w1[1]) + ", " +
+                                 std::to_string(k.w2[0]) + " " + std::to_string(k.w2[1]);
+        QEL_Interval R[4] = {QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)};
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint uv1, uv2;
+        const double d = DU::evalMinDist(s1, line, k.w1, k.w2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+        ASSERT_NE(d, QEL_UNSET) << what;
+        EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << what;
+        EXPECT_NEAR(p2.Dist(line->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << what;
+        EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+        EXPECT_LE(d, s1->getPointAt(k.w1[0], k.w1[1]).Dist(line->getPointAt(k.w2[0], k.w2[1])) + 1e-14) << what;
+        EXPECT_NEAR(CrossProduct(p2 - a, ab).Length(), 0.0, 1e-12) << what;
+        expectStationary(surfacePairSlopes(s1, line, uv1, uv2), 1e-10, what);
+    }
+}
+
 } // namespace
