@@ -326,8 +326,10 @@ void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
         residual = next;
         p = n;
     }
+    if (!(residual > settled))
+        return;
     const double lu = p.S.Su.Length(), lv = p.S.Sv.Length();
-    if (!(residual > settled) || !(CrossProduct(p.S.Su, p.S.Sv).Length() <= RANK_ONE * lu * lv))
+    if (!(CrossProduct(p.S.Su, p.S.Sv).Length() <= RANK_ONE * lu * lv))
         return;
     PairState n = p;
     polishCurveSurface(curve, surface, T, U, V, n, lu >= lv ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);

@@ -228,8 +228,10 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         S1 = N1;
         S2 = N2;
     }
+    if (!(residual > SETTLED))
+        return;
     const bool one1 = rankOne(S1), one2 = rankOne(S2);
-    if (!(residual > SETTLED) || !(one1 || one2))
+    if (!one1 && !one2)
         return;
     const bool slowU1 = S1.Su.Length() < S1.Sv.Length(), slowU2 = S2.Su.Length() < S2.Sv.Length();
     const bool fixed[4] = {one1 && slowU1, one1 && !slowU1, one2 && slowU2, one2 && !slowU2};
