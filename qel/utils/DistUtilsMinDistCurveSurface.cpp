@@ -25,9 +25,6 @@ using PairResult = MaxPair<QEL_3dPoint, double, QEL_2dPoint>;
 // polished side by side.
 constexpr double SIDES_RESIDUAL = 1e-12;
 
-// The sine of the angle between the surface's derivatives below which they count as parallel.
-constexpr double RANK_ONE = 1e-6;
-
 // The most searches of a pair that is not stationary after its first.
 constexpr int SETTLE_ROUNDS = 8;
 
@@ -328,11 +325,11 @@ void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
     }
     if (!(residual > settled))
         return;
-    const double lu = p.S.Su.Length(), lv = p.S.Sv.Length();
-    if (!(CrossProduct(p.S.Su, p.S.Sv).Length() <= RANK_ONE * lu * lv))
+    if (!rankOne(p.S))
         return;
     PairState n = p;
-    polishCurveSurface(curve, surface, T, U, V, n, lu >= lv ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
+    polishCurveSurface(curve, surface, T, U, V, n,
+                       p.S.Su.Length() >= p.S.Sv.Length() ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
     double next = 0.0;
     if (polishedBetter(n, p, residual, T, U, V, next))
         p = n;

@@ -175,16 +175,6 @@ void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, 
     polishPairHolding(s1, s2, U1, V1, U2, V2, a, b, S1, S2, fixed);
 }
 
-// The sine of the angle between a surface's derivatives below which they count as parallel.
-constexpr double RANK_ONE = 1e-6;
-
-// Whether the surface's derivatives are parallel at its point (a net collapsed onto a line), so
-// that its point moves along one direction whichever parameter moves.
-bool rankOne(SurfaceState const& S)
-{
-    return CrossProduct(S.Su, S.Sv).Length() <= RANK_ONE * S.Su.Length() * S.Sv.Length();
-}
-
 // A pair whose stationarity residual is above this share of the scene is not settled.
 constexpr double SETTLED = 1e-12;
 

@@ -60,6 +60,16 @@ inline bool evalSurface(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv,
            isFinitePoint(s.Suv) && isFinitePoint(s.Svv);
 }
 
+/// The sine of the angle between a surface's derivatives below which they count as parallel.
+constexpr double RANK_ONE = 1e-6;
+
+/// Whether the surface's derivatives are parallel at its point (a net collapsed onto a line), so
+/// that its point moves along one direction whichever parameter moves.
+inline bool rankOne(SurfaceState const& s)
+{
+    return CrossProduct(s.Su, s.Sv).Length() <= RANK_ONE * s.Su.Length() * s.Sv.Length();
+}
+
 /// The movement threshold of a surface point: a quarter of its snap tolerances along the
 /// derivatives.
 inline double surfaceThreshold(QEL_Surface3d const& surface, SurfaceState const& s)
