@@ -204,6 +204,25 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
 {
     polishPairOrSide(s1, s2, U1, V1, U2, V2, a, b, S1, S2, 0);
     double residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    // A parameter within its snap tolerance of a range end is evaluated on the end, so no step
+    // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
+    // where the pair is no farther, and the joint polish goes on from there.
+    QEL_2dPoint na = a, nb = b;
+    SurfaceState N1, N2;
+    const bool moved1 = residual > SETTLED && ontoNearEnds(*s1, U1, V1, na);
+    const bool moved2 = residual > SETTLED && ontoNearEnds(*s2, U2, V2, nb);
+    if ((moved1 || moved2) && evalSurface(s1, na, U1, V1, N1) && evalSurface(s2, nb, U2, V2, N2) &&
+        N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 0);
+        const double next = pairResidual(N1, N2, U1, V1, U2, V2);
+        if (next < residual && N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
+            residual = next;
+            a = na;
+            b = nb;
+            S1 = N1;
+            S2 = N2;
+        }
+    }
     for (int round = 0; round < 4 && residual > SETTLED; ++round) {
         QEL_2dPoint na = a, nb = b;
         SurfaceState N1 = S1, N2 = S2;
@@ -225,8 +244,10 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         return;
     const bool slowU1 = S1.Su.Length() < S1.Sv.Length(), slowU2 = S2.Su.Length() < S2.Sv.Length();
     const bool fixed[4] = {one1 && slowU1, one1 && !slowU1, one2 && slowU2, one2 && !slowU2};
-    QEL_2dPoint na = a, nb = b;
-    SurfaceState N1 = S1, N2 = S2;
+    na = a;
+    nb = b;
+    N1 = S1;
+    N2 = S2;
     polishPairHolding(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, fixed);
     const double before = S1.P.DistSqr(S2.P), after = N1.P.DistSqr(N2.P);
     const bool nearer = after < before * (1.0 - ROUNDING_SHARE);

@@ -500,13 +500,14 @@ TEST(DistPairFeet, CurveAgainstARationalPatchCollapsedOntoALineEndsStationary)
     }
 }
 
-// A rational bicubic net of N x M points (x, y, z, w) over clamped uniform knots on [0, 1].
+// A rational surface of the given degree in u and v on a net of N x M points (x, y, z, w) over
+// clamped uniform knots on [0, 1].
 template <size_t N, size_t M>
-QEL_Surface3d_ptr rationalBicubic(const double (&net)[N][M][4])
+QEL_Surface3d_ptr rationalNet(size_t degree, const double (&net)[N][M][4])
 {
     QEL_NurbsSurface3d_ptr s;
-    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, N, QEL_Interval(0, 1), true),
-                                    QEL_KnotVector(3, M, QEL_Interval(0, 1), true), true));
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(degree, N, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(degree, M, QEL_Interval(0, 1), true), true));
     for (size_t i = 0; i < N; ++i)
         for (size_t j = 0; j < M; ++j) {
             s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
@@ -542,7 +543,7 @@ TEST(DistPairFeet, SurfaceAgainstARationalPatchCollapsedOntoALineEndsStationary)
          {2.375, -3.625, 0.75, 2.25}, {-2.78125, 4.03125, -1.75, 1.5}},
         {{5.46875, -8.21875, 2.25, 1.5}, {5.46875, -8.21875, 2.25, 2.75}, {4.4375, -6.6875, 1.75, 2.5},
          {0.3125, -0.5625, -0.25, 2.75}, {-1.75, 2.5, -1.25, 1.125}}};
-    const QEL_Surface3d_ptr s1 = rationalBicubic(net1), line = rationalBicubic(net2);
+    const QEL_Surface3d_ptr s1 = rationalNet(3, net1), line = rationalNet(3, net2);
     // The second net lies on the line through these points.
     const QEL_3dPoint a(2.375, -3.625, 0.75), b(3.40625, -5.15625, 1.25);
     QEL_3dVector ab = b - a;
@@ -568,6 +569,40 @@ TEST(DistPairFeet, SurfaceAgainstARationalPatchCollapsedOntoALineEndsStationary)
         EXPECT_NEAR(CrossProduct(p2 - a, ab).Length(), 0.0, 1e-12) << what;
         expectStationary(surfacePairSlopes(s1, line, uv1, uv2), 1e-10, what);
     }
+}
+
+// Two patches of degree 1 that cross where the second's v reaches the end of its range: a search
+// that stops with v a snap tolerance short of the end, where the point is that of the end, cannot
+// move it on, and the step of the other parameters assumes it does; on the end they meet.
+TEST(DistPairFeet, SurfacePairWithAParameterInTheSnapZoneOfItsEndGoesOntoIt)
+{
+    const double net1[3][4][4] = {
+        {{3.375, 1.625, -2.5, 2.75}, {0.5, 1.875, 0.625, 0.875}, {2.125, 2.25, 0.375, 1.375},
+         {2.875, 1.625, -1.375, 2.75}},
+        {{-0.75, 0.875, 1.125, 1.125}, {-0.125, 3.375, 2.25, 0.625}, {-3.375, -1.25, -1.25, 2.875},
+         {2.375, -4, 2.625, 1}},
+        {{-0.125, 0.5, -2, 1.75}, {-0.5, 1.75, -0.625, 1}, {-1.875, -0.625, -3.125, 0.375},
+         {1.375, -2.875, -3.625, 1.375}}};
+    const double net2[4][3][4] = {
+        {{-0.5, -1.75, 2.625, 1}, {2.125, 0.75, 2.75, 1}, {-2.625, 2.375, -1.5, 1}},
+        {{-3.75, -2.25, -1.125, 1}, {2.25, 2.375, 3, 1}, {-3.25, 2.875, 3.25, 1}},
+        {{2.625, -3.25, 2.625, 1}, {0.625, 0.375, 0.875, 1}, {1.25, -1.875, -3.875, 1}},
+        {{2.75, -0.5, -2.875, 1}, {3.375, 2.375, 3.75, 1}, {3.625, 1.375, -2.25, 1}}};
+    const QEL_Surface3d_ptr s1 = rationalNet(1, net1), s2 = rationalNet(1, net2);
+    QEL_Interval R[4] = {QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)};
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, QEL_2dPoint(0.47998908761170106, 0.31681459568261067),
+                                     QEL_2dPoint(0.81162931985152498, 0.35053433559565017), R[0], R[1], R[2], R[3],
+                                     &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(d, 0.0, 1e-12);
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+    // The search meets the crossing on the end v = 1 of the second patch.
+    EXPECT_EQ(uv2[1], 1.0);
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "crossing");
 }
 
 } // namespace

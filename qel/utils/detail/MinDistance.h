@@ -299,6 +299,17 @@ inline double snappedInto(double t, QEL_Interval const& range, double tol)
     return range.getMax() - t <= tol ? range.getMax() : t;
 }
 
+/// uv with each parameter within the surface's snap tolerance of an end of its range put on that
+/// end, where the evaluator puts it anyway; false when none is.
+inline bool ontoNearEnds(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_2dPoint& uv)
+{
+    const QEL_2dVector tol = surface.getParameterSnapTolerances();
+    const QEL_2dPoint before = uv;
+    uv[0] = snappedInto(uv[0], U, tol[0]);
+    uv[1] = snappedInto(uv[1], V, tol[1]);
+    return !(uv[0] == before[0] && uv[1] == before[1]);
+}
+
 /// The Newton search for the nearest pair of two curves from the evaluated pair s inside the
 /// ranges: the Newton step where it agrees with the damped first-order step, each curve's own
 /// half step where the tangents are parallel, then the polish. thr and tol are the movement and
