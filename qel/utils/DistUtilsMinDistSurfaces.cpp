@@ -506,9 +506,13 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
         a = result.t1;
         b = result.t2;
         polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
+        // Kept where no farther to rounding: the projection is no nearer than that when the pair
+        // started at it. Otherwise the residual below is the projection's.
         const SurfacePair polished = pairOf<SurfacePair>(S1.P, S2.P, a, b);
-        if (polished.d >= 0.0 && polished.d <= result.d)
+        if (polished.d >= 0.0 && polished.d <= result.d * (1.0 + ROUNDING_SHARE))
             result = polished;
+        else if (!evalSurface(surface1, result.t1, U1, V1, S1) || !evalSurface(surface2, result.t2, U2, V2, S2))
+            return failed;
     }
     residual = pairResidual(S1, S2, U1, V1, U2, V2);
     const SurfacePair before = result;

@@ -500,18 +500,19 @@ TEST(DistPairFeet, CurveAgainstARationalPatchCollapsedOntoALineEndsStationary)
     }
 }
 
-// A rational surface of the given degree in u and v on a net of N x M points (x, y, z, w) over
-// clamped uniform knots on [0, 1].
+// A surface of the given degree in u and v on a net of N x M points (x, y, z, w) over clamped
+// uniform knots on [0, 1], rational unless told otherwise (then the weights are not read).
 template <size_t N, size_t M>
-QEL_Surface3d_ptr rationalNet(size_t degree, const double (&net)[N][M][4])
+QEL_Surface3d_ptr rationalNet(size_t degree, const double (&net)[N][M][4], bool rational = true)
 {
     QEL_NurbsSurface3d_ptr s;
     s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(degree, N, QEL_Interval(0, 1), true),
-                                    QEL_KnotVector(degree, M, QEL_Interval(0, 1), true), true));
+                                    QEL_KnotVector(degree, M, QEL_Interval(0, 1), true), rational));
     for (size_t i = 0; i < N; ++i)
         for (size_t j = 0; j < M; ++j) {
             s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
-            s->setControlWeight(i, j, net[i][j][3]);
+            if (rational)
+                s->setControlWeight(i, j, net[i][j][3]);
         }
     return s;
 }
@@ -603,6 +604,38 @@ TEST(DistPairFeet, SurfacePairWithAParameterInTheSnapZoneOfItsEndGoesOntoIt)
     // The search meets the crossing on the end v = 1 of the second patch.
     EXPECT_EQ(uv2[1], 1.0);
     expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "crossing");
+}
+
+// A global surface pair whose start projection (the foot on the second patch of a point of the
+// first) is nearer by rounding alone than the pair polished from the samples: the projection stood
+// in, the pair polished from it was refused for being farther by rounding, and the residual
+// reported was that of the polished pair, so the search ended on the projection, whose first
+// patch point is no foot. The first patch is bilinear per piece, the second collapses onto a point
+// along most of its net; their nearest pair has a corner of the second against the kink v = 1/2
+// of the first.
+TEST(DistPairFeet, SurfacePairNearestByRoundingToAStartProjectionEndsStationary)
+{
+    const double net1[3][3][4] = {
+        {{6.125, 2.6875, 3.65625, 1}, {-2.6270886675342369, -2.9989301946775861, 2.9988283084564036, 1},
+         {4.875, 1.875, 3.5625, 1}},
+        {{-0.12886825586855208, -1.3730186982136685, 3.1853300028054465, 1}, {3.625, 1.0625, 3.46875, 1},
+         {6.125, 2.6875, 3.65625, 1}},
+        {{-1.375, -2.1875, 3.09375, 1}, {1.1118916123702987, -0.55578594779942125, 3.2738965142565091, 1},
+         {1.125, -0.5625, 3.28125, 1}}};
+    const double net2[4][4][4] = {
+        {{-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}},
+        {{-3.125, -3.25, 0, 1}, {-3.375, -3.75, 1.375, 1}, {-0.375, -3, 0.125, 1}, {-2.125, -1.375, -4, 1}},
+        {{-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-2, 3, -1, 1}},
+        {{-2.125, -3.25, 2.625, 1}, {-3.375, -3.75, 1.375, 1}, {-1.875, -0.125, -1.375, 1}, {-3.625, -3, 0.625, 1}}};
+    const QEL_Surface3d_ptr s1 = rationalNet(1, net1, false), s2 = rationalNet(2, net2, false);
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "global");
 }
 
 } // namespace
