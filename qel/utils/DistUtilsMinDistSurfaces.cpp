@@ -206,13 +206,16 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
     double residual = pairResidual(S1, S2, U1, V1, U2, V2);
     // A parameter within its snap tolerance of a range end is evaluated on the end, so no step
     // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
-    // where the pair is no farther, and the joint polish goes on from there.
+    // where the pair is no farther, and the others are polished with it held there (a step into
+    // the snap zone would not move its point), then the joint polish goes on from there.
     QEL_2dPoint na = a, nb = b;
     SurfaceState N1, N2;
     const bool moved1 = residual > SETTLED && ontoNearEnds(*s1, U1, V1, na);
     const bool moved2 = residual > SETTLED && ontoNearEnds(*s2, U2, V2, nb);
     if ((moved1 || moved2) && evalSurface(s1, na, U1, V1, N1) && evalSurface(s2, nb, U2, V2, N2) &&
         N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
+        const bool onEnd[4] = {na[0] != a[0], na[1] != a[1], nb[0] != b[0], nb[1] != b[1]};
+        polishPairHolding(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, onEnd);
         polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 0);
         const double next = pairResidual(N1, N2, U1, V1, U2, V2);
         if (next < residual && N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {

@@ -500,14 +500,14 @@ TEST(DistPairFeet, CurveAgainstARationalPatchCollapsedOntoALineEndsStationary)
     }
 }
 
-// A surface of the given degree in u and v on a net of N x M points (x, y, z, w) over clamped
+// A surface of the given degrees in u and v on a net of N x M points (x, y, z, w) over clamped
 // uniform knots on [0, 1], rational unless told otherwise (then the weights are not read).
 template <size_t N, size_t M>
-QEL_Surface3d_ptr rationalNet(size_t degree, const double (&net)[N][M][4], bool rational = true)
+QEL_Surface3d_ptr rationalNet(size_t du, size_t dv, const double (&net)[N][M][4], bool rational = true)
 {
     QEL_NurbsSurface3d_ptr s;
-    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(degree, N, QEL_Interval(0, 1), true),
-                                    QEL_KnotVector(degree, M, QEL_Interval(0, 1), true), rational));
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(du, N, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(dv, M, QEL_Interval(0, 1), true), rational));
     for (size_t i = 0; i < N; ++i)
         for (size_t j = 0; j < M; ++j) {
             s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
@@ -544,7 +544,7 @@ TEST(DistPairFeet, SurfaceAgainstARationalPatchCollapsedOntoALineEndsStationary)
          {2.375, -3.625, 0.75, 2.25}, {-2.78125, 4.03125, -1.75, 1.5}},
         {{5.46875, -8.21875, 2.25, 1.5}, {5.46875, -8.21875, 2.25, 2.75}, {4.4375, -6.6875, 1.75, 2.5},
          {0.3125, -0.5625, -0.25, 2.75}, {-1.75, 2.5, -1.25, 1.125}}};
-    const QEL_Surface3d_ptr s1 = rationalNet(3, net1), line = rationalNet(3, net2);
+    const QEL_Surface3d_ptr s1 = rationalNet(3, 3, net1), line = rationalNet(3, 3, net2);
     // The second net lies on the line through these points.
     const QEL_3dPoint a(2.375, -3.625, 0.75), b(3.40625, -5.15625, 1.25);
     QEL_3dVector ab = b - a;
@@ -589,7 +589,7 @@ TEST(DistPairFeet, SurfacePairWithAParameterInTheSnapZoneOfItsEndGoesOntoIt)
         {{-3.75, -2.25, -1.125, 1}, {2.25, 2.375, 3, 1}, {-3.25, 2.875, 3.25, 1}},
         {{2.625, -3.25, 2.625, 1}, {0.625, 0.375, 0.875, 1}, {1.25, -1.875, -3.875, 1}},
         {{2.75, -0.5, -2.875, 1}, {3.375, 2.375, 3.75, 1}, {3.625, 1.375, -2.25, 1}}};
-    const QEL_Surface3d_ptr s1 = rationalNet(1, net1), s2 = rationalNet(1, net2);
+    const QEL_Surface3d_ptr s1 = rationalNet(1, 1, net1), s2 = rationalNet(1, 1, net2);
     QEL_Interval R[4] = {QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)};
     QEL_3dPoint p1, p2;
     QEL_2dPoint uv1, uv2;
@@ -627,7 +627,7 @@ TEST(DistPairFeet, SurfacePairNearestByRoundingToAStartProjectionEndsStationary)
         {{-3.125, -3.25, 0, 1}, {-3.375, -3.75, 1.375, 1}, {-0.375, -3, 0.125, 1}, {-2.125, -1.375, -4, 1}},
         {{-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-2, 3, -1, 1}},
         {{-2.125, -3.25, 2.625, 1}, {-3.375, -3.75, 1.375, 1}, {-1.875, -0.125, -1.375, 1}, {-3.625, -3, 0.625, 1}}};
-    const QEL_Surface3d_ptr s1 = rationalNet(1, net1, false), s2 = rationalNet(2, net2, false);
+    const QEL_Surface3d_ptr s1 = rationalNet(1, 1, net1, false), s2 = rationalNet(2, 2, net2, false);
     QEL_3dPoint p1, p2;
     QEL_2dPoint uv1, uv2;
     const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
@@ -635,6 +635,38 @@ TEST(DistPairFeet, SurfacePairNearestByRoundingToAStartProjectionEndsStationary)
     EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
     EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
     EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "global");
+}
+
+// A global surface pair whose first patch's u search stops inside the snap zone of its range
+// start, where the evaluator puts u on the start: a step into that zone does not move the point,
+// and the steps of the others that assume it does stall; held on the start, they finish. Both
+// patches are nearly collapsed onto lines (a cubic-by-linear and a linear-by-quadratic one).
+TEST(DistPairFeet, SurfacePairStoppedInTheSnapZoneOfARangeStartEndsStationary)
+{
+    const double net1[5][2][4] = {
+        {{3.75, 2.25, -2.5, 1}, {-7.40625, -3.65625, -0.96875, 1}},
+        {{10.125, 5.625, -3.375, 1}, {-7.40625, -3.65625, -0.96875, 1}},
+        {{8.53125, 4.78125, -3.15625, 1}, {0.5625, 0.5625, -2.0625, 1}},
+        {{-5.7968455516929538, -2.8179450254981031, -1.1919240832172087, 1}, {6.9375, 3.9375, -2.9375, 1}},
+        {{6.9907394995285017, 3.9189819132074777, -2.9525459455189242, 1},
+         {-7.3620568014530718, -3.6716215473206706, -0.98123938219804496, 1}}};
+    const double net2[2][4][4] = {
+        {{0.88839318499284536, 1.9565321792056309, 1.0911660347232859, 1}, {1.34375, 0.78125, 1.625, 1},
+         {2.21875, -1.59375, 2.625, 1}, {2, -1, 2.375, 1}},
+        {{1.125, 1.375, 1.375, 1}, {0.23742699380556606, 3.7413974168143347, 0.3511774619473883, 1},
+         {2.4375, -2.1875, 2.875, 1}, {1.34375, 0.78125, 1.625, 1}}};
+    const QEL_Surface3d_ptr s1 = rationalNet(3, 1, net1, false), s2 = rationalNet(1, 2, net2, false);
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+    // A parameter inside the snap zone of its start is put on it.
+    const double tol = s1->getParameterSnapTolerances()[0];
+    EXPECT_TRUE(uv1[0] == 0.0 || uv1[0] > tol) << uv1[0];
     expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "global");
 }
 
