@@ -517,6 +517,18 @@ QEL_Surface3d_ptr rationalNet(size_t du, size_t dv, const double (&net)[N][M][4]
     return s;
 }
 
+// Checks a surface pair over the whole domains: each point on its patch at its parameters, their
+// distance, and the pair stationary in the domains.
+void expectSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, double d, QEL_3dPoint const& p1,
+                       QEL_3dPoint const& p2, QEL_2dPoint const& uv1, QEL_2dPoint const& uv2, std::string const& what)
+{
+    ASSERT_NE(d, QEL_UNSET) << what;
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, what);
+}
+
 // A rational bicubic patch whose net gathers on one point against one whose net lies on a line
 // (its derivatives parallel everywhere): the pair's Hessian is singular, and the damped steps
 // stall with the gradient still well above rounding.
@@ -562,13 +574,9 @@ TEST(DistPairFeet, SurfaceAgainstARationalPatchCollapsedOntoALineEndsStationary)
         QEL_3dPoint p1, p2;
         QEL_2dPoint uv1, uv2;
         const double d = DU::evalMinDist(s1, line, k.w1, k.w2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
-        ASSERT_NE(d, QEL_UNSET) << what;
-        EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << what;
-        EXPECT_NEAR(p2.Dist(line->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << what;
-        EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+        expectSurfacePair(s1, line, d, p1, p2, uv1, uv2, what);
         EXPECT_LE(d, s1->getPointAt(k.w1[0], k.w1[1]).Dist(line->getPointAt(k.w2[0], k.w2[1])) + 1e-14) << what;
         EXPECT_NEAR(CrossProduct(p2 - a, ab).Length(), 0.0, 1e-12) << what;
-        expectStationary(surfacePairSlopes(s1, line, uv1, uv2), 1e-10, what);
     }
 }
 
@@ -596,14 +604,10 @@ TEST(DistPairFeet, SurfacePairWithAParameterInTheSnapZoneOfItsEndGoesOntoIt)
     const double d = DU::evalMinDist(s1, s2, QEL_2dPoint(0.47998908761170106, 0.31681459568261067),
                                      QEL_2dPoint(0.81162931985152498, 0.35053433559565017), R[0], R[1], R[2], R[3],
                                      &p1, &p2, &uv1, &uv2);
-    ASSERT_NE(d, QEL_UNSET);
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "crossing");
     EXPECT_NEAR(d, 0.0, 1e-12);
-    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
     // The search meets the crossing on the end v = 1 of the second patch.
     EXPECT_EQ(uv2[1], 1.0);
-    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "crossing");
 }
 
 // A global surface pair whose start projection (the foot on the second patch of a point of the
@@ -631,11 +635,7 @@ TEST(DistPairFeet, SurfacePairNearestByRoundingToAStartProjectionEndsStationary)
     QEL_3dPoint p1, p2;
     QEL_2dPoint uv1, uv2;
     const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
-    ASSERT_NE(d, QEL_UNSET);
-    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
-    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "global");
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
 }
 
 // A global surface pair whose first patch's u search stops inside the snap zone of its range
@@ -660,14 +660,10 @@ TEST(DistPairFeet, SurfacePairStoppedInTheSnapZoneOfARangeStartEndsStationary)
     QEL_3dPoint p1, p2;
     QEL_2dPoint uv1, uv2;
     const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
-    ASSERT_NE(d, QEL_UNSET);
-    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
     // A parameter inside the snap zone of its start is put on it.
     const double tol = s1->getParameterSnapTolerances()[0];
     EXPECT_TRUE(uv1[0] == 0.0 || uv1[0] > tol) << uv1[0];
-    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, "global");
 }
 
 } // namespace
