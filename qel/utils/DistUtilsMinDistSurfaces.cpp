@@ -204,41 +204,45 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
 {
     polishPairOrSide(s1, s2, U1, V1, U2, V2, a, b, S1, S2, 0);
     double residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    // The trial pair replaces the pair where it is no farther to rounding and shrinks the
+    // residual, or (where nearer counts) brings the pair nearer.
+    QEL_2dPoint ta = a, tb = b;
+    SurfaceState T1, T2;
+    auto adopt = [&](bool nearerCounts) {
+        const double before = S1.P.DistSqr(S2.P), after = T1.P.DistSqr(T2.P);
+        const double next = pairResidual(T1, T2, U1, V1, U2, V2);
+        if (!(next < residual || (nearerCounts && after < before * (1.0 - ROUNDING_SHARE))) ||
+            !(after <= before * (1.0 + ROUNDING_SHARE)))
+            return false;
+        residual = next;
+        a = ta;
+        b = tb;
+        S1 = T1;
+        S2 = T2;
+        return true;
+    };
     // A parameter within its snap tolerance of a range end is evaluated on the end, so no step
     // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
     // where the pair is no farther, and the others are polished with it held there (a step into
     // the snap zone would not move its point), then the joint polish goes on from there.
-    QEL_2dPoint na = a, nb = b;
-    SurfaceState N1, N2;
-    const bool moved1 = residual > SETTLED && ontoNearEnds(*s1, U1, V1, na);
-    const bool moved2 = residual > SETTLED && ontoNearEnds(*s2, U2, V2, nb);
-    if ((moved1 || moved2) && evalSurface(s1, na, U1, V1, N1) && evalSurface(s2, nb, U2, V2, N2) &&
-        N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
-        const bool onEnd[4] = {na[0] != a[0], na[1] != a[1], nb[0] != b[0], nb[1] != b[1]};
-        polishPairHolding(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, onEnd);
-        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 0);
-        const double next = pairResidual(N1, N2, U1, V1, U2, V2);
-        if (next < residual && N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
-            residual = next;
-            a = na;
-            b = nb;
-            S1 = N1;
-            S2 = N2;
-        }
+    const bool moved1 = residual > SETTLED && ontoNearEnds(*s1, U1, V1, ta);
+    const bool moved2 = residual > SETTLED && ontoNearEnds(*s2, U2, V2, tb);
+    if ((moved1 || moved2) && evalSurface(s1, ta, U1, V1, T1) && evalSurface(s2, tb, U2, V2, T2) &&
+        T1.P.DistSqr(T2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
+        const bool onEnd[4] = {ta[0] != a[0], ta[1] != a[1], tb[0] != b[0], tb[1] != b[1]};
+        polishPairHolding(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, onEnd);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 0);
+        adopt(false);
     }
     for (int round = 0; round < 4 && residual > SETTLED; ++round) {
-        QEL_2dPoint na = a, nb = b;
-        SurfaceState N1 = S1, N2 = S2;
-        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 1);
-        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 2);
-        const double next = pairResidual(N1, N2, U1, V1, U2, V2);
-        if (!(next < residual) || !(N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)))
+        ta = a;
+        tb = b;
+        T1 = S1;
+        T2 = S2;
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 1);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 2);
+        if (!adopt(false))
             break;
-        residual = next;
-        a = na;
-        b = nb;
-        S1 = N1;
-        S2 = N2;
     }
     if (!(residual > SETTLED))
         return;
@@ -247,19 +251,12 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         return;
     const bool slowU1 = S1.Su.Length() < S1.Sv.Length(), slowU2 = S2.Su.Length() < S2.Sv.Length();
     const bool fixed[4] = {one1 && slowU1, one1 && !slowU1, one2 && slowU2, one2 && !slowU2};
-    na = a;
-    nb = b;
-    N1 = S1;
-    N2 = S2;
-    polishPairHolding(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, fixed);
-    const double before = S1.P.DistSqr(S2.P), after = N1.P.DistSqr(N2.P);
-    const bool nearer = after < before * (1.0 - ROUNDING_SHARE);
-    if (!(pairResidual(N1, N2, U1, V1, U2, V2) < residual || nearer) || !(after <= before * (1.0 + ROUNDING_SHARE)))
-        return;
-    a = na;
-    b = nb;
-    S1 = N1;
-    S2 = N2;
+    ta = a;
+    tb = b;
+    T1 = S1;
+    T2 = S2;
+    polishPairHolding(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, fixed);
+    adopt(true);
 }
 
 // Whether any of the four parameters lies on an end of its range.
