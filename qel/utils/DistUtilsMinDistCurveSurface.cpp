@@ -304,9 +304,10 @@ bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL
 // the damped steps along it are all curve), each side moves alone, the surface point to the foot
 // of the curve point and the curve point to the foot of the surface point, for as long as that
 // shrinks the residual or brings the pair nearer. Where the surface's derivatives are parallel at
-// the pair (a net collapsed onto a line), its point moves along one direction whichever parameter
-// moves it: the curve then moves with the faster of them alone, a pair of parameters whose
-// Hessian is regular, so Newton steps finish what the damped steps left.
+// the pair (a net collapsed onto a line) or one of them all but vanishes, its point moves along
+// one direction whichever parameter moves it: the curve then moves with the faster of them alone,
+// a pair of parameters whose Hessian is regular, so Newton steps finish what the damped steps
+// left.
 void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {

@@ -195,7 +195,8 @@ double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval
 // The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
 // one distance) it takes no step, and each surface then moves alone to the foot of the other's
 // point, for as long as that shrinks the residual. A pair still unsettled on a surface whose
-// derivatives are parallel there (a net collapsed onto a line, where the damped steps stall) is
+// point moves along one direction alone there (its derivatives parallel, as on a net collapsed
+// onto a line, or one of them all but vanishing: the damped steps stall) is
 // polished with that surface's slower parameter held, so that the Hessian of the others is
 // regular; kept where that shrinks the residual or brings the pair nearer.
 void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,

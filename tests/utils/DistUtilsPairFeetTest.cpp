@@ -383,6 +383,36 @@ TEST(DistPairFeet, CurveAgainstAPatchWithACollapsedRow)
     }
 }
 
+// A start of a local curve-surface search.
+struct PairStart {
+    double t;
+    QEL_2dPoint uv;
+};
+
+// The local curve-surface search from each start over the whole domains: its points on their
+// objects at their parameters and their distance, no farther than the start (a local search only
+// descends), and the pair stationary in the domains.
+void expectLocalPairsStationary(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& patch,
+                                std::vector<PairStart> const& starts)
+{
+    for (PairStart const& k : starts) {
+        const std::string what = "from t " + std::to_string(k.t) + " uv " + std::to_string(k.uv[0]) + " " +
+                                 std::to_string(k.uv[1]);
+        QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMinDist(curve, patch, k.t, k.uv, T, U, V, &pc, &ps, &t, &uv);
+        ASSERT_NE(d, QEL_UNSET) << what;
+        EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14) << what;
+        EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << what;
+        EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << what;
+        // A local search only descends from its start.
+        EXPECT_LE(d, curve->getPointAt(k.t).Dist(patch->getPointAt(k.uv[0], k.uv[1]))) << what;
+        expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-9, what);
+    }
+}
+
 // A rational quadratic that runs out along a line and back (its end control points coincide, so
 // its speed vanishes where it turns) against a rational bicubic-by-quadratic patch along whose u
 // the distance is concave beside the start: the joint steps and their damped fallback move the
@@ -416,29 +446,10 @@ TEST(DistPairFeet, CurveTurningBackReachesAStationaryPairOnARationalPatch)
     QEL_3dVector d1;
     ASSERT_TRUE(curve->evalDeriv1At(0.46989120883605284, q, d1, QEL_LIMIT_FROM_ABOVE));
     EXPECT_LT(d1.Length(), 1e-6);
-    struct Start {
-        double t;
-        QEL_2dPoint uv;
-    };
-    const Start starts[] = {{0.27681060834326576, {0.98327337200473852, 0.12056998004558769}},
-                            {0.3, {0.95, 0.1}},
-                            {0.25, {0.9, 0.2}}};
-    for (Start const& k : starts) {
-        const std::string what = "from t " + std::to_string(k.t) + " uv " + std::to_string(k.uv[0]) + " " +
-                                 std::to_string(k.uv[1]);
-        QEL_Interval T(0, 1), U(0, 1), V(0, 1);
-        QEL_3dPoint pc, ps;
-        double t = 0;
-        QEL_2dPoint uv;
-        const double d = DU::evalMinDist(curve, patch, k.t, k.uv, T, U, V, &pc, &ps, &t, &uv);
-        ASSERT_NE(d, QEL_UNSET) << what;
-        EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14) << what;
-        EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << what;
-        EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << what;
-        // A local search only descends from its start.
-        EXPECT_LE(d, curve->getPointAt(k.t).Dist(patch->getPointAt(k.uv[0], k.uv[1]))) << what;
-        expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-9, what);
-    }
+    const std::vector<PairStart> starts = {{0.27681060834326576, {0.98327337200473852, 0.12056998004558769}},
+                                           {0.3, {0.95, 0.1}},
+                                           {0.25, {0.9, 0.2}}};
+    expectLocalPairsStationary(curve, patch, starts);
 }
 
 // A rational quadratic against a rational bicubic-by-quadratic patch whose control points all lie
@@ -664,6 +675,32 @@ TEST(DistPairFeet, SurfacePairStoppedInTheSnapZoneOfARangeStartEndsStationary)
     // A parameter inside the snap zone of its start is put on it.
     const double tol = s1->getParameterSnapTolerances()[0];
     EXPECT_TRUE(uv1[0] == 0.0 || uv1[0] > tol) << uv1[0];
+}
+
+// A rational quadratic against a rational biquadratic patch whose net gathers on one point but
+// for a few control points, so that its v derivative all but vanishes over a stretch of u: the
+// pair's damped steps there move v alone, by a lot for a little gain, and the pair stalled far
+// from its foot.
+TEST(DistPairFeet, CurveAgainstAPatchWhoseSpeedAlongVVanishesEndsStationary)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    const double cp[3][4] = {{3.875, 0, -2.625, 0.5}, {3, 0.25, 2.875, 2.625}, {3, 0.25, 2.875, 0.875}};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    const double a[3] = {-2.375, -1.5, -3.375};
+    const double net[5][3][4] = {{{a[0], a[1], a[2], 1.875}, {3.375, -0.75, -0.75, 0.875}, {a[0], a[1], a[2], 2.875}},
+                                 {{a[0], a[1], a[2], 1.875}, {a[0], a[1], a[2], 1.75}, {a[0], a[1], a[2], 1.625}},
+                                 {{a[0], a[1], a[2], 1.125}, {2.75, 3.125, -2.375, 0.625}, {a[0], a[1], a[2], 3}},
+                                 {{a[0], a[1], a[2], 2.5}, {a[0], a[1], a[2], 2.5}, {a[0], a[1], a[2], 2.75}},
+                                 {{a[0], a[1], a[2], 1.875}, {3, -1.75, -3.75, 2.375}, {a[0], a[1], a[2], 2}}};
+    const QEL_Curve3d_ptr curve(c);
+    const QEL_Surface3d_ptr patch = rationalNet(2, 2, net);
+    const std::vector<PairStart> starts = {{0.19054527149264591, {0.79018480245850609, 0.25642152377411936}},
+                                           {0.2, {0.75, 0.3}}};
+    expectLocalPairsStationary(curve, patch, starts);
 }
 
 } // namespace

@@ -60,14 +60,16 @@ inline bool evalSurface(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv,
            isFinitePoint(s.Suv) && isFinitePoint(s.Svv);
 }
 
-/// The sine of the angle between a surface's derivatives below which they count as parallel.
+/// The share of the square of a surface's larger speed below which the area its derivatives span
+/// counts as vanished.
 constexpr double RANK_ONE = 1e-6;
 
-/// Whether the surface's derivatives are parallel at its point (a net collapsed onto a line), so
-/// that its point moves along one direction whichever parameter moves.
+/// Whether the surface's point moves along one direction alone, whichever parameter moves: its
+/// derivatives are parallel (a net collapsed onto a line) or one of them all but vanishes.
 inline bool rankOne(SurfaceState const& s)
 {
-    return CrossProduct(s.Su, s.Sv).Length() <= RANK_ONE * s.Su.Length() * s.Sv.Length();
+    const double top = std::fmax(s.Su.Length(), s.Sv.Length());
+    return CrossProduct(s.Su, s.Sv).Length() <= RANK_ONE * top * top;
 }
 
 /// The movement threshold of a surface point: a quarter of its snap tolerances along the
