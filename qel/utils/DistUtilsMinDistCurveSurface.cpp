@@ -225,8 +225,9 @@ Stationarity<3> curveSurfaceStationarity(QEL_3dPoint const& Pc, QEL_3dVector con
     return s;
 }
 
-// Which parameters the polish may move: all, the surface's alone or the curve's alone.
-enum class Moving { BOTH, SURFACE, CURVE };
+// Which parameters the polish may move: all, the surface's alone, the curve's alone, or the
+// curve's with the surface's u or v alone.
+enum class Moving { BOTH, SURFACE, CURVE, CURVE_AND_U, CURVE_AND_V };
 
 // One iterate of the search: the parameters with the curve's and the surface's evaluations.
 struct PairState {
@@ -247,10 +248,10 @@ void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& s
     SurfaceState& S = p.S;
     double x[3] = {w[0], w[1], tc};
     // A parameter that may not move gets the range of its value alone and no part in the steps.
-    const bool surfaceMoves = moving != Moving::CURVE, curveMoves = moving != Moving::SURFACE;
-    const QEL_Interval ranges[3] = {surfaceMoves ? U : QEL_Interval(w[0], w[0]),
-                                    surfaceMoves ? V : QEL_Interval(w[1], w[1]), curveMoves ? T : QEL_Interval(tc, tc)};
-    const bool fixed[3] = {!surfaceMoves, !surfaceMoves, !curveMoves};
+    const bool fixed[3] = {moving == Moving::CURVE || moving == Moving::CURVE_AND_V,
+                           moving == Moving::CURVE || moving == Moving::CURVE_AND_U, moving == Moving::SURFACE};
+    const QEL_Interval ranges[3] = {fixed[0] ? QEL_Interval(w[0], w[0]) : U, fixed[1] ? QEL_Interval(w[1], w[1]) : V,
+                                    fixed[2] ? QEL_Interval(tc, tc) : T};
     QEL_3dPoint nPc;
     QEL_3dVector nDc, nEc;
     SurfaceState nS;
@@ -287,25 +288,52 @@ double pairResidual(PairState const& p, QEL_Interval const& T, QEL_Interval cons
 
 double distSqOf(PairState const& p) { return p.Pc.DistSqr(p.S.P); }
 
+// Whether polishing n in place of p, with p's residual, shrinks the residual or brings the pair
+// nearer without taking it farther than rounding; n's residual is written.
+bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL_Interval const& T,
+                    QEL_Interval const& U, QEL_Interval const& V, double& next)
+{
+    double size = 0.0;
+    next = pairResidual(n, T, U, V, size);
+    const bool nearer = distSqOf(n) < distSqOf(p) * (1.0 - ROUNDING_SHARE);
+    return (next < residual || nearer) && distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE);
+}
+
 // Where the pair's Hessian is singular (a curve parallel to the surface: a valley of pairs at one
-// distance) the joint polish takes no step: each side then moves alone, the surface point to the
-// foot of the curve point and the curve point to the foot of the surface point, for as long as
-// that shrinks the residual.
+// distance) or the joint polish cannot descend (the curve turns back, so its speed vanishes and
+// the damped steps along it are all curve), each side moves alone, the surface point to the foot
+// of the curve point and the curve point to the foot of the surface point, for as long as that
+// shrinks the residual or brings the pair nearer. Where the surface's derivatives are parallel at
+// the pair (a net collapsed onto a line) or one of them all but vanishes, its point moves along
+// one direction whichever parameter moves it: the curve then moves with the faster of them alone,
+// a pair of parameters whose Hessian is regular, so Newton steps finish what the damped steps
+// left.
 void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
     double size = 0.0;
     double residual = pairResidual(p, T, U, V, size);
-    for (int round = 0; round < 4 && residual > SIDES_RESIDUAL * size; ++round) {
+    const double settled = SIDES_RESIDUAL * size;
+    for (int round = 0; round < 4 && residual > settled; ++round) {
         PairState n = p;
         polishCurveSurface(curve, surface, T, U, V, n, Moving::SURFACE);
         polishCurveSurface(curve, surface, T, U, V, n, Moving::CURVE);
-        const double next = pairResidual(n, T, U, V, size);
-        if (!(next < residual) || !(distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE)))
-            return;
+        double next = 0.0;
+        if (!polishedBetter(n, p, residual, T, U, V, next))
+            break;
         residual = next;
         p = n;
     }
+    if (!(residual > settled))
+        return;
+    if (!rankOne(p.S))
+        return;
+    PairState n = p;
+    polishCurveSurface(curve, surface, T, U, V, n,
+                       p.S.Su.Length() >= p.S.Sv.Length() ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
+    double next = 0.0;
+    if (polishedBetter(n, p, residual, T, U, V, next))
+        p = n;
 }
 
 // A surface point on a pole (a vanishing derivative) that the curve point is not on: the closest

@@ -134,21 +134,17 @@ Stationarity<4> surfacePairStationarity(SurfaceState const& S1, SurfaceState con
     return s;
 }
 
-// The joint polish of the pair (moving 0), or of one surface's parameters alone with the other's
-// held (moving 1 or 2).
-void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
-                      QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
-                      QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, int moving)
+// The polish of the pair with the parameters marked fixed held where they are.
+void polishPairHolding(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                       QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                       QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, bool const (&fixed)[4])
 {
     double x[4] = {a[0], a[1], b[0], b[1]};
     // A parameter that may not move gets the range of its value alone and no part in the steps.
     QEL_Interval ranges[4] = {U1, V1, U2, V2};
-    bool fixed[4];
-    for (int k = 0; k < 4; ++k) {
-        fixed[k] = moving != 0 && (k < 2) != (moving == 1);
+    for (int k = 0; k < 4; ++k)
         if (fixed[k])
             ranges[k] = QEL_Interval(x[k], x[k]);
-    }
     SurfaceState N1, N2;
     polishStationary<4>(
         x, ranges, withFixed(surfacePairStationarity(S1, S2), fixed),
@@ -165,6 +161,18 @@ void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, 
         });
     a = QEL_2dPoint(x[0], x[1]);
     b = QEL_2dPoint(x[2], x[3]);
+}
+
+// The joint polish of the pair (moving 0), or of one surface's parameters alone with the other's
+// held (moving 1 or 2).
+void polishPairOrSide(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                      QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                      QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2, int moving)
+{
+    bool fixed[4];
+    for (int k = 0; k < 4; ++k)
+        fixed[k] = moving != 0 && (k < 2) != (moving == 1);
+    polishPairHolding(s1, s2, U1, V1, U2, V2, a, b, S1, S2, fixed);
 }
 
 // A pair whose stationarity residual is above this share of the scene is not settled.
@@ -186,27 +194,70 @@ double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval
 
 // The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
 // one distance) it takes no step, and each surface then moves alone to the foot of the other's
-// point, for as long as that shrinks the residual.
+// point, for as long as that shrinks the residual. A pair still unsettled on a surface whose
+// point moves along one direction alone there (its derivatives parallel, as on a net collapsed
+// onto a line, or one of them all but vanishing: the damped steps stall) is
+// polished with that surface's slower parameter held, so that the Hessian of the others is
+// regular; kept where that shrinks the residual or brings the pair nearer.
 void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
                        QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
                        QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
 {
     polishPairOrSide(s1, s2, U1, V1, U2, V2, a, b, S1, S2, 0);
     double residual = pairResidual(S1, S2, U1, V1, U2, V2);
-    for (int round = 0; round < 4 && residual > SETTLED; ++round) {
-        QEL_2dPoint na = a, nb = b;
-        SurfaceState N1 = S1, N2 = S2;
-        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 1);
-        polishPairOrSide(s1, s2, U1, V1, U2, V2, na, nb, N1, N2, 2);
-        const double next = pairResidual(N1, N2, U1, V1, U2, V2);
-        if (!(next < residual) || !(N1.P.DistSqr(N2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)))
-            return;
+    // The trial pair replaces the pair where it is no farther to rounding and shrinks the
+    // residual, or (where nearer counts) brings the pair nearer.
+    QEL_2dPoint ta = a, tb = b;
+    SurfaceState T1, T2;
+    auto adopt = [&](bool nearerCounts) {
+        const double before = S1.P.DistSqr(S2.P), after = T1.P.DistSqr(T2.P);
+        const double next = pairResidual(T1, T2, U1, V1, U2, V2);
+        if (!(next < residual || (nearerCounts && after < before * (1.0 - ROUNDING_SHARE))) ||
+            !(after <= before * (1.0 + ROUNDING_SHARE)))
+            return false;
         residual = next;
-        a = na;
-        b = nb;
-        S1 = N1;
-        S2 = N2;
+        a = ta;
+        b = tb;
+        S1 = T1;
+        S2 = T2;
+        return true;
+    };
+    // A parameter within its snap tolerance of a range end is evaluated on the end, so no step
+    // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
+    // where the pair is no farther, and the others are polished with it held there (a step into
+    // the snap zone would not move its point), then the joint polish goes on from there.
+    const bool moved1 = residual > SETTLED && ontoNearEnds(*s1, U1, V1, ta);
+    const bool moved2 = residual > SETTLED && ontoNearEnds(*s2, U2, V2, tb);
+    if ((moved1 || moved2) && evalSurface(s1, ta, U1, V1, T1) && evalSurface(s2, tb, U2, V2, T2) &&
+        T1.P.DistSqr(T2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
+        const bool onEnd[4] = {ta[0] != a[0], ta[1] != a[1], tb[0] != b[0], tb[1] != b[1]};
+        polishPairHolding(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, onEnd);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 0);
+        adopt(false);
     }
+    for (int round = 0; round < 4 && residual > SETTLED; ++round) {
+        ta = a;
+        tb = b;
+        T1 = S1;
+        T2 = S2;
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 1);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 2);
+        if (!adopt(false))
+            break;
+    }
+    if (!(residual > SETTLED))
+        return;
+    const bool one1 = rankOne(S1), one2 = rankOne(S2);
+    if (!one1 && !one2)
+        return;
+    const bool slowU1 = S1.Su.Length() < S1.Sv.Length(), slowU2 = S2.Su.Length() < S2.Sv.Length();
+    const bool fixed[4] = {one1 && slowU1, one1 && !slowU1, one2 && slowU2, one2 && !slowU2};
+    ta = a;
+    tb = b;
+    T1 = S1;
+    T2 = S2;
+    polishPairHolding(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, fixed);
+    adopt(true);
 }
 
 // Whether any of the four parameters lies on an end of its range.
@@ -456,9 +507,13 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
         a = result.t1;
         b = result.t2;
         polishSurfacePair(surface1, surface2, U1, V1, U2, V2, a, b, S1, S2);
+        // Kept where no farther to rounding: the projection is no nearer than that when the pair
+        // started at it. Otherwise the residual below is the projection's.
         const SurfacePair polished = pairOf<SurfacePair>(S1.P, S2.P, a, b);
-        if (polished.d >= 0.0 && polished.d <= result.d)
+        if (polished.d >= 0.0 && polished.d <= result.d * (1.0 + ROUNDING_SHARE))
             result = polished;
+        else if (!evalSurface(surface1, result.t1, U1, V1, S1) || !evalSurface(surface2, result.t2, U2, V2, S2))
+            return failed;
     }
     residual = pairResidual(S1, S2, U1, V1, U2, V2);
     const SurfacePair before = result;

@@ -383,4 +383,324 @@ TEST(DistPairFeet, CurveAgainstAPatchWithACollapsedRow)
     }
 }
 
+// A start of a local curve-surface search.
+struct PairStart {
+    double t;
+    QEL_2dPoint uv;
+};
+
+// The local curve-surface search from each start over the whole domains: its points on their
+// objects at their parameters and their distance, no farther than the start (a local search only
+// descends), and the pair stationary in the domains.
+void expectLocalPairsStationary(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& patch,
+                                std::vector<PairStart> const& starts)
+{
+    for (PairStart const& k : starts) {
+        const std::string what = "from t " + std::to_string(k.t) + " uv " + std::to_string(k.uv[0]) + " " +
+                                 std::to_string(k.uv[1]);
+        QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMinDist(curve, patch, k.t, k.uv, T, U, V, &pc, &ps, &t, &uv);
+        ASSERT_NE(d, QEL_UNSET) << what;
+        EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14) << what;
+        EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << what;
+        EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << what;
+        // A local search only descends from its start.
+        EXPECT_LE(d, curve->getPointAt(k.t).Dist(patch->getPointAt(k.uv[0], k.uv[1]))) << what;
+        expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-9, what);
+    }
+}
+
+// A rational quadratic that runs out along a line and back (its end control points coincide, so
+// its speed vanishes where it turns) against a rational bicubic-by-quadratic patch along whose u
+// the distance is concave beside the start: the joint steps and their damped fallback move the
+// curve parameter alone there, so the surface point has to reach the curve point's foot first.
+TEST(DistPairFeet, CurveTurningBackReachesAStationaryPairOnARationalPatch)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    const double cp[3][4] = {{1.5, 1.125, 1.5, 1.375}, {3.75, -2.875, 0.625, 1.625}, {1.5, 1.125, 1.5, 1.75}};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, 4, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    const double sp[4][3][4] = {
+        {{1.625, 1.875, 4, 1.25}, {-1.25, -2.25, -0.75, 1.125}, {-2.75, 1.875, -2.875, 1.75}},
+        {{3.5, -2.375, 2, 0.375}, {0.625, 1.375, 3.875, 0.25}, {-2.75, -0.875, 3.375, 2.125}},
+        {{-0.875, -3.625, -0.875, 0.875}, {-2.625, 3.875, 1.25, 0.625}, {0.375, 0, -1.25, 1.75}},
+        {{3.75, -0.625, -1, 1.625}, {0, 1.125, -2.25, 1.625}, {2.375, 1.875, -1.125, 2.25}}};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(sp[i][j][0], sp[i][j][1], sp[i][j][2]));
+            s->setControlWeight(i, j, sp[i][j][3]);
+        }
+    const QEL_Curve3d_ptr curve(c);
+    const QEL_Surface3d_ptr patch(s);
+    // The curve turns back where its speed all but vanishes: a tenth of a millionth of its chord.
+    QEL_3dPoint q;
+    QEL_3dVector d1;
+    ASSERT_TRUE(curve->evalDeriv1At(0.46989120883605284, q, d1, QEL_LIMIT_FROM_ABOVE));
+    EXPECT_LT(d1.Length(), 1e-6);
+    const std::vector<PairStart> starts = {{0.27681060834326576, {0.98327337200473852, 0.12056998004558769}},
+                                           {0.3, {0.95, 0.1}},
+                                           {0.25, {0.9, 0.2}}};
+    expectLocalPairsStationary(curve, patch, starts);
+}
+
+// A rational quadratic against a rational bicubic-by-quadratic patch whose control points all lie
+// on one line: the patch's derivatives are parallel everywhere, so the pair's Hessian is singular
+// and the damped steps stall with the gradient still well above rounding.
+TEST(DistPairFeet, CurveAgainstARationalPatchCollapsedOntoALineEndsStationary)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0, 1.0})
+        knots.Append(k);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, knots), true));
+    const double cp[5][4] = {{1.25, -2.875, -2.5, 1.125},
+                             {3, 1, -3.875, 0.5},
+                             {2.125, 0.25, 1.875, 1.75},
+                             {-0.5, -0.25, -1.875, 2.375},
+                             {1, -3.75, -1, 1.125}};
+    for (size_t i = 0; i < 5; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    // The net's points are a + (b - a) k for these k, with these weights.
+    const QEL_3dPoint a(-1.375, 0.21875, 0.5625), b(0.125, 2.34375, 3.3125);
+    const double k[6][3] = {{-1.25, 1, -0.25}, {0.25, -0.5, 1}, {0, -1.25, -0.5},
+                            {1, 0, -0.25}, {0.75, -1.25, -0.75}, {1, 1, 0}};
+    const double w[6][3] = {{0.375, 2, 0.5}, {0.25, 2, 1.875}, {2.5, 0.375, 2.5},
+                            {2.125, 2, 0.25}, {2.75, 2.25, 1.5}, {1.125, 2.5, 1.75}};
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(3, 6, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    for (size_t i = 0; i < 6; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            s->setControlPoint(i, j, a + (b - a) * k[i][j]);
+            s->setControlWeight(i, j, w[i][j]);
+        }
+    const QEL_Curve3d_ptr curve(c);
+    const QEL_Surface3d_ptr patch(s);
+    const QEL_2dPoint starts[] = {{0.58838674000013158, 0.43143370988191354}, {0.3, 0.6}, {0.7, 0.2}};
+    for (QEL_2dPoint const& st : starts) {
+        for (double t0 : {0.71750649815354051, 0.4, 0.9}) {
+            const std::string what = "from t " + std::to_string(t0) + " uv " + std::to_string(st[0]) + " " +
+                                     std::to_string(st[1]);
+            QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+            QEL_3dPoint pc, ps;
+            double t = 0;
+            QEL_2dPoint uv;
+            const double d = DU::evalMinDist(curve, patch, t0, st, T, U, V, &pc, &ps, &t, &uv);
+            ASSERT_NE(d, QEL_UNSET) << what;
+            EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14) << what;
+            EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << what;
+            EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << what;
+            EXPECT_LE(d, curve->getPointAt(t0).Dist(patch->getPointAt(st[0], st[1])) + 1e-14) << what;
+            // The surface point lies on the line.
+            QEL_3dVector ab = b - a;
+            ab.normalize();
+            EXPECT_NEAR(CrossProduct(ps - a, ab).Length(), 0.0, 1e-12) << what;
+            expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-10, what);
+        }
+    }
+}
+
+// A surface of the given degrees in u and v on a net of N x M points (x, y, z, w) over clamped
+// uniform knots on [0, 1], rational unless told otherwise (then the weights are not read).
+template <size_t N, size_t M>
+QEL_Surface3d_ptr rationalNet(size_t du, size_t dv, const double (&net)[N][M][4], bool rational = true)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(du, N, QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(dv, M, QEL_Interval(0, 1), true), rational));
+    for (size_t i = 0; i < N; ++i)
+        for (size_t j = 0; j < M; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
+            if (rational)
+                s->setControlWeight(i, j, net[i][j][3]);
+        }
+    return s;
+}
+
+// Checks a surface pair over the whole domains: each point on its patch at its parameters, their
+// distance, and the pair stationary in the domains.
+void expectSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, double d, QEL_3dPoint const& p1,
+                       QEL_3dPoint const& p2, QEL_2dPoint const& uv1, QEL_2dPoint const& uv2, std::string const& what)
+{
+    ASSERT_NE(d, QEL_UNSET) << what;
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2), 1e-10, what);
+}
+
+// A rational bicubic patch whose net gathers on one point against one whose net lies on a line
+// (its derivatives parallel everywhere): the pair's Hessian is singular, and the damped steps
+// stall with the gradient still well above rounding.
+TEST(DistPairFeet, SurfaceAgainstARationalPatchCollapsedOntoALineEndsStationary)
+{
+    const double net1[4][6][4] = {
+        {{2.625, -2, -3.375, 2.25}, {3.75, 2.625, -3.875, 2.75}, {-1.625, 0.125, -2.875, 1.5},
+         {-1.5, 0.875, 0.125, 2.625}, {2.625, -2, -3.375, 1}, {2.625, -2, -3.375, 1.75}},
+        {{2.625, -2, -3.375, 2.25}, {2.625, -2, -3.375, 2.625}, {2.625, -2, -3.375, 0.25},
+         {2.625, -2, -3.375, 0.375}, {3.125, -0.375, 1, 1.25}, {2.625, -2, -3.375, 2.375}},
+        {{2.625, -2, -3.375, 2.125}, {2.625, -2, -3.375, 1.5}, {2.625, -2, -3.375, 2.75},
+         {2.875, 1.375, 3, 1}, {2.625, -2, -3.375, 0.75}, {-3.5, 1.875, 2, 0.75}},
+        {{2.625, -2, -3.375, 1.5}, {2.625, -2, -3.375, 2.125}, {2.125, -3.125, -0.375, 1.875},
+         {2.625, -2, -3.375, 3}, {0.75, -2.375, -1.125, 1.25}, {2.625, -2, -3.375, 1.125}}};
+    const double net2[6][5][4] = {
+        {{-4.84375, 7.09375, -2.75, 2.75}, {3.40625, -5.15625, 1.25, 0.625}, {-2.78125, 4.03125, -1.75, 2},
+         {2.375, -3.625, 0.75, 1.5}, {3.40625, -5.15625, 1.25, 2.875}},
+        {{-0.71875, 0.96875, -0.75, 2.875}, {4.4375, -6.6875, 1.75, 0.375}, {3.40625, -5.15625, 1.25, 1.5},
+         {1.34375, -2.09375, 0.25, 0.5}, {2.375, -3.625, 0.75, 0.875}},
+        {{3.40625, -5.15625, 1.25, 0.625}, {-5.875, 8.625, -3.25, 2.375}, {3.40625, -5.15625, 1.25, 0.625},
+         {-4.84375, 7.09375, -2.75, 1.875}, {0.3125, -0.5625, -0.25, 1.75}},
+        {{-1.75, 2.5, -1.25, 0.375}, {-4.84375, 7.09375, -2.75, 1}, {5.46875, -8.21875, 2.25, 0.25},
+         {-0.71875, 0.96875, -0.75, 1.5}, {2.375, -3.625, 0.75, 2.5}},
+        {{-4.84375, 7.09375, -2.75, 1}, {-3.8125, 5.5625, -2.25, 2.875}, {2.375, -3.625, 0.75, 1},
+         {2.375, -3.625, 0.75, 2.25}, {-2.78125, 4.03125, -1.75, 1.5}},
+        {{5.46875, -8.21875, 2.25, 1.5}, {5.46875, -8.21875, 2.25, 2.75}, {4.4375, -6.6875, 1.75, 2.5},
+         {0.3125, -0.5625, -0.25, 2.75}, {-1.75, 2.5, -1.25, 1.125}}};
+    const QEL_Surface3d_ptr s1 = rationalNet(3, 3, net1), line = rationalNet(3, 3, net2);
+    // The second net lies on the line through these points.
+    const QEL_3dPoint a(2.375, -3.625, 0.75), b(3.40625, -5.15625, 1.25);
+    QEL_3dVector ab = b - a;
+    ab.normalize();
+    struct Start {
+        QEL_2dPoint w1, w2;
+    };
+    const Start starts[] = {{{0.52894145390559133, 0.20723656281109559}, {0.92298030554020916, 0.70531394714798556}},
+                            {{0.5, 0.3}, {0.8, 0.6}},
+                            {{0.6, 0.1}, {0.9, 0.9}}};
+    for (Start const& k : starts) {
+        const std::string what = "from " + std::to_string(k.w1[0]) + " " + std::to_string(k.w1[1]) + ", " +
+                                 std::to_string(k.w2[0]) + " " + std::to_string(k.w2[1]);
+        QEL_Interval R[4] = {QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)};
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint uv1, uv2;
+        const double d = DU::evalMinDist(s1, line, k.w1, k.w2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+        expectSurfacePair(s1, line, d, p1, p2, uv1, uv2, what);
+        EXPECT_LE(d, s1->getPointAt(k.w1[0], k.w1[1]).Dist(line->getPointAt(k.w2[0], k.w2[1])) + 1e-14) << what;
+        EXPECT_NEAR(CrossProduct(p2 - a, ab).Length(), 0.0, 1e-12) << what;
+    }
+}
+
+// Two patches of degree 1 that cross where the second's v reaches the end of its range: a search
+// that stops with v a snap tolerance short of the end, where the point is that of the end, cannot
+// move it on, and the step of the other parameters assumes it does; on the end they meet.
+TEST(DistPairFeet, SurfacePairWithAParameterInTheSnapZoneOfItsEndGoesOntoIt)
+{
+    const double net1[3][4][4] = {
+        {{3.375, 1.625, -2.5, 2.75}, {0.5, 1.875, 0.625, 0.875}, {2.125, 2.25, 0.375, 1.375},
+         {2.875, 1.625, -1.375, 2.75}},
+        {{-0.75, 0.875, 1.125, 1.125}, {-0.125, 3.375, 2.25, 0.625}, {-3.375, -1.25, -1.25, 2.875},
+         {2.375, -4, 2.625, 1}},
+        {{-0.125, 0.5, -2, 1.75}, {-0.5, 1.75, -0.625, 1}, {-1.875, -0.625, -3.125, 0.375},
+         {1.375, -2.875, -3.625, 1.375}}};
+    const double net2[4][3][4] = {
+        {{-0.5, -1.75, 2.625, 1}, {2.125, 0.75, 2.75, 1}, {-2.625, 2.375, -1.5, 1}},
+        {{-3.75, -2.25, -1.125, 1}, {2.25, 2.375, 3, 1}, {-3.25, 2.875, 3.25, 1}},
+        {{2.625, -3.25, 2.625, 1}, {0.625, 0.375, 0.875, 1}, {1.25, -1.875, -3.875, 1}},
+        {{2.75, -0.5, -2.875, 1}, {3.375, 2.375, 3.75, 1}, {3.625, 1.375, -2.25, 1}}};
+    const QEL_Surface3d_ptr s1 = rationalNet(1, 1, net1), s2 = rationalNet(1, 1, net2);
+    QEL_Interval R[4] = {QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1), QEL_Interval(0, 1)};
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, QEL_2dPoint(0.47998908761170106, 0.31681459568261067),
+                                     QEL_2dPoint(0.81162931985152498, 0.35053433559565017), R[0], R[1], R[2], R[3],
+                                     &p1, &p2, &uv1, &uv2);
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "crossing");
+    EXPECT_NEAR(d, 0.0, 1e-12);
+    // The search meets the crossing on the end v = 1 of the second patch.
+    EXPECT_EQ(uv2[1], 1.0);
+}
+
+// A global surface pair whose start projection (the foot on the second patch of a point of the
+// first) is nearer by rounding alone than the pair polished from the samples: the projection stood
+// in, the pair polished from it was refused for being farther by rounding, and the residual
+// reported was that of the polished pair, so the search ended on the projection, whose first
+// patch point is no foot. The first patch is bilinear per piece, the second collapses onto a point
+// along most of its net; their nearest pair has a corner of the second against the kink v = 1/2
+// of the first.
+TEST(DistPairFeet, SurfacePairNearestByRoundingToAStartProjectionEndsStationary)
+{
+    const double net1[3][3][4] = {
+        {{6.125, 2.6875, 3.65625, 1}, {-2.6270886675342369, -2.9989301946775861, 2.9988283084564036, 1},
+         {4.875, 1.875, 3.5625, 1}},
+        {{-0.12886825586855208, -1.3730186982136685, 3.1853300028054465, 1}, {3.625, 1.0625, 3.46875, 1},
+         {6.125, 2.6875, 3.65625, 1}},
+        {{-1.375, -2.1875, 3.09375, 1}, {1.1118916123702987, -0.55578594779942125, 3.2738965142565091, 1},
+         {1.125, -0.5625, 3.28125, 1}}};
+    const double net2[4][4][4] = {
+        {{-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}},
+        {{-3.125, -3.25, 0, 1}, {-3.375, -3.75, 1.375, 1}, {-0.375, -3, 0.125, 1}, {-2.125, -1.375, -4, 1}},
+        {{-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-3.375, -3.75, 1.375, 1}, {-2, 3, -1, 1}},
+        {{-2.125, -3.25, 2.625, 1}, {-3.375, -3.75, 1.375, 1}, {-1.875, -0.125, -1.375, 1}, {-3.625, -3, 0.625, 1}}};
+    const QEL_Surface3d_ptr s1 = rationalNet(1, 1, net1, false), s2 = rationalNet(2, 2, net2, false);
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
+}
+
+// A global surface pair whose first patch's u search stops inside the snap zone of its range
+// start, where the evaluator puts u on the start: a step into that zone does not move the point,
+// and the steps of the others that assume it does stall; held on the start, they finish. Both
+// patches are nearly collapsed onto lines (a cubic-by-linear and a linear-by-quadratic one).
+TEST(DistPairFeet, SurfacePairStoppedInTheSnapZoneOfARangeStartEndsStationary)
+{
+    const double net1[5][2][4] = {
+        {{3.75, 2.25, -2.5, 1}, {-7.40625, -3.65625, -0.96875, 1}},
+        {{10.125, 5.625, -3.375, 1}, {-7.40625, -3.65625, -0.96875, 1}},
+        {{8.53125, 4.78125, -3.15625, 1}, {0.5625, 0.5625, -2.0625, 1}},
+        {{-5.7968455516929538, -2.8179450254981031, -1.1919240832172087, 1}, {6.9375, 3.9375, -2.9375, 1}},
+        {{6.9907394995285017, 3.9189819132074777, -2.9525459455189242, 1},
+         {-7.3620568014530718, -3.6716215473206706, -0.98123938219804496, 1}}};
+    const double net2[2][4][4] = {
+        {{0.88839318499284536, 1.9565321792056309, 1.0911660347232859, 1}, {1.34375, 0.78125, 1.625, 1},
+         {2.21875, -1.59375, 2.625, 1}, {2, -1, 2.375, 1}},
+        {{1.125, 1.375, 1.375, 1}, {0.23742699380556606, 3.7413974168143347, 0.3511774619473883, 1},
+         {2.4375, -2.1875, 2.875, 1}, {1.34375, 0.78125, 1.625, 1}}};
+    const QEL_Surface3d_ptr s1 = rationalNet(3, 1, net1, false), s2 = rationalNet(1, 2, net2, false);
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
+    // A parameter inside the snap zone of its start is put on it.
+    const double tol = s1->getParameterSnapTolerances()[0];
+    EXPECT_TRUE(uv1[0] == 0.0 || uv1[0] > tol) << uv1[0];
+}
+
+// A rational quadratic against a rational biquadratic patch whose net gathers on one point but
+// for a few control points, so that its v derivative all but vanishes over a stretch of u: the
+// pair's damped steps there move v alone, by a lot for a little gain, and the pair stalled far
+// from its foot.
+TEST(DistPairFeet, CurveAgainstAPatchWhoseSpeedAlongVVanishesEndsStationary)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+    const double cp[3][4] = {{3.875, 0, -2.625, 0.5}, {3, 0.25, 2.875, 2.625}, {3, 0.25, 2.875, 0.875}};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    const double a[3] = {-2.375, -1.5, -3.375};
+    const double net[5][3][4] = {{{a[0], a[1], a[2], 1.875}, {3.375, -0.75, -0.75, 0.875}, {a[0], a[1], a[2], 2.875}},
+                                 {{a[0], a[1], a[2], 1.875}, {a[0], a[1], a[2], 1.75}, {a[0], a[1], a[2], 1.625}},
+                                 {{a[0], a[1], a[2], 1.125}, {2.75, 3.125, -2.375, 0.625}, {a[0], a[1], a[2], 3}},
+                                 {{a[0], a[1], a[2], 2.5}, {a[0], a[1], a[2], 2.5}, {a[0], a[1], a[2], 2.75}},
+                                 {{a[0], a[1], a[2], 1.875}, {3, -1.75, -3.75, 2.375}, {a[0], a[1], a[2], 2}}};
+    const QEL_Curve3d_ptr curve(c);
+    const QEL_Surface3d_ptr patch = rationalNet(2, 2, net);
+    const std::vector<PairStart> starts = {{0.19054527149264591, {0.79018480245850609, 0.25642152377411936}},
+                                           {0.2, {0.75, 0.3}}};
+    expectLocalPairsStationary(curve, patch, starts);
+}
+
 } // namespace

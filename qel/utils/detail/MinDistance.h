@@ -60,6 +60,18 @@ inline bool evalSurface(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv,
            isFinitePoint(s.Suv) && isFinitePoint(s.Svv);
 }
 
+/// The share of the square of a surface's larger speed below which the area its derivatives span
+/// counts as vanished.
+constexpr double RANK_ONE = 1e-6;
+
+/// Whether the surface's point moves along one direction alone, whichever parameter moves: its
+/// derivatives are parallel (a net collapsed onto a line) or one of them all but vanishes.
+inline bool rankOne(SurfaceState const& s)
+{
+    const double top = std::fmax(s.Su.Length(), s.Sv.Length());
+    return CrossProduct(s.Su, s.Sv).Length() <= RANK_ONE * top * top;
+}
+
 /// The movement threshold of a surface point: a quarter of its snap tolerances along the
 /// derivatives.
 inline double surfaceThreshold(QEL_Surface3d const& surface, SurfaceState const& s)
@@ -287,6 +299,17 @@ inline double snappedInto(double t, QEL_Interval const& range, double tol)
     if (t - range.getMin() <= tol)
         return range.getMin();
     return range.getMax() - t <= tol ? range.getMax() : t;
+}
+
+/// uv with each parameter within the surface's snap tolerance of an end of its range put on that
+/// end, where the evaluator puts it anyway; false when none is.
+inline bool ontoNearEnds(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_2dPoint& uv)
+{
+    const QEL_2dVector tol = surface.getParameterSnapTolerances();
+    const QEL_2dPoint before = uv;
+    uv[0] = snappedInto(uv[0], U, tol[0]);
+    uv[1] = snappedInto(uv[1], V, tol[1]);
+    return !(uv[0] == before[0] && uv[1] == before[1]);
 }
 
 /// The Newton search for the nearest pair of two curves from the evaluated pair s inside the
