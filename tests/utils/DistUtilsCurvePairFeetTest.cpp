@@ -435,4 +435,44 @@ TEST(DistCurvePairFeet, CurvesTouchingToHighOrderFollowTheirValley)
     }
 }
 
+// A range given from its greater end down is the same range: the local pair search on it finds
+// what it finds on the range increasing, and writes the range back increasing. A polyline whose
+// last segment stands still at (-3.1875, -3.1875) against a cubic held at one parameter: the
+// nearest point of the polyline's range lies inside its third segment, on the line y = x, so the
+// distance is the held point's distance from that line (before, the first end 0.75 was taken for
+// the range's start and the search ended on the vertex there, 0.2769 away against 0.1958).
+TEST(DistCurvePairFeet, LocalPairInADecreasingRangeIsThePairOfTheRangeIncreasing)
+{
+    const QEL_Curve3d_ptr polyline = polyline3d({QEL_3dPoint(7.25, 7.25, 0), QEL_3dPoint(0, 2.75, 0),
+                                                 QEL_3dPoint(3.96875, 3.96875, 0), QEL_3dPoint(-3.1875, -3.1875, 0),
+                                                 QEL_3dPoint(-3.1875, -3.1875, 0)},
+                                                {0, 0.25, 0.5, 0.75, 1});
+    QEL_ListOfDouble knots;
+    for (double k : {0.0, 0.0, 0.0, 1.0, 2.0, 3.0, 3.0, 3.0})
+        knots.Append(k);
+    QEL_NurbsCurve3d_ptr cubic;
+    cubic.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, knots), false));
+    const QEL_3dPoint poles[6] = {QEL_3dPoint(-3.1875, -3.1875, 0), QEL_3dPoint(-3.1875, -3.1875, 0),
+                                  QEL_3dPoint(-3.1875, -3.1875, 0), QEL_3dPoint(-3.1875, 0.75, 0),
+                                  QEL_3dPoint(0.75, 0.75, 0), QEL_3dPoint(0.75, 0.75, 0)};
+    for (size_t i = 0; i < 6; ++i)
+        ASSERT_TRUE(cubic->setControlPoint(i, poles[i]));
+    ASSERT_TRUE(cubic->isValid());
+    const QEL_Curve3d_ptr other(cubic);
+    const QEL_3dPoint held = other->getPointAt(0.75);
+    // The held point projects inside the third segment, which lies on the line y = x.
+    const double nearest = std::fabs(held[0] - held[1]) / std::sqrt(2.0);
+    for (double start : {0.75, 0.7, 0.6}) {
+        QEL_Interval down(0.75, 0.25), up(0.25, 0.75), R2(0.75, 0.75), S2(0.75, 0.75);
+        double t1 = 0, t2 = 0, u1 = 0, u2 = 0;
+        const double d = DU::evalMinDist(polyline, other, start, 0.75, down, R2, nullptr, nullptr, &t1, &t2);
+        const double e = DU::evalMinDist(polyline, other, start, 0.75, up, S2, nullptr, nullptr, &u1, &u2);
+        EXPECT_NEAR(d, nearest, 1e-14) << start;
+        EXPECT_EQ(d, e) << start;
+        EXPECT_EQ(t1, u1) << start;
+        EXPECT_EQ(down[0], 0.25);
+        EXPECT_EQ(down[1], 0.75);
+    }
+}
+
 } // namespace

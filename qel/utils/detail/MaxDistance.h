@@ -29,14 +29,22 @@ bool usableCurve(CurvePtr const& curve)
 
 inline bool finiteRange(QEL_Interval const& r) { return isFinite(r[0]) && isFinite(r[1]); }
 
-/// The range the local searches use: the caller's when it holds the start, else the G1 range
-/// around it (the domain when there is none); the start clamped into it. False when neither is
-/// usable or the start is not finite.
+/// A range the searches read end by end: a decreasing one as the same range increasing.
+inline void increasing(QEL_Interval& range)
+{
+    if (range.isDecreasing())
+        range = QEL_Interval(range.getMin(), range.getMax());
+}
+
+/// The range the local searches use, increasing: the caller's when it holds the start, else the
+/// G1 range around it (the domain when there is none); the start clamped into it. False when
+/// neither is usable or the start is not finite.
 template <class CurvePtr>
 bool searchRange(CurvePtr const& curve, double& t, QEL_Interval& range)
 {
     if (!isFinite(t))
         return false;
+    increasing(range);
     if (!range.contains(t)) {
         DistUtilsAccess::g1Range(curve, t, range);
         if (!range.isValid())
@@ -357,12 +365,14 @@ double globalCurvePair(C1 const& c1, C2 const& c2, P* out1, P* out2, double* out
 
 inline bool usableSurface(QEL_Surface3d_ptr const& surface) { return surface.IsValid() && surface->isValid(); }
 
-/// The surface's ranges for a local search from uv: the caller's when both hold it, else the G1
-/// ranges around it (the domains when there are none); uv clamped into them.
+/// The surface's ranges for a local search from uv, increasing: the caller's when both hold it,
+/// else the G1 ranges around it (the domains when there are none); uv clamped into them.
 inline bool searchRanges(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, QEL_Interval& U, QEL_Interval& V)
 {
     if (!isFinite(uv[0]) || !isFinite(uv[1]))
         return false;
+    increasing(U);
+    increasing(V);
     if (!U.contains(uv[0]) || !V.contains(uv[1])) {
         DistUtilsAccess::g1Range(surface, uv, U, V);
         if (!U.isValid())
