@@ -29,13 +29,6 @@ bool usableCurve(CurvePtr const& curve)
 
 inline bool finiteRange(QEL_Interval const& r) { return isFinite(r[0]) && isFinite(r[1]); }
 
-/// A range the searches read end by end: a decreasing one as the same range increasing.
-inline void increasing(QEL_Interval& range)
-{
-    if (range.isDecreasing())
-        range = QEL_Interval(range.getMin(), range.getMax());
-}
-
 /// The range the local searches use, increasing: the caller's when it holds the start, else the
 /// G1 range around it (the domain when there is none); the start clamped into it. False when
 /// neither is usable or the start is not finite.
@@ -44,7 +37,9 @@ bool searchRange(CurvePtr const& curve, double& t, QEL_Interval& range)
 {
     if (!isFinite(t))
         return false;
-    increasing(range);
+    // The searches read a range end by end: a decreasing one is the same range increasing.
+    if (range.isDecreasing())
+        range.swapLimits();
     if (!range.contains(t)) {
         DistUtilsAccess::g1Range(curve, t, range);
         if (!range.isValid())
@@ -371,8 +366,10 @@ inline bool searchRanges(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, QEL_
 {
     if (!isFinite(uv[0]) || !isFinite(uv[1]))
         return false;
-    increasing(U);
-    increasing(V);
+    if (U.isDecreasing())
+        U.swapLimits();
+    if (V.isDecreasing())
+        V.swapLimits();
     if (!U.contains(uv[0]) || !V.contains(uv[1])) {
         DistUtilsAccess::g1Range(surface, uv, U, V);
         if (!U.isValid())
