@@ -477,6 +477,82 @@ void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_In
     }
 }
 
+// The knot of a NURBS surface along dir within its snap tolerance of x (the evaluator puts x onto
+// it), or NaN.
+double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x)
+{
+    const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+    QEL_KnotVector const& knots = core.getKnotVector(d);
+    double const* k = knots.getKnot(0);
+    const size_t n = knots.getKnotCount();
+    const double tol = core.getParameterSnapTolerance(d);
+    if (!k || n == 0)
+        return NAN;
+    double const* at = std::lower_bound(k, k + n, x - tol);
+    return at != k + n && *at <= x + tol ? *at : NAN;
+}
+
+// Within its snap tolerance of a knot (a domain end too) a parameter is evaluated as on the knot,
+// so the steps that ended there moved it without moving the point, and a coupled step of the
+// other parameter assumed it moved; beyond a knot that ends its range the derivative is not the
+// range's. The parameter of the foot f in the ranges U and V goes onto the knot where its point
+// there is no farther (the same point, but across a jump), and the other is polished alone with
+// it held there (also where the search's end put it onto a knot inside the domain already).
+void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const& core,
+                           QEL_Interval const& U, QEL_Interval const& V, SurfaceFoot& f)
+{
+    double x[2] = {f.uv[0], f.uv[1]};
+    QEL_Interval R[2] = {U, V};
+    bool moved = false;
+    // Held on the knot, evaluated from the side the search took there.
+    auto hold = [&](int dir, double k) {
+        R[dir] = heldAt(k, R[dir]);
+        moved = true;
+    };
+    for (int dir = 0; dir < 2; ++dir) {
+        const double k = snappingKnot(core, dir, x[dir]);
+        if (!R[dir].contains(k))
+            continue;
+        if (k == x[dir]) {
+            const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+            if (k != domain[0] && k != domain[1])
+                hold(dir, k);
+            continue;
+        }
+        const double nu = dir == 0 ? k : x[0], nv = dir == 0 ? x[1] : k;
+        QEL_3dPoint q;
+        if (!surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) ||
+            !isFinitePoint(q) || !(P.Dist(q) <= f.dist + ROUNDING * (magnitude(f.point) + f.dist)))
+            continue;
+        hold(dir, k);
+        x[dir] = k;
+        f.uv[dir] = k;
+        f.point = q;
+        f.dist = P.Dist(q);
+        f.side[dir] = DistUtilsAccess::curveSide(k, surface.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V));
+    }
+    auto eval = [&](double uu, double vv, QEL_3dPoint& s, QEL_3dVector& su, QEL_3dVector& sv, QEL_3dVector& suu,
+                    QEL_3dVector& suv, QEL_3dVector& svv) {
+        return surface.evalDeriv2At(uu, vv, s, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(uu, U),
+                                    DistUtilsAccess::limitSide(vv, V)) &&
+               isFinitePoint(s);
+    };
+    QEL_3dPoint S;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+    // Not across a jump onto the other sheet.
+    if (!moved || !eval(x[0], x[1], S, Su, Sv, Suu, Suv, Svv) ||
+        S.Dist(f.point) > ROUNDING * (magnitude(S) + f.dist))
+        return;
+    polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
+    if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
+        return;
+    f.uv = QEL_2dPoint(x[0], x[1]);
+    f.point = S;
+    f.dist = P.Dist(S);
+    f.side[0] = DistUtilsAccess::curveSide(x[0], surface.getDomain(QEL_PARAM_U));
+    f.side[1] = DistUtilsAccess::curveSide(x[1], surface.getDomain(QEL_PARAM_V));
+}
+
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
 // start), every step clamped, at most 30 iterations.
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
@@ -734,6 +810,13 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.found = true;
     out.pole = pole >= 0 && P.DistSqr(S) > EPS;
     out.settled = (finished || converged) && !kink;
+    // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot.
+    if (nurbs)
+        for (int dir = 0; dir < 2; ++dir)
+            if (!snapFreeSpan(*nurbs, dir, out.uv[dir]).holds(out.uv[dir])) {
+                settleOnSnappingKnots(P, surface, *nurbs, U, V, out);
+                break;
+            }
     return out;
 }
 
@@ -749,82 +832,6 @@ void g1Cell(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interva
         limits[k]->ropeValue(cell[k][0]);
         limits[k]->ropeValue(cell[k][1]);
     }
-}
-
-// The knot of a NURBS surface along dir within its snap tolerance of x (the evaluator puts x onto
-// it), or NaN.
-double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x)
-{
-    const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
-    QEL_KnotVector const& knots = core.getKnotVector(d);
-    double const* k = knots.getKnot(0);
-    const size_t n = knots.getKnotCount();
-    const double tol = core.getParameterSnapTolerance(d);
-    if (!k || n == 0)
-        return NAN;
-    double const* at = std::lower_bound(k, k + n, x - tol);
-    return at != k + n && *at <= x + tol ? *at : NAN;
-}
-
-// Within its snap tolerance of a knot (a domain end too) a parameter is evaluated as on the knot,
-// so the steps that ended there moved it without moving the point, and a coupled step of the
-// other parameter assumed it moved; beyond a knot that ends its range the derivative is not the
-// range's. The parameter of the foot f in the ranges U and V goes onto the knot where its point
-// there is no farther (the same point, but across a jump), and the other is polished alone with
-// it held there (also where the search's end put it onto a knot inside the domain already).
-void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const& core,
-                           QEL_Interval const& U, QEL_Interval const& V, SurfaceFoot& f)
-{
-    double x[2] = {f.uv[0], f.uv[1]};
-    QEL_Interval R[2] = {U, V};
-    bool moved = false;
-    // Held on the knot, evaluated from the side the search took there.
-    auto hold = [&](int dir, double k) {
-        R[dir] = heldAt(k, R[dir]);
-        moved = true;
-    };
-    for (int dir = 0; dir < 2; ++dir) {
-        const double k = snappingKnot(core, dir, x[dir]);
-        if (!R[dir].contains(k))
-            continue;
-        if (k == x[dir]) {
-            const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
-            if (k != domain[0] && k != domain[1])
-                hold(dir, k);
-            continue;
-        }
-        const double nu = dir == 0 ? k : x[0], nv = dir == 0 ? x[1] : k;
-        QEL_3dPoint q;
-        if (!surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) ||
-            !isFinitePoint(q) || !(P.Dist(q) <= f.dist + ROUNDING * (magnitude(f.point) + f.dist)))
-            continue;
-        hold(dir, k);
-        x[dir] = k;
-        f.uv[dir] = k;
-        f.point = q;
-        f.dist = P.Dist(q);
-        f.side[dir] = DistUtilsAccess::curveSide(k, surface.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V));
-    }
-    auto eval = [&](double uu, double vv, QEL_3dPoint& s, QEL_3dVector& su, QEL_3dVector& sv, QEL_3dVector& suu,
-                    QEL_3dVector& suv, QEL_3dVector& svv) {
-        return surface.evalDeriv2At(uu, vv, s, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(uu, U),
-                                    DistUtilsAccess::limitSide(vv, V)) &&
-               isFinitePoint(s);
-    };
-    QEL_3dPoint S;
-    QEL_3dVector Su, Sv, Suu, Suv, Svv;
-    // Not across a jump onto the other sheet.
-    if (!moved || !eval(x[0], x[1], S, Su, Sv, Suu, Suv, Svv) ||
-        S.Dist(f.point) > ROUNDING * (magnitude(S) + f.dist))
-        return;
-    polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
-    if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
-        return;
-    f.uv = QEL_2dPoint(x[0], x[1]);
-    f.point = S;
-    f.dist = P.Dist(S);
-    f.side[0] = DistUtilsAccess::curveSide(x[0], surface.getDomain(QEL_PARAM_U));
-    f.side[1] = DistUtilsAccess::curveSide(x[1], surface.getDomain(QEL_PARAM_V));
 }
 
 // A foot above a break that was put onto it (at) for the search cell by cell, which starts in the
