@@ -810,11 +810,13 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.found = true;
     out.pole = pole >= 0 && P.DistSqr(S) > EPS;
     out.settled = (finished || converged) && !kink;
-    // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot.
+    // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot; on a
+    // kink there the distance may still fall on the side above, and the foot is not settled.
     if (nurbs)
         for (int dir = 0; dir < 2; ++dir)
             if (!snapFreeSpan(*nurbs, dir, out.uv[dir]).holds(out.uv[dir])) {
                 settleOnSnappingKnots(P, surface, *nurbs, U, V, out);
+                out.settled = out.settled && !descendsPastKink(P, surface, U, V, out.uv[0], out.uv[1], out.point);
                 break;
             }
     return out;

@@ -86,6 +86,40 @@ void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, 
         }
 }
 
+struct Case {
+    char const* name;
+    Net const& net;
+    QEL_3dPoint p;
+};
+
+// The local form over the whole domain from a grid of starts (also beside the inner knot 0.5):
+// every foot is stationary.
+void expectStationaryFromGrid(std::vector<Case> const& cases)
+{
+    const QEL_Interval D(0, 1);
+    std::vector<double> starts;
+    for (int i = 0; i <= 10; ++i)
+        starts.push_back(0.1 * i);
+    for (double d : {-3e-6, -1e-6, -4e-7, 4e-7, 1e-6, 3e-6})
+        starts.push_back(0.5 + d);
+    for (Case const& c : cases) {
+        const QEL_Surface3d_ptr s = makeSurface(c.net);
+        for (double su : starts)
+            for (double sv : starts) {
+                std::ostringstream at;
+                at << c.name << " from " << su << " " << sv;
+                QEL_Interval U = D, V = D;
+                QEL_3dPoint foot;
+                QEL_2dPoint uv;
+                double d = 0.0;
+                DU::closestPoint(c.p, s, QEL_2dPoint(su, sv), U, V, foot, &uv, &d, nullptr);
+                ASSERT_NE(uv, QEL_2dPoint::Unset) << at.str();
+                EXPECT_NEAR(d, c.p.Dist(foot), 1e-12 * (1.0 + d)) << at.str();
+                expectOneSidedStationary(s, c.p, uv, U, V, {c.net.ku, c.net.kv}, at.str());
+            }
+    }
+}
+
 // Nets from fuzzing whose local feet from some starts ended a fraction of the snap tolerance
 // beside the inner knot 0.5 of one parameter, the other parameter short of its minimum: the steps
 // that ended there moved the first without moving the point, and the coupled steps of the other
@@ -124,36 +158,23 @@ TEST(DistSurfaceFeet3, FeetBesideAnInnerKnotAreStationary)
                          {{E, E, E}, {E, -4, -0.40625}, {E, E, E}, {E, E, -0.125}},
                          {{-2.65625, B, B}, {-3.1875, 0.25, 3.59375}, {B, B, B}, {B, -4, -0.09375}}},
                         {{W, 1, 3.828125, F}, {F, F, F, F}, {F, F, F, 1.765625}, {W, W, W, 2.203125}}};
-    struct Case {
-        char const* name;
-        Net const& net;
-        QEL_3dPoint p;
-    };
-    const Case cases[] = {{"beside 0.5 in v", beside05v, QEL_3dPoint(-0.75, 0.03125, 0.75)},
+    expectStationaryFromGrid({{"beside 0.5 in v", beside05v, QEL_3dPoint(-0.75, 0.03125, 0.75)},
                           {"rational beside 0.5 in v", rational, QEL_3dPoint(-1.8125, 3.96875, -0.53125)},
-                          {"beside 0.5 in u", beside05u, QEL_3dPoint(-0.09375, -0.09375, -0.09375)}};
-    const QEL_Interval D(0, 1);
-    std::vector<double> starts;
-    for (int i = 0; i <= 10; ++i)
-        starts.push_back(0.1 * i);
-    for (double d : {-3e-6, -1e-6, -4e-7, 4e-7, 1e-6, 3e-6})
-        starts.push_back(0.5 + d);
-    for (Case const& c : cases) {
-        const QEL_Surface3d_ptr s = makeSurface(c.net);
-        for (double su : starts)
-            for (double sv : starts) {
-                std::ostringstream at;
-                at << c.name << " from " << su << " " << sv;
-                QEL_Interval U = D, V = D;
-                QEL_3dPoint foot;
-                QEL_2dPoint uv;
-                double d = 0.0;
-                DU::closestPoint(c.p, s, QEL_2dPoint(su, sv), U, V, foot, &uv, &d, nullptr);
-                ASSERT_NE(uv, QEL_2dPoint::Unset) << at.str();
-                EXPECT_NEAR(d, c.p.Dist(foot), 1e-12 * (1.0 + d)) << at.str();
-                expectOneSidedStationary(s, c.p, uv, U, V, {c.net.ku, c.net.kv}, at.str());
-            }
-    }
+                          {"beside 0.5 in u", beside05u, QEL_3dPoint(-0.09375, -0.09375, -0.09375)}});
+}
+
+// Degree-1 nets from fuzzing that kink along u at the inner knot 0.5, where searches ended a
+// rounding step beside the kink: on it, the distance still falls on the side above, so the
+// search goes on past the kink, and every foot is stationary one-sidedly.
+TEST(DistSurfaceFeet3, FeetOnAKinkInTheSnapZoneGoOnPastIt)
+{
+    const double B = 3.96875;
+    const Net wide{1, {0, 0.5, 1}, 1, {0, 1}, {{{B, B, B}, {B, B, B}}, {{-3.1875, 1.03125, B}, {B, B, B}},
+                                                {{B, B, B}, {-0.375, 2.75, 0}}}, {}};
+    const Net narrow{1, {0, 0.5, 1}, 1, {0, 1}, {{{B, B, B}, {B, B, B}}, {{-3.1875, B, B}, {B, B, B}},
+                                                  {{B, B, B}, {-0.375, -0.28125, -1.21875}}}, {}};
+    expectStationaryFromGrid({{"kink far off", wide, QEL_3dPoint(-2.78125, 15.875, 3.96875)},
+                              {"kink near", narrow, QEL_3dPoint(0.125, -0.78125, -3.53125)}});
 }
 
 }  // namespace
