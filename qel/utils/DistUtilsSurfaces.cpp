@@ -766,7 +766,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // seemed to converge (the surface all but one point there): the search goes on from its end,
     // unless the polish slid across that region onto a farther point (its last step, measured by
     // the speed where the steps began, looked short), which is undone.
-    if (!again && (std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv)) {
+    // A search again that ends so is not settled either: its polish may have stopped anywhere.
+    const bool polishedAway = std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv;
+    if (!again && polishedAway) {
         if (P.DistSqr(S) > searchedSq) {
             u = searchedU;
             v = searchedV;
@@ -809,7 +811,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.side[1] = DistUtilsAccess::curveSide(v, domainV);
     out.found = true;
     out.pole = pole >= 0 && P.DistSqr(S) > EPS;
-    out.settled = (finished || converged) && !kink;
+    out.settled = (finished || converged) && !kink && !(again && polishedAway);
     // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot; on a
     // kink there the distance may still fall on the side above, and the foot is not settled.
     if (nurbs)

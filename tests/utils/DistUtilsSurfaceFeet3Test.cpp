@@ -178,3 +178,26 @@ TEST(DistSurfaceFeet3, FeetOnAKinkInTheSnapZoneGoOnPastIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A rational net from fuzzing whose rows u >= 1/3 all hold one point, so that the surface is that
+// point over u >= 1/2: the search from the border v = 1 slid onto that region, and the search
+// again from where its polish ended was polished across the region to a point far from any
+// minimum (the distance fell steeply along both parameters there), which it returned as settled.
+TEST(DistSurfaceFeet3, SearchAgainAfterAPolishAcrossACollapsedRegionIsStationary)
+{
+    const double G = -2.59375, g = 0.953125;
+    const Net collapsed{2,
+                        {0, 0, 0.5, 1, 1},
+                        3,
+                        {0, 0, 0, 1, 1, 1},
+                        {{{-3, -3, -3}, {-3, -3, 3}, {-3, -0.9375, -3}, {-3, -3, -3}},
+                         {{-3, -3, -3}, {G, G, G}, {G, G, G}, {G, G, G}},
+                         {{G, G, G}, {G, G, G}, {G, G, G}, {G, G, G}},
+                         {{G, G, G}, {G, G, G}, {G, G, G}, {G, G, G}}},
+                        {{1, 4.234375, 1, 1}, {1, g, g, g}, {g, g, g, g}, {g, g, g, 1}}};
+    expectStationaryFromGrid({{"collapsed half", collapsed, QEL_3dPoint(-2.5625, -3, 2.78125)}});
+}
+
+}  // namespace
