@@ -579,6 +579,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv});
     bool finished = false, converged = false, halved = false;
     double lastMoved = 0.0;
+    // A foot of the chord finish, which lies clear of the knots' snap zones.
+    double clear[2] = {NAN, NAN};
     for (int k = 0; k < MAX_STEPS; ++k) {
         x[0] = u;
         x[1] = v;
@@ -599,6 +601,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (chord == Chord::FOOT) {
             u = x[0];
             v = x[1];
+            clear[0] = u;
+            clear[1] = v;
             finished = true;
             break;
         }
@@ -814,7 +818,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.settled = (finished || converged) && !kink && !(again && polishedAway);
     // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot; on a
     // kink there the distance may still fall on the side above, and the foot is not settled.
-    if (nurbs)
+    if (nurbs && !(u == clear[0] && v == clear[1]))
         for (int dir = 0; dir < 2; ++dir)
             if (!snapFreeSpan(*nurbs, dir, out.uv[dir]).holds(out.uv[dir])) {
                 settleOnSnappingKnots(P, surface, *nurbs, U, V, out);
