@@ -558,6 +558,8 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
                              QEL_Interval const& U, QEL_Interval const& V, bool again = false)
 {
+    // The share of a range within which an end counts as near for a search that did not settle.
+    constexpr double NEAR_END = 1e-3;
     SurfaceFoot out;
     double u = start[0], v = start[1];
     QEL_3dPoint S;
@@ -795,6 +797,24 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         const SurfaceFoot g = localSurfaceFoot(P, surface, from, U, V, true);
         if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
             return g;
+    }
+    // A search that did not settle while it crept towards a near end of a range (its steps halved
+    // across a ridge along the other parameter) goes on along the border at that end; its foot is
+    // kept when nearer.
+    if (!finished && !converged) {
+        QEL_Interval const* R[2] = {&U, &V};
+        const double at[2] = {u, v}, r[2] = {(P - S) * Su, (P - S) * Sv};
+        for (int dir = 0; dir < 2; ++dir) {
+            const double e = (*R[dir])[r[dir] > 0.0 ? 1 : 0];
+            if (r[dir] == 0.0 || at[dir] == e || !(std::fabs(at[dir] - e) <= NEAR_END * R[dir]->getLength()))
+                continue;
+            QEL_Interval held[2] = {U, V};
+            held[dir] = heldAt(e, *R[dir]);
+            const SurfaceFoot g = localSurfaceFoot(P, surface, dir == 0 ? QEL_2dPoint(e, v) : QEL_2dPoint(u, e),
+                                                   held[0], held[1], true);
+            if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
+                return g;
+        }
     }
     settleOnNearEnds(P, surface, U, V, tols, u, v, S, eval);
     // A foot held on a border can end a rounding step inside it; it is on the border, and its

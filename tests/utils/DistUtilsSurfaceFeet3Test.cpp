@@ -200,4 +200,26 @@ TEST(DistSurfaceFeet3, SearchAgainAfterAPolishAcrossACollapsedRegionIsStationary
     expectStationaryFromGrid({{"collapsed half", collapsed, QEL_3dPoint(-2.5625, -3, 2.78125)}});
 }
 
+// A bicubic-by-quadratic net from fuzzing where the distance falls steeply towards the border
+// u = 1 while along v it has a ridge at the inner knot 0.5: the coupled steps overshot across the
+// ridge, were halved, and crept towards the border by a ten-thousandth of the range per step, so
+// the search ended unsettled just short of it; the search goes on along the border.
+TEST(DistSurfaceFeet3, SearchCreepingTowardsABorderGoesOnAlongIt)
+{
+    const Net ridge{3,
+                    {0, 0, 0, 1, 1, 1},
+                    2,
+                    {0, 0, 0.5, 1, 1},
+                    {{{-0.84375, -0.875, 0.125}, {1.25, 2.15625, 1.90625}, {-1.65625, 3.5625, 2.65625},
+                      {3.96875, 2.09375, -3.8125}},
+                     {{0, -2.6875, 0.9375}, {3.6875, -0.34375, 3.9375}, {0.0625, 1.875, -1.71875},
+                      {-1.3125, 3.0625, -0.15625}},
+                     {{2.46875, -0.84375, -0.8125}, {-3.96875, 1.0625, -1.84375}, {3.9375, -3.375, 3.96875},
+                      {-2.96875, 3.96875, -2.125}},
+                     {{15.875, 3.96875, 3.96875}, {3.96875, 3.96875, 3.96875}, {3.96875, 3.96875, 3.96875},
+                      {3.96875, -2.96875, 3.96875}}},
+                    {}};
+    expectStationaryFromGrid({{"ridge before the border", ridge, QEL_3dPoint(-2.125, 15.875, 3.96875)}});
+}
+
 }  // namespace
