@@ -154,17 +154,20 @@ QEL_3dPoint expandedPoint(QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVe
 // The last Newton step of a foot search, from the parameters at (with the point S and its
 // derivatives there), which keeps the point alone. The step is below a ten-millionth of the
 // scene, so inside one polynomial piece of a NURBS surface the expansion of second order gives its
-// point to rounding; elsewhere it is evaluated.
+// point to rounding; elsewhere it is evaluated. Parameters found clear of the knots' snap zones
+// so are kept in clear.
 auto surfacePointStep(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs, QEL_Interval const& U,
                       QEL_Interval const& V, double const (&at)[2], QEL_3dPoint& S, QEL_3dVector const& Su,
-                      QEL_3dVector const& Sv, SecondDerivatives const& d2)
+                      QEL_3dVector const& Sv, SecondDerivatives const& d2, double (&clear)[2])
 {
-    return [&surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2](double const (&next)[2]) {
+    return [&surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2, &clear](double const (&next)[2]) {
         if (inOneSpan(nurbs, 0, at[0], next[0]) && inOneSpan(nurbs, 1, at[1], next[1])) {
             const QEL_3dPoint q = expandedPoint(S, Su, Sv, d2, next[0] - at[0], next[1] - at[1]);
             if (!isFinitePoint(q))
                 return false;
             S = q;
+            clear[0] = next[0];
+            clear[1] = next[1];
             return true;
         }
         QEL_3dPoint q;
@@ -256,7 +259,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const*
                        QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
                        QEL_3dVector& Svv, Eval const& eval, double previous = 0.0)
 {
-    double x[2] = {u, v};
+    double x[2] = {u, v}, clear[2];
     const QEL_Interval ranges[2] = {U, V};
     QEL_3dPoint tS;
     QEL_3dVector tSu, tSv, tSuu, tSuv, tSvv;
@@ -276,7 +279,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const*
             Suv = tSuv;
             Svv = tSvv;
         },
-        surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}), previous);
+        surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear), previous);
     u = x[0];
     v = x[1];
 }
@@ -578,11 +581,11 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     const QEL_Interval ranges[2] = {U, V};
     QEL_NurbsSurfaceBase const* const nurbs = nurbsBase(surface);
     double x[2] = {u, v};
-    const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv});
+    // The last parameters found clear of the knots' snap zones (by the chord finish or a point step).
+    double clear[2] = {NAN, NAN};
+    const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear);
     bool finished = false, converged = false, halved = false;
     double lastMoved = 0.0;
-    // A foot of the chord finish, which lies clear of the knots' snap zones.
-    double clear[2] = {NAN, NAN};
     for (int k = 0; k < MAX_STEPS; ++k) {
         x[0] = u;
         x[1] = v;
