@@ -154,17 +154,20 @@ QEL_3dPoint expandedPoint(QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVe
 // The last Newton step of a foot search, from the parameters at (with the point S and its
 // derivatives there), which keeps the point alone. The step is below a ten-millionth of the
 // scene, so inside one polynomial piece of a NURBS surface the expansion of second order gives its
-// point to rounding; elsewhere it is evaluated.
+// point to rounding; elsewhere it is evaluated. Parameters found clear of the knots' snap zones
+// so are kept in clear.
 auto surfacePointStep(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs, QEL_Interval const& U,
                       QEL_Interval const& V, double const (&at)[2], QEL_3dPoint& S, QEL_3dVector const& Su,
-                      QEL_3dVector const& Sv, SecondDerivatives const& d2)
+                      QEL_3dVector const& Sv, SecondDerivatives const& d2, double (&clear)[2])
 {
-    return [&surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2](double const (&next)[2]) {
+    return [&surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2, &clear](double const (&next)[2]) {
         if (inOneSpan(nurbs, 0, at[0], next[0]) && inOneSpan(nurbs, 1, at[1], next[1])) {
             const QEL_3dPoint q = expandedPoint(S, Su, Sv, d2, next[0] - at[0], next[1] - at[1]);
             if (!isFinitePoint(q))
                 return false;
             S = q;
+            clear[0] = next[0];
+            clear[1] = next[1];
             return true;
         }
         QEL_3dPoint q;
@@ -256,7 +259,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const*
                        QEL_3dPoint& S, QEL_3dVector& Su, QEL_3dVector& Sv, QEL_3dVector& Suu, QEL_3dVector& Suv,
                        QEL_3dVector& Svv, Eval const& eval, double previous = 0.0)
 {
-    double x[2] = {u, v};
+    double x[2] = {u, v}, clear[2];
     const QEL_Interval ranges[2] = {U, V};
     QEL_3dPoint tS;
     QEL_3dVector tSu, tSv, tSuu, tSuv, tSvv;
@@ -276,7 +279,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const*
             Suv = tSuv;
             Svv = tSvv;
         },
-        surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}), previous);
+        surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear), previous);
     u = x[0];
     v = x[1];
 }
@@ -477,11 +480,89 @@ void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_In
     }
 }
 
+// The knot of a NURBS surface along dir within its snap tolerance of x (the evaluator puts x onto
+// it), or NaN.
+double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x)
+{
+    const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+    QEL_KnotVector const& knots = core.getKnotVector(d);
+    double const* k = knots.getKnot(0);
+    const size_t n = knots.getKnotCount();
+    const double tol = core.getParameterSnapTolerance(d);
+    if (!k || n == 0)
+        return NAN;
+    double const* at = std::lower_bound(k, k + n, x - tol);
+    return at != k + n && *at <= x + tol ? *at : NAN;
+}
+
+// Within its snap tolerance of a knot (a domain end too) a parameter is evaluated as on the knot,
+// so the steps that ended there moved it without moving the point, and a coupled step of the
+// other parameter assumed it moved; beyond a knot that ends its range the derivative is not the
+// range's. The parameter of the foot f in the ranges U and V goes onto the knot where its point
+// there is no farther (the same point, but across a jump), and the other is polished alone with
+// it held there (also where the search's end put it onto a knot inside the domain already).
+void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const& core,
+                           QEL_Interval const& U, QEL_Interval const& V, SurfaceFoot& f)
+{
+    double x[2] = {f.uv[0], f.uv[1]};
+    QEL_Interval R[2] = {U, V};
+    bool moved = false;
+    // Held on the knot, evaluated from the side the search took there.
+    auto hold = [&](int dir, double k) {
+        R[dir] = heldAt(k, R[dir]);
+        moved = true;
+    };
+    for (int dir = 0; dir < 2; ++dir) {
+        const double k = snappingKnot(core, dir, x[dir]);
+        if (!R[dir].contains(k))
+            continue;
+        if (k == x[dir]) {
+            const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+            if (k != domain[0] && k != domain[1])
+                hold(dir, k);
+            continue;
+        }
+        const double nu = dir == 0 ? k : x[0], nv = dir == 0 ? x[1] : k;
+        QEL_3dPoint q;
+        if (!surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) ||
+            !isFinitePoint(q) || !(P.Dist(q) <= f.dist + ROUNDING * (magnitude(f.point) + f.dist)))
+            continue;
+        hold(dir, k);
+        x[dir] = k;
+        f.uv[dir] = k;
+        f.point = q;
+        f.dist = P.Dist(q);
+        f.side[dir] = DistUtilsAccess::curveSide(k, surface.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V));
+    }
+    auto eval = [&](double uu, double vv, QEL_3dPoint& s, QEL_3dVector& su, QEL_3dVector& sv, QEL_3dVector& suu,
+                    QEL_3dVector& suv, QEL_3dVector& svv) {
+        return surface.evalDeriv2At(uu, vv, s, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(uu, U),
+                                    DistUtilsAccess::limitSide(vv, V)) &&
+               isFinitePoint(s);
+    };
+    QEL_3dPoint S;
+    QEL_3dVector Su, Sv, Suu, Suv, Svv;
+    // Not across a jump onto the other sheet.
+    if (!moved || !eval(x[0], x[1], S, Su, Sv, Suu, Suv, Svv) ||
+        S.Dist(f.point) > ROUNDING * (magnitude(S) + f.dist))
+        return;
+    polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
+    if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
+        return;
+    f.uv = QEL_2dPoint(x[0], x[1]);
+    f.point = S;
+    f.dist = P.Dist(S);
+    f.side[0] = DistUtilsAccess::curveSide(x[0], surface.getDomain(QEL_PARAM_U));
+    f.side[1] = DistUtilsAccess::curveSide(x[1], surface.getDomain(QEL_PARAM_V));
+}
+
 // The two-parameter Newton search on the squared distance inside the ranges (which hold the
 // start), every step clamped, at most 30 iterations.
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
                              QEL_Interval const& U, QEL_Interval const& V, bool again = false)
 {
+    // The share of a range within which an end counts as near for a search that did not settle.
+    constexpr double NEAR_END = 1e-3;
     SurfaceFoot out;
     double u = start[0], v = start[1];
     QEL_3dPoint S;
@@ -500,7 +581,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     const QEL_Interval ranges[2] = {U, V};
     QEL_NurbsSurfaceBase const* const nurbs = nurbsBase(surface);
     double x[2] = {u, v};
-    const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv});
+    // The last parameters found clear of the knots' snap zones (by the chord finish or a point step).
+    double clear[2] = {NAN, NAN};
+    const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear);
     bool finished = false, converged = false, halved = false;
     double lastMoved = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
@@ -523,6 +606,8 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (chord == Chord::FOOT) {
             u = x[0];
             v = x[1];
+            clear[0] = u;
+            clear[1] = v;
             finished = true;
             break;
         }
@@ -690,7 +775,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // seemed to converge (the surface all but one point there): the search goes on from its end,
     // unless the polish slid across that region onto a farther point (its last step, measured by
     // the speed where the steps began, looked short), which is undone.
-    if (!again && (std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv)) {
+    // A search again that ends so is not settled either: its polish may have stopped anywhere.
+    const bool polishedAway = std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv;
+    if (!again && polishedAway) {
         if (P.DistSqr(S) > searchedSq) {
             u = searchedU;
             v = searchedV;
@@ -714,6 +801,24 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
         if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
             return g;
     }
+    // A search that did not settle while it crept towards a near end of a range (its steps halved
+    // across a ridge along the other parameter) goes on along the border at that end; its foot is
+    // kept when nearer.
+    if (!finished && !converged) {
+        QEL_Interval const* R[2] = {&U, &V};
+        const double at[2] = {u, v}, r[2] = {(P - S) * Su, (P - S) * Sv};
+        for (int dir = 0; dir < 2; ++dir) {
+            const double e = (*R[dir])[r[dir] > 0.0 ? 1 : 0];
+            if (r[dir] == 0.0 || at[dir] == e || !(std::fabs(at[dir] - e) <= NEAR_END * R[dir]->getLength()))
+                continue;
+            QEL_Interval held[2] = {U, V};
+            held[dir] = heldAt(e, *R[dir]);
+            const SurfaceFoot g = localSurfaceFoot(P, surface, dir == 0 ? QEL_2dPoint(e, v) : QEL_2dPoint(u, e),
+                                                   held[0], held[1], true);
+            if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
+                return g;
+        }
+    }
     settleOnNearEnds(P, surface, U, V, tols, u, v, S, eval);
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
@@ -733,7 +838,16 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.side[1] = DistUtilsAccess::curveSide(v, domainV);
     out.found = true;
     out.pole = pole >= 0 && P.DistSqr(S) > EPS;
-    out.settled = (finished || converged) && !kink;
+    out.settled = (finished || converged) && !kink && !(again && polishedAway);
+    // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot; on a
+    // kink there the distance may still fall on the side above, and the foot is not settled.
+    if (nurbs && !(u == clear[0] && v == clear[1]))
+        for (int dir = 0; dir < 2; ++dir)
+            if (!snapFreeSpan(*nurbs, dir, out.uv[dir]).holds(out.uv[dir])) {
+                settleOnSnappingKnots(P, surface, *nurbs, U, V, out);
+                out.settled = out.settled && !descendsPastKink(P, surface, U, V, out.uv[0], out.uv[1], out.point);
+                break;
+            }
     return out;
 }
 
@@ -749,82 +863,6 @@ void g1Cell(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interva
         limits[k]->ropeValue(cell[k][0]);
         limits[k]->ropeValue(cell[k][1]);
     }
-}
-
-// The knot of a NURBS surface along dir within its snap tolerance of x (the evaluator puts x onto
-// it), or NaN.
-double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x)
-{
-    const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
-    QEL_KnotVector const& knots = core.getKnotVector(d);
-    double const* k = knots.getKnot(0);
-    const size_t n = knots.getKnotCount();
-    const double tol = core.getParameterSnapTolerance(d);
-    if (!k || n == 0)
-        return NAN;
-    double const* at = std::lower_bound(k, k + n, x - tol);
-    return at != k + n && *at <= x + tol ? *at : NAN;
-}
-
-// Within its snap tolerance of a knot (a domain end too) a parameter is evaluated as on the knot,
-// so the steps that ended there moved it without moving the point, and a coupled step of the
-// other parameter assumed it moved; beyond a knot that ends its range the derivative is not the
-// range's. The parameter of the foot f in the ranges U and V goes onto the knot where its point
-// there is no farther (the same point, but across a jump), and the other is polished alone with
-// it held there (also where the search's end put it onto a knot inside the domain already).
-void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const& core,
-                           QEL_Interval const& U, QEL_Interval const& V, SurfaceFoot& f)
-{
-    double x[2] = {f.uv[0], f.uv[1]};
-    QEL_Interval R[2] = {U, V};
-    bool moved = false;
-    // Held on the knot, evaluated from the side the search took there.
-    auto hold = [&](int dir, double k) {
-        R[dir] = heldAt(k, R[dir]);
-        moved = true;
-    };
-    for (int dir = 0; dir < 2; ++dir) {
-        const double k = snappingKnot(core, dir, x[dir]);
-        if (!R[dir].contains(k))
-            continue;
-        if (k == x[dir]) {
-            const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
-            if (k != domain[0] && k != domain[1])
-                hold(dir, k);
-            continue;
-        }
-        const double nu = dir == 0 ? k : x[0], nv = dir == 0 ? x[1] : k;
-        QEL_3dPoint q;
-        if (!surface.evalPointAt(nu, nv, q, DistUtilsAccess::limitSide(nu, U), DistUtilsAccess::limitSide(nv, V)) ||
-            !isFinitePoint(q) || !(P.Dist(q) <= f.dist + ROUNDING * (magnitude(f.point) + f.dist)))
-            continue;
-        hold(dir, k);
-        x[dir] = k;
-        f.uv[dir] = k;
-        f.point = q;
-        f.dist = P.Dist(q);
-        f.side[dir] = DistUtilsAccess::curveSide(k, surface.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V));
-    }
-    auto eval = [&](double uu, double vv, QEL_3dPoint& s, QEL_3dVector& su, QEL_3dVector& sv, QEL_3dVector& suu,
-                    QEL_3dVector& suv, QEL_3dVector& svv) {
-        return surface.evalDeriv2At(uu, vv, s, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(uu, U),
-                                    DistUtilsAccess::limitSide(vv, V)) &&
-               isFinitePoint(s);
-    };
-    QEL_3dPoint S;
-    QEL_3dVector Su, Sv, Suu, Suv, Svv;
-    // Not across a jump onto the other sheet.
-    if (!moved || !eval(x[0], x[1], S, Su, Sv, Suu, Suv, Svv) ||
-        S.Dist(f.point) > ROUNDING * (magnitude(S) + f.dist))
-        return;
-    polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
-    if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
-        return;
-    f.uv = QEL_2dPoint(x[0], x[1]);
-    f.point = S;
-    f.dist = P.Dist(S);
-    f.side[0] = DistUtilsAccess::curveSide(x[0], surface.getDomain(QEL_PARAM_U));
-    f.side[1] = DistUtilsAccess::curveSide(x[1], surface.getDomain(QEL_PARAM_V));
 }
 
 // A foot above a break that was put onto it (at) for the search cell by cell, which starts in the

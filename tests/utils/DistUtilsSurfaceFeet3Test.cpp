@@ -1,0 +1,225 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/nurbs/NurbsSurface3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Local surface feet that end beside an inner knot, within the evaluator's snap tolerance of it
+// (there a parameter is evaluated as on the knot): each foot is stationary one-sidedly along both
+// parameters, as the derivatives from above and from below say.
+
+namespace {
+
+using DU = QEL_DistUtils;
+
+struct Net {
+    size_t pu;
+    std::vector<double> ku;  // as stored, without the outermost knots
+    size_t pv;
+    std::vector<double> kv;
+    std::vector<std::vector<QEL_3dPoint>> points;  // row i along v
+    std::vector<std::vector<double>> weights;      // empty: polynomial
+};
+
+QEL_Surface3d_ptr makeSurface(Net const& n)
+{
+    QEL_ListOfDouble u, v;
+    for (double k : n.ku)
+        u.Append(k);
+    for (double k : n.kv)
+        v.Append(k);
+    auto* s = new QEL_NurbsSurface3d(QEL_KnotVector(n.pu, u), QEL_KnotVector(n.pv, v), !n.weights.empty());
+    for (size_t i = 0; i < n.points.size(); ++i)
+        for (size_t j = 0; j < n.points[i].size(); ++j) {
+            s->setControlPoint(i, j, n.points[i][j]);
+            if (!n.weights.empty())
+                s->setControlWeight(i, j, n.weights[i][j]);
+        }
+    QEL_Surface3d_ptr p;
+    p.Create(s);
+    return p;
+}
+
+// The distance from p does not fall into the ranges along either parameter at uv, with the
+// derivative from above upwards and from below downwards (so that kinks pass), relative to the
+// speed and the scene. Within the snap tolerance of one of the knots (where the evaluator puts a
+// parameter onto the knot) the minimum may lie inside that zone: the slope there may be up to the
+// zone's width times the second derivative of half the squared distance.
+void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
+                              QEL_Interval const& U, QEL_Interval const& V, std::vector<double> const (&knots)[2],
+                              std::string const& at)
+{
+    ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << at;
+    QEL_Interval const* R[2] = {&U, &V};
+    for (int dir = 0; dir < 2; ++dir)
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW}) {
+            const bool up = side == QEL_LIMIT_FROM_ABOVE;
+            if (up ? !(uv[dir] < (*R[dir])[1]) : !(uv[dir] > (*R[dir])[0]))
+                continue;
+            const QEL_LimitSide other = uv[1 - dir] == (*R[1 - dir])[0] ? QEL_LIMIT_FROM_ABOVE : QEL_LIMIT_FROM_BELOW;
+            QEL_3dPoint q;
+            QEL_3dVector su, sv, suu, suv, svv;
+            ASSERT_TRUE(s->evalDeriv2At(uv[0], uv[1], q, su, sv, suu, suv, svv, dir == 0 ? side : other,
+                                        dir == 0 ? other : side))
+                << at;
+            QEL_3dVector const& D = dir == 0 ? su : sv;
+            const double len = D.Length();
+            if (len < 1e-12)
+                continue;
+            const double snap = s->getParameterSnapTolerance(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+            bool zone = false;
+            for (double k : knots[dir])
+                zone = zone || std::fabs(uv[dir] - k) <= snap;
+            const double bend = len * len + std::fabs((p - q) * (dir == 0 ? suu : svv));
+            const double descent = ((p - q) * D) / len,
+                         tol = 1e-9 * (1.0 + p.Dist(q) + q.Dist(QEL_3dPoint(0, 0, 0))) + (zone ? snap * bend / len : 0.0);
+            if (up) {
+                EXPECT_LE(descent, tol) << at << " dir " << dir << " above at " << uv[0] << " " << uv[1];
+            } else {
+                EXPECT_GE(descent, -tol) << at << " dir " << dir << " below at " << uv[0] << " " << uv[1];
+            }
+        }
+}
+
+struct Case {
+    char const* name;
+    Net const& net;
+    QEL_3dPoint p;
+};
+
+// The local form over the whole domain from a grid of starts (also beside the inner knot 0.5):
+// every foot is stationary.
+void expectStationaryFromGrid(std::vector<Case> const& cases)
+{
+    const QEL_Interval D(0, 1);
+    std::vector<double> starts;
+    for (int i = 0; i <= 10; ++i)
+        starts.push_back(0.1 * i);
+    for (double d : {-3e-6, -1e-6, -4e-7, 4e-7, 1e-6, 3e-6})
+        starts.push_back(0.5 + d);
+    for (Case const& c : cases) {
+        const QEL_Surface3d_ptr s = makeSurface(c.net);
+        for (double su : starts)
+            for (double sv : starts) {
+                std::ostringstream at;
+                at << c.name << " from " << su << " " << sv;
+                QEL_Interval U = D, V = D;
+                QEL_3dPoint foot;
+                QEL_2dPoint uv;
+                double d = 0.0;
+                DU::closestPoint(c.p, s, QEL_2dPoint(su, sv), U, V, foot, &uv, &d, nullptr);
+                ASSERT_NE(uv, QEL_2dPoint::Unset) << at.str();
+                EXPECT_NEAR(d, c.p.Dist(foot), 1e-12 * (1.0 + d)) << at.str();
+                expectOneSidedStationary(s, c.p, uv, U, V, {c.net.ku, c.net.kv}, at.str());
+            }
+    }
+}
+
+// Nets from fuzzing whose local feet from some starts ended a fraction of the snap tolerance
+// beside the inner knot 0.5 of one parameter, the other parameter short of its minimum: the steps
+// that ended there moved the first without moving the point, and the coupled steps of the other
+// assumed it moved. From a grid of starts over the whole domain (also beside the knots), every
+// foot is stationary.
+TEST(DistSurfaceFeet3, FeetBesideAnInnerKnotAreStationary)
+{
+    const double A = 2.03125;
+    const Net beside05v{1,
+                        {0, 0.5, 1},
+                        2,
+                        {0, 0, 0.5, 1, 1},
+                        {{{A, A, A}, {A, A, A}, {A, A, A}, {A, A, A}},
+                         {{A, A, A}, {A, A, A}, {-3.875, -3.34375, -0.96875}, {0.4375, -0.34375, -3.0625}},
+                         {{-15.875, -3.21875, -0.0625}, {3.96875, -0.71875, 0.03125}, {0.75, -1.03125, -0.625},
+                          {2.03125, 1.09375, 3.96875}}},
+                        {}};
+    const double B = 3.96875, C = -1.25, W = 4.234375;
+    const Net rational{3,
+                       {0, 0, 0, 0.5, 1, 1, 1},
+                       2,
+                       {0, 0, 0.5, 1, 1},
+                       {{{-3.1875, C, C}, {C, C, C}, {C, C, C}, {C, C, C}},
+                        {{-4, C, 0}, {C, 1.71875, 1.71875}, {1.71875, 2.625, 2.625}, {B, B, B}},
+                        {{B, B, B}, {C, C, C}, {-0.625, -1.40625, -3.1875}, {B, B, B}},
+                        {{B, B, B}, {B, B, B}, {2.625, 2.625, 2.625}, {2.625, 2.625, B}},
+                        {{B, B, B}, {B, B, B}, {C, C, C}, {-1.40625, -3.1875, B}}},
+                       {{1, 1, 1, 1}, {1, 3.109375, W, W}, {W, 1, W, W}, {W, W, 3.5625, W}, {W, 1, 1.9375, W}}};
+    const double E = 0.0625, F = 2.28125;
+    const Net beside05u{2,
+                        {0, 0, 0.5, 1, 1},
+                        3,
+                        {0, 0, 0, 1, 1, 1},
+                        {{{15.875, B, B}, {B, -3.46875, -4}, {0.25, 3.5937500000000004, 2.375}, {E, E, E}},
+                         {{E, E, E}, {E, E, E}, {E, E, E}, {E, E, E}},
+                         {{E, E, E}, {E, -4, -0.40625}, {E, E, E}, {E, E, -0.125}},
+                         {{-2.65625, B, B}, {-3.1875, 0.25, 3.59375}, {B, B, B}, {B, -4, -0.09375}}},
+                        {{W, 1, 3.828125, F}, {F, F, F, F}, {F, F, F, 1.765625}, {W, W, W, 2.203125}}};
+    expectStationaryFromGrid({{"beside 0.5 in v", beside05v, QEL_3dPoint(-0.75, 0.03125, 0.75)},
+                          {"rational beside 0.5 in v", rational, QEL_3dPoint(-1.8125, 3.96875, -0.53125)},
+                          {"beside 0.5 in u", beside05u, QEL_3dPoint(-0.09375, -0.09375, -0.09375)}});
+}
+
+// Degree-1 nets from fuzzing that kink along u at the inner knot 0.5, where searches ended a
+// rounding step beside the kink: on it, the distance still falls on the side above, so the
+// search goes on past the kink, and every foot is stationary one-sidedly.
+TEST(DistSurfaceFeet3, FeetOnAKinkInTheSnapZoneGoOnPastIt)
+{
+    const double B = 3.96875;
+    const Net wide{1, {0, 0.5, 1}, 1, {0, 1}, {{{B, B, B}, {B, B, B}}, {{-3.1875, 1.03125, B}, {B, B, B}},
+                                                {{B, B, B}, {-0.375, 2.75, 0}}}, {}};
+    const Net narrow{1, {0, 0.5, 1}, 1, {0, 1}, {{{B, B, B}, {B, B, B}}, {{-3.1875, B, B}, {B, B, B}},
+                                                  {{B, B, B}, {-0.375, -0.28125, -1.21875}}}, {}};
+    expectStationaryFromGrid({{"kink far off", wide, QEL_3dPoint(-2.78125, 15.875, 3.96875)},
+                              {"kink near", narrow, QEL_3dPoint(0.125, -0.78125, -3.53125)}});
+}
+
+}  // namespace
+
+namespace {
+
+// A rational net from fuzzing whose rows u >= 1/3 all hold one point, so that the surface is that
+// point over u >= 1/2: the search from the border v = 1 slid onto that region, and the search
+// again from where its polish ended was polished across the region to a point far from any
+// minimum (the distance fell steeply along both parameters there), which it returned as settled.
+TEST(DistSurfaceFeet3, SearchAgainAfterAPolishAcrossACollapsedRegionIsStationary)
+{
+    const double G = -2.59375, g = 0.953125;
+    const Net collapsed{2,
+                        {0, 0, 0.5, 1, 1},
+                        3,
+                        {0, 0, 0, 1, 1, 1},
+                        {{{-3, -3, -3}, {-3, -3, 3}, {-3, -0.9375, -3}, {-3, -3, -3}},
+                         {{-3, -3, -3}, {G, G, G}, {G, G, G}, {G, G, G}},
+                         {{G, G, G}, {G, G, G}, {G, G, G}, {G, G, G}},
+                         {{G, G, G}, {G, G, G}, {G, G, G}, {G, G, G}}},
+                        {{1, 4.234375, 1, 1}, {1, g, g, g}, {g, g, g, g}, {g, g, g, 1}}};
+    expectStationaryFromGrid({{"collapsed half", collapsed, QEL_3dPoint(-2.5625, -3, 2.78125)}});
+}
+
+// A bicubic-by-quadratic net from fuzzing where the distance falls steeply towards the border
+// u = 1 while along v it has a ridge at the inner knot 0.5: the coupled steps overshot across the
+// ridge, were halved, and crept towards the border by a ten-thousandth of the range per step, so
+// the search ended unsettled just short of it; the search goes on along the border.
+TEST(DistSurfaceFeet3, SearchCreepingTowardsABorderGoesOnAlongIt)
+{
+    const Net ridge{3,
+                    {0, 0, 0, 1, 1, 1},
+                    2,
+                    {0, 0, 0.5, 1, 1},
+                    {{{-0.84375, -0.875, 0.125}, {1.25, 2.15625, 1.90625}, {-1.65625, 3.5625, 2.65625},
+                      {3.96875, 2.09375, -3.8125}},
+                     {{0, -2.6875, 0.9375}, {3.6875, -0.34375, 3.9375}, {0.0625, 1.875, -1.71875},
+                      {-1.3125, 3.0625, -0.15625}},
+                     {{2.46875, -0.84375, -0.8125}, {-3.96875, 1.0625, -1.84375}, {3.9375, -3.375, 3.96875},
+                      {-2.96875, 3.96875, -2.125}},
+                     {{15.875, 3.96875, 3.96875}, {3.96875, 3.96875, 3.96875}, {3.96875, 3.96875, 3.96875},
+                      {3.96875, -2.96875, 3.96875}}},
+                    {}};
+    expectStationaryFromGrid({{"ridge before the border", ridge, QEL_3dPoint(-2.125, 15.875, 3.96875)}});
+}
+
+}  // namespace
