@@ -958,6 +958,10 @@ SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QE
                       QEL_Interval& vRange)
 {
     QEL_Interval U = uRange, V = vRange;
+    // The searches read a range end by end: a decreasing one is the same range increasing.
+    for (QEL_Interval* R : {&U, &V})
+        if (R->isDecreasing())
+            R->swapLimits();
     if (!U.contains(start[0]) || !V.contains(start[1])) {
         DistUtilsAccess::g1Range(surface, start, U, V);
         if (!U.isValid())

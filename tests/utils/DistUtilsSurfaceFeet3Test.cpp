@@ -223,3 +223,32 @@ TEST(DistSurfaceFeet3, SearchCreepingTowardsABorderGoesOnAlongIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A range given from its greater end down is the same range: the local form finds the foot it
+// finds on the ranges increasing and writes them back increasing. A roof of two planes meeting
+// along u = 1/2 at height 2: from (1, 1.5, 3) the nearest point of the left plane z = x is its
+// projection (2, 1.5, 2), on the ridge, at distance 2 / sqrt 2.
+TEST(DistSurfaceFeet3, LocalFootInDecreasingRangesIsTheFootOfTheRangesIncreasing)
+{
+    const QEL_Surface3d_ptr roof = makeSurface({1, {0, 0.5, 1}, 1, {0, 1},
+                                                {{QEL_3dPoint(0, 0, 0), QEL_3dPoint(0, 4, 0)},
+                                                 {QEL_3dPoint(2, 0, 2), QEL_3dPoint(2, 4, 2)},
+                                                 {QEL_3dPoint(4, 0, 0), QEL_3dPoint(4, 4, 0)}},
+                                                {}});
+    const QEL_3dPoint p(1, 1.5, 3);
+    QEL_Interval U(0.5, 0.1), V(0.9, 0.1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    DU::closestPoint(p, roof, QEL_2dPoint(0.3, 0.3), U, V, foot, &uv, &d, nullptr);
+    EXPECT_NEAR(d, std::sqrt(2.0), 1e-14);
+    EXPECT_NEAR(foot.Dist(QEL_3dPoint(2, 1.5, 2)), 0.0, 1e-14);
+    EXPECT_EQ(U[0], 0.1);
+    EXPECT_EQ(U[1], 0.5);
+    EXPECT_EQ(V[0], 0.1);
+    EXPECT_EQ(V[1], 0.9);
+}
+
+} // namespace
