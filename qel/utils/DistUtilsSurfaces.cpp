@@ -508,8 +508,10 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
     QEL_Interval R[2] = {U, V};
     bool moved = false;
     // Held on the knot, evaluated from the side the search took there.
+    double knot[2] = {HUGE_VAL, HUGE_VAL};
     auto hold = [&](int dir, double k) {
         R[dir] = heldAt(k, R[dir]);
+        knot[dir] = k;
         moved = true;
     };
     for (int dir = 0; dir < 2; ++dir) {
@@ -549,6 +551,11 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
     polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
     if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
         return;
+    // A held range runs from a rounding step below the knot, where the point is the knot's: the
+    // parameter is the knot.
+    for (int dir = 0; dir < 2; ++dir)
+        if (knot[dir] != HUGE_VAL)
+            x[dir] = knot[dir];
     f.uv = QEL_2dPoint(x[0], x[1]);
     f.point = S;
     f.dist = P.Dist(S);
