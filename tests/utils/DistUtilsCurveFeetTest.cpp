@@ -67,8 +67,9 @@ QEL_3dPoint segmentFoot(QEL_3dPoint const& p, QEL_3dPoint const& a, QEL_3dPoint 
 
 // Three separate segments on [0, 1], [1, 2] and [2, 3]: the curve jumps at 1 and at 2.
 const std::vector<QEL_3dPoint> JUMPING = {
-    QEL_3dPoint(3, -1.75, -2.8125),       QEL_3dPoint(-2.8125, -2, 1.78125),    QEL_3dPoint(-3.125, -0.375, -0.28125),
-    QEL_3dPoint(-1.21875, -3.78125, -2.71875), QEL_3dPoint(-2.0625, 0.0625, 0.25), QEL_3dPoint(3.03125, 3.53125, 3.40625)};
+    QEL_3dPoint(3, -1.75, -2.8125),           QEL_3dPoint(-2.8125, -2, 1.78125),
+    QEL_3dPoint(-3.125, -0.375, -0.28125),    QEL_3dPoint(-1.21875, -3.78125, -2.71875),
+    QEL_3dPoint(-2.0625, 0.0625, 0.25),       QEL_3dPoint(3.03125, 3.53125, 3.40625)};
 
 TEST(DistCurveFeet, LocalFootFromOutsideItsRangeStaysInThePieceAroundTheStart)
 {
@@ -366,7 +367,8 @@ TEST(DistCurveFeet, FeetAtTheTipOfACusp)
     // y = 3/4 - 3 s^2 (s = t - 1/2), so points above the tip have the tip as their foot, where
     // the speed vanishes.
     const QEL_Curve3d_ptr curve(nurbsCurve(
-        3, {0, 0, 0, 1, 1, 1}, {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 1, 0), QEL_3dPoint(0, 1, 0), QEL_3dPoint(1, 0, 0)}));
+        3, {0, 0, 0, 1, 1, 1},
+        {QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 1, 0), QEL_3dPoint(0, 1, 0), QEL_3dPoint(1, 0, 0)}));
     const QEL_3dPoint tip(0.5, 0.75, 0.0);
     for (QEL_3dPoint const& p : {QEL_3dPoint(0.5, 2, 0), QEL_3dPoint(0.55, 1.5, 0), QEL_3dPoint(0.45, 3, 0.2)}) {
         QEL_3dPoint foot;
@@ -823,8 +825,8 @@ TEST(DistCurveFeet, ScalarLocalFootBesideAJumpLiesOnTheJump)
     // start of the piece after the jump, but within the snap zone above 2 the curve is evaluated
     // on the jump's lower side: halved steps ended at the edge of that zone. The foot is the jump
     // itself, on its upper side.
-    const QEL_Curve1d_ptr curve(
-        nurbsOf<QEL_NurbsCurve1d>(1, {0, 1, 2, 2, 7}, std::vector<double>{-5.875, -1.625, -1.78125, -0.53125, -0.84375}));
+    const QEL_Curve1d_ptr curve(nurbsOf<QEL_NurbsCurve1d>(
+        1, {0, 1, 2, 2, 7}, std::vector<double>{-5.875, -1.625, -1.78125, -0.53125, -0.84375}));
     const double p = 3.96875;
     for (double start : {3.96875, 3.0, 2.5}) {
         QEL_Interval range(1.96875, 3.96875);
@@ -846,8 +848,9 @@ TEST(DistCurveFeet, LocalFeetInADecreasingRangeAreTheFeetOfTheSameRangeIncreasin
     // taken for its start, so the search at 1 was evaluated on the segment beyond the range and
     // stood still there. In the range the distance falls towards 0.78125, where the foot lies for
     // the point and for a vertical line through it.
-    const std::vector<QEL_3dPoint> points = {QEL_3dPoint(-0.375, 3.96875, 3.96875), QEL_3dPoint(3.96875, 3.96875, 3.96875),
-                                             QEL_3dPoint(3.96875, 1.25, -1.90625), QEL_3dPoint(-0.4375, -4, -0.84375)};
+    const std::vector<QEL_3dPoint> points = {
+        QEL_3dPoint(-0.375, 3.96875, 3.96875), QEL_3dPoint(3.96875, 3.96875, 3.96875),
+        QEL_3dPoint(3.96875, 1.25, -1.90625), QEL_3dPoint(-0.4375, -4, -0.84375)};
     const QEL_Curve3d_ptr curve(nurbsCurve(1, {0, 1, 2, 3}, points));
     const QEL_3dPoint p(0, 0.5625, -2.5625);
     const QEL_Line3d line(p, QEL_3dVector(0, 0, 1));

@@ -338,8 +338,8 @@ TEST(DistPairFeet, SampledFormsGoOnPastTheirSamples)
                                v2 = list({0.0, 0.1});
         QEL_3dPoint p1, p2;
         QEL_2dPoint a, b;
-        const double d =
-            DU::evalMinDist(base, sheet, u1, v1, u2, v2, samples(u1, v1, base), samples(u2, v2, sheet), &p1, &p2, &a, &b);
+        const double d = DU::evalMinDist(base, sheet, u1, v1, u2, v2, samples(u1, v1, base), samples(u2, v2, sheet),
+                                         &p1, &p2, &a, &b);
         EXPECT_NEAR(d, 0.3, 1e-12);
         EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
         expectStationary(surfacePairSlopes(base, sheet, a, b), 1e-10, "surface pair");

@@ -76,8 +76,9 @@ void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, 
             for (double k : knots[dir])
                 zone = zone || std::fabs(uv[dir] - k) <= snap;
             const double bend = len * len + std::fabs((p - q) * (dir == 0 ? suu : svv));
-            const double descent = ((p - q) * D) / len,
-                         tol = 1e-9 * (1.0 + p.Dist(q) + q.Dist(QEL_3dPoint(0, 0, 0))) + (zone ? snap * bend / len : 0.0);
+            const double descent = ((p - q) * D) / len;
+            const double tol =
+                1e-9 * (1.0 + p.Dist(q) + q.Dist(QEL_3dPoint(0, 0, 0))) + (zone ? snap * bend / len : 0.0);
             if (up) {
                 EXPECT_LE(descent, tol) << at << " dir " << dir << " above at " << uv[0] << " " << uv[1];
             } else {

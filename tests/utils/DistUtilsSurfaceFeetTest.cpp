@@ -285,8 +285,8 @@ TEST(DistSurfaceFeet, DegenerateEdgesGiveTheExactProjection)
 {
     const QEL_Surface3d_ptr triangle = netSurface(1, {0, 1}, 1, {0, 1},
                                                   {{{0, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {1, 1, 0}}});
-    const QEL_Surface3d_ptr plane = netSurface(2, {0, 0, 1, 1}, 1, {0, 1},
-                                               {{{0, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}});
+    const QEL_Surface3d_ptr plane = netSurface(
+        2, {0, 0, 1, 1}, 1, {0, 1}, {{{0, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{2, 0, 0}, {2, 1, 0}}});
     struct Case {
         char const* what;
         QEL_Surface3d_ptr const& s;

@@ -37,7 +37,8 @@ QEL_Surface3d_ptr wavySurface(bool rational)
     for (size_t i = 0; i < nu; ++i)
         for (size_t j = 0; j < nv; ++j) {
             const double x = static_cast<double>(i), y = static_cast<double>(j);
-            s->setControlPoint(i, j, QEL_3dPoint(x, y + 0.2 * std::sin(x), 0.8 * std::sin(1.1 * x) * std::cos(0.7 * y)));
+            s->setControlPoint(i, j,
+                               QEL_3dPoint(x, y + 0.2 * std::sin(x), 0.8 * std::sin(1.1 * x) * std::cos(0.7 * y)));
             if (rational)
                 s->setControlWeight(i, j, 1.0 + 0.3 * std::sin(x + 2.0 * y));
         }

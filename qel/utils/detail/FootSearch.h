@@ -654,7 +654,9 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
                          double ratio = Target::firstOrderRatio)
 {
     // The searches read a range's ends in order: a decreasing one is searched increasing.
-    QEL_Interval searched = range.isDecreasing() ? QEL_Interval(range.getMin(), range.getMax()) : range;
+    QEL_Interval searched = range;
+    if (searched.isDecreasing())
+        searched.swapLimits();
     if (!searched.contains(start)) {
         // Beyond the domain the break lookups answer with the whole domain, breaks and all: the
         // range is the one around the domain's end nearest to the start.
