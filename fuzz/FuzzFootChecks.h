@@ -21,8 +21,9 @@
 //
 // The test is meaningful on moderate geometry only, the rule being: control coordinates and
 // query points below 1e6 in size, weights within [1e-3, 1e3], knots below 1e6 in size with
-// every non-empty span at least 1e-6 of the knot range; other geometry (polylines, surface
-// curves, analytic kinds) is not checked.
+// every non-empty span at least 1e-6 of the knot range, and a scene of at least 1e-60 in size
+// (below that the searches' products of four lengths underflow); other geometry (polylines,
+// surface curves, analytic kinds) is not checked.
 
 #include "FuzzInput.h"
 #include "qel/curves/PolylineCurve2d.h"
@@ -51,6 +52,7 @@
 namespace fuzz_feet {
 
 constexpr double BOUND = 1e6;
+constexpr double TINY = 1e-60;
 constexpr double RELATIVE = 1e-10;
 constexpr double LOOSE = 1e-6;
 
@@ -336,6 +338,8 @@ void checkStationary(char const* what, Parameter const* params, int n, Slope con
             size = std::fmax(size, s[i][side].scale + s[i][side].gap.length() +
                                        std::fabs(params[i].x) * s[i][side].d.length());
         }
+    if (!(size >= TINY))
+        return;
     for (int i = 0; i < n; ++i) {
         Parameter const& p = params[i];
         // Where the geometry jumps along the parameter (a break of full multiplicity) the two
