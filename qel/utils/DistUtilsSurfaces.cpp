@@ -959,6 +959,110 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
     return f;
 }
 
+// Along a long, narrow valley of the distance (the surface all but collapsed onto a curve, or
+// passing by the point along one) the coupled and damped steps creep along the floor, which bends
+// away from each of them. A foot f left there with its gradient above rounding follows the floor:
+// the parameter across the valley goes onto the floor by its own Newton steps after each step of
+// the other, which is the Newton step of the distance along the floor (its curvature the Schur
+// complement of the Hessian), halved until it leads nearer. Where the distance changes by less
+// than rounding a step that shrinks the gradient counts as nearer. f is replaced when so better.
+void followValley(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                  SurfaceFoot& f)
+{
+    constexpr int MAX_FLOOR_STEPS = 100, MAX_ACROSS_STEPS = 20;
+    QEL_Interval const R[2] = {U, V};
+    auto at = [&](double const (&x)[2], Stationarity<2>& s, QEL_3dPoint& q) {
+        QEL_3dVector su, sv, suu, suv, svv;
+        if (!surface.evalDeriv2At(x[0], x[1], q, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(x[0], U),
+                                  DistUtilsAccess::limitSide(x[1], V)) ||
+            !isFinitePoint(q))
+            return false;
+        s = surfaceStationarity(P, q, su, sv, suu, suv, svv);
+        return true;
+    };
+    auto residual = [&](double const (&x)[2], Stationarity<2> const& s) {
+        bool held[2];
+        return freeResidualSq(x, s, R, held);
+    };
+    // Whether (y, t) is better than (x, s): nearer, or as near to rounding with a smaller gradient.
+    auto better = [&](double const (&y)[2], Stationarity<2> const& t, double const (&x)[2], Stationarity<2> const& s) {
+        return t.dist < s.dist || (t.dist <= s.dist + ROUNDING * s.size && residual(y, t) < residual(x, s));
+    };
+    double x[2] = {f.uv[0], f.uv[1]};
+    Stationarity<2> s;
+    QEL_3dPoint S;
+    const double floor = GRADIENT_FLOOR * GRADIENT_FLOOR;
+    if (!at(x, s, S) || S.Dist(f.point) > ROUNDING * s.size || !(residual(x, s) > floor * s.size * s.size))
+        return;
+    const Stationarity<2> first = s;
+    const double x0[2] = {x[0], x[1]};
+    // Across the valley: the parameter with the smaller share of the flattest direction of the
+    // Hessian in units of length.
+    const double k0 = stepScale(s, 0), k1 = stepScale(s, 1);
+    if (!(k0 > 0.0 && k1 > 0.0))
+        return;
+    const double a = s.H[0][0] / (k0 * k0), b = s.H[0][1] / (k0 * k1), c = s.H[1][1] / (k1 * k1);
+    const double lambda = 0.5 * (a + c) - std::sqrt(0.25 * (a - c) * (a - c) + b * b);
+    const int across = std::fabs(a - lambda) >= std::fabs(c - lambda) ? 0 : 1, along = 1 - across;
+    // A step of parameter i from (y, t) by step, halved until it is better; false when none is.
+    auto stepBetter = [&](int i, double (&y)[2], Stationarity<2>& t, QEL_3dPoint& q, double step, bool floor) {
+        double z[2] = {y[0], y[1]};
+        Stationarity<2> w;
+        QEL_3dPoint qw;
+        for (int halving = 0; halving < MAX_HALVINGS; ++halving, step *= 0.5) {
+            z[1 - i] = y[1 - i];
+            z[i] = y[i] + step;
+            R[i].ropeValue(z[i]);
+            if (z[i] == y[i] || !at(z, w, qw))
+                return false;
+            if (floor) {
+                // Onto the floor by Newton steps across, each while it is better.
+                for (int k = 0; k < MAX_ACROSS_STEPS; ++k) {
+                    const double h = w.H[across][across] > 0.0 ? w.H[across][across] : w.G[across][across];
+                    double n[2] = {z[0], z[1]};
+                    n[across] += w.r[across] / h;
+                    R[across].ropeValue(n[across]);
+                    Stationarity<2> e;
+                    QEL_3dPoint qe;
+                    if (!(h > 0.0) || n[across] == z[across] || !at(n, e, qe) || !better(n, e, z, w))
+                        break;
+                    z[across] = n[across];
+                    w = e;
+                    qw = qe;
+                }
+            }
+            if (better(z, w, y, t)) {
+                y[0] = z[0];
+                y[1] = z[1];
+                t = w;
+                q = qw;
+                return true;
+            }
+        }
+        return false;
+    };
+    const double h0 = s.H[across][across] > 0.0 ? s.H[across][across] : s.G[across][across];
+    for (int k = 0; k < MAX_ACROSS_STEPS && h0 > 0.0 && stepBetter(across, x, s, S, s.r[across] / h0, false); ++k) {
+    }
+    for (int k = 0; k < MAX_FLOOR_STEPS && residual(x, s) > floor * s.size * s.size; ++k) {
+        const double A = s.H[across][across], H = s.H[0][0] * s.H[1][1] - s.H[0][1] * s.H[0][1];
+        // Along the floor the gradient without the part the step across takes back, over the floor's
+        // curvature; where the distance does not curve up along it, over the speed's square.
+        const bool convex = A > 0.0 && H > 0.0;
+        const double r = convex ? s.r[along] - s.H[0][1] / A * s.r[across] : s.r[along];
+        const double curve = convex ? H / A : s.G[along][along];
+        if (heldByRange(x[along], r, R[along]) || !(curve > 0.0) || !stepBetter(along, x, s, S, r / curve, true))
+            break;
+    }
+    if (!better(x, s, x0, first) || !(s.dist <= f.dist + ROUNDING * s.size))
+        return;
+    f.uv = QEL_2dPoint(x[0], x[1]);
+    f.point = S;
+    f.dist = s.dist;
+    f.side[0] = DistUtilsAccess::curveSide(x[0], surface.getDomain(QEL_PARAM_U));
+    f.side[1] = DistUtilsAccess::curveSide(x[1], surface.getDomain(QEL_PARAM_V));
+}
+
 // The local form on ranges in and out: both become the G1 ranges at the start when either does not
 // hold it (a start outside those is clamped into them).
 SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_2dPoint start, QEL_Interval& uRange,
@@ -981,8 +1085,11 @@ SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QE
         V.ropeValue(start[1]);
     }
     SurfaceFoot f = localSurfaceFoot(P, *surface, start, U, V);
-    if (f.found && !f.settled)
+    if (f.found && !f.settled) {
         f = settleBetweenCreases(P, surface, U, V, f);
+        if (!f.settled)
+            followValley(P, *surface, U, V, f);
+    }
     if (f.found) {
         uRange = U;
         vRange = V;

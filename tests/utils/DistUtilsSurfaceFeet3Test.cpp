@@ -253,3 +253,36 @@ TEST(DistSurfaceFeet3, LocalFootInDecreasingRangesIsTheFootOfTheRangesIncreasing
 }
 
 } // namespace
+
+namespace {
+
+// Nets from fuzzing whose distance has a long, narrow valley: one whose rows all lie on a line
+// through the point but for two control points (degree 1 along u, a cone from the point A over
+// its last row, which passes the point by a hair), one that is a thin bump from a single point
+// whose distance is all but constant along a curve. The coupled and damped steps crept along the
+// floor and ended with gradients of a millionth of the scene; every foot is stationary.
+TEST(DistSurfaceFeet3, FeetInLongNarrowValleysAreStationary)
+{
+    const double A = 3.96875, C = -2.5625, H = 0.5625, L = -1.25;
+    const double third = 1.0 / 3.0;
+    const Net cone{1,
+                   {0, 0.5, 1},
+                   2,
+                   {0, 0, third, 2 * third, 1, 1},
+                   {{{3.4375, -0.96875, A}, {A, A, A}, {A, A, A}, {A, A, A}, {A, A, A}},
+                    {{A, A, A}, {A, A, A}, {A, A, A}, {A, A, A}, {A, A, A}},
+                    {{A, A, A}, {A, A, A}, {C, C, C}, {-2.53125, C, C}, {H, H, H}}},
+                   {}};
+    const Net bump{2,
+                   {0, 0, 1, 1},
+                   2,
+                   {0, 0, 1, 1},
+                   {{{L, L, -1.21875}, {L, L, L}, {L, L, L}},
+                    {{L, L, L}, {0.78125, 2.90625, L}, {L, L, L}},
+                    {{L, L, L}, {L, L, L}, {L, L, L}}},
+                   {}};
+    expectStationaryFromGrid({{"cone past the point", cone, QEL_3dPoint(H, H, H)},
+                              {"thin bump", bump, QEL_3dPoint(0, L, L)}});
+}
+
+}  // namespace
