@@ -154,13 +154,15 @@ QEL_3dPoint expandedPoint(QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVe
 // The last Newton step of a foot search, from the parameters at (with the point S and its
 // derivatives there), which keeps the point alone. The step is below a ten-millionth of the
 // scene, so inside one polynomial piece of a NURBS surface the expansion of second order gives its
-// point to rounding; elsewhere it is evaluated. Parameters found clear of the knots' snap zones
-// so are kept in clear.
-auto surfacePointStep(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs, QEL_Interval const& U,
-                      QEL_Interval const& V, double const (&at)[2], QEL_3dPoint& S, QEL_3dVector const& Su,
-                      QEL_3dVector const& Sv, SecondDerivatives const& d2, double (&clear)[2])
+// point to rounding; elsewhere it is evaluated, and a point farther from P, or one farther from
+// S than a last step moves, is refused: across a knot where the surface all but stops on one side
+// a long step looks short, and may land on another piece far from any foot. Parameters found
+// clear of the knots' snap zones so are kept in clear.
+auto surfacePointStep(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs,
+                      QEL_Interval const& U, QEL_Interval const& V, double const (&at)[2], QEL_3dPoint& S,
+                      QEL_3dVector const& Su, QEL_3dVector const& Sv, SecondDerivatives const& d2, double (&clear)[2])
 {
-    return [&surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2, &clear](double const (&next)[2]) {
+    return [&P, &surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2, &clear](double const (&next)[2]) {
         if (inOneSpan(nurbs, 0, at[0], next[0]) && inOneSpan(nurbs, 1, at[1], next[1])) {
             const QEL_3dPoint q = expandedPoint(S, Su, Sv, d2, next[0] - at[0], next[1] - at[1]);
             if (!isFinitePoint(q))
@@ -174,6 +176,9 @@ auto surfacePointStep(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* 
         if (!surface.evalPointAt(next[0], next[1], q, DistUtilsAccess::limitSide(next[0], U),
                                  DistUtilsAccess::limitSide(next[1], V)) ||
             !isFinitePoint(q))
+            return false;
+        const double before = P.Dist(S), size = magnitude(S) + before;
+        if (P.Dist(q) > before + ROUNDING * size || q.Dist(S) > 2.0 * LAST_STEP * size)
             return false;
         S = q;
         return true;
@@ -279,7 +284,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const*
             Suv = tSuv;
             Svv = tSvv;
         },
-        surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear), previous);
+        surfacePointStep(P, surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear), previous);
     u = x[0];
     v = x[1];
 }
@@ -590,7 +595,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     double x[2] = {u, v};
     // The last parameters found clear of the knots' snap zones (by the chord finish or a point step).
     double clear[2] = {NAN, NAN};
-    const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear);
+    const auto pointStep = surfacePointStep(P, surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear);
     bool finished = false, converged = false, halved = false;
     double lastMoved = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {

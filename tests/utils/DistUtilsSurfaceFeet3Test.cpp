@@ -286,3 +286,38 @@ TEST(DistSurfaceFeet3, FeetInLongNarrowValleysAreStationary)
 }
 
 }  // namespace
+
+namespace {
+
+// A rational net from fuzzing, of degree 1 along u, that is the point A all along v = 0 below the
+// knot u = 1/2 and all along that knot, and runs off towards B beyond it. The search's last step
+// from the stretch at A (where the speed along u all but vanishes, so that a long step looked
+// short) crossed the knot onto the far side of the line towards B, eleven times farther off than
+// the start. From every start of a grid the local foot is no farther than the start.
+TEST(DistSurfaceFeet3, LastStepAcrossAKnotFromAStillStretchLeadsNoFarther)
+{
+    const double A = -3.875, B = 3.96875, w = 0.3125, W = 4.234375;
+    const Net net{1,
+                  {0, 0.5, 1},
+                  2,
+                  {0, 0, 1, 1},
+                  {{{A, A, A}, {A, A, A}, {-1.09375, A, A}},
+                   {{A, A, A}, {A, A, A}, {A, A, A}},
+                   {{B, B, B}, {B, B, B}, {A, A, A}}},
+                  {{w, w, w}, {1, w, 1}, {W, W, w}}};
+    const QEL_Surface3d_ptr s = makeSurface(net);
+    const QEL_3dPoint p(A, A, -2.84375);
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j) {
+            const QEL_2dPoint start(i / 40.0, j / 40.0);
+            QEL_Interval U(0, 1), V(0, 1);
+            QEL_3dPoint foot;
+            QEL_2dPoint uv;
+            double d = 0.0;
+            DU::closestPoint(p, s, start, U, V, foot, &uv, &d, nullptr);
+            ASSERT_NE(uv, QEL_2dPoint::Unset) << start[0] << " " << start[1];
+            EXPECT_LE(d, p.Dist(s->getPointAt(start[0], start[1])) + 1e-12) << "from " << start[0] << " " << start[1];
+        }
+}
+
+}  // namespace
