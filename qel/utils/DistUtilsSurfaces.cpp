@@ -787,7 +787,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // seemed to converge (the surface all but one point there): the search goes on from its end,
     // unless the polish slid across that region onto a farther point (its last step, measured by
     // the speed where the steps began, looked short), which is undone.
-    // A search again that ends so is not settled either: its polish may have stopped anywhere.
+    // Nor is the foot settled then, wherever it ends: a search again whose polish moved so may
+    // have stopped anywhere, and where the polish is undone or its search again led farther the
+    // foot stands where the search only seemed to converge.
     const bool polishedAway = std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv;
     if (!again && polishedAway) {
         if (P.DistSqr(S) > searchedSq) {
@@ -850,7 +852,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.side[1] = DistUtilsAccess::curveSide(v, domainV);
     out.found = true;
     out.pole = pole >= 0 && P.DistSqr(S) > EPS;
-    out.settled = (finished || converged) && !kink && !(again && polishedAway);
+    out.settled = (finished || converged) && !kink && !polishedAway;
     // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot; on a
     // kink there the distance may still fall on the side above, and the foot is not settled.
     if (nurbs && !(u == clear[0] && v == clear[1]))

@@ -289,24 +289,32 @@ TEST(DistSurfaceFeet3, FeetInLongNarrowValleysAreStationary)
 
 namespace {
 
-// A rational net from fuzzing, of degree 1 along u, that is the point A all along v = 0 below the
-// knot u = 1/2 and all along that knot, and runs off towards B beyond it. The search's last step
-// from the stretch at A (where the speed along u all but vanishes, so that a long step looked
-// short) crossed the knot onto the far side of the line towards B, eleven times farther off than
-// the start. From every start of a grid the local foot is no farther than the start.
-TEST(DistSurfaceFeet3, LastStepAcrossAKnotFromAStillStretchLeadsNoFarther)
+// A rational net from fuzzing, of degree 1 along u, that is the point A = (-3.875, -3.875,
+// -3.875) all along v = 0 below the knot u = 1/2 and all along that knot, and runs off towards
+// B beyond it; the point lies above A, where the distance falls past the knot.
+Net stillStretchNet()
 {
     const double A = -3.875, B = 3.96875, w = 0.3125, W = 4.234375;
-    const Net net{1,
-                  {0, 0.5, 1},
-                  2,
-                  {0, 0, 1, 1},
-                  {{{A, A, A}, {A, A, A}, {-1.09375, A, A}},
-                   {{A, A, A}, {A, A, A}, {A, A, A}},
-                   {{B, B, B}, {B, B, B}, {A, A, A}}},
-                  {{w, w, w}, {1, w, 1}, {W, W, w}}};
-    const QEL_Surface3d_ptr s = makeSurface(net);
-    const QEL_3dPoint p(A, A, -2.84375);
+    return {1,
+            {0, 0.5, 1},
+            2,
+            {0, 0, 1, 1},
+            {{{A, A, A}, {A, A, A}, {-1.09375, A, A}},
+             {{A, A, A}, {A, A, A}, {A, A, A}},
+             {{B, B, B}, {B, B, B}, {A, A, A}}},
+            {{w, w, w}, {1, w, 1}, {W, W, w}}};
+}
+
+const QEL_3dPoint ABOVE_STILL_STRETCH(-3.875, -3.875, -2.84375);
+
+// The search's last step from the stretch at A (where the speed along u all but vanishes, so
+// that a long step looked short) crossed the knot onto the far side of the line towards B, eleven
+// times farther off than the start. From every start of a grid the local foot is no farther than
+// the start.
+TEST(DistSurfaceFeet3, LastStepAcrossAKnotFromAStillStretchLeadsNoFarther)
+{
+    const QEL_Surface3d_ptr s = makeSurface(stillStretchNet());
+    const QEL_3dPoint& p = ABOVE_STILL_STRETCH;
     for (int i = 0; i <= 40; ++i)
         for (int j = 0; j <= 40; ++j) {
             const QEL_2dPoint start(i / 40.0, j / 40.0);
@@ -318,6 +326,14 @@ TEST(DistSurfaceFeet3, LastStepAcrossAKnotFromAStillStretchLeadsNoFarther)
             ASSERT_NE(uv, QEL_2dPoint::Unset) << start[0] << " " << start[1];
             EXPECT_LE(d, p.Dist(s->getPointAt(start[0], start[1])) + 1e-12) << "from " << start[0] << " " << start[1];
         }
+}
+
+// Searches that converged towards the knot from below, or were polished along the stretch, stood
+// where the distance is flat (the surface all but the point A) a few millionths short of the knot,
+// beyond which it falls: they were taken as settled. Every foot is stationary one-sidedly.
+TEST(DistSurfaceFeet3, FeetOnAStillStretchBesideAKinkGoOnPastIt)
+{
+    expectStationaryFromGrid({{"still stretch below a kink", stillStretchNet(), ABOVE_STILL_STRETCH}});
 }
 
 }  // namespace
