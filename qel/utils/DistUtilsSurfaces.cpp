@@ -707,8 +707,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             }
         }
         // A step clamped onto the ends may not descend, or not move, while the distance still falls
-        // into the ranges.
-        if ((nu != rawU || nv != rawV) && !((nu - u) * g1 + (nv - v) * g2 > 0.0)) {
+        // into the ranges; so may one where the derivatives are all but parallel (the step then
+        // solves a system singular to rounding).
+        if ((nu != rawU || nv != rawV || (nu == u && nv == v)) && !((nu - u) * g1 + (nv - v) * g2 > 0.0)) {
             double dx[2];
             if (scaledDescent(dx)) {
                 nu = u + dx[0];

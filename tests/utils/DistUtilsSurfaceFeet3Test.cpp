@@ -336,4 +336,23 @@ TEST(DistSurfaceFeet3, FeetOnAStillStretchBesideAKinkGoOnPastIt)
     expectStationaryFromGrid({{"still stretch below a kink", stillStretchNet(), ABOVE_STILL_STRETCH}});
 }
 
+// A rational net from fuzzing whose derivatives at the corner (1, 0) are parallel: the coupled
+// step there solved a system singular to rounding and moved nothing, which the search took for
+// convergence although the distance falls steeply into the ranges along both parameters.
+TEST(DistSurfaceFeet3, SearchFromACornerWithParallelDerivativesDescends)
+{
+    const double B = 3.96875, C = -1.25, D = 2.625, W = 4.234375;
+    const Net corner{3,
+                     {0, 0, 0, 0.5, 1, 1, 1},
+                     2,
+                     {0, 0, 0.5, 1, 1},
+                     {{{-3.1875, C, C}, {C, C, C}, {C, C, C}, {C, C, C}},
+                      {{-4, C, 0}, {C, 1.71875, 1.71875}, {1.71875, D, D}, {B, B, B}},
+                      {{B, B, B}, {C, C, -1.40625}, {-0.84375, 0, -3.1875}, {B, B, B}},
+                      {{B, B, B}, {B, B, B}, {D, D, D}, {D, D, B}},
+                      {{B, -3.75, B}, {B, B, B}, {C, C, C}, {-1.40625, -3.1875, -2.8125}}},
+                     {{1, 1, 1, 1}, {1, 3.109375, W, W}, {W, 1, W, W}, {W, W, 3.5625, W}, {W, 1, 1.9375, W}}};
+    expectStationaryFromGrid({{"parallel derivatives at a corner", corner, QEL_3dPoint(-1.8125, B, -0.53125)}});
+}
+
 }  // namespace
