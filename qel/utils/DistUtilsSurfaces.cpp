@@ -79,14 +79,15 @@ struct SnapFreeSpan {
     bool holds(double t) const { return lo < t && t < hi; }
 };
 
-// The snap-free span of direction dir that holds t; empty where there is none.
-SnapFreeSpan snapFreeSpan(QEL_NurbsSurfaceBase const& base, int dir, double t)
+// The snap-free span of direction dir that holds t, shrunk by widths snap tolerances; empty where
+// there is none.
+SnapFreeSpan snapFreeSpan(QEL_NurbsSurfaceBase const& base, int dir, double t, double widths = 1.0)
 {
     const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
     QEL_KnotVector const& knots = base.getKnotVector(d);
     double const* K = knots.getKnot(0);
     const size_t p = knots.getDegree(), n = knots.getControlPointCount();
-    const double tol = base.getParameterSnapTolerance(d);
+    const double tol = widths * base.getParameterSnapTolerance(d);
     SnapFreeSpan span;
     if (!K || p < 1 || n <= p || knots.getKnotCount() < n || !(tol >= 0.0))
         return span;
@@ -486,14 +487,14 @@ void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_In
 }
 
 // The knot of a NURBS surface along dir within its snap tolerance of x (the evaluator puts x onto
-// it), or NaN.
-double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x)
+// it), or within widths of those tolerances; else NaN.
+double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x, double widths = 1.0)
 {
     const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
     QEL_KnotVector const& knots = core.getKnotVector(d);
     double const* k = knots.getKnot(0);
     const size_t n = knots.getKnotCount();
-    const double tol = core.getParameterSnapTolerance(d);
+    const double tol = widths * core.getParameterSnapTolerance(d);
     if (!k || n == 0)
         return NAN;
     double const* at = std::lower_bound(k, k + n, x - tol);
@@ -521,8 +522,14 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
     };
     for (int dir = 0; dir < 2; ++dir) {
         const double k = snappingKnot(core, dir, x[dir]);
-        if (!R[dir].contains(k))
+        if (!R[dir].contains(k)) {
+            // Beside the zone, where steps into it left the point as it was: held where it is.
+            if (R[dir].contains(snappingKnot(core, dir, x[dir], 2.0))) {
+                R[dir] = heldAt(x[dir], R[dir]);
+                moved = true;
+            }
             continue;
+        }
         if (k == x[dir]) {
             const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
             if (k != domain[0] && k != domain[1])
@@ -858,7 +865,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // kink there the distance may still fall on the side above, and the foot is not settled.
     if (nurbs && !(u == clear[0] && v == clear[1]))
         for (int dir = 0; dir < 2; ++dir)
-            if (!snapFreeSpan(*nurbs, dir, out.uv[dir]).holds(out.uv[dir])) {
+            if (!snapFreeSpan(*nurbs, dir, out.uv[dir], 2.0).holds(out.uv[dir])) {
                 settleOnSnappingKnots(P, surface, *nurbs, U, V, out);
                 out.settled = out.settled && !descendsPastKink(P, surface, U, V, out.uv[0], out.uv[1], out.point);
                 break;

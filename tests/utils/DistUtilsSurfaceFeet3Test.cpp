@@ -49,10 +49,12 @@ QEL_Surface3d_ptr makeSurface(Net const& n)
 // derivative from above upwards and from below downwards (so that kinks pass), relative to the
 // speed and the scene. Within the snap tolerance of one of the knots (where the evaluator puts a
 // parameter onto the knot) the minimum may lie inside that zone: the slope there may be up to the
-// zone's width times the second derivative of half the squared distance.
+// zone's width times the second derivative of half the squared distance. With zoneWidths 2 the
+// same holds up to twice the snap tolerance from a knot: a foot at the zone's edge is as near to a
+// minimum inside it as any parameter gets.
 void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
                               QEL_Interval const& U, QEL_Interval const& V, std::vector<double> const (&knots)[2],
-                              std::string const& at)
+                              std::string const& at, double zoneWidths = 1.0)
 {
     ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << at;
     QEL_Interval const* R[2] = {&U, &V};
@@ -74,7 +76,7 @@ void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, 
             const double snap = s->getParameterSnapTolerance(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
             bool zone = false;
             for (double k : knots[dir])
-                zone = zone || std::fabs(uv[dir] - k) <= snap;
+                zone = zone || std::fabs(uv[dir] - k) <= zoneWidths * snap;
             const double bend = len * len + std::fabs((p - q) * (dir == 0 ? suu : svv));
             const double descent = ((p - q) * D) / len;
             const double tol =
@@ -95,7 +97,7 @@ struct Case {
 
 // The local form over the whole domain from a grid of starts (also beside the inner knot 0.5):
 // every foot is stationary.
-void expectStationaryFromGrid(std::vector<Case> const& cases)
+void expectStationaryFromGrid(std::vector<Case> const& cases, double zoneWidths = 1.0)
 {
     const QEL_Interval D(0, 1);
     std::vector<double> starts;
@@ -116,9 +118,25 @@ void expectStationaryFromGrid(std::vector<Case> const& cases)
                 DU::closestPoint(c.p, s, QEL_2dPoint(su, sv), U, V, foot, &uv, &d, nullptr);
                 ASSERT_NE(uv, QEL_2dPoint::Unset) << at.str();
                 EXPECT_NEAR(d, c.p.Dist(foot), 1e-12 * (1.0 + d)) << at.str();
-                expectOneSidedStationary(s, c.p, uv, U, V, {c.net.ku, c.net.kv}, at.str());
+                expectOneSidedStationary(s, c.p, uv, U, V, {c.net.ku, c.net.kv}, at.str(), zoneWidths);
             }
     }
+}
+
+// A rational net from fuzzing of degree 2 along u with the inner knot 0.5, its control point
+// (2, 1) of the given weight; the point (-0.09375, -0.09375, -0.09375) has feet beside the knot.
+Net besideHalfInU(double weight)
+{
+    const double B = 3.96875, E = 0.0625, F = 2.28125, W = 4.234375;
+    return {2,
+            {0, 0, 0.5, 1, 1},
+            3,
+            {0, 0, 0, 1, 1, 1},
+            {{{15.875, B, B}, {B, -3.46875, -4}, {0.25, 3.5937500000000004, 2.375}, {E, E, E}},
+             {{E, E, E}, {E, E, E}, {E, E, E}, {E, E, E}},
+             {{E, E, E}, {E, -4, -0.40625}, {E, E, E}, {E, E, -0.125}},
+             {{-2.65625, B, B}, {-3.1875, 0.25, 3.59375}, {B, B, B}, {B, -4, -0.09375}}},
+            {{W, 1, 3.828125, F}, {F, F, F, F}, {F, weight, F, 1.765625}, {W, W, W, 2.203125}}};
 }
 
 // Nets from fuzzing whose local feet from some starts ended a fraction of the snap tolerance
@@ -149,16 +167,7 @@ TEST(DistSurfaceFeet3, FeetBesideAnInnerKnotAreStationary)
                         {{B, B, B}, {B, B, B}, {2.625, 2.625, 2.625}, {2.625, 2.625, B}},
                         {{B, B, B}, {B, B, B}, {C, C, C}, {-1.40625, -3.1875, B}}},
                        {{1, 1, 1, 1}, {1, 3.109375, W, W}, {W, 1, W, W}, {W, W, 3.5625, W}, {W, 1, 1.9375, W}}};
-    const double E = 0.0625, F = 2.28125;
-    const Net beside05u{2,
-                        {0, 0, 0.5, 1, 1},
-                        3,
-                        {0, 0, 0, 1, 1, 1},
-                        {{{15.875, B, B}, {B, -3.46875, -4}, {0.25, 3.5937500000000004, 2.375}, {E, E, E}},
-                         {{E, E, E}, {E, E, E}, {E, E, E}, {E, E, E}},
-                         {{E, E, E}, {E, -4, -0.40625}, {E, E, E}, {E, E, -0.125}},
-                         {{-2.65625, B, B}, {-3.1875, 0.25, 3.59375}, {B, B, B}, {B, -4, -0.09375}}},
-                        {{W, 1, 3.828125, F}, {F, F, F, F}, {F, F, F, 1.765625}, {W, W, W, 2.203125}}};
+    const Net beside05u = besideHalfInU(2.28125);
     expectStationaryFromGrid({{"beside 0.5 in v", beside05v, QEL_3dPoint(-0.75, 0.03125, 0.75)},
                           {"rational beside 0.5 in v", rational, QEL_3dPoint(-1.8125, 3.96875, -0.53125)},
                           {"beside 0.5 in u", beside05u, QEL_3dPoint(-0.09375, -0.09375, -0.09375)}});
@@ -353,6 +362,26 @@ TEST(DistSurfaceFeet3, SearchFromACornerWithParallelDerivativesDescends)
                       {{B, -3.75, B}, {B, B, B}, {C, C, C}, {-1.40625, -3.1875, -2.8125}}},
                      {{1, 1, 1, 1}, {1, 3.109375, W, W}, {W, 1, W, W}, {W, W, 3.5625, W}, {W, 1, 1.9375, W}}};
     expectStationaryFromGrid({{"parallel derivatives at a corner", corner, QEL_3dPoint(-1.8125, B, -0.53125)}});
+}
+
+// The net beside 0.5 in u with another weight: the search from the corner (1, 0) converged inside
+// the snap zone of the knot u = 1/2, and its polish moved u just beyond the zone's edge (a
+// millionth below the knot), leaving v short of its minimum. Within twice the snap tolerance u
+// is held where it is and v polished alone. From that start and from a grid, every foot is
+// stationary (u at the zone's edge too).
+TEST(DistSurfaceFeet3, FootJustBesideTheSnapZoneOfAKnotIsPolishedAlongTheOther)
+{
+    const Net net = besideHalfInU(1.1875);
+    const QEL_3dPoint p(-0.09375, -0.09375, -0.09375);
+    const QEL_Surface3d_ptr s = makeSurface(net);
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    DU::closestPoint(p, s, QEL_2dPoint(1, 1e-300), U, V, foot, &uv, &d, nullptr);
+    ASSERT_NE(uv, QEL_2dPoint::Unset);
+    expectOneSidedStationary(s, p, uv, U, V, {net.ku, net.kv}, "from the corner", 2.0);
+    expectStationaryFromGrid({{"beside the zone of 0.5 in u", net, p}}, 2.0);
 }
 
 }  // namespace
