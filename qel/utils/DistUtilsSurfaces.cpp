@@ -512,28 +512,28 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
 {
     double x[2] = {f.uv[0], f.uv[1]};
     QEL_Interval R[2] = {U, V};
-    bool moved = false;
+    bool moved = false, held[2] = {false, false};
     // Held on the knot, evaluated from the side the search took there.
     double knot[2] = {HUGE_VAL, HUGE_VAL};
     auto hold = [&](int dir, double k) {
         R[dir] = heldAt(k, R[dir]);
-        knot[dir] = k;
+        held[dir] = true;
         moved = true;
     };
     for (int dir = 0; dir < 2; ++dir) {
         const double k = snappingKnot(core, dir, x[dir]);
         if (!R[dir].contains(k)) {
             // Beside the zone, where steps into it left the point as it was: held where it is.
-            if (R[dir].contains(snappingKnot(core, dir, x[dir], 2.0))) {
-                R[dir] = heldAt(x[dir], R[dir]);
-                moved = true;
-            }
+            if (R[dir].contains(snappingKnot(core, dir, x[dir], 2.0)))
+                hold(dir, x[dir]);
             continue;
         }
         if (k == x[dir]) {
             const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
-            if (k != domain[0] && k != domain[1])
+            if (k != domain[0] && k != domain[1]) {
                 hold(dir, k);
+                knot[dir] = k;
+            }
             continue;
         }
         const double nu = dir == 0 ? k : x[0], nv = dir == 0 ? x[1] : k;
@@ -542,6 +542,7 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
             !isFinitePoint(q) || !(P.Dist(q) <= f.dist + ROUNDING * (magnitude(f.point) + f.dist)))
             continue;
         hold(dir, k);
+        knot[dir] = k;
         x[dir] = k;
         f.uv[dir] = k;
         f.point = q;
@@ -561,6 +562,10 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
         S.Dist(f.point) > ROUNDING * (magnitude(S) + f.dist))
         return;
     polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
+    // A held parameter free to its range's rounding step below moved there with a coupled step
+    // that the clamp spoilt for the other: held on that end now, the other goes on alone.
+    if ((held[0] && x[0] != R[0][1]) || (held[1] && x[1] != R[1][1]))
+        polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
     if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
         return;
     // A held range runs from a rounding step below the knot, where the point is the knot's: the

@@ -384,4 +384,26 @@ TEST(DistSurfaceFeet3, FootJustBesideTheSnapZoneOfAKnotIsPolishedAlongTheOther)
     expectStationaryFromGrid({{"beside the zone of 0.5 in u", net, p}}, 2.0);
 }
 
+// On the net beside 0.5 in u, searches from these starts converged inside the snap zone above
+// the knot, which holds u from a rounding step below it: the polish's first coupled step moved u
+// to that step and v as if u went on, so v stopped short of its minimum; v goes on alone.
+TEST(DistSurfaceFeet3, FootHeldOnAKnotPolishesTheOtherAloneAfterACoupledStep)
+{
+    const Net net = besideHalfInU(2.28125);
+    const QEL_Surface3d_ptr s = makeSurface(net);
+    const QEL_3dPoint p(-0.09375, -0.09375, -0.09375);
+    for (QEL_2dPoint const& start :
+         {QEL_2dPoint(0.625, 0.3125), QEL_2dPoint(0.75, 0.25), QEL_2dPoint(0.9375, 0.1875)}) {
+        QEL_Interval U(0, 1), V(0, 1);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0.0;
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, nullptr);
+        ASSERT_NE(uv, QEL_2dPoint::Unset);
+        std::ostringstream at;
+        at << "from " << start[0] << " " << start[1];
+        expectOneSidedStationary(s, p, uv, U, V, {net.ku, net.kv}, at.str());
+    }
+}
+
 }  // namespace
