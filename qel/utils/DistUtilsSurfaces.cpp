@@ -1006,7 +1006,8 @@ void followValley(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interv
     };
     // Whether (y, t) is better than (x, s): nearer, or as near to rounding with a smaller gradient.
     auto better = [&](double const (&y)[2], Stationarity<2> const& t, double const (&x)[2], Stationarity<2> const& s) {
-        return t.dist < s.dist || (t.dist <= s.dist + ROUNDING * s.size && residual(y, t) < residual(x, s));
+        const double margin = ROUNDING * s.size;
+        return t.dist < s.dist - margin || (t.dist <= s.dist + margin && residual(y, t) < residual(x, s));
     };
     double x[2] = {f.uv[0], f.uv[1]};
     Stationarity<2> s;

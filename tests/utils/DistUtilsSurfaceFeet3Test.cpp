@@ -382,6 +382,16 @@ TEST(DistSurfaceFeet3, FootJustBesideTheSnapZoneOfAKnotIsPolishedAlongTheOther)
     ASSERT_NE(uv, QEL_2dPoint::Unset);
     expectOneSidedStationary(s, p, uv, U, V, {net.ku, net.kv}, "from the corner", 2.0);
     expectStationaryFromGrid({{"beside the zone of 0.5 in u", net, p}}, 2.0);
+    // From this start the floor of the valley along v was followed to a point nearer by rounding
+    // alone, where v had a slope of a billionth: v, far from any knot, ends stationary to rounding.
+    U = QEL_Interval(0, 1);
+    V = QEL_Interval(0, 1);
+    DU::closestPoint(p, s, QEL_2dPoint(1.0 / 24, 1.0 / 24), U, V, foot, &uv, &d, nullptr);
+    ASSERT_NE(uv, QEL_2dPoint::Unset);
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv));
+    EXPECT_LE(std::fabs((p - q) * sv) / sv.Length(), 1e-10 * (1.0 + d + q.Dist(QEL_3dPoint(0, 0, 0))));
 }
 
 // On the net beside 0.5 in u, searches from these starts converged inside the snap zone above
