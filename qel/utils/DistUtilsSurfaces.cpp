@@ -79,14 +79,15 @@ struct SnapFreeSpan {
     bool holds(double t) const { return lo < t && t < hi; }
 };
 
-// The snap-free span of direction dir that holds t; empty where there is none.
-SnapFreeSpan snapFreeSpan(QEL_NurbsSurfaceBase const& base, int dir, double t)
+// The snap-free span of direction dir that holds t, shrunk by widths snap tolerances; empty where
+// there is none.
+SnapFreeSpan snapFreeSpan(QEL_NurbsSurfaceBase const& base, int dir, double t, double widths = 1.0)
 {
     const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
     QEL_KnotVector const& knots = base.getKnotVector(d);
     double const* K = knots.getKnot(0);
     const size_t p = knots.getDegree(), n = knots.getControlPointCount();
-    const double tol = base.getParameterSnapTolerance(d);
+    const double tol = widths * base.getParameterSnapTolerance(d);
     SnapFreeSpan span;
     if (!K || p < 1 || n <= p || knots.getKnotCount() < n || !(tol >= 0.0))
         return span;
@@ -154,13 +155,15 @@ QEL_3dPoint expandedPoint(QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVe
 // The last Newton step of a foot search, from the parameters at (with the point S and its
 // derivatives there), which keeps the point alone. The step is below a ten-millionth of the
 // scene, so inside one polynomial piece of a NURBS surface the expansion of second order gives its
-// point to rounding; elsewhere it is evaluated. Parameters found clear of the knots' snap zones
-// so are kept in clear.
-auto surfacePointStep(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs, QEL_Interval const& U,
-                      QEL_Interval const& V, double const (&at)[2], QEL_3dPoint& S, QEL_3dVector const& Su,
-                      QEL_3dVector const& Sv, SecondDerivatives const& d2, double (&clear)[2])
+// point to rounding; elsewhere it is evaluated, and a point farther from P, or one farther from
+// S than a last step moves, is refused: across a knot where the surface all but stops on one side
+// a long step looks short, and may land on another piece far from any foot. Parameters found
+// clear of the knots' snap zones so are kept in clear.
+auto surfacePointStep(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* nurbs,
+                      QEL_Interval const& U, QEL_Interval const& V, double const (&at)[2], QEL_3dPoint& S,
+                      QEL_3dVector const& Su, QEL_3dVector const& Sv, SecondDerivatives const& d2, double (&clear)[2])
 {
-    return [&surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2, &clear](double const (&next)[2]) {
+    return [&P, &surface, nurbs, &U, &V, &at, &S, &Su, &Sv, d2, &clear](double const (&next)[2]) {
         if (inOneSpan(nurbs, 0, at[0], next[0]) && inOneSpan(nurbs, 1, at[1], next[1])) {
             const QEL_3dPoint q = expandedPoint(S, Su, Sv, d2, next[0] - at[0], next[1] - at[1]);
             if (!isFinitePoint(q))
@@ -174,6 +177,9 @@ auto surfacePointStep(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const* 
         if (!surface.evalPointAt(next[0], next[1], q, DistUtilsAccess::limitSide(next[0], U),
                                  DistUtilsAccess::limitSide(next[1], V)) ||
             !isFinitePoint(q))
+            return false;
+        const double before = P.Dist(S), size = magnitude(S) + before;
+        if (P.Dist(q) > before + ROUNDING * size || q.Dist(S) > 2.0 * LAST_STEP * size)
             return false;
         S = q;
         return true;
@@ -279,7 +285,7 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const*
             Suv = tSuv;
             Svv = tSvv;
         },
-        surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear), previous);
+        surfacePointStep(P, surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear), previous);
     u = x[0];
     v = x[1];
 }
@@ -481,14 +487,14 @@ void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_In
 }
 
 // The knot of a NURBS surface along dir within its snap tolerance of x (the evaluator puts x onto
-// it), or NaN.
-double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x)
+// it), or within widths of those tolerances; else NaN.
+double snappingKnot(QEL_NurbsSurfaceBase const& core, int dir, double x, double widths = 1.0)
 {
     const QEL_ParamDirection d = dir == 0 ? QEL_PARAM_U : QEL_PARAM_V;
     QEL_KnotVector const& knots = core.getKnotVector(d);
     double const* k = knots.getKnot(0);
     const size_t n = knots.getKnotCount();
-    const double tol = core.getParameterSnapTolerance(d);
+    const double tol = widths * core.getParameterSnapTolerance(d);
     if (!k || n == 0)
         return NAN;
     double const* at = std::lower_bound(k, k + n, x - tol);
@@ -506,22 +512,28 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
 {
     double x[2] = {f.uv[0], f.uv[1]};
     QEL_Interval R[2] = {U, V};
-    bool moved = false;
+    bool moved = false, held[2] = {false, false};
     // Held on the knot, evaluated from the side the search took there.
     double knot[2] = {HUGE_VAL, HUGE_VAL};
     auto hold = [&](int dir, double k) {
         R[dir] = heldAt(k, R[dir]);
-        knot[dir] = k;
+        held[dir] = true;
         moved = true;
     };
     for (int dir = 0; dir < 2; ++dir) {
         const double k = snappingKnot(core, dir, x[dir]);
-        if (!R[dir].contains(k))
+        if (!R[dir].contains(k)) {
+            // Beside the zone, where steps into it left the point as it was: held where it is.
+            if (R[dir].contains(snappingKnot(core, dir, x[dir], 2.0)))
+                hold(dir, x[dir]);
             continue;
+        }
         if (k == x[dir]) {
             const QEL_Interval domain = core.getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
-            if (k != domain[0] && k != domain[1])
+            if (k != domain[0] && k != domain[1]) {
                 hold(dir, k);
+                knot[dir] = k;
+            }
             continue;
         }
         const double nu = dir == 0 ? k : x[0], nv = dir == 0 ? x[1] : k;
@@ -530,6 +542,7 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
             !isFinitePoint(q) || !(P.Dist(q) <= f.dist + ROUNDING * (magnitude(f.point) + f.dist)))
             continue;
         hold(dir, k);
+        knot[dir] = k;
         x[dir] = k;
         f.uv[dir] = k;
         f.point = q;
@@ -549,6 +562,10 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
         S.Dist(f.point) > ROUNDING * (magnitude(S) + f.dist))
         return;
     polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
+    // A held parameter free to its range's rounding step below moved there with a coupled step
+    // that the clamp spoilt for the other: held on that end now, the other goes on alone.
+    if ((held[0] && x[0] != R[0][1]) || (held[1] && x[1] != R[1][1]))
+        polishSurfaceFoot(surface, &core, P, R[0], R[1], x[0], x[1], S, Su, Sv, Suu, Suv, Svv, eval);
     if (!(P.Dist(S) <= f.dist + ROUNDING * (magnitude(S) + f.dist)))
         return;
     // A held range runs from a rounding step below the knot, where the point is the knot's: the
@@ -590,7 +607,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     double x[2] = {u, v};
     // The last parameters found clear of the knots' snap zones (by the chord finish or a point step).
     double clear[2] = {NAN, NAN};
-    const auto pointStep = surfacePointStep(surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear);
+    const auto pointStep = surfacePointStep(P, surface, nurbs, U, V, x, S, Su, Sv, {Suu, Suv, Svv}, clear);
     bool finished = false, converged = false, halved = false;
     double lastMoved = 0.0;
     for (int k = 0; k < MAX_STEPS; ++k) {
@@ -702,8 +719,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
             }
         }
         // A step clamped onto the ends may not descend, or not move, while the distance still falls
-        // into the ranges.
-        if ((nu != rawU || nv != rawV) && !((nu - u) * g1 + (nv - v) * g2 > 0.0)) {
+        // into the ranges; so may one where the derivatives are all but parallel (the step then
+        // solves a system singular to rounding).
+        if ((nu != rawU || nv != rawV || (nu == u && nv == v)) && !((nu - u) * g1 + (nv - v) * g2 > 0.0)) {
             double dx[2];
             if (scaledDescent(dx)) {
                 nu = u + dx[0];
@@ -782,7 +800,9 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // seemed to converge (the surface all but one point there): the search goes on from its end,
     // unless the polish slid across that region onto a farther point (its last step, measured by
     // the speed where the steps began, looked short), which is undone.
-    // A search again that ends so is not settled either: its polish may have stopped anywhere.
+    // Nor is the foot settled then, wherever it ends: a search again whose polish moved so may
+    // have stopped anywhere, and where the polish is undone or its search again led farther the
+    // foot stands where the search only seemed to converge.
     const bool polishedAway = std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv;
     if (!again && polishedAway) {
         if (P.DistSqr(S) > searchedSq) {
@@ -845,12 +865,12 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     out.side[1] = DistUtilsAccess::curveSide(v, domainV);
     out.found = true;
     out.pole = pole >= 0 && P.DistSqr(S) > EPS;
-    out.settled = (finished || converged) && !kink && !(again && polishedAway);
+    out.settled = (finished || converged) && !kink && !polishedAway;
     // Beside or on an inner knot the steps moved a parameter the evaluator kept on the knot; on a
     // kink there the distance may still fall on the side above, and the foot is not settled.
     if (nurbs && !(u == clear[0] && v == clear[1]))
         for (int dir = 0; dir < 2; ++dir)
-            if (!snapFreeSpan(*nurbs, dir, out.uv[dir]).holds(out.uv[dir])) {
+            if (!snapFreeSpan(*nurbs, dir, out.uv[dir], 2.0).holds(out.uv[dir])) {
                 settleOnSnappingKnots(P, surface, *nurbs, U, V, out);
                 out.settled = out.settled && !descendsPastKink(P, surface, U, V, out.uv[0], out.uv[1], out.point);
                 break;
@@ -959,6 +979,111 @@ SurfaceFoot settleBetweenCreases(QEL_3dPoint const& P, QEL_Surface3d_ptr const& 
     return f;
 }
 
+// Along a long, narrow valley of the distance (the surface all but collapsed onto a curve, or
+// passing by the point along one) the coupled and damped steps creep along the floor, which bends
+// away from each of them. A foot f left there with its gradient above rounding follows the floor:
+// the parameter across the valley goes onto the floor by its own Newton steps after each step of
+// the other, which is the Newton step of the distance along the floor (its curvature the Schur
+// complement of the Hessian), halved until it leads nearer. Where the distance changes by less
+// than rounding a step that shrinks the gradient counts as nearer. f is replaced when so better.
+void followValley(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                  SurfaceFoot& f)
+{
+    constexpr int MAX_FLOOR_STEPS = 100, MAX_ACROSS_STEPS = 20;
+    QEL_Interval const R[2] = {U, V};
+    auto at = [&](double const (&x)[2], Stationarity<2>& s, QEL_3dPoint& q) {
+        QEL_3dVector su, sv, suu, suv, svv;
+        if (!surface.evalDeriv2At(x[0], x[1], q, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(x[0], U),
+                                  DistUtilsAccess::limitSide(x[1], V)) ||
+            !isFinitePoint(q))
+            return false;
+        s = surfaceStationarity(P, q, su, sv, suu, suv, svv);
+        return true;
+    };
+    auto residual = [&](double const (&x)[2], Stationarity<2> const& s) {
+        bool held[2];
+        return freeResidualSq(x, s, R, held);
+    };
+    // Whether (y, t) is better than (x, s): nearer, or as near to rounding with a smaller gradient.
+    auto better = [&](double const (&y)[2], Stationarity<2> const& t, double const (&x)[2], Stationarity<2> const& s) {
+        const double margin = ROUNDING * s.size;
+        return t.dist < s.dist - margin || (t.dist <= s.dist + margin && residual(y, t) < residual(x, s));
+    };
+    double x[2] = {f.uv[0], f.uv[1]};
+    Stationarity<2> s;
+    QEL_3dPoint S;
+    const double floor = GRADIENT_FLOOR * GRADIENT_FLOOR;
+    if (!at(x, s, S) || S.Dist(f.point) > ROUNDING * s.size || !(residual(x, s) > floor * s.size * s.size))
+        return;
+    const Stationarity<2> first = s;
+    const double x0[2] = {x[0], x[1]};
+    // Across the valley: the parameter with the smaller share of the flattest direction of the
+    // Hessian in units of length.
+    const double k0 = stepScale(s, 0), k1 = stepScale(s, 1);
+    if (!(k0 > 0.0 && k1 > 0.0))
+        return;
+    const double a = s.H[0][0] / (k0 * k0), b = s.H[0][1] / (k0 * k1), c = s.H[1][1] / (k1 * k1);
+    const double lambda = 0.5 * (a + c) - std::sqrt(0.25 * (a - c) * (a - c) + b * b);
+    const int across = std::fabs(a - lambda) >= std::fabs(c - lambda) ? 0 : 1, along = 1 - across;
+    // A step of parameter i from (y, t) by step, halved until it is better; false when none is.
+    auto stepBetter = [&](int i, double (&y)[2], Stationarity<2>& t, QEL_3dPoint& q, double step, bool floor) {
+        double z[2] = {y[0], y[1]};
+        Stationarity<2> w;
+        QEL_3dPoint qw;
+        for (int halving = 0; halving < MAX_HALVINGS; ++halving, step *= 0.5) {
+            z[1 - i] = y[1 - i];
+            z[i] = y[i] + step;
+            R[i].ropeValue(z[i]);
+            if (z[i] == y[i] || !at(z, w, qw))
+                return false;
+            if (floor) {
+                // Onto the floor by Newton steps across, each while it is better.
+                for (int k = 0; k < MAX_ACROSS_STEPS; ++k) {
+                    const double h = w.H[across][across] > 0.0 ? w.H[across][across] : w.G[across][across];
+                    double n[2] = {z[0], z[1]};
+                    n[across] += w.r[across] / h;
+                    R[across].ropeValue(n[across]);
+                    Stationarity<2> e;
+                    QEL_3dPoint qe;
+                    if (!(h > 0.0) || n[across] == z[across] || !at(n, e, qe) || !better(n, e, z, w))
+                        break;
+                    z[across] = n[across];
+                    w = e;
+                    qw = qe;
+                }
+            }
+            if (better(z, w, y, t)) {
+                y[0] = z[0];
+                y[1] = z[1];
+                t = w;
+                q = qw;
+                return true;
+            }
+        }
+        return false;
+    };
+    const double h0 = s.H[across][across] > 0.0 ? s.H[across][across] : s.G[across][across];
+    for (int k = 0; k < MAX_ACROSS_STEPS && h0 > 0.0 && stepBetter(across, x, s, S, s.r[across] / h0, false); ++k) {
+    }
+    for (int k = 0; k < MAX_FLOOR_STEPS && residual(x, s) > floor * s.size * s.size; ++k) {
+        const double A = s.H[across][across], H = s.H[0][0] * s.H[1][1] - s.H[0][1] * s.H[0][1];
+        // Along the floor the gradient without the part the step across takes back, over the floor's
+        // curvature; where the distance does not curve up along it, over the speed's square.
+        const bool convex = A > 0.0 && H > 0.0;
+        const double r = convex ? s.r[along] - s.H[0][1] / A * s.r[across] : s.r[along];
+        const double curve = convex ? H / A : s.G[along][along];
+        if (heldByRange(x[along], r, R[along]) || !(curve > 0.0) || !stepBetter(along, x, s, S, r / curve, true))
+            break;
+    }
+    if (!better(x, s, x0, first) || !(s.dist <= f.dist + ROUNDING * s.size))
+        return;
+    f.uv = QEL_2dPoint(x[0], x[1]);
+    f.point = S;
+    f.dist = s.dist;
+    f.side[0] = DistUtilsAccess::curveSide(x[0], surface.getDomain(QEL_PARAM_U));
+    f.side[1] = DistUtilsAccess::curveSide(x[1], surface.getDomain(QEL_PARAM_V));
+}
+
 // The local form on ranges in and out: both become the G1 ranges at the start when either does not
 // hold it (a start outside those is clamped into them).
 SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_2dPoint start, QEL_Interval& uRange,
@@ -981,8 +1106,11 @@ SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QE
         V.ropeValue(start[1]);
     }
     SurfaceFoot f = localSurfaceFoot(P, *surface, start, U, V);
-    if (f.found && !f.settled)
+    if (f.found && !f.settled) {
         f = settleBetweenCreases(P, surface, U, V, f);
+        if (!f.settled)
+            followValley(P, *surface, U, V, f);
+    }
     if (f.found) {
         uRange = U;
         vRange = V;

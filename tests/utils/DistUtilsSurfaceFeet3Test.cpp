@@ -49,10 +49,12 @@ QEL_Surface3d_ptr makeSurface(Net const& n)
 // derivative from above upwards and from below downwards (so that kinks pass), relative to the
 // speed and the scene. Within the snap tolerance of one of the knots (where the evaluator puts a
 // parameter onto the knot) the minimum may lie inside that zone: the slope there may be up to the
-// zone's width times the second derivative of half the squared distance.
+// zone's width times the second derivative of half the squared distance. With zoneWidths 2 the
+// same holds up to twice the snap tolerance from a knot: a foot at the zone's edge is as near to a
+// minimum inside it as any parameter gets.
 void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
                               QEL_Interval const& U, QEL_Interval const& V, std::vector<double> const (&knots)[2],
-                              std::string const& at)
+                              std::string const& at, double zoneWidths = 1.0)
 {
     ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << at;
     QEL_Interval const* R[2] = {&U, &V};
@@ -74,7 +76,7 @@ void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, 
             const double snap = s->getParameterSnapTolerance(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
             bool zone = false;
             for (double k : knots[dir])
-                zone = zone || std::fabs(uv[dir] - k) <= snap;
+                zone = zone || std::fabs(uv[dir] - k) <= zoneWidths * snap;
             const double bend = len * len + std::fabs((p - q) * (dir == 0 ? suu : svv));
             const double descent = ((p - q) * D) / len;
             const double tol =
@@ -95,7 +97,7 @@ struct Case {
 
 // The local form over the whole domain from a grid of starts (also beside the inner knot 0.5):
 // every foot is stationary.
-void expectStationaryFromGrid(std::vector<Case> const& cases)
+void expectStationaryFromGrid(std::vector<Case> const& cases, double zoneWidths = 1.0)
 {
     const QEL_Interval D(0, 1);
     std::vector<double> starts;
@@ -116,9 +118,25 @@ void expectStationaryFromGrid(std::vector<Case> const& cases)
                 DU::closestPoint(c.p, s, QEL_2dPoint(su, sv), U, V, foot, &uv, &d, nullptr);
                 ASSERT_NE(uv, QEL_2dPoint::Unset) << at.str();
                 EXPECT_NEAR(d, c.p.Dist(foot), 1e-12 * (1.0 + d)) << at.str();
-                expectOneSidedStationary(s, c.p, uv, U, V, {c.net.ku, c.net.kv}, at.str());
+                expectOneSidedStationary(s, c.p, uv, U, V, {c.net.ku, c.net.kv}, at.str(), zoneWidths);
             }
     }
+}
+
+// A rational net from fuzzing of degree 2 along u with the inner knot 0.5, its control point
+// (2, 1) of the given weight; the point (-0.09375, -0.09375, -0.09375) has feet beside the knot.
+Net besideHalfInU(double weight)
+{
+    const double B = 3.96875, E = 0.0625, F = 2.28125, W = 4.234375;
+    return {2,
+            {0, 0, 0.5, 1, 1},
+            3,
+            {0, 0, 0, 1, 1, 1},
+            {{{15.875, B, B}, {B, -3.46875, -4}, {0.25, 3.5937500000000004, 2.375}, {E, E, E}},
+             {{E, E, E}, {E, E, E}, {E, E, E}, {E, E, E}},
+             {{E, E, E}, {E, -4, -0.40625}, {E, E, E}, {E, E, -0.125}},
+             {{-2.65625, B, B}, {-3.1875, 0.25, 3.59375}, {B, B, B}, {B, -4, -0.09375}}},
+            {{W, 1, 3.828125, F}, {F, F, F, F}, {F, weight, F, 1.765625}, {W, W, W, 2.203125}}};
 }
 
 // Nets from fuzzing whose local feet from some starts ended a fraction of the snap tolerance
@@ -149,16 +167,7 @@ TEST(DistSurfaceFeet3, FeetBesideAnInnerKnotAreStationary)
                         {{B, B, B}, {B, B, B}, {2.625, 2.625, 2.625}, {2.625, 2.625, B}},
                         {{B, B, B}, {B, B, B}, {C, C, C}, {-1.40625, -3.1875, B}}},
                        {{1, 1, 1, 1}, {1, 3.109375, W, W}, {W, 1, W, W}, {W, W, 3.5625, W}, {W, 1, 1.9375, W}}};
-    const double E = 0.0625, F = 2.28125;
-    const Net beside05u{2,
-                        {0, 0, 0.5, 1, 1},
-                        3,
-                        {0, 0, 0, 1, 1, 1},
-                        {{{15.875, B, B}, {B, -3.46875, -4}, {0.25, 3.5937500000000004, 2.375}, {E, E, E}},
-                         {{E, E, E}, {E, E, E}, {E, E, E}, {E, E, E}},
-                         {{E, E, E}, {E, -4, -0.40625}, {E, E, E}, {E, E, -0.125}},
-                         {{-2.65625, B, B}, {-3.1875, 0.25, 3.59375}, {B, B, B}, {B, -4, -0.09375}}},
-                        {{W, 1, 3.828125, F}, {F, F, F, F}, {F, F, F, 1.765625}, {W, W, W, 2.203125}}};
+    const Net beside05u = besideHalfInU(2.28125);
     expectStationaryFromGrid({{"beside 0.5 in v", beside05v, QEL_3dPoint(-0.75, 0.03125, 0.75)},
                           {"rational beside 0.5 in v", rational, QEL_3dPoint(-1.8125, 3.96875, -0.53125)},
                           {"beside 0.5 in u", beside05u, QEL_3dPoint(-0.09375, -0.09375, -0.09375)}});
@@ -253,3 +262,158 @@ TEST(DistSurfaceFeet3, LocalFootInDecreasingRangesIsTheFootOfTheRangesIncreasing
 }
 
 } // namespace
+
+namespace {
+
+// Nets from fuzzing whose distance has a long, narrow valley: one whose rows all lie on a line
+// through the point but for two control points (degree 1 along u, a cone from the point A over
+// its last row, which passes the point by a hair), one that is a thin bump from a single point
+// whose distance is all but constant along a curve. The coupled and damped steps crept along the
+// floor and ended with gradients of a millionth of the scene; every foot is stationary.
+TEST(DistSurfaceFeet3, FeetInLongNarrowValleysAreStationary)
+{
+    const double A = 3.96875, C = -2.5625, H = 0.5625, L = -1.25;
+    const double third = 1.0 / 3.0;
+    const Net cone{1,
+                   {0, 0.5, 1},
+                   2,
+                   {0, 0, third, 2 * third, 1, 1},
+                   {{{3.4375, -0.96875, A}, {A, A, A}, {A, A, A}, {A, A, A}, {A, A, A}},
+                    {{A, A, A}, {A, A, A}, {A, A, A}, {A, A, A}, {A, A, A}},
+                    {{A, A, A}, {A, A, A}, {C, C, C}, {-2.53125, C, C}, {H, H, H}}},
+                   {}};
+    const Net bump{2,
+                   {0, 0, 1, 1},
+                   2,
+                   {0, 0, 1, 1},
+                   {{{L, L, -1.21875}, {L, L, L}, {L, L, L}},
+                    {{L, L, L}, {0.78125, 2.90625, L}, {L, L, L}},
+                    {{L, L, L}, {L, L, L}, {L, L, L}}},
+                   {}};
+    expectStationaryFromGrid({{"cone past the point", cone, QEL_3dPoint(H, H, H)},
+                              {"thin bump", bump, QEL_3dPoint(0, L, L)}});
+}
+
+}  // namespace
+
+namespace {
+
+// A rational net from fuzzing, of degree 1 along u, that is the point A = (-3.875, -3.875,
+// -3.875) all along v = 0 below the knot u = 1/2 and all along that knot, and runs off towards
+// B beyond it; the point lies above A, where the distance falls past the knot.
+Net stillStretchNet()
+{
+    const double A = -3.875, B = 3.96875, w = 0.3125, W = 4.234375;
+    return {1,
+            {0, 0.5, 1},
+            2,
+            {0, 0, 1, 1},
+            {{{A, A, A}, {A, A, A}, {-1.09375, A, A}},
+             {{A, A, A}, {A, A, A}, {A, A, A}},
+             {{B, B, B}, {B, B, B}, {A, A, A}}},
+            {{w, w, w}, {1, w, 1}, {W, W, w}}};
+}
+
+const QEL_3dPoint ABOVE_STILL_STRETCH(-3.875, -3.875, -2.84375);
+
+// The search's last step from the stretch at A (where the speed along u all but vanishes, so
+// that a long step looked short) crossed the knot onto the far side of the line towards B, eleven
+// times farther off than the start. From every start of a grid the local foot is no farther than
+// the start.
+TEST(DistSurfaceFeet3, LastStepAcrossAKnotFromAStillStretchLeadsNoFarther)
+{
+    const QEL_Surface3d_ptr s = makeSurface(stillStretchNet());
+    const QEL_3dPoint& p = ABOVE_STILL_STRETCH;
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j) {
+            const QEL_2dPoint start(i / 40.0, j / 40.0);
+            QEL_Interval U(0, 1), V(0, 1);
+            QEL_3dPoint foot;
+            QEL_2dPoint uv;
+            double d = 0.0;
+            DU::closestPoint(p, s, start, U, V, foot, &uv, &d, nullptr);
+            ASSERT_NE(uv, QEL_2dPoint::Unset) << start[0] << " " << start[1];
+            EXPECT_LE(d, p.Dist(s->getPointAt(start[0], start[1])) + 1e-12) << "from " << start[0] << " " << start[1];
+        }
+}
+
+// Searches that converged towards the knot from below, or were polished along the stretch, stood
+// where the distance is flat (the surface all but the point A) a few millionths short of the knot,
+// beyond which it falls: they were taken as settled. Every foot is stationary one-sidedly.
+TEST(DistSurfaceFeet3, FeetOnAStillStretchBesideAKinkGoOnPastIt)
+{
+    expectStationaryFromGrid({{"still stretch below a kink", stillStretchNet(), ABOVE_STILL_STRETCH}});
+}
+
+// A rational net from fuzzing whose derivatives at the corner (1, 0) are parallel: the coupled
+// step there solved a system singular to rounding and moved nothing, which the search took for
+// convergence although the distance falls steeply into the ranges along both parameters.
+TEST(DistSurfaceFeet3, SearchFromACornerWithParallelDerivativesDescends)
+{
+    const double B = 3.96875, C = -1.25, D = 2.625, W = 4.234375;
+    const Net corner{3,
+                     {0, 0, 0, 0.5, 1, 1, 1},
+                     2,
+                     {0, 0, 0.5, 1, 1},
+                     {{{-3.1875, C, C}, {C, C, C}, {C, C, C}, {C, C, C}},
+                      {{-4, C, 0}, {C, 1.71875, 1.71875}, {1.71875, D, D}, {B, B, B}},
+                      {{B, B, B}, {C, C, -1.40625}, {-0.84375, 0, -3.1875}, {B, B, B}},
+                      {{B, B, B}, {B, B, B}, {D, D, D}, {D, D, B}},
+                      {{B, -3.75, B}, {B, B, B}, {C, C, C}, {-1.40625, -3.1875, -2.8125}}},
+                     {{1, 1, 1, 1}, {1, 3.109375, W, W}, {W, 1, W, W}, {W, W, 3.5625, W}, {W, 1, 1.9375, W}}};
+    expectStationaryFromGrid({{"parallel derivatives at a corner", corner, QEL_3dPoint(-1.8125, B, -0.53125)}});
+}
+
+// The net beside 0.5 in u with another weight: the search from the corner (1, 0) converged inside
+// the snap zone of the knot u = 1/2, and its polish moved u just beyond the zone's edge (a
+// millionth below the knot), leaving v short of its minimum. Within twice the snap tolerance u
+// is held where it is and v polished alone. From that start and from a grid, every foot is
+// stationary (u at the zone's edge too).
+TEST(DistSurfaceFeet3, FootJustBesideTheSnapZoneOfAKnotIsPolishedAlongTheOther)
+{
+    const Net net = besideHalfInU(1.1875);
+    const QEL_3dPoint p(-0.09375, -0.09375, -0.09375);
+    const QEL_Surface3d_ptr s = makeSurface(net);
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    DU::closestPoint(p, s, QEL_2dPoint(1, 1e-300), U, V, foot, &uv, &d, nullptr);
+    ASSERT_NE(uv, QEL_2dPoint::Unset);
+    expectOneSidedStationary(s, p, uv, U, V, {net.ku, net.kv}, "from the corner", 2.0);
+    expectStationaryFromGrid({{"beside the zone of 0.5 in u", net, p}}, 2.0);
+    // From this start the floor of the valley along v was followed to a point nearer by rounding
+    // alone, where v had a slope of a billionth: v, far from any knot, ends stationary to rounding.
+    U = QEL_Interval(0, 1);
+    V = QEL_Interval(0, 1);
+    DU::closestPoint(p, s, QEL_2dPoint(1.0 / 24, 1.0 / 24), U, V, foot, &uv, &d, nullptr);
+    ASSERT_NE(uv, QEL_2dPoint::Unset);
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv));
+    EXPECT_LE(std::fabs((p - q) * sv) / sv.Length(), 1e-10 * (1.0 + d + q.Dist(QEL_3dPoint(0, 0, 0))));
+}
+
+// On the net beside 0.5 in u, searches from these starts converged inside the snap zone above
+// the knot, which holds u from a rounding step below it: the polish's first coupled step moved u
+// to that step and v as if u went on, so v stopped short of its minimum; v goes on alone.
+TEST(DistSurfaceFeet3, FootHeldOnAKnotPolishesTheOtherAloneAfterACoupledStep)
+{
+    const Net net = besideHalfInU(2.28125);
+    const QEL_Surface3d_ptr s = makeSurface(net);
+    const QEL_3dPoint p(-0.09375, -0.09375, -0.09375);
+    for (QEL_2dPoint const& start :
+         {QEL_2dPoint(0.625, 0.3125), QEL_2dPoint(0.75, 0.25), QEL_2dPoint(0.9375, 0.1875)}) {
+        QEL_Interval U(0, 1), V(0, 1);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0.0;
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, nullptr);
+        ASSERT_NE(uv, QEL_2dPoint::Unset);
+        std::ostringstream at;
+        at << "from " << start[0] << " " << start[1];
+        expectOneSidedStationary(s, p, uv, U, V, {net.ku, net.kv}, at.str());
+    }
+}
+
+}  // namespace
