@@ -6,6 +6,7 @@
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
+#include "support/CountingNurbsSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,8 @@
 
 namespace {
 
-// A NURBS surface that counts its evaluations.
-class CountingSurface : public QEL_NurbsSurface3d {
-public:
-    CountingSurface(QEL_KnotVector const& u, QEL_KnotVector const& v) : QEL_NurbsSurface3d(u, v, false) {}
-    bool evaluate3d(double u, double v, double* out, std::size_t depth, QEL_LimitSide sideU,
-                    QEL_LimitSide sideV) const override
-    {
-        ++evaluations;
-        return QEL_NurbsSurface3d::evaluate3d(u, v, out, depth, sideU, sideV);
-    }
-    mutable std::size_t evaluations = 0;
-};
-
-QEL_KnotVector knotsOf(std::size_t degree, std::vector<double> const& values)
-{
-    QEL_ListOfDouble k;
-    for (double x : values)
-        k.Append(x);
-    return QEL_KnotVector(degree, k);
-}
+using qel_test::knotsOf;
+using CountingSurface = qel_test::CountingNurbsSurface;
 
 TEST(DistCurveOnSurfaceFeet, SearchFromAFarPointDoesNotWalkBackAndForthAcrossACorner)
 {
