@@ -60,7 +60,7 @@ bool QEL_FilletSurfaceCreator::evaluateNext(double radius, bool const keepSurfac
                                             QEL_2dPoint contactParameter[2], QEL_3dPoint contactPoint[2],
                                             QEL_3dVector contactNormal[2], bool flipped[2], bool onBorder[2],
                                             QEL_3dPoint& centre, QEL_3dVector& direction, int fixedSet,
-                                            QEL_SurfaceSide fixedSide) const
+                                            QEL_SurfaceSide fixedSide, qel_detail::FilletContactMemo* memos) const
 {
     const double r = radius;
     onBorder[0] = onBorder[1] = false;
@@ -109,6 +109,7 @@ bool QEL_FilletSurfaceCreator::evaluateNext(double radius, bool const keepSurfac
         if (!finite(centre))
             return false;
         for (int s = 0; s < 2; ++s) {
+            qel_detail::FilletContactMemo* const memo = memos ? &memos[s] : nullptr;
             FilletContact c;
             c.uv = contactParameter[s];
             bool ok;
@@ -121,7 +122,7 @@ bool QEL_FilletSurfaceCreator::evaluateNext(double radius, bool const keepSurfac
                      qel_detail::filletLoopContact(element[s], centre, c);
                 c.onBorder = false;
             } else {
-                ok = qel_detail::filletContact(element[s], centre, contactParameter[s], c);
+                ok = qel_detail::filletContact(element[s], centre, contactParameter[s], c, memo);
             }
             if (!ok)
                 return false;
@@ -138,7 +139,7 @@ bool QEL_FilletSurfaceCreator::evaluateNext(double radius, bool const keepSurfac
                                                                        : c.uv.y);
                 FilletContact retry;
                 if (c.point.DistSqr(surface->getPointAt(across.x, across.y)) <= CONVERGED &&
-                    qel_detail::filletContact(element[s], centre, across, retry))
+                    qel_detail::filletContact(element[s], centre, across, retry, memo))
                     c = retry;
             }
             const QEL_3dVector normal = element[s].surface->getNormalAt(c.uv.x, c.uv.y);
@@ -161,7 +162,7 @@ bool QEL_FilletSurfaceCreator::evaluateNext(double radius, bool const keepSurfac
                         qel_detail::filletBoxesApart(surfaceBoxes[s][j], centre, r + bestSwitch))
                         continue;
                     FilletContact o;
-                    if (!qel_detail::filletContact(other, centre, QEL_2dPoint::Unset, o) ||
+                    if (!qel_detail::filletContact(other, centre, QEL_2dPoint::Unset, o, memo) ||
                         !(std::fabs(o.distance - r) < bestSwitch))
                         continue;
                     const QEL_3dVector n = other.surface->getNormalAt(o.uv.x, o.uv.y);

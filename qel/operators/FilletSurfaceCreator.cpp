@@ -5,6 +5,7 @@
 
 #include "qel/math/BoundingBox.h"
 #include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/operators/detail/FilletContacts.h"
 #include "qel/topology/Face.h"
 #include "qel/topology/FaceLoop.h"
 #include "qel/topology/FaceTrim.h"
@@ -369,6 +370,8 @@ void QEL_FilletSurfaceCreator::getInputSetInfo(QEL_3dPoint* const points, QEL_3d
     refreshBoxes();
     static const bool toggles[4][2] = {{false, false}, {true, false}, {false, true}, {true, true}};
     bool found = false;
+    // The trials ask again for many of the contacts they found before.
+    qel_detail::FilletContactMemo memos[2];
     // The threshold is absolute; a NaN size makes no trial.
     while (!found && t > 1.0 && std::isfinite(t)) {
         for (int o = 0; o < 4 && !found; ++o) {
@@ -387,7 +390,7 @@ void QEL_FilletSurfaceCreator::getInputSetInfo(QEL_3dPoint* const points, QEL_3d
             QEL_3dPoint centre = QEL_3dPoint::Unset;
             QEL_3dVector direction = QEL_3dVector::Unset;
             if (evaluateNext(t, picked, index, uv, point, normal, flip, border, centre, direction, NO_FIXED_SET,
-                             QEL_SIDE_NONE)) {
+                             QEL_SIDE_NONE, memos)) {
                 found = true;
                 r = t;
                 for (int s = 0; s < 2; ++s) {

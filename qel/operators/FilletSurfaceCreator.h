@@ -23,6 +23,10 @@
 #include "qel/surfacecurves/Strip.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 
+namespace qel_detail {
+class FilletContactMemo;
+}
+
 /// A rolling-ball fillet between two sets of surfaces and faces. The ball positions (stations) are
 /// computed lazily into parallel caches, once per change of the inputs, radius or side: a march
 /// along the channel in which the ball touches both sets, then a refinement that places stations
@@ -152,10 +156,12 @@ private:
     /// Moves the reference of a set onto the nearest point of its surfaces; false when none.
     bool pickReference(int set, QEL_3dPoint const& point) const;
 
+    /// One ball position; memos, when given, are two (one for each set) that the contact
+    /// searches are asked through.
     bool evaluateNext(double radius, bool const keepSurface[2], size_t surfaceIndex[2],
                       QEL_2dPoint contactParameter[2], QEL_3dPoint contactPoint[2], QEL_3dVector contactNormal[2],
                       bool flipped[2], bool onBorder[2], QEL_3dPoint& centre, QEL_3dVector& direction,
-                      int fixedSet, QEL_SurfaceSide fixedSide) const;
+                      int fixedSet, QEL_SurfaceSide fixedSide, qel_detail::FilletContactMemo* memos = nullptr) const;
     bool getFilletInfo(double t, QEL_3dPoint& centre, QEL_3dVector& direction, QEL_2dPoint contactParameter[2],
                        QEL_3dPoint contactPoint[2], QEL_3dVector contactNormal[2],
                        QEL_Surface3d_ptr surface[2]) const;

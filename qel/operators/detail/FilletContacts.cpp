@@ -1,6 +1,7 @@
 #include "qel/operators/detail/FilletContacts.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "qel/math/Interval.h"
 #include "qel/utils/DistUtils.h"
@@ -12,6 +13,19 @@ namespace {
 
 bool finite(QEL_3dPoint const& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 bool usable(QEL_2dPoint const& p) { return p != QEL_2dPoint::Unset && std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The same bits: a search may tell -0 from 0.
+template <class T>
+bool sameBits(T const& a, T const& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameElement(FilletElement const& a, FilletElement const& b)
+{
+    return a.surface.operator->() == b.surface.operator->() && a.curve.operator->() == b.curve.operator->() &&
+           a.polyline.operator->() == b.polyline.operator->() && a.onSurface.operator->() == b.onSurface.operator->();
+}
 
 } // namespace
 
@@ -46,7 +60,10 @@ bool filletLoopContact(FilletElement const& element, QEL_3dPoint const& centre, 
     return true;
 }
 
-bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
+namespace {
+
+// The contact itself; contact is written only when one is found.
+bool searchContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                    FilletContact& contact)
 {
     if (element.surface.IsNull() || !finite(centre))
@@ -72,6 +89,40 @@ bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_
     }
     contact = c;
     return true;
+}
+
+} // namespace
+
+bool FilletContactMemo::recall(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
+                               FilletContact& contact, bool& found) const
+{
+    for (Entry const& e : entries)
+        if (e.used && sameBits(e.centre, centre) && sameBits(e.start, start) && sameElement(e.element, element)) {
+            if (e.found)
+                contact = e.contact;
+            found = e.found;
+            return true;
+        }
+    return false;
+}
+
+void FilletContactMemo::keep(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
+                             FilletContact const& contact, bool found)
+{
+    entries[next] = Entry{element, centre, start, contact, found, true};
+    next = (next + 1) % SIZE;
+}
+
+bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
+                   FilletContact& contact, FilletContactMemo* memo)
+{
+    bool found = false;
+    if (memo && memo->recall(element, centre, start, contact, found))
+        return found;
+    found = searchContact(element, centre, start, contact);
+    if (memo)
+        memo->keep(element, centre, start, contact, found);
+    return found;
 }
 
 bool filletSideContact(QEL_Surface3d_ptr const& surface, QEL_SurfaceSide side, QEL_3dPoint const& centre,

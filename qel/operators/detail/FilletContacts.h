@@ -31,11 +31,40 @@ struct FilletContact {
     bool onBorder = false;
 };
 
+/// The last few contacts of one set with what they were found from. A seed search asks again
+/// for contacts it found before: its trials differ in the radius alone, and a radius below the
+/// rounding of far-off coordinates leaves every centre where it was. Good while the set's
+/// geometry is not edited.
+class FilletContactMemo {
+public:
+    /// Whether the contact of the element at centre from start is held; it is written to contact
+    /// and its success to found then.
+    bool recall(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
+                FilletContact& contact, bool& found) const;
+    /// Holds a contact in place of the oldest one.
+    void keep(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
+              FilletContact const& contact, bool found);
+
+private:
+    struct Entry {
+        FilletElement element;
+        QEL_3dPoint centre;
+        QEL_2dPoint start;
+        FilletContact contact;
+        bool found = false;
+        bool used = false;
+    };
+    static constexpr int SIZE = 4;
+    Entry entries[SIZE];
+    int next = 0;
+};
+
 /// The nearest point of the element to centre: local from start within the domain, or global
 /// when start is Unset. A foot on a domain border or outside the face is a border contact; the
-/// latter is moved onto the face's loop. False when no foot was found.
+/// latter is moved onto the face's loop. False when no foot was found. With a memo, a contact it
+/// holds is taken from it and a new one kept in it.
 bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
-                   FilletContact& contact);
+                   FilletContact& contact, FilletContactMemo* memo = nullptr);
 
 /// Moves a contact onto the element's loop: the nearest sampled loop point to uv starts a local
 /// search of centre on the loop on the surface. False (contact unchanged) without a loop or foot.

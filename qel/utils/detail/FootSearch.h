@@ -570,6 +570,9 @@ void snapOntoBreak(double& x, double tol, Cell const& cell, QEL_Interval& piece)
     }
 }
 
+/// The most pieces that settleBetweenBreaks searches.
+constexpr int MAX_PIECES = 64;
+
 /// A search that did not settle swung across breaks of the range, where Newton steps overshoot a
 /// kink: the search goes on piece by piece between the curve's G1 breaks, in the piece the foot
 /// ended in, then past a break it is held on while the distance still falls beyond it, or where
@@ -591,11 +594,33 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
             return r;
         },
         piece);
-    for (int k = 0; k < 64 && piece.isValid() && piece.getLength() > 0.0; ++k) {
+    // Where the slopes beside a break are rounding alone (a target far off), the walk can turn
+    // back and forth across it. Each step depends on its piece and start alone, so once these
+    // repeat the walk runs round the same searches to the end: their feet are taken from the
+    // first round instead of being searched again.
+    struct Visit {
+        double lo, hi, from;
+        Foot<P> g;
+    };
+    Visit visits[MAX_PIECES];
+    int visited = 0;
+    for (int k = 0; k < MAX_PIECES && piece.isValid() && piece.getLength() > 0.0; ++k) {
         piece.ropeValue(from);
+        int j = 0;
+        while (j < visited && !(visits[j].lo == piece[0] && visits[j].hi == piece[1] && visits[j].from == from))
+            ++j;
+        if (j < visited) {
+            for (int m = 0; k + m < MAX_PIECES; ++m) {
+                Foot<P> const& g = visits[j + m % (visited - j)].g;
+                if (g.dist <= f.dist)
+                    f = g;
+            }
+            break;
+        }
         const Foot<P> g = localCurveFootTo<P>(target, e, from, piece, ratio);
         if (!g.found)
             break;
+        visits[visited++] = Visit{piece[0], piece[1], from, g};
         if (g.dist <= f.dist)
             f = g;
         const bool up = g.t >= piece.getMax() && g.t < searched.getMax();
