@@ -475,4 +475,67 @@ TEST(DistCurvePairFeet, LocalPairInADecreasingRangeIsThePairOfTheRangeIncreasing
     }
 }
 
+// Pairs where one curve meets the other, seen from the first curve's point, in a kink of the
+// second: along the piece before the kink that point's foot is the kink itself, so the pair
+// search closes in on it from below and lands inside the knot's snap zone, where the curve is
+// evaluated on the kink. Beyond the kink the distance still falls, and the nearest pair lies on
+// the piece after it, at the foot of the first curve's point on that straight piece.
+
+// The foot of p on the line through a and b.
+QEL_2dPoint footOnLine(QEL_2dPoint const& p, QEL_2dPoint const& a, QEL_2dPoint const& b)
+{
+    const QEL_2dVector ab = b - a;
+    return a + ab * (((p - a) * ab) / (ab * ab));
+}
+
+struct KinkCase {
+    char const* what;
+    QEL_Curve2d_ptr first;
+    double start1, start2;
+    QEL_Interval range1, range2;
+};
+
+TEST(DistCurvePairFeet, PairsGoOnPastAKinkTheyCloseInOnFromBelow)
+{
+    // A rational polyline down the line x = 0 onto the kink (the foot of A along that line), then
+    // on to END.
+    const QEL_2dPoint A(-8.5, -8.5), KINK(0.0, -8.5), END(-2.46875, -1.03125);
+    const QEL_Curve2d_ptr second =
+        nurbs2d(1, {1.5, 2.5, 3.5}, {QEL_2dPoint(0.0, -3.0), KINK, END}, {1.0, 2.625, 1.0});
+    // The first curve is A alone (a rational segment on one point), or a segment ending on A.
+    const QEL_Curve2d_ptr still = nurbs2d(1, {0.0, 1.0}, {A, A}, {0.25, 1.1875});
+    const QEL_Curve2d_ptr segment = nurbs2d(1, {0.0, 1.0}, {QEL_2dPoint(-8.5, -12.0), A});
+    const QEL_2dPoint foot = footOnLine(A, KINK, END);
+    const double d = A.Dist(foot);
+    ASSERT_LT(d, A.Dist(KINK));
+    const KinkCase cases[] = {
+        {"a point, starts beyond both domains", still, 1.8125, -4.0, QEL_Interval(-16.0, -0.84375),
+         QEL_Interval(0.8125, 0.0)},
+        {"a point, starts on the domains", still, 0.5, 1.5, QEL_Interval(0.0, 1.0), QEL_Interval(1.5, 3.5)},
+        {"a segment ending on the point", segment, 0.5, 1.5, QEL_Interval(0.0, 1.0), QEL_Interval(1.5, 3.5)},
+    };
+    // The distance is met to rounding; its points, at a minimum, to a little more.
+    for (KinkCase const& c : cases) {
+        QEL_Interval R1 = c.range1, R2 = c.range2;
+        QEL_2dPoint p1, p2;
+        double t1 = 0.0, t2 = 0.0;
+        EXPECT_NEAR(DU::evalMinDist(c.first, second, c.start1, c.start2, R1, R2, &p1, &p2, &t1, &t2), d, 1e-12)
+            << c.what;
+        EXPECT_NEAR(p1.Dist(A), 0.0, 1e-12) << c.what;
+        EXPECT_NEAR(p2.Dist(foot), 0.0, 1e-10) << c.what;
+        EXPECT_NEAR(second->getPointAt(t2).Dist(foot), 0.0, 1e-10) << c.what;
+        // The same pair with the curves swapped.
+        R1 = c.range2;
+        R2 = c.range1;
+        EXPECT_NEAR(DU::evalMinDist(second, c.first, c.start2, c.start1, R1, R2, &p1, &p2, &t1, &t2), d, 1e-12)
+            << c.what << ", swapped";
+        EXPECT_NEAR(p1.Dist(foot), 0.0, 1e-10) << c.what << ", swapped";
+    }
+    // The global form finds it too.
+    QEL_2dPoint p1, p2;
+    double t1 = 0.0, t2 = 0.0;
+    EXPECT_NEAR(DU::evalMinDist(still, second, &p1, &p2, &t1, &t2), d, 1e-12);
+    EXPECT_NEAR(p2.Dist(foot), 0.0, 1e-10);
+}
+
 } // namespace

@@ -679,6 +679,33 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
     return piece.getMax() == t;
 }
 
+/// Whether a pair with one parameter held (on an end of its range, or where its curve stands
+/// still) lies nearer to the other curve just past the snap zone above that curve's parameter:
+/// the other parameter's search is then one of a point's foot, which may have converged from
+/// below onto a kink inside the zone, where it is evaluated on the kink and the side beyond
+/// goes unseen.
+template <class C1, class C2, class P>
+bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                        double const (&tol)[2], Stationarity<2> const& st, CurvePairState<P> const& s)
+{
+    const double x[2] = {s.t1, s.t2};
+    const QEL_Interval ranges[2] = {R1, R2};
+    bool held[2];
+    freeResidualSq(x, st, ranges, held);
+    for (int k = 0; k < 2; ++k)
+        held[k] = held[k] || x[k] == ranges[k].getMin() || x[k] == ranges[k].getMax();
+    if (held[0] == held[1])
+        return false;
+    const int i = held[0] ? 1 : 0;
+    const double beyond = x[i] + 2.0 * tol[i];
+    if (!(x[i] > ranges[i].getMin()) || !ranges[i].contains(beyond))
+        return false;
+    P q;
+    const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
+                           : CurveEvaluator<C2>{c2}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE);
+    return ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2);
+}
+
 /// The pair search from (t1, t2) in the ranges (which hold them), settled where it stopped short.
 template <class C1, class C2, class P>
 bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval const& R1,
@@ -695,7 +722,8 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     // landed on a vertex exactly), may sit on a break, stationary from below alone.
     const Stationarity<2> st = curvePairStationarity(s);
     if (!curvePairSettled(s, R1, R2) || ((s.t1 == t1 || st.r[0] == 0.0) && onInnerBreak(c1, s.t1, R1)) ||
-        ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)))
+        ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)) ||
+        nearerPastSnapZone(c1, c2, R1, R2, tol, st, s))
         settleCurvePair(c1, c2, R1, R2, R1, R2, thr, tol, s);
     return true;
 }
