@@ -536,6 +536,25 @@ TEST(DistCurvePairFeet, PairsGoOnPastAKinkTheyCloseInOnFromBelow)
     double t1 = 0.0, t2 = 0.0;
     EXPECT_NEAR(DU::evalMinDist(still, second, &p1, &p2, &t1, &t2), d, 1e-12);
     EXPECT_NEAR(p2.Dist(foot), 0.0, 1e-10);
+
+    // An arc about (-10, -8.5) whose nearest point to the line x = 0 is A, inside the arc: both
+    // parameters close in on (A, KINK) from inside their ranges. The nearest pair is the arc's
+    // point towards the centre's foot on the piece after the kink, and that foot.
+    const QEL_2dPoint centre(-10.0, -8.5);
+    const double radius = 1.5;
+    const QEL_Curve2d_ptr around = arc(centre, radius, -1.0, 1.0);
+    const QEL_2dPoint centreFoot = footOnLine(centre, KINK, END);
+    const double e = centre.Dist(centreFoot) - radius;
+    const QEL_2dPoint onArc = centre + (centreFoot - centre) * (radius / centre.Dist(centreFoot));
+    for (double start1 : {-0.9, -0.3, 0.0, 0.5, 0.9}) {
+        for (double start2 : {1.5, 2.0, 2.4}) {
+            QEL_Interval R1 = around->getDomain(), R2 = second->getDomain();
+            EXPECT_NEAR(DU::evalMinDist(around, second, start1, start2, R1, R2, &p1, &p2, &t1, &t2), e, 1e-12)
+                << start1 << " " << start2;
+            EXPECT_NEAR(p1.Dist(onArc), 0.0, 1e-10) << start1 << " " << start2;
+            EXPECT_NEAR(p2.Dist(centreFoot), 0.0, 1e-10) << start1 << " " << start2;
+        }
+    }
 }
 
 } // namespace

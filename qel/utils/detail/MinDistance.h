@@ -315,9 +315,9 @@ inline bool ontoNearEnds(QEL_Surface3d const& surface, QEL_Interval const& U, QE
 /// The Newton search for the nearest pair of two curves from the evaluated pair s inside the
 /// ranges: the Newton step where it agrees with the damped first-order step, each curve's own
 /// half step where the tangents are parallel, then the polish. thr and tol are the movement and
-/// parameter thresholds of the two curves.
+/// parameter thresholds of the two curves. Whether a step had to be halved or came out as none.
 template <class C1, class C2, class P>
-void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+bool descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                       double const (&thr)[2], double const (&tol)[2], CurvePairState<P>& s)
 {
     using V = typename CurvePairState<P>::V;
@@ -330,6 +330,7 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
     V& D2 = s.D2;
     V& E1 = s.E1;
     V& E2 = s.E2;
+    bool halted = false;
     for (int count = 0; count < MAX_STEPS;) {
         const V d = P2 - P1;
         const double r[2] = {d * D1, d * D2};
@@ -384,8 +385,10 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
         // A step that takes the points apart is refused: halved until it brings them nearer; when
         // no halving does, the damped first-order step (a descent direction) is tried the same way.
         const double before = distSq(P1, P2);
+        halted = halted || (n1 == t1 && n2 == t2);
         bool refused = false;
         for (int attempt = 0; attempt < 2 && !refused && distSq(nP1, nP2) > before; ++attempt) {
+            halted = true;
             if (attempt == 1) {
                 if (!firstOrder)
                     break;
@@ -418,6 +421,7 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
             break;
     }
     polishCurvePair(c1, c2, R1, R2, s);
+    return halted;
 }
 
 /// The G1 piece of a curve that a pair search goes on in from t inside searched: the piece
@@ -679,14 +683,16 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
     return piece.getMax() == t;
 }
 
-/// Whether a pair with one parameter held (on an end of its range, or where its curve stands
-/// still) lies nearer to the other curve just past the snap zone above that curve's parameter:
-/// the other parameter's search is then one of a point's foot, which may have converged from
-/// below onto a kink inside the zone, where it is evaluated on the kink and the side beyond
-/// goes unseen.
+/// Whether a pair lies nearer to one curve just past the snap zone above its parameter, the
+/// other point kept: a search that converged from below onto a kink ends inside the knot's
+/// snap zone, evaluated on the kink, where the side beyond goes unseen. Probed are the free
+/// parameter of a pair with the other held (on an end of its range, or where its curve stands
+/// still: the free one's search is a point's foot), and both free ones where halted (the
+/// descent halved a step or came to a step of none, as beside a kink).
 template <class C1, class C2, class P>
 bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
-                        double const (&tol)[2], Stationarity<2> const& st, CurvePairState<P> const& s)
+                        double const (&tol)[2], Stationarity<2> const& st, CurvePairState<P> const& s,
+                        bool halted)
 {
     const double x[2] = {s.t1, s.t2};
     const QEL_Interval ranges[2] = {R1, R2};
@@ -694,16 +700,19 @@ bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_
     freeResidualSq(x, st, ranges, held);
     for (int k = 0; k < 2; ++k)
         held[k] = held[k] || x[k] == ranges[k].getMin() || x[k] == ranges[k].getMax();
-    if (held[0] == held[1])
+    if ((held[0] && held[1]) || (held[0] == held[1] && !halted))
         return false;
-    const int i = held[0] ? 1 : 0;
-    const double beyond = x[i] + 2.0 * tol[i];
-    if (!(x[i] > ranges[i].getMin()) || !ranges[i].contains(beyond))
-        return false;
-    P q;
-    const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
-                           : CurveEvaluator<C2>{c2}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE);
-    return ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2);
+    for (int i = 0; i < 2; ++i) {
+        const double beyond = x[i] + 2.0 * tol[i];
+        if (held[i] || !(x[i] > ranges[i].getMin()) || !ranges[i].contains(beyond))
+            continue;
+        P q;
+        const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
+                               : CurveEvaluator<C2>{c2}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE);
+        if (ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2))
+            return true;
+    }
+    return false;
 }
 
 /// The pair search from (t1, t2) in the ranges (which hold them), settled where it stopped short.
@@ -717,13 +726,13 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     tol[1] = c2->getParameterSnapTolerance();
     thr[0] = s.D1.Length() * tol[0] * 0.5;
     thr[1] = s.D2.Length() * tol[1] * 0.5;
-    descendCurvePair(c1, c2, R1, R2, thr, tol, s);
+    const bool halted = descendCurvePair(c1, c2, R1, R2, thr, tol, s);
     // A parameter that never left its start, or whose gradient vanishes exactly (a step that
     // landed on a vertex exactly), may sit on a break, stationary from below alone.
     const Stationarity<2> st = curvePairStationarity(s);
     if (!curvePairSettled(s, R1, R2) || ((s.t1 == t1 || st.r[0] == 0.0) && onInnerBreak(c1, s.t1, R1)) ||
         ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)) ||
-        nearerPastSnapZone(c1, c2, R1, R2, tol, st, s))
+        nearerPastSnapZone(c1, c2, R1, R2, tol, st, s, halted))
         settleCurvePair(c1, c2, R1, R2, R1, R2, thr, tol, s);
     return true;
 }
