@@ -557,4 +557,29 @@ TEST(DistCurvePairFeet, PairsGoOnPastAKinkTheyCloseInOnFromBelow)
     }
 }
 
+// A polyline that stands still on its first span and leaves it at a knot: a pair search started
+// on that knot or within its snap zone above it, where the span below is evaluated and stands
+// still, stays there unless it goes on past the zone; the nearest pair is the other curve's
+// point (a curve on one point, or a segment's end) and its foot on the second span.
+TEST(DistCurvePairFeet, PairsLeaveAKnotWhereTheSpanBelowStandsStill)
+{
+    const QEL_2dPoint S(8.0, -3.0), E(-0.5, 1.0), A(-0.5, -6.0);
+    const QEL_Curve2d_ptr second = nurbs2d(1, {0.0, 0.5, 1.5}, {S, S, E});
+    const QEL_Curve2d_ptr still = nurbs2d(1, {0.0, 1.0}, {A, A}, {0.5, 2.0});
+    const QEL_Curve2d_ptr segment = nurbs2d(1, {0.0, 1.0}, {A, QEL_2dPoint(-4.0, -9.0)});
+    const QEL_2dPoint foot = footOnLine(A, S, E);
+    ASSERT_GT((foot - S) * (E - S), 0.0);
+    ASSERT_GT((E - foot) * (E - S), 0.0);
+    for (QEL_Curve2d_ptr const& first : {still, segment}) {
+        for (double start2 : {0.5, 0.5 + 1e-6, 0.5 + 3e-6}) {
+            QEL_Interval R1 = first->getDomain(), R2 = second->getDomain();
+            QEL_2dPoint p1, p2;
+            double t1 = 0.0, t2 = 0.0;
+            EXPECT_NEAR(DU::evalMinDist(first, second, 0.0, start2, R1, R2, &p1, &p2, &t1, &t2), A.Dist(foot), 1e-12)
+                << start2;
+            EXPECT_NEAR(p2.Dist(foot), 0.0, 1e-10) << start2;
+        }
+    }
+}
+
 } // namespace

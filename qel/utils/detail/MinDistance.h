@@ -684,33 +684,37 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
 }
 
 /// Whether a pair lies nearer to one curve just past the snap zone above its parameter, the
-/// other point kept: a search that converged from below onto a kink ends inside the knot's
-/// snap zone, evaluated on the kink, where the side beyond goes unseen. Probed are the free
-/// parameter of a pair with the other held (on an end of its range, or where its curve stands
-/// still: the free one's search is a point's foot), and both free ones where halted (the
+/// other point kept (then past holds that pair): a search that converged from below onto a
+/// kink, or stopped just above a knot where the piece below stands still, ends inside the
+/// knot's snap zone, evaluated on the knot from below, where the side above goes unseen. Probed
+/// is each parameter not on an end of its range where the other is held (on an end, or where
+/// its curve stands still: this one's search is then a point's foot), or where halted (the
 /// descent halved a step or came to a step of none, as beside a kink).
 template <class C1, class C2, class P>
 bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
-                        double const (&tol)[2], Stationarity<2> const& st, CurvePairState<P> const& s,
-                        bool halted)
+                        double const (&tol)[2], CurvePairState<P> const& s, bool halted, double (&past)[2])
 {
     const double x[2] = {s.t1, s.t2};
     const QEL_Interval ranges[2] = {R1, R2};
-    bool held[2];
-    freeResidualSq(x, st, ranges, held);
-    for (int k = 0; k < 2; ++k)
-        held[k] = held[k] || x[k] == ranges[k].getMin() || x[k] == ranges[k].getMax();
-    if ((held[0] && held[1]) || (held[0] == held[1] && !halted))
-        return false;
+    bool held[2], onEnd[2];
+    freeResidualSq(x, curvePairStationarity(s), ranges, held);
+    for (int k = 0; k < 2; ++k) {
+        onEnd[k] = x[k] <= ranges[k].getMin() || x[k] >= ranges[k].getMax();
+        held[k] = held[k] || onEnd[k];
+    }
     for (int i = 0; i < 2; ++i) {
         const double beyond = x[i] + 2.0 * tol[i];
-        if (held[i] || !(x[i] > ranges[i].getMin()) || !ranges[i].contains(beyond))
+        if (onEnd[i] || !(held[1 - i] || halted) || !ranges[i].contains(beyond))
             continue;
         P q;
         const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
                                : CurveEvaluator<C2>{c2}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE);
-        if (ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2))
+        if (ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2)) {
+            past[0] = x[0];
+            past[1] = x[1];
+            past[i] = beyond;
             return true;
+        }
     }
     return false;
 }
@@ -727,12 +731,20 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     thr[0] = s.D1.Length() * tol[0] * 0.5;
     thr[1] = s.D2.Length() * tol[1] * 0.5;
     const bool halted = descendCurvePair(c1, c2, R1, R2, thr, tol, s);
+    // Where the pair is nearer just past a snap zone the search goes on from there.
+    double past[2];
+    CurvePairState<P> n;
+    if (nearerPastSnapZone(c1, c2, R1, R2, tol, s, halted, past) &&
+        evalCurvePair(c1, c2, R1, R2, past[0], past[1], n)) {
+        descendCurvePair(c1, c2, R1, R2, thr, tol, n);
+        if (distSq(n.P1, n.P2) < distSq(s.P1, s.P2))
+            s = n;
+    }
     // A parameter that never left its start, or whose gradient vanishes exactly (a step that
     // landed on a vertex exactly), may sit on a break, stationary from below alone.
     const Stationarity<2> st = curvePairStationarity(s);
     if (!curvePairSettled(s, R1, R2) || ((s.t1 == t1 || st.r[0] == 0.0) && onInnerBreak(c1, s.t1, R1)) ||
-        ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)) ||
-        nearerPastSnapZone(c1, c2, R1, R2, tol, st, s, halted))
+        ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)))
         settleCurvePair(c1, c2, R1, R2, R1, R2, thr, tol, s);
     return true;
 }
