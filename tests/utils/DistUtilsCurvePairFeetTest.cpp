@@ -582,4 +582,23 @@ TEST(DistCurvePairFeet, PairsLeaveAKnotWhereTheSpanBelowStandsStill)
     }
 }
 
+// A polyline whose kink at 0.5 the pair search closes in on from below while the rational
+// quadratic's parameter closes in on its range end, both ending inside their snap zones: the
+// quadratic's point is then held as on its end, and the polyline goes on past the kink.
+TEST(DistCurvePairFeet, PairsGoOnPastAKinkWhileTheOtherIsHeldInTheSnapZoneOfAnEnd)
+{
+    const QEL_Curve2d_ptr polyline = nurbs2d(1, {0.0, 0.5, 2.0, 3.5}, {QEL_2dPoint(7.5, 4.5), QEL_2dPoint(1.0, 4.5),
+                                                                     QEL_2dPoint(1.5, -8.0), QEL_2dPoint(7.0, 8.0)});
+    const QEL_Curve2d_ptr quadratic =
+        nurbs2d(2, {0.0, 0.0, 1.5, 3.0, 3.5, 3.5},
+                {QEL_2dPoint(-2.5, -3.5), QEL_2dPoint(-4.5, -5.5), QEL_2dPoint(-3.0, -0.5), QEL_2dPoint(4.5, 1.0),
+                 QEL_2dPoint(1.0, 1.0)},
+                {2.0, 1.0, 1.0, 1.0, 2.0});
+    QEL_Interval R1 = polyline->getDomain(), R2 = quadratic->getDomain();
+    double t1 = 0.0, t2 = 0.0;
+    const double d = DU::evalMinDist(polyline, quadratic, 0.4375, 3.0625, R1, R2, nullptr, nullptr, &t1, &t2);
+    EXPECT_LT(d, polyline->getPointAt(0.5).Dist(quadratic->getPointAt(3.5)));
+    expectStationaryPair(polyline, quadratic, t1, t2, R1, R2, "kink beside a held end");
+}
+
 } // namespace

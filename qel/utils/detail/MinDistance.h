@@ -687,9 +687,10 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
 /// other point kept (then past holds that pair): a search that converged from below onto a
 /// kink, or stopped just above a knot where the piece below stands still, ends inside the
 /// knot's snap zone, evaluated on the knot from below, where the side above goes unseen. Probed
-/// is each parameter not on an end of its range where the other is held (on an end, or where
-/// its curve stands still: this one's search is then a point's foot), or where halted (the
-/// descent halved a step or came to a step of none, as beside a kink).
+/// is each parameter not on an end of its range where the other is held (on an end or within
+/// its snap tolerance, or where its curve stands still: this one's search is then a point's
+/// foot), or where halted (the descent halved a step or came to a step of none, as beside a
+/// kink).
 template <class C1, class C2, class P>
 bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                         double const (&tol)[2], CurvePairState<P> const& s, bool halted, double (&past)[2])
@@ -700,7 +701,7 @@ bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_
     freeResidualSq(x, curvePairStationarity(s), ranges, held);
     for (int k = 0; k < 2; ++k) {
         onEnd[k] = x[k] <= ranges[k].getMin() || x[k] >= ranges[k].getMax();
-        held[k] = held[k] || onEnd[k];
+        held[k] = held[k] || x[k] - ranges[k].getMin() <= tol[k] || ranges[k].getMax() - x[k] <= tol[k];
     }
     for (int i = 0; i < 2; ++i) {
         const double beyond = x[i] + 2.0 * tol[i];
