@@ -601,4 +601,25 @@ TEST(DistCurvePairFeet, PairsGoOnPastAKinkWhileTheOtherIsHeldInTheSnapZoneOfAnEn
     expectStationaryPair(polyline, quadratic, t1, t2, R1, R2, "kink beside a held end");
 }
 
+// A polyline whose first segment runs parallel to a rational segment and whose second crosses
+// it: the pair search slides along the parallel segments onto the kink a rounding short of it,
+// where its steps move the parameter but no longer the point, and must go on past the kink to
+// the crossing, where the distance is nil.
+TEST(DistCurvePairFeet, PairsAlongParallelSegmentsGoOnPastTheKinkToACrossing)
+{
+    const QEL_Curve2d_ptr polyline =
+        nurbs2d(1, {0.0, 1.0, 2.5, 3.0, 4.0},
+                {QEL_2dPoint(-2.0, 3.0), QEL_2dPoint(-2.5, 3.5), QEL_2dPoint(5.0, -6.5), QEL_2dPoint(-3.0, 2.0),
+                 QEL_2dPoint(4.5, 4.5)});
+    const QEL_Curve2d_ptr rational = nurbs2d(1, {0.0, 1.5, 2.5},
+                                             {QEL_2dPoint(6.5, -6.5), QEL_2dPoint(-5.5, 5.5), QEL_2dPoint(-2.0, -7.0)},
+                                             {0.5, 0.5, 0.25});
+    QEL_Interval R1 = polyline->getDomain(), R2 = rational->getDomain();
+    QEL_2dPoint p1, p2;
+    double t1 = 0.0, t2 = 0.0;
+    EXPECT_NEAR(DU::evalMinDist(polyline, rational, 0.0, 1.25, R1, R2, &p1, &p2, &t1, &t2), 0.0, 1e-12);
+    // The second segment of the polyline crosses the line x + y = 0 at (0.5, -0.5).
+    EXPECT_NEAR(p1.Dist(QEL_2dPoint(0.5, -0.5)), 0.0, 1e-12);
+}
+
 } // namespace

@@ -315,7 +315,8 @@ inline bool ontoNearEnds(QEL_Surface3d const& surface, QEL_Interval const& U, QE
 /// The Newton search for the nearest pair of two curves from the evaluated pair s inside the
 /// ranges: the Newton step where it agrees with the damped first-order step, each curve's own
 /// half step where the tangents are parallel, then the polish. thr and tol are the movement and
-/// parameter thresholds of the two curves. Whether a step had to be halved or came out as none.
+/// parameter thresholds of the two curves. Whether a step had to be halved, came out as none or
+/// left a point where it was.
 template <class C1, class C2, class P>
 bool descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                       double const (&thr)[2], double const (&tol)[2], CurvePairState<P>& s)
@@ -408,6 +409,9 @@ bool descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
             break;
         const double m1 = std::sqrt(distSq(nP1, P1)), m2 = std::sqrt(distSq(nP2, P2));
         const double dt1 = std::fabs(n1 - t1), dt2 = std::fabs(n2 - t2);
+        // A step that moves a parameter but not its point stands in a snap zone or on a stretch
+        // where the curve stands still.
+        halted = halted || (m1 == 0.0 && dt1 > 0.0) || (m2 == 0.0 && dt2 > 0.0);
         ++count;
         t1 = n1;
         t2 = n2;
@@ -689,8 +693,8 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
 /// knot's snap zone, evaluated on the knot from below, where the side above goes unseen. Probed
 /// is each parameter not on an end of its range where the other is held (on an end or within
 /// its snap tolerance, or where its curve stands still: this one's search is then a point's
-/// foot), or where halted (the descent halved a step or came to a step of none, as beside a
-/// kink).
+/// foot), or where halted (the descent halved a step, came to a step of none or moved a
+/// parameter without its point, as beside a kink).
 template <class C1, class C2, class P>
 bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                         double const (&tol)[2], CurvePairState<P> const& s, bool halted, double (&past)[2])
