@@ -475,4 +475,151 @@ TEST(DistCurvePairFeet, LocalPairInADecreasingRangeIsThePairOfTheRangeIncreasing
     }
 }
 
+// Pairs where one curve meets the other, seen from the first curve's point, in a kink of the
+// second: along the piece before the kink that point's foot is the kink itself, so the pair
+// search closes in on it from below and lands inside the knot's snap zone, where the curve is
+// evaluated on the kink. Beyond the kink the distance still falls, and the nearest pair lies on
+// the piece after it, at the foot of the first curve's point on that straight piece.
+
+// The foot of p on the line through a and b.
+QEL_2dPoint footOnLine(QEL_2dPoint const& p, QEL_2dPoint const& a, QEL_2dPoint const& b)
+{
+    const QEL_2dVector ab = b - a;
+    return a + ab * (((p - a) * ab) / (ab * ab));
+}
+
+struct KinkCase {
+    char const* what;
+    QEL_Curve2d_ptr first;
+    double start1, start2;
+    QEL_Interval range1, range2;
+};
+
+TEST(DistCurvePairFeet, PairsGoOnPastAKinkTheyCloseInOnFromBelow)
+{
+    // A rational polyline down the line x = 0 onto the kink (the foot of A along that line), then
+    // on to END.
+    const QEL_2dPoint A(-8.5, -8.5), KINK(0.0, -8.5), END(-2.46875, -1.03125);
+    const QEL_Curve2d_ptr second =
+        nurbs2d(1, {1.5, 2.5, 3.5}, {QEL_2dPoint(0.0, -3.0), KINK, END}, {1.0, 2.625, 1.0});
+    // The first curve is A alone (a rational segment on one point), or a segment ending on A.
+    const QEL_Curve2d_ptr still = nurbs2d(1, {0.0, 1.0}, {A, A}, {0.25, 1.1875});
+    const QEL_Curve2d_ptr segment = nurbs2d(1, {0.0, 1.0}, {QEL_2dPoint(-8.5, -12.0), A});
+    const QEL_2dPoint foot = footOnLine(A, KINK, END);
+    const double d = A.Dist(foot);
+    ASSERT_LT(d, A.Dist(KINK));
+    const KinkCase cases[] = {
+        {"a point, starts beyond both domains", still, 1.8125, -4.0, QEL_Interval(-16.0, -0.84375),
+         QEL_Interval(0.8125, 0.0)},
+        {"a point, starts on the domains", still, 0.5, 1.5, QEL_Interval(0.0, 1.0), QEL_Interval(1.5, 3.5)},
+        {"a segment ending on the point", segment, 0.5, 1.5, QEL_Interval(0.0, 1.0), QEL_Interval(1.5, 3.5)},
+    };
+    // The distance is met to rounding; its points, at a minimum, to a little more.
+    for (KinkCase const& c : cases) {
+        QEL_Interval R1 = c.range1, R2 = c.range2;
+        QEL_2dPoint p1, p2;
+        double t1 = 0.0, t2 = 0.0;
+        EXPECT_NEAR(DU::evalMinDist(c.first, second, c.start1, c.start2, R1, R2, &p1, &p2, &t1, &t2), d, 1e-12)
+            << c.what;
+        EXPECT_NEAR(p1.Dist(A), 0.0, 1e-12) << c.what;
+        EXPECT_NEAR(p2.Dist(foot), 0.0, 1e-10) << c.what;
+        EXPECT_NEAR(second->getPointAt(t2).Dist(foot), 0.0, 1e-10) << c.what;
+        // The same pair with the curves swapped.
+        R1 = c.range2;
+        R2 = c.range1;
+        EXPECT_NEAR(DU::evalMinDist(second, c.first, c.start2, c.start1, R1, R2, &p1, &p2, &t1, &t2), d, 1e-12)
+            << c.what << ", swapped";
+        EXPECT_NEAR(p1.Dist(foot), 0.0, 1e-10) << c.what << ", swapped";
+    }
+    // The global form finds it too.
+    QEL_2dPoint p1, p2;
+    double t1 = 0.0, t2 = 0.0;
+    EXPECT_NEAR(DU::evalMinDist(still, second, &p1, &p2, &t1, &t2), d, 1e-12);
+    EXPECT_NEAR(p2.Dist(foot), 0.0, 1e-10);
+
+    // An arc about (-10, -8.5) whose nearest point to the line x = 0 is A, inside the arc: both
+    // parameters close in on (A, KINK) from inside their ranges. The nearest pair is the arc's
+    // point towards the centre's foot on the piece after the kink, and that foot.
+    const QEL_2dPoint centre(-10.0, -8.5);
+    const double radius = 1.5;
+    const QEL_Curve2d_ptr around = arc(centre, radius, -1.0, 1.0);
+    const QEL_2dPoint centreFoot = footOnLine(centre, KINK, END);
+    const double e = centre.Dist(centreFoot) - radius;
+    const QEL_2dPoint onArc = centre + (centreFoot - centre) * (radius / centre.Dist(centreFoot));
+    for (double start1 : {-0.9, -0.3, 0.0, 0.5, 0.9}) {
+        for (double start2 : {1.5, 2.0, 2.4}) {
+            QEL_Interval R1 = around->getDomain(), R2 = second->getDomain();
+            EXPECT_NEAR(DU::evalMinDist(around, second, start1, start2, R1, R2, &p1, &p2, &t1, &t2), e, 1e-12)
+                << start1 << " " << start2;
+            EXPECT_NEAR(p1.Dist(onArc), 0.0, 1e-10) << start1 << " " << start2;
+            EXPECT_NEAR(p2.Dist(centreFoot), 0.0, 1e-10) << start1 << " " << start2;
+        }
+    }
+}
+
+// A polyline that stands still on its first span and leaves it at a knot: a pair search started
+// on that knot or within its snap zone above it, where the span below is evaluated and stands
+// still, stays there unless it goes on past the zone; the nearest pair is the other curve's
+// point (a curve on one point, or a segment's end) and its foot on the second span.
+TEST(DistCurvePairFeet, PairsLeaveAKnotWhereTheSpanBelowStandsStill)
+{
+    const QEL_2dPoint S(8.0, -3.0), E(-0.5, 1.0), A(-0.5, -6.0);
+    const QEL_Curve2d_ptr second = nurbs2d(1, {0.0, 0.5, 1.5}, {S, S, E});
+    const QEL_Curve2d_ptr still = nurbs2d(1, {0.0, 1.0}, {A, A}, {0.5, 2.0});
+    const QEL_Curve2d_ptr segment = nurbs2d(1, {0.0, 1.0}, {A, QEL_2dPoint(-4.0, -9.0)});
+    const QEL_2dPoint foot = footOnLine(A, S, E);
+    ASSERT_GT((foot - S) * (E - S), 0.0);
+    ASSERT_GT((E - foot) * (E - S), 0.0);
+    for (QEL_Curve2d_ptr const& first : {still, segment}) {
+        for (double start2 : {0.5, 0.5 + 1e-6, 0.5 + 3e-6}) {
+            QEL_Interval R1 = first->getDomain(), R2 = second->getDomain();
+            QEL_2dPoint p1, p2;
+            double t1 = 0.0, t2 = 0.0;
+            EXPECT_NEAR(DU::evalMinDist(first, second, 0.0, start2, R1, R2, &p1, &p2, &t1, &t2), A.Dist(foot), 1e-12)
+                << start2;
+            EXPECT_NEAR(p2.Dist(foot), 0.0, 1e-10) << start2;
+        }
+    }
+}
+
+// A polyline whose kink at 0.5 the pair search closes in on from below while the rational
+// quadratic's parameter closes in on its range end, both ending inside their snap zones: the
+// quadratic's point is then held as on its end, and the polyline goes on past the kink.
+TEST(DistCurvePairFeet, PairsGoOnPastAKinkWhileTheOtherIsHeldInTheSnapZoneOfAnEnd)
+{
+    const QEL_Curve2d_ptr polyline = nurbs2d(1, {0.0, 0.5, 2.0, 3.5}, {QEL_2dPoint(7.5, 4.5), QEL_2dPoint(1.0, 4.5),
+                                                                     QEL_2dPoint(1.5, -8.0), QEL_2dPoint(7.0, 8.0)});
+    const QEL_Curve2d_ptr quadratic =
+        nurbs2d(2, {0.0, 0.0, 1.5, 3.0, 3.5, 3.5},
+                {QEL_2dPoint(-2.5, -3.5), QEL_2dPoint(-4.5, -5.5), QEL_2dPoint(-3.0, -0.5), QEL_2dPoint(4.5, 1.0),
+                 QEL_2dPoint(1.0, 1.0)},
+                {2.0, 1.0, 1.0, 1.0, 2.0});
+    QEL_Interval R1 = polyline->getDomain(), R2 = quadratic->getDomain();
+    double t1 = 0.0, t2 = 0.0;
+    const double d = DU::evalMinDist(polyline, quadratic, 0.4375, 3.0625, R1, R2, nullptr, nullptr, &t1, &t2);
+    EXPECT_LT(d, polyline->getPointAt(0.5).Dist(quadratic->getPointAt(3.5)));
+    expectStationaryPair(polyline, quadratic, t1, t2, R1, R2, "kink beside a held end");
+}
+
+// A polyline whose first segment runs parallel to a rational segment and whose second crosses
+// it: the pair search slides along the parallel segments onto the kink a rounding short of it,
+// where its steps move the parameter but no longer the point, and must go on past the kink to
+// the crossing, where the distance is nil.
+TEST(DistCurvePairFeet, PairsAlongParallelSegmentsGoOnPastTheKinkToACrossing)
+{
+    const QEL_Curve2d_ptr polyline =
+        nurbs2d(1, {0.0, 1.0, 2.5, 3.0, 4.0},
+                {QEL_2dPoint(-2.0, 3.0), QEL_2dPoint(-2.5, 3.5), QEL_2dPoint(5.0, -6.5), QEL_2dPoint(-3.0, 2.0),
+                 QEL_2dPoint(4.5, 4.5)});
+    const QEL_Curve2d_ptr rational = nurbs2d(1, {0.0, 1.5, 2.5},
+                                             {QEL_2dPoint(6.5, -6.5), QEL_2dPoint(-5.5, 5.5), QEL_2dPoint(-2.0, -7.0)},
+                                             {0.5, 0.5, 0.25});
+    QEL_Interval R1 = polyline->getDomain(), R2 = rational->getDomain();
+    QEL_2dPoint p1, p2;
+    double t1 = 0.0, t2 = 0.0;
+    EXPECT_NEAR(DU::evalMinDist(polyline, rational, 0.0, 1.25, R1, R2, &p1, &p2, &t1, &t2), 0.0, 1e-12);
+    // The second segment of the polyline crosses the line x + y = 0 at (0.5, -0.5).
+    EXPECT_NEAR(p1.Dist(QEL_2dPoint(0.5, -0.5)), 0.0, 1e-12);
+}
+
 } // namespace

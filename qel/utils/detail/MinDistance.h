@@ -315,9 +315,10 @@ inline bool ontoNearEnds(QEL_Surface3d const& surface, QEL_Interval const& U, QE
 /// The Newton search for the nearest pair of two curves from the evaluated pair s inside the
 /// ranges: the Newton step where it agrees with the damped first-order step, each curve's own
 /// half step where the tangents are parallel, then the polish. thr and tol are the movement and
-/// parameter thresholds of the two curves.
+/// parameter thresholds of the two curves. Whether a step had to be halved, came out as none or
+/// left a point where it was.
 template <class C1, class C2, class P>
-void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+bool descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                       double const (&thr)[2], double const (&tol)[2], CurvePairState<P>& s)
 {
     using V = typename CurvePairState<P>::V;
@@ -330,6 +331,7 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
     V& D2 = s.D2;
     V& E1 = s.E1;
     V& E2 = s.E2;
+    bool halted = false;
     for (int count = 0; count < MAX_STEPS;) {
         const V d = P2 - P1;
         const double r[2] = {d * D1, d * D2};
@@ -384,8 +386,10 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
         // A step that takes the points apart is refused: halved until it brings them nearer; when
         // no halving does, the damped first-order step (a descent direction) is tried the same way.
         const double before = distSq(P1, P2);
+        halted = halted || (n1 == t1 && n2 == t2);
         bool refused = false;
         for (int attempt = 0; attempt < 2 && !refused && distSq(nP1, nP2) > before; ++attempt) {
+            halted = true;
             if (attempt == 1) {
                 if (!firstOrder)
                     break;
@@ -405,6 +409,9 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
             break;
         const double m1 = std::sqrt(distSq(nP1, P1)), m2 = std::sqrt(distSq(nP2, P2));
         const double dt1 = std::fabs(n1 - t1), dt2 = std::fabs(n2 - t2);
+        // A step that moves a parameter but not its point stands in a snap zone or on a stretch
+        // where the curve stands still.
+        halted = halted || (m1 == 0.0 && dt1 > 0.0) || (m2 == 0.0 && dt2 > 0.0);
         ++count;
         t1 = n1;
         t2 = n2;
@@ -418,6 +425,7 @@ void descendCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_In
             break;
     }
     polishCurvePair(c1, c2, R1, R2, s);
+    return halted;
 }
 
 /// The G1 piece of a curve that a pair search goes on in from t inside searched: the piece
@@ -679,6 +687,43 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
     return piece.getMax() == t;
 }
 
+/// Whether a pair lies nearer to one curve just past the snap zone above its parameter, the
+/// other point kept (then past holds that pair): a search that converged from below onto a
+/// kink, or stopped just above a knot where the piece below stands still, ends inside the
+/// knot's snap zone, evaluated on the knot from below, where the side above goes unseen. Probed
+/// is each parameter not on an end of its range where the other is held (on an end or within
+/// its snap tolerance, or where its curve stands still: this one's search is then a point's
+/// foot), or where halted (the descent halved a step, came to a step of none or moved a
+/// parameter without its point, as beside a kink).
+template <class C1, class C2, class P>
+bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                        double const (&tol)[2], CurvePairState<P> const& s, bool halted, double (&past)[2])
+{
+    const double x[2] = {s.t1, s.t2};
+    const QEL_Interval ranges[2] = {R1, R2};
+    bool held[2], onEnd[2];
+    freeResidualSq(x, curvePairStationarity(s), ranges, held);
+    for (int k = 0; k < 2; ++k) {
+        onEnd[k] = x[k] <= ranges[k].getMin() || x[k] >= ranges[k].getMax();
+        held[k] = held[k] || x[k] - ranges[k].getMin() <= tol[k] || ranges[k].getMax() - x[k] <= tol[k];
+    }
+    for (int i = 0; i < 2; ++i) {
+        const double beyond = x[i] + 2.0 * tol[i];
+        if (onEnd[i] || !(held[1 - i] || halted) || !ranges[i].contains(beyond))
+            continue;
+        P q;
+        const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
+                               : CurveEvaluator<C2>{c2}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE);
+        if (ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2)) {
+            past[0] = x[0];
+            past[1] = x[1];
+            past[i] = beyond;
+            return true;
+        }
+    }
+    return false;
+}
+
 /// The pair search from (t1, t2) in the ranges (which hold them), settled where it stopped short.
 template <class C1, class C2, class P>
 bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Interval const& R1,
@@ -690,7 +735,16 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     tol[1] = c2->getParameterSnapTolerance();
     thr[0] = s.D1.Length() * tol[0] * 0.5;
     thr[1] = s.D2.Length() * tol[1] * 0.5;
-    descendCurvePair(c1, c2, R1, R2, thr, tol, s);
+    const bool halted = descendCurvePair(c1, c2, R1, R2, thr, tol, s);
+    // Where the pair is nearer just past a snap zone the search goes on from there.
+    double past[2];
+    CurvePairState<P> n;
+    if (nearerPastSnapZone(c1, c2, R1, R2, tol, s, halted, past) &&
+        evalCurvePair(c1, c2, R1, R2, past[0], past[1], n)) {
+        descendCurvePair(c1, c2, R1, R2, thr, tol, n);
+        if (distSq(n.P1, n.P2) < distSq(s.P1, s.P2))
+            s = n;
+    }
     // A parameter that never left its start, or whose gradient vanishes exactly (a step that
     // landed on a vertex exactly), may sit on a break, stationary from below alone.
     const Stationarity<2> st = curvePairStationarity(s);
