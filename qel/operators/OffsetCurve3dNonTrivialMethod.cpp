@@ -114,7 +114,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         const double tol = c.m_options.connectTolerance;
         const double before = R->getDomain().getMax();
         if (!chain.IsValid()) {
-            if (!R->append(N, false, tol))
+            if (!mergeAtEnd(R, N, tol))
                 return false;
         } else {
             if (!chain->append(QEL_Curve3d_ptr(N), !separate, false, tol))

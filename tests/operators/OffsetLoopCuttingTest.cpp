@@ -107,11 +107,13 @@ QEL_NurbsCurve3d_ptr parabola()
     return nurbs3d(QEL_KnotVector(2, 3, QEL_Interval::Unit, true), {{-1, 1}, {0, -1}, {1, 1}});
 }
 
-QEL_NurbsCurve3d_ptr ellipse(double a, double b)
+// Semi-axes a along x and b along y, counter-clockwise; the seam at the given angle from the end of
+// the minor axis on the positive y side.
+QEL_NurbsCurve3d_ptr ellipse(double a, double b, double seam = 0.0)
 {
     QEL_NurbsCurve3d_ptr curve;
     curve.Create(new QEL_NurbsCurve3d());
-    curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), a, 0.0, 0.0, false, 1e-9);
+    curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), a, seam, seam, false, 1e-9);
     for (std::size_t i = 0; i < curve->getControlPointCount(); ++i) {
         QEL_3dPoint p;
         curve->getControlPoint(i, p);
@@ -182,7 +184,10 @@ TEST(OffsetLoopCutting, SwallowtailsAreCutAtTheCrossingOfTheOffset)
 {
     // Each input with its radius of curvature below the offsets somewhere: the parabola's is 0.5 at
     // its vertex, the ellipse's 0.5 at the ends of its major axis, the egg's about 0.3 at its tip
-    // (once away from the seam, once at it).
+    // (once away from the seam, once at it). The small ellipse's is 0.3426^2 / 0.5 = 0.2348, just
+    // below its offset, and its seam lies a little past the end of its major axis: the stretch
+    // from the crossing of the swallowtail there to the seam is shorter than the connect tolerance,
+    // so the chain of the other pieces already nearly closes when it comes last.
     struct Input {
         std::string name;
         QEL_NurbsCurve3d_ptr curve;
@@ -193,6 +198,7 @@ TEST(OffsetLoopCutting, SwallowtailsAreCutAtTheCrossingOfTheOffset)
         {"ellipse", ellipse(2, 1), {0.52, 0.55, 0.6, 0.65, 0.75}},
         {"egg", egg(false), {0.4, 0.45, 0.5}},
         {"egg tip at seam", egg(true), {0.4, 0.45, 0.5}},
+        {"small ellipse, seam beside a swallowtail", ellipse(0.5, 0.3426, 1.8), {0.24, 0.241}},
     };
     for (Input const& input : inputs)
         for (double offset : input.offsets) {
