@@ -269,37 +269,49 @@ TEST(OffsetLoopCutting, ClosedInputMergedAcrossItsSeamReportsItsTrueDeviation)
 
 TEST(OffsetLoopCutting, SurfaceCurveSwallowtailsAreCutInTheSurface)
 {
-    // The unit plane S(u, v) = (u, v, 0) and the ellipse about (0.5, 0.5) with semi-axes 0.4 and 0.2
-    // (radius of curvature 0.1 at the ends of its major axis), offset inwards by 0.12 and about it;
-    // the fits are held to a tenth of the allowed error of the distance.
+    // The unit plane S(u, v) = (u, v, 0) and ellipses about (0.5, 0.5) offset inwards past their
+    // radius of curvature at the ends of their major axes: semi-axes 0.4 and 0.2 (radius 0.1), and
+    // 0.5 and 0.3426 (radius 0.2348) with the seam a little past an end of the major axis, so that
+    // the stretch from the crossing of the swallowtail there to the seam is shorter than the connect
+    // tolerance. The fits are held to a tenth of the allowed error of the distance.
     const QEL_Surface3d_ptr plane(approx_test::surface(QEL_KnotVector(1, 2, QEL_Interval::Unit, true),
                                                        QEL_KnotVector(1, 2, QEL_Interval::Unit, true),
                                                        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}));
-    QEL_NurbsCurve2d_ptr ellipse2d;
-    ellipse2d.Create(new QEL_NurbsCurve2d());
-    ASSERT_TRUE(ellipse2d->createArc(QEL_2dPoint(0.5, 0.5), 0.4, 0, 2 * M_PI, false, 1e-9));
-    for (std::size_t i = 0; i < ellipse2d->getControlPointCount(); ++i) {
-        QEL_2dPoint p;
-        ellipse2d->getControlPoint(i, p);
-        ellipse2d->setControlPoint(i, QEL_2dPoint(p.x, 0.5 + 0.5 * (p.y - 0.5)));
-    }
-    QEL_SurfaceCurve_ptr input;
-    input.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(ellipse2d), plane, false, false));
-    const PlanePoint truth = [](double a) { return QEL_2dPoint(0.5 + 0.4 * std::cos(a), 0.5 + 0.2 * std::sin(a)); };
-    for (double offset : {0.11, 0.12, 0.13}) {
-        SCOPED_TRACE(offset);
-        QEL_OffsetSurfaceCurveCreator creator;
-        creator.setSurfaceCurve(input);
-        creator.setOffset(offset);
-        creator.setLoopCutting(true);
-        creator.setDeviationTolerance(0.0004 * offset);
-        ASSERT_TRUE(creator.run());
-        ASSERT_EQ(creator.getResultCount(), 1u);
-        const QEL_Curve3d_ptr result(creator.getResult(0));
-        EXPECT_TRUE(result->isClosed(1e-6));
-        const double gap = worstDistanceGap(truth, QEL_Interval(0, 2 * M_PI), planeOf(result), result->getDomain(), offset);
-        EXPECT_LE(gap, 0.004 * offset);
-        expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.1);
-        EXPECT_FALSE(crossesItself(planeSamples(planeOf(result), result->getDomain(), 1500), true));
+    struct Input {
+        double a, b, seam;
+        std::vector<double> offsets;
+    };
+    for (Input const& e : {Input{0.4, 0.2, 0, {0.11, 0.12, 0.13}}, Input{0.5, 0.3426, 3.35, {0.24}},
+                           Input{0.5, 0.3426, 3.4, {0.241}}}) {
+        QEL_NurbsCurve2d_ptr ellipse2d;
+        ellipse2d.Create(new QEL_NurbsCurve2d());
+        ASSERT_TRUE(ellipse2d->createArc(QEL_2dPoint(0.5, 0.5), e.a, e.seam, e.seam + 2 * M_PI, false, 1e-9));
+        for (std::size_t i = 0; i < ellipse2d->getControlPointCount(); ++i) {
+            QEL_2dPoint p;
+            ellipse2d->getControlPoint(i, p);
+            ellipse2d->setControlPoint(i, QEL_2dPoint(p.x, 0.5 + e.b / e.a * (p.y - 0.5)));
+        }
+        QEL_SurfaceCurve_ptr input;
+        input.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(ellipse2d), plane, false, false));
+        const PlanePoint truth = [&e](double t) {
+            return QEL_2dPoint(0.5 + e.a * std::cos(t), 0.5 + e.b * std::sin(t));
+        };
+        for (double offset : e.offsets) {
+            SCOPED_TRACE(std::to_string(e.a) + " " + std::to_string(e.b) + " " + std::to_string(offset));
+            QEL_OffsetSurfaceCurveCreator creator;
+            creator.setSurfaceCurve(input);
+            creator.setOffset(offset);
+            creator.setLoopCutting(true);
+            creator.setDeviationTolerance(0.0004 * offset);
+            ASSERT_TRUE(creator.run());
+            ASSERT_EQ(creator.getResultCount(), 1u);
+            const QEL_Curve3d_ptr result(creator.getResult(0));
+            EXPECT_TRUE(result->isClosed(1e-6));
+            const double gap =
+                worstDistanceGap(truth, QEL_Interval(0, 2 * M_PI), planeOf(result), result->getDomain(), offset);
+            EXPECT_LE(gap, 0.004 * offset);
+            expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.1);
+            EXPECT_FALSE(crossesItself(planeSamples(planeOf(result), result->getDomain(), 1500), true));
+        }
     }
 }
