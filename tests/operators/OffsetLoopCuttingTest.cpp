@@ -162,10 +162,10 @@ struct Case {
 
 // The largest gap of the result samples' distance from the input to |offset|.
 double worstDistanceGap(PlanePoint const& base, QEL_Interval const& baseDomain, PlanePoint const& result,
-                        QEL_Interval const& resultDomain, double offset)
+                        QEL_Interval const& resultDomain, double offset, int samples = 300)
 {
     double worst = 0;
-    for (QEL_2dPoint const& p : planeSamples(result, resultDomain, 300))
+    for (QEL_2dPoint const& p : planeSamples(result, resultDomain, samples))
         worst = std::max(worst, std::fabs(nearestDistance(base, baseDomain.getMin(), baseDomain.getMax(), p) -
                                           std::fabs(offset)));
     return worst;
@@ -265,6 +265,26 @@ TEST(OffsetLoopCutting, ClosedInputMergedAcrossItsSeamReportsItsTrueDeviation)
     const double reported = creator.getResultCurveDeviation(&onResult, &onOffset);
     expectWithinFactor(reported, brute, 1.1);
     EXPECT_NEAR(onResult.Dist(onOffset), reported, 1e-9);
+}
+
+TEST(OffsetLoopCutting, ClosedInputKeepsTheDeviationItsFitMeasured)
+{
+    // An ellipse with semi-axes 1.67 and 1.05 offset inwards to just short of its radius of
+    // curvature 1.05^2 / 1.67 = 0.66 at the ends of its major axis: the offset turns sharply
+    // there, and the fit's error peaks in a narrow band near the seam a little past one end. The
+    // closing of the seam moves only the fit's ends; the reported deviation stays the largest
+    // distance of the result from the offset (brute force: distance from the ellipse less the offset).
+    const QEL_Curve3d_ptr curve(ellipse(1.67, 1.05, 2.15));
+    for (double offset : {0.6, 0.605}) {
+        SCOPED_TRACE(offset);
+        Creator creator(curve, offset, true);
+        ASSERT_TRUE(creator.run());
+        ASSERT_EQ(creator.getResultCount(), 1u);
+        const QEL_Curve3d_ptr result = creator.getResult(0);
+        const double gap = worstDistanceGap(planeOf(curve), curve->getDomain(), planeOf(result), result->getDomain(),
+                                            offset, 1500);
+        expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.05);
+    }
 }
 
 TEST(OffsetLoopCutting, SurfaceCurveSwallowtailsAreCutInTheSurface)
