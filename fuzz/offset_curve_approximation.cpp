@@ -1,7 +1,8 @@
 // The approximating road of the offset curve creator on random NURBS curves, arcs and composites
 // with random loop, tail, bridge and fit settings. A successful run holds valid results with
 // finite control points and a finite, non-negative deviation; the codes of any run are those of
-// the creator's table, 3 (not NURBS-like) or 6 (a knot the refinement could not place).
+// the creator's table, 3 (not NURBS-like), 6 (a knot the refinement could not place) or 7 (a loop
+// that loop cutting could not cut; the run then fails).
 #include "FuzzOffsetCurves.h"
 #include "qel/operators/OffsetCurve3dCreator.h"
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool ok = creator.run();
     for (int code : creator.getProgressInfo().Vector())
-        FUZZ_CHECK(code >= 1 && code <= 6);
+        FUZZ_CHECK(code >= 1 && code <= 7);
     QEL_3dPoint onResult, onOffset;
     const double deviation = creator.getResultCurveDeviation(&onResult, &onOffset);
     if (!ok) {

@@ -114,7 +114,7 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
         const double tol = c.m_options.connectTolerance;
         const double before = R->getDomain().getMax();
         if (!chain.IsValid()) {
-            if (!R->append(N, false, tol))
+            if (!mergeAtEnd(R, N, tol))
                 return false;
         } else {
             if (!chain->append(QEL_Curve3d_ptr(N), !separate, false, tol))
@@ -376,7 +376,10 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
                 onExact = ends.onExact;
                 onResult = ends.onResult;
             }
-            if (deviation != QEL_UNSET && std::isfinite(deviation)) {
+            // The joints moved only the ends of the fit, so the figure its own dense measure found
+            // holds away from them: a coarser measure of the whole stretch does not lower it.
+            if (deviation != QEL_UNSET && std::isfinite(deviation) &&
+                (piece.deviation == QEL_UNSET || !(deviation < piece.deviation))) {
                 piece.deviation = deviation;
                 piece.onResult = onResult;
                 piece.onOffset = onExact;

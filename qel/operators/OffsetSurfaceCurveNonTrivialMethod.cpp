@@ -115,7 +115,7 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
     {
         const double tol = o().connectTolerance;
         if (!chain.IsValid())
-            return R->append(N, false, tol);
+            return mergeAtEnd(R, N, tol);
         if (!chain->append(QEL_Curve2d_ptr(N), !separate, false, tol))
             return false;
         R = QEL_NurbsCurve2d_ptr(chain->getSegmentAtEnd());

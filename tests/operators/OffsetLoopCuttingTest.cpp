@@ -107,11 +107,13 @@ QEL_NurbsCurve3d_ptr parabola()
     return nurbs3d(QEL_KnotVector(2, 3, QEL_Interval::Unit, true), {{-1, 1}, {0, -1}, {1, 1}});
 }
 
-QEL_NurbsCurve3d_ptr ellipse(double a, double b)
+// Semi-axes a along x and b along y, counter-clockwise; the seam at the given angle from the end of
+// the minor axis on the positive y side.
+QEL_NurbsCurve3d_ptr ellipse(double a, double b, double seam = 0.0)
 {
     QEL_NurbsCurve3d_ptr curve;
     curve.Create(new QEL_NurbsCurve3d());
-    curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), a, 0.0, 0.0, false, 1e-9);
+    curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), a, seam, seam, false, 1e-9);
     for (std::size_t i = 0; i < curve->getControlPointCount(); ++i) {
         QEL_3dPoint p;
         curve->getControlPoint(i, p);
@@ -160,10 +162,10 @@ struct Case {
 
 // The largest gap of the result samples' distance from the input to |offset|.
 double worstDistanceGap(PlanePoint const& base, QEL_Interval const& baseDomain, PlanePoint const& result,
-                        QEL_Interval const& resultDomain, double offset)
+                        QEL_Interval const& resultDomain, double offset, int samples = 300)
 {
     double worst = 0;
-    for (QEL_2dPoint const& p : planeSamples(result, resultDomain, 300))
+    for (QEL_2dPoint const& p : planeSamples(result, resultDomain, samples))
         worst = std::max(worst, std::fabs(nearestDistance(base, baseDomain.getMin(), baseDomain.getMax(), p) -
                                           std::fabs(offset)));
     return worst;
@@ -182,7 +184,10 @@ TEST(OffsetLoopCutting, SwallowtailsAreCutAtTheCrossingOfTheOffset)
 {
     // Each input with its radius of curvature below the offsets somewhere: the parabola's is 0.5 at
     // its vertex, the ellipse's 0.5 at the ends of its major axis, the egg's about 0.3 at its tip
-    // (once away from the seam, once at it).
+    // (once away from the seam, once at it). The small ellipse's is 0.3426^2 / 0.5 = 0.2348, just
+    // below its offset, and its seam lies a little past the end of its major axis: the stretch
+    // from the crossing of the swallowtail there to the seam is shorter than the connect tolerance,
+    // so the chain of the other pieces already nearly closes when it comes last.
     struct Input {
         std::string name;
         QEL_NurbsCurve3d_ptr curve;
@@ -193,6 +198,7 @@ TEST(OffsetLoopCutting, SwallowtailsAreCutAtTheCrossingOfTheOffset)
         {"ellipse", ellipse(2, 1), {0.52, 0.55, 0.6, 0.65, 0.75}},
         {"egg", egg(false), {0.4, 0.45, 0.5}},
         {"egg tip at seam", egg(true), {0.4, 0.45, 0.5}},
+        {"small ellipse, seam beside a swallowtail", ellipse(0.5, 0.3426, 1.8), {0.24, 0.241}},
     };
     for (Input const& input : inputs)
         for (double offset : input.offsets) {
@@ -261,39 +267,71 @@ TEST(OffsetLoopCutting, ClosedInputMergedAcrossItsSeamReportsItsTrueDeviation)
     EXPECT_NEAR(onResult.Dist(onOffset), reported, 1e-9);
 }
 
+TEST(OffsetLoopCutting, ClosedInputKeepsTheDeviationItsFitMeasured)
+{
+    // An ellipse with semi-axes 1.67 and 1.05 offset inwards to just short of its radius of
+    // curvature 1.05^2 / 1.67 = 0.66 at the ends of its major axis: the offset turns sharply
+    // there, and the fit's error peaks in a narrow band near the seam a little past one end. The
+    // closing of the seam moves only the fit's ends; the reported deviation stays the largest
+    // distance of the result from the offset (brute force: distance from the ellipse less the offset).
+    const QEL_Curve3d_ptr curve(ellipse(1.67, 1.05, 2.15));
+    for (double offset : {0.6, 0.605}) {
+        SCOPED_TRACE(offset);
+        Creator creator(curve, offset, true);
+        ASSERT_TRUE(creator.run());
+        ASSERT_EQ(creator.getResultCount(), 1u);
+        const QEL_Curve3d_ptr result = creator.getResult(0);
+        const double gap = worstDistanceGap(planeOf(curve), curve->getDomain(), planeOf(result), result->getDomain(),
+                                            offset, 1500);
+        expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.05);
+    }
+}
+
 TEST(OffsetLoopCutting, SurfaceCurveSwallowtailsAreCutInTheSurface)
 {
-    // The unit plane S(u, v) = (u, v, 0) and the ellipse about (0.5, 0.5) with semi-axes 0.4 and 0.2
-    // (radius of curvature 0.1 at the ends of its major axis), offset inwards by 0.12 and about it;
-    // the fits are held to a tenth of the allowed error of the distance.
+    // The unit plane S(u, v) = (u, v, 0) and ellipses about (0.5, 0.5) offset inwards past their
+    // radius of curvature at the ends of their major axes: semi-axes 0.4 and 0.2 (radius 0.1), and
+    // 0.5 and 0.3426 (radius 0.2348) with the seam a little past an end of the major axis, so that
+    // the stretch from the crossing of the swallowtail there to the seam is shorter than the connect
+    // tolerance. The fits are held to a tenth of the allowed error of the distance.
     const QEL_Surface3d_ptr plane(approx_test::surface(QEL_KnotVector(1, 2, QEL_Interval::Unit, true),
                                                        QEL_KnotVector(1, 2, QEL_Interval::Unit, true),
                                                        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}));
-    QEL_NurbsCurve2d_ptr ellipse2d;
-    ellipse2d.Create(new QEL_NurbsCurve2d());
-    ASSERT_TRUE(ellipse2d->createArc(QEL_2dPoint(0.5, 0.5), 0.4, 0, 2 * M_PI, false, 1e-9));
-    for (std::size_t i = 0; i < ellipse2d->getControlPointCount(); ++i) {
-        QEL_2dPoint p;
-        ellipse2d->getControlPoint(i, p);
-        ellipse2d->setControlPoint(i, QEL_2dPoint(p.x, 0.5 + 0.5 * (p.y - 0.5)));
-    }
-    QEL_SurfaceCurve_ptr input;
-    input.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(ellipse2d), plane, false, false));
-    const PlanePoint truth = [](double a) { return QEL_2dPoint(0.5 + 0.4 * std::cos(a), 0.5 + 0.2 * std::sin(a)); };
-    for (double offset : {0.11, 0.12, 0.13}) {
-        SCOPED_TRACE(offset);
-        QEL_OffsetSurfaceCurveCreator creator;
-        creator.setSurfaceCurve(input);
-        creator.setOffset(offset);
-        creator.setLoopCutting(true);
-        creator.setDeviationTolerance(0.0004 * offset);
-        ASSERT_TRUE(creator.run());
-        ASSERT_EQ(creator.getResultCount(), 1u);
-        const QEL_Curve3d_ptr result(creator.getResult(0));
-        EXPECT_TRUE(result->isClosed(1e-6));
-        const double gap = worstDistanceGap(truth, QEL_Interval(0, 2 * M_PI), planeOf(result), result->getDomain(), offset);
-        EXPECT_LE(gap, 0.004 * offset);
-        expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.1);
-        EXPECT_FALSE(crossesItself(planeSamples(planeOf(result), result->getDomain(), 1500), true));
+    struct Input {
+        double a, b, seam;
+        std::vector<double> offsets;
+    };
+    for (Input const& e : {Input{0.4, 0.2, 0, {0.11, 0.12, 0.13}}, Input{0.5, 0.3426, 3.35, {0.24}},
+                           Input{0.5, 0.3426, 3.4, {0.241}}}) {
+        QEL_NurbsCurve2d_ptr ellipse2d;
+        ellipse2d.Create(new QEL_NurbsCurve2d());
+        ASSERT_TRUE(ellipse2d->createArc(QEL_2dPoint(0.5, 0.5), e.a, e.seam, e.seam + 2 * M_PI, false, 1e-9));
+        for (std::size_t i = 0; i < ellipse2d->getControlPointCount(); ++i) {
+            QEL_2dPoint p;
+            ellipse2d->getControlPoint(i, p);
+            ellipse2d->setControlPoint(i, QEL_2dPoint(p.x, 0.5 + e.b / e.a * (p.y - 0.5)));
+        }
+        QEL_SurfaceCurve_ptr input;
+        input.Create(new QEL_CurveOnSurface3d(QEL_Curve2d_ptr(ellipse2d), plane, false, false));
+        const PlanePoint truth = [&e](double t) {
+            return QEL_2dPoint(0.5 + e.a * std::cos(t), 0.5 + e.b * std::sin(t));
+        };
+        for (double offset : e.offsets) {
+            SCOPED_TRACE(std::to_string(e.a) + " " + std::to_string(e.b) + " " + std::to_string(offset));
+            QEL_OffsetSurfaceCurveCreator creator;
+            creator.setSurfaceCurve(input);
+            creator.setOffset(offset);
+            creator.setLoopCutting(true);
+            creator.setDeviationTolerance(0.0004 * offset);
+            ASSERT_TRUE(creator.run());
+            ASSERT_EQ(creator.getResultCount(), 1u);
+            const QEL_Curve3d_ptr result(creator.getResult(0));
+            EXPECT_TRUE(result->isClosed(1e-6));
+            const double gap =
+                worstDistanceGap(truth, QEL_Interval(0, 2 * M_PI), planeOf(result), result->getDomain(), offset);
+            EXPECT_LE(gap, 0.004 * offset);
+            expectWithinFactor(creator.getResultCurveDeviation(nullptr, nullptr), gap, 1.1);
+            EXPECT_FALSE(crossesItself(planeSamples(planeOf(result), result->getDomain(), 1500), true));
+        }
     }
 }

@@ -177,6 +177,17 @@ inline bool tangentLinesMeet(QEL_2dPoint const& pR, QEL_2dVector const& tR, QEL_
     return std::isfinite(s) && std::isfinite(t);
 }
 
+/// next merged onto the end of the NURBS curve chain, their meeting ends shared when they lie
+/// within tol. The merge alone refuses a curve closed within its tolerance, but a chain whose own
+/// ends come that close before its last short piece is added is no closed curve yet: a gap within
+/// tol is joined without that test.
+template <class NurbsPtr>
+bool mergeAtEnd(NurbsPtr const& chain, NurbsPtr const& next, double tol)
+{
+    const bool touching = chain->getPointAtEnd().Dist(next->getPointAtStart()) <= tol;
+    return chain->append(next, false, touching ? -1.0 : tol);
+}
+
 /// One approximated interval of the input: its fit, and the deviation (unset until measured)
 /// with its point on the fit and on the exact offset.
 template <class FitPtr, class Point>
