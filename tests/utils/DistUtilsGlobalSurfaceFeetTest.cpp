@@ -1,6 +1,7 @@
 #include "qel/utils/DistUtils.h"
 
 #include "qel/nurbs/NurbsSurface3d.h"
+#include "tests/utils/DistFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,7 @@
 namespace {
 
 using DU = QEL_DistUtils;
-
-// Knots as stored (without the outermost ones), rows of control points along v, and their
-// weights (none: polynomial).
-QEL_Surface3d_ptr makeSurface(size_t pu, std::vector<double> const& ku, size_t pv, std::vector<double> const& kv,
-                              std::vector<std::vector<QEL_3dPoint>> const& rows,
-                              std::vector<std::vector<double>> const& weights = {})
-{
-    QEL_ListOfDouble u, v;
-    for (double k : ku)
-        u.Append(k);
-    for (double k : kv)
-        v.Append(k);
-    auto* s = new QEL_NurbsSurface3d(QEL_KnotVector(pu, u), QEL_KnotVector(pv, v), !weights.empty());
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t j = 0; j < rows[i].size(); ++j) {
-            s->setControlPoint(i, j, rows[i][j]);
-            if (!weights.empty())
-                s->setControlWeight(i, j, weights[i][j]);
-        }
-    QEL_Surface3d_ptr p;
-    p.Create(s);
-    return p;
-}
+using dist_test::netSurface;
 
 // The distance from p falls into the ranges along neither parameter at uv, from each side that
 // lies in its range, faster than tol times the scene's size per unit of length along the surface.
@@ -54,7 +33,8 @@ void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, 
             const bool below = side == QEL_LIMIT_FROM_BELOW;
             if (below ? !(uv[dir] > R[dir]->getMin()) : !(uv[dir] < R[dir]->getMax()))
                 continue;
-            const QEL_LimitSide other = uv[1 - dir] >= R[1 - dir]->getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE;
+            const QEL_LimitSide other =
+                uv[1 - dir] >= R[1 - dir]->getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE;
             QEL_3dPoint q;
             QEL_3dVector su, sv;
             ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side))
@@ -77,7 +57,7 @@ TEST(DistGlobalSurfaceFeet, FootPolishedBesideABorderIsKeptWhenNoFartherToRoundi
 {
     const double a = 3.96875, b = -10.75;
     const QEL_3dPoint A(a, a, a), B(b, b, b);
-    const QEL_Surface3d_ptr s = makeSurface(1, {0, 1.0 / 3, 2.0 / 3, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 1.0 / 3, 2.0 / 3, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
                                             {{QEL_3dPoint(3.8125, -3.8125, a), A, A, A, A},
                                              {A, A, A, QEL_3dPoint(a, a, b), B},
                                              {B, QEL_3dPoint(b, 15.875, a), A, A, A},
@@ -115,7 +95,7 @@ TEST(DistGlobalSurfaceFeet, FootPolishedBesideABorderIsKeptWhenNoFartherToRoundi
 TEST(DistGlobalSurfaceFeet, GlobalFootIsNoFartherThanAGridOfTheSurface)
 {
     const double a = -0.78125, b = 1.1875, c = 3.28125, e = -1.65625, m = -0.78124999999999989;
-    const QEL_Surface3d_ptr s = makeSurface(
+    const QEL_Surface3d_ptr s = netSurface(
         3, {0, 0, 0, 0.5, 1, 1, 1}, 1, {0, 1.0 / 3, 2.0 / 3, 1},
         {{QEL_3dPoint(b, b, b), QEL_3dPoint(a, a, c), QEL_3dPoint(a, b, b), QEL_3dPoint(c, e, b)},
          {QEL_3dPoint(c, c, b), QEL_3dPoint(m, m, 3.2812499999999996), QEL_3dPoint(a, b, -1.78125),
