@@ -445,7 +445,8 @@ QEL_Interval heldAt(double x, QEL_Interval const& R)
 // beyond the end is not the range's: a foot there whose point is that of the end (to rounding)
 // goes onto the end. Steps into that zone (or beside it, where the zone's point is farther) moved
 // the parameter without moving the point as they promised, and the coupled steps of the other
-// assumed they did: the other is polished alone, with this one held.
+// assumed they did: the other is polished alone, with this one held, and kept where it is no
+// farther to rounding (near a foot the distance is flat to rounding, the gradient not).
 template <class Eval>
 void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
                       QEL_Interval const& V, QEL_2dVector const& tols, double& u, double& v, QEL_3dPoint& S,
@@ -479,7 +480,8 @@ void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_In
         return;
     double pu = u, pv = v;
     polishSurfaceFoot(surface, nurbsBase(surface), P, held[0], held[1], pu, pv, T, Su, Sv, Suu, Suv, Svv, eval);
-    if (P.Dist(T) <= P.Dist(S)) {
+    const double dist = P.Dist(S);
+    if (P.Dist(T) <= dist + ROUNDING * (magnitude(S) + dist)) {
         u = pu;
         v = pv;
         S = T;

@@ -58,6 +58,29 @@ inline QEL_NurbsCurve3d_ptr hairpin()
                          QEL_3dPoint(0, 0.25, 0.02)});
 }
 
+// A polynomial or rational surface from its knots (as stored: without the outermost ones) and
+// its net, row i along v.
+inline QEL_Surface3d_ptr netSurface(size_t pu, std::vector<double> const& ku, size_t pv,
+                                    std::vector<double> const& kv, std::vector<std::vector<QEL_3dPoint>> const& net,
+                                    std::vector<std::vector<double>> const& weights = {})
+{
+    QEL_ListOfDouble u, v;
+    for (double k : ku)
+        u.Append(k);
+    for (double k : kv)
+        v.Append(k);
+    auto* s = new QEL_NurbsSurface3d(QEL_KnotVector(pu, u), QEL_KnotVector(pv, v), !weights.empty());
+    for (size_t i = 0; i < net.size(); ++i)
+        for (size_t j = 0; j < net[i].size(); ++j) {
+            s->setControlPoint(i, j, net[i][j]);
+            if (!weights.empty())
+                s->setControlWeight(i, j, weights[i][j]);
+        }
+    QEL_Surface3d_ptr p;
+    p.Create(s);
+    return p;
+}
+
 // A bicubic surface folded over itself along v: a sheet that turns back 0.3 above itself.
 inline QEL_NurbsSurface3d_ptr foldedSurface()
 {

@@ -18,29 +18,6 @@ namespace {
 using DU = QEL_DistUtils;
 using namespace dist_test;
 
-// A polynomial or rational surface from its knots (as stored: without the outermost ones) and
-// its net, row i along v.
-QEL_Surface3d_ptr netSurface(size_t pu, std::vector<double> const& ku, size_t pv, std::vector<double> const& kv,
-                             std::vector<std::vector<QEL_3dPoint>> const& net,
-                             std::vector<std::vector<double>> const& weights = {})
-{
-    QEL_ListOfDouble u, v;
-    for (double k : ku)
-        u.Append(k);
-    for (double k : kv)
-        v.Append(k);
-    auto* s = new QEL_NurbsSurface3d(QEL_KnotVector(pu, u), QEL_KnotVector(pv, v), !weights.empty());
-    for (size_t i = 0; i < net.size(); ++i)
-        for (size_t j = 0; j < net[i].size(); ++j) {
-            s->setControlPoint(i, j, net[i][j]);
-            if (!weights.empty())
-                s->setControlWeight(i, j, weights[i][j]);
-        }
-    QEL_Surface3d_ptr p;
-    p.Create(s);
-    return p;
-}
-
 // Whether the foot at uv is a local minimum of the distance from p over the ranges: along each
 // parameter the distance does not descend into the ranges (one-sided: upwards with the derivative
 // from above, downwards with the one from below, so that creases pass; relative to the speed), and

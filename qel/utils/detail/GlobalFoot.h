@@ -418,7 +418,11 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
     const size_t piece = count * stride;
     const size_t wmax = (pu > pv ? pu : pv) + 1;
     constexpr int LEAF = 2 * BEZIER_LEAF_DEPTH_SURFACE;
-    const size_t slots = LEAF + 3;
+    // A leaf whose search left it for a new nearest foot while its box comes nearer than half
+    // that foot's distance may hold a nearer minimum (its start descended to another one): it is
+    // halved again, down to this depth.
+    constexpr int DEEPEST = LEAF + 4;
+    const size_t slots = DEEPEST + 3;
     if (B.scratch.size() < wmax * stride + (slots + 2) * piece)
         B.scratch.resize(wmax * stride + (slots + 2) * piece);
     double* work = B.scratch.data();
@@ -429,7 +433,7 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
         QEL_Interval u, v;
         int depth;
     };
-    Piece stack[LEAF + 3];
+    Piece stack[DEEPEST + 3];
     QEL_2dPoint bestUV = QEL_2dPoint::Unset;
     bool stationary = false;
     // Splits the patch at src in direction u (dir 0) or v into lower and upper at w.
@@ -487,8 +491,8 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
                     return true;
                 return (lower ? edge > range.getMin() : edge < range.getMax()) && smooth(dir, edge);
             };
-            if (ruledOut(pointsBoxDistance(p, dim, P, count, stride, B.rational), best) ||
-                (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, shared)))
+            const double bound = pointsBoxDistance(p, dim, P, count, stride, B.rational);
+            if (ruledOut(bound, best) || (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, shared)))
                 continue;
             if (cur.depth >= LEAF) {
                 // A stationary foot found from a neighbouring leaf settles this one.
@@ -504,12 +508,15 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
                 QEL_2dPoint uv = QEL_2dPoint::Unset;
                 const double d = local(lu, lv, cur.u.getValueAtBarycentricCoordinate(fu),
                                        cur.v.getValueAtBarycentricCoordinate(fv), uv);
+                const bool left =
+                    d < best && bound < 0.5 * d && !(cur.u.contains(uv[0]) && cur.v.contains(uv[1]));
                 if (d < best) {
                     best = d;
                     bestUV = uv;
                     stationary = lu.contains(uv[0], true) && lv.contains(uv[1], true);
                 }
-                continue;
+                if (!left || cur.depth >= DEEPEST)
+                    continue;
             }
             // Halve u and v in turn.
             const int dir = cur.depth % 2;

@@ -1,0 +1,139 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "tests/utils/DistFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// Global surface feet, and the local searches they run, that ended short of the minimum: where
+// the distance is flat to rounding while its gradient is not (beside the minimum a Newton step
+// still moves the foot far above rounding but changes the distance by less than the rounding of
+// the evaluated points, so a search that keeps the nearer of two feet by their computed distances
+// alone keeps whichever rounds lower), and where a leaf of the net's subdivision holds a nearer
+// minimum than the one its search descended to.
+
+namespace {
+
+using DU = QEL_DistUtils;
+using dist_test::netSurface;
+
+// The distance from p falls into the ranges along neither parameter at uv, from each side that
+// lies in its range, faster than tol times the scene's size per unit of length along the surface.
+void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
+                              QEL_Interval const& U, QEL_Interval const& V, double tol, std::string const& at)
+{
+    ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << at;
+    QEL_Interval const* R[2] = {&U, &V};
+    for (int dir = 0; dir < 2; ++dir)
+        for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+            const bool below = side == QEL_LIMIT_FROM_BELOW;
+            if (below ? !(uv[dir] > R[dir]->getMin()) : !(uv[dir] < R[dir]->getMax()))
+                continue;
+            const QEL_LimitSide other =
+                uv[1 - dir] >= R[1 - dir]->getMax() ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE;
+            QEL_3dPoint q;
+            QEL_3dVector su, sv;
+            ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side))
+                << at;
+            QEL_3dVector const& D = dir == 0 ? su : sv;
+            const QEL_3dVector d = q - p;
+            const double slope = (d * D) / (D.Length() * (QEL_3dVector(p[0], p[1], p[2]).Length() + d.Length()));
+            EXPECT_LE(below ? slope : -slope, tol) << at << " dir " << dir << " below " << below;
+        }
+}
+
+} // namespace
+
+// A bilinear-by-cubic net whose control points nearly all coincide: at u = 0 the surface runs
+// through a narrow V towards the point, with derivatives along u and v all but parallel. The foot
+// lies on the border u = 0, within the snap tolerance of which the search ends; the polish of v
+// with u held there reached the minimum, but its point rounds 1.4e-15 farther than the one it
+// started from (a Newton step short, gradient 2.7e-8 against the speed 41), and was dropped.
+TEST(DistGlobalSurfaceFeet, FootPolishedBesideABorderIsKeptWhenNoFartherToRounding)
+{
+    const double a = 3.96875, b = -10.75;
+    const QEL_3dPoint A(a, a, a), B(b, b, b);
+    const QEL_Surface3d_ptr s = netSurface(1, {0, 1.0 / 3, 2.0 / 3, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+                                            {{QEL_3dPoint(3.8125, -3.8125, a), A, A, A, A},
+                                             {A, A, A, QEL_3dPoint(a, a, b), B},
+                                             {B, QEL_3dPoint(b, 15.875, a), A, A, A},
+                                             {A, A, A, A, A}});
+    ASSERT_TRUE(s->isValid());
+    const QEL_3dPoint p(a, -2.46875, a);
+    const QEL_Interval D(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    QEL_CurveSide sides[2];
+    DU::closestPoint(p, s, foot, &uv, &d, sides);
+    EXPECT_EQ(uv[0], 0.0);
+    EXPECT_EQ(sides[0], QEL_CURVE_START);
+    EXPECT_NEAR(d, 0.1292410146632, 1e-12);
+    expectOneSidedStationary(s, p, uv, D, D, 1e-12, "global");
+    // The local search that the global one runs on one leaf of the net, and one over the domain.
+    struct Local {
+        QEL_2dPoint start;
+        QEL_Interval U, V;
+    };
+    for (Local const& l : {Local{QEL_2dPoint(0, 1.0 / 48), QEL_Interval(0, 1.0 / 12), QEL_Interval(0, 0.125)},
+                           Local{QEL_2dPoint(0, 1.0 / 48), D, D}}) {
+        QEL_Interval U = l.U, V = l.V;
+        DU::closestPoint(p, s, l.start, U, V, foot, &uv, &d, sides);
+        EXPECT_NEAR(d, 0.1292410146632, 1e-12);
+        expectOneSidedStationary(s, p, uv, l.U, l.V, 1e-12, "local in [0, " + std::to_string(l.U[1]) + "]");
+    }
+}
+
+// A rational patch, cubic by linear, that passes 0.0032 from the point near the border u = 0,
+// while another minimum 0.040 away lies in the next leaf of the net's subdivision: the search from
+// the leaf that holds the nearer one started at its nearest control point and descended to the
+// farther one. The global foot is no farther than any point of a fine grid over the domain.
+TEST(DistGlobalSurfaceFeet, GlobalFootIsNoFartherThanAGridOfTheSurface)
+{
+    const double a = -0.78125, b = 1.1875, c = 3.28125, e = -1.65625, m = -0.78124999999999989;
+    const QEL_Surface3d_ptr s = netSurface(
+        3, {0, 0, 0, 0.5, 1, 1, 1}, 1, {0, 1.0 / 3, 2.0 / 3, 1},
+        {{QEL_3dPoint(b, b, b), QEL_3dPoint(a, a, c), QEL_3dPoint(a, b, b), QEL_3dPoint(c, e, b)},
+         {QEL_3dPoint(c, c, b), QEL_3dPoint(m, m, 3.2812499999999996), QEL_3dPoint(a, b, -1.78125),
+          QEL_3dPoint(-2.3125, a, b)},
+         {QEL_3dPoint(e, c, c), QEL_3dPoint(b, -3.5625000000000004, -0.78125000000000011), QEL_3dPoint(c, b, c),
+          QEL_3dPoint(c, e, c)},
+         {QEL_3dPoint(e, e, c), QEL_3dPoint(a, b, 2.71875), QEL_3dPoint(-0.1875, e, b), QEL_3dPoint(a, a, a)},
+         {QEL_3dPoint(e, b, c), QEL_3dPoint(-2.5625, a, b), QEL_3dPoint(c, b, b), QEL_3dPoint(c, c, e)}},
+        {{3.125, 4.15625, 2.140625, 1.71875},
+         {1.265625, 0.765625, 4.15625, 4.125},
+         {4.140625, 2.90625, 3, 1.625},
+         {1.4375, 1.296875, 2.125, 2.671875},
+         {0.40625, 0.90625, 4.234375, 1.96875}});
+    ASSERT_TRUE(s->isValid());
+    const QEL_3dPoint p(-0.054773985239852462, -0.058680235239852462, 2.5086485239852401);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    QEL_CurveSide sides[2];
+    DU::closestPoint(p, s, foot, &uv, &d, sides);
+    double nearest = HUGE_VAL;
+    QEL_2dPoint at;
+    const int n = 200;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            QEL_3dPoint q;
+            ASSERT_TRUE(s->evalPointAt(i / double(n), j / double(n), q));
+            if (p.Dist(q) < nearest) {
+                nearest = p.Dist(q);
+                at = QEL_2dPoint(i / double(n), j / double(n));
+            }
+        }
+    EXPECT_LE(d, nearest + 1e-12);
+    // The local search from the grid's nearest point ends on the same foot.
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint local;
+    double ld = 0.0;
+    DU::closestPoint(p, s, at, U, V, local, nullptr, &ld, nullptr);
+    EXPECT_NEAR(d, ld, 1e-12);
+    expectOneSidedStationary(s, p, uv, QEL_Interval(0, 1), QEL_Interval(0, 1), 1e-10, "global");
+}
