@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -701,6 +702,106 @@ TEST(DistPairFeet, CurveAgainstAPatchWhoseSpeedAlongVVanishesEndsStationary)
     const std::vector<PairStart> starts = {{0.19054527149264591, {0.79018480245850609, 0.25642152377411936}},
                                            {0.2, {0.75, 0.3}}};
     expectLocalPairsStationary(curve, patch, starts);
+}
+
+// A NURBS net of homogeneous rows {x, y, z, w} with uniform clamped knots on [0, 1].
+QEL_Surface3d_ptr netOf(size_t du, size_t dv, std::vector<std::vector<std::array<double, 4>>> const& rows)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(du, rows.size(), QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(dv, rows[0].size(), QEL_Interval(0, 1), true), true));
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < rows[i].size(); ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(rows[i][j][0], rows[i][j][1], rows[i][j][2]));
+            s->setControlWeight(i, j, rows[i][j][3]);
+        }
+    return s;
+}
+
+QEL_Curve3d_ptr curveOf(size_t degree, std::vector<std::array<double, 4>> const& points)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, points.size(), QEL_Interval(0, 1), true), true));
+    for (size_t i = 0; i < points.size(); ++i) {
+        c->setControlPoint(i, QEL_3dPoint(points[i][0], points[i][1], points[i][2]));
+        c->setControlWeight(i, points[i][3]);
+    }
+    return c;
+}
+
+// Local curve-surface searches that the steps brought onto a saddle of the distance (the
+// gradient all but gone, the distance falling along a direction of negative curvature, so slowly
+// at first that no damped step sees it): the pair goes on to a local minimum, stationary in its
+// ranges, no farther than its start, and no point of a fine grid around it in its ranges is
+// nearer.
+TEST(DistPairFeet, LocalCurveSurfacePairLeavesASaddleOfTheDistance)
+{
+    struct Case {
+        const char* name;
+        QEL_Curve3d_ptr curve;
+        QEL_Surface3d_ptr patch;
+        double t;
+        QEL_2dPoint uv;
+        QEL_Interval T, U, V;
+    };
+    const Case cases[] = {
+        {"rational cubic over a patch with a collapsed row",
+         curveOf(3, {{0.75, -3.375, 1.625, 0.75}, {2.75, 1, -0.125, 1.75}, {-4, -3.375, -0.5, 1},
+                     {1.75, 2.5, 2.375, 1.75}, {1.125, -3.75, -0.125, 0.375}, {3.5, -2, -0.875, 2.25}}),
+         netOf(2, 3,
+               {{{-1.75, 0.5, 1, 1.625}, {0, 1.125, 3.375, 1.5}, {-1.125, -3.125, 1.875, 2.125},
+                 {0.25, -0.375, -3.25, 1.25}, {3, -2.75, 2.875, 1.875}},
+                {{-1.75, 0.5, 1, 1.375}, {-1.25, -0.5, -1.25, 1.375}, {-3.75, -3.75, 1, 1.25},
+                 {0, 3, 1.375, 0.25}, {-0.75, 3.75, 3.5, 0.375}},
+                {{-1.75, 0.5, 1, 0.375}, {4, 1.75, -4, 2.125}, {-0.875, -0.375, 3.625, 2.5},
+                 {-0.25, -2.875, 0.125, 0.375}, {0.25, 2.625, 0.125, 1.125}},
+                {{-1.75, 0.5, 1, 1.125}, {-2, 1.125, 3.875, 1.75}, {4, 0.25, 1, 2.125},
+                 {-3.25, -3.5, -2.25, 2.25}, {-0.375, 1.625, -2.125, 2}}}),
+         0.1875, {0.9375, 0.375}, {0, 1}, {0, 1}, {0.1875, 0.8125}},
+        {"quadratic over a rational cubic-by-linear patch",
+         curveOf(2, {{0.125, 1.625, -1.875, 1}, {-3.125, 2, 1.125, 1}, {2.5, -2.375, -1.75, 1}}),
+         netOf(3, 1,
+               {{{2.625, 3.125, -2.125, 2}, {-0.625, 0.5, -0.125, 2.125}, {-0.5, -2.375, -3.75, 1.125}},
+                {{0.875, 1, -3.625, 1.75}, {-1.625, -3, -3.75, 2.125}, {-2.75, 3.25, 2.75, 0.875}},
+                {{4, 0.625, 0.875, 0.75}, {0.25, 2.125, 3, 2.25}, {-4, -2.375, 3.25, 2.375}},
+                {{0.25, 1.375, -2.75, 0.25}, {-4, -0.375, 1.25, 1.75}, {1.125, -0.375, -3.125, 1.125}},
+                {{-1.375, 0.875, -1.75, 1.75}, {0.25, -0.125, -0.75, 2}, {2.375, 0.25, 0.875, 1.625}}}),
+         0.25, {0.25, 0.875}, {0, 1}, {0.3125, 1}, {0, 1}},
+        {"rational quadratic over a patch whose first row and column all but meet in a point",
+         curveOf(2, {{-1.875, 2.125, -2, 0.375}, {-3.625, -2.25, 1.25, 1}, {2.625, 3.875, -3.5, 1.375}}),
+         netOf(2, 2,
+               {{{2.375000339466673, -2.3750019774909994, 0.24999880629644966, 1},
+                 {2.3750009930460867, -2.3749982827233871, 0.25000278714891766, 1},
+                 {2.3749969284714965, -2.3749990508873213, 0.25000173729890346, 1},
+                 {2.3749973366427097, -2.3750043442050996, 0.24999753774139502, 1},
+                 {2.3749984636002219, -2.3750019052933764, 0.25000481306835559, 1}},
+                {{2.3750017094226212, -2.3750036166597144, 0.24999706261491192, 1}, {2.5, 0.75, 1.875, 1},
+                 {0.875, -3.375, -2.375, 1}, {2.625, 1.625, -1.875, 1}, {-3.625, 0.625, -2.25, 1}},
+                {{2.3749960325953943, -2.3749962562349136, 0.25000103981290916, 1}, {1.125, 0.125, 2, 1},
+                 {1, 1.875, -0.625, 1}, {-3.625, -2.75, 1.75, 1}, {-2.5, -2.25, -2.625, 1}}}),
+         0.3125, {0.9375, 0.75}, {0.5, 0.9375}, {0, 1}, {0.3125, 0.5625}},
+    };
+    for (Case const& k : cases) {
+        QEL_Interval T = k.T, U = k.U, V = k.V;
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMinDist(k.curve, k.patch, k.t, k.uv, T, U, V, &pc, &ps, &t, &uv);
+        ASSERT_NE(d, QEL_UNSET) << k.name;
+        EXPECT_NEAR(pc.Dist(k.curve->getPointAt(t)), 0.0, 1e-14) << k.name;
+        EXPECT_NEAR(ps.Dist(k.patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << k.name;
+        EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << k.name;
+        expectStationary(curveSurfaceSlopes(k.curve, k.patch, t, uv, T, U, V), 1e-9, k.name);
+        double nearest = d;
+        for (int a = -12; a <= 12; ++a)
+            for (int b = -12; b <= 12; ++b)
+                for (int c = -12; c <= 12; ++c) {
+                    const double x = t + 1e-4 * a, y = uv[0] + 1e-4 * b, z = uv[1] + 1e-4 * c;
+                    if (T.contains(x) && U.contains(y) && V.contains(z))
+                        nearest = std::min(nearest, k.curve->getPointAt(x).Dist(k.patch->getPointAt(y, z)));
+                }
+        EXPECT_GE(nearest, d - 1e-13) << k.name;
+    }
 }
 
 } // namespace
