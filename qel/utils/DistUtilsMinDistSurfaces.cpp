@@ -192,6 +192,67 @@ double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval
     return std::sqrt(freeResidualSq(x, s, ranges, held)) / s.size;
 }
 
+// The most steps onto a crossing of the surfaces.
+constexpr int CROSSING_STEPS = 12;
+
+// Where the surfaces cross beside the pair, the pairs at distance 0 form a curve, along which the
+// Hessian of the distance is singular, so that the polish creeps towards it: steps of least length
+// that solve the linearised gap S2 - S1 = 0 (Gauss-Newton on the three equations in four
+// parameters) go onto the crossing while they at least halve the gap; a parameter that a step
+// would take into the snap zone of its range end or beyond (where the point stops moving) is held.
+// True, with the pair there, when they reach it to rounding.
+bool ontoCrossing(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                  QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                  QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
+{
+    SurfaceState N1 = S1, N2 = S2;
+    const double size = magnitude(S1.P) + magnitude(S2.P);
+    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    const QEL_2dVector tol1 = s1->getParameterSnapTolerances(), tol2 = s2->getParameterSnapTolerances();
+    const double tol[4] = {tol1[0], tol1[1], tol2[0], tol2[1]};
+    for (int k = 0; k < CROSSING_STEPS; ++k) {
+        const QEL_3dVector F = N2.P - N1.P;
+        const double gap = F.Length();
+        if (gap <= ROUNDING * size) {
+            a = N1.uv;
+            b = N2.uv;
+            S1 = N1;
+            S2 = N2;
+            return true;
+        }
+        QEL_3dVector const* J[4] = {&N1.Su, &N1.Sv, &N2.Su, &N2.Sv};
+        const double x[4] = {N1.uv[0], N1.uv[1], N2.uv[0], N2.uv[1]}, sign[4] = {-1.0, -1.0, 1.0, 1.0};
+        bool held[4] = {false, false, false, false};
+        double next[4];
+        for (bool again = true; again;) {
+            double M[3][3] = {}, y[3];
+            const double rhs[3] = {-F[0], -F[1], -F[2]};
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < 3 && !held[c]; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        M[i][j] += (*J[c])[i] * (*J[c])[j];
+            if (!solve<3>(M, rhs, y))
+                return false;
+            again = false;
+            for (int c = 0; c < 4; ++c) {
+                next[c] = held[c] ? x[c] : x[c] + sign[c] * (*J[c] * QEL_3dVector(y[0], y[1], y[2]));
+                if (!held[c] && !(next[c] > ranges[c].getMin() + 2.0 * tol[c] &&
+                                  next[c] < ranges[c].getMax() - 2.0 * tol[c])) {
+                    held[c] = again = true;
+                    next[c] = x[c];
+                }
+            }
+        }
+        SurfaceState T1, T2;
+        if (!evalSurface(s1, QEL_2dPoint(next[0], next[1]), U1, V1, T1) ||
+            !evalSurface(s2, QEL_2dPoint(next[2], next[3]), U2, V2, T2) || !(T1.P.Dist(T2.P) <= 0.5 * gap))
+            return false;
+        N1 = T1;
+        N2 = T2;
+    }
+    return false;
+}
+
 // The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
 // one distance) it takes no step, and each surface then moves alone to the foot of the other's
 // point, for as long as that shrinks the residual. A pair still unsettled on a surface whose
@@ -246,6 +307,12 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
             break;
     }
     if (!(residual > SETTLED))
+        return;
+    ta = a;
+    tb = b;
+    T1 = S1;
+    T2 = S2;
+    if (ontoCrossing(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2) && adopt(true))
         return;
     const bool one1 = rankOne(S1), one2 = rankOne(S2);
     if (!one1 && !one2)

@@ -804,4 +804,53 @@ TEST(DistPairFeet, LocalCurveSurfacePairLeavesASaddleOfTheDistance)
     }
 }
 
+// Rational patches that cross beside a domain end: the pairs at distance 0 form a curve, along
+// which the Hessian of the distance is singular, and the polish crept towards it until its steps
+// reached the snap zone of the end, where the point stops moving. The global pair meets the
+// crossing: distance 0 to rounding, stationary in the domains.
+TEST(DistPairFeet, GlobalSurfacePairOfCrossingPatchesMeetsTheCrossingBesideADomainEnd)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+    };
+    const Case cases[] = {
+        {"biquadratic against a quadratic-by-linear patch",
+         netOf(2, 2,
+               {{{-0.625, 4, 1.75, 2.25}, {4, 2.625, -1.5, 0.5}, {-3.875, 3, -4, 0.25}},
+                {{-0.125, 0.75, 1.75, 0.75}, {3.375, 1, -1.875, 0.625}, {-2.5, 0.75, -3, 0.75}},
+                {{-3.625, -2.25, 2.75, 0.75}, {-2.375, 2, -3.375, 1.75}, {1.125, 1.5, 0.625, 0.875}}}),
+         netOf(2, 1,
+               {{{-1.375, -0.875, 1.375, 2.125}, {-0.125, 0.375, 3, 0.375}},
+                {{1.75, 1.375, -1.875, 0.5}, {2.75, 1.5, -0.25, 0.625}},
+                {{1.375, 1.375, -3.375, 1.5}, {2.875, -3.5, 1.875, 0.875}},
+                {{-3.375, -0.25, -1, 1}, {4, 3.125, 3.5, 2.5}}})},
+        {"cubic-by-quadratic with a collapsed corner against a cubic-by-linear patch",
+         netOf(3, 2,
+               {{{-1.125, 2.125, -1.875, 0.625}, {-1.125, 2.125, -1.875, 2.25}, {-1, -0.625, 3, 2.5}},
+                {{-1.125, 2.125, -1.875, 0.75}, {-1.125, 2.125, -1.875, 2}, {2.625, 2.75, 2.25, 2}},
+                {{3.625, 3.875, -1.375, 0.875}, {3.375, -2.25, 0.375, 2.25}, {-0.25, 2.125, -2.75, 1.25}},
+                {{2.875, 0.75, 1.375, 0.75}, {1.375, 3, 3.25, 2.125}, {-2.5, -2.375, 1.125, 1.25}},
+                {{-0.375, -2.375, -0.875, 0.625}, {-0.375, 2.25, -1.75, 2}, {2.375, -2.875, -2.25, 0.5}}}),
+         netOf(3, 1,
+               {{{-2.125, 0.25, 2.375, 1}, {-2.25, -2, 3.625, 1.625}, {0.625, -1, -1.875, 1.25},
+                 {-3.75, -2.75, 2.875, 2.5}},
+                {{1.5, 1.375, 2, 0.5}, {2.75, -3, 0.875, 0.375}, {-0.625, 0.625, 3.375, 0.875},
+                 {0.625, -1.75, -3, 2.5}},
+                {{2.5, 3.5, -0.375, 2.5}, {-2.375, -3.625, -1, 1.75}, {1.25, 2.625, -1.5, 2},
+                 {-1.25, -2.375, -2.5, 1.875}},
+                {{2.375, 3.125, -2, 1.875}, {-0.75, -1.125, -0.75, 0.5}, {-0.625, 0.875, 1.125, 1},
+                 {0.75, 3.125, 2.875, 1.25}},
+                {{3.5, 1.25, 2.375, 0.375}, {-1, -3.125, -2.5, 0.875}, {0.75, 2.25, -3.75, 2.5},
+                 {0, 1.25, 1.625, 1.625}}})},
+    };
+    for (Case const& k : cases) {
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint uv1, uv2;
+        const double d = DU::evalMinDist(k.s1, k.s2, &p1, &p2, &uv1, &uv2);
+        expectSurfacePair(k.s1, k.s2, d, p1, p2, uv1, uv2, k.name);
+        EXPECT_LE(d, 1e-12) << k.name;
+    }
+}
+
 } // namespace
