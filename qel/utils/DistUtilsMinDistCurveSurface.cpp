@@ -609,68 +609,6 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
     }
 }
 
-// The direction of the parameters along which the Hessian of half the squared distance, in
-// units of length, is most negative (a saddle of the distance), turned downhill; false where no
-// curvature is below this share of the largest.
-constexpr double SADDLE_SHARE = 1e-8;
-
-template <int N>
-bool downhillCurvature(Stationarity<N> const& s, double (&dir)[N])
-{
-    double A[N][N], E[N][N], scale[N];
-    for (int i = 0; i < N; ++i) {
-        scale[i] = stepScale(s, i);
-        if (!(scale[i] > 0.0) || !isFinite(scale[i]))
-            return false;
-    }
-    for (int i = 0; i < N; ++i)
-        for (int j = 0; j < N; ++j) {
-            A[i][j] = s.H[i][j] / (scale[i] * scale[j]);
-            E[i][j] = i == j ? 1.0 : 0.0;
-        }
-    // Jacobi rotations.
-    for (int sweep = 0; sweep < 12; ++sweep)
-        for (int i = 0; i < N; ++i)
-            for (int j = i + 1; j < N; ++j) {
-                if (!(std::fabs(A[i][j]) > 1e-300))
-                    continue;
-                const double theta = 0.5 * (A[j][j] - A[i][i]) / A[i][j];
-                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
-                for (int k = 0; k < N; ++k) {
-                    const double a = A[k][i], b = A[k][j];
-                    A[k][i] = c * a - sn * b;
-                    A[k][j] = sn * a + c * b;
-                }
-                for (int k = 0; k < N; ++k) {
-                    const double a = A[i][k], b = A[j][k];
-                    A[i][k] = c * a - sn * b;
-                    A[j][k] = sn * a + c * b;
-                    const double e = E[k][i], f = E[k][j];
-                    E[k][i] = c * e - sn * f;
-                    E[k][j] = sn * e + c * f;
-                }
-            }
-    int low = 0;
-    double top = 0.0;
-    for (int i = 0; i < N; ++i) {
-        top = std::fmax(top, std::fabs(A[i][i]));
-        if (A[i][i] < A[low][low])
-            low = i;
-    }
-    if (!(A[low][low] < -SADDLE_SHARE * top))
-        return false;
-    double slope = 0.0;
-    for (int i = 0; i < N; ++i) {
-        dir[i] = E[i][low] / scale[i];
-        slope += s.r[i] * dir[i];
-    }
-    if (slope < 0.0)
-        for (double& x : dir)
-            x = -x;
-    return true;
-}
-
 // A pair the search left on a saddle of the distance (stationary, or all but, while the distance
 // falls along a direction of negative curvature, too slowly at first for any step to see) moves
 // along that direction, by the least length that brings it clearly nearer, and is searched again
