@@ -671,6 +671,46 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
     }
 }
 
+// A pair the search left unsettled on a saddle of the distance (the gradient all but gone while
+// the distance falls along a direction of negative curvature, too slowly at first for any step to
+// see) moves along that direction by the least length that brings it clearly nearer and is
+// searched again from there; kept when nearer.
+bool leaveSaddle(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const (&ranges)[4],
+                 SurfacePair& result)
+{
+    SurfaceState S1, S2;
+    if (!evalSurface(s1, result.t1, ranges[0], ranges[1], S1) ||
+        !evalSurface(s2, result.t2, ranges[2], ranges[3], S2) ||
+        !(pairResidual(S1, S2, ranges[0], ranges[1], ranges[2], ranges[3]) > SETTLED))
+        return false;
+    const Stationarity<4> s = surfacePairStationarity(S1, S2);
+    double dir[4];
+    if (!downhillCurvature(s, dir))
+        return false;
+    const double before = S1.P.DistSqr(S2.P);
+    QEL_2dPoint a, b;
+    bool nearer = false;
+    for (double h = 1e-6 * s.size; h < s.size && !nearer; h *= 2.0) {
+        a = QEL_2dPoint(result.t1[0] + h * dir[0], result.t1[1] + h * dir[1]);
+        b = QEL_2dPoint(result.t2[0] + h * dir[2], result.t2[1] + h * dir[3]);
+        ranges[0].ropeValue(a[0]);
+        ranges[1].ropeValue(a[1]);
+        ranges[2].ropeValue(b[0]);
+        ranges[3].ropeValue(b[1]);
+        SurfaceState T1, T2;
+        if (!evalSurface(s1, a, ranges[0], ranges[1], T1) || !evalSurface(s2, b, ranges[2], ranges[3], T2))
+            return false;
+        nearer = T1.P.DistSqr(T2.P) < before * (1.0 - 1e3 * ROUNDING_SHARE);
+    }
+    QEL_Interval R[4] = {ranges[0], ranges[1], ranges[2], ranges[3]};
+    double residual = 0.0;
+    const SurfacePair g = nearer ? localPair(s1, s2, a, b, R[0], R[1], R[2], R[3], residual) : SurfacePair();
+    if (!nearer || !(g.d >= 0.0) || !(g.d < result.d))
+        return false;
+    result = g;
+    return true;
+}
+
 } // namespace
 
 // The local search, then piece by piece where its pair is not stationary.
@@ -689,8 +729,11 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     SurfacePair result = localPair(surface1, surface2, a, b, U1, V1, U2, V2, residual);
     if (result.d < 0.0)
         return failPair(point1, point2, uv1, uv2);
-    if (residual > SETTLED)
+    for (int round = 0; round < SETTLE_ROUNDS && residual > SETTLED; ++round) {
         settleInPieces(surface1, surface2, searched, result);
+        if (!leaveSaddle(surface1, surface2, searched, result))
+            break;
+    }
     uRange1 = U1;
     vRange1 = V1;
     uRange2 = U2;

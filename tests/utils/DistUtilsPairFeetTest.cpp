@@ -75,12 +75,15 @@ std::vector<Slope> curveSurfaceSlopes(QEL_Curve3d_ptr const& c, QEL_Surface3d_pt
             {uv[1], V, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s, uv, 1, side)); }}};
 }
 
+// The parameters of a surface pair in the given ranges (u1, v1, u2, v2), the domains by default.
 std::vector<Slope> surfacePairSlopes(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_2dPoint const& a,
-                                     QEL_2dPoint const& b)
+                                     QEL_2dPoint const& b, QEL_Interval const* ranges = nullptr)
 {
     const QEL_3dVector gap = s2->getPointAt(b[0], b[1]) - s1->getPointAt(a[0], a[1]);
-    const QEL_Interval U1 = s1->getDomain(QEL_PARAM_U), V1 = s1->getDomain(QEL_PARAM_V);
-    const QEL_Interval U2 = s2->getDomain(QEL_PARAM_U), V2 = s2->getDomain(QEL_PARAM_V);
+    const QEL_Interval U1 = ranges ? ranges[0] : s1->getDomain(QEL_PARAM_U),
+                       V1 = ranges ? ranges[1] : s1->getDomain(QEL_PARAM_V);
+    const QEL_Interval U2 = ranges ? ranges[2] : s2->getDomain(QEL_PARAM_U),
+                       V2 = ranges ? ranges[3] : s2->getDomain(QEL_PARAM_V);
     return {{a[0], U1, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s1, a, 0, side)); }},
             {a[1], V1, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s1, a, 1, side)); }},
             {b[0], U2, [=](QEL_LimitSide side) { return gap * surfaceSlope(s2, b, 0, side); }},
@@ -850,6 +853,67 @@ TEST(DistPairFeet, GlobalSurfacePairOfCrossingPatchesMeetsTheCrossingBesideADoma
         const double d = DU::evalMinDist(k.s1, k.s2, &p1, &p2, &uv1, &uv2);
         expectSurfacePair(k.s1, k.s2, d, p1, p2, uv1, uv2, k.name);
         EXPECT_LE(d, 1e-12) << k.name;
+    }
+}
+
+// Local surface pairs that the steps left on a saddle of the distance: the pair goes on to a
+// local minimum, stationary in its ranges and no farther than its start.
+TEST(DistPairFeet, LocalSurfacePairLeavesASaddleOfTheDistance)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+    };
+    const Case cases[] = {
+        {"cubic-by-linear against a biquadratic patch with a collapsed corner",
+         netOf(3, 1,
+               {{{3.625, -1, 3, 1}, {-3.375, 1.625, -0.5, 1}, {-2.75, -1.75, 0.875, 1}, {-1.25, -0.75, -2.25, 1}},
+                {{0.625, -3, -3.25, 1}, {1.5, -0.875, -3, 1}, {-0.375, -3.125, -3.625, 1}, {-3.25, 2.375, 1.625, 1}},
+                {{3, -2.125, 2.5, 1}, {1.875, -3.75, 1.125, 1}, {-3.75, 1.625, 0.25, 1}, {-0.875, 3.25, 2.625, 1}},
+                {{1.5, 0.75, 1.5, 1}, {-0.75, 2.125, 3.5, 1}, {3.875, 1.75, 1.5, 1}, {-1.375, 1.625, 3.375, 1}},
+                {{0.875, -4, 4, 1}, {0.75, 0.375, 2.875, 1}, {3.875, -1.25, -2.375, 1}, {-3.25, 0, -4, 1}},
+                {{-0.75, -2.25, 1, 1}, {-2.5, -1.25, -1.625, 1}, {-1, -3.75, -0.75, 1}, {3.125, -1.875, -3.875, 1}}}),
+         netOf(2, 2,
+               {{{-3.25, 1.25, 0.5, 1}, {-3.25, 1.25, 0.5, 1}, {0.25, -0.5, -1.875, 1}},
+                {{-3.25, 1.25, 0.5, 1}, {-3.25, 1.25, 0.5, 1}, {-0.875, 2.25, 1.125, 1}},
+                {{2.125, 2.125, 2.625, 1}, {0.125, 3, 2.625, 1}, {2.875, -3.75, 0, 1}},
+                {{-3, -3.625, -1.75, 1}, {-0.75, 1.5, -1.75, 1}, {-3.375, 1.125, -2, 1}}}),
+         {0.75, 0.5625},
+         {0.0625, 0.75},
+         {{0, 1}, {0.5, 1}, {0, 1}, {0.125, 0.5}}},
+        {"rational quadratic-by-linear patch with a collapsed row against a rational cubic-by-quadratic one",
+         netOf(2, 1,
+               {{{-3, 3.75, 2.75, 1.75}, {-3, 3.75, 2.75, 0.375}},
+                {{-3, 3.75, 2.75, 1.25}, {1.625, -0.5, -0.75, 1.75}},
+                {{-3, 3.75, 2.75, 2.5}, {1.875, 0.5, 1, 2.5}},
+                {{-3, 3.75, 2.75, 1.125}, {1.25, 3.875, 3, 1.75}},
+                {{-3, 3.75, 2.75, 2.25}, {1.75, 2.5, -4, 0.75}}}),
+         netOf(3, 2,
+               {{{4, 1.75, 2.75, 0.25}, {4, 1.75, 2.75, 0.625}, {0.125, 3.5, 0.375, 2}, {-2.5, -0.5, -3.75, 1.75}},
+                {{4, 1.75, 2.75, 2.5}, {4, 1.75, 2.75, 1.625}, {-3.375, -3, 1.125, 1}, {1.625, -2, 2.625, 1.5}},
+                {{-1.5, -2.75, 1.875, 0.375}, {-1, 3.125, 2.25, 0.5}, {1.125, 3.375, -2.875, 2}, {-0.5, -2.25, 3.375, 2}},
+                {{-0.375, 1.375, 1.875, 1.375}, {3.875, 2.5, -2.375, 0.75}, {2.875, -3.875, 3.375, 0.5},
+                 {-3.5, -2.625, -2.375, 2.375}},
+                {{3.375, -0.25, -2.5, 2.375}, {0.5, -1.625, 2.125, 0.625}, {-3.75, 3.25, 2.125, 1.625},
+                 {3.5, -3.125, -2.375, 0.75}},
+                {{-4, 3, -3.5, 2.5}, {-0.75, 3.625, 1.375, 1.75}, {3.875, -3.625, 0.25, 0.5}, {-3.25, -3.625, 0, 0.25}}}),
+         {0.4375, 0.1875},
+         {0.1875, 0.3125},
+         {{0, 1}, {0.25, 0.75}, {0, 1}, {0.1875, 1}}},
+    };
+    for (Case const& k : cases) {
+        QEL_Interval R[4] = {k.ranges[0], k.ranges[1], k.ranges[2], k.ranges[3]};
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint uv1, uv2;
+        const double d = DU::evalMinDist(k.s1, k.s2, k.a, k.b, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+        ASSERT_NE(d, QEL_UNSET) << k.name;
+        EXPECT_NEAR(p1.Dist(k.s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << k.name;
+        EXPECT_NEAR(p2.Dist(k.s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << k.name;
+        EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << k.name;
+        EXPECT_LE(d, k.s1->getPointAt(k.a[0], k.a[1]).Dist(k.s2->getPointAt(k.b[0], k.b[1]))) << k.name;
+        expectStationary(surfacePairSlopes(k.s1, k.s2, uv1, uv2, R), 1e-9, k.name);
     }
 }
 
