@@ -25,6 +25,10 @@ using PairResult = MaxPair<QEL_3dPoint, double, QEL_2dPoint>;
 // polished side by side.
 constexpr double SIDES_RESIDUAL = 1e-12;
 
+// A surface point whose movement along a parameter over its range is below this share of the
+// scene stands still along it.
+constexpr double STILL_SHARE = 1e-9;
+
 // The most searches of a pair that is not stationary after its first.
 constexpr int SETTLE_ROUNDS = 8;
 
@@ -659,7 +663,13 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     if (!localCurveSurface(curve, surface, p, T, U, V))
         return failPair(curvePoint, surfacePoint, t, uv);
     double size = 0.0;
-    for (int round = 0; round < SETTLE_ROUNDS && pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size; ++round) {
+    // A surface point that all but stands still along a parameter (a collapsed row, a pole) may
+    // sit on a break beyond which the surface moves again: the pieces there are searched as well.
+    const bool still = std::fmin(p.S.Su.Length() * U.getLength(), p.S.Sv.Length() * V.getLength()) <=
+                       STILL_SHARE * (magnitude(p.S.P) + p.Pc.Dist(p.S.P));
+    for (int round = 0; round < SETTLE_ROUNDS &&
+                        (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size || (round == 0 && still));
+         ++round) {
         settleInPieces(curve, surface, searched[0], searched[1], searched[2], p);
         if (!(pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size) ||
             !leaveSaddle(curve, surface, searched[0], searched[1], searched[2], p))

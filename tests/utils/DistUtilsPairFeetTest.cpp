@@ -917,4 +917,34 @@ TEST(DistPairFeet, LocalSurfacePairLeavesASaddleOfTheDistance)
     }
 }
 
+// A rational cubic-by-linear patch whose corner region u = 0, v <= 1/2 is one point to rounding (or
+// exactly): a local search started on the break v = 1/2 sees the surface stand still from below
+// and takes the pair for stationary, while beyond the break the distance falls. The pair goes on
+// to a local minimum: stationary in the domains, no farther than its start.
+TEST(DistPairFeet, LocalCurveSurfacePairGoesOnPastABreakWhereTheSurfaceStandsStill)
+{
+    const QEL_Curve3d_ptr curve = curveOf(
+        3, {{-2.5, -1.625, 1.875, 1}, {-2, -3.625, -2.875, 2.125}, {-0.5, -3.25, -2.375, 1.375}, {3.75, 2.375, 2.125, 2.375}});
+    const std::vector<std::vector<std::array<double, 4>>> rows = {
+        {{-1.6249999999976938, -2.1249999999998277, 1.1249999999985458, 2},
+         {-1.6249999999991269, -2.1250000000002083, 1.1249999999997178, 1.75},
+         {0.625, -0.375, 1.875, 0.25}},
+        {{-1.6249999999975782, -2.1250000000006275, 1.1250000000027163, 0.375},
+         {-1.6249999999975913, -2.1249999999995461, 1.1250000000008193, 0.5},
+         {3.25, 1.625, 3.625, 2}},
+        {{-3.5, -0.5, 2.125, 2}, {-0.125, 0.5, -0.375, 1.75}, {-2.75, -2, 2, 1.5}},
+        {{1.5, 2.75, -1.375, 0.75}, {1, 2.25, -3.625, 2.125}, {-2, 4, 2.875, 2.125}},
+        {{-0.25, -3.5, -1.875, 2}, {-2.25, -3.75, -3.75, 0.5}, {-3.875, -2.625, -2.75, 0.375}},
+        {{1.125, -1.875, 3.875, 2.375}, {-1.375, -2.875, 3.25, 1.75}, {3.375, -1.25, -3, 1.875}}};
+    std::vector<std::vector<std::array<double, 4>>> exact = rows;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            exact[i][j][0] = -1.625;
+            exact[i][j][1] = -2.125;
+            exact[i][j][2] = 1.125;
+        }
+    for (QEL_Surface3d_ptr const& patch : {netOf(3, 1, rows), netOf(3, 1, exact)})
+        expectLocalPairsStationary(curve, patch, {{0.8125, {0.0, 0.5}}, {0.5, {0.0, 0.5}}});
+}
+
 } // namespace
