@@ -25,10 +25,6 @@ using PairResult = MaxPair<QEL_3dPoint, double, QEL_2dPoint>;
 // polished side by side.
 constexpr double SIDES_RESIDUAL = 1e-12;
 
-// A surface point whose movement along a parameter over its range is below this share of the
-// scene stands still along it.
-constexpr double STILL_SHARE = 1e-9;
-
 // The most searches of a pair that is not stationary after its first.
 constexpr int SETTLE_ROUNDS = 8;
 
@@ -665,8 +661,7 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     double size = 0.0;
     // A surface point that all but stands still along a parameter (a collapsed row, a pole) may
     // sit on a break beyond which the surface moves again: the pieces there are searched as well.
-    const bool still = std::fmin(p.S.Su.Length() * U.getLength(), p.S.Sv.Length() * V.getLength()) <=
-                       STILL_SHARE * (magnitude(p.S.P) + p.Pc.Dist(p.S.P));
+    const bool still = standsStill(p.S, U, V, magnitude(p.S.P) + p.Pc.Dist(p.S.P));
     for (int round = 0; round < SETTLE_ROUNDS &&
                         (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size || (round == 0 && still));
          ++round) {

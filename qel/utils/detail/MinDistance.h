@@ -72,6 +72,18 @@ inline bool rankOne(SurfaceState const& s)
     return CrossProduct(s.Su, s.Sv).Length() <= RANK_ONE * top * top;
 }
 
+/// The share of the scene below which a surface point's movement along a parameter over its
+/// range counts as standing still.
+constexpr double STILL_SHARE = 1e-9;
+
+/// Whether the surface point all but stands still along one of its parameters over its range (a
+/// collapsed row or corner of the net, a pole), in a scene of the given size: it may sit on a
+/// break beyond which the surface moves again.
+inline bool standsStill(SurfaceState const& s, QEL_Interval const& U, QEL_Interval const& V, double size)
+{
+    return std::fmin(s.Su.Length() * U.getLength(), s.Sv.Length() * V.getLength()) <= STILL_SHARE * size;
+}
+
 /// The movement threshold of a surface point: a quarter of its snap tolerances along the
 /// derivatives.
 inline double surfaceThreshold(QEL_Surface3d const& surface, SurfaceState const& s)
