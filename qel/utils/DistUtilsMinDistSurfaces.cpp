@@ -460,7 +460,8 @@ namespace {
 // half the squared distance, a guarded step where it is singular or a parameter lies on a range
 // end; the projections of the start points stand in when nearer, and a result on the border of
 // the ranges goes on along it. d < 0 when the surfaces cannot be evaluated; residual is the
-// stationarity residual of the polished pair as a share of the scene's size.
+// stationarity residual of the polished pair as a share of the scene's size, at least twice
+// SETTLED where a surface point stands still along a parameter.
 SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2, QEL_2dPoint a,
                       QEL_2dPoint b, QEL_Interval& U1, QEL_Interval& V1, QEL_Interval& U2, QEL_Interval& V2,
                       double& residual)
@@ -602,6 +603,11 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
             residual = found;
         }
     }
+    // A surface point that all but stands still along a parameter may sit on a break beyond which
+    // its surface moves again: the pair counts as unsettled, so that the pieces there are searched.
+    const double size = magnitude(S1.P) + magnitude(S2.P);
+    if (S1.uv == result.t1 && S2.uv == result.t2 && (standsStill(S1, U1, V1, size) || standsStill(S2, U2, V2, size)))
+        residual = std::fmax(residual, 2.0 * SETTLED);
     return result;
 }
 

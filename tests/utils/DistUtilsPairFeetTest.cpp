@@ -947,4 +947,38 @@ TEST(DistPairFeet, LocalCurveSurfacePairGoesOnPastABreakWhereTheSurfaceStandsSti
         expectLocalPairsStationary(curve, patch, {{0.8125, {0.0, 0.5}}, {0.5, {0.0, 0.5}}});
 }
 
+// A rational cubic-by-linear patch whose corner region u = 0, v <= 1/2 is one point, against a
+// patch with a collapsed row: a local surface pair started on the break v = 1/2 of the first sees
+// its surface stand still from below, while beyond the break the distance falls. The pair goes
+// on to a local minimum: stationary in its ranges, no farther than its start.
+TEST(DistPairFeet, LocalSurfacePairGoesOnPastABreakWhereASurfaceStandsStill)
+{
+    const QEL_Surface3d_ptr s1 = netOf(3, 1,
+                                       {{{1, -0.625, 1.25, 0.5}, {1, -0.625, 1.25, 2.125}, {3.25, 1, -3.25, 0.25}},
+                                        {{1, -0.625, 1.25, 0.75}, {1, -0.625, 1.25, 2}, {-2.75, -3.25, 2.875, 1.5}},
+                                        {{-3, -2.25, 1.5, 0.25}, {-0.875, 2.5, -2.5, 2}, {0.625, 3.75, 3.5, 1.125}},
+                                        {{1.625, -0.75, 1.25, 1}, {-2.125, -0.5, -2.625, 1}, {4, -0.25, 3.5, 1.75}},
+                                        {{2.375, 3.75, 0.125, 0.5}, {3.875, -0.25, 3.375, 1.5},
+                                         {-0.375, 3.375, -3.875, 0.375}}});
+    const std::array<double, 4> a = {-0.125, -3.375, 1.625, 1};
+    const QEL_Surface3d_ptr s2 =
+        netOf(3, 1,
+              {{a, a, a, a},
+               {a, {-2.25, 0.625, -1.375, 1}, {-1.125, 2.5, 3.625, 1}, {3, -1.125, -0.25, 1}},
+               {a, {2.625, -2.875, -0.125, 1}, {-0.125, -0.875, 0, 1}, {2, -0.375, 2.875, 1}},
+               {a, {-3.25, -3.625, 0.75, 1}, {3.625, -2.75, 0.75, 1}, {1.125, 0.625, 2.875, 1}},
+               {a, {-1, -0.125, 3.75, 1}, {-0.125, 3.375, -1, 1}, {-0.375, 1.375, 3.5, 1}}});
+    QEL_Interval R[4] = {{0, 1}, {0, 1}, {0, 1}, {0.8125, 1}};
+    const QEL_2dPoint start1(0.0, 0.5), start2(0.5, 0.125);
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, start1, start2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+    EXPECT_LE(d, s1->getPointAt(start1[0], start1[1]).Dist(s2->getPointAt(start2[0], start2[1])));
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2, R), 1e-9, "past the break");
+}
+
 } // namespace
