@@ -659,9 +659,11 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     if (!localCurveSurface(curve, surface, p, T, U, V))
         return failPair(curvePoint, surfacePoint, t, uv);
     double size = 0.0;
-    // A surface point that all but stands still along a parameter (a collapsed row, a pole) may
-    // sit on a break beyond which the surface moves again: the pieces there are searched as well.
-    const bool still = standsStill(p.S, U, V, magnitude(p.S.P) + p.Pc.Dist(p.S.P));
+    // A point that all but stands still along a parameter (a collapsed row, a pole, coinciding
+    // control points of the curve) may sit on a break beyond which it moves again: the pieces
+    // there are searched as well.
+    const double scene = magnitude(p.S.P) + p.Pc.Dist(p.S.P);
+    const bool still = standsStill(p.S, U, V, scene) || p.Dc.Length() * T.getLength() <= STILL_SHARE * scene;
     for (int round = 0; round < SETTLE_ROUNDS &&
                         (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size || (round == 0 && still));
          ++round) {

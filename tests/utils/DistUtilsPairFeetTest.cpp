@@ -981,4 +981,50 @@ TEST(DistPairFeet, LocalSurfacePairGoesOnPastABreakWhereASurfaceStandsStill)
     expectStationary(surfacePairSlopes(s1, s2, uv1, uv2, R), 1e-9, "past the break");
 }
 
+// A knot vector of the given degree from its stored values.
+QEL_KnotVector knotsOf(size_t degree, std::vector<double> const& values)
+{
+    QEL_ListOfDouble k;
+    for (double x : values)
+        k.Append(x);
+    return QEL_KnotVector(degree, k);
+}
+
+// A rational quadratic with a kink at t = 1/2 whose control points beside it coincide, so that
+// it stands still there from below, against a rational cubic-by-linear patch: a local search
+// closing in on the kink from below stopped in its snap zone, while beyond it the distance falls.
+// The pair goes on to a local minimum: stationary in the domains, no farther than its start.
+TEST(DistPairFeet, LocalCurveSurfacePairGoesOnPastAKinkWhereTheCurveStandsStill)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(knotsOf(2, {0, 0, 0.5, 0.5, 1, 1}), true));
+    const double cp[5][4] = {{1.375, 1.875, 2.375, 0.5},
+                             {1.25, 2.875, 0.25, 0.25},
+                             {1.25, 2.875, 0.25, 1.625},
+                             {0.875, -1, 1.125, 0.875},
+                             {1.625, -2.75, -1.5, 1.625}};
+    for (size_t i = 0; i < 5; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(knotsOf(3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1, 1, 1}),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), true));
+    const double net[7][2][4] = {
+        {{-3.75, -2.75, 0.25, 0.375}, {-0.625, 3.375, -2, 1.75}},
+        {{1.25, 2, 0.25, 1.25}, {-3.375, 4, -2.125, 0.75}},
+        {{-2.875, -0.375, 0.75, 1}, {0.375, -0.125, 2.5, 0.25}},
+        {{-2.375, -3.5, 2.625, 0.875}, {-2.25, -1.625, 0.25, 2.25}},
+        {{-3.75, 2.5, -1.875, 1}, {2.375, 0.5, -2.625, 2.5}},
+        {{-1.875, -0.25, 1.125, 0.75}, {-0.75, 2.5, 3.75, 0.75}},
+        {{-0.25000000453780735, 3.8749999968922406, -3.8749999975719795, 0.375},
+         {-0.24999999558441596, 3.8749999993085482, -3.8750000036798955, 1}}};
+    for (size_t i = 0; i < 7; ++i)
+        for (size_t j = 0; j < 2; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
+            s->setControlWeight(i, j, net[i][j][3]);
+        }
+    expectLocalPairsStationary(QEL_Curve3d_ptr(c), QEL_Surface3d_ptr(s), {{0.0, {0.6875, 0.875}}});
+}
+
 } // namespace
