@@ -173,6 +173,16 @@ bool downhillCurvature(Stationarity<N> const& s, double (&dir)[N])
     return true;
 }
 
+/// A parameter within its snap tolerance of an end of its range that is an end of the domain is
+/// evaluated on that end, so it goes there, its point unchanged: a search that stopped inside the
+/// zone had left it beside the end, where its descent outward looked like one into the range.
+inline void ontoDomainEnd(double& x, double tol, QEL_Interval const& range, QEL_Interval const& domain)
+{
+    for (double end : {range.getMin(), range.getMax()})
+        if ((end == domain.getMin() || end == domain.getMax()) && std::fabs(x - end) <= tol)
+            x = end;
+}
+
 /// The share of a distance (or squared distance) within which a pair searched again from a pair
 /// is no farther: a search that moves a pair along its valley changes its distance by rounding.
 constexpr double ROUNDING_SHARE = 1e-12;
