@@ -428,6 +428,18 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
 
 namespace {
 
+// The pair's parameters within their snap tolerance of an end of their range that is an end of
+// the domain put on it: evaluated there already, so the polish holds them where the distance
+// falls outward.
+void ontoDomainEnds(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    ontoDomainEnd(p.t, curve->getParameterSnapTolerance(), T, curve->getDomain());
+    const QEL_2dVector tol = surface->getParameterSnapTolerances();
+    ontoDomainEnd(p.w[0], tol[0], U, surface->getDomain(QEL_PARAM_U));
+    ontoDomainEnd(p.w[1], tol[1], V, surface->getDomain(QEL_PARAM_V));
+}
+
 // The three-parameter search from p (evaluated there) within the ranges, which hold it: (u, v)
 // move by s0, s1 and t by -s2 of the step that solves the first- or second-order system; where
 // that is singular, each side by its own step (halved when both move). A step that takes the
@@ -535,6 +547,7 @@ bool localCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         if (last || (mC <= thrC && mS <= thrS) || (dt <= tolC && du <= tolS[0] && dv <= tolS[1]))
             break;
     }
+    ontoDomainEnds(curve, surface, T, U, V, p);
     polishCurveSurface(curve, surface, T, U, V, p);
     polishBySides(curve, surface, T, U, V, p);
     leavePole(curve, surface, T, U, V, p);
@@ -675,6 +688,7 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     const double dist = p.Pc.Dist(p.S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);
+    ontoDomainEnds(curve, surface, T, U, V, p);
     range = T;
     uRange = U;
     vRange = V;

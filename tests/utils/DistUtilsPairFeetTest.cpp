@@ -1027,4 +1027,41 @@ TEST(DistPairFeet, LocalCurveSurfacePairGoesOnPastAKinkWhereTheCurveStandsStill)
     expectLocalPairsStationary(QEL_Curve3d_ptr(c), QEL_Surface3d_ptr(s), {{0.0, {0.6875, 0.875}}});
 }
 
+// A polyline whose first two control points coincide against a rational linear-by-cubic patch with
+// a C0 break along v: the pair's search stopped inside the snap zone of u = 0, where the surface
+// is evaluated on the end, so its descent outward looked like one into the range and the polish
+// left v short of its minimum. The pair ends on u = 0, stationary in the domains.
+TEST(DistPairFeet, GlobalCurveSurfacePairInTheSnapZoneOfADomainEndGoesOntoIt)
+{
+    const double net[3][8][4] = {
+        {{0.125, 3.375, -0.75, 2.375}, {2.875, -2.25, -0.125, 1.625}, {1.5, -4, 4, 1}, {2.125, -0.375, 2.75, 1},
+         {-1.25, -2.625, 2.75, 0.75}, {0.875, -3, 1.5, 2}, {-0.125, -2.875, -0.25, 2.125}, {3.25, -0.5, -2.75, 1.25}},
+        {{-2.25, 0.625, 3.5, 2}, {-3.5, -2.625, -3.75, 2}, {-1.75, 0, -0.625, 2.5}, {0.375, 3.5, -1.75, 1},
+         {1.875, 0.375, 3.375, 1}, {-2, -2.125, 0, 1.625}, {-1.375, 0.75, -3.125, 1}, {-2, -0.25, 1.625, 0.75}},
+        {{2.125, -3.25, 1.25, 1.875}, {1.375, -1.875, -2, 1.375}, {1.5, -0.5, -3.25, 2.125}, {-0.875, -2.375, 2, 0.875},
+         {-2.5, 2.75, -2.875, 1.25}, {-3.375, 3.25, -0.25, 1.375}, {4, 2.875, -1.375, 1.125}, {-2.125, 3.75, 2.5, 0.75}}};
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(knotsOf(1, {0, 0.5, 1}),
+                                    knotsOf(3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1, 1, 1}), true));
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 8; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
+            s->setControlWeight(i, j, net[i][j][3]);
+        }
+    const QEL_Curve3d_ptr curve(clamped3d(1, {QEL_3dPoint(3.625, 2.75, 0.375), QEL_3dPoint(3.625, 2.75, 0.375),
+                                              QEL_3dPoint(1.25, 1.375, -0.25), QEL_3dPoint(1.75, 1.25, 1)}));
+    const QEL_Surface3d_ptr patch(s);
+    QEL_3dPoint pc, ps;
+    double t = 0;
+    QEL_2dPoint uv;
+    const double d = DU::evalMinDist(curve, patch, &pc, &ps, &t, &uv);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14);
+    EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14);
+    EXPECT_NEAR(pc.Dist(ps), d, 1e-14);
+    expectStationary(curveSurfaceSlopes(curve, patch, t, uv, curve->getDomain(), patch->getDomain(QEL_PARAM_U),
+                                        patch->getDomain(QEL_PARAM_V)),
+                     1e-9, "beside u = 0");
+}
+
 } // namespace
