@@ -429,15 +429,32 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
 namespace {
 
 // The pair's parameters within their snap tolerance of an end of their range that is an end of
-// the domain put on it: evaluated there already, so the polish holds them where the distance
-// falls outward.
-void ontoDomainEnds(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
-                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+// the domain, or a knot (its point there the same), put on it: evaluated there already, so the
+// polish holds them where the distance falls outward.
+void ontoRangeEnds(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                   QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
-    ontoDomainEnd(p.t, curve->getParameterSnapTolerance(), T, curve->getDomain());
-    const QEL_2dVector tol = surface->getParameterSnapTolerances();
-    ontoDomainEnd(p.w[0], tol[0], U, surface->getDomain(QEL_PARAM_U));
-    ontoDomainEnd(p.w[1], tol[1], V, surface->getDomain(QEL_PARAM_V));
+    const double tolC = curve->getParameterSnapTolerance();
+    const QEL_2dVector tolS = surface->getParameterSnapTolerances();
+    ontoDomainEnd(p.t, tolC, T, curve->getDomain());
+    ontoDomainEnd(p.w[0], tolS[0], U, surface->getDomain(QEL_PARAM_U));
+    ontoDomainEnd(p.w[1], tolS[1], V, surface->getDomain(QEL_PARAM_V));
+    auto nearEnd = [](double x, double tol, QEL_Interval const& R) {
+        return x != R.getMin() && x != R.getMax() && (std::fabs(x - R.getMin()) <= tol || std::fabs(x - R.getMax()) <= tol)
+                   ? (std::fabs(x - R.getMin()) <= tol ? R.getMin() : R.getMax())
+                   : x;
+    };
+    const double t = nearEnd(p.t, tolC, T);
+    const QEL_2dPoint w(nearEnd(p.w[0], tolS[0], U), nearEnd(p.w[1], tolS[1], V));
+    if (t == p.t && w == p.w)
+        return;
+    PairState n = p;
+    n.t = t;
+    n.w = w;
+    const double size = magnitude(p.Pc) + magnitude(p.S.P);
+    if (evalCurve(curve, t, T, n.Pc, n.Dc, n.Ec) && evalSurface(surface, w, U, V, n.S) &&
+        n.Pc.Dist(p.Pc) <= ROUNDING * size && n.S.P.Dist(p.S.P) <= ROUNDING * size)
+        p = n;
 }
 
 // The three-parameter search from p (evaluated there) within the ranges, which hold it: (u, v)
@@ -547,7 +564,7 @@ bool localCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         if (last || (mC <= thrC && mS <= thrS) || (dt <= tolC && du <= tolS[0] && dv <= tolS[1]))
             break;
     }
-    ontoDomainEnds(curve, surface, T, U, V, p);
+    ontoRangeEnds(curve, surface, T, U, V, p);
     polishCurveSurface(curve, surface, T, U, V, p);
     polishBySides(curve, surface, T, U, V, p);
     leavePole(curve, surface, T, U, V, p);
@@ -688,7 +705,7 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     const double dist = p.Pc.Dist(p.S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);
-    ontoDomainEnds(curve, surface, T, U, V, p);
+    ontoRangeEnds(curve, surface, T, U, V, p);
     range = T;
     uRange = U;
     vRange = V;

@@ -1064,4 +1064,34 @@ TEST(DistPairFeet, GlobalCurveSurfacePairInTheSnapZoneOfADomainEndGoesOntoIt)
                      1e-9, "beside u = 0");
 }
 
+// A rational polyline against a bilinear net of four patches whose first row and column are one
+// point: the local search in the G1 ranges around its start stopped inside the snap zone of the
+// kink u = 1/2 that ends its u range, where the surface is evaluated on the kink, so the descent
+// beyond the range looked like one into it. The pair ends on the kink, stationary in its ranges.
+TEST(DistPairFeet, LocalCurveSurfacePairInTheSnapZoneOfAKinkEndingItsRangeGoesOntoIt)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(knotsOf(1, {0, 0.5, 1}), true));
+    const double cp[3][4] = {{0, 0, 0, 2.125}, {2.125, -2.375, -3.625, 0.375}, {4, 2, 3.625, 1.125}};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    const std::array<double, 4> a = {1.5, 0.25, -3.75, 1};
+    const QEL_Surface3d_ptr patch =
+        netOf(1, 1, {{a, a, a}, {a, {2.125, -2.75, 1, 1}, {3.25, 1.125, 0.5, 1}}, {a, {-1.25, -2.25, -3.5, 1}, {-2.75, 2.125, 2.25, 1}}});
+    const QEL_Curve3d_ptr curve(c);
+    QEL_Interval T(0.5625, 1), U(0.125, 0.1875), V(0.0625, 0.875);
+    QEL_3dPoint pc, ps;
+    double t = 0;
+    QEL_2dPoint uv;
+    const double d = DU::evalMinDist(curve, patch, 0.25, QEL_2dPoint(0.0, 0.1875), T, U, V, &pc, &ps, &t, &uv);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14);
+    EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14);
+    EXPECT_NEAR(pc.Dist(ps), d, 1e-14);
+    EXPECT_LE(d, curve->getPointAt(0.25).Dist(patch->getPointAt(0.0, 0.1875)));
+    expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-9, "on the kink");
+}
+
 } // namespace
