@@ -287,8 +287,10 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
     // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
     // where the pair is no farther, and the others are polished with it held there (a step into
     // the snap zone would not move its point), then the joint polish goes on from there.
-    const bool moved1 = residual > SETTLED && ontoNearEnds(*s1, U1, V1, ta);
-    const bool moved2 = residual > SETTLED && ontoNearEnds(*s2, U2, V2, tb);
+    // So does one the polish counts as settled: beside the end its derivatives are those beyond
+    // the end, so its stationarity there may be another piece's.
+    const bool moved1 = ontoNearEnds(*s1, U1, V1, ta);
+    const bool moved2 = ontoNearEnds(*s2, U2, V2, tb);
     if ((moved1 || moved2) && evalSurface(s1, ta, U1, V1, T1) && evalSurface(s2, tb, U2, V2, T2) &&
         T1.P.DistSqr(T2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
         const bool onEnd[4] = {ta[0] != a[0], ta[1] != a[1], tb[0] != b[0], tb[1] != b[1]};

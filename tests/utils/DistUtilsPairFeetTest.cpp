@@ -856,6 +856,24 @@ TEST(DistPairFeet, GlobalSurfacePairOfCrossingPatchesMeetsTheCrossingBesideADoma
     }
 }
 
+// The local surface pair search from the starts in the ranges: its points on their patches at
+// their parameters and their distance, no farther than the starts (a local search only descends),
+// and the pair stationary in the ranges it hands back.
+void expectLocalSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_2dPoint const& start1,
+                            QEL_2dPoint const& start2, QEL_Interval const (&ranges)[4], std::string const& what)
+{
+    QEL_Interval R[4] = {ranges[0], ranges[1], ranges[2], ranges[3]};
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, start1, start2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET) << what;
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+    EXPECT_LE(d, s1->getPointAt(start1[0], start1[1]).Dist(s2->getPointAt(start2[0], start2[1]))) << what;
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2, R), 1e-9, what);
+}
+
 // Local surface pairs that the steps left on a saddle of the distance: the pair goes on to a
 // local minimum, stationary in its ranges and no farther than its start.
 TEST(DistPairFeet, LocalSurfacePairLeavesASaddleOfTheDistance)
@@ -903,18 +921,8 @@ TEST(DistPairFeet, LocalSurfacePairLeavesASaddleOfTheDistance)
          {0.1875, 0.3125},
          {{0, 1}, {0.25, 0.75}, {0, 1}, {0.1875, 1}}},
     };
-    for (Case const& k : cases) {
-        QEL_Interval R[4] = {k.ranges[0], k.ranges[1], k.ranges[2], k.ranges[3]};
-        QEL_3dPoint p1, p2;
-        QEL_2dPoint uv1, uv2;
-        const double d = DU::evalMinDist(k.s1, k.s2, k.a, k.b, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
-        ASSERT_NE(d, QEL_UNSET) << k.name;
-        EXPECT_NEAR(p1.Dist(k.s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << k.name;
-        EXPECT_NEAR(p2.Dist(k.s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << k.name;
-        EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << k.name;
-        EXPECT_LE(d, k.s1->getPointAt(k.a[0], k.a[1]).Dist(k.s2->getPointAt(k.b[0], k.b[1]))) << k.name;
-        expectStationary(surfacePairSlopes(k.s1, k.s2, uv1, uv2, R), 1e-9, k.name);
-    }
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
 }
 
 // A rational cubic-by-linear patch whose corner region u = 0, v <= 1/2 is one point to rounding (or
@@ -968,17 +976,9 @@ TEST(DistPairFeet, LocalSurfacePairGoesOnPastABreakWhereASurfaceStandsStill)
                {a, {2.625, -2.875, -0.125, 1}, {-0.125, -0.875, 0, 1}, {2, -0.375, 2.875, 1}},
                {a, {-3.25, -3.625, 0.75, 1}, {3.625, -2.75, 0.75, 1}, {1.125, 0.625, 2.875, 1}},
                {a, {-1, -0.125, 3.75, 1}, {-0.125, 3.375, -1, 1}, {-0.375, 1.375, 3.5, 1}}});
-    QEL_Interval R[4] = {{0, 1}, {0, 1}, {0, 1}, {0.8125, 1}};
+    const QEL_Interval R[4] = {{0, 1}, {0, 1}, {0, 1}, {0.8125, 1}};
     const QEL_2dPoint start1(0.0, 0.5), start2(0.5, 0.125);
-    QEL_3dPoint p1, p2;
-    QEL_2dPoint uv1, uv2;
-    const double d = DU::evalMinDist(s1, s2, start1, start2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
-    ASSERT_NE(d, QEL_UNSET);
-    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
-    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
-    EXPECT_LE(d, s1->getPointAt(start1[0], start1[1]).Dist(s2->getPointAt(start2[0], start2[1])));
-    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2, R), 1e-9, "past the break");
+    expectLocalSurfacePair(s1, s2, start1, start2, R, "past the break");
 }
 
 // A knot vector of the given degree from its stored values.
@@ -1092,6 +1092,41 @@ TEST(DistPairFeet, LocalCurveSurfacePairInTheSnapZoneOfAKinkEndingItsRangeGoesOn
     EXPECT_NEAR(pc.Dist(ps), d, 1e-14);
     EXPECT_LE(d, curve->getPointAt(0.25).Dist(patch->getPointAt(0.0, 0.1875)));
     expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-9, "on the kink");
+}
+
+// A rational bicubic patch with a collapsed row and column against a rational bilinear net of six
+// patches with a collapsed row and column: the local search in the G1 ranges around its start
+// settled inside the snap zone of the kink v = 1/2 that ends the second net's v range, where the
+// surface is evaluated on the kink, so the descent beyond the range looked like one into it. The
+// pair ends on the kink, stationary in its ranges.
+TEST(DistPairFeet, LocalSurfacePairInTheSnapZoneOfAKinkEndingItsRangeGoesOntoIt)
+{
+    const std::array<double, 4> a = {-1.5, -3.75, 3.875, 1};
+    auto weighted = [](std::array<double, 4> p, double w) {
+        p[3] = w;
+        return p;
+    };
+    const QEL_Surface3d_ptr s1 =
+        netOf(3, 3,
+              {{weighted(a, 0.875), weighted(a, 1.75), weighted(a, 2.25), weighted(a, 2.5), weighted(a, 2.5)},
+               {weighted(a, 1.625), {-1.875, 0.125, 3.125, 0.25}, {0.5, 3.75, -3.375, 0.25}, {3, -0.375, -0.75, 2.375},
+                {3.875, -3, 1.625, 1.5}},
+               {weighted(a, 1.125), {0, 1.875, -2.25, 1}, {-0.375, 0.875, 0.875, 0.75}, {2.375, -2.375, 3.25, 1.5},
+                {0.5, -0.75, -3.5, 0.5}},
+               {weighted(a, 0.75), {-0.25, -3.5, 1, 0.75}, {0.5, -2.375, -1.125, 2.125}, {-1.5, -3.5, 2.75, 1},
+                {2.625, 1.875, 0.125, 2.125}},
+               {weighted(a, 2.125), {-2.75, 2.875, 1, 0.25}, {3.625, -3.25, 2.75, 2.375}, {0.75, 3.125, -1.875, 0.5},
+                {-0.25, 3.5, 3.25, 0.375}}});
+    const std::array<double, 4> b = {3.875, -1, 4, 1};
+    const QEL_Surface3d_ptr s2 =
+        netOf(1, 1,
+              {{weighted(b, 2), weighted(b, 0.75), weighted(b, 1.375)},
+               {weighted(b, 2.125), {-1.875, 1.5, 0.375, 1.625}, {2.25, -1.375, -3.125, 2.25}},
+               {weighted(b, 0.75), {1, 0.875, -3.375, 1.875}, {2.75, -0.125, 1.5, 2}},
+               {weighted(b, 0.75), {1.5, -1.75, -3.75, 0.25}, {-2.75, 3.625, 1.5, 1.25}}});
+    const QEL_Interval R[4] = {{0.25, 0.8125}, {0.25, 0.8125}, {0.125, 0.25}, {0.5, 0.8125}};
+    const QEL_2dPoint start1(0.125, 0.625), start2(0.0625, 0.0625);
+    expectLocalSurfacePair(s1, s2, start1, start2, R, "on the kink");
 }
 
 } // namespace
