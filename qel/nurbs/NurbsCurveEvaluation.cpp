@@ -142,7 +142,9 @@ void QEL_NurbsCurveBase::locateSpan(const double* K, double& t, QEL_LimitSide si
     const double v = K[e];
     const size_t m = runForward(K, e, last);
     const bool startBezier = K[e - 1] == a ? K[0] == K[p - 1] : runBackward(K, e - 1) == p;
-    if (std::fabs(t - v) <= tol) {
+    // t - tol is not above v, so a t beyond v snaps to it: measured as |t - v| instead, a t a
+    // rounding step past the zone would be left in the span below v, carried past its end.
+    if (v - t <= tol) {
         t = v;
         if (side == QEL_LIMIT_FROM_ABOVE) {
             const size_t next = e + m <= n - 1 ? e + m : n - 1;
@@ -268,7 +270,7 @@ bool QEL_NurbsCurveBase::evaluate(double t, double* out, size_t order, QEL_Limit
         // One branch for all tests: at random parameters they fail unpredictably one by one.
         const double lo = t - m_snapTolerance;
         const bool hit = (t > last.start) & (t < last.end) & (lo > last.low) & (lo <= last.high) &
-                         !(std::fabs(t - last.high) <= m_snapTolerance) & (t != QEL_UNSET);
+                         (last.high - t > m_snapTolerance) & (t != QEL_UNSET);
         if (hit)
             return evaluateAtSpan(K, t, last.span, last.bezier, out, order);
     }

@@ -428,6 +428,35 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
 
 namespace {
 
+// The pair's parameters within their snap tolerance of an end of their range that is an end of
+// the domain, or a knot (its point there the same), put on it: evaluated there already, so the
+// polish holds them where the distance falls outward.
+void ontoRangeEnds(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                   QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    const double tolC = curve->getParameterSnapTolerance();
+    const QEL_2dVector tolS = surface->getParameterSnapTolerances();
+    ontoDomainEnd(p.t, tolC, T, curve->getDomain());
+    ontoDomainEnd(p.w[0], tolS[0], U, surface->getDomain(QEL_PARAM_U));
+    ontoDomainEnd(p.w[1], tolS[1], V, surface->getDomain(QEL_PARAM_V));
+    auto nearEnd = [](double x, double tol, QEL_Interval const& R) {
+        return x != R.getMin() && x != R.getMax() && (std::fabs(x - R.getMin()) <= tol || std::fabs(x - R.getMax()) <= tol)
+                   ? (std::fabs(x - R.getMin()) <= tol ? R.getMin() : R.getMax())
+                   : x;
+    };
+    const double t = nearEnd(p.t, tolC, T);
+    const QEL_2dPoint w(nearEnd(p.w[0], tolS[0], U), nearEnd(p.w[1], tolS[1], V));
+    if (t == p.t && w == p.w)
+        return;
+    PairState n = p;
+    n.t = t;
+    n.w = w;
+    const double size = magnitude(p.Pc) + magnitude(p.S.P);
+    if (evalCurve(curve, t, T, n.Pc, n.Dc, n.Ec) && evalSurface(surface, w, U, V, n.S) &&
+        n.Pc.Dist(p.Pc) <= ROUNDING * size && n.S.P.Dist(p.S.P) <= ROUNDING * size)
+        p = n;
+}
+
 // The three-parameter search from p (evaluated there) within the ranges, which hold it: (u, v)
 // move by s0, s1 and t by -s2 of the step that solves the first- or second-order system; where
 // that is singular, each side by its own step (halved when both move). A step that takes the
@@ -535,6 +564,7 @@ bool localCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         if (last || (mC <= thrC && mS <= thrS) || (dt <= tolC && du <= tolS[0] && dv <= tolS[1]))
             break;
     }
+    ontoRangeEnds(curve, surface, T, U, V, p);
     polishCurveSurface(curve, surface, T, U, V, p);
     polishBySides(curve, surface, T, U, V, p);
     leavePole(curve, surface, T, U, V, p);
@@ -609,6 +639,37 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
     }
 }
 
+// A pair the search left on a saddle of the distance (stationary, or all but, while the distance
+// falls along a direction of negative curvature, too slowly at first for any step to see) moves
+// along that direction, by the least length that brings it clearly nearer, and is searched again
+// from there; kept when nearer.
+bool leaveSaddle(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                 QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    const Stationarity<3> s = curveSurfaceStationarity(p.Pc, p.Dc, p.Ec, p.S);
+    double dir[3];
+    if (!downhillCurvature(s, dir))
+        return false;
+    const double before = distSqOf(p);
+    PairState n = p;
+    bool nearer = false;
+    for (double h = 1e-6 * s.size; h < s.size && !nearer; h *= 2.0) {
+        n.w = QEL_2dPoint(p.w[0] + h * dir[0], p.w[1] + h * dir[1]);
+        n.t = p.t + h * dir[2];
+        U.ropeValue(n.w[0]);
+        V.ropeValue(n.w[1]);
+        T.ropeValue(n.t);
+        if (!evalCurve(curve, n.t, T, n.Pc, n.Dc, n.Ec) || !evalSurface(surface, n.w, U, V, n.S))
+            return false;
+        nearer = distSqOf(n) < before * (1.0 - 1e3 * ROUNDING_SHARE);
+    }
+    QEL_Interval R[3] = {T, U, V};
+    if (!nearer || !localCurveSurface(curve, surface, n, R[0], R[1], R[2]) || !(distSqOf(n) < before))
+        return false;
+    p = n;
+    return true;
+}
+
 } // namespace
 
 // The local search, then piece by piece where its pair is not stationary.
@@ -628,11 +689,23 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     if (!localCurveSurface(curve, surface, p, T, U, V))
         return failPair(curvePoint, surfacePoint, t, uv);
     double size = 0.0;
-    if (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size)
+    // A point that all but stands still along a parameter (a collapsed row, a pole, coinciding
+    // control points of the curve) may sit on a break beyond which it moves again: the pieces
+    // there are searched as well.
+    const double scene = magnitude(p.S.P) + p.Pc.Dist(p.S.P);
+    const bool still = standsStill(p.S, U, V, scene) || p.Dc.Length() * T.getLength() <= STILL_SHARE * scene;
+    for (int round = 0; round < SETTLE_ROUNDS &&
+                        (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size || (round == 0 && still));
+         ++round) {
         settleInPieces(curve, surface, searched[0], searched[1], searched[2], p);
+        if (!(pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size) ||
+            !leaveSaddle(curve, surface, searched[0], searched[1], searched[2], p))
+            break;
+    }
     const double dist = p.Pc.Dist(p.S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);
+    ontoRangeEnds(curve, surface, T, U, V, p);
     range = T;
     uRange = U;
     vRange = V;

@@ -192,6 +192,67 @@ double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval
     return std::sqrt(freeResidualSq(x, s, ranges, held)) / s.size;
 }
 
+// The most steps onto a crossing of the surfaces.
+constexpr int CROSSING_STEPS = 12;
+
+// Where the surfaces cross beside the pair, the pairs at distance 0 form a curve, along which the
+// Hessian of the distance is singular, so that the polish creeps towards it: steps of least length
+// that solve the linearised gap S2 - S1 = 0 (Gauss-Newton on the three equations in four
+// parameters) go onto the crossing while they at least halve the gap; a parameter that a step
+// would take into the snap zone of its range end or beyond (where the point stops moving) is held.
+// True, with the pair there, when they reach it to rounding.
+bool ontoCrossing(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                  QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, QEL_2dPoint& a,
+                  QEL_2dPoint& b, SurfaceState& S1, SurfaceState& S2)
+{
+    SurfaceState N1 = S1, N2 = S2;
+    const double size = magnitude(S1.P) + magnitude(S2.P);
+    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    const QEL_2dVector tol1 = s1->getParameterSnapTolerances(), tol2 = s2->getParameterSnapTolerances();
+    const double tol[4] = {tol1[0], tol1[1], tol2[0], tol2[1]};
+    for (int k = 0; k < CROSSING_STEPS; ++k) {
+        const QEL_3dVector F = N2.P - N1.P;
+        const double gap = F.Length();
+        if (gap <= ROUNDING * size) {
+            a = N1.uv;
+            b = N2.uv;
+            S1 = N1;
+            S2 = N2;
+            return true;
+        }
+        QEL_3dVector const* J[4] = {&N1.Su, &N1.Sv, &N2.Su, &N2.Sv};
+        const double x[4] = {N1.uv[0], N1.uv[1], N2.uv[0], N2.uv[1]}, sign[4] = {-1.0, -1.0, 1.0, 1.0};
+        bool held[4] = {false, false, false, false};
+        double next[4];
+        for (bool again = true; again;) {
+            double M[3][3] = {}, y[3];
+            const double rhs[3] = {-F[0], -F[1], -F[2]};
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < 3 && !held[c]; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        M[i][j] += (*J[c])[i] * (*J[c])[j];
+            if (!solve<3>(M, rhs, y))
+                return false;
+            again = false;
+            for (int c = 0; c < 4; ++c) {
+                next[c] = held[c] ? x[c] : x[c] + sign[c] * (*J[c] * QEL_3dVector(y[0], y[1], y[2]));
+                if (!held[c] && !(next[c] > ranges[c].getMin() + 2.0 * tol[c] &&
+                                  next[c] < ranges[c].getMax() - 2.0 * tol[c])) {
+                    held[c] = again = true;
+                    next[c] = x[c];
+                }
+            }
+        }
+        SurfaceState T1, T2;
+        if (!evalSurface(s1, QEL_2dPoint(next[0], next[1]), U1, V1, T1) ||
+            !evalSurface(s2, QEL_2dPoint(next[2], next[3]), U2, V2, T2) || !(T1.P.Dist(T2.P) <= 0.5 * gap))
+            return false;
+        N1 = T1;
+        N2 = T2;
+    }
+    return false;
+}
+
 // The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
 // one distance) it takes no step, and each surface then moves alone to the foot of the other's
 // point, for as long as that shrinks the residual. A pair still unsettled on a surface whose
@@ -226,8 +287,10 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
     // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
     // where the pair is no farther, and the others are polished with it held there (a step into
     // the snap zone would not move its point), then the joint polish goes on from there.
-    const bool moved1 = residual > SETTLED && ontoNearEnds(*s1, U1, V1, ta);
-    const bool moved2 = residual > SETTLED && ontoNearEnds(*s2, U2, V2, tb);
+    // So does one the polish counts as settled: beside the end its derivatives are those beyond
+    // the end, so its stationarity there may be another piece's.
+    const bool moved1 = ontoNearEnds(*s1, U1, V1, ta);
+    const bool moved2 = ontoNearEnds(*s2, U2, V2, tb);
     if ((moved1 || moved2) && evalSurface(s1, ta, U1, V1, T1) && evalSurface(s2, tb, U2, V2, T2) &&
         T1.P.DistSqr(T2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
         const bool onEnd[4] = {ta[0] != a[0], ta[1] != a[1], tb[0] != b[0], tb[1] != b[1]};
@@ -246,6 +309,12 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
             break;
     }
     if (!(residual > SETTLED))
+        return;
+    ta = a;
+    tb = b;
+    T1 = S1;
+    T2 = S2;
+    if (ontoCrossing(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2) && adopt(true))
         return;
     const bool one1 = rankOne(S1), one2 = rankOne(S2);
     if (!one1 && !one2)
@@ -393,7 +462,8 @@ namespace {
 // half the squared distance, a guarded step where it is singular or a parameter lies on a range
 // end; the projections of the start points stand in when nearer, and a result on the border of
 // the ranges goes on along it. d < 0 when the surfaces cannot be evaluated; residual is the
-// stationarity residual of the polished pair as a share of the scene's size.
+// stationarity residual of the polished pair as a share of the scene's size, at least twice
+// SETTLED where a surface point stands still along a parameter.
 SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const& surface2, QEL_2dPoint a,
                       QEL_2dPoint b, QEL_Interval& U1, QEL_Interval& V1, QEL_Interval& U2, QEL_Interval& V2,
                       double& residual)
@@ -535,6 +605,11 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
             residual = found;
         }
     }
+    // A surface point that all but stands still along a parameter may sit on a break beyond which
+    // its surface moves again: the pair counts as unsettled, so that the pieces there are searched.
+    const double size = magnitude(S1.P) + magnitude(S2.P);
+    if (S1.uv == result.t1 && S2.uv == result.t2 && (standsStill(S1, U1, V1, size) || standsStill(S2, U2, V2, size)))
+        residual = std::fmax(residual, 2.0 * SETTLED);
     return result;
 }
 
@@ -604,6 +679,46 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
     }
 }
 
+// A pair the search left unsettled on a saddle of the distance (the gradient all but gone while
+// the distance falls along a direction of negative curvature, too slowly at first for any step to
+// see) moves along that direction by the least length that brings it clearly nearer and is
+// searched again from there; kept when nearer.
+bool leaveSaddle(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const (&ranges)[4],
+                 SurfacePair& result)
+{
+    SurfaceState S1, S2;
+    if (!evalSurface(s1, result.t1, ranges[0], ranges[1], S1) ||
+        !evalSurface(s2, result.t2, ranges[2], ranges[3], S2) ||
+        !(pairResidual(S1, S2, ranges[0], ranges[1], ranges[2], ranges[3]) > SETTLED))
+        return false;
+    const Stationarity<4> s = surfacePairStationarity(S1, S2);
+    double dir[4];
+    if (!downhillCurvature(s, dir))
+        return false;
+    const double before = S1.P.DistSqr(S2.P);
+    QEL_2dPoint a, b;
+    bool nearer = false;
+    for (double h = 1e-6 * s.size; h < s.size && !nearer; h *= 2.0) {
+        a = QEL_2dPoint(result.t1[0] + h * dir[0], result.t1[1] + h * dir[1]);
+        b = QEL_2dPoint(result.t2[0] + h * dir[2], result.t2[1] + h * dir[3]);
+        ranges[0].ropeValue(a[0]);
+        ranges[1].ropeValue(a[1]);
+        ranges[2].ropeValue(b[0]);
+        ranges[3].ropeValue(b[1]);
+        SurfaceState T1, T2;
+        if (!evalSurface(s1, a, ranges[0], ranges[1], T1) || !evalSurface(s2, b, ranges[2], ranges[3], T2))
+            return false;
+        nearer = T1.P.DistSqr(T2.P) < before * (1.0 - 1e3 * ROUNDING_SHARE);
+    }
+    QEL_Interval R[4] = {ranges[0], ranges[1], ranges[2], ranges[3]};
+    double residual = 0.0;
+    const SurfacePair g = nearer ? localPair(s1, s2, a, b, R[0], R[1], R[2], R[3], residual) : SurfacePair();
+    if (!nearer || !(g.d >= 0.0) || !(g.d < result.d))
+        return false;
+    result = g;
+    return true;
+}
+
 } // namespace
 
 // The local search, then piece by piece where its pair is not stationary.
@@ -622,8 +737,11 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
     SurfacePair result = localPair(surface1, surface2, a, b, U1, V1, U2, V2, residual);
     if (result.d < 0.0)
         return failPair(point1, point2, uv1, uv2);
-    if (residual > SETTLED)
+    for (int round = 0; round < SETTLE_ROUNDS && residual > SETTLED; ++round) {
         settleInPieces(surface1, surface2, searched, result);
+        if (!leaveSaddle(surface1, surface2, searched, result))
+            break;
+    }
     uRange1 = U1;
     vRange1 = V1;
     uRange2 = U2;

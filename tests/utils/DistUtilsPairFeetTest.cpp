@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -74,12 +75,15 @@ std::vector<Slope> curveSurfaceSlopes(QEL_Curve3d_ptr const& c, QEL_Surface3d_pt
             {uv[1], V, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s, uv, 1, side)); }}};
 }
 
+// The parameters of a surface pair in the given ranges (u1, v1, u2, v2), the domains by default.
 std::vector<Slope> surfacePairSlopes(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_2dPoint const& a,
-                                     QEL_2dPoint const& b)
+                                     QEL_2dPoint const& b, QEL_Interval const* ranges = nullptr)
 {
     const QEL_3dVector gap = s2->getPointAt(b[0], b[1]) - s1->getPointAt(a[0], a[1]);
-    const QEL_Interval U1 = s1->getDomain(QEL_PARAM_U), V1 = s1->getDomain(QEL_PARAM_V);
-    const QEL_Interval U2 = s2->getDomain(QEL_PARAM_U), V2 = s2->getDomain(QEL_PARAM_V);
+    const QEL_Interval U1 = ranges ? ranges[0] : s1->getDomain(QEL_PARAM_U),
+                       V1 = ranges ? ranges[1] : s1->getDomain(QEL_PARAM_V);
+    const QEL_Interval U2 = ranges ? ranges[2] : s2->getDomain(QEL_PARAM_U),
+                       V2 = ranges ? ranges[3] : s2->getDomain(QEL_PARAM_V);
     return {{a[0], U1, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s1, a, 0, side)); }},
             {a[1], V1, [=](QEL_LimitSide side) { return -(gap * surfaceSlope(s1, a, 1, side)); }},
             {b[0], U2, [=](QEL_LimitSide side) { return gap * surfaceSlope(s2, b, 0, side); }},
@@ -701,6 +705,428 @@ TEST(DistPairFeet, CurveAgainstAPatchWhoseSpeedAlongVVanishesEndsStationary)
     const std::vector<PairStart> starts = {{0.19054527149264591, {0.79018480245850609, 0.25642152377411936}},
                                            {0.2, {0.75, 0.3}}};
     expectLocalPairsStationary(curve, patch, starts);
+}
+
+// A NURBS net of homogeneous rows {x, y, z, w} with uniform clamped knots on [0, 1].
+QEL_Surface3d_ptr netOf(size_t du, size_t dv, std::vector<std::vector<std::array<double, 4>>> const& rows)
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_KnotVector(du, rows.size(), QEL_Interval(0, 1), true),
+                                    QEL_KnotVector(dv, rows[0].size(), QEL_Interval(0, 1), true), true));
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < rows[i].size(); ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(rows[i][j][0], rows[i][j][1], rows[i][j][2]));
+            s->setControlWeight(i, j, rows[i][j][3]);
+        }
+    return s;
+}
+
+QEL_Curve3d_ptr curveOf(size_t degree, std::vector<std::array<double, 4>> const& points)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, points.size(), QEL_Interval(0, 1), true), true));
+    for (size_t i = 0; i < points.size(); ++i) {
+        c->setControlPoint(i, QEL_3dPoint(points[i][0], points[i][1], points[i][2]));
+        c->setControlWeight(i, points[i][3]);
+    }
+    return c;
+}
+
+// Local curve-surface searches that the steps brought onto a saddle of the distance (the
+// gradient all but gone, the distance falling along a direction of negative curvature, so slowly
+// at first that no damped step sees it): the pair goes on to a local minimum, stationary in its
+// ranges, no farther than its start, and no point of a fine grid around it in its ranges is
+// nearer.
+TEST(DistPairFeet, LocalCurveSurfacePairLeavesASaddleOfTheDistance)
+{
+    struct Case {
+        const char* name;
+        QEL_Curve3d_ptr curve;
+        QEL_Surface3d_ptr patch;
+        double t;
+        QEL_2dPoint uv;
+        QEL_Interval T, U, V;
+    };
+    const Case cases[] = {
+        {"rational cubic over a patch with a collapsed row",
+         curveOf(3, {{0.75, -3.375, 1.625, 0.75}, {2.75, 1, -0.125, 1.75}, {-4, -3.375, -0.5, 1},
+                     {1.75, 2.5, 2.375, 1.75}, {1.125, -3.75, -0.125, 0.375}, {3.5, -2, -0.875, 2.25}}),
+         netOf(2, 3,
+               {{{-1.75, 0.5, 1, 1.625}, {0, 1.125, 3.375, 1.5}, {-1.125, -3.125, 1.875, 2.125},
+                 {0.25, -0.375, -3.25, 1.25}, {3, -2.75, 2.875, 1.875}},
+                {{-1.75, 0.5, 1, 1.375}, {-1.25, -0.5, -1.25, 1.375}, {-3.75, -3.75, 1, 1.25},
+                 {0, 3, 1.375, 0.25}, {-0.75, 3.75, 3.5, 0.375}},
+                {{-1.75, 0.5, 1, 0.375}, {4, 1.75, -4, 2.125}, {-0.875, -0.375, 3.625, 2.5},
+                 {-0.25, -2.875, 0.125, 0.375}, {0.25, 2.625, 0.125, 1.125}},
+                {{-1.75, 0.5, 1, 1.125}, {-2, 1.125, 3.875, 1.75}, {4, 0.25, 1, 2.125},
+                 {-3.25, -3.5, -2.25, 2.25}, {-0.375, 1.625, -2.125, 2}}}),
+         0.1875, {0.9375, 0.375}, {0, 1}, {0, 1}, {0.1875, 0.8125}},
+        {"quadratic over a rational cubic-by-linear patch",
+         curveOf(2, {{0.125, 1.625, -1.875, 1}, {-3.125, 2, 1.125, 1}, {2.5, -2.375, -1.75, 1}}),
+         netOf(3, 1,
+               {{{2.625, 3.125, -2.125, 2}, {-0.625, 0.5, -0.125, 2.125}, {-0.5, -2.375, -3.75, 1.125}},
+                {{0.875, 1, -3.625, 1.75}, {-1.625, -3, -3.75, 2.125}, {-2.75, 3.25, 2.75, 0.875}},
+                {{4, 0.625, 0.875, 0.75}, {0.25, 2.125, 3, 2.25}, {-4, -2.375, 3.25, 2.375}},
+                {{0.25, 1.375, -2.75, 0.25}, {-4, -0.375, 1.25, 1.75}, {1.125, -0.375, -3.125, 1.125}},
+                {{-1.375, 0.875, -1.75, 1.75}, {0.25, -0.125, -0.75, 2}, {2.375, 0.25, 0.875, 1.625}}}),
+         0.25, {0.25, 0.875}, {0, 1}, {0.3125, 1}, {0, 1}},
+        {"rational quadratic over a patch whose first row and column all but meet in a point",
+         curveOf(2, {{-1.875, 2.125, -2, 0.375}, {-3.625, -2.25, 1.25, 1}, {2.625, 3.875, -3.5, 1.375}}),
+         netOf(2, 2,
+               {{{2.375000339466673, -2.3750019774909994, 0.24999880629644966, 1},
+                 {2.3750009930460867, -2.3749982827233871, 0.25000278714891766, 1},
+                 {2.3749969284714965, -2.3749990508873213, 0.25000173729890346, 1},
+                 {2.3749973366427097, -2.3750043442050996, 0.24999753774139502, 1},
+                 {2.3749984636002219, -2.3750019052933764, 0.25000481306835559, 1}},
+                {{2.3750017094226212, -2.3750036166597144, 0.24999706261491192, 1}, {2.5, 0.75, 1.875, 1},
+                 {0.875, -3.375, -2.375, 1}, {2.625, 1.625, -1.875, 1}, {-3.625, 0.625, -2.25, 1}},
+                {{2.3749960325953943, -2.3749962562349136, 0.25000103981290916, 1}, {1.125, 0.125, 2, 1},
+                 {1, 1.875, -0.625, 1}, {-3.625, -2.75, 1.75, 1}, {-2.5, -2.25, -2.625, 1}}}),
+         0.3125, {0.9375, 0.75}, {0.5, 0.9375}, {0, 1}, {0.3125, 0.5625}},
+    };
+    for (Case const& k : cases) {
+        QEL_Interval T = k.T, U = k.U, V = k.V;
+        QEL_3dPoint pc, ps;
+        double t = 0;
+        QEL_2dPoint uv;
+        const double d = DU::evalMinDist(k.curve, k.patch, k.t, k.uv, T, U, V, &pc, &ps, &t, &uv);
+        ASSERT_NE(d, QEL_UNSET) << k.name;
+        EXPECT_NEAR(pc.Dist(k.curve->getPointAt(t)), 0.0, 1e-14) << k.name;
+        EXPECT_NEAR(ps.Dist(k.patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14) << k.name;
+        EXPECT_NEAR(pc.Dist(ps), d, 1e-14) << k.name;
+        expectStationary(curveSurfaceSlopes(k.curve, k.patch, t, uv, T, U, V), 1e-9, k.name);
+        double nearest = d;
+        for (int a = -12; a <= 12; ++a)
+            for (int b = -12; b <= 12; ++b)
+                for (int c = -12; c <= 12; ++c) {
+                    const double x = t + 1e-4 * a, y = uv[0] + 1e-4 * b, z = uv[1] + 1e-4 * c;
+                    if (T.contains(x) && U.contains(y) && V.contains(z))
+                        nearest = std::min(nearest, k.curve->getPointAt(x).Dist(k.patch->getPointAt(y, z)));
+                }
+        EXPECT_GE(nearest, d - 1e-13) << k.name;
+    }
+}
+
+// Rational patches that cross beside a domain end: the pairs at distance 0 form a curve, along
+// which the Hessian of the distance is singular, and the polish crept towards it until its steps
+// reached the snap zone of the end, where the point stops moving. The global pair meets the
+// crossing: distance 0 to rounding, stationary in the domains.
+TEST(DistPairFeet, GlobalSurfacePairOfCrossingPatchesMeetsTheCrossingBesideADomainEnd)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+    };
+    const Case cases[] = {
+        {"biquadratic against a quadratic-by-linear patch",
+         netOf(2, 2,
+               {{{-0.625, 4, 1.75, 2.25}, {4, 2.625, -1.5, 0.5}, {-3.875, 3, -4, 0.25}},
+                {{-0.125, 0.75, 1.75, 0.75}, {3.375, 1, -1.875, 0.625}, {-2.5, 0.75, -3, 0.75}},
+                {{-3.625, -2.25, 2.75, 0.75}, {-2.375, 2, -3.375, 1.75}, {1.125, 1.5, 0.625, 0.875}}}),
+         netOf(2, 1,
+               {{{-1.375, -0.875, 1.375, 2.125}, {-0.125, 0.375, 3, 0.375}},
+                {{1.75, 1.375, -1.875, 0.5}, {2.75, 1.5, -0.25, 0.625}},
+                {{1.375, 1.375, -3.375, 1.5}, {2.875, -3.5, 1.875, 0.875}},
+                {{-3.375, -0.25, -1, 1}, {4, 3.125, 3.5, 2.5}}})},
+        {"cubic-by-quadratic with a collapsed corner against a cubic-by-linear patch",
+         netOf(3, 2,
+               {{{-1.125, 2.125, -1.875, 0.625}, {-1.125, 2.125, -1.875, 2.25}, {-1, -0.625, 3, 2.5}},
+                {{-1.125, 2.125, -1.875, 0.75}, {-1.125, 2.125, -1.875, 2}, {2.625, 2.75, 2.25, 2}},
+                {{3.625, 3.875, -1.375, 0.875}, {3.375, -2.25, 0.375, 2.25}, {-0.25, 2.125, -2.75, 1.25}},
+                {{2.875, 0.75, 1.375, 0.75}, {1.375, 3, 3.25, 2.125}, {-2.5, -2.375, 1.125, 1.25}},
+                {{-0.375, -2.375, -0.875, 0.625}, {-0.375, 2.25, -1.75, 2}, {2.375, -2.875, -2.25, 0.5}}}),
+         netOf(3, 1,
+               {{{-2.125, 0.25, 2.375, 1}, {-2.25, -2, 3.625, 1.625}, {0.625, -1, -1.875, 1.25},
+                 {-3.75, -2.75, 2.875, 2.5}},
+                {{1.5, 1.375, 2, 0.5}, {2.75, -3, 0.875, 0.375}, {-0.625, 0.625, 3.375, 0.875},
+                 {0.625, -1.75, -3, 2.5}},
+                {{2.5, 3.5, -0.375, 2.5}, {-2.375, -3.625, -1, 1.75}, {1.25, 2.625, -1.5, 2},
+                 {-1.25, -2.375, -2.5, 1.875}},
+                {{2.375, 3.125, -2, 1.875}, {-0.75, -1.125, -0.75, 0.5}, {-0.625, 0.875, 1.125, 1},
+                 {0.75, 3.125, 2.875, 1.25}},
+                {{3.5, 1.25, 2.375, 0.375}, {-1, -3.125, -2.5, 0.875}, {0.75, 2.25, -3.75, 2.5},
+                 {0, 1.25, 1.625, 1.625}}})},
+    };
+    for (Case const& k : cases) {
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint uv1, uv2;
+        const double d = DU::evalMinDist(k.s1, k.s2, &p1, &p2, &uv1, &uv2);
+        expectSurfacePair(k.s1, k.s2, d, p1, p2, uv1, uv2, k.name);
+        EXPECT_LE(d, 1e-12) << k.name;
+    }
+}
+
+// The local surface pair search from the starts in the ranges: its points on their patches at
+// their parameters and their distance, no farther than the starts (a local search only descends),
+// and the pair stationary in the ranges it hands back.
+void expectLocalSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_2dPoint const& start1,
+                            QEL_2dPoint const& start2, QEL_Interval const (&ranges)[4], std::string const& what)
+{
+    QEL_Interval R[4] = {ranges[0], ranges[1], ranges[2], ranges[3]};
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, start1, start2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET) << what;
+    EXPECT_NEAR(p1.Dist(s1->getPointAt(uv1[0], uv1[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14) << what;
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+    EXPECT_LE(d, s1->getPointAt(start1[0], start1[1]).Dist(s2->getPointAt(start2[0], start2[1]))) << what;
+    expectStationary(surfacePairSlopes(s1, s2, uv1, uv2, R), 1e-9, what);
+}
+
+// Local surface pairs that the steps left on a saddle of the distance: the pair goes on to a
+// local minimum, stationary in its ranges and no farther than its start.
+TEST(DistPairFeet, LocalSurfacePairLeavesASaddleOfTheDistance)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+    };
+    const Case cases[] = {
+        {"cubic-by-linear against a biquadratic patch with a collapsed corner",
+         netOf(3, 1,
+               {{{3.625, -1, 3, 1}, {-3.375, 1.625, -0.5, 1}, {-2.75, -1.75, 0.875, 1}, {-1.25, -0.75, -2.25, 1}},
+                {{0.625, -3, -3.25, 1}, {1.5, -0.875, -3, 1}, {-0.375, -3.125, -3.625, 1}, {-3.25, 2.375, 1.625, 1}},
+                {{3, -2.125, 2.5, 1}, {1.875, -3.75, 1.125, 1}, {-3.75, 1.625, 0.25, 1}, {-0.875, 3.25, 2.625, 1}},
+                {{1.5, 0.75, 1.5, 1}, {-0.75, 2.125, 3.5, 1}, {3.875, 1.75, 1.5, 1}, {-1.375, 1.625, 3.375, 1}},
+                {{0.875, -4, 4, 1}, {0.75, 0.375, 2.875, 1}, {3.875, -1.25, -2.375, 1}, {-3.25, 0, -4, 1}},
+                {{-0.75, -2.25, 1, 1}, {-2.5, -1.25, -1.625, 1}, {-1, -3.75, -0.75, 1}, {3.125, -1.875, -3.875, 1}}}),
+         netOf(2, 2,
+               {{{-3.25, 1.25, 0.5, 1}, {-3.25, 1.25, 0.5, 1}, {0.25, -0.5, -1.875, 1}},
+                {{-3.25, 1.25, 0.5, 1}, {-3.25, 1.25, 0.5, 1}, {-0.875, 2.25, 1.125, 1}},
+                {{2.125, 2.125, 2.625, 1}, {0.125, 3, 2.625, 1}, {2.875, -3.75, 0, 1}},
+                {{-3, -3.625, -1.75, 1}, {-0.75, 1.5, -1.75, 1}, {-3.375, 1.125, -2, 1}}}),
+         {0.75, 0.5625},
+         {0.0625, 0.75},
+         {{0, 1}, {0.5, 1}, {0, 1}, {0.125, 0.5}}},
+        {"rational quadratic-by-linear patch with a collapsed row against a rational cubic-by-quadratic one",
+         netOf(2, 1,
+               {{{-3, 3.75, 2.75, 1.75}, {-3, 3.75, 2.75, 0.375}},
+                {{-3, 3.75, 2.75, 1.25}, {1.625, -0.5, -0.75, 1.75}},
+                {{-3, 3.75, 2.75, 2.5}, {1.875, 0.5, 1, 2.5}},
+                {{-3, 3.75, 2.75, 1.125}, {1.25, 3.875, 3, 1.75}},
+                {{-3, 3.75, 2.75, 2.25}, {1.75, 2.5, -4, 0.75}}}),
+         netOf(3, 2,
+               {{{4, 1.75, 2.75, 0.25}, {4, 1.75, 2.75, 0.625}, {0.125, 3.5, 0.375, 2}, {-2.5, -0.5, -3.75, 1.75}},
+                {{4, 1.75, 2.75, 2.5}, {4, 1.75, 2.75, 1.625}, {-3.375, -3, 1.125, 1}, {1.625, -2, 2.625, 1.5}},
+                {{-1.5, -2.75, 1.875, 0.375}, {-1, 3.125, 2.25, 0.5}, {1.125, 3.375, -2.875, 2}, {-0.5, -2.25, 3.375, 2}},
+                {{-0.375, 1.375, 1.875, 1.375}, {3.875, 2.5, -2.375, 0.75}, {2.875, -3.875, 3.375, 0.5},
+                 {-3.5, -2.625, -2.375, 2.375}},
+                {{3.375, -0.25, -2.5, 2.375}, {0.5, -1.625, 2.125, 0.625}, {-3.75, 3.25, 2.125, 1.625},
+                 {3.5, -3.125, -2.375, 0.75}},
+                {{-4, 3, -3.5, 2.5}, {-0.75, 3.625, 1.375, 1.75}, {3.875, -3.625, 0.25, 0.5}, {-3.25, -3.625, 0, 0.25}}}),
+         {0.4375, 0.1875},
+         {0.1875, 0.3125},
+         {{0, 1}, {0.25, 0.75}, {0, 1}, {0.1875, 1}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
+// A rational cubic-by-linear patch whose corner region u = 0, v <= 1/2 is one point to rounding (or
+// exactly): a local search started on the break v = 1/2 sees the surface stand still from below
+// and takes the pair for stationary, while beyond the break the distance falls. The pair goes on
+// to a local minimum: stationary in the domains, no farther than its start.
+TEST(DistPairFeet, LocalCurveSurfacePairGoesOnPastABreakWhereTheSurfaceStandsStill)
+{
+    const QEL_Curve3d_ptr curve = curveOf(
+        3, {{-2.5, -1.625, 1.875, 1}, {-2, -3.625, -2.875, 2.125}, {-0.5, -3.25, -2.375, 1.375}, {3.75, 2.375, 2.125, 2.375}});
+    const std::vector<std::vector<std::array<double, 4>>> rows = {
+        {{-1.6249999999976938, -2.1249999999998277, 1.1249999999985458, 2},
+         {-1.6249999999991269, -2.1250000000002083, 1.1249999999997178, 1.75},
+         {0.625, -0.375, 1.875, 0.25}},
+        {{-1.6249999999975782, -2.1250000000006275, 1.1250000000027163, 0.375},
+         {-1.6249999999975913, -2.1249999999995461, 1.1250000000008193, 0.5},
+         {3.25, 1.625, 3.625, 2}},
+        {{-3.5, -0.5, 2.125, 2}, {-0.125, 0.5, -0.375, 1.75}, {-2.75, -2, 2, 1.5}},
+        {{1.5, 2.75, -1.375, 0.75}, {1, 2.25, -3.625, 2.125}, {-2, 4, 2.875, 2.125}},
+        {{-0.25, -3.5, -1.875, 2}, {-2.25, -3.75, -3.75, 0.5}, {-3.875, -2.625, -2.75, 0.375}},
+        {{1.125, -1.875, 3.875, 2.375}, {-1.375, -2.875, 3.25, 1.75}, {3.375, -1.25, -3, 1.875}}};
+    std::vector<std::vector<std::array<double, 4>>> exact = rows;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            exact[i][j][0] = -1.625;
+            exact[i][j][1] = -2.125;
+            exact[i][j][2] = 1.125;
+        }
+    for (QEL_Surface3d_ptr const& patch : {netOf(3, 1, rows), netOf(3, 1, exact)})
+        expectLocalPairsStationary(curve, patch, {{0.8125, {0.0, 0.5}}, {0.5, {0.0, 0.5}}});
+}
+
+// A rational cubic-by-linear patch whose corner region u = 0, v <= 1/2 is one point, against a
+// patch with a collapsed row: a local surface pair started on the break v = 1/2 of the first sees
+// its surface stand still from below, while beyond the break the distance falls. The pair goes
+// on to a local minimum: stationary in its ranges, no farther than its start.
+TEST(DistPairFeet, LocalSurfacePairGoesOnPastABreakWhereASurfaceStandsStill)
+{
+    const QEL_Surface3d_ptr s1 = netOf(3, 1,
+                                       {{{1, -0.625, 1.25, 0.5}, {1, -0.625, 1.25, 2.125}, {3.25, 1, -3.25, 0.25}},
+                                        {{1, -0.625, 1.25, 0.75}, {1, -0.625, 1.25, 2}, {-2.75, -3.25, 2.875, 1.5}},
+                                        {{-3, -2.25, 1.5, 0.25}, {-0.875, 2.5, -2.5, 2}, {0.625, 3.75, 3.5, 1.125}},
+                                        {{1.625, -0.75, 1.25, 1}, {-2.125, -0.5, -2.625, 1}, {4, -0.25, 3.5, 1.75}},
+                                        {{2.375, 3.75, 0.125, 0.5}, {3.875, -0.25, 3.375, 1.5},
+                                         {-0.375, 3.375, -3.875, 0.375}}});
+    const std::array<double, 4> a = {-0.125, -3.375, 1.625, 1};
+    const QEL_Surface3d_ptr s2 =
+        netOf(3, 1,
+              {{a, a, a, a},
+               {a, {-2.25, 0.625, -1.375, 1}, {-1.125, 2.5, 3.625, 1}, {3, -1.125, -0.25, 1}},
+               {a, {2.625, -2.875, -0.125, 1}, {-0.125, -0.875, 0, 1}, {2, -0.375, 2.875, 1}},
+               {a, {-3.25, -3.625, 0.75, 1}, {3.625, -2.75, 0.75, 1}, {1.125, 0.625, 2.875, 1}},
+               {a, {-1, -0.125, 3.75, 1}, {-0.125, 3.375, -1, 1}, {-0.375, 1.375, 3.5, 1}}});
+    const QEL_Interval R[4] = {{0, 1}, {0, 1}, {0, 1}, {0.8125, 1}};
+    const QEL_2dPoint start1(0.0, 0.5), start2(0.5, 0.125);
+    expectLocalSurfacePair(s1, s2, start1, start2, R, "past the break");
+}
+
+// A knot vector of the given degree from its stored values.
+QEL_KnotVector knotsOf(size_t degree, std::vector<double> const& values)
+{
+    QEL_ListOfDouble k;
+    for (double x : values)
+        k.Append(x);
+    return QEL_KnotVector(degree, k);
+}
+
+// A rational quadratic with a kink at t = 1/2 whose control points beside it coincide, so that
+// it stands still there from below, against a rational cubic-by-linear patch: a local search
+// closing in on the kink from below stopped in its snap zone, while beyond it the distance falls.
+// The pair goes on to a local minimum: stationary in the domains, no farther than its start.
+TEST(DistPairFeet, LocalCurveSurfacePairGoesOnPastAKinkWhereTheCurveStandsStill)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(knotsOf(2, {0, 0, 0.5, 0.5, 1, 1}), true));
+    const double cp[5][4] = {{1.375, 1.875, 2.375, 0.5},
+                             {1.25, 2.875, 0.25, 0.25},
+                             {1.25, 2.875, 0.25, 1.625},
+                             {0.875, -1, 1.125, 0.875},
+                             {1.625, -2.75, -1.5, 1.625}};
+    for (size_t i = 0; i < 5; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(knotsOf(3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1, 1, 1}),
+                                    QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), true));
+    const double net[7][2][4] = {
+        {{-3.75, -2.75, 0.25, 0.375}, {-0.625, 3.375, -2, 1.75}},
+        {{1.25, 2, 0.25, 1.25}, {-3.375, 4, -2.125, 0.75}},
+        {{-2.875, -0.375, 0.75, 1}, {0.375, -0.125, 2.5, 0.25}},
+        {{-2.375, -3.5, 2.625, 0.875}, {-2.25, -1.625, 0.25, 2.25}},
+        {{-3.75, 2.5, -1.875, 1}, {2.375, 0.5, -2.625, 2.5}},
+        {{-1.875, -0.25, 1.125, 0.75}, {-0.75, 2.5, 3.75, 0.75}},
+        {{-0.25000000453780735, 3.8749999968922406, -3.8749999975719795, 0.375},
+         {-0.24999999558441596, 3.8749999993085482, -3.8750000036798955, 1}}};
+    for (size_t i = 0; i < 7; ++i)
+        for (size_t j = 0; j < 2; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
+            s->setControlWeight(i, j, net[i][j][3]);
+        }
+    expectLocalPairsStationary(QEL_Curve3d_ptr(c), QEL_Surface3d_ptr(s), {{0.0, {0.6875, 0.875}}});
+}
+
+// A polyline whose first two control points coincide against a rational linear-by-cubic patch with
+// a C0 break along v: the pair's search stopped inside the snap zone of u = 0, where the surface
+// is evaluated on the end, so its descent outward looked like one into the range and the polish
+// left v short of its minimum. The pair ends on u = 0, stationary in the domains.
+TEST(DistPairFeet, GlobalCurveSurfacePairInTheSnapZoneOfADomainEndGoesOntoIt)
+{
+    const double net[3][8][4] = {
+        {{0.125, 3.375, -0.75, 2.375}, {2.875, -2.25, -0.125, 1.625}, {1.5, -4, 4, 1}, {2.125, -0.375, 2.75, 1},
+         {-1.25, -2.625, 2.75, 0.75}, {0.875, -3, 1.5, 2}, {-0.125, -2.875, -0.25, 2.125}, {3.25, -0.5, -2.75, 1.25}},
+        {{-2.25, 0.625, 3.5, 2}, {-3.5, -2.625, -3.75, 2}, {-1.75, 0, -0.625, 2.5}, {0.375, 3.5, -1.75, 1},
+         {1.875, 0.375, 3.375, 1}, {-2, -2.125, 0, 1.625}, {-1.375, 0.75, -3.125, 1}, {-2, -0.25, 1.625, 0.75}},
+        {{2.125, -3.25, 1.25, 1.875}, {1.375, -1.875, -2, 1.375}, {1.5, -0.5, -3.25, 2.125}, {-0.875, -2.375, 2, 0.875},
+         {-2.5, 2.75, -2.875, 1.25}, {-3.375, 3.25, -0.25, 1.375}, {4, 2.875, -1.375, 1.125}, {-2.125, 3.75, 2.5, 0.75}}};
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(knotsOf(1, {0, 0.5, 1}),
+                                    knotsOf(3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0, 1, 1, 1}), true));
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 8; ++j) {
+            s->setControlPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]));
+            s->setControlWeight(i, j, net[i][j][3]);
+        }
+    const QEL_Curve3d_ptr curve(clamped3d(1, {QEL_3dPoint(3.625, 2.75, 0.375), QEL_3dPoint(3.625, 2.75, 0.375),
+                                              QEL_3dPoint(1.25, 1.375, -0.25), QEL_3dPoint(1.75, 1.25, 1)}));
+    const QEL_Surface3d_ptr patch(s);
+    QEL_3dPoint pc, ps;
+    double t = 0;
+    QEL_2dPoint uv;
+    const double d = DU::evalMinDist(curve, patch, &pc, &ps, &t, &uv);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14);
+    EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14);
+    EXPECT_NEAR(pc.Dist(ps), d, 1e-14);
+    expectStationary(curveSurfaceSlopes(curve, patch, t, uv, curve->getDomain(), patch->getDomain(QEL_PARAM_U),
+                                        patch->getDomain(QEL_PARAM_V)),
+                     1e-9, "beside u = 0");
+}
+
+// A rational polyline against a bilinear net of four patches whose first row and column are one
+// point: the local search in the G1 ranges around its start stopped inside the snap zone of the
+// kink u = 1/2 that ends its u range, where the surface is evaluated on the kink, so the descent
+// beyond the range looked like one into it. The pair ends on the kink, stationary in its ranges.
+TEST(DistPairFeet, LocalCurveSurfacePairInTheSnapZoneOfAKinkEndingItsRangeGoesOntoIt)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(knotsOf(1, {0, 0.5, 1}), true));
+    const double cp[3][4] = {{0, 0, 0, 2.125}, {2.125, -2.375, -3.625, 0.375}, {4, 2, 3.625, 1.125}};
+    for (size_t i = 0; i < 3; ++i) {
+        c->setControlPoint(i, QEL_3dPoint(cp[i][0], cp[i][1], cp[i][2]));
+        c->setControlWeight(i, cp[i][3]);
+    }
+    const std::array<double, 4> a = {1.5, 0.25, -3.75, 1};
+    const QEL_Surface3d_ptr patch =
+        netOf(1, 1, {{a, a, a}, {a, {2.125, -2.75, 1, 1}, {3.25, 1.125, 0.5, 1}}, {a, {-1.25, -2.25, -3.5, 1}, {-2.75, 2.125, 2.25, 1}}});
+    const QEL_Curve3d_ptr curve(c);
+    QEL_Interval T(0.5625, 1), U(0.125, 0.1875), V(0.0625, 0.875);
+    QEL_3dPoint pc, ps;
+    double t = 0;
+    QEL_2dPoint uv;
+    const double d = DU::evalMinDist(curve, patch, 0.25, QEL_2dPoint(0.0, 0.1875), T, U, V, &pc, &ps, &t, &uv);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14);
+    EXPECT_NEAR(ps.Dist(patch->getPointAt(uv[0], uv[1])), 0.0, 1e-14);
+    EXPECT_NEAR(pc.Dist(ps), d, 1e-14);
+    EXPECT_LE(d, curve->getPointAt(0.25).Dist(patch->getPointAt(0.0, 0.1875)));
+    expectStationary(curveSurfaceSlopes(curve, patch, t, uv, T, U, V), 1e-9, "on the kink");
+}
+
+// A rational bicubic patch with a collapsed row and column against a rational bilinear net of six
+// patches with a collapsed row and column: the local search in the G1 ranges around its start
+// settled inside the snap zone of the kink v = 1/2 that ends the second net's v range, where the
+// surface is evaluated on the kink, so the descent beyond the range looked like one into it. The
+// pair ends on the kink, stationary in its ranges.
+TEST(DistPairFeet, LocalSurfacePairInTheSnapZoneOfAKinkEndingItsRangeGoesOntoIt)
+{
+    const std::array<double, 4> a = {-1.5, -3.75, 3.875, 1};
+    auto weighted = [](std::array<double, 4> p, double w) {
+        p[3] = w;
+        return p;
+    };
+    const QEL_Surface3d_ptr s1 =
+        netOf(3, 3,
+              {{weighted(a, 0.875), weighted(a, 1.75), weighted(a, 2.25), weighted(a, 2.5), weighted(a, 2.5)},
+               {weighted(a, 1.625), {-1.875, 0.125, 3.125, 0.25}, {0.5, 3.75, -3.375, 0.25}, {3, -0.375, -0.75, 2.375},
+                {3.875, -3, 1.625, 1.5}},
+               {weighted(a, 1.125), {0, 1.875, -2.25, 1}, {-0.375, 0.875, 0.875, 0.75}, {2.375, -2.375, 3.25, 1.5},
+                {0.5, -0.75, -3.5, 0.5}},
+               {weighted(a, 0.75), {-0.25, -3.5, 1, 0.75}, {0.5, -2.375, -1.125, 2.125}, {-1.5, -3.5, 2.75, 1},
+                {2.625, 1.875, 0.125, 2.125}},
+               {weighted(a, 2.125), {-2.75, 2.875, 1, 0.25}, {3.625, -3.25, 2.75, 2.375}, {0.75, 3.125, -1.875, 0.5},
+                {-0.25, 3.5, 3.25, 0.375}}});
+    const std::array<double, 4> b = {3.875, -1, 4, 1};
+    const QEL_Surface3d_ptr s2 =
+        netOf(1, 1,
+              {{weighted(b, 2), weighted(b, 0.75), weighted(b, 1.375)},
+               {weighted(b, 2.125), {-1.875, 1.5, 0.375, 1.625}, {2.25, -1.375, -3.125, 2.25}},
+               {weighted(b, 0.75), {1, 0.875, -3.375, 1.875}, {2.75, -0.125, 1.5, 2}},
+               {weighted(b, 0.75), {1.5, -1.75, -3.75, 0.25}, {-2.75, 3.625, 1.5, 1.25}}});
+    const QEL_Interval R[4] = {{0.25, 0.8125}, {0.25, 0.8125}, {0.125, 0.25}, {0.5, 0.8125}};
+    const QEL_2dPoint start1(0.125, 0.625), start2(0.0625, 0.0625);
+    expectLocalSurfacePair(s1, s2, start1, start2, R, "on the kink");
 }
 
 } // namespace

@@ -72,6 +72,18 @@ inline bool rankOne(SurfaceState const& s)
     return CrossProduct(s.Su, s.Sv).Length() <= RANK_ONE * top * top;
 }
 
+/// The share of the scene below which a surface point's movement along a parameter over its
+/// range counts as standing still.
+constexpr double STILL_SHARE = 1e-9;
+
+/// Whether the surface point all but stands still along one of its parameters over its range (a
+/// collapsed row or corner of the net, a pole), in a scene of the given size: it may sit on a
+/// break beyond which the surface moves again.
+inline bool standsStill(SurfaceState const& s, QEL_Interval const& U, QEL_Interval const& V, double size)
+{
+    return std::fmin(s.Su.Length() * U.getLength(), s.Sv.Length() * V.getLength()) <= STILL_SHARE * size;
+}
+
 /// The movement threshold of a surface point: a quarter of its snap tolerances along the
 /// derivatives.
 inline double surfaceThreshold(QEL_Surface3d const& surface, SurfaceState const& s)
@@ -97,6 +109,78 @@ inline double ownCurveStep(double r, double a, double h, bool& last)
         return r / a;
     last = true;
     return 0.0;
+}
+
+/// The direction of the parameters along which the Hessian of half the squared distance, in
+/// units of length, is most negative (a saddle of the distance), turned downhill; false where no
+/// curvature is below this share of the largest.
+constexpr double SADDLE_SHARE = 1e-8;
+
+template <int N>
+bool downhillCurvature(Stationarity<N> const& s, double (&dir)[N])
+{
+    double A[N][N], E[N][N], scale[N];
+    for (int i = 0; i < N; ++i) {
+        scale[i] = stepScale(s, i);
+        if (!(scale[i] > 0.0) || !isFinite(scale[i]))
+            return false;
+    }
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+            A[i][j] = s.H[i][j] / (scale[i] * scale[j]);
+            E[i][j] = i == j ? 1.0 : 0.0;
+        }
+    // Jacobi rotations.
+    for (int sweep = 0; sweep < 12; ++sweep)
+        for (int i = 0; i < N; ++i)
+            for (int j = i + 1; j < N; ++j) {
+                if (!(std::fabs(A[i][j]) > 1e-300))
+                    continue;
+                const double theta = 0.5 * (A[j][j] - A[i][i]) / A[i][j];
+                const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
+                for (int k = 0; k < N; ++k) {
+                    const double a = A[k][i], b = A[k][j];
+                    A[k][i] = c * a - sn * b;
+                    A[k][j] = sn * a + c * b;
+                }
+                for (int k = 0; k < N; ++k) {
+                    const double a = A[i][k], b = A[j][k];
+                    A[i][k] = c * a - sn * b;
+                    A[j][k] = sn * a + c * b;
+                    const double e = E[k][i], f = E[k][j];
+                    E[k][i] = c * e - sn * f;
+                    E[k][j] = sn * e + c * f;
+                }
+            }
+    int low = 0;
+    double top = 0.0;
+    for (int i = 0; i < N; ++i) {
+        top = std::fmax(top, std::fabs(A[i][i]));
+        if (A[i][i] < A[low][low])
+            low = i;
+    }
+    if (!(A[low][low] < -SADDLE_SHARE * top))
+        return false;
+    double slope = 0.0;
+    for (int i = 0; i < N; ++i) {
+        dir[i] = E[i][low] / scale[i];
+        slope += s.r[i] * dir[i];
+    }
+    if (slope < 0.0)
+        for (double& x : dir)
+            x = -x;
+    return true;
+}
+
+/// A parameter within its snap tolerance of an end of its range that is an end of the domain is
+/// evaluated on that end, so it goes there, its point unchanged: a search that stopped inside the
+/// zone had left it beside the end, where its descent outward looked like one into the range.
+inline void ontoDomainEnd(double& x, double tol, QEL_Interval const& range, QEL_Interval const& domain)
+{
+    for (double end : {range.getMin(), range.getMax()})
+        if ((end == domain.getMin() || end == domain.getMax()) && std::fabs(x - end) <= tol)
+            x = end;
 }
 
 /// The share of a distance (or squared distance) within which a pair searched again from a pair
