@@ -198,8 +198,11 @@ bool QEL_TubularSurface::extend(QEL_ParamDirection dir, QEL_Interval const& rang
 {
     if (!isRange(range))
         return false;
+    // A spine may keep part of a refused extension (a curve on a surface keeps the surface
+    // extended in u when v is refused), so the extension is tried on a copy first.
     if (dir == getCurveDirection())
-        return m_spine.IsValid() && m_spine->extend(range);
+        return qel_detail::editsOnCopy(m_spine, [&](QEL_SurfaceCurve& probe) { return probe.extend(range); }) &&
+               m_spine->extend(range);
     return dir == getRotationDirection() && m_angles.extend(range, false);
 }
 

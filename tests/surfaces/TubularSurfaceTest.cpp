@@ -242,3 +242,77 @@ TEST(TubularSurface, OffsetOfATubeStaysClosedAroundIt)
     const QEL_TubularSurface wider(curvedSpine(), 0.15, 0.0, TWO_PI);
     expectNear(offset.getPointAt(1.0, 0.5), wider.getPointAt(1.0, 0.5), 1e-12);
 }
+
+namespace {
+
+// The saddle S(u, v) = (u, v, u v) over [0, 1]^2, a bilinear sheet.
+QEL_NurbsSurface3d_ptr saddle()
+{
+    QEL_NurbsSurface3d_ptr s;
+    s.Create(new QEL_NurbsSurface3d(QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 1),
+                                    QEL_3dPoint(0, 1, 0), QEL_Interval(0.0, 1.0), QEL_Interval(0.0, 1.0)));
+    return s;
+}
+
+// The spine (u, v) = (0.1 + 0.8 t, 0.1 + 0.8 t^2) on the saddle: extended past t = 1 it leaves
+// the saddle's domain in u and in v.
+QEL_SurfaceCurve_ptr saddleSpine(QEL_NurbsSurface3d_ptr const& sheet)
+{
+    const ListOfQEL_2dPoint points = points2({{0.1, 0.1}, {0.5, 0.1}, {0.9, 0.9}});
+    QEL_Curve2d_ptr trace;
+    trace.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, 3, QEL_Interval(0.0, 1.0), true), &points, nullptr));
+    QEL_SurfaceCurve_ptr c;
+    c.Create(new QEL_CurveOnSurface3d(trace, QEL_Surface3d_ptr(sheet), QEL_2dVector(0.0, 0.0), false));
+    return c;
+}
+
+// Domains and points of a surface over a grid of its domain, as they are.
+std::vector<double> snapshot(QEL_Surface3d const& s)
+{
+    std::vector<double> out;
+    const QEL_Interval du = s.getDomain(QEL_PARAM_U), dv = s.getDomain(QEL_PARAM_V);
+    out.insert(out.end(), {du[0], du[1], dv[0], dv[1]});
+    for (double a : {0.0, 0.25, 0.5, 1.0})
+        for (double b : {0.0, 0.5, 1.0}) {
+            const QEL_3dPoint p = s.getPointAt(du.getValueAtBarycentricCoordinate(a), dv.getValueAtBarycentricCoordinate(b));
+            out.insert(out.end(), {p.x, p.y, p.z});
+        }
+    return out;
+}
+
+} // namespace
+
+// A spine extension that needs the saddle extended in u and in v, where the v extension would
+// carry the heights u v beyond the range of doubles: the tube and an offset over it refuse and
+// stay exactly as they were, and so does the saddle they share. A reachable extension still
+// extends the saddle, and the extended tube keeps its radius about the spine.
+TEST(TubularSurface, RefusedSpineExtensionLeavesTheTube)
+{
+    for (double d : {0.0, 0.05}) {
+        SCOPED_TRACE(d);
+        const QEL_NurbsSurface3d_ptr sheet = saddle();
+        QEL_Surface3d_ptr tube;
+        tube.Create(new QEL_TubularSurface(saddleSpine(sheet), 0.1, 0.0, TWO_PI));
+        const QEL_ParamDirection cd = QEL_TubularSurface_ptr(tube)->getCurveDirection();
+        QEL_Surface3d_ptr s = tube;
+        if (d != 0.0)
+            s.Create(new QEL_OffsetSurface(tube, d));
+        ASSERT_TRUE(s->isValid());
+
+        const std::vector<double> before = snapshot(*s);
+        EXPECT_FALSE(s->extend(cd, QEL_Interval(0.0, 1e110)));
+        EXPECT_EQ(snapshot(*s), before);
+        EXPECT_EQ(sheet->getDomain(QEL_PARAM_U), QEL_Interval(0.0, 1.0));
+        EXPECT_EQ(sheet->getDomain(QEL_PARAM_V), QEL_Interval(0.0, 1.0));
+
+        ASSERT_TRUE(s->extend(cd, QEL_Interval(0.0, 2.0)));
+        EXPECT_EQ(s->getDomain(cd), QEL_Interval(0.0, 2.0));
+        EXPECT_NEAR(sheet->getDomain(QEL_PARAM_U).getMax(), 1.7, 1e-12);
+        EXPECT_NEAR(sheet->getDomain(QEL_PARAM_V).getMax(), 3.3, 1e-12);
+        const QEL_3dPoint centre(1.7, 3.3, 1.7 * 3.3);
+        for (double t : {0.0, 1.0, 4.0}) {
+            const QEL_3dPoint p = cd == QEL_PARAM_V ? s->getPointAt(t, 2.0) : s->getPointAt(2.0, t);
+            EXPECT_NEAR(p.Dist(centre), 0.1 + d, 1e-12) << t;
+        }
+    }
+}
