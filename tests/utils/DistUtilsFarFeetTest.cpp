@@ -74,4 +74,93 @@ TEST(DistFarFeet, PointFarAbovePlanarCurveHasTheFootBelowIt)
         }
 }
 
+// A planar curve (z = 0.5) of the given degree, knots and control points.
+QEL_Curve3d_ptr planarCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_2dPoint> const& points)
+{
+    QEL_ListOfDouble k;
+    for (double x : knots)
+        k.Append(x);
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, k), false));
+    for (size_t i = 0; i < points.size(); ++i)
+        c->setControlPoint(i, QEL_3dPoint(points[i][0], points[i][1], 0.5));
+    return QEL_Curve3d_ptr(c);
+}
+
+// The foot of q on a smooth curve where it is interior: the densest sample nearest to q, then
+// bisection on the sign of the distance's derivative in the sample interval beside it where the
+// derivative turns from falling to rising.
+QEL_3dPoint interiorFoot(QEL_Curve3d_ptr const& curve, QEL_3dPoint const& q)
+{
+    const QEL_Interval domain = curve->getDomain();
+    const int n = 20000;
+    auto at = [&](int i) { return domain.getValueAtBarycentricCoordinate(static_cast<double>(i) / n); };
+    auto slope = [&](double t) {
+        QEL_3dPoint c;
+        QEL_3dVector d;
+        curve->evalDeriv1At(t, c, d);
+        return (c - q) * d;
+    };
+    int best = 0;
+    double nearest = HUGE_VAL;
+    for (int i = 0; i <= n; ++i) {
+        QEL_3dPoint c;
+        curve->evalPointAt(at(i), c);
+        if (c.Dist(q) < nearest) {
+            nearest = c.Dist(q);
+            best = i;
+        }
+    }
+    double lo = at(best > 0 ? best - 1 : 0), hi = at(best < n ? best + 1 : n);
+    if (slope(at(best)) > 0.0)
+        hi = at(best);
+    else
+        lo = at(best);
+    for (int k = 0; k < 200 && lo < hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi)
+            break;
+        (slope(mid) > 0.0 ? hi : lo) = mid;
+    }
+    QEL_3dPoint foot;
+    curve->evalPointAt(0.5 * (lo + hi), foot);
+    return foot;
+}
+
+// Far above a planar curve the foot is that of the point's shadow on the plane: near to the curve,
+// where the distance tells feet apart. The curves wind (the global search halves their spans) and
+// the minimum lies beside the end of a half, where far away the distance no longer tells it from
+// the end's.
+TEST(DistFarFeet, GlobalFootFarAbovePlanarCurveIsTheFootOfItsShadow)
+{
+    struct Case {
+        QEL_Curve3d_ptr curve;
+        QEL_2dPoint shadow;
+    };
+    const Case cases[] = {
+        {planarCurve(3, {1.5, 1.5, 1.5, 2, 2, 2, 3.25, 4.75, 4.75, 4.75},
+                     {QEL_2dPoint(2.5, 0), QEL_2dPoint(2.5, 0), QEL_2dPoint(-2.5, 3.25), QEL_2dPoint(-3.625, -3.75),
+                      QEL_2dPoint(-2.5, 0.375), QEL_2dPoint(-2.5, 0.375), QEL_2dPoint(-2.5, 0.375),
+                      QEL_2dPoint(2.125, -0.125)}),
+         QEL_2dPoint(-0.25, 1.125)},
+        {planarCurve(4, {-3, -3, -3, -3, -2.5, -2.5, -2.5, -1.5, -1.5, -1.5, -1.5},
+                     {QEL_2dPoint(-0.875, 1.125), QEL_2dPoint(-3.5, 1.625), QEL_2dPoint(-2.625, 2.25),
+                      QEL_2dPoint(3.75, 3), QEL_2dPoint(1.375, -3.125), QEL_2dPoint(1.375, -3.125),
+                      QEL_2dPoint(-0.875, 0), QEL_2dPoint(2.5, -0.625)}),
+         QEL_2dPoint(1.25, -1.75)},
+    };
+    for (Case const& c : cases) {
+        ASSERT_TRUE(c.curve->isValid());
+        const QEL_3dPoint truth = interiorFoot(c.curve, QEL_3dPoint(c.shadow[0], c.shadow[1], 0.5));
+        for (double height : {2.5e5, 3e5}) {
+            const QEL_3dPoint p(c.shadow[0], c.shadow[1], 0.5 + height);
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, c.curve, foot, &t, &d, nullptr);
+            EXPECT_LT(foot.Dist(truth), 1e3 * DBL_EPSILON * height) << c.shadow[0] << " " << height;
+            EXPECT_NEAR(d, p.Dist(truth), 1e3 * DBL_EPSILON * height) << c.shadow[0] << " " << height;
+        }
+    }
+}
+
 } // namespace
