@@ -591,6 +591,14 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
             return r;
         },
         piece);
+    // A foot put onto a break from above goes on in its own piece, above the break: the one
+    // below can lead away to a minimum of its own (where the curve jumps, of another branch).
+    QEL_Interval both;
+    if (from < f.t) {
+        DistUtilsAccess::g1Range(curve, from + 2.0 * e.snapTolerance(), both, &searched);
+        if (both.isValid() && both.getMin() == from)
+            piece = both;
+    }
     for (int k = 0; k < 64 && piece.isValid() && piece.getLength() > 0.0; ++k) {
         piece.ropeValue(from);
         const Foot<P> g = localCurveFootTo<P>(target, e, from, piece, ratio);
@@ -611,7 +619,6 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
         if (!(up ? r > 0.0 : r < 0.0) && !(target.distSq(q) < g.dist * g.dist))
             break;
         // The range around a break spans both pieces beside it.
-        QEL_Interval both;
         DistUtilsAccess::g1Range(curve, g.t, both, &searched);
         if (!both.isValid())
             break;
