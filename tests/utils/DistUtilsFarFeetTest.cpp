@@ -4,6 +4,7 @@
 #include "qel/nurbs/KnotVector.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
+#include "tests/utils/DistFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,10 @@ using DU = QEL_DistUtils;
 // whose span [2, 3] bends off towards x = -0.71875.
 QEL_Curve3d_ptr planarRationalCubic()
 {
-    QEL_ListOfDouble knots;
-    for (double x : {2.0, 2.0, 2.0, 3.0, 6.0, 6.0, 6.0})
-        knots.Append(x);
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, knots), true));
-    const QEL_3dPoint points[] = {QEL_3dPoint(-0.71875, -0.53125, 0.71875), QEL_3dPoint(0.71875, 0.71875, 0.71875),
-                                  QEL_3dPoint(0.71875, 0.71875, 0.71875), QEL_3dPoint(0.71875, 0.71875, 0.71875),
-                                  QEL_3dPoint(0.71875, -2.5, 0.71875)};
-    const double weights[] = {0.796875, 2.609375, 2.609375, 2.609375, 2.609375};
-    for (size_t i = 0; i < 5; ++i) {
-        c->setControlPoint(i, points[i]);
-        c->setControlWeight(i, weights[i]);
-    }
-    return QEL_Curve3d_ptr(c);
+    const QEL_3dPoint bend(-0.71875, -0.53125, 0.71875), top(0.71875, 0.71875, 0.71875),
+        bottom(0.71875, -2.5, 0.71875);
+    return QEL_Curve3d_ptr(dist_test::nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
+        3, {2, 2, 2, 3, 6, 6, 6}, {bend, top, top, top, bottom}, {0.796875, 2.609375, 2.609375, 2.609375, 2.609375}));
 }
 
 TEST(DistFarFeet, PointFarAbovePlanarCurveHasTheFootBelowIt)
@@ -77,14 +68,10 @@ TEST(DistFarFeet, PointFarAbovePlanarCurveHasTheFootBelowIt)
 // A planar curve (z = 0.5) of the given degree, knots and control points.
 QEL_Curve3d_ptr planarCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_2dPoint> const& points)
 {
-    QEL_ListOfDouble k;
-    for (double x : knots)
-        k.Append(x);
-    QEL_NurbsCurve3d_ptr c;
-    c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(degree, k), false));
-    for (size_t i = 0; i < points.size(); ++i)
-        c->setControlPoint(i, QEL_3dPoint(points[i][0], points[i][1], 0.5));
-    return QEL_Curve3d_ptr(c);
+    std::vector<QEL_3dPoint> lifted;
+    for (QEL_2dPoint const& p : points)
+        lifted.push_back(QEL_3dPoint(p[0], p[1], 0.5));
+    return QEL_Curve3d_ptr(dist_test::nurbsOf<QEL_NurbsCurve3d>(degree, knots, lifted));
 }
 
 // The foot of q on a smooth curve where it is interior: the densest sample nearest to q, then
@@ -160,6 +147,57 @@ TEST(DistFarFeet, GlobalFootFarAbovePlanarCurveIsTheFootOfItsShadow)
             EXPECT_LT(foot.Dist(truth), 1e3 * DBL_EPSILON * height) << c.shadow[0] << " " << height;
             EXPECT_NEAR(d, p.Dist(truth), 1e3 * DBL_EPSILON * height) << c.shadow[0] << " " << height;
         }
+    }
+}
+
+// Local feet far from a quadratic that jumps at a knot of full multiplicity and, just above it,
+// stands still (two control points coincide there): the distance falls towards the jump on the
+// upper branch, so the foot is the point where that branch starts, at the jump. Far away the
+// distance changes below its rounding over the last steps, and the search used to end beside the
+// jump, or go on along the lower branch.
+TEST(DistFarFeet, LocalFootFarFromAStopAboveAJumpIsOnTheJump)
+{
+    struct Case {
+        std::vector<double> knots;
+        std::vector<QEL_3dPoint> points;
+        std::vector<double> weights;
+        double jump;
+        QEL_3dPoint p;
+        double start;
+        QEL_Interval range;
+    };
+    const Case cases[] = {
+        {{2.5, 2.5, 3, 3, 3, 3.5, 4.5, 4.5},
+         {QEL_3dPoint(2.125, -2.125, 3.25), QEL_3dPoint(-3.625, -2.125, -1.5), QEL_3dPoint(-1.625, -1.25, 2.125),
+          QEL_3dPoint(2, -2, 0.5), QEL_3dPoint(2, -2, 0.5), QEL_3dPoint(-0.25, -0.5, 0.875),
+          QEL_3dPoint(-2.375, -0.5, 3.5)},
+         {},
+         3.0,
+         QEL_3dPoint(3.625, -4, -247052.94220065462),
+         4.5,
+         QEL_Interval(2.5, 4.5)},
+        {{-2.5, -2.5, -1.75, -1.75, -1.75, 0.25, 2, 2},
+         {QEL_3dPoint(-1.875, -2.375, 0.5), QEL_3dPoint(-1.875, -2.375, 0.5), QEL_3dPoint(-1.375, 2.75, 0.5),
+          QEL_3dPoint(0.75, -0.875, 0.5), QEL_3dPoint(0.75, -0.875, 0.5), QEL_3dPoint(-3.375, -2.875, 0.5),
+          QEL_3dPoint(1.375, -2.875, 0.5)},
+         {0.875, 0.125, 1.5, 3.125, 3, 1.875, 1.625},
+         -1.75,
+         QEL_3dPoint(3.25, -2.375, -15811.388300841896),
+         0.3125,
+         QEL_Interval(-2.5, 2)},
+    };
+    for (Case const& c : cases) {
+        const QEL_Curve3d_ptr curve(dist_test::nurbsOf<QEL_NurbsCurve3d>(2, c.knots, c.points, c.weights));
+        ASSERT_TRUE(curve->isValid());
+        // The upper branch starts at the point doubled in the net.
+        const QEL_3dPoint stop = c.points[3];
+        QEL_Interval range = c.range;
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(c.p, curve, c.start, range, foot, &t, &d, nullptr);
+        EXPECT_NEAR(t, c.jump, curve->getParameterSnapTolerance()) << c.jump;
+        EXPECT_LT(foot.Dist(stop), 1e3 * DBL_EPSILON * c.p.Dist(stop)) << c.jump;
+        EXPECT_NEAR(d, c.p.Dist(stop), 1e3 * DBL_EPSILON * c.p.Dist(stop)) << c.jump;
     }
 }
 
