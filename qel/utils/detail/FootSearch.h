@@ -177,6 +177,9 @@ struct Foot {
     /// The search ended by the bracketing descent, which may stop within the snap tolerance of
     /// a break it closed in on.
     bool bracketed = false;
+    /// The distance still falls from the foot into the range by more than rounding (the steps
+    /// stopped short of a break, or the polish found no nearer point).
+    bool descends = false;
 };
 
 /// The curve's own evaluators in the form the local search asks for.
@@ -459,6 +462,11 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         if (next != next)
             break;
         range.ropeValue(next);
+        // Within the snap tolerance above the range's start the curve is evaluated on the knot
+        // there from below, where it may jump onto another branch: the step goes onto the start,
+        // which is evaluated from above.
+        if (next > range[0] && next - range[0] <= tol)
+            next = range[0];
         P qn;
         V n1, n2;
         if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
@@ -531,6 +539,11 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     out.dist = std::sqrt(target.distSq(q));
     out.found = true;
     out.settled = out.settled || finished;
+    // Far from the curve a foot can be settled where the distance no longer tells its points
+    // apart while its slope still does.
+    const double r = target.across(target.offset(q)) * target.across(d1);
+    const double speed = std::sqrt(target.across(d1) * target.across(d1));
+    out.descends = std::fabs(r) > GRADIENT_FLOOR * (magnitude(q) + out.dist) * speed && !heldByRange(t, r, range);
     return out;
 }
 
@@ -689,7 +702,7 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
             f.settled = false;
     }
     // The search goes on with whole first-order steps: halving keeps them from leading farther.
-    const bool unsettled = f.found && !f.settled;
+    const bool unsettled = f.found && (!f.settled || f.descends);
     if (unsettled)
         f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
     // Steps halved beside a jump end at the edge of its snap zone, where the curve is evaluated on
@@ -724,7 +737,9 @@ void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interva
                                   (std::fabs(g.t - wider.getMax()) <= tol && g.t < domain.getMax()));
     if (held)
         g = settleBetweenBreaks<P>(target, curve, domain, g, ratio);
-    if (g.found && g.dist < f.dist)
+    // The search went on downhill from f: at a distance equal to rounding (far from the curve,
+    // where the distance no longer tells the feet apart) its foot is the one stationary.
+    if (g.found && g.dist <= f.dist)
         f = g;
 }
 
