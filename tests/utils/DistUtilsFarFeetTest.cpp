@@ -135,69 +135,130 @@ TEST(DistFarFeet, GlobalFootFarAbovePlanarCurveIsTheFootOfItsShadow)
                       QEL_2dPoint(3.75, 3), QEL_2dPoint(1.375, -3.125), QEL_2dPoint(1.375, -3.125),
                       QEL_2dPoint(-0.875, 0), QEL_2dPoint(2.5, -0.625)}),
          QEL_2dPoint(1.25, -1.75)},
+        {planarCurve(4, {0.5, 0.5, 0.5, 0.5, 2, 2, 2, 3.25, 4.25, 4.25, 4.25, 4.25},
+                     {QEL_2dPoint(-1.75, -2.875), QEL_2dPoint(-1.75, -2.875), QEL_2dPoint(-1.75, -2.875),
+                      QEL_2dPoint(0.25, -2), QEL_2dPoint(-1.5, -2.625), QEL_2dPoint(-1, -1), QEL_2dPoint(-1.875, 3.125),
+                      QEL_2dPoint(-1.875, 3.125), QEL_2dPoint(-1.875, 3.125)}),
+         QEL_2dPoint(-1.25, -1.375)},
     };
     for (Case const& c : cases) {
         ASSERT_TRUE(c.curve->isValid());
         const QEL_3dPoint truth = interiorFoot(c.curve, QEL_3dPoint(c.shadow[0], c.shadow[1], 0.5));
-        for (double height : {2.5e5, 3e5}) {
+        for (double height : {2.5e5, -266817.67757670698, 3e5}) {
             const QEL_3dPoint p(c.shadow[0], c.shadow[1], 0.5 + height);
             QEL_3dPoint foot;
             double t = 0, d = 0;
             DU::closestPoint(p, c.curve, foot, &t, &d, nullptr);
-            EXPECT_LT(foot.Dist(truth), 1e3 * DBL_EPSILON * height) << c.shadow[0] << " " << height;
-            EXPECT_NEAR(d, p.Dist(truth), 1e3 * DBL_EPSILON * height) << c.shadow[0] << " " << height;
+            EXPECT_LT(foot.Dist(truth), 1e3 * DBL_EPSILON * std::fabs(height)) << c.shadow[0] << " " << height;
+            EXPECT_NEAR(d, p.Dist(truth), 1e3 * DBL_EPSILON * std::fabs(height)) << c.shadow[0] << " " << height;
         }
     }
 }
 
-// Local feet far from a quadratic that jumps at a knot of full multiplicity and, just above it,
-// stands still (two control points coincide there): the distance falls towards the jump on the
-// upper branch, so the foot is the point where that branch starts, at the jump. Far away the
-// distance changes below its rounding over the last steps, and the search used to end beside the
-// jump, or go on along the lower branch.
-TEST(DistFarFeet, LocalFootFarFromAStopAboveAJumpIsOnTheJump)
+// Feet far from curves that jump at a knot of full multiplicity where the distance falls towards
+// the jump along the branch above it: the foot is the point where that branch starts, at the
+// jump. Far away the distance changes below its rounding over the last steps, and the searches
+// used to end beside the jump (where the branch stands still, two control points coinciding, or at
+// the edge of the knot's snap zone, inside which the curve is evaluated on the branch below), or go
+// on along the branch below.
+TEST(DistFarFeet, FootFarFromAJumpAboveWhichTheDistanceFallsIsOnTheJump)
 {
     struct Case {
+        size_t degree;
         std::vector<double> knots;
         std::vector<QEL_3dPoint> points;
         std::vector<double> weights;
         double jump;
+        // The control point the branch above the jump starts at.
+        size_t first;
         QEL_3dPoint p;
+        // The local search's start and range, or (samples > 0) the sampled form over that many
+        // samples of the curve.
         double start;
         QEL_Interval range;
+        int samples;
     };
     const Case cases[] = {
-        {{2.5, 2.5, 3, 3, 3, 3.5, 4.5, 4.5},
+        {2,
+         {2.5, 2.5, 3, 3, 3, 3.5, 4.5, 4.5},
          {QEL_3dPoint(2.125, -2.125, 3.25), QEL_3dPoint(-3.625, -2.125, -1.5), QEL_3dPoint(-1.625, -1.25, 2.125),
           QEL_3dPoint(2, -2, 0.5), QEL_3dPoint(2, -2, 0.5), QEL_3dPoint(-0.25, -0.5, 0.875),
           QEL_3dPoint(-2.375, -0.5, 3.5)},
          {},
          3.0,
+         3,
          QEL_3dPoint(3.625, -4, -247052.94220065462),
          4.5,
-         QEL_Interval(2.5, 4.5)},
-        {{-2.5, -2.5, -1.75, -1.75, -1.75, 0.25, 2, 2},
+         QEL_Interval(2.5, 4.5),
+         0},
+        {2,
+         {-2.5, -2.5, -1.75, -1.75, -1.75, 0.25, 2, 2},
          {QEL_3dPoint(-1.875, -2.375, 0.5), QEL_3dPoint(-1.875, -2.375, 0.5), QEL_3dPoint(-1.375, 2.75, 0.5),
           QEL_3dPoint(0.75, -0.875, 0.5), QEL_3dPoint(0.75, -0.875, 0.5), QEL_3dPoint(-3.375, -2.875, 0.5),
           QEL_3dPoint(1.375, -2.875, 0.5)},
          {0.875, 0.125, 1.5, 3.125, 3, 1.875, 1.625},
          -1.75,
+         3,
          QEL_3dPoint(3.25, -2.375, -15811.388300841896),
          0.3125,
-         QEL_Interval(-2.5, 2)},
+         QEL_Interval(-2.5, 2),
+         0},
+        // The branch above moves off at once; the searches ended at the edge of the snap zone.
+        {3,
+         {3, 3, 3, 3.5, 3.5, 3.5, 3.5, 4.75, 4.75, 4.75},
+         {QEL_3dPoint(-3.375, 3.25, 0.5), QEL_3dPoint(-3.375, 3.25, 0.5), QEL_3dPoint(-2.375, -3.25, 0.5),
+          QEL_3dPoint(0.625, 1.25, 0.5), QEL_3dPoint(4, 2.875, 0.5), QEL_3dPoint(1.875, -0.75, 0.5),
+          QEL_3dPoint(1.875, -0.75, 0.5), QEL_3dPoint(1.875, -0.75, 0.5)},
+         {},
+         3.5,
+         4,
+         QEL_3dPoint(88939.059192235669, 1.5, 177878.11838447134),
+         3.4375,
+         QEL_Interval(3, 4.75),
+         0},
+        {1,
+         {-0.5, 0.5, 1.5, 1.5, 2.25},
+         {QEL_3dPoint(-3.625, 4, 0.875), QEL_3dPoint(-3.625, 4, 0.875), QEL_3dPoint(0.5, 3.625, -1.125),
+          QEL_3dPoint(-3.25, -1.5, 2.625), QEL_3dPoint(-2.125, 2.75, -3.5)},
+         {2.625, 3.5, 1.5, 2.75, 4},
+         1.5,
+         3,
+         QEL_3dPoint(0.375, 3.625, 656.25),
+         0.2734375,
+         QEL_Interval(0.1875, 1.5625),
+         0},
+        // The branch below is one point; the sampled search started from the samples above.
+        {3,
+         {1, 1, 1, 2.25, 2.25, 2.25, 2.25, 3.5, 3.5, 3.5},
+         {QEL_3dPoint(2.25, 1.875, 0.5), QEL_3dPoint(2.25, 1.875, 0.5), QEL_3dPoint(2.25, 1.875, 0.5),
+          QEL_3dPoint(2.25, 1.875, 0.5), QEL_3dPoint(-1, 1.5, 0.5), QEL_3dPoint(-1, 1.5, 0.5),
+          QEL_3dPoint(3.625, -2.5, 0.5), QEL_3dPoint(2.625, 1.25, 0.5)},
+         {0.375, 2.75, 2.125, 0.375, 3.75, 2.375, 2.125, 2.875},
+         2.25,
+         4,
+         QEL_3dPoint(-2, 2.75, 217406.58913657605),
+         0,
+         QEL_Interval(),
+         10},
     };
     for (Case const& c : cases) {
-        const QEL_Curve3d_ptr curve(dist_test::nurbsOf<QEL_NurbsCurve3d>(2, c.knots, c.points, c.weights));
+        const QEL_Curve3d_ptr curve(dist_test::nurbsOf<QEL_NurbsCurve3d>(c.degree, c.knots, c.points, c.weights));
         ASSERT_TRUE(curve->isValid());
-        // The upper branch starts at the point doubled in the net.
-        const QEL_3dPoint stop = c.points[3];
-        QEL_Interval range = c.range;
+        const QEL_3dPoint branch = c.points[c.first];
         QEL_3dPoint foot;
         double t = 0, d = 0;
-        DU::closestPoint(c.p, curve, c.start, range, foot, &t, &d, nullptr);
+        if (c.samples > 0) {
+            QEL_ListOfDouble params;
+            ListOfQEL_3dPoint samples;
+            QEL_ConstructionUtils::getDiscretization(curve, params, samples, nullptr, c.samples, 0, 0);
+            DU::closestPoint(c.p, curve, params, samples, foot, &t, &d, nullptr);
+        } else {
+            QEL_Interval range = c.range;
+            DU::closestPoint(c.p, curve, c.start, range, foot, &t, &d, nullptr);
+        }
         EXPECT_NEAR(t, c.jump, curve->getParameterSnapTolerance()) << c.jump;
-        EXPECT_LT(foot.Dist(stop), 1e3 * DBL_EPSILON * c.p.Dist(stop)) << c.jump;
-        EXPECT_NEAR(d, c.p.Dist(stop), 1e3 * DBL_EPSILON * c.p.Dist(stop)) << c.jump;
+        EXPECT_LT(foot.Dist(branch), 1e3 * DBL_EPSILON * c.p.Dist(branch)) << c.jump;
+        EXPECT_NEAR(d, c.p.Dist(branch), 1e3 * DBL_EPSILON * c.p.Dist(branch)) << c.jump;
     }
 }
 
