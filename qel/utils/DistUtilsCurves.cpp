@@ -102,11 +102,15 @@ bool bezierStage(P const& point, CurvePtr const& curve, QEL_Interval const& span
         return false;
     // The foot given need not be stationary: only the search's own feet settle a piece.
     double best = f.found ? f.dist : HUGE_VAL, bestT = QEL_UNSET;
+    // Whether the foot is held on an end of the piece it was searched in.
+    bool onPieceEnd = false;
     auto local = [&](double a, double b, double start, double& t) {
         QEL_Interval piece(a, b);
         const Foot<P> g = localCurveFoot(point, CurveEvaluator<CurvePtr>{curve}, start, piece);
-        if (g.found && (!f.found || g.dist < f.dist))
+        if (g.found && (!f.found || g.dist < f.dist)) {
             f = g;
+            onPieceEnd = g.t <= a || g.t >= b;
+        }
         t = g.t;
         return g.found ? g.dist : HUGE_VAL;
     };
@@ -114,12 +118,16 @@ bool bezierStage(P const& point, CurvePtr const& curve, QEL_Interval const& span
     if (!searched || !f.found)
         return false;
     // Held at a piece end inside the domain (a nearer foot across it within the rounding margin
-    // of the bounds; the piece end is then the range held at), or at an end of the span searched
-    // where the domain goes on: the search goes on in the G1 range from there.
+    // of the bounds; the piece end is then the range held at; far from the curve that margin
+    // holds feet well away from the minimum, which the distance no longer tells), or at an end
+    // of the span searched where the domain goes on: the search goes on in the G1 range from
+    // there.
     bool held = false;
-    if (DistUtilsAccess::curveSide(f.t, curve->getDomain()) == QEL_CURVE_BOTH_ENDS)
+    if (DistUtilsAccess::curveSide(f.t, curve->getDomain()) == QEL_CURVE_BOTH_ENDS) {
+        held = onPieceEnd && span.contains(f.t, true);
         for (size_t k = 0; k < pieces->count && !held; ++k)
             held = f.t == pieces->ranges[2 * k] || f.t == pieces->ranges[2 * k + 1];
+    }
     searchPastRangeEnd(PointTarget<P>{point}, curve, held ? QEL_Interval(f.t, f.t) : span, f);
     return true;
 }

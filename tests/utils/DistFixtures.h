@@ -6,6 +6,7 @@
 #include "qel/math/Line.h"
 #include "qel/math/Plane.h"
 #include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
@@ -20,6 +21,25 @@
 namespace dist_test {
 
 constexpr double PI = 3.141592653589793;
+
+// A NURBS curve of any dimension of the given degree, knots (count + degree - 1 values) and
+// control points, rational when weights are given.
+template <class Nurbs, class Point>
+typename Nurbs::SelfPtr nurbsOf(size_t degree, std::vector<double> const& knots, std::vector<Point> const& points,
+                                std::vector<double> const& weights = {})
+{
+    QEL_ListOfDouble k;
+    for (double x : knots)
+        k.Append(x);
+    typename Nurbs::SelfPtr c;
+    c.Create(new Nurbs(QEL_KnotVector(degree, k), !weights.empty()));
+    for (size_t i = 0; i < points.size(); ++i) {
+        c->setControlPoint(i, points[i]);
+        if (!weights.empty())
+            c->setControlWeight(i, weights[i]);
+    }
+    return c;
+}
 
 // The exact unit circle (rational quadratic) around the origin of the xy plane.
 inline QEL_NurbsCurve3d_ptr unitCircle3d()

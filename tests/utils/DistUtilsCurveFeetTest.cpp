@@ -25,24 +25,7 @@ namespace {
 
 using DU = QEL_DistUtils;
 
-// A NURBS curve of any dimension of the given degree, knots (count + degree - 1 values) and
-// control points, rational when weights are given.
-template <class Nurbs, class Point>
-typename Nurbs::SelfPtr nurbsOf(size_t degree, std::vector<double> const& knots, std::vector<Point> const& points,
-                                std::vector<double> const& weights = {})
-{
-    QEL_ListOfDouble k;
-    for (double x : knots)
-        k.Append(x);
-    typename Nurbs::SelfPtr c;
-    c.Create(new Nurbs(QEL_KnotVector(degree, k), !weights.empty()));
-    for (size_t i = 0; i < points.size(); ++i) {
-        c->setControlPoint(i, points[i]);
-        if (!weights.empty())
-            c->setControlWeight(i, weights[i]);
-    }
-    return c;
-}
+using dist_test::nurbsOf;
 
 QEL_NurbsCurve3d_ptr nurbsCurve(size_t degree, std::vector<double> const& knots, std::vector<QEL_3dPoint> const& points,
                                 std::vector<double> const& weights = {})

@@ -177,6 +177,9 @@ struct Foot {
     /// The search ended by the bracketing descent, which may stop within the snap tolerance of
     /// a break it closed in on.
     bool bracketed = false;
+    /// The distance still falls from the foot into the range by more than rounding (the steps
+    /// stopped short of a break, or the polish found no nearer point).
+    bool descends = false;
 };
 
 /// The curve's own evaluators in the form the local search asks for.
@@ -459,6 +462,11 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         if (next != next)
             break;
         range.ropeValue(next);
+        // Within the snap tolerance above the range's start the curve is evaluated on the knot
+        // there from below, where it may jump onto another branch: the step goes onto the start,
+        // which is evaluated from above.
+        if (next > range[0] && next - range[0] <= tol)
+            next = range[0];
         P qn;
         V n1, n2;
         if (!e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
@@ -531,6 +539,11 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     out.dist = std::sqrt(target.distSq(q));
     out.found = true;
     out.settled = out.settled || finished;
+    // Far from the curve a foot can be settled where the distance no longer tells its points
+    // apart while its slope still does.
+    const double r = target.across(target.offset(q)) * target.across(d1);
+    const double speed = std::sqrt(target.across(d1) * target.across(d1));
+    out.descends = std::fabs(r) > GRADIENT_FLOOR * (magnitude(q) + out.dist) * speed && !heldByRange(t, r, range);
     return out;
 }
 
@@ -594,6 +607,14 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
             return r;
         },
         piece);
+    // A foot put onto a break from above goes on in its own piece, above the break: the one
+    // below can lead away to a minimum of its own (where the curve jumps, of another branch).
+    QEL_Interval both;
+    if (from < f.t) {
+        DistUtilsAccess::g1Range(curve, from + 2.0 * e.snapTolerance(), both, &searched);
+        if (both.isValid() && both.getMin() == from)
+            piece = both;
+    }
     // Where the slopes beside a break are rounding alone (a target far off), the walk can turn
     // back and forth across it. Each step depends on its piece and start alone, so once these
     // repeat the walk runs round the same searches to the end: their feet are taken from the
@@ -636,7 +657,6 @@ Foot<P> settleBetweenBreaks(Target const& target, CurvePtr const& curve, QEL_Int
         if (!(up ? r > 0.0 : r < 0.0) && !(target.distSq(q) < g.dist * g.dist))
             break;
         // The range around a break spans both pieces beside it.
-        QEL_Interval both;
         DistUtilsAccess::g1Range(curve, g.t, both, &searched);
         if (!both.isValid())
             break;
@@ -707,7 +727,7 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
             f.settled = false;
     }
     // The search goes on with whole first-order steps: halving keeps them from leading farther.
-    const bool unsettled = f.found && !f.settled;
+    const bool unsettled = f.found && (!f.settled || f.descends);
     if (unsettled)
         f = settleBetweenBreaks<P>(target, curve, searched, f, 1.0);
     // Steps halved beside a jump end at the edge of its snap zone, where the curve is evaluated on
@@ -742,7 +762,9 @@ void searchPastRangeEnd(Target const& target, CurvePtr const& curve, QEL_Interva
                                   (std::fabs(g.t - wider.getMax()) <= tol && g.t < domain.getMax()));
     if (held)
         g = settleBetweenBreaks<P>(target, curve, domain, g, ratio);
-    if (g.found && g.dist < f.dist)
+    // The search went on downhill from f: at a distance equal to rounding (far from the curve,
+    // where the distance no longer tells the feet apart) its foot is the one stationary.
+    if (g.found && g.dist <= f.dist)
         f = g;
 }
 

@@ -239,10 +239,15 @@ constexpr double LINEAR_RATIO = 0.1;
 /// The most steps of the polish while it converges linearly.
 constexpr int MAX_LINEAR_STEPS = 40;
 
-/// Whether a step of length moved after one of length previous may be the last (0: none known).
+/// Whether a step of length moved after one of length previous may be the last (0: none known):
+/// besides being short, the step after it, which the convergence so far predicts (each step a
+/// constant times the square of the one before), is below rounding. The scene's size alone does
+/// not tell that constant: far from the target a small curve bends on a scale far below the
+/// distance, and a step that is short against the scene can leave a gradient the test can see.
 inline bool quadraticLastStep(double moved, double previous, double size)
 {
-    return moved < LAST_STEP * size && moved < LINEAR_RATIO * previous;
+    const double ratio = moved / previous;
+    return moved < LAST_STEP * size && moved < LINEAR_RATIO * previous && ratio * ratio * moved < ROUNDING * size;
 }
 
 /// The parameters x + dx clamped into the ranges, and the length the foot moves by.
