@@ -440,7 +440,8 @@ void ontoRangeEnds(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
     ontoDomainEnd(p.w[0], tolS[0], U, surface->getDomain(QEL_PARAM_U));
     ontoDomainEnd(p.w[1], tolS[1], V, surface->getDomain(QEL_PARAM_V));
     auto nearEnd = [](double x, double tol, QEL_Interval const& R) {
-        return x != R.getMin() && x != R.getMax() && (std::fabs(x - R.getMin()) <= tol || std::fabs(x - R.getMax()) <= tol)
+        const bool near = std::fabs(x - R.getMin()) <= tol || std::fabs(x - R.getMax()) <= tol;
+        return x != R.getMin() && x != R.getMax() && near
                    ? (std::fabs(x - R.getMin()) <= tol ? R.getMin() : R.getMax())
                    : x;
     };

@@ -259,11 +259,14 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
                      double previous = 0.0)
 {
     double x[1] = {t};
+    // The parameters of the derivatives in d1, d2 and of the last evaluation.
+    double at = t, tt = t;
     P tq;
     V t1, t2;
     polishStationary<1>(
         x, &range, curveStationarity(target, q, d1, d2),
         [&](double const (&next)[1], Stationarity<1>& s) {
+            tt = next[0];
             if (!e.eval2(next[0], tq, t1, t2, DistUtilsAccess::limitSide(next[0], range)) || !isFinitePoint(tq))
                 return false;
             s = curveStationarity(target, tq, t1, t2);
@@ -273,8 +276,14 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
             q = tq;
             d1 = t1;
             d2 = t2;
+            at = tt;
         },
         curvePointStep(target, e, range, q), previous);
+    // A last step that kept the point alone leaves the derivative of the point before it: carried
+    // to the foot to first order, it is the foot's own to the order of the step's square (the
+    // slope taken from it at the end must not see the step's own first-order change).
+    if (x[0] != at)
+        d1 = d1 + d2 * (x[0] - at);
     t = x[0];
 }
 
@@ -422,6 +431,8 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         // own step finds that too. Where the curve stands still the Newton step is no guide (the
         // foot barely moves along it, however far it goes), and the search's own steps leave.
         if (k > 0 && st.G[0][0] > EPS && finishedWithoutDerivatives<1>(x, &range, st, pointStep, lastStep)) {
+            // The last step kept the point alone: its derivative is carried to the foot.
+            d1 = d1 + d2 * (x[0] - t);
             t = x[0];
             finished = true;
             break;
