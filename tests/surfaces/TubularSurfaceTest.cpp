@@ -274,7 +274,8 @@ std::vector<double> snapshot(QEL_Surface3d const& s)
     out.insert(out.end(), {du[0], du[1], dv[0], dv[1]});
     for (double a : {0.0, 0.25, 0.5, 1.0})
         for (double b : {0.0, 0.5, 1.0}) {
-            const QEL_3dPoint p = s.getPointAt(du.getValueAtBarycentricCoordinate(a), dv.getValueAtBarycentricCoordinate(b));
+            const QEL_3dPoint p =
+                s.getPointAt(du.getValueAtBarycentricCoordinate(a), dv.getValueAtBarycentricCoordinate(b));
             out.insert(out.end(), {p.x, p.y, p.z});
         }
     return out;
