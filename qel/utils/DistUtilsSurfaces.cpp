@@ -1110,8 +1110,17 @@ SurfaceFoot localForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QE
     SurfaceFoot f = localSurfaceFoot(P, *surface, start, U, V);
     if (f.found && !f.settled) {
         f = settleBetweenCreases(P, surface, U, V, f);
-        if (!f.settled)
+        if (!f.settled) {
+            const QEL_2dPoint before = f.uv;
             followValley(P, *surface, U, V, f);
+            // The valley may lead out onto a border or a smooth stretch where it ends, whose own
+            // minimum the search from there finds.
+            if (f.uv[0] != before[0] || f.uv[1] != before[1]) {
+                const SurfaceFoot g = localSurfaceFoot(P, *surface, f.uv, U, V);
+                if (g.found && g.dist <= f.dist)
+                    f = g;
+            }
+        }
     }
     if (f.found) {
         uRange = U;

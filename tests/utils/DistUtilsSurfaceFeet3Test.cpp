@@ -294,6 +294,24 @@ TEST(DistSurfaceFeet3, FeetInLongNarrowValleysAreStationary)
                               {"thin bump", bump, QEL_3dPoint(0, L, L)}});
 }
 
+// A net from fuzzing, linear in u, whose middle row is all but one point: from half the starts the
+// search leaves along the valley of that row onto the border u = 0, and the valley's end there,
+// 0.007 along the border from its minimum, was the foot (slope 2.47 along v). From every start of
+// the grid the foot is stationary.
+TEST(DistSurfaceFeet3, ValleyLeadingOntoABorderEndsAtTheBordersMinimum)
+{
+    const double A = -3.1875, M = -0.53125, T = 1e-300;
+    const Net net{1,
+                  {0, 0.5, 1},
+                  3,
+                  {0, 0, 0, 0.5, 1, 1, 1},
+                  {{{A, A, A}, {A, A, A}, {A, -1.6875, A}, {0.0625, A, 2.1875}, {T, T, T}},
+                   {{T, T, M}, {M, M, M}, {M, M, M}, {M, M, M}, {M, M, M}},
+                   {{M, M, M}, {M, M, M}, {M, M, M}, {M, A, -12.75}, {A, A, -0.28125}}},
+                  {}};
+    expectStationaryFromGrid({{"valley onto the border u = 0", net, QEL_3dPoint(2.1875, -1.90625, 1.9375)}});
+}
+
 }  // namespace
 
 namespace {
