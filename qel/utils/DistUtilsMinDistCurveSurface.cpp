@@ -439,14 +439,8 @@ void ontoRangeEnds(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
     ontoDomainEnd(p.t, tolC, T, curve->getDomain());
     ontoDomainEnd(p.w[0], tolS[0], U, surface->getDomain(QEL_PARAM_U));
     ontoDomainEnd(p.w[1], tolS[1], V, surface->getDomain(QEL_PARAM_V));
-    auto nearEnd = [](double x, double tol, QEL_Interval const& R) {
-        const bool near = std::fabs(x - R.getMin()) <= tol || std::fabs(x - R.getMax()) <= tol;
-        return x != R.getMin() && x != R.getMax() && near
-                   ? (std::fabs(x - R.getMin()) <= tol ? R.getMin() : R.getMax())
-                   : x;
-    };
-    const double t = nearEnd(p.t, tolC, T);
-    const QEL_2dPoint w(nearEnd(p.w[0], tolS[0], U), nearEnd(p.w[1], tolS[1], V));
+    const double t = snappedInto(p.t, T, tolC);
+    const QEL_2dPoint w(snappedInto(p.w[0], U, tolS[0]), snappedInto(p.w[1], V, tolS[1]));
     if (t == p.t && w == p.w)
         return;
     PairState n = p;
