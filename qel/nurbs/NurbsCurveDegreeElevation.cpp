@@ -62,11 +62,14 @@ bool QEL_NurbsCurveBase::incrementDegree()
     std::vector<double> args(p);
     std::vector<double> value(S);
     for (size_t i = 0; i < n1; ++i) {
-        // A span of the raised knots in the point's support with length, inside the domain.
-        size_t s = i > p1 ? i : p1;
+        // The longest span of the raised knots in the point's support, inside the domain: the
+        // blossom extrapolates its piece to the support's knots, and on a short span that
+        // amplifies rounding by the ratio of the lengths to the power of the degree.
         const size_t top = i + p1 < n1 - 1 ? i + p1 : n1 - 1;
-        while (s <= top && !(K1[s] > K1[s - 1]))
-            ++s;
+        size_t s = top + 1;
+        for (size_t k = i > p1 ? i : p1; k <= top; ++k)
+            if (K1[k] > K1[k - 1] && (s > top || K1[k] - K1[k - 1] > K1[s] - K1[s - 1]))
+                s = k;
         if (s > top)
             return false;
         const size_t j = m_knots.getNextKnotIndex(K1[s - 1], false);

@@ -241,6 +241,25 @@ TEST(NurbsCurveDegreeElevation, KeepsTheShapeOfEveryCurveKind)
     }
 }
 
+TEST(NurbsCurveDegreeElevation, AShortSpanBesideLongOnesKeepsTheShapeToRounding)
+{
+    // Each new point is a blossom of one piece, extrapolated to the knots of its support: taken
+    // from the short span it loses digits by (long / short) per degree.
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> coordinate(-5.0, 5.0);
+    for (double shortSpan : {1e-2, 1e-3}) {
+        SCOPED_TRACE(shortSpan);
+        const double inner = 5.0 - shortSpan;
+        std::vector<double> xy(16);
+        for (double& x : xy)
+            x = coordinate(rng);
+        QEL_NurbsCurveBase c = makeCurve(2, 5, {0, 0, 0, 0, 0, inner, 5, 10, 10, 10, 10, 10}, xy);
+        const QEL_NurbsCurveBase before(c);
+        ASSERT_TRUE(c.raiseDegree(11));
+        expectSameShape(before, c, [](double t) { return t; }, QEL_Interval(), 1e-11);
+    }
+}
+
 TEST(NurbsCurveDegreeElevation, RationalArcStaysOnTheCircle)
 {
     const double w = std::sqrt(0.5);
