@@ -136,12 +136,22 @@ else
 fi
 
 status=0
+failures=()
 for t in "${targets[@]}"; do
   work="$build/work/$t"
   if [ -e "$work/failed" ]; then
+    log="$work/log.$(cat "$work/failed")"
     echo "fuzz_$t FAILED:"
-    tail -n 40 "$work/log.$(cat "$work/failed")"
+    tail -n 40 "$log"
     status=1
+    # Restated at the end, where a shortened log still shows it: what failed and on which input.
+    kind=$(grep -m1 -E 'invariant failed|ERROR: libFuzzer|==[0-9]+==ERROR|runtime error|descends from' "$log" || true)
+    input=$(ls -t "$work/artifacts/" 2>/dev/null | head -n 1 || true)
+    failures+=("fuzz_$t FAILED: ${kind:-see its log}")
+    if [ -n "$input" ]; then
+      failures+=("  input $input ($(wc -c <"$work/artifacts/$input") bytes), base64:" \
+                 "  $(head -c 3072 "$work/artifacts/$input" | base64 -w 0)")
+    fi
     continue
   fi
   runs=0 secs=0 peak=0
@@ -155,6 +165,7 @@ for t in "${targets[@]}"; do
   done
   echo "fuzz_$t: $runs runs in $secs s, peak $peak MB, no finding"
 done
+for line in "${failures[@]}"; do echo "$line"; done
 if [ -n "${QEL_FUZZ_RUNS:-}" ]; then
   echo "== fuzz run: $(qel_duration $((SECONDS - start))), CPU $(qel_cpu_since "$cpu0") s"
 else
