@@ -992,10 +992,15 @@ void followValley(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interv
                   SurfaceFoot& f)
 {
     constexpr int MAX_FLOOR_STEPS = 100, MAX_ACROSS_STEPS = 20;
+    // The floor steps, their halvings and the steps across after each nest to some 40000
+    // evaluations where the floor creeps; a valley followed to its end takes below 100.
+    constexpr int MAX_EVALUATIONS = 500;
+    int evaluations = 0;
     QEL_Interval const R[2] = {U, V};
     auto at = [&](double const (&x)[2], Stationarity<2>& s, QEL_3dPoint& q) {
         QEL_3dVector su, sv, suu, suv, svv;
-        if (!surface.evalDeriv2At(x[0], x[1], q, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(x[0], U),
+        if (++evaluations > MAX_EVALUATIONS ||
+            !surface.evalDeriv2At(x[0], x[1], q, su, sv, suu, suv, svv, DistUtilsAccess::limitSide(x[0], U),
                                   DistUtilsAccess::limitSide(x[1], V)) ||
             !isFinitePoint(q))
             return false;

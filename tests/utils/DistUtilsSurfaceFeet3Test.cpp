@@ -1,5 +1,7 @@
 #include "qel/utils/DistUtils.h"
 
+#include "../support/CountingNurbsSurface.h"
+
 #include "qel/nurbs/NurbsSurface3d.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +434,50 @@ TEST(DistSurfaceFeet3, FootHeldOnAKnotPolishesTheOtherAloneAfterACoupledStep)
         at << "from " << start[0] << " " << start[1];
         expectOneSidedStationary(s, p, uv, U, V, {net.ku, net.kv}, at.str());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A rational bilinear strip from fuzzing, with weights of either sign up to 1646, and a point
+// 9.5e7 away: the foot is left in a valley whose floor the steps along it only creep over, each
+// halved many times with its steps across after every halving (some 39000 evaluations in the
+// valley, 45000 in all). Following the valley has a bounded budget; the foot is still no farther
+// than the start.
+TEST(DistSurfaceFeet3, FollowingACreepingValleyHasBoundedWork)
+{
+    using qel_test::knotsOf;
+    const QEL_KnotVector ku = knotsOf(1, {-13.989754098360658, 6.5});
+    const QEL_KnotVector kv = knotsOf(1, {-9.9454845814977979, 0.25, 0.5, 0.75, 12.11025528169014});
+    auto* patch = new qel_test::CountingNurbsSurface(ku, kv, true);
+    const double net[2][5][4] = {{{2.781505806996651, 83.168765840471323, -29.987621596042604, 123.24135304578611},
+                                  {46.957735655737707, -302.65983606557381, 40.97182377049181, 1},
+                                  {-13.623260795274248, -10.498810017819222, -1.124221934727953, 20.987192622950818},
+                                  {22.02654633734431, 13.500000000000004, -1.3054148195060165, -33.974385245901644},
+                                  {26.40966067523647, 26.749631625736487, -26.768017458839065, 1646.1794358620989}},
+                                 {{-6.9779632974739902, 49.993910366639561, -14.727826293780915, -85.66161894273128},
+                                  {-37.5625, 127.625, -15.374999999999998, 1},
+                                  {-29.415540540540555, -21.304054054054063, -8.1891891891891948, -4.6249999999999982},
+                                  {18.829710144927535, 13.5, -0.25, 17.25},
+                                  {26.079084661976051, 34.290695957036512, -28.245794100794939, -630.28455105633793}}};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = 0; j < 5; ++j)
+            ASSERT_TRUE(patch->setWeightedPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]),
+                                                net[i][j][3]));
+    const QEL_Surface3d_ptr surface(patch);
+    const QEL_3dPoint P(29630887.568705115, 334379.74307192571, 90154069.346879184);
+    const QEL_2dPoint start(6.5, 1.1042913745655596);
+    QEL_Interval U = surface->getDomain(QEL_PARAM_U), V = surface->getDomain(QEL_PARAM_V);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = -1.0;
+    patch->evaluations = 0;
+    DU::closestPoint(P, surface, start, U, V, foot, &uv, &d, nullptr);
+    ASSERT_TRUE(std::isfinite(d));
+    EXPECT_LT(patch->evaluations, 10000u);
+    EXPECT_LE(d, P.Dist(surface->getPointAt(start[0], start[1])));
+    EXPECT_NEAR(foot.Dist(surface->getPointAt(uv[0], uv[1])), 0.0, 1e-9 * d);
 }
 
 }  // namespace
