@@ -21,6 +21,14 @@ bool sameBits(T const& a, T const& b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// How far the boxes lie apart along coordinate c; 0 where they overlap in it.
+double gapAlong(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, int c)
+{
+    const double below = a.getMinCorner()[c] - b.getMaxCorner()[c];
+    const double above = b.getMinCorner()[c] - a.getMaxCorner()[c];
+    return below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+}
+
 bool sameElement(FilletElement const& a, FilletElement const& b)
 {
     return a.surface.operator->() == b.surface.operator->() && a.curve.operator->() == b.curve.operator->() &&
@@ -160,9 +168,7 @@ bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, do
         return false;
     double sum = 0.0;
     for (int c = 0; c < 3; ++c) {
-        const double below = a.getMinCorner()[c] - b.getMaxCorner()[c];
-        const double above = b.getMinCorner()[c] - a.getMaxCorner()[c];
-        const double out = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+        const double out = gapAlong(a, b, c);
         sum += out * out;
     }
     return sum > d * d;
@@ -173,6 +179,51 @@ bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, do
     QEL_BoundingBox3d around;
     around.expandBy(point);
     return filletBoxesApart(box, around, d);
+}
+
+namespace {
+
+// Relative allowance for the rounding of the points found on the boxes' surfaces and of the
+// distances measured between them.
+constexpr double ROUNDING = 1e-9;
+
+double largestCoordinate(QEL_BoundingBox3d const& box)
+{
+    double m = 0.0;
+    for (int c = 0; c < 3; ++c)
+        m = std::fmax(m, std::fmax(std::fabs(box.getMinCorner()[c]), std::fabs(box.getMaxCorner()[c])));
+    return m;
+}
+
+// The distance is compared in units of the bound, which keeps far-off boxes from overflowing it.
+bool farApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const double bound = d * (1.0 + ROUNDING) + ROUNDING * std::fmax(largestCoordinate(a), largestCoordinate(b));
+    if (!std::isfinite(bound) || !(bound > 0.0))
+        return false;
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double out = gapAlong(a, b, c);
+        if (out > bound)
+            return true;
+        sum += (out / bound) * (out / bound);
+    }
+    return sum > 1.0;
+}
+
+} // namespace
+
+bool filletSetsApart(std::vector<QEL_BoundingBox3d> const& a, std::vector<QEL_BoundingBox3d> const& b, double d)
+{
+    if (a.empty() || b.empty() || !std::isfinite(d))
+        return false;
+    for (QEL_BoundingBox3d const& x : a)
+        for (QEL_BoundingBox3d const& y : b)
+            if (!farApart(x, y, d))
+                return false;
+    return true;
 }
 
 } // namespace qel_detail

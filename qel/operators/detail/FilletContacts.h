@@ -9,6 +9,8 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 
+#include <vector>
+
 namespace qel_detail {
 
 /// One element of a fillet input set: its surface and, for a face with a real outer loop, that
@@ -83,5 +85,10 @@ bool filletInsideLoop(QEL_PolylineCurve2d_ptr const& polyline, QEL_2dPoint const
 bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d);
 bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, double d);
 ///@}
+
+/// Whether every box of a lies farther than d from every box of b by more than the rounding of
+/// coordinates as large as theirs: then no point of one set comes within d of the other. False
+/// when either list is empty, holds an empty box, or d or a coordinate is not finite.
+bool filletSetsApart(std::vector<QEL_BoundingBox3d> const& a, std::vector<QEL_BoundingBox3d> const& b, double d);
 
 } // namespace qel_detail
