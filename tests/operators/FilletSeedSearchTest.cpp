@@ -8,6 +8,7 @@
 #include "qel/operators/FilletSurfaceCreator.h"
 #include "support/CountingNurbsSurface.h"
 #include "support/FarLoopFaces.h"
+#include "support/StretchedRibbonFaces.h"
 
 // The seed search of the fillet creator on faces that lie far apart: the work its trials do.
 
@@ -47,6 +48,31 @@ TEST(FilletSeedSearch, TrialsOnFarOffFacesDoNotRepeatTheirContactSearches)
         EXPECT_NEAR(arrows[s].Length(), 4.0 / 3.0 * 0.2 * size, 1e-12 * size) << s;
     // Each contact search is made once, not once for every trial radius that repeats it.
     EXPECT_LT(far.patch->evaluations + near.patch->evaluations, 200000u);
+}
+
+TEST(FilletSeedSearch, TrialsAlongStretchedSetsTakeTheContactsTheyRepeatFromTheMemo)
+{
+    // Some 160 trial radii in four orientations each walk their centres out along x over some 50
+    // steps; below the rounding of x there, a trial's steps repeat those of the trial before it
+    // in the same orientation, all but the last few, and half the contact searches are repeats.
+    qel_test::CountingNurbsSurface* ribbon = nullptr;
+    const QEL_Surface3d_ptr surface = qel_test::ribbonPatch(ribbon);
+    const qel_test::LoopFace triangle = qel_test::ribbonTriangleFace();
+    QEL_FilletSurfaceCreator creator;
+    ListOfQEL_Geometry3d_ptr sets[2];
+    sets[0].Append(surface);
+    sets[1].Append(qel_test::faceOf(triangle));
+    creator.setInputSet(0, sets[0]);
+    creator.setInputSet(1, sets[1]);
+    QEL_3dPoint points[2] = {QEL_3dPoint(-4, -4, -4), QEL_3dPoint(-4, -4, -4)};
+    QEL_3dVector arrows[2];
+    ribbon->evaluations = triangle.patch->evaluations = 0;
+    creator.getInputSetInfo(points, arrows);
+
+    const double size = std::fmin(diagonalOf(creator.getSetSurfaces(0)[0]), diagonalOf(creator.getSetSurfaces(1)[0]));
+    for (int s = 0; s < 2; ++s)
+        EXPECT_NEAR(arrows[s].Length(), 4.0 / 3.0 * 0.2 * size, 1e-12 * size) << s;
+    EXPECT_LT(ribbon->evaluations + triangle.patch->evaluations, 450000u);
 }
 
 // A bilinear patch with corners a, b, c, d (u from a to b, v from a to d) that counts its

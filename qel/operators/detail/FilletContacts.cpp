@@ -1,6 +1,7 @@
 #include "qel/operators/detail/FilletContacts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "qel/math/Interval.h"
@@ -101,24 +102,58 @@ bool searchContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_
 
 } // namespace
 
+std::size_t FilletContactMemo::slotOf(FilletElement const& element, QEL_3dPoint const& centre,
+                                      QEL_2dPoint const& start) const
+{
+    const double values[5] = {centre.x, centre.y, centre.z, start.x, start.y};
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(element.surface.operator->());
+    for (double v : values) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        // One step of the splitmix64 finaliser per value.
+        h = (h ^ bits) + 0x9e3779b97f4a7c15ULL;
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+        h ^= h >> 31;
+    }
+    return static_cast<std::size_t>(h % entries.size());
+}
+
 bool FilletContactMemo::recall(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                                FilletContact& contact, bool& found) const
 {
-    for (Entry const& e : entries)
-        if (e.used && sameBits(e.centre, centre) && sameBits(e.start, start) && sameElement(e.element, element)) {
-            if (e.found)
-                contact = e.contact;
-            found = e.found;
-            return true;
-        }
-    return false;
+    if (entries.empty())
+        return false;
+    Entry const& e = entries[slotOf(element, centre, start)];
+    if (!e.used || !sameBits(e.centre, centre) || !sameBits(e.start, start) || !sameElement(e.element, element))
+        return false;
+    if (e.found)
+        contact = e.contact;
+    found = e.found;
+    return true;
+}
+
+void FilletContactMemo::put(Entry const& entry)
+{
+    entries[slotOf(entry.element, entry.centre, entry.start)] = entry;
 }
 
 void FilletContactMemo::keep(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                              FilletContact const& contact, bool found)
 {
-    entries[next] = Entry{element, centre, start, contact, found, true};
-    next = (next + 1) % SIZE;
+    if (entries.empty()) {
+        entries.resize(FIRST_SIZE);
+    } else if (kept >= entries.size() && entries.size() < LAST_SIZE) {
+        std::vector<Entry> held;
+        held.swap(entries);
+        entries.resize(2 * held.size());
+        for (Entry const& e : held)
+            if (e.used)
+                put(e);
+        kept = 0;
+    }
+    put(Entry{element, centre, start, contact, found, true});
+    ++kept;
 }
 
 bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,

@@ -9,6 +9,7 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace qel_detail {
@@ -33,17 +34,17 @@ struct FilletContact {
     bool onBorder = false;
 };
 
-/// The last few contacts of one set with what they were found from. A seed search asks again
-/// for contacts it found before: its trials differ in the radius alone, and a radius below the
-/// rounding of far-off coordinates leaves every centre where it was. Good while the set's
-/// geometry is not edited.
+/// The recent contacts of one set with what they were found from. A seed search asks again for
+/// contacts it found before: its trials differ in the radius alone, and a radius below the
+/// rounding of far-off coordinates leaves the centres of a trial where those of the trial before
+/// it were, or most of them. Good while the set's geometry is not edited.
 class FilletContactMemo {
 public:
     /// Whether the contact of the element at centre from start is held; it is written to contact
     /// and its success to found then.
     bool recall(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                 FilletContact& contact, bool& found) const;
-    /// Holds a contact in place of the oldest one.
+    /// Holds a contact, in place of one held in its slot before.
     void keep(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
               FilletContact const& contact, bool found);
 
@@ -56,9 +57,15 @@ private:
         bool found = false;
         bool used = false;
     };
-    static constexpr int SIZE = 4;
-    Entry entries[SIZE];
-    int next = 0;
+    // A contact goes to the slot its centre and start hash to. The slots double, from a few up to
+    // enough for several trials of some 50 steps in each of the four orientations, whenever as
+    // many contacts were kept as there are slots.
+    static constexpr std::size_t FIRST_SIZE = 64;
+    static constexpr std::size_t LAST_SIZE = 8192;
+    std::size_t slotOf(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start) const;
+    void put(Entry const& entry);
+    std::vector<Entry> entries; // none before the first contact is kept
+    std::size_t kept = 0; // since the slots last doubled
 };
 
 /// The nearest point of the element to centre: local from start within the domain, or global
