@@ -24,9 +24,8 @@ double diagonalOf(QEL_Surface3d_ptr const& surface)
 TEST(FilletSeedSearch, TrialsOnFarOffFacesDoNotRepeatTheirContactSearches)
 {
     // A pentagon on a patch stretched along x by up to 1e62 and a triangle on a small patch
-    // (an input of the fuzz target): the picks lie about 1e59 apart, so some 200 trial radii are
-    // halved down to 1 before the search gives up, and below the rounding of the far patch's
-    // coordinates a trial's centres are those of the trial before it.
+    // (an input of the fuzz target): the picks lie about 1e59 apart, no trial radius finds a
+    // ball, and the radii are halved until the patches lie out of their reach, not down to 1.
     const qel_test::LoopFace far = qel_test::stretchedPentagonFace(), near = qel_test::smallTriangleFace();
     const QEL_Geometry3d_ptr a = qel_test::faceOf(far), b = qel_test::faceOf(near);
 
