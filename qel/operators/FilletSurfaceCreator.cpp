@@ -16,6 +16,8 @@ namespace {
 
 constexpr double LARGEST = std::numeric_limits<double>::max();
 constexpr double BREAK_TOLERANCE = 1.490116119385e-8;
+// The distance of the offset points at which a ball position is converged.
+constexpr double CONVERGED_GAP = 1e-3;
 
 // The trim curves the re-parameterisation can follow: NURBS control points and polyline vertices.
 bool mapsWithSurface(QEL_Curve2d_ptr const& curve)
@@ -374,6 +376,11 @@ void QEL_FilletSurfaceCreator::getInputSetInfo(QEL_3dPoint* const points, QEL_3d
     qel_detail::FilletContactMemo memos[2];
     // The threshold is absolute; a NaN size makes no trial.
     while (!found && t > 1.0 && std::isfinite(t)) {
+        // A ball of radius t touches both sets only where they come within 2t of each other (and
+        // the converged offset points): no trial of this radius or of the smaller ones after it
+        // can succeed once the sets lie farther apart.
+        if (qel_detail::filletSetsApart(surfaceBoxes[0], surfaceBoxes[1], 2.0 * t + CONVERGED_GAP))
+            break;
         for (int o = 0; o < 4 && !found; ++o) {
             size_t index[2];
             QEL_2dPoint uv[2];

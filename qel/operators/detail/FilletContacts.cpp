@@ -1,6 +1,7 @@
 #include "qel/operators/detail/FilletContacts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "qel/math/Interval.h"
@@ -19,6 +20,14 @@ template <class T>
 bool sameBits(T const& a, T const& b)
 {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// How far the boxes lie apart along coordinate c; 0 where they overlap in it.
+double gapAlong(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, int c)
+{
+    const double below = a.getMinCorner()[c] - b.getMaxCorner()[c];
+    const double above = b.getMinCorner()[c] - a.getMaxCorner()[c];
+    return below > 0.0 ? below : (above > 0.0 ? above : 0.0);
 }
 
 bool sameElement(FilletElement const& a, FilletElement const& b)
@@ -93,24 +102,58 @@ bool searchContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_
 
 } // namespace
 
+std::size_t FilletContactMemo::slotOf(FilletElement const& element, QEL_3dPoint const& centre,
+                                      QEL_2dPoint const& start) const
+{
+    const double values[5] = {centre.x, centre.y, centre.z, start.x, start.y};
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(element.surface.operator->());
+    for (double v : values) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        // One step of the splitmix64 finaliser per value.
+        h = (h ^ bits) + 0x9e3779b97f4a7c15ULL;
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+        h ^= h >> 31;
+    }
+    return static_cast<std::size_t>(h % entries.size());
+}
+
 bool FilletContactMemo::recall(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                                FilletContact& contact, bool& found) const
 {
-    for (Entry const& e : entries)
-        if (e.used && sameBits(e.centre, centre) && sameBits(e.start, start) && sameElement(e.element, element)) {
-            if (e.found)
-                contact = e.contact;
-            found = e.found;
-            return true;
-        }
-    return false;
+    if (entries.empty())
+        return false;
+    Entry const& e = entries[slotOf(element, centre, start)];
+    if (!e.used || !sameBits(e.centre, centre) || !sameBits(e.start, start) || !sameElement(e.element, element))
+        return false;
+    if (e.found)
+        contact = e.contact;
+    found = e.found;
+    return true;
+}
+
+void FilletContactMemo::put(Entry const& entry)
+{
+    entries[slotOf(entry.element, entry.centre, entry.start)] = entry;
 }
 
 void FilletContactMemo::keep(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                              FilletContact const& contact, bool found)
 {
-    entries[next] = Entry{element, centre, start, contact, found, true};
-    next = (next + 1) % SIZE;
+    if (entries.empty()) {
+        entries.resize(FIRST_SIZE);
+    } else if (kept >= entries.size() && entries.size() < LAST_SIZE) {
+        std::vector<Entry> held;
+        held.swap(entries);
+        entries.resize(2 * held.size());
+        for (Entry const& e : held)
+            if (e.used)
+                put(e);
+        kept = 0;
+    }
+    put(Entry{element, centre, start, contact, found, true});
+    ++kept;
 }
 
 bool filletContact(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
@@ -160,9 +203,7 @@ bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, do
         return false;
     double sum = 0.0;
     for (int c = 0; c < 3; ++c) {
-        const double below = a.getMinCorner()[c] - b.getMaxCorner()[c];
-        const double above = b.getMinCorner()[c] - a.getMaxCorner()[c];
-        const double out = below > 0.0 ? below : (above > 0.0 ? above : 0.0);
+        const double out = gapAlong(a, b, c);
         sum += out * out;
     }
     return sum > d * d;
@@ -173,6 +214,51 @@ bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, do
     QEL_BoundingBox3d around;
     around.expandBy(point);
     return filletBoxesApart(box, around, d);
+}
+
+namespace {
+
+// Relative allowance for the rounding of the points found on the boxes' surfaces and of the
+// distances measured between them.
+constexpr double ROUNDING = 1e-9;
+
+double largestCoordinate(QEL_BoundingBox3d const& box)
+{
+    double m = 0.0;
+    for (int c = 0; c < 3; ++c)
+        m = std::fmax(m, std::fmax(std::fabs(box.getMinCorner()[c]), std::fabs(box.getMaxCorner()[c])));
+    return m;
+}
+
+// The distance is compared in units of the bound, which keeps far-off boxes from overflowing it.
+bool farApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const double bound = d * (1.0 + ROUNDING) + ROUNDING * std::fmax(largestCoordinate(a), largestCoordinate(b));
+    if (!std::isfinite(bound) || !(bound > 0.0))
+        return false;
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double out = gapAlong(a, b, c);
+        if (out > bound)
+            return true;
+        sum += (out / bound) * (out / bound);
+    }
+    return sum > 1.0;
+}
+
+} // namespace
+
+bool filletSetsApart(std::vector<QEL_BoundingBox3d> const& a, std::vector<QEL_BoundingBox3d> const& b, double d)
+{
+    if (a.empty() || b.empty() || !std::isfinite(d))
+        return false;
+    for (QEL_BoundingBox3d const& x : a)
+        for (QEL_BoundingBox3d const& y : b)
+            if (!farApart(x, y, d))
+                return false;
+    return true;
 }
 
 } // namespace qel_detail

@@ -9,6 +9,9 @@
 #include "qel/math/BoundingBox.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace qel_detail {
 
 /// One element of a fillet input set: its surface and, for a face with a real outer loop, that
@@ -31,17 +34,17 @@ struct FilletContact {
     bool onBorder = false;
 };
 
-/// The last few contacts of one set with what they were found from. A seed search asks again
-/// for contacts it found before: its trials differ in the radius alone, and a radius below the
-/// rounding of far-off coordinates leaves every centre where it was. Good while the set's
-/// geometry is not edited.
+/// The recent contacts of one set with what they were found from. A seed search asks again for
+/// contacts it found before: its trials differ in the radius alone, and a radius below the
+/// rounding of far-off coordinates leaves the centres of a trial where those of the trial before
+/// it were, or most of them. Good while the set's geometry is not edited.
 class FilletContactMemo {
 public:
     /// Whether the contact of the element at centre from start is held; it is written to contact
     /// and its success to found then.
     bool recall(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
                 FilletContact& contact, bool& found) const;
-    /// Holds a contact in place of the oldest one.
+    /// Holds a contact, in place of one held in its slot before.
     void keep(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start,
               FilletContact const& contact, bool found);
 
@@ -54,9 +57,15 @@ private:
         bool found = false;
         bool used = false;
     };
-    static constexpr int SIZE = 4;
-    Entry entries[SIZE];
-    int next = 0;
+    // A contact goes to the slot its centre and start hash to. The slots double, from a few up to
+    // enough for several trials of some 50 steps in each of the four orientations, whenever as
+    // many contacts were kept as there are slots.
+    static constexpr std::size_t FIRST_SIZE = 64;
+    static constexpr std::size_t LAST_SIZE = 8192;
+    std::size_t slotOf(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start) const;
+    void put(Entry const& entry);
+    std::vector<Entry> entries; // none before the first contact is kept
+    std::size_t kept = 0; // since the slots last doubled
 };
 
 /// The nearest point of the element to centre: local from start within the domain, or global
@@ -83,5 +92,10 @@ bool filletInsideLoop(QEL_PolylineCurve2d_ptr const& polyline, QEL_2dPoint const
 bool filletBoxesApart(QEL_BoundingBox3d const& a, QEL_BoundingBox3d const& b, double d);
 bool filletBoxesApart(QEL_BoundingBox3d const& box, QEL_3dPoint const& point, double d);
 ///@}
+
+/// Whether every box of a lies farther than d from every box of b by more than the rounding of
+/// coordinates as large as theirs: then no point of one set comes within d of the other. False
+/// when either list is empty, holds an empty box, or d or a coordinate is not finite.
+bool filletSetsApart(std::vector<QEL_BoundingBox3d> const& a, std::vector<QEL_BoundingBox3d> const& b, double d);
 
 } // namespace qel_detail
