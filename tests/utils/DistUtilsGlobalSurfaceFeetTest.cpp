@@ -46,6 +46,38 @@ void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, 
         }
 }
 
+// The global foot of p on s over the domain [0, 1]^2 is no farther than any point of a fine grid,
+// lies where the local search from the grid's nearest point ends, and is stationary.
+void expectNoFartherThanGrid(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, std::string const& at)
+{
+    ASSERT_TRUE(s->isValid()) << at;
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    QEL_CurveSide sides[2];
+    DU::closestPoint(p, s, foot, &uv, &d, sides);
+    double nearest = HUGE_VAL;
+    QEL_2dPoint grid;
+    const int n = 200;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) {
+            QEL_3dPoint q;
+            ASSERT_TRUE(s->evalPointAt(i / double(n), j / double(n), q)) << at;
+            if (p.Dist(q) < nearest) {
+                nearest = p.Dist(q);
+                grid = QEL_2dPoint(i / double(n), j / double(n));
+            }
+        }
+    EXPECT_LE(d, nearest + 1e-12) << at;
+    // The local search from the grid's nearest point ends on the same foot.
+    QEL_Interval U(0, 1), V(0, 1);
+    QEL_3dPoint local;
+    double ld = 0.0;
+    DU::closestPoint(p, s, grid, U, V, local, nullptr, &ld, nullptr);
+    EXPECT_NEAR(d, ld, 1e-12) << at;
+    expectOneSidedStationary(s, p, uv, QEL_Interval(0, 1), QEL_Interval(0, 1), 1e-10, at);
+}
+
 } // namespace
 
 // A bilinear-by-cubic net whose control points nearly all coincide: at u = 0 the surface runs
@@ -109,31 +141,58 @@ TEST(DistGlobalSurfaceFeet, GlobalFootIsNoFartherThanAGridOfTheSurface)
          {4.140625, 2.90625, 3, 1.625},
          {1.4375, 1.296875, 2.125, 2.671875},
          {0.40625, 0.90625, 4.234375, 1.96875}});
-    ASSERT_TRUE(s->isValid());
-    const QEL_3dPoint p(-0.054773985239852462, -0.058680235239852462, 2.5086485239852401);
-    QEL_3dPoint foot;
-    QEL_2dPoint uv;
-    double d = 0.0;
-    QEL_CurveSide sides[2];
-    DU::closestPoint(p, s, foot, &uv, &d, sides);
-    double nearest = HUGE_VAL;
-    QEL_2dPoint at;
-    const int n = 200;
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) {
-            QEL_3dPoint q;
-            ASSERT_TRUE(s->evalPointAt(i / double(n), j / double(n), q));
-            if (p.Dist(q) < nearest) {
-                nearest = p.Dist(q);
-                at = QEL_2dPoint(i / double(n), j / double(n));
-            }
-        }
-    EXPECT_LE(d, nearest + 1e-12);
-    // The local search from the grid's nearest point ends on the same foot.
-    QEL_Interval U(0, 1), V(0, 1);
-    QEL_3dPoint local;
-    double ld = 0.0;
-    DU::closestPoint(p, s, at, U, V, local, nullptr, &ld, nullptr);
-    EXPECT_NEAR(d, ld, 1e-12);
-    expectOneSidedStationary(s, p, uv, QEL_Interval(0, 1), QEL_Interval(0, 1), 1e-10, "global");
+    expectNoFartherThanGrid(s, QEL_3dPoint(-0.054773985239852462, -0.058680235239852462, 2.5086485239852401),
+                            "rational");
+}
+
+// Polynomial nets that fold back on themselves, with two minima in one leaf of the subdivision
+// or beside it: the leaf holding the foot that a neighbour's search found was taken as settled by
+// it (0.013 reported where the surface passes 0.0006 away), and a leaf whose search ran off to
+// that foot, as near as the nearest, was not searched again (0.019 reported for 0.0003; 0.010
+// for 0.0006 once the first was mended).
+TEST(DistGlobalSurfaceFeet, LeafHoldingOrLeavingTheFoundFootIsSearchedWhereTheDistanceIsNotConvex)
+{
+    {
+        const double a = -1.84375, b = -2.90625;
+        const QEL_3dPoint A(a, a, a);
+        const QEL_Surface3d_ptr s = netSurface(
+            3, {0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+            {{QEL_3dPoint(a, a, b), A, QEL_3dPoint(b, a, a), A, QEL_3dPoint(2.75, b, b)},
+             {QEL_3dPoint(2.28125, a, a), QEL_3dPoint(b, 8.5, a), QEL_3dPoint(b, a, b), QEL_3dPoint(b, a, b),
+              QEL_3dPoint(b, b, a)},
+             {QEL_3dPoint(b, a, a), QEL_3dPoint(b, -2.5, a), A, QEL_3dPoint(a, b, a), QEL_3dPoint(a, b, 0.8125)},
+             {A, A, QEL_3dPoint(b, -3.53125, a), QEL_3dPoint(b, a, a), QEL_3dPoint(a, b, b)},
+             {QEL_3dPoint(a, -2.65625, a), QEL_3dPoint(b, b, b), QEL_3dPoint(b, a, a), QEL_3dPoint(b, 2.84375, a),
+              QEL_3dPoint(b, a, a)},
+             {QEL_3dPoint(b, a, a), QEL_3dPoint(a, b, a), QEL_3dPoint(3.15625, -0.90625, b), QEL_3dPoint(b, a, a),
+              QEL_3dPoint(b, a, a)}});
+        expectNoFartherThanGrid(s, QEL_3dPoint(-2.1572903054475314, 1.7488845618208866, -2.0140660699398718),
+                                "two minima in one leaf");
+    }
+    {
+        const double a = 0.96875, b = -2.28125, c = -3.59375, e = 0.625;
+        const QEL_Surface3d_ptr s =
+            netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+                       {{QEL_3dPoint(1.15625, a, b), QEL_3dPoint(e, 0.5, b), QEL_3dPoint(a, a, b),
+                         QEL_3dPoint(a, 3.28125, c), QEL_3dPoint(b, e, b)},
+                        {QEL_3dPoint(b, b, c), QEL_3dPoint(a, e, 1.0625), QEL_3dPoint(a, e, b),
+                         QEL_3dPoint(e, -1.125, a), QEL_3dPoint(c, -7.375, a)},
+                        {QEL_3dPoint(2.09375, c, b), QEL_3dPoint(a, c, c), QEL_3dPoint(b, b, c), QEL_3dPoint(e, b, e),
+                         QEL_3dPoint(e, c, c)}});
+        expectNoFartherThanGrid(s, QEL_3dPoint(0.9780040979385376, 0.80595177412033081, -2.2992702126502991),
+                                "a leaf's search runs off to a foot on a border");
+    }
+    {
+        const double c = -10, e = 0.90625, f = 3.25, g = 3.46875, h = -3.09375;
+        const QEL_Surface3d_ptr s =
+            netSurface(2, {0, 0, 0.25, 1, 1}, 3, {0, 0, 0, 1, 1, 1},
+                       {{QEL_3dPoint(c, e, f), QEL_3dPoint(0.28125, f, c), QEL_3dPoint(-3.71875, c, g),
+                         QEL_3dPoint(c, h, e)},
+                        {QEL_3dPoint(e, e, g), QEL_3dPoint(h, e, f), QEL_3dPoint(e, c, 2.78125), QEL_3dPoint(g, g, c)},
+                        {QEL_3dPoint(c, 1.375, g), QEL_3dPoint(c, h, h), QEL_3dPoint(f, h, g), QEL_3dPoint(f, f, h)},
+                        {QEL_3dPoint(f, -13.875, 1), QEL_3dPoint(h, e, g), QEL_3dPoint(f, f, g),
+                         QEL_3dPoint(h, f, f)}});
+        expectNoFartherThanGrid(s, QEL_3dPoint(-3.4404652383592391, -1.766726361380683, 1.281189547644721),
+                                "a leaf's search runs off to the found foot");
+    }
 }

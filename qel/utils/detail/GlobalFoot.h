@@ -350,6 +350,69 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     return true;
 }
 
+/// A range of values, with the product of interval arithmetic.
+struct ValueRange {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    void add(double x)
+    {
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+    ValueRange operator*(ValueRange const& o) const
+    {
+        ValueRange r;
+        for (double x : {lo * o.lo, lo * o.hi, hi * o.lo, hi * o.hi})
+            r.add(x);
+        return r;
+    }
+    /// The least square of the range's values.
+    double leastSquare() const { return lo > 0.0 ? lo * lo : (hi < 0.0 ? hi * hi : 0.0); }
+};
+
+/// Whether half the squared distance from p is strictly convex over a polynomial patch piece (laid
+/// out as for descendsToNeighbour below): its Hessian, Su.Su + (S - p).Suu, Su.Sv + (S - p).Suv and
+/// Sv.Sv + (S - p).Svv, bounded by interval arithmetic over the boxes of the piece's points and of
+/// their differences, is positive definite throughout. A stationary point in the piece is then its
+/// only minimum.
+inline bool convexDistance(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride)
+{
+    auto at = [&](size_t i, size_t j, size_t c) { return P[(i * (pv + 1) + j) * stride + c]; };
+    const double fu = static_cast<double>(pu), fv = static_cast<double>(pv);
+    double h11 = 0.0, h22 = 0.0;
+    ValueRange h12{0.0, 0.0};
+    for (size_t c = 0; c < dim; ++c) {
+        ValueRange x, su, sv, suu, svv, suv;
+        for (size_t i = 0; i <= pu; ++i)
+            for (size_t j = 0; j <= pv; ++j) {
+                const double q = at(i, j, c);
+                x.add(q - p[c]);
+                if (i < pu)
+                    su.add(fu * (at(i + 1, j, c) - q));
+                if (j < pv)
+                    sv.add(fv * (at(i, j + 1, c) - q));
+                if (i + 1 < pu)
+                    suu.add(fu * (fu - 1.0) * (at(i + 2, j, c) - 2.0 * at(i + 1, j, c) + q));
+                if (j + 1 < pv)
+                    svv.add(fv * (fv - 1.0) * (at(i, j + 2, c) - 2.0 * at(i, j + 1, c) + q));
+                if (i < pu && j < pv)
+                    suv.add(fu * fv * (at(i + 1, j + 1, c) - at(i + 1, j, c) - at(i, j + 1, c) + q));
+            }
+        // Linear along a direction: no second derivative along it.
+        if (pu < 2)
+            suu = ValueRange{0.0, 0.0};
+        if (pv < 2)
+            svv = ValueRange{0.0, 0.0};
+        h11 += su.leastSquare() + (x * suu).lo;
+        h22 += sv.leastSquare() + (x * svv).lo;
+        const ValueRange cross = su * sv, bend = x * suv;
+        h12.lo += cross.lo + bend.lo;
+        h12.hi += cross.hi + bend.hi;
+    }
+    const double off = h12.lo < -h12.hi ? -h12.lo : h12.hi;
+    // The margin keeps rounding out of the decision.
+    return h11 > 0.0 && h22 > 0.0 && h11 * h22 > off * off * (1.0 + 1e-9);
+}
+
 /// Whether a polynomial patch piece (rows of the given stride along u of pv + 1 points) holds no
 /// foot: a derivative of half the squared distance, (S - p) . Su or (S - p) . Sv, bounded by
 /// interval arithmetic over the boxes of the piece's points and of its hodograph, has one sign
@@ -386,14 +449,9 @@ bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu
                     ylo = y < ylo ? y : ylo;
                     yhi = y > yhi ? y : yhi;
                 }
-            const double e[4] = {xlo[c] * ylo, xlo[c] * yhi, xhi[c] * ylo, xhi[c] * yhi};
-            double lo = e[0], hi = e[0];
-            for (double x : e) {
-                lo = x < lo ? x : lo;
-                hi = x > hi ? x : hi;
-            }
-            glo += lo;
-            ghi += hi;
+            const ValueRange g = ValueRange{xlo[c], xhi[c]} * ValueRange{ylo, yhi};
+            glo += g.lo;
+            ghi += g.hi;
         }
         if ((glo > 0.0 && shared(dir, true)) || (ghi < 0.0 && shared(dir, false)))
             return true;
@@ -494,10 +552,15 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
             const double bound = pointsBoxDistance(p, dim, P, count, stride, B.rational);
             if (ruledOut(bound, best) || (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, shared)))
                 continue;
-            if (cur.depth >= LEAF) {
-                // A stationary foot found from a neighbouring leaf settles this one.
-                if (stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1]))
+            // A stationary foot found from a neighbouring leaf settles this one where the
+            // distance is convex over it (or, on rational nets, where its box is not much nearer
+            // than the foot); otherwise the leaf may hold a nearer minimum (on degenerate nets
+            // that fold back on themselves) and is halved again.
+            if (cur.depth >= LEAF && stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1])) {
+                if (cur.depth >= DEEPEST ||
+                    (B.rational ? !(bound < 0.5 * best) : convexDistance(p, dim, P, pu, pv, stride)))
                     continue;
+            } else if (cur.depth >= LEAF) {
                 const size_t m = nearestPoint(p, dim, P, count, stride, B.rational);
                 const double fu = static_cast<double>(m / (pv + 1)) / static_cast<double>(pu);
                 const double fv = static_cast<double>(m % (pv + 1)) / static_cast<double>(pv);
@@ -508,8 +571,14 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
                 QEL_2dPoint uv = QEL_2dPoint::Unset;
                 const double d = local(lu, lv, cur.u.getValueAtBarycentricCoordinate(fu),
                                        cur.v.getValueAtBarycentricCoordinate(fv), uv);
-                const bool left =
-                    d < best && bound < 0.5 * d && !(cur.u.contains(uv[0]) && cur.v.contains(uv[1]));
+                // The search left the leaf, for a new nearest foot or for one as near as the
+                // nearest (its start descended to another minimum), while the leaf's box comes
+                // nearer than half of both: unless the distance is convex over the leaf (on
+                // rational nets: unless the foot is not nearer), the leaf may hold a nearer one.
+                const double nearer = d < best ? d : best;
+                const bool left = d < HUGE_VAL && bound < 0.5 * nearer &&
+                                  !(cur.u.contains(uv[0]) && cur.v.contains(uv[1])) &&
+                                  (B.rational ? d < best : !convexDistance(p, dim, P, pu, pv, stride));
                 if (d < best) {
                     best = d;
                     bestUV = uv;
