@@ -21,15 +21,19 @@ namespace {
 using DU = QEL_DistUtils;
 using dist_test::netSurface;
 
-// The distance from p falls into the ranges along neither parameter at uv, from each side that
-// lies in its range, faster than tol times the scene's size per unit of length along the surface.
+// The distance from p falls into the ranges along neither parameter at uv (or along parameter
+// only alone), from each side that lies in its range, faster than tol times the scene's size per
+// unit of length along the surface.
 void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv,
-                              QEL_Interval const& U, QEL_Interval const& V, double tol, std::string const& at)
+                              QEL_Interval const& U, QEL_Interval const& V, double tol, std::string const& at,
+                              int only = -1)
 {
     ASSERT_TRUE(U.contains(uv[0]) && V.contains(uv[1])) << at;
     QEL_Interval const* R[2] = {&U, &V};
     for (int dir = 0; dir < 2; ++dir)
         for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+            if (only >= 0 && dir != only)
+                continue;
             const bool below = side == QEL_LIMIT_FROM_BELOW;
             if (below ? !(uv[dir] > R[dir]->getMin()) : !(uv[dir] < R[dir]->getMax()))
                 continue;
@@ -40,6 +44,9 @@ void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, 
             ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side))
                 << at;
             QEL_3dVector const& D = dir == 0 ? su : sv;
+            // A parameter that does not move the point (a pole) bounds nothing.
+            if (D.Length() == 0.0)
+                continue;
             const QEL_3dVector d = q - p;
             const double slope = (d * D) / (D.Length() * (QEL_3dVector(p[0], p[1], p[2]).Length() + d.Length()));
             EXPECT_LE(below ? slope : -slope, tol) << at << " dir " << dir << " below " << below;
@@ -195,4 +202,36 @@ TEST(DistGlobalSurfaceFeet, LeafHoldingOrLeavingTheFoundFootIsSearchedWhereTheDi
         expectNoFartherThanGrid(s, QEL_3dPoint(-3.4404652383592391, -1.766726361380683, 1.281189547644721),
                                 "a leaf's search runs off to the found foot");
     }
+}
+
+// A rational patch whose points all lie on the line x = y = z but for one corner's: the distance
+// is the point's distance from the line along a curve of the domain, a valley whose floor it
+// does not see, while its gradient across the floor is still well above rounding. The Newton
+// steps, the derivatives all but parallel, ran along the floor, so the feet stayed beside it.
+TEST(DistGlobalSurfaceFeet, FootInAValleyOfANetOnALineLiesOnItsFloor)
+{
+    const double a = -2.0625, b = 3.96875, w = 4.234375, k = 1.21875;
+    const QEL_3dPoint A(a, a, a), B(b, b, b);
+    const QEL_Surface3d_ptr s = netSurface(3, {0, 0, 0, 1, 1, 1}, 3, {0, 0, 0, 1, 1, 1},
+                                            {{A, A, A, B}, {B, B, B, B}, {B, B, B, B}, {B, B, B, QEL_3dPoint(b, a, a)}},
+                                            {{k, k, w, w}, {w, w, w, w}, {w, w, w, w}, {w, w, w, k}});
+    ASSERT_TRUE(s->isValid());
+    const QEL_3dPoint p(a, a, 3.25);
+    // Its distance from the line.
+    const double mean = (a + a + 3.25) / 3.0;
+    const double line = std::sqrt(2.0 * (a - mean) * (a - mean) + (3.25 - mean) * (3.25 - mean));
+    const QEL_Interval D(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    DU::closestPoint(p, s, foot, &uv, &d, nullptr);
+    EXPECT_NEAR(d, line, 1e-12);
+    expectOneSidedStationary(s, p, uv, D, D, 1e-10, "global");
+    // The local search from where the global one ended beside the floor. Along the floor the
+    // distance falls towards v = 0 by far less than its rounding, where the surface moves along v
+    // at a thousandth of its size: only the step across the floor is asked of it.
+    QEL_Interval U = D, V = D;
+    DU::closestPoint(p, s, QEL_2dPoint(0.036966405043173604, 0.00011430664522119365), U, V, foot, &uv, &d, nullptr);
+    EXPECT_NEAR(d, line, 1e-12);
+    expectOneSidedStationary(s, p, uv, D, D, 1e-10, "local", 0);
 }
