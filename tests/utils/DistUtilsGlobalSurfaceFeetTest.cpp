@@ -156,7 +156,9 @@ TEST(DistGlobalSurfaceFeet, GlobalFootIsNoFartherThanAGridOfTheSurface)
 // or beside it: the leaf holding the foot that a neighbour's search found was taken as settled by
 // it (0.013 reported where the surface passes 0.0006 away), and a leaf whose search ran off to
 // that foot, as near as the nearest, was not searched again (0.019 reported for 0.0003; 0.010
-// for 0.0006 once the first was mended).
+// for 0.0006 once the first was mended); nor one whose search ended on a border of the domain
+// inside the leaf, while another minimum on the other border at its corner lay nearer (1.2131
+// reported for 1.2109, 3.8189 for 3.8072).
 TEST(DistGlobalSurfaceFeet, LeafHoldingOrLeavingTheFoundFootIsSearchedWhereTheDistanceIsNotConvex)
 {
     {
@@ -201,6 +203,30 @@ TEST(DistGlobalSurfaceFeet, LeafHoldingOrLeavingTheFoundFootIsSearchedWhereTheDi
                          QEL_3dPoint(h, f, f)}});
         expectNoFartherThanGrid(s, QEL_3dPoint(-3.4404652383592391, -1.766726361380683, 1.281189547644721),
                                 "a leaf's search runs off to the found foot");
+    }
+    {
+        const double a = -5.875, b = -2.09375;
+        const QEL_3dPoint A(a, a, a), B(a, b, b);
+        const QEL_Surface3d_ptr s = netSurface(
+            3, {0, 0, 0, 0.5, 2.0 / 3, 1, 1, 1}, 2, {0, 0, 0.5, 1, 1},
+            {{QEL_3dPoint(a, a, -7), B, B, B},
+             {B, QEL_3dPoint(-0.25, a, b), QEL_3dPoint(3.1875, b, a), A},
+             {A, QEL_3dPoint(b, b, a), QEL_3dPoint(a, 0.9375, b), B},
+             {QEL_3dPoint(a, b, a), QEL_3dPoint(a, b, 2.8125), QEL_3dPoint(b, a, a), B},
+             {QEL_3dPoint(b, a, a), QEL_3dPoint(-1.84375, b, b), QEL_3dPoint(a, a, 3.65625), QEL_3dPoint(a, a, b)},
+             {QEL_3dPoint(a, a, b), QEL_3dPoint(b, b, b), QEL_3dPoint(a, b, a), QEL_3dPoint(a, b, a)}});
+        expectNoFartherThanGrid(s, QEL_3dPoint(-6.875, a, a), "minima on two borders at the corner of a leaf");
+    }
+    {
+        const double a = 3.28125, b = -4;
+        const QEL_3dPoint A(a, b, b);
+        const QEL_Surface3d_ptr s = netSurface(1, {0, 1.0 / 3, 0.5, 1}, 2, {0, 0, 1, 1},
+                                                {{A, A, A},
+                                                 {QEL_3dPoint(a, 2.96875, b), QEL_3dPoint(3, b, -2.65625),
+                                                  QEL_3dPoint(a, 3, b)},
+                                                 {A, A, QEL_3dPoint(-2.375, b, 3.65625)},
+                                                 {QEL_3dPoint(b, 3, -2.65625), A, QEL_3dPoint(a, 3.65625, b)}});
+        expectNoFartherThanGrid(s, QEL_3dPoint(-2.375, 3.65625, -6.25), "minima on two borders of a bilinear net");
     }
 }
 

@@ -365,6 +365,8 @@ struct ValueRange {
             r.add(x);
         return r;
     }
+    /// The range times factor, which is not negative.
+    ValueRange scaled(double factor) const { return {lo * factor, hi * factor}; }
     /// The least square of the range's values.
     double leastSquare() const { return lo > 0.0 ? lo * lo : (hi < 0.0 ? hi * hi : 0.0); }
 };
@@ -376,32 +378,38 @@ struct ValueRange {
 /// only minimum.
 inline bool convexDistance(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride)
 {
-    auto at = [&](size_t i, size_t j, size_t c) { return P[(i * (pv + 1) + j) * stride + c]; };
-    const double fu = static_cast<double>(pu), fv = static_cast<double>(pv);
+    const size_t row = (pv + 1) * stride;
     double h11 = 0.0, h22 = 0.0;
     ValueRange h12{0.0, 0.0};
     for (size_t c = 0; c < dim; ++c) {
+        // The differences first, the degrees' factors on their ranges after.
         ValueRange x, su, sv, suu, svv, suv;
-        for (size_t i = 0; i <= pu; ++i)
-            for (size_t j = 0; j <= pv; ++j) {
-                const double q = at(i, j, c);
-                x.add(q - p[c]);
-                if (i < pu)
-                    su.add(fu * (at(i + 1, j, c) - q));
-                if (j < pv)
-                    sv.add(fv * (at(i, j + 1, c) - q));
-                if (i + 1 < pu)
-                    suu.add(fu * (fu - 1.0) * (at(i + 2, j, c) - 2.0 * at(i + 1, j, c) + q));
-                if (j + 1 < pv)
-                    svv.add(fv * (fv - 1.0) * (at(i, j + 2, c) - 2.0 * at(i, j + 1, c) + q));
-                if (i < pu && j < pv)
-                    suv.add(fu * fv * (at(i + 1, j + 1, c) - at(i + 1, j, c) - at(i, j + 1, c) + q));
-            }
+        for (size_t i = 0; i <= pu; ++i) {
+            double const* r = P + i * row + c;
+            for (size_t j = 0; j <= pv; ++j)
+                x.add(r[j * stride] - p[c]);
+            for (size_t j = 0; j < pv; ++j)
+                sv.add(r[(j + 1) * stride] - r[j * stride]);
+            for (size_t j = 0; j + 1 < pv; ++j)
+                svv.add(r[(j + 2) * stride] - 2.0 * r[(j + 1) * stride] + r[j * stride]);
+            if (i == pu)
+                continue;
+            double const* n = r + row;
+            for (size_t j = 0; j <= pv; ++j)
+                su.add(n[j * stride] - r[j * stride]);
+            for (size_t j = 0; j < pv; ++j)
+                suv.add(n[(j + 1) * stride] - n[j * stride] - r[(j + 1) * stride] + r[j * stride]);
+            if (i + 1 < pu)
+                for (size_t j = 0; j <= pv; ++j)
+                    suu.add(n[row + j * stride] - 2.0 * n[j * stride] + r[j * stride]);
+        }
+        const double fu = static_cast<double>(pu), fv = static_cast<double>(pv);
+        su = su.scaled(fu);
+        sv = sv.scaled(fv);
+        suv = suv.scaled(fu * fv);
         // Linear along a direction: no second derivative along it.
-        if (pu < 2)
-            suu = ValueRange{0.0, 0.0};
-        if (pv < 2)
-            svv = ValueRange{0.0, 0.0};
+        suu = pu < 2 ? ValueRange{0.0, 0.0} : suu.scaled(fu * (fu - 1.0));
+        svv = pv < 2 ? ValueRange{0.0, 0.0} : svv.scaled(fv * (fv - 1.0));
         h11 += su.leastSquare() + (x * suu).lo;
         h22 += sv.leastSquare() + (x * svv).lo;
         const ValueRange cross = su * sv, bend = x * suv;
@@ -552,13 +560,13 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
             const double bound = pointsBoxDistance(p, dim, P, count, stride, B.rational);
             if (ruledOut(bound, best) || (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, shared)))
                 continue;
-            // A stationary foot found from a neighbouring leaf settles this one where the
-            // distance is convex over it (or, on rational nets, where its box is not much nearer
-            // than the foot); otherwise the leaf may hold a nearer minimum (on degenerate nets
+            // A stationary foot found from a neighbouring leaf settles this one where its box is
+            // not much nearer than the foot or the distance is convex over it (not known on
+            // rational nets); otherwise the leaf may hold a nearer minimum (on degenerate nets
             // that fold back on themselves) and is halved again.
             if (cur.depth >= LEAF && stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1])) {
-                if (cur.depth >= DEEPEST ||
-                    (B.rational ? !(bound < 0.5 * best) : convexDistance(p, dim, P, pu, pv, stride)))
+                if (cur.depth >= DEEPEST || !(bound < 0.5 * best) ||
+                    (!B.rational && convexDistance(p, dim, P, pu, pv, stride)))
                     continue;
             } else if (cur.depth >= LEAF) {
                 const size_t m = nearestPoint(p, dim, P, count, stride, B.rational);
@@ -573,12 +581,15 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
                                        cur.v.getValueAtBarycentricCoordinate(fv), uv);
                 // The search left the leaf, for a new nearest foot or for one as near as the
                 // nearest (its start descended to another minimum), while the leaf's box comes
-                // nearer than half of both: unless the distance is convex over the leaf (on
-                // rational nets: unless the foot is not nearer), the leaf may hold a nearer one.
+                // nearer than half of both, or it ended inside the leaf on an end of its ranges (a
+                // border of the patch, while another border may hold a nearer minimum): unless
+                // the distance is convex over the leaf (on rational nets: unless the foot is in
+                // the leaf or not nearer), the leaf may hold a nearer one.
                 const double nearer = d < best ? d : best;
-                const bool left = d < HUGE_VAL && bound < 0.5 * nearer &&
-                                  !(cur.u.contains(uv[0]) && cur.v.contains(uv[1])) &&
-                                  (B.rational ? d < best : !convexDistance(p, dim, P, pu, pv, stride));
+                const bool outside = !(cur.u.contains(uv[0]) && cur.v.contains(uv[1]));
+                const bool onEnd = !(lu.contains(uv[0], true) && lv.contains(uv[1], true));
+                const bool left = d < HUGE_VAL && ((outside && bound < 0.5 * nearer) || (!outside && onEnd)) &&
+                                  (B.rational ? outside && d < best : !convexDistance(p, dim, P, pu, pv, stride));
                 if (d < best) {
                     best = d;
                     bestUV = uv;
