@@ -261,3 +261,33 @@ TEST(DistGlobalSurfaceFeet, FootInAValleyOfANetOnALineLiesOnItsFloor)
     EXPECT_NEAR(d, line, 1e-12);
     expectOneSidedStationary(s, p, uv, D, D, 1e-10, "local", 0);
 }
+
+// A bilinear-by-quadratic net most of whose points coincide: towards the point its surface runs
+// in a narrow valley, the derivatives along u and v all but parallel, down to the knot v = 1/3.
+// The search stopped beside the floor; its polish went on far along the floor, but its point
+// rounded a unit farther than the one it started from, and the foot was put back beside the floor
+// (a gradient of 2e-8 against the speed 6).
+TEST(DistGlobalSurfaceFeet, FootPolishedAlongAValleyIsKeptWhenFartherByRoundingAlone)
+{
+    const double a = -0.40625, b = -0.75, c = -0.5, e = 3.21875, f = 10.25, g = 3.9375;
+    const QEL_3dPoint A(a, b, c);
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 0.5, 0.5, 1}, 2, {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
+                   {{A, QEL_3dPoint(a, e, c), QEL_3dPoint(a, f, c), A, A},
+                    {A, QEL_3dPoint(c, e, f), A, A, A},
+                    {QEL_3dPoint(a, c, c), A, A, QEL_3dPoint(g, -1.6875, g), A},
+                    {QEL_3dPoint(a, e, c), QEL_3dPoint(g, b, e), A, A, A}});
+    ASSERT_TRUE(s->isValid());
+    const QEL_3dPoint p(e, b, a);
+    const QEL_Interval D(0, 1);
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    DU::closestPoint(p, s, foot, &uv, &d, nullptr);
+    expectOneSidedStationary(s, p, uv, D, D, 1e-10, "global");
+    // The local search of the leaf whose start led into the valley.
+    QEL_Interval U(0.875, 1), V(0.25, 1.0 / 3);
+    const QEL_Interval U0 = U, V0 = V;
+    DU::closestPoint(p, s, QEL_2dPoint(0.9375, 0.3125), U, V, foot, &uv, &d, nullptr);
+    expectOneSidedStationary(s, p, uv, U0, V0, 1e-10, "local");
+}
