@@ -807,7 +807,10 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // foot stands where the search only seemed to converge.
     const bool polishedAway = std::fabs(u - searchedU) > tu || std::fabs(v - searchedV) > tv;
     if (!again && polishedAway) {
-        if (P.DistSqr(S) > searchedSq) {
+        // Farther by rounding alone is not farther: along a narrow valley the polish moves the
+        // foot far onto its floor, where the distance rounds either way.
+        const double searched = std::sqrt(searchedSq);
+        if (P.Dist(S) > searched + ROUNDING * (magnitude(S) + searched)) {
             u = searchedU;
             v = searchedV;
             if (!eval(u, v, S, Su, Sv, Suu, Suv, Svv))

@@ -350,6 +350,77 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     return true;
 }
 
+/// A range of values, with the product of interval arithmetic.
+struct ValueRange {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    void add(double x)
+    {
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+    ValueRange operator*(ValueRange const& o) const
+    {
+        ValueRange r;
+        for (double x : {lo * o.lo, lo * o.hi, hi * o.lo, hi * o.hi})
+            r.add(x);
+        return r;
+    }
+    /// The range times factor, which is not negative.
+    ValueRange scaled(double factor) const { return {lo * factor, hi * factor}; }
+    /// The least square of the range's values.
+    double leastSquare() const { return lo > 0.0 ? lo * lo : (hi < 0.0 ? hi * hi : 0.0); }
+};
+
+/// Whether half the squared distance from p is strictly convex over a polynomial patch piece (laid
+/// out as for descendsToNeighbour below): its Hessian, Su.Su + (S - p).Suu, Su.Sv + (S - p).Suv and
+/// Sv.Sv + (S - p).Svv, bounded by interval arithmetic over the boxes of the piece's points and of
+/// their differences, is positive definite throughout. A stationary point in the piece is then its
+/// only minimum.
+inline bool convexDistance(double const* p, size_t dim, double const* P, size_t pu, size_t pv, size_t stride)
+{
+    const size_t row = (pv + 1) * stride;
+    double h11 = 0.0, h22 = 0.0;
+    ValueRange h12{0.0, 0.0};
+    for (size_t c = 0; c < dim; ++c) {
+        // The differences first, the degrees' factors on their ranges after.
+        ValueRange x, su, sv, suu, svv, suv;
+        for (size_t i = 0; i <= pu; ++i) {
+            double const* r = P + i * row + c;
+            for (size_t j = 0; j <= pv; ++j)
+                x.add(r[j * stride] - p[c]);
+            for (size_t j = 0; j < pv; ++j)
+                sv.add(r[(j + 1) * stride] - r[j * stride]);
+            for (size_t j = 0; j + 1 < pv; ++j)
+                svv.add(r[(j + 2) * stride] - 2.0 * r[(j + 1) * stride] + r[j * stride]);
+            if (i == pu)
+                continue;
+            double const* n = r + row;
+            for (size_t j = 0; j <= pv; ++j)
+                su.add(n[j * stride] - r[j * stride]);
+            for (size_t j = 0; j < pv; ++j)
+                suv.add(n[(j + 1) * stride] - n[j * stride] - r[(j + 1) * stride] + r[j * stride]);
+            if (i + 1 < pu)
+                for (size_t j = 0; j <= pv; ++j)
+                    suu.add(n[row + j * stride] - 2.0 * n[j * stride] + r[j * stride]);
+        }
+        const double fu = static_cast<double>(pu), fv = static_cast<double>(pv);
+        su = su.scaled(fu);
+        sv = sv.scaled(fv);
+        suv = suv.scaled(fu * fv);
+        // Linear along a direction: no second derivative along it.
+        suu = pu < 2 ? ValueRange{0.0, 0.0} : suu.scaled(fu * (fu - 1.0));
+        svv = pv < 2 ? ValueRange{0.0, 0.0} : svv.scaled(fv * (fv - 1.0));
+        h11 += su.leastSquare() + (x * suu).lo;
+        h22 += sv.leastSquare() + (x * svv).lo;
+        const ValueRange cross = su * sv, bend = x * suv;
+        h12.lo += cross.lo + bend.lo;
+        h12.hi += cross.hi + bend.hi;
+    }
+    const double off = h12.lo < -h12.hi ? -h12.lo : h12.hi;
+    // The margin keeps rounding out of the decision.
+    return h11 > 0.0 && h22 > 0.0 && h11 * h22 > off * off * (1.0 + 1e-9);
+}
+
 /// Whether a polynomial patch piece (rows of the given stride along u of pv + 1 points) holds no
 /// foot: a derivative of half the squared distance, (S - p) . Su or (S - p) . Sv, bounded by
 /// interval arithmetic over the boxes of the piece's points and of its hodograph, has one sign
@@ -386,14 +457,9 @@ bool descendsToNeighbour(double const* p, size_t dim, double const* P, size_t pu
                     ylo = y < ylo ? y : ylo;
                     yhi = y > yhi ? y : yhi;
                 }
-            const double e[4] = {xlo[c] * ylo, xlo[c] * yhi, xhi[c] * ylo, xhi[c] * yhi};
-            double lo = e[0], hi = e[0];
-            for (double x : e) {
-                lo = x < lo ? x : lo;
-                hi = x > hi ? x : hi;
-            }
-            glo += lo;
-            ghi += hi;
+            const ValueRange g = ValueRange{xlo[c], xhi[c]} * ValueRange{ylo, yhi};
+            glo += g.lo;
+            ghi += g.hi;
         }
         if ((glo > 0.0 && shared(dir, true)) || (ghi < 0.0 && shared(dir, false)))
             return true;
@@ -494,10 +560,15 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
             const double bound = pointsBoxDistance(p, dim, P, count, stride, B.rational);
             if (ruledOut(bound, best) || (!B.rational && descendsToNeighbour(p, dim, P, pu, pv, stride, shared)))
                 continue;
-            if (cur.depth >= LEAF) {
-                // A stationary foot found from a neighbouring leaf settles this one.
-                if (stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1]))
+            // A stationary foot found from a neighbouring leaf settles this one where its box is
+            // not much nearer than the foot or the distance is convex over it (not known on
+            // rational nets); otherwise the leaf may hold a nearer minimum (on degenerate nets
+            // that fold back on themselves) and is halved again.
+            if (cur.depth >= LEAF && stationary && cur.u.contains(bestUV[0]) && cur.v.contains(bestUV[1])) {
+                if (cur.depth >= DEEPEST || !(bound < 0.5 * best) ||
+                    (!B.rational && convexDistance(p, dim, P, pu, pv, stride)))
                     continue;
+            } else if (cur.depth >= LEAF) {
                 const size_t m = nearestPoint(p, dim, P, count, stride, B.rational);
                 const double fu = static_cast<double>(m / (pv + 1)) / static_cast<double>(pu);
                 const double fv = static_cast<double>(m % (pv + 1)) / static_cast<double>(pv);
@@ -508,8 +579,17 @@ bool bezierSurfaceSearch(QEL_BezierPatches const& B, double const* p, QEL_Interv
                 QEL_2dPoint uv = QEL_2dPoint::Unset;
                 const double d = local(lu, lv, cur.u.getValueAtBarycentricCoordinate(fu),
                                        cur.v.getValueAtBarycentricCoordinate(fv), uv);
-                const bool left =
-                    d < best && bound < 0.5 * d && !(cur.u.contains(uv[0]) && cur.v.contains(uv[1]));
+                // The search left the leaf, for a new nearest foot or for one as near as the
+                // nearest (its start descended to another minimum), while the leaf's box comes
+                // nearer than half of both, or it ended inside the leaf on an end of its ranges (a
+                // border of the patch, while another border may hold a nearer minimum): unless
+                // the distance is convex over the leaf (on rational nets: unless the foot is in
+                // the leaf or not nearer), the leaf may hold a nearer one.
+                const double nearer = d < best ? d : best;
+                const bool outside = !(cur.u.contains(uv[0]) && cur.v.contains(uv[1]));
+                const bool onEnd = !(lu.contains(uv[0], true) && lv.contains(uv[1], true));
+                const bool left = d < HUGE_VAL && ((outside && bound < 0.5 * nearer) || (!outside && onEnd)) &&
+                                  (B.rational ? outside && d < best : !convexDistance(p, dim, P, pu, pv, stride));
                 if (d < best) {
                     best = d;
                     bestUV = uv;

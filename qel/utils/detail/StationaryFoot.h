@@ -196,6 +196,28 @@ bool stepAlongGradient(Stationarity<N> const& s, bool const (&held)[N], double (
     return true;
 }
 
+/// Where the derivative along the fastest free parameter is all but parallel to that along
+/// another (the geometry runs along one line there, as where a net's points lie on one), the
+/// Newton step of that parameter alone; false elsewhere.
+template <int N>
+bool stepOfFastest(Stationarity<N> const& s, bool const (&held)[N], double (&dx)[N])
+{
+    int fast = -1;
+    for (int i = 0; i < N; ++i) {
+        dx[i] = 0.0;
+        if (!held[i] && (fast < 0 || s.G[i][i] > s.G[fast][fast]))
+            fast = i;
+    }
+    bool parallel = false;
+    for (int j = 0; j < N && fast >= 0; ++j)
+        parallel = parallel || (j != fast && !held[j] && s.G[j][j] > 0.0 &&
+                                s.G[fast][j] * s.G[fast][j] >= (1.0 - 1e-4) * s.G[fast][fast] * s.G[j][j]);
+    if (!parallel || !(s.H[fast][fast] > 0.0))
+        return false;
+    dx[fast] = s.r[fast] / s.H[fast][fast];
+    return std::isfinite(dx[fast]);
+}
+
 /// A last step that needs the point alone is not offered.
 struct NoPointStep {
     template <int N>
@@ -473,6 +495,15 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
         }
         bool heldNext[N];
         double r = newton ? freeResidualSq(next, t, ranges, heldNext) : residual;
+        // Along a valley whose floor the distance does not see (the derivatives are parallel)
+        // the Newton step runs along the floor: the step across it alone, where it leads no
+        // farther and shrinks the gradient.
+        if (!(r < residual) && residual > floor * floor && stepOfFastest(s, held, dx) &&
+            clampedStep(x, ranges, s, dx, next) > ROUNDING * s.size && eval(next, t) &&
+            !(t.dist > s.dist + ROUNDING * s.size)) {
+            r = freeResidualSq(next, t, ranges, heldNext);
+            newton = r < residual;
+        }
         if (!(r < residual)) {
             if (!(residual > floor * floor) || damped >= MAX_DAMPED_STEPS ||
                 !dampedStep(x, ranges, s, held, eval, damping, next, t))
