@@ -367,18 +367,25 @@ bool PieceFitter<M>::pass(Result& best, double& deviation, double& at)
     Fit fit(fitKnots, &control, weights);
     // The fit is measured between its fitting samples too: it passes near them, and its error
     // peaks between them.
-    QEL_ListOfDouble measureT(2 * samples.size()), measureFitT(2 * samples.size());
+    QEL_ListOfDouble measureT(2 * samples.size()), measureFitT(2 * samples.size()), middles(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
         measureT.Append(samples[i]);
         measureFitT.Append(fitT[i]);
         if (i + 1 < samples.size()) {
-            measureT.Append(0.5 * (samples[i] + samples[i + 1]));
+            middles.Append(0.5 * (samples[i] + samples[i + 1]));
+            measureT.Append(middles[i]);
             measureFitT.Append(0.5 * (fitT[i] + fitT[i + 1]));
         }
     }
-    PointList measurePoints;
-    if (!m_measure.exact(measureT, measurePoints) || measurePoints.size() != measureT.size())
+    // The offset at the samples is known already; only the middles are evaluated.
+    PointList middlePoints, measurePoints;
+    if (!m_measure.exact(middles, middlePoints) || middlePoints.size() != middles.size())
         return false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        measurePoints.Append(exactPoints[i]);
+        if (i < middles.size())
+            measurePoints.Append(middlePoints[i]);
+    }
     Point onFit, onExact;
     if (!fit.isValid() ||
         !m_measure.measure(fit, m_knots, measureT, measureFitT, measurePoints, onFit, onExact, at, deviation) ||
