@@ -507,6 +507,59 @@ TEST(OffsetCurve3dCreator, EllipseSwallowtailsAreCutOrKept)
     EXPECT_LT(closest, 0.9 * d);
 }
 
+// Ellipses offset inwards just short of their least radius of curvature b^2 / a: the offset bends
+// sharply at the ends of the major axis, and the error of the fit peaks there within one short
+// span. The reported deviation is no less than the largest distance of 2,500 samples of the result
+// from the offset (their distance from the ellipse, less the offset), and not far above it.
+TEST(OffsetCurve3dCreator, DeviationPeakInsideAShortSpanIsReported)
+{
+    struct Case {
+        double a, b, seam, offset;
+    } const cases[] = {{1.68, 0.83, 5.27, 0.406}, {1.68, 0.827, 5.27, 0.403}, {1.7, 0.827, 5.27, 0.3983},
+                       {2.0, 1.0, 0.0, 0.497}};
+    for (Case const& c : cases) {
+        QEL_NurbsCurve3d_ptr curve;
+        curve.Create(new QEL_NurbsCurve3d());
+        ASSERT_TRUE(curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), c.a, c.seam, c.seam, false, 1e-9));
+        for (std::size_t i = 0; i < curve->getControlPointCount(); ++i) {
+            QEL_3dPoint p;
+            curve->getControlPoint(i, p);
+            curve->setControlPoint(i, QEL_3dPoint(p.x, c.b / c.a * p.y, 0));
+        }
+        // Distance to the ellipse: the best of 2,000 angles, then golden sections about it.
+        auto nearest = [&c](QEL_3dPoint const& p) {
+            auto at = [&](double t) { return p.Dist(QEL_3dPoint(c.a * std::cos(t), c.b * std::sin(t), 0)); };
+            const double step = 2 * M_PI / 2000;
+            double best = 1e300, bestT = 0;
+            for (int k = 0; k < 2000; ++k)
+                if (at(k * step) < best) {
+                    best = at(k * step);
+                    bestT = k * step;
+                }
+            double lo = bestT - step, hi = bestT + step;
+            const double g = 0.5 * (std::sqrt(5.0) - 1);
+            for (int k = 0; k < 60; ++k) {
+                const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+                if (at(x1) < at(x2))
+                    hi = x2;
+                else
+                    lo = x1;
+            }
+            return std::min(best, at(0.5 * (lo + hi)));
+        };
+        Creator creator(QEL_Curve3d_ptr(curve), c.offset, false);
+        creator.setLoopCutting(true);
+        ASSERT_TRUE(creator.run());
+        ASSERT_EQ(creator.getResultCount(), 1u);
+        const double reported = creator.getResultCurveDeviation(nullptr, nullptr);
+        double truth = 0;
+        for (QEL_3dPoint const& p : samplesOf(creator.getResult(0), 2500))
+            truth = std::max(truth, std::fabs(nearest(p) - c.offset));
+        EXPECT_GE(reported, truth - 1e-9) << c.a << " " << c.b << " " << c.offset;
+        EXPECT_LE(reported, 1.05 * truth) << c.a << " " << c.b << " " << c.offset;
+    }
+}
+
 // Two straight cubics turning left at (2, 0, 0).
 QEL_CompositeCurve3d_ptr corner(QEL_3dPoint const& turn, QEL_3dPoint const& last)
 {
