@@ -85,6 +85,7 @@ private:
         size_t segment = 0;
     };
 
+    /// A leaf boxes its points, a node the boxes of its children.
     size_t build(size_t begin, size_t end)
     {
         const size_t index = m_nodes.size();
@@ -92,22 +93,28 @@ private:
         Node node;
         node.begin = begin;
         node.end = end;
-        node.low = node.high = m_points[begin];
-        for (size_t k = begin; k <= end; ++k)
-            for (size_t d = 0; d < N; ++d) {
-                node.low[d] = std::min(node.low[d], m_points[k][d]);
-                node.high[d] = std::max(node.high[d], m_points[k][d]);
-            }
-        // An interpolated foot a (1 - t) + b t may leave the hull of a and b by a few roundings.
-        for (size_t d = 0; d < N; ++d) {
-            const double margin = 8.0 * EPS * std::max(std::fabs(node.low[d]), std::fabs(node.high[d])) + DBL_MIN;
-            node.low[d] -= margin;
-            node.high[d] += margin;
-        }
         if (end - begin > LEAF) {
             const size_t split = begin + (end - begin) / 2;
             node.children[0] = build(begin, split);
             node.children[1] = build(split, end);
+            Node const &a = m_nodes[node.children[0]], &b = m_nodes[node.children[1]];
+            for (size_t d = 0; d < N; ++d) {
+                node.low[d] = std::min(a.low[d], b.low[d]);
+                node.high[d] = std::max(a.high[d], b.high[d]);
+            }
+        } else {
+            node.low = node.high = m_points[begin];
+            for (size_t k = begin; k <= end; ++k)
+                for (size_t d = 0; d < N; ++d) {
+                    node.low[d] = std::min(node.low[d], m_points[k][d]);
+                    node.high[d] = std::max(node.high[d], m_points[k][d]);
+                }
+            // An interpolated foot a (1 - t) + b t may leave the hull of a and b by a few roundings.
+            for (size_t d = 0; d < N; ++d) {
+                const double margin = 8.0 * EPS * std::max(std::fabs(node.low[d]), std::fabs(node.high[d])) + DBL_MIN;
+                node.low[d] -= margin;
+                node.high[d] += margin;
+            }
         }
         m_nodes[index] = node;
         return index;
