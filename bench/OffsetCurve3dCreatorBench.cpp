@@ -29,9 +29,8 @@ ListOfQEL_3dPoint wave(std::size_t n)
     return points;
 }
 
-// The approximating road on the ellipse with semi-axes 2 and 1 offset inwards by 0.75, its two
-// swallowtails cut at the crossings of the offset.
-void BM_OffsetCurveCutSwallowtails(benchmark::State& state)
+// The ellipse with semi-axes 2 and 1 about the origin.
+QEL_NurbsCurve3d_ptr ellipse21()
 {
     QEL_NurbsCurve3d_ptr ellipse;
     ellipse.Create(new QEL_NurbsCurve3d());
@@ -41,20 +40,49 @@ void BM_OffsetCurveCutSwallowtails(benchmark::State& state)
         ellipse->getControlPoint(i, p);
         ellipse->setControlPoint(i, QEL_3dPoint(p.x, 0.5 * p.y, 0));
     }
+    return ellipse;
+}
+
+// The approximating road on the ellipse offset inwards by the offset; loops cut at the crossings
+// of the offset. The counters: the spans and the deviation of the result.
+void offsetEllipse(benchmark::State& state, double offset, double tolerance)
+{
+    const QEL_NurbsCurve3d_ptr ellipse = ellipse21();
+    double spans = 0, deviation = 0;
     for (auto _ : state) {
         QEL_OffsetCurve3dCreator creator;
         creator.setCurve(QEL_Curve3d_ptr(ellipse));
-        creator.setOffset(0.75);
+        creator.setOffset(offset);
         creator.setAveragePlane(false);
         creator.setNormal(kUp);
         creator.setTrivialMethod(false);
         creator.setLoopCutting(true);
+        creator.setDeviationTolerance(tolerance);
         if (!creator.run())
             state.SkipWithError("no offset");
+        const QEL_NurbsCurve3d_ptr result(creator.getResult(0));
+        spans = result.IsValid() ? static_cast<double>(result->getKnotVector().getSpanCount()) : 0;
+        deviation = creator.getResultCurveDeviation(nullptr, nullptr);
         benchmark::DoNotOptimize(creator.getResult(0));
     }
+    state.counters["spans"] = spans;
+    state.counters["deviation"] = deviation;
+}
+
+// Inwards by 0.75: its two swallowtails cut.
+void BM_OffsetCurveCutSwallowtails(benchmark::State& state)
+{
+    offsetEllipse(state, 0.75, 0.001);
 }
 BENCHMARK(BM_OffsetCurveCutSwallowtails)->Unit(benchmark::kMillisecond);
+
+// Outwards by 0.25 with a tolerance no fit meets: the piece is refined one knot per pass up to the
+// span limit, and every pass measures its fit against the exact offset on matched samples.
+void BM_OffsetCurveRefinedToTheSpanLimit(benchmark::State& state)
+{
+    offsetEllipse(state, -0.25, 1e-300);
+}
+BENCHMARK(BM_OffsetCurveRefinedToTheSpanLimit)->Unit(benchmark::kMillisecond);
 
 // The polygon method on 10^5 vertices.
 void BM_OffsetCurvePolygonMethod(benchmark::State& state)

@@ -427,18 +427,36 @@ TEST(OffsetCurve3dCreator, ApproximatedCircleOffsetIsTheConcentricCircle)
     EXPECT_TRUE(creator.codes().empty());
 }
 
-// The ellipse x = 2 cos, y = sin (radii of curvature 0.5 to 4), counter-clockwise.
-QEL_NurbsCurve3d_ptr ellipse()
+// The ellipse x = a cos, y = b sin, counter-clockwise from its seam; by default a = 2, b = 1
+// (radii of curvature 0.5 to 4).
+QEL_NurbsCurve3d_ptr ellipse(double a = 2.0, double b = 1.0, double seam = 0.0)
 {
     QEL_NurbsCurve3d_ptr curve;
     curve.Create(new QEL_NurbsCurve3d());
-    curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), 2.0, 0.0, 0.0, false, 1e-9);
+    curve->createArc(QEL_Plane(QEL_3dPoint::Origin, kUp), a, seam, seam, false, 1e-9);
     for (std::size_t i = 0; i < curve->getControlPointCount(); ++i) {
         QEL_3dPoint p;
         curve->getControlPoint(i, p);
-        curve->setControlPoint(i, QEL_3dPoint(p.x, 0.5 * p.y, p.z));
+        curve->setControlPoint(i, QEL_3dPoint(p.x, b / a * p.y, p.z));
     }
     return curve;
+}
+
+// Distance of p from that ellipse: the best of 1,000 angles, then 200 around it (a resolution of
+// 10^5 angles).
+double ellipseDistance(QEL_3dPoint const& p, double a = 2.0, double b = 1.0)
+{
+    auto at = [&](double t) { return p.DistSqr(QEL_3dPoint(a * std::cos(t), b * std::sin(t), 0)); };
+    const double coarse = 2 * M_PI / 1000;
+    double bestAngle = 0, best = 1e300;
+    for (int k = 0; k < 1000; ++k)
+        if (at(k * coarse) < best) {
+            best = at(k * coarse);
+            bestAngle = k * coarse;
+        }
+    for (int k = -100; k <= 100; ++k)
+        best = std::min(best, at(bestAngle + k * coarse / 100));
+    return std::sqrt(best);
 }
 
 std::vector<QEL_3dPoint> samplesOf(QEL_Curve3d_ptr const& curve, int count)
@@ -470,21 +488,6 @@ bool selfIntersects(std::vector<QEL_3dPoint> const& p)
 
 TEST(OffsetCurve3dCreator, EllipseSwallowtailsAreCutOrKept)
 {
-    // Distance to the ellipse itself: the best of 1,000 angles, then 200 around it (a resolution
-    // of 10^5 angles).
-    auto nearest = [](QEL_3dPoint const& p) {
-        auto at = [&p](double a) { return p.DistSqr(QEL_3dPoint(2 * std::cos(a), std::sin(a), 0)); };
-        const double coarse = 2 * M_PI / 1000;
-        double bestAngle = 0, best = 1e300;
-        for (int k = 0; k < 1000; ++k)
-            if (at(k * coarse) < best) {
-                best = at(k * coarse);
-                bestAngle = k * coarse;
-            }
-        for (int k = -100; k <= 100; ++k)
-            best = std::min(best, at(bestAngle + k * coarse / 100));
-        return std::sqrt(best);
-    };
     // Inwards by 0.75: swallowtails at both ends of the major axis (an offset of 1, the minor
     // semi-axis, would make the top and bottom offsets touch at the centre).
     const double d = 0.75;
@@ -496,15 +499,39 @@ TEST(OffsetCurve3dCreator, EllipseSwallowtailsAreCutOrKept)
     EXPECT_TRUE(result->isClosed(1e-9));
     EXPECT_FALSE(selfIntersects(samplesOf(result, 400)));
     for (QEL_3dPoint const& p : samplesOf(result, 150))
-        EXPECT_NEAR(nearest(p), d, 0.002) << p.x << " " << p.y;
+        EXPECT_NEAR(ellipseDistance(p), d, 0.002) << p.x << " " << p.y;
 
     Creator kept(QEL_Curve3d_ptr(ellipse()), d, false);
     ASSERT_TRUE(kept.run());
     double closest = 1e300;
     for (std::size_t r = 0; r < kept.getResultCount(); ++r)
         for (QEL_3dPoint const& p : samplesOf(kept.getResult(r), 100))
-            closest = std::min(closest, nearest(p));
+            closest = std::min(closest, ellipseDistance(p));
     EXPECT_LT(closest, 0.9 * d);
+}
+
+// Ellipses offset inwards just short of their least radius of curvature b^2 / a: the offset bends
+// sharply at the ends of the major axis, and the error of the fit peaks there within one short
+// span. The reported deviation is no less than the largest distance of 2,500 samples of the result
+// from the offset (their distance from the ellipse, less the offset), and not far above it.
+TEST(OffsetCurve3dCreator, DeviationPeakInsideAShortSpanIsReported)
+{
+    struct Case {
+        double a, b, seam, offset;
+    } const cases[] = {{1.68, 0.83, 5.27, 0.406}, {1.68, 0.827, 5.27, 0.403}, {1.7, 0.827, 5.27, 0.3983},
+                       {2.0, 1.0, 0.0, 0.497}};
+    for (Case const& c : cases) {
+        Creator creator(QEL_Curve3d_ptr(ellipse(c.a, c.b, c.seam)), c.offset, false);
+        creator.setLoopCutting(true);
+        ASSERT_TRUE(creator.run());
+        ASSERT_EQ(creator.getResultCount(), 1u);
+        const double reported = creator.getResultCurveDeviation(nullptr, nullptr);
+        double truth = 0;
+        for (QEL_3dPoint const& p : samplesOf(creator.getResult(0), 2500))
+            truth = std::max(truth, std::fabs(ellipseDistance(p, c.a, c.b) - c.offset));
+        EXPECT_GE(reported, truth - 1e-9) << c.a << " " << c.b << " " << c.offset;
+        EXPECT_LE(reported, 1.05 * truth) << c.a << " " << c.b << " " << c.offset;
+    }
 }
 
 // Two straight cubics turning left at (2, 0, 0).

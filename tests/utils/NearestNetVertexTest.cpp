@@ -3,6 +3,8 @@
 
 #include "qel/math/Unset.h"
 
+#include "tests/utils/TestRandom.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,15 +21,7 @@ using namespace qel_detail::dist;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// A small deterministic generator, the same on every platform.
-struct Lcg {
-    uint64_t s;
-    double next()
-    {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(s >> 11) / 9007199254740992.0;
-    }
-};
+using utils_test::Lcg;
 
 // The first vertex, row by row, at the least finite squared distance; (0, 0) when none.
 void scanNearest(QEL_3dPoint const& P, MatrixOfQEL_3dPoint const& net, size_t rows, size_t columns, size_t& bi,

@@ -43,6 +43,11 @@ struct PieceFit {
     double deviation = DBL_MAX;
     Point onFit;
     Point onExact;
+    /// The distinct knots of the fit and the knots of the piece they were made from.
+    ///@{
+    QEL_ListOfDouble fitKnots;
+    QEL_ListOfDouble pieceKnots;
+    ///@}
 };
 
 namespace piecefit {
@@ -51,8 +56,10 @@ constexpr double kSeamTolerance = 1.490116119385e-08;
 constexpr double kDegenerateStep = 1e-12;
 constexpr double kCarrierInsertTolerance = 1.1920928955078125e-07;
 constexpr int kRepairRounds = 8;
-/// At least this many dense samples for the final deviation of a fit.
+/// At least this many dense samples for the final deviation of a fit, and at least this many in
+/// each of its spans.
 constexpr std::size_t kDenseSamples = 200;
+constexpr std::size_t kDenseSpanSamples = 16;
 
 inline bool contains(QEL_ListOfDouble const& list, double v)
 {
@@ -266,18 +273,25 @@ typename PieceFitter<M>::Result PieceFitter<M>::run(Piece const& piece)
 }
 
 /// The best fit measured once more on dense samples of both curves, so that its reported deviation
-/// is the largest one between the fitting samples too; the larger figure stands.
+/// is the largest one between the fitting samples too; the larger figure stands. The samples are
+/// spread evenly over each span of the fit and over the stretch of the piece it was made from: the
+/// spans are short where the offset is hard to follow (near a cusp), and so is its error's wave.
 template <class M>
 void PieceFitter<M>::measureDensely(Result& best) const
 {
-    const std::size_t count = std::max<std::size_t>(piecefit::kDenseSamples, 8 * best.curve.getKnotVector().getSpanCount());
-    const QEL_Interval fitDomain = best.curve.getDomain();
-    QEL_ListOfDouble t(count + 1), fitT(count + 1);
-    for (std::size_t k = 0; k <= count; ++k) {
-        const double x = static_cast<double>(k) / static_cast<double>(count);
-        t.Append(m_domain.getValueAtBarycentricCoordinate(x));
-        fitT.Append(fitDomain.getValueAtBarycentricCoordinate(x));
-    }
+    const std::size_t spans = best.fitKnots.size() - 1;
+    if (best.fitKnots.size() < 2 || best.pieceKnots.size() != best.fitKnots.size())
+        return;
+    const std::size_t perSpan = std::max(piecefit::kDenseSpanSamples, (piecefit::kDenseSamples + spans - 1) / spans);
+    QEL_ListOfDouble t(spans * perSpan + 1), fitT(spans * perSpan + 1);
+    for (std::size_t i = 0; i < spans; ++i)
+        for (std::size_t j = 0; j < perSpan; ++j) {
+            const double x = static_cast<double>(j) / static_cast<double>(perSpan);
+            t.Append(QEL_Interval(best.pieceKnots[i], best.pieceKnots[i + 1]).getValueAtBarycentricCoordinate(x));
+            fitT.Append(QEL_Interval(best.fitKnots[i], best.fitKnots[i + 1]).getValueAtBarycentricCoordinate(x));
+        }
+    t.Append(best.pieceKnots[spans]);
+    fitT.Append(best.fitKnots[spans]);
     PointList points;
     if (!m_measure.exact(t, points) || points.size() != t.size())
         return;
@@ -367,18 +381,25 @@ bool PieceFitter<M>::pass(Result& best, double& deviation, double& at)
     Fit fit(fitKnots, &control, weights);
     // The fit is measured between its fitting samples too: it passes near them, and its error
     // peaks between them.
-    QEL_ListOfDouble measureT(2 * samples.size()), measureFitT(2 * samples.size());
+    QEL_ListOfDouble measureT(2 * samples.size()), measureFitT(2 * samples.size()), middles(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
         measureT.Append(samples[i]);
         measureFitT.Append(fitT[i]);
         if (i + 1 < samples.size()) {
-            measureT.Append(0.5 * (samples[i] + samples[i + 1]));
+            middles.Append(0.5 * (samples[i] + samples[i + 1]));
+            measureT.Append(middles[i]);
             measureFitT.Append(0.5 * (fitT[i] + fitT[i + 1]));
         }
     }
-    PointList measurePoints;
-    if (!m_measure.exact(measureT, measurePoints) || measurePoints.size() != measureT.size())
+    // The offset at the samples is known already; only the middles are evaluated.
+    PointList middlePoints, measurePoints;
+    if (!m_measure.exact(middles, middlePoints) || middlePoints.size() != middles.size())
         return false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        measurePoints.Append(exactPoints[i]);
+        if (i < middles.size())
+            measurePoints.Append(middlePoints[i]);
+    }
     Point onFit, onExact;
     if (!fit.isValid() ||
         !m_measure.measure(fit, m_knots, measureT, measureFitT, measurePoints, onFit, onExact, at, deviation) ||
@@ -390,6 +411,8 @@ bool PieceFitter<M>::pass(Result& best, double& deviation, double& at)
         best.deviation = deviation;
         best.onFit = onFit;
         best.onExact = onExact;
+        best.fitKnots = m_fitKnotValues;
+        best.pieceKnots = m_distinct;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "qel/utils/detail/DistUtilsAccess.h"
 #include "qel/utils/detail/FootSearch.h"
 #include "qel/utils/detail/NetFoot.h"
+#include "qel/utils/detail/PolygonFootSearch.h"
 #include "qel/utils/detail/Sampling.h"
 
 #include <cmath>
@@ -296,13 +297,19 @@ double sampledCurvePair(C1 const& c1, C2 const& c2, QEL_ListOfDouble const& par1
     double best = -1.0;
     MaxPair<P, double, double> cand;
     QEL_Interval candR1, candR2;
-    // One sample of the first (second) list against the other curve.
+    // Every sample of one list meets the other's polygon: each polygon is searched through a tree.
+    const PolygonFootSearch<P> polygon1(n1, [&](size_t i) -> P const& { return pts1[i]; });
+    const PolygonFootSearch<P> polygon2(n2, [&](size_t i) -> P const& { return pts2[i]; });
+    // The segments of the last feet: samples come in order along their curve.
+    size_t hint1 = 0, hint2 = 0;
+    // One sample of the first (second) list against the other curve; a polygon foot no farther
+    // than the best exact distance ends the sample.
     auto scan = [&](bool first, size_t i) {
         P const& q = first ? pts1[i] : pts2[i];
         QEL_ListOfDouble const& otherPar = first ? par2 : par1;
         P polyFoot;
         double f = QEL_UNSET, dp = QEL_UNSET;
-        QEL_DistUtils::closestPoint(q, first ? pts2 : pts1, polyFoot, &f, &dp);
+        (first ? polygon2 : polygon1).foot(q, polyFoot, f, dp, first ? hint2 : hint1, best);
         if (!isFinite(dp) || !(dp > best))
             return;
         QEL_Interval R = QEL_DistUtils::getRange(otherPar, f, 1);

@@ -7,6 +7,33 @@
 
 namespace qel_detail {
 
+/// The squared distance from a query to the box [low, high] of N coordinates, with the same
+/// differences, squares and summation order as DistSqr: rounding is monotone, so no point of the
+/// box lies nearer than it.
+template <class P, size_t N>
+double boxDistSqr(P const& low, P const& high, P const& q)
+{
+    P gap = q, zero = q;
+    for (size_t d = 0; d < N; ++d) {
+        gap[d] = q[d] < low[d] ? q[d] - low[d] : (q[d] > high[d] ? q[d] - high[d] : 0.0);
+        zero[d] = 0.0;
+    }
+    return gap.DistSqr(zero);
+}
+
+/// Searches the children a and b of a tree node at the box distances da and db, the nearer first,
+/// each unless its distance exceeds the bound (read again after the first search).
+template <class Search>
+void searchNearerFirst(size_t a, double da, size_t b, double db, double const& bound, Search const& search)
+{
+    const bool swap = db < da;
+    const size_t order[2] = {swap ? b : a, swap ? a : b};
+    const double distance[2] = {swap ? db : da, swap ? da : db};
+    for (int c = 0; c < 2; ++c)
+        if (!(distance[c] > bound))
+            search(order[c]);
+}
+
 /// The point nearest to a query among those at a finite squared distance from it, the lowest index
 /// on ties: what a scan in index order with a strict comparison finds. A k-d tree of boxes split at
 /// the median of their widest side, searched nearer half first. A box is skipped only when its
@@ -90,19 +117,6 @@ private:
         return index;
     }
 
-    /// The squared distance from the query to a box, with the same differences, squares and
-    /// summation order as DistSqr.
-    static double boxSqr(Node const& n, P const& q)
-    {
-        P gap = q;
-        for (size_t d = 0; d < N; ++d)
-            gap[d] = q[d] < n.low[d] ? q[d] - n.low[d] : (q[d] > n.high[d] ? q[d] - n.high[d] : 0.0);
-        P zero = q;
-        for (size_t d = 0; d < N; ++d)
-            zero[d] = 0.0;
-        return gap.DistSqr(zero);
-    }
-
     void search(size_t index, P const& query, size_t& best, double& bestSqr) const
     {
         Node const& node = m_nodes[index];
@@ -118,13 +132,9 @@ private:
             return;
         }
         const size_t a = node.children[0], b = node.children[1];
-        const double sa = boxSqr(m_nodes[a], query), sb = boxSqr(m_nodes[b], query);
-        const bool swap = sb < sa;
-        const size_t order[2] = {swap ? b : a, swap ? a : b};
-        const double bound[2] = {swap ? sb : sa, swap ? sa : sb};
-        for (int c = 0; c < 2; ++c)
-            if (!(bound[c] > bestSqr))
-                search(order[c], query, best, bestSqr);
+        Node const &na = m_nodes[a], &nb = m_nodes[b];
+        searchNearerFirst(a, boxDistSqr<P, N>(na.low, na.high, query), b, boxDistSqr<P, N>(nb.low, nb.high, query),
+                          bestSqr, [&](size_t child) { search(child, query, best, bestSqr); });
     }
 
     struct Entry {
