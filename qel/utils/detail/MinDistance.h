@@ -589,35 +589,39 @@ bool lowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Inter
 
 /// A parameter just beyond the snap tolerance of a range end cannot step towards the end: every
 /// nearer parameter evaluates to the end itself. Where the pair stuck there, the parameter is
-/// put on the end and the other curve's closest point to that end is searched; the pair is
-/// taken when it is nearer. Whether it was.
+/// put on the end, or held where it is (the last parameter before the end's zone), and the other
+/// curve's closest point to it is searched; the nearest such pair is taken when it is nearer.
+/// Whether it was.
 template <class C1, class C2, class P>
 bool pairOnNearEnd(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                    double const (&tol)[2], CurvePairState<P>& s)
 {
     const double ts[2] = {s.t1, s.t2};
     QEL_Interval const* ranges[2] = {&R1, &R2};
+    bool nearer = false;
     for (int i = 0; i < 2; ++i) {
         for (double end : {ranges[i]->getMin(), ranges[i]->getMax()}) {
             if (ts[i] == end || !(std::fabs(ts[i] - end) <= 4.0 * tol[i]))
                 continue;
-            double t[2] = {ts[0], ts[1]};
-            t[i] = end;
-            CurvePairState<P> n;
-            if (!evalCurvePair(c1, c2, R1, R2, t[0], t[1], n))
-                continue;
-            const Foot<P> f = i == 0 ? localCurveFoot(n.P1, CurveEvaluator<C2>{c2}, t[1], R2)
-                                     : localCurveFoot(n.P2, CurveEvaluator<C1>{c1}, t[0], R1);
-            if (!f.found)
-                continue;
-            t[1 - i] = f.t;
-            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
-                s = n;
-                return true;
+            for (double at : {end, ts[i]}) {
+                double t[2] = {ts[0], ts[1]};
+                t[i] = at;
+                CurvePairState<P> n;
+                if (!evalCurvePair(c1, c2, R1, R2, t[0], t[1], n))
+                    continue;
+                const Foot<P> f = i == 0 ? localCurveFoot(n.P1, CurveEvaluator<C2>{c2}, t[1], R2)
+                                         : localCurveFoot(n.P2, CurveEvaluator<C1>{c1}, t[0], R1);
+                if (!f.found)
+                    continue;
+                t[1 - i] = f.t;
+                if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
+                    s = n;
+                    nearer = true;
+                }
             }
         }
     }
-    return false;
+    return nearer;
 }
 
 /// Newton steps of parameter i alone (the other kept) towards the foot of the other curve's
