@@ -37,31 +37,57 @@ void expectStationaryAlong(QEL_Curve2d_ptr const& c, double t, QEL_Interval cons
     }
 }
 
-TEST(DistStalledPairs, PairBesideTheSnapZoneOfAnEndHoldsThereAndFootsTheOther)
+// A local pair search from (s1, s2) whose first parameter ends on the stretch [lo, hi] of its
+// curve, inside or beside a snap zone, where the distance is below atMost: no pair with the
+// first parameter on that stretch is nearer, and the second parameter is stationary.
+struct StalledCase {
+    char const* what;
+    QEL_Curve2d_ptr c1, c2;
+    double s1, s2, lo, hi, atMost;
+};
+
+TEST(DistStalledPairs, PairsStalledAtASnapZoneHoldOneParameterAndFootTheOther)
 {
-    // The cubic's end (6, 5.5) lies 3e-6 from the rational cubic, and the distance still falls
-    // towards the end where the end's snap zone begins: the nearest pair has the cubic's
-    // parameter on the last value before the zone and the other on its foot. The steps towards
-    // the end all landed in the zone, farther off, and left the other parameter short.
-    const QEL_Curve2d_ptr c1 = nurbsOf<QEL_NurbsCurve2d>(
+    const QEL_Curve2d_ptr cubic = nurbsOf<QEL_NurbsCurve2d>(
         3, {0, 0, 0, 1, 1, 1}, std::vector<QEL_2dPoint>{{7, -3.5}, {-2, -5}, {0, -3}, {6, 5.5}});
-    const QEL_Curve2d_ptr c2 = nurbsOf<QEL_NurbsCurve2d>(
+    const QEL_Curve2d_ptr rational = nurbsOf<QEL_NurbsCurve2d>(
         3, {0, 0, 0, 0.5, 1.5, 2, 3, 3, 3},
         std::vector<QEL_2dPoint>{{0, -3.5}, {7.5, 7}, {7.5, 7}, {-2.5, -3}, {-2.5, -3}, {2, 0}, {0.5, 0}},
         {1, 0.5, 0.5, 1, 2.625, 0.5, 0.25});
-    QEL_Interval R1 = c1->getDomain(), R2 = c2->getDomain();
-    QEL_2dPoint p1, p2;
-    double t1 = 0, t2 = 0;
-    const double d = DU::evalMinDist(c1, c2, 0.75, 0.375, R1, R2, &p1, &p2, &t1, &t2);
-    // Over the last stretch of the cubic (its end included) no pair is nearer.
-    double best = 1e300;
-    for (int i = 0; i <= 1000; ++i) {
-        const QEL_2dPoint q = c1->getPointAt(0.99999 + 1e-8 * i);
-        best = std::fmin(best, bruteMinimum([&](double t) { return q.Dist(c2->getPointAt(t)); }, 0.49, 0.5, 200));
+    const QEL_Curve2d_ptr stillRun = nurbsOf<QEL_NurbsCurve2d>(
+        3, {0, 0, 0, 1.5, 3, 4.5, 5.5, 5.5, 5.5},
+        std::vector<QEL_2dPoint>{{-2.5, -7}, {-3.5, 1}, {-1, -2}, {-1, -2}, {-1, -2}, {6.5, 5}, {-4, -4.5}},
+        {0.5, 2, 2, 2.625, 2, 0.5, 1});
+    const QEL_Curve2d_ptr quadratic = nurbsOf<QEL_NurbsCurve2d>(
+        2, {0, 0, 1.5, 2.5, 2.5}, std::vector<QEL_2dPoint>{{0, -6}, {6, 7}, {-6, -2}, {-6, -2}}, {1, 0.25, 2, 0.25});
+    const StalledCase cases[] = {
+        // The cubic's end (6, 5.5) lies 3e-6 from the rational cubic, and the distance still
+        // falls towards it where the end's snap zone begins: the nearest pair holds the cubic's
+        // parameter on the last value before the zone. The steps towards the end all landed in
+        // the zone, farther off, and left the other parameter short.
+        {"beside the snap zone of an end", cubic, rational, 0.75, 0.375, 0.99999, 0.999999, 2.36e-6},
+        // The rational cubic passes 5e-7 from the quadratic at its knot 1.5, and the search
+        // came into the knot's snap zone, where its steps no longer moved its point, and left
+        // the quadratic's parameter 1e-7 short of its foot.
+        {"inside the snap zone of a knot", stillRun, quadratic, 1.375, 1.5625, 1.49999, 1.50001, 5.1e-7},
+    };
+    for (StalledCase const& c : cases) {
+        QEL_Interval R1 = c.c1->getDomain(), R2 = c.c2->getDomain();
+        QEL_2dPoint p1, p2;
+        double t1 = 0, t2 = 0;
+        const double d = DU::evalMinDist(c.c1, c.c2, c.s1, c.s2, R1, R2, &p1, &p2, &t1, &t2);
+        EXPECT_GE(t1, c.lo) << c.what;
+        EXPECT_LE(t1, c.hi) << c.what;
+        EXPECT_LT(d, c.atMost) << c.what;
+        double best = 1e300;
+        for (int i = 0; i <= 1000; ++i) {
+            const QEL_2dPoint q = c.c1->getPointAt(c.lo + (c.hi - c.lo) * i / 1000);
+            best = std::fmin(best, bruteMinimum([&](double t) { return q.Dist(c.c2->getPointAt(t)); },
+                                                t2 - 0.005, t2 + 0.005, 200));
+        }
+        EXPECT_LE(d, best + 1e-15) << c.what;
+        expectStationaryAlong(c.c2, t2, R2, p1, 20.0, c.what);
     }
-    EXPECT_LE(d, best + 1e-15);
-    EXPECT_LT(d, 2.36e-6);
-    expectStationaryAlong(c2, t2, R2, p1, 20.0, "rational cubic");
 }
 
 } // namespace

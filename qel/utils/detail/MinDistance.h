@@ -587,37 +587,39 @@ bool lowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Inter
     return freeResidualSq(x, curvePairStationarity(n), ranges, held) < residual;
 }
 
-/// A parameter just beyond the snap tolerance of a range end cannot step towards the end: every
-/// nearer parameter evaluates to the end itself. Where the pair stuck there, the parameter is
-/// put on the end, or held where it is (the last parameter before the end's zone), and the other
-/// curve's closest point to it is searched; the nearest such pair is taken when it is nearer.
-/// Whether it was.
+/// Where the steps stuck, each parameter is held, where it is or on an end of its range within
+/// a few snap tolerances, and the other curve's closest point to it is searched; the nearest such
+/// pair is taken when it is nearer. Whether it was. A parameter just beyond the snap zone of a
+/// range end cannot step towards the end (every nearer parameter evaluates to the end itself),
+/// and one inside a knot's snap zone does not move its point: the coupled steps, which count on
+/// both moving, stalled there with the other short of its foot.
 template <class C1, class C2, class P>
-bool pairOnNearEnd(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
-                   double const (&tol)[2], CurvePairState<P>& s)
+bool pairWithOneHeld(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                     double const (&tol)[2], CurvePairState<P>& s)
 {
     const double ts[2] = {s.t1, s.t2};
     QEL_Interval const* ranges[2] = {&R1, &R2};
     bool nearer = false;
     for (int i = 0; i < 2; ++i) {
-        for (double end : {ranges[i]->getMin(), ranges[i]->getMax()}) {
-            if (ts[i] == end || !(std::fabs(ts[i] - end) <= 4.0 * tol[i]))
+        double held[3] = {ts[i]};
+        int count = 1;
+        for (double end : {ranges[i]->getMin(), ranges[i]->getMax()})
+            if (ts[i] != end && std::fabs(ts[i] - end) <= 4.0 * tol[i])
+                held[count++] = end;
+        for (int k = 0; k < count; ++k) {
+            double t[2] = {ts[0], ts[1]};
+            t[i] = held[k];
+            CurvePairState<P> n;
+            if (!evalCurvePair(c1, c2, R1, R2, t[0], t[1], n))
                 continue;
-            for (double at : {end, ts[i]}) {
-                double t[2] = {ts[0], ts[1]};
-                t[i] = at;
-                CurvePairState<P> n;
-                if (!evalCurvePair(c1, c2, R1, R2, t[0], t[1], n))
-                    continue;
-                const Foot<P> f = i == 0 ? localCurveFoot(n.P1, CurveEvaluator<C2>{c2}, t[1], R2)
-                                         : localCurveFoot(n.P2, CurveEvaluator<C1>{c1}, t[0], R1);
-                if (!f.found)
-                    continue;
-                t[1 - i] = f.t;
-                if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
-                    s = n;
-                    nearer = true;
-                }
+            const Foot<P> f = i == 0 ? localCurveFoot(n.P1, CurveEvaluator<C2>{c2}, t[1], R2)
+                                     : localCurveFoot(n.P2, CurveEvaluator<C1>{c1}, t[0], R1);
+            if (!f.found)
+                continue;
+            t[1 - i] = f.t;
+            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
+                s = n;
+                nearer = true;
             }
         }
     }
@@ -654,8 +656,9 @@ bool refootCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
 /// Newton step was refused, or its distance rose over a long step in a narrow valley): the free
 /// block of the Hessian, stiffened on its diagonal until it is positive definite, gives the
 /// direction, halved until the distance falls; where no halving of it does, the gradient scaled
-/// by the parameters' speeds does. Where neither does, the pair on a range end just beside a
-/// parameter is tried once. Ends when the pair is stationary or nothing lowers the distance.
+/// by the parameters' speeds does. Where neither does, the pairs with one parameter held (where
+/// it is or on a range end just beside it) and the other on its foot are tried once. Ends when
+/// the pair is stationary or nothing lowers the distance.
 template <class C1, class C2, class P>
 void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                      double const (&tol)[2], CurvePairState<P>& s)
@@ -722,7 +725,7 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                 }
             }
         }
-        if (!moved && !(endsTried < 1 && pairOnNearEnd(c1, c2, R1, R2, tol, s)))
+        if (!moved && !(endsTried < 1 && pairWithOneHeld(c1, c2, R1, R2, tol, s)))
             return;
         endsTried += !moved;
     }
