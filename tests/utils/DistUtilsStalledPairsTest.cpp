@@ -90,4 +90,30 @@ TEST(DistStalledPairs, PairsStalledAtASnapZoneHoldOneParameterAndFootTheOther)
     }
 }
 
+TEST(DistStalledPairs, ListedPairFromAStillStretchEndsOnTheFoot)
+{
+    // Both curves stand still on a span: the polyline on [0, 1] at (4.5, -4.5), the quadratic on
+    // [2.5, 3.5] at (3.5, -6.5). The listed minimum found from the still spans ends on the foot of
+    // (4.5, -4.5) on the quadratic's first span, where the damped steps came within rounding of
+    // the distance: a doubled step there lands on the mirror image of the foot, as near to
+    // rounding, so that the steps swung across the foot and stopped beside it.
+    const QEL_Curve2d_ptr still = nurbsOf<QEL_NurbsCurve2d>(
+        1, {0, 1, 2}, std::vector<QEL_2dPoint>{{4.5, -4.5}, {4.5, -4.5}, {5.5, 8}}, {2.625, 1, 2.625});
+    const QEL_Curve2d_ptr quadratic = nurbsOf<QEL_NurbsCurve2d>(
+        2, {0, 0, 1, 2.5, 3.5, 3.5},
+        std::vector<QEL_2dPoint>{{2.5, -8}, {5.5, 1.5}, {3.5, -6.5}, {3.5, -6.5}, {3.5, -6.5}}, {0.25, 2, 2.625, 1, 1});
+    QEL_ListOfDouble dists, l1, l2;
+    ListOfQEL_2dPoint p1, p2;
+    const size_t n = DU::evalMinDists(still, quadratic, dists, &p1, &p2, &l1, &l2);
+    const QEL_2dPoint corner(4.5, -4.5);
+    size_t onFirstSpan = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (p1[k].Dist(corner) > 1e-12 || !(l2[k] < 1.0))
+            continue;
+        ++onFirstSpan;
+        expectStationaryAlong(quadratic, l2[k], quadratic->getDomain(), corner, 20.0, "quadratic's first span");
+    }
+    EXPECT_EQ(onFirstSpan, 1u);
+}
+
 } // namespace
