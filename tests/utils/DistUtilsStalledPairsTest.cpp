@@ -37,13 +37,16 @@ void expectStationaryAlong(QEL_Curve2d_ptr const& c, double t, QEL_Interval cons
     }
 }
 
-// A local pair search from (s1, s2) whose first parameter ends on the stretch [lo, hi] of its
-// curve, inside or beside a snap zone, where the distance is below atMost: no pair with the
-// first parameter on that stretch is nearer, and the second parameter is stationary.
+// A pair search (global, or local from (s1, s2)) whose parameter held ends on the stretch
+// [lo, hi] of its curve, inside or beside a snap zone, where the distance is below atMost: no
+// pair with that parameter on that stretch is nearer, and the other parameter is stationary.
 struct StalledCase {
     char const* what;
     QEL_Curve2d_ptr c1, c2;
-    double s1, s2, lo, hi, atMost;
+    bool global;
+    double s1, s2;
+    int held;
+    double lo, hi, atMost;
 };
 
 TEST(DistStalledPairs, PairsStalledAtASnapZoneHoldOneParameterAndFootTheOther)
@@ -60,33 +63,46 @@ TEST(DistStalledPairs, PairsStalledAtASnapZoneHoldOneParameterAndFootTheOther)
         {0.5, 2, 2, 2.625, 2, 0.5, 1});
     const QEL_Curve2d_ptr quadratic = nurbsOf<QEL_NurbsCurve2d>(
         2, {0, 0, 1.5, 2.5, 2.5}, std::vector<QEL_2dPoint>{{0, -6}, {6, 7}, {-6, -2}, {-6, -2}}, {1, 0.25, 2, 0.25});
+    const QEL_Curve2d_ptr arch = nurbsOf<QEL_NurbsCurve2d>(
+        2, {0, 0, 1, 1}, std::vector<QEL_2dPoint>{{2, 7.5}, {-5, -6}, {-4, 7}}, {0.5, 1, 1});
+    const QEL_Curve2d_ptr hook = nurbsOf<QEL_NurbsCurve2d>(
+        3, {0, 0, 0, 0.5, 2, 3, 3, 3},
+        std::vector<QEL_2dPoint>{{7.5, -7.5}, {7.5, -7.5}, {-2, -3.5}, {8, -5}, {1.5, -2}, {3, 0.5}},
+        {2, 2.625, 0.5, 2, 2, 0.25});
     const StalledCase cases[] = {
         // The cubic's end (6, 5.5) lies 3e-6 from the rational cubic, and the distance still
         // falls towards it where the end's snap zone begins: the nearest pair holds the cubic's
         // parameter on the last value before the zone. The steps towards the end all landed in
         // the zone, farther off, and left the other parameter short.
-        {"beside the snap zone of an end", cubic, rational, 0.75, 0.375, 0.99999, 0.999999, 2.36e-6},
+        {"beside the snap zone of an end", cubic, rational, false, 0.75, 0.375, 0, 0.99999, 0.999999, 2.36e-6},
         // The rational cubic passes 5e-7 from the quadratic at its knot 1.5, and the search
         // came into the knot's snap zone, where its steps no longer moved its point, and left
         // the quadratic's parameter 1e-7 short of its foot.
-        {"inside the snap zone of a knot", stillRun, quadratic, 1.375, 1.5625, 1.49999, 1.50001, 5.1e-7},
+        {"inside the snap zone of a knot", stillRun, quadratic, false, 1.375, 1.5625, 0, 1.49999, 1.50001, 5.1e-7},
+        // The global pair beside the snap zone of the hook's end: the damped steps towards the end,
+        // cut short by its zone, moved the pair by rounding until they ran out.
+        {"global, beside the snap zone of an end", arch, hook, true, 0, 0, 1, 2.99999, 3, 4.24838442663},
     };
     for (StalledCase const& c : cases) {
         QEL_Interval R1 = c.c1->getDomain(), R2 = c.c2->getDomain();
         QEL_2dPoint p1, p2;
         double t1 = 0, t2 = 0;
-        const double d = DU::evalMinDist(c.c1, c.c2, c.s1, c.s2, R1, R2, &p1, &p2, &t1, &t2);
-        EXPECT_GE(t1, c.lo) << c.what;
-        EXPECT_LE(t1, c.hi) << c.what;
+        const double d = c.global ? DU::evalMinDist(c.c1, c.c2, &p1, &p2, &t1, &t2)
+                                  : DU::evalMinDist(c.c1, c.c2, c.s1, c.s2, R1, R2, &p1, &p2, &t1, &t2);
+        QEL_Curve2d_ptr const& heldCurve = c.held == 0 ? c.c1 : c.c2;
+        QEL_Curve2d_ptr const& otherCurve = c.held == 0 ? c.c2 : c.c1;
+        const double th = c.held == 0 ? t1 : t2, tf = c.held == 0 ? t2 : t1;
+        EXPECT_GE(th, c.lo) << c.what;
+        EXPECT_LE(th, c.hi) << c.what;
         EXPECT_LT(d, c.atMost) << c.what;
         double best = 1e300;
         for (int i = 0; i <= 1000; ++i) {
-            const QEL_2dPoint q = c.c1->getPointAt(c.lo + (c.hi - c.lo) * i / 1000);
-            best = std::fmin(best, bruteMinimum([&](double t) { return q.Dist(c.c2->getPointAt(t)); },
-                                                t2 - 0.005, t2 + 0.005, 200));
+            const QEL_2dPoint q = heldCurve->getPointAt(c.lo + (c.hi - c.lo) * i / 1000);
+            best = std::fmin(best, bruteMinimum([&](double t) { return q.Dist(otherCurve->getPointAt(t)); },
+                                                tf - 0.005, tf + 0.005, 200));
         }
         EXPECT_LE(d, best + 1e-15) << c.what;
-        expectStationaryAlong(c.c2, t2, R2, p1, 20.0, c.what);
+        expectStationaryAlong(otherCurve, tf, otherCurve->getDomain(), c.held == 0 ? p1 : p2, 20.0, c.what);
     }
 }
 

@@ -731,6 +731,10 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
             return;
         endsTried += !moved;
     }
+    // The steps ran out while each moved by rounding alone (cut short by a snap zone beside a
+    // range end, every step towards the end landing on it).
+    if (endsTried < 1 && !curvePairSettled(s, R1, R2))
+        pairWithOneHeld(c1, c2, R1, R2, tol, s);
 }
 
 /// A pair search in the ranges R1 and R2 that ended unsettled, or held on an end of a range
