@@ -132,4 +132,37 @@ TEST(DistStalledPairs, ListedPairFromAStillStretchEndsOnTheFoot)
     EXPECT_EQ(onFirstSpan, 1u);
 }
 
+// A local pair search on polylines that stops on a vertex where the distance still falls beyond
+// it goes on past it to the closed-form minimum: the foot of one polyline's point on a segment
+// of the other.
+TEST(DistStalledPairs, PolylinePairsGoOnPastAVertexTheDistanceFallsBeyond)
+{
+    struct Case {
+        char const* what;
+        QEL_Curve2d_ptr c1, c2;
+        double s1, s2, d;
+    };
+    const Case cases[] = {
+        // The second polyline stands still at (-3.5, 3) on [0, 0.5]; so does the first on
+        // [0, 1.5], and the search past that span came onto the vertex (-6.5, -2.5) from below,
+        // where (-3.5, 3) lies straight off the segment before it: the distance falls along the
+        // segment after it, to the foot at 86.5 / sqrt(194).
+        {"past a still span onto a vertex",
+         nurbsOf<QEL_NurbsCurve2d>(1, {0, 1.5, 3, 4},
+                                   std::vector<QEL_2dPoint>{{-1, -5.5}, {-1, -5.5}, {-6.5, -2.5}, {6.5, -7.5}},
+                                   {0.25, 1, 2, 1}),
+         nurbsOf<QEL_NurbsCurve2d>(1, {0, 0.5, 1.5}, std::vector<QEL_2dPoint>{{-3.5, 3}, {-3.5, 3}, {7.5, 4}}), 1.5,
+         0.375, 86.5 / std::sqrt(194.0)},
+    };
+    for (Case const& c : cases) {
+        QEL_Interval R1 = c.c1->getDomain(), R2 = c.c2->getDomain();
+        QEL_2dPoint p1, p2;
+        double t1 = 0, t2 = 0;
+        const double d = DU::evalMinDist(c.c1, c.c2, c.s1, c.s2, R1, R2, &p1, &p2, &t1, &t2);
+        EXPECT_NEAR(d, c.d, 1e-12) << c.what;
+        expectStationaryAlong(c.c1, t1, R1, p2, 20.0, c.what);
+        expectStationaryAlong(c.c2, t2, R2, p1, 20.0, c.what);
+    }
+}
+
 } // namespace

@@ -832,15 +832,18 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     tol[1] = c2->getParameterSnapTolerance();
     thr[0] = s.D1.Length() * tol[0] * 0.5;
     thr[1] = s.D2.Length() * tol[1] * 0.5;
-    const bool halted = descendCurvePair(c1, c2, R1, R2, thr, tol, s);
-    // Where the pair is nearer just past a snap zone the search goes on from there.
+    bool halted = descendCurvePair(c1, c2, R1, R2, thr, tol, s);
+    // Where the pair is nearer just past a snap zone the search goes on from there, and so on
+    // from where that led (past a still span onto a kink, say).
     double past[2];
     CurvePairState<P> n;
-    if (nearerPastSnapZone(c1, c2, R1, R2, tol, s, halted, past) &&
-        evalCurvePair(c1, c2, R1, R2, past[0], past[1], n)) {
-        descendCurvePair(c1, c2, R1, R2, thr, tol, n);
-        if (distSq(n.P1, n.P2) < distSq(s.P1, s.P2))
-            s = n;
+    for (int k = 0; k < 4 && nearerPastSnapZone(c1, c2, R1, R2, tol, s, halted, past) &&
+                    evalCurvePair(c1, c2, R1, R2, past[0], past[1], n);
+         ++k) {
+        halted = descendCurvePair(c1, c2, R1, R2, thr, tol, n);
+        if (!(distSq(n.P1, n.P2) < distSq(s.P1, s.P2)))
+            break;
+        s = n;
     }
     // A parameter that never left its start, or whose gradient vanishes exactly (a step that
     // landed on a vertex exactly), may sit on a break, stationary from below alone.
