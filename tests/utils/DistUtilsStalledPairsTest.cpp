@@ -132,9 +132,9 @@ TEST(DistStalledPairs, ListedPairFromAStillStretchEndsOnTheFoot)
     EXPECT_EQ(onFirstSpan, 1u);
 }
 
-// A local pair search on polylines that stops on a vertex where the distance still falls beyond
-// it goes on past it to the closed-form minimum: the foot of one polyline's point on a segment
-// of the other.
+// A local pair search on polylines that stops on a vertex, or within its snap zone, where the
+// distance still falls beyond it, goes on past it to the closed-form minimum: the foot of one
+// polyline's point on a segment of the other.
 TEST(DistStalledPairs, PolylinePairsGoOnPastAVertexTheDistanceFallsBeyond)
 {
     struct Case {
@@ -153,6 +153,15 @@ TEST(DistStalledPairs, PolylinePairsGoOnPastAVertexTheDistanceFallsBeyond)
                                    {0.25, 1, 2, 1}),
          nurbsOf<QEL_NurbsCurve2d>(1, {0, 0.5, 1.5}, std::vector<QEL_2dPoint>{{-3.5, 3}, {-3.5, 3}, {7.5, 4}}), 1.5,
          0.375, 86.5 / std::sqrt(194.0)},
+        // The search between pieces ended a rounding short of the second polyline's vertex
+        // (1, -2.5), inside its snap zone, against the first one's vertex (2, -0.5): the distance
+        // falls along the segment after it, to the foot at 17 / sqrt(61).
+        {"from the snap zone below a vertex",
+         nurbsOf<QEL_NurbsCurve2d>(1, {0, 0.5, 1.5, 2.5},
+                                   std::vector<QEL_2dPoint>{{-5, -3}, {7, 2}, {2, -0.5}, {4.5, 4.5}}, {2, 1, 2, 2}),
+         nurbsOf<QEL_NurbsCurve2d>(1, {0, 1, 1.5, 2}, std::vector<QEL_2dPoint>{{0, -2}, {1, -2.5}, {-5, 2.5}, {2, 2.5}},
+                                   {1, 2.625, 2, 1}),
+         0.625, 1, 17 / std::sqrt(61.0)},
     };
     for (Case const& c : cases) {
         QEL_Interval R1 = c.c1->getDomain(), R2 = c.c2->getDomain();

@@ -763,12 +763,14 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
         if (std::sqrt(distSq(n.P1, n.P2)) > before + ROUNDING * (magnitude(s.P1) + magnitude(s.P2) + before))
             return;
         s = n;
-        const int dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P1, s.P2);
-        const int dir2 = descentBeyond(c2, s.t2, piece2, S2, s.P2, s.P1);
+        // A parameter within its snap tolerance of an end of its piece is evaluated there.
+        const double e1 = snappedInto(s.t1, piece1, tol[0]), e2 = snappedInto(s.t2, piece2, tol[1]);
+        const int dir1 = descentBeyond(c1, e1, piece1, S1, s.P1, s.P2);
+        const int dir2 = descentBeyond(c2, e2, piece2, S2, s.P2, s.P1);
         if (dir1 != 0)
-            piece1 = pieceOf(c1, s.t1, dir1, S1);
+            piece1 = pieceOf(c1, e1, dir1, S1);
         if (dir2 != 0)
-            piece2 = pieceOf(c2, s.t2, dir2, S2);
+            piece2 = pieceOf(c2, e2, dir2, S2);
         if (dir1 == 0 && dir2 == 0)
             return;
     }
