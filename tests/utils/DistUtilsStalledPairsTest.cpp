@@ -162,6 +162,16 @@ TEST(DistStalledPairs, PolylinePairsGoOnPastAVertexTheDistanceFallsBeyond)
          nurbsOf<QEL_NurbsCurve2d>(1, {0, 1, 1.5, 2}, std::vector<QEL_2dPoint>{{0, -2}, {1, -2.5}, {-5, 2.5}, {2, 2.5}},
                                    {1, 2.625, 2, 1}),
          0.625, 1, 17 / std::sqrt(61.0)},
+        // The polyline stands still at (8, 7) on [0, 1.5]: the descent from its far end overshot
+        // to a rounding above its vertex at 1.5, which is evaluated on the still span below, so
+        // that its parameter seemed settled; the distance falls back along the segment, to the
+        // foot of the quadratic's end (2.5, 1) at 6.5 / sqrt(202).
+        {"a rounding above a vertex beyond a still span",
+         nurbsOf<QEL_NurbsCurve2d>(2, {0, 0, 1, 1}, std::vector<QEL_2dPoint>{{3.5, 8}, {2.5, 1}, {2.5, 1}},
+                                   {2.625, 2, 1}),
+         nurbsOf<QEL_NurbsCurve2d>(1, {0, 0.5, 1.5, 2.5}, std::vector<QEL_2dPoint>{{8, 7}, {8, 7}, {8, 7}, {-1, -4}},
+                                   {0.25, 1, 0.25, 1}),
+         0.125, 2.5, 6.5 / std::sqrt(202.0)},
     };
     for (Case const& c : cases) {
         QEL_Interval R1 = c.c1->getDomain(), R2 = c.c2->getDomain();

@@ -792,23 +792,25 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
 /// knot's snap zone, evaluated on the knot from below, where the side above goes unseen. Probed
 /// is each parameter not on an end of its range where the other is held (on an end or within
 /// its snap tolerance, or where its curve stands still: this one's search is then a point's
-/// foot), or where halted (the descent halved a step, came to a step of none or moved a
-/// parameter without its point, as beside a kink).
+/// foot), where its own curve stands still, or where halted (the descent halved a step, came to
+/// a step of none or moved a parameter without its point, as beside a kink).
 template <class C1, class C2, class P>
 bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                         double const (&tol)[2], CurvePairState<P> const& s, bool halted, double (&past)[2])
 {
     const double x[2] = {s.t1, s.t2};
     const QEL_Interval ranges[2] = {R1, R2};
-    bool held[2], onEnd[2];
+    bool held[2], onEnd[2], still[2];
     freeResidualSq(x, curvePairStationarity(s), ranges, held);
     for (int k = 0; k < 2; ++k) {
         onEnd[k] = x[k] <= ranges[k].getMin() || x[k] >= ranges[k].getMax();
+        // Held inside its range: its curve stands still there.
+        still[k] = held[k] && !onEnd[k];
         held[k] = held[k] || x[k] - ranges[k].getMin() <= tol[k] || ranges[k].getMax() - x[k] <= tol[k];
     }
     for (int i = 0; i < 2; ++i) {
         const double beyond = x[i] + 2.0 * tol[i];
-        if (onEnd[i] || !(held[1 - i] || halted) || !ranges[i].contains(beyond))
+        if (onEnd[i] || !(held[1 - i] || halted || still[i]) || !ranges[i].contains(beyond))
             continue;
         P q;
         const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
