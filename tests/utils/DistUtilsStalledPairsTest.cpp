@@ -184,4 +184,25 @@ TEST(DistStalledPairs, PolylinePairsGoOnPastAVertexTheDistanceFallsBeyond)
     }
 }
 
+TEST(DistStalledPairs, PairLeavingAStillPointDoublesItsStepsToTheCrossing)
+{
+    // The cubic stands still at (4, 4.5) at its knot 3 (three control points coincide), where the
+    // search starts; the quadratic runs up and down the line x = 3.5 over [1, 2.5]. The damped
+    // steps away from the still point gain a rounding's worth of distance each at first, and
+    // only doubled steps reach the crossing of the curves within the step limit.
+    const QEL_Curve2d_ptr line = nurbsOf<QEL_NurbsCurve2d>(
+        2, {0, 0, 1, 2.5, 4, 4}, std::vector<QEL_2dPoint>{{3.5, 2.5}, {3.5, 2.5}, {3.5, 5.5}, {3.5, 0}, {1, 6}});
+    const QEL_Curve2d_ptr cubic = nurbsOf<QEL_NurbsCurve2d>(
+        3, {0, 0, 0, 1.5, 3, 4.5, 6, 6, 6},
+        std::vector<QEL_2dPoint>{{5.5, 5.5}, {-5, 7.5}, {4, 4.5}, {4, 4.5}, {4, 4.5}, {1, 2.5}, {1, 2.5}});
+    QEL_Interval R1 = line->getDomain(), R2 = cubic->getDomain();
+    QEL_2dPoint p1, p2;
+    double t1 = 0, t2 = 0;
+    const double d = DU::evalMinDist(line, cubic, 3, 3, R1, R2, &p1, &p2, &t1, &t2);
+    EXPECT_LT(d, 1e-12);
+    EXPECT_NEAR(p1[0], 3.5, 1e-12);
+    expectStationaryAlong(line, t1, R1, p2, 20.0, "line");
+    expectStationaryAlong(cubic, t2, R2, p1, 20.0, "cubic");
+}
+
 } // namespace

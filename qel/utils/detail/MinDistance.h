@@ -690,9 +690,9 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                     dx[i] = held[i] || !(st.scale[i] > 0.0) ? 0.0 : st.r[i] / (st.scale[i] * st.scale[i]);
             }
             // Halved until the distance falls; a whole step that lowers it is doubled while the
-            // distance still falls by more than rounding, which crosses a long shallow valley in
-            // a few steps (a doubled Newton step beside the minimum lands on its mirror image,
-            // as near to rounding).
+            // distance still falls and still slopes down along it, which crosses a long shallow
+            // valley in a few steps (a Newton step that reached the minimum, doubled, lands on
+            // its mirror image, as near to rounding).
             const CurvePairState<P> from = s;
             for (int h = 0; h < 60 && !moved; ++h) {
                 const double scaleBy = std::ldexp(1.0, -h);
@@ -717,11 +717,13 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                         moved = true;
                     }
                 }
+                const double slope = st.r[0] * dx[0] + st.r[1] * dx[1];
                 for (int e = 1; h == 0 && moved && e < 40; ++e) {
+                    const Stationarity<2> at = curvePairStationarity(s);
                     const double m1 = snappedInto(from.t1 + std::ldexp(dx[0], e), R1, tol[0]);
                     const double m2 = snappedInto(from.t2 + std::ldexp(dx[1], e), R2, tol[1]);
-                    if ((m1 == s.t1 && m2 == s.t2) || !evalCurvePair(c1, c2, R1, R2, m1, m2, n) ||
-                        !(std::sqrt(distSq(n.P1, n.P2)) < std::sqrt(distSq(s.P1, s.P2)) - ROUNDING * st.size))
+                    if (!(at.r[0] * dx[0] + at.r[1] * dx[1] > 1e-3 * slope) || (m1 == s.t1 && m2 == s.t2) ||
+                        !evalCurvePair(c1, c2, R1, R2, m1, m2, n) || !(distSq(n.P1, n.P2) < distSq(s.P1, s.P2)))
                         break;
                     s = n;
                 }
