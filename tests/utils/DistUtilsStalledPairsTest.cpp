@@ -172,6 +172,19 @@ TEST(DistStalledPairs, PolylinePairsGoOnPastAVertexTheDistanceFallsBeyond)
          nurbsOf<QEL_NurbsCurve2d>(1, {0, 0.5, 1.5, 2.5}, std::vector<QEL_2dPoint>{{8, 7}, {8, 7}, {8, 7}, {-1, -4}},
                                    {0.25, 1, 0.25, 1}),
          0.125, 2.5, 6.5 / std::sqrt(202.0)},
+        // The cubic stands still at (-1.5, -3) about its knot 1 (three control points coincide),
+        // and the search came into the snap zone below the polyline's vertex (3, 4.5), where
+        // the point lies straight off the segment before it: past the zones the cubic's point
+        // barely moves, and the distance falls along the segment after the vertex, to the foot
+        // at 83.25 / sqrt(111.25).
+        {"beside a vertex against a still point",
+         nurbsOf<QEL_NurbsCurve2d>(
+             3, {0, 0, 0, 1, 1.5, 3, 3, 3},
+             std::vector<QEL_2dPoint>{{-4, -7.5}, {-1.5, -3}, {-1.5, -3}, {-1.5, -3}, {4.5, -7.5}, {8, -0.5}}),
+         nurbsOf<QEL_NurbsCurve2d>(
+             1, {0, 1.5, 2.5, 3.5, 5},
+             std::vector<QEL_2dPoint>{{-2, 7.5}, {3, 4.5}, {-7.5, 5.5}, {-7.5, 5.5}, {-3, -0.5}}),
+         0.375, 1.25, 83.25 / std::sqrt(111.25)},
     };
     for (Case const& c : cases) {
         QEL_Interval R1 = c.c1->getDomain(), R2 = c.c2->getDomain();

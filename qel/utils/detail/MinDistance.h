@@ -789,9 +789,10 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
 }
 
 /// Whether a pair lies nearer to one curve just past the snap zone above its parameter, the
-/// other point kept (then past holds that pair): a search that converged from below onto a
-/// kink, or stopped just above a knot where the piece below stands still, ends inside the
-/// knot's snap zone, evaluated on the knot from below, where the side above goes unseen. Probed
+/// other point kept (then past holds that pair, the nearer one where both curves are): a search
+/// that converged from below onto a kink, or stopped just above a knot where the piece below
+/// stands still, ends inside the knot's snap zone, evaluated on the knot from below, where the
+/// side above goes unseen. Probed
 /// is each parameter not on an end of its range where the other is held (on an end or within
 /// its snap tolerance, or where its curve stands still: this one's search is then a point's
 /// foot), where its own curve stands still, or where halted (the descent halved a step, came to
@@ -810,6 +811,8 @@ bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_
         still[k] = held[k] && !onEnd[k];
         held[k] = held[k] || x[k] - ranges[k].getMin() <= tol[k] || ranges[k].getMax() - x[k] <= tol[k];
     }
+    // The nearer of the two probes.
+    double nearest = distSq(s.P1, s.P2);
     for (int i = 0; i < 2; ++i) {
         const double beyond = x[i] + 2.0 * tol[i];
         if (onEnd[i] || !(held[1 - i] || halted || still[i]) || !ranges[i].contains(beyond))
@@ -817,14 +820,15 @@ bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_
         P q;
         const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
                                : CurveEvaluator<C2>{c2}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE);
-        if (ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2)) {
+        const double d = ok && isFinitePoint(q) ? distSq(q, i == 0 ? s.P2 : s.P1) : HUGE_VAL;
+        if (d < nearest) {
+            nearest = d;
             past[0] = x[0];
             past[1] = x[1];
             past[i] = beyond;
-            return true;
         }
     }
-    return false;
+    return nearest < distSq(s.P1, s.P2);
 }
 
 /// The pair search from (t1, t2) in the ranges (which hold them), settled where it stopped short.
