@@ -218,4 +218,28 @@ TEST(DistStalledPairs, PairLeavingAStillPointDoublesItsStepsToTheCrossing)
     expectStationaryAlong(cubic, t2, R2, p1, 20.0, "cubic");
 }
 
+TEST(DistStalledPairs, ListedPairInTheSnapZoneOfAKnotKeepsTheOtherOnItsFoot)
+{
+    // A listed minimum has the first cubic's parameter in the snap zone of its knot 1.5, where the
+    // steps along it no longer move its point. The other parameter had reached its foot; the
+    // pair with the first held where it was and the other searched again was nearer by rounding
+    // alone, and its foot less exact, and took its place.
+    const QEL_Curve2d_ptr first = nurbsOf<QEL_NurbsCurve2d>(
+        3, {0, 0, 0, 1.5, 3, 3, 3}, std::vector<QEL_2dPoint>{{-5, -7}, {1.5, -4.5}, {-7.5, 0}, {-7.5, 0}, {-7.5, 0}});
+    const QEL_Curve2d_ptr second = nurbsOf<QEL_NurbsCurve2d>(
+        3, {0, 0, 0, 1.5, 2, 3.5, 4, 4, 4},
+        std::vector<QEL_2dPoint>{{-0.5, 7.5}, {-5, -4}, {-4.5, 8}, {0.5, -1.5}, {-7, 3.5}, {-2, 4.5}, {-5, -1}});
+    QEL_ListOfDouble dists, l1, l2;
+    ListOfQEL_2dPoint p1, p2;
+    const size_t n = DU::evalMinDists(first, second, dists, &p1, &p2, &l1, &l2);
+    size_t inZone = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (!(std::fabs(l1[k] - 1.5) <= 2 * first->getParameterSnapTolerance()))
+            continue;
+        ++inZone;
+        expectStationaryAlong(second, l2[k], second->getDomain(), p1[k], 20.0, "second cubic");
+    }
+    EXPECT_EQ(inZone, 1u);
+}
+
 } // namespace

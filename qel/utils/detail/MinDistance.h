@@ -587,9 +587,26 @@ bool lowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Inter
     return freeResidualSq(x, curvePairStationarity(n), ranges, held) < residual;
 }
 
+/// Whether the pair n is nearer than s by more than rounding, or as near to rounding with a
+/// smaller gradient.
+template <class P>
+bool clearlyLowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Interval const* const (&ranges)[2])
+{
+    const Stationarity<2> st = curvePairStationarity(s);
+    const double before = std::sqrt(distSq(s.P1, s.P2)), after = std::sqrt(distSq(n.P1, n.P2));
+    if (after < before - ROUNDING * st.size)
+        return true;
+    if (!(after <= before + ROUNDING * st.size))
+        return false;
+    const QEL_Interval r[2] = {*ranges[0], *ranges[1]};
+    const double x[2] = {s.t1, s.t2}, y[2] = {n.t1, n.t2};
+    bool held[2];
+    return freeResidualSq(y, curvePairStationarity(n), r, held) < freeResidualSq(x, st, r, held);
+}
+
 /// Where the steps stuck, each parameter is held, where it is or on an end of its range within
 /// a few snap tolerances, and the other curve's closest point to it is searched; the nearest such
-/// pair is taken when it is nearer. Whether it was. A parameter just beyond the snap zone of a
+/// pair is taken when it is clearly nearer. Whether it was. A parameter just beyond the snap zone of a
 /// range end cannot step towards the end (every nearer parameter evaluates to the end itself),
 /// and one inside a knot's snap zone does not move its point: the coupled steps, which count on
 /// both moving, stalled there with the other short of its foot.
@@ -617,7 +634,7 @@ bool pairWithOneHeld(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
             if (!f.found)
                 continue;
             t[1 - i] = f.t;
-            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
+            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && clearlyLowerPair(n, s, ranges)) {
                 s = n;
                 nearer = true;
             }
