@@ -242,4 +242,29 @@ TEST(DistStalledPairs, ListedPairInTheSnapZoneOfAKnotKeepsTheOtherOnItsFoot)
     EXPECT_EQ(inZone, 1u);
 }
 
+TEST(DistStalledPairs, ListedPairInTheSnapZoneOfAnEndPutsTheOtherOnItsFoot)
+{
+    // A listed minimum has the quadratic's parameter in the snap zone of its end 2, where its
+    // slope cannot be followed, and the rational cubic's parameter, where the cubic moves slowly,
+    // a few billionths short of its foot: the pair with the end held and the cubic's parameter
+    // searched again is as near to rounding, and the cubic's slope is gone there.
+    const QEL_Curve2d_ptr cubic = nurbsOf<QEL_NurbsCurve2d>(
+        3, {0, 0, 0, 1, 2, 3, 4, 4, 4},
+        std::vector<QEL_2dPoint>{{-1, 2}, {-1, 2}, {-1, 2}, {-1, 2}, {-4.5, -1}, {-3.5, 0.5}, {4.5, 6}},
+        {0.25, 0.5, 2, 1, 1, 0.5, 1});
+    const QEL_Curve2d_ptr quadratic = nurbsOf<QEL_NurbsCurve2d>(
+        2, {0, 0, 1, 2, 2}, std::vector<QEL_2dPoint>{{5.5, -3.5}, {-2.5, 7}, {3, -6.5}, {-4, -0.5}});
+    QEL_ListOfDouble dists, l1, l2;
+    ListOfQEL_2dPoint p1, p2;
+    const size_t n = DU::evalMinDists(cubic, quadratic, dists, &p1, &p2, &l1, &l2);
+    size_t inZone = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (!(2 - l2[k] <= 2 * quadratic->getParameterSnapTolerance()))
+            continue;
+        ++inZone;
+        expectStationaryAlong(cubic, l1[k], cubic->getDomain(), p2[k], 20.0, "rational cubic");
+    }
+    EXPECT_EQ(inZone, 1u);
+}
+
 } // namespace

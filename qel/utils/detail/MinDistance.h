@@ -587,21 +587,16 @@ bool lowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Inter
     return freeResidualSq(x, curvePairStationarity(n), ranges, held) < residual;
 }
 
-/// Whether the pair n is nearer than s by more than rounding, or as near to rounding with a
-/// smaller gradient.
+/// Whether the pair n, parameter k searched again from the pair s, is nearer than s by more than
+/// rounding, or as near to rounding with a smaller gradient along k.
 template <class P>
-bool clearlyLowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Interval const* const (&ranges)[2])
+bool clearlyLowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, int k)
 {
     const Stationarity<2> st = curvePairStationarity(s);
     const double before = std::sqrt(distSq(s.P1, s.P2)), after = std::sqrt(distSq(n.P1, n.P2));
     if (after < before - ROUNDING * st.size)
         return true;
-    if (!(after <= before + ROUNDING * st.size))
-        return false;
-    const QEL_Interval r[2] = {*ranges[0], *ranges[1]};
-    const double x[2] = {s.t1, s.t2}, y[2] = {n.t1, n.t2};
-    bool held[2];
-    return freeResidualSq(y, curvePairStationarity(n), r, held) < freeResidualSq(x, st, r, held);
+    return after <= before + ROUNDING * st.size && std::fabs(curvePairStationarity(n).r[k]) < std::fabs(st.r[k]);
 }
 
 /// Where the steps stuck, each parameter is held, where it is or on an end of its range within
@@ -634,7 +629,7 @@ bool pairWithOneHeld(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
             if (!f.found)
                 continue;
             t[1 - i] = f.t;
-            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && clearlyLowerPair(n, s, ranges)) {
+            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && clearlyLowerPair(n, s, 1 - i)) {
                 s = n;
                 nearer = true;
             }
