@@ -82,6 +82,16 @@ TEST(DistStalledPairs, PairsStalledAtASnapZoneHoldOneParameterAndFootTheOther)
         // The global pair beside the snap zone of the hook's end: the damped steps towards the end,
         // cut short by its zone, moved the pair by rounding until they ran out.
         {"global, beside the snap zone of an end", arch, hook, true, 0, 0, 1, 2.99999, 3, 4.24838442663},
+        // Inside the snap zone of the quadratic's knot 1.5: the pair with the quadratic's
+        // parameter held and the other on its foot was taken, then given up for the pair with the
+        // other held, which searched the quadratic's parameter again from the old pair.
+        {"inside the snap zone of a knot, either held",
+         nurbsOf<QEL_NurbsCurve2d>(2, {0, 0, 1.5, 3, 4.5, 4.5},
+                                   std::vector<QEL_2dPoint>{{-4, 0.5}, {6.5, 0}, {-6.5, 6.5}, {-6, 4.5}, {-6, 4.5}}),
+         nurbsOf<QEL_NurbsCurve2d>(3, {0, 0, 0, 1.5, 3, 3, 3},
+                                   std::vector<QEL_2dPoint>{{0, 4}, {6, 1}, {6, 1}, {7.5, 0}, {7.5, 0}},
+                                   {0.5, 2.625, 0.25, 1, 0.5}),
+         false, 0.5625, 1.125, 0, 1.49999, 1.50001, 0.6708203893082},
     };
     for (StalledCase const& c : cases) {
         QEL_Interval R1 = c.c1->getDomain(), R2 = c.c2->getDomain();

@@ -599,27 +599,28 @@ bool clearlyLowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, in
     return after <= before + ROUNDING * st.size && std::fabs(curvePairStationarity(n).r[k]) < std::fabs(st.r[k]);
 }
 
-/// Where the steps stuck, each parameter is held, where it is or on an end of its range within
-/// a few snap tolerances, and the other curve's closest point to it is searched; the nearest such
-/// pair is taken when it is clearly nearer. Whether it was. A parameter just beyond the snap zone of a
-/// range end cannot step towards the end (every nearer parameter evaluates to the end itself),
-/// and one inside a knot's snap zone does not move its point: the coupled steps, which count on
-/// both moving, stalled there with the other short of its foot.
+/// Where the steps stuck, each parameter in turn is held, where it is or on an end of its range
+/// within a few snap tolerances, and the other curve's closest point to it is searched; each such
+/// pair is taken when it is clearly lower than the pair before. Whether one was. A parameter just
+/// beyond the snap zone of a range end cannot step towards the end (every nearer parameter
+/// evaluates to the end itself), and one inside a knot's snap zone does not move its point: the
+/// coupled steps, which count on both moving, stalled there with the other short of its foot.
 template <class C1, class C2, class P>
 bool pairWithOneHeld(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                      double const (&tol)[2], CurvePairState<P>& s)
 {
-    const double ts[2] = {s.t1, s.t2};
     QEL_Interval const* ranges[2] = {&R1, &R2};
     bool nearer = false;
     for (int i = 0; i < 2; ++i) {
-        double held[3] = {ts[i]};
+        const double at = i == 0 ? s.t1 : s.t2;
+        double held[3] = {at};
         int count = 1;
         for (double end : {ranges[i]->getMin(), ranges[i]->getMax()})
-            if (ts[i] != end && std::fabs(ts[i] - end) <= 4.0 * tol[i])
+            if (at != end && std::fabs(at - end) <= 4.0 * tol[i])
                 held[count++] = end;
+        // Each trial starts from the pair before, so that a foot taken stays.
         for (int k = 0; k < count; ++k) {
-            double t[2] = {ts[0], ts[1]};
+            double t[2] = {s.t1, s.t2};
             t[i] = held[k];
             CurvePairState<P> n;
             if (!evalCurvePair(c1, c2, R1, R2, t[0], t[1], n))
