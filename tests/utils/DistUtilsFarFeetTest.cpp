@@ -262,4 +262,51 @@ TEST(DistFarFeet, FootFarFromAJumpAboveWhichTheDistanceFallsIsOnTheJump)
     }
 }
 
+// Far above a small planar curve the global foot is nearest to the point's shadow, also where
+// other feet lie farther by little against the distance: the distance exceeds the height by the
+// square of the shadow's distance over twice the height, so that feet 0.8 apart along the curve
+// differ by 4e-7 in distance at 7e5 above it, thousands of units of its last place. The truth is
+// the nearest point to the shadow over dense samples, refined by golden sections.
+TEST(DistFarFeet, GlobalFootFarAboveSmallCurveIsNearestToTheShadow)
+{
+    struct Case {
+        QEL_Curve3d_ptr curve;
+        QEL_2dPoint shadow;
+    };
+    const Case cases[] = {
+        // Its nearest point is the end of the arch beyond the kink at 1.5.
+        {planarCurve(2, {0, 0, 1.5, 1.5, 2.5, 2.5},
+                     {QEL_2dPoint(-2, -1), QEL_2dPoint(0.75, -1.875), QEL_2dPoint(1, 0.125),
+                      QEL_2dPoint(-1.625, -0.5), QEL_2dPoint(0.5, -2)}),
+         QEL_2dPoint(0.5, -1.875)},
+        // Its nearest point is its end (0.625, 0.375).
+        {planarCurve(4, {0, 0, 0, 0, 1.5, 3, 4.5, 6, 6, 6, 6},
+                     {QEL_2dPoint(-1.625, -1), QEL_2dPoint(1.5, -1.5), QEL_2dPoint(0.875, -1.75),
+                      QEL_2dPoint(-1.875, 2), QEL_2dPoint(-1, -0.25), QEL_2dPoint(2, -2), QEL_2dPoint(-1.125, 1.125),
+                      QEL_2dPoint(0.625, 0.375)}),
+         QEL_2dPoint(1.25, -0.125)},
+    };
+    for (Case const& c : cases) {
+        ASSERT_TRUE(c.curve->isValid());
+        const QEL_Interval domain = c.curve->getDomain();
+        auto shadowDistance = [&](double t) {
+            const QEL_3dPoint q = c.curve->getPointAt(t);
+            return std::hypot(q[0] - c.shadow[0], q[1] - c.shadow[1]);
+        };
+        const double r = dist_test::bruteMinimum(shadowDistance, domain.getMin(), domain.getMax(), 20000);
+        for (double height : {7e5, -4e5}) {
+            const QEL_3dPoint p(c.shadow[0], c.shadow[1], 0.5 + height);
+            const double truth = std::hypot(height, r);
+            QEL_3dPoint foot;
+            double t = 0, d = 0;
+            DU::closestPoint(p, c.curve, foot, &t, &d, nullptr);
+            // A few units of the last place of the distance.
+            const double tol = 8 * DBL_EPSILON * std::fabs(height);
+            EXPECT_LE(d, truth + tol) << c.shadow[0] << " " << height;
+            EXPECT_NEAR(p.Dist(foot), d, tol) << c.shadow[0] << " " << height;
+            EXPECT_LT(c.curve->getPointAt(t).Dist(foot), 1e-12) << c.shadow[0] << " " << height;
+        }
+    }
+}
+
 } // namespace

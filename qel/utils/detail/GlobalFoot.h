@@ -28,6 +28,16 @@ constexpr int BEZIER_LEAF_DEPTH_SURFACE = 3;
 /// A piece is ruled out when its box is this close to the best distance (relative).
 inline bool ruledOut(double lowerBound, double best) { return lowerBound >= best * (1.0 - 1e-12); }
 
+/// A curve piece is ruled out when its bound is no nearer than the best distance by more than
+/// the rounding of distances from a point whose coordinates sum to size. A share of the best
+/// distance would be too wide a margin far from the curve, where the distance changes by the
+/// square of the offset along the curve over twice the distance: it would rule out pieces nearer
+/// by far more than rounding.
+inline bool ruledOutAt(double lowerBound, double best, double size)
+{
+    return lowerBound >= best - 2.0 * EPS * (size + best);
+}
+
 /// Distance from p (dimension doubles) to the box of lows then highs.
 inline double boxDistance(double const* p, size_t dimension, double const* box)
 {
@@ -234,9 +244,13 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     Piece stack[2 * BEZIER_LEAF_DEPTH_CURVE + 4];
     bool stationary = false;
     const SignTestRows rows(deg, dim, B.rational);
+    double size = 0.0;
+    for (size_t c = 0; c < dim; ++c)
+        size += std::fabs(p[c]);
+    auto outOfReach = [&](double bound, double nearest) { return ruledOutAt(bound, nearest, size); };
     auto searchPiece = [&](size_t k, double bound) {
         double a = B.ranges[2 * k], b = B.ranges[2 * k + 1];
-        if (b <= lo || a >= hi || ruledOut(bound, best))
+        if (b <= lo || a >= hi || outOfReach(bound, best))
             return;
         // The span's own points until it is clipped or halved.
         double const* own = B.points.data() + k * piece;
@@ -258,7 +272,7 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
         while (top > 0) {
             const Piece cur = stack[--top];
             double const* P = own && top == 0 && cur.depth == 0 ? own : pool + static_cast<size_t>(top) * piece;
-            if (P != own && ruledOut(pointsBoxDistance(p, dim, P, order, stride, B.rational), best))
+            if (P != own && outOfReach(pointsBoxDistance(p, dim, P, order, stride, B.rational), best))
                 continue;
             double root = 0.5;
             int firstSign = 0;
@@ -277,7 +291,7 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
                     d1 += x1 * x1;
                 }
                 const double d = std::sqrt(d0 < d1 ? d0 : d1);
-                if (ruledOut(d, best) || (bestT == (d0 < d1 ? cur.a : cur.b)))
+                if (outOfReach(d, best) || (bestT == (d0 < d1 ? cur.a : cur.b)))
                     continue;
                 start = d0 < d1 ? cur.a : cur.b;
             } else if (changes == 1 && stationary && bestT > cur.a && bestT < cur.b) {

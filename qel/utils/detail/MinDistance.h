@@ -587,22 +587,41 @@ bool lowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, QEL_Inter
     return freeResidualSq(x, curvePairStationarity(n), ranges, held) < residual;
 }
 
-/// A parameter just beyond the snap tolerance of a range end cannot step towards the end: every
-/// nearer parameter evaluates to the end itself. Where the pair stuck there, the parameter is
-/// put on the end and the other curve's closest point to that end is searched; the pair is
-/// taken when it is nearer. Whether it was.
-template <class C1, class C2, class P>
-bool pairOnNearEnd(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
-                   double const (&tol)[2], CurvePairState<P>& s)
+/// Whether the pair n, parameter k searched again from the pair s, is nearer than s by more than
+/// rounding, or as near to rounding with a smaller gradient along k.
+template <class P>
+bool clearlyLowerPair(CurvePairState<P> const& n, CurvePairState<P> const& s, int k)
 {
-    const double ts[2] = {s.t1, s.t2};
+    const Stationarity<2> st = curvePairStationarity(s);
+    const double before = std::sqrt(distSq(s.P1, s.P2)), after = std::sqrt(distSq(n.P1, n.P2));
+    if (after < before - ROUNDING * st.size)
+        return true;
+    return after <= before + ROUNDING * st.size && std::fabs(curvePairStationarity(n).r[k]) < std::fabs(st.r[k]);
+}
+
+/// Where the steps stuck, each parameter in turn is held, where it is or on an end of its range
+/// within a few snap tolerances, and the other curve's closest point to it is searched; each such
+/// pair is taken when it is clearly lower than the pair before. Whether one was. A parameter just
+/// beyond the snap zone of a range end cannot step towards the end (every nearer parameter
+/// evaluates to the end itself), and one inside a knot's snap zone does not move its point: the
+/// coupled steps, which count on both moving, stalled there with the other short of its foot.
+template <class C1, class C2, class P>
+bool pairWithOneHeld(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
+                     double const (&tol)[2], CurvePairState<P>& s)
+{
     QEL_Interval const* ranges[2] = {&R1, &R2};
+    bool nearer = false;
     for (int i = 0; i < 2; ++i) {
-        for (double end : {ranges[i]->getMin(), ranges[i]->getMax()}) {
-            if (ts[i] == end || !(std::fabs(ts[i] - end) <= 4.0 * tol[i]))
-                continue;
-            double t[2] = {ts[0], ts[1]};
-            t[i] = end;
+        const double at = i == 0 ? s.t1 : s.t2;
+        double held[3] = {at};
+        int count = 1;
+        for (double end : {ranges[i]->getMin(), ranges[i]->getMax()})
+            if (at != end && std::fabs(at - end) <= 4.0 * tol[i])
+                held[count++] = end;
+        // Each trial starts from the pair before, so that a foot taken stays.
+        for (int k = 0; k < count; ++k) {
+            double t[2] = {s.t1, s.t2};
+            t[i] = held[k];
             CurvePairState<P> n;
             if (!evalCurvePair(c1, c2, R1, R2, t[0], t[1], n))
                 continue;
@@ -611,13 +630,13 @@ bool pairOnNearEnd(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Inter
             if (!f.found)
                 continue;
             t[1 - i] = f.t;
-            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && distSq(n.P1, n.P2) < distSq(s.P1, s.P2)) {
+            if (evalCurvePair(c1, c2, R1, R2, t[0], t[1], n) && clearlyLowerPair(n, s, 1 - i)) {
                 s = n;
-                return true;
+                nearer = true;
             }
         }
     }
-    return false;
+    return nearer;
 }
 
 /// Newton steps of parameter i alone (the other kept) towards the foot of the other curve's
@@ -650,8 +669,9 @@ bool refootCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
 /// Newton step was refused, or its distance rose over a long step in a narrow valley): the free
 /// block of the Hessian, stiffened on its diagonal until it is positive definite, gives the
 /// direction, halved until the distance falls; where no halving of it does, the gradient scaled
-/// by the parameters' speeds does. Where neither does, the pair on a range end just beside a
-/// parameter is tried once. Ends when the pair is stationary or nothing lowers the distance.
+/// by the parameters' speeds does. Where neither does, the pairs with one parameter held (where
+/// it is or on a range end just beside it) and the other on its foot are tried once. Ends when
+/// the pair is stationary or nothing lowers the distance.
 template <class C1, class C2, class P>
 void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                      double const (&tol)[2], CurvePairState<P>& s)
@@ -683,7 +703,9 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                     dx[i] = held[i] || !(st.scale[i] > 0.0) ? 0.0 : st.r[i] / (st.scale[i] * st.scale[i]);
             }
             // Halved until the distance falls; a whole step that lowers it is doubled while the
-            // distance still falls, which crosses a long shallow valley in a few steps.
+            // distance still falls and still slopes down along it, which crosses a long shallow
+            // valley in a few steps (a Newton step that reached the minimum, doubled, lands on
+            // its mirror image, as near to rounding).
             const CurvePairState<P> from = s;
             for (int h = 0; h < 60 && !moved; ++h) {
                 const double scaleBy = std::ldexp(1.0, -h);
@@ -708,20 +730,26 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
                         moved = true;
                     }
                 }
+                const double slope = st.r[0] * dx[0] + st.r[1] * dx[1];
                 for (int e = 1; h == 0 && moved && e < 40; ++e) {
+                    const Stationarity<2> at = curvePairStationarity(s);
                     const double m1 = snappedInto(from.t1 + std::ldexp(dx[0], e), R1, tol[0]);
                     const double m2 = snappedInto(from.t2 + std::ldexp(dx[1], e), R2, tol[1]);
-                    if ((m1 == s.t1 && m2 == s.t2) || !evalCurvePair(c1, c2, R1, R2, m1, m2, n) ||
-                        !(distSq(n.P1, n.P2) < distSq(s.P1, s.P2)))
+                    if (!(at.r[0] * dx[0] + at.r[1] * dx[1] > 1e-3 * slope) || (m1 == s.t1 && m2 == s.t2) ||
+                        !evalCurvePair(c1, c2, R1, R2, m1, m2, n) || !(distSq(n.P1, n.P2) < distSq(s.P1, s.P2)))
                         break;
                     s = n;
                 }
             }
         }
-        if (!moved && !(endsTried < 1 && pairOnNearEnd(c1, c2, R1, R2, tol, s)))
+        if (!moved && !(endsTried < 1 && pairWithOneHeld(c1, c2, R1, R2, tol, s)))
             return;
         endsTried += !moved;
     }
+    // The steps ran out while each moved by rounding alone (cut short by a snap zone beside a
+    // range end, every step towards the end landing on it).
+    if (endsTried < 1 && !curvePairSettled(s, R1, R2))
+        pairWithOneHeld(c1, c2, R1, R2, tol, s);
 }
 
 /// A pair search in the ranges R1 and R2 that ended unsettled, or held on an end of a range
@@ -750,12 +778,14 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
         if (std::sqrt(distSq(n.P1, n.P2)) > before + ROUNDING * (magnitude(s.P1) + magnitude(s.P2) + before))
             return;
         s = n;
-        const int dir1 = descentBeyond(c1, s.t1, piece1, S1, s.P1, s.P2);
-        const int dir2 = descentBeyond(c2, s.t2, piece2, S2, s.P2, s.P1);
+        // A parameter within its snap tolerance of an end of its piece is evaluated there.
+        const double e1 = snappedInto(s.t1, piece1, tol[0]), e2 = snappedInto(s.t2, piece2, tol[1]);
+        const int dir1 = descentBeyond(c1, e1, piece1, S1, s.P1, s.P2);
+        const int dir2 = descentBeyond(c2, e2, piece2, S2, s.P2, s.P1);
         if (dir1 != 0)
-            piece1 = pieceOf(c1, s.t1, dir1, S1);
+            piece1 = pieceOf(c1, e1, dir1, S1);
         if (dir2 != 0)
-            piece2 = pieceOf(c2, s.t2, dir2, S2);
+            piece2 = pieceOf(c2, e2, dir2, S2);
         if (dir1 == 0 && dir2 == 0)
             return;
     }
@@ -772,40 +802,46 @@ bool onInnerBreak(C const& curve, double t, QEL_Interval const& range)
 }
 
 /// Whether a pair lies nearer to one curve just past the snap zone above its parameter, the
-/// other point kept (then past holds that pair): a search that converged from below onto a
-/// kink, or stopped just above a knot where the piece below stands still, ends inside the
-/// knot's snap zone, evaluated on the knot from below, where the side above goes unseen. Probed
+/// other point kept (then past holds that pair, the nearer one where both curves are): a search
+/// that converged from below onto a kink, or stopped just above a knot where the piece below
+/// stands still, ends inside the knot's snap zone, evaluated on the knot from below, where the
+/// side above goes unseen. Probed
 /// is each parameter not on an end of its range where the other is held (on an end or within
 /// its snap tolerance, or where its curve stands still: this one's search is then a point's
-/// foot), or where halted (the descent halved a step, came to a step of none or moved a
-/// parameter without its point, as beside a kink).
+/// foot), where its own curve stands still, or where halted (the descent halved a step, came to
+/// a step of none or moved a parameter without its point, as beside a kink).
 template <class C1, class C2, class P>
 bool nearerPastSnapZone(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Interval const& R2,
                         double const (&tol)[2], CurvePairState<P> const& s, bool halted, double (&past)[2])
 {
     const double x[2] = {s.t1, s.t2};
     const QEL_Interval ranges[2] = {R1, R2};
-    bool held[2], onEnd[2];
+    bool held[2], onEnd[2], still[2];
     freeResidualSq(x, curvePairStationarity(s), ranges, held);
     for (int k = 0; k < 2; ++k) {
         onEnd[k] = x[k] <= ranges[k].getMin() || x[k] >= ranges[k].getMax();
+        // Held inside its range: its curve stands still there.
+        still[k] = held[k] && !onEnd[k];
         held[k] = held[k] || x[k] - ranges[k].getMin() <= tol[k] || ranges[k].getMax() - x[k] <= tol[k];
     }
+    // The nearer of the two probes.
+    double nearest = distSq(s.P1, s.P2);
     for (int i = 0; i < 2; ++i) {
         const double beyond = x[i] + 2.0 * tol[i];
-        if (onEnd[i] || !(held[1 - i] || halted) || !ranges[i].contains(beyond))
+        if (onEnd[i] || !(held[1 - i] || halted || still[i]) || !ranges[i].contains(beyond))
             continue;
         P q;
         const bool ok = i == 0 ? CurveEvaluator<C1>{c1}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE)
                                : CurveEvaluator<C2>{c2}.evalPoint(beyond, q, QEL_LIMIT_FROM_ABOVE);
-        if (ok && isFinitePoint(q) && distSq(q, i == 0 ? s.P2 : s.P1) < distSq(s.P1, s.P2)) {
+        const double d = ok && isFinitePoint(q) ? distSq(q, i == 0 ? s.P2 : s.P1) : HUGE_VAL;
+        if (d < nearest) {
+            nearest = d;
             past[0] = x[0];
             past[1] = x[1];
             past[i] = beyond;
-            return true;
         }
     }
-    return false;
+    return nearest < distSq(s.P1, s.P2);
 }
 
 /// The pair search from (t1, t2) in the ranges (which hold them), settled where it stopped short.
@@ -819,15 +855,18 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     tol[1] = c2->getParameterSnapTolerance();
     thr[0] = s.D1.Length() * tol[0] * 0.5;
     thr[1] = s.D2.Length() * tol[1] * 0.5;
-    const bool halted = descendCurvePair(c1, c2, R1, R2, thr, tol, s);
-    // Where the pair is nearer just past a snap zone the search goes on from there.
+    bool halted = descendCurvePair(c1, c2, R1, R2, thr, tol, s);
+    // Where the pair is nearer just past a snap zone the search goes on from there, and so on
+    // from where that led (past a still span onto a kink, say).
     double past[2];
     CurvePairState<P> n;
-    if (nearerPastSnapZone(c1, c2, R1, R2, tol, s, halted, past) &&
-        evalCurvePair(c1, c2, R1, R2, past[0], past[1], n)) {
-        descendCurvePair(c1, c2, R1, R2, thr, tol, n);
-        if (distSq(n.P1, n.P2) < distSq(s.P1, s.P2))
-            s = n;
+    for (int k = 0; k < 4 && nearerPastSnapZone(c1, c2, R1, R2, tol, s, halted, past) &&
+                    evalCurvePair(c1, c2, R1, R2, past[0], past[1], n);
+         ++k) {
+        halted = descendCurvePair(c1, c2, R1, R2, thr, tol, n);
+        if (!(distSq(n.P1, n.P2) < distSq(s.P1, s.P2)))
+            break;
+        s = n;
     }
     // A parameter that never left its start, or whose gradient vanishes exactly (a step that
     // landed on a vertex exactly), may sit on a break, stationary from below alone.
