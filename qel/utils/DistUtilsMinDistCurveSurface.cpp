@@ -350,10 +350,11 @@ bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
 }
 
 // A pair left unsettled with a parameter within its snap tolerance of a range end, its minimum
-// along that parameter alone inside the zone too: the evaluator gives the end's point and
-// derivatives there, so its gradient never shrinks and its share of the coupled steps spoils the
-// others'. Such parameters go onto their ends and the others are polished alone; kept when that
-// shrinks their residual without taking the pair farther than rounding.
+// along that parameter alone inside the zone too (or its descent outward): the evaluator gives
+// the end's point and derivatives there, so its gradient never shrinks and its share of the
+// coupled steps spoils the others'. Such parameters go onto their ends and the others are
+// polished alone; kept when that shrinks their residual without taking the pair farther than
+// rounding.
 void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                        QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -366,8 +367,11 @@ void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
     for (int k = 0; k < 3; ++k) {
         const double low = ranges[k].getMin(), high = ranges[k].getMax();
         const double end = x[k] - low <= high - x[k] ? low : high;
-        const double minimum = s.H[k][k] > 0.0 ? x[k] + s.r[k] / s.H[k][k] : x[k];
-        fixed[k] = std::fabs(x[k] - end) <= tol[k] && std::fabs(minimum - end) <= tol[k];
+        // The data are the end's (the evaluator puts the parameter there), so the minimum along
+        // the parameter alone lies its Newton step from the end.
+        const bool outward = end == low ? s.r[k] < 0.0 : s.r[k] > 0.0;
+        fixed[k] = std::fabs(x[k] - end) <= tol[k] &&
+                   (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k]));
         if (fixed[k])
             x[k] = end;
         any = any || fixed[k];

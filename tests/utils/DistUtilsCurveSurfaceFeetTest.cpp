@@ -8,8 +8,8 @@
 
 #include <vector>
 
-// Local minimum-distance pairs of a curve and a surface on rational fixtures where the pair's
-// minimum along one parameter lies within that parameter's snap tolerance of a range end.
+// Minimum-distance pairs of a curve and a surface on NURBS fixtures where the pair's minimum
+// along one parameter lies within that parameter's snap tolerance of a range end.
 
 namespace {
 
@@ -33,6 +33,24 @@ double surfaceSlopeU(QEL_Surface3d_ptr const& s, QEL_2dPoint const& uv, QEL_3dPo
     QEL_3dVector su, sv;
     s->evalDeriv1At(uv[0], uv[1], p, su, sv, side, QEL_LIMIT_FROM_ABOVE);
     return (p - pc) * su;
+}
+
+// Checks a pair on v = 0 whose minimum along v lies inside the snap zone there: the points on
+// their objects at their parameters, the distance along t and u stationary within tol, and the
+// distance growing along v past the zone.
+void expectOnVStart(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, double d, QEL_3dPoint const& pc,
+                    QEL_3dPoint const& ps, double t, QEL_2dPoint const& uv, double tol)
+{
+    EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14);
+    EXPECT_NEAR(ps.Dist(surface->getPointAt(uv[0], uv[1])), 0.0, 1e-14);
+    EXPECT_NEAR(pc.Dist(ps), d, 1e-14);
+    EXPECT_EQ(uv[1], 0.0);
+    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+        EXPECT_NEAR(curveSlope(curve, t, ps, side), 0.0, tol);
+        EXPECT_NEAR(surfaceSlopeU(surface, uv, pc, side), 0.0, tol);
+    }
+    const double zone = surface->getParameterSnapTolerances()[1];
+    EXPECT_GT(pc.Dist(surface->getPointAt(uv[0], 2.0 * zone)), d);
 }
 
 // A rational cubic against a rational cubic-by-linear net whose second column holds a control
@@ -71,17 +89,39 @@ TEST(DistCurveSurfaceFeet, LocalPairWhoseMinimumAlongVLiesInTheSnapZoneOfItsEnd)
     const double d = DU::evalMinDist(curve, surface, start, startUV, T, U, V, &pc, &ps, &t, &uv);
     ASSERT_NE(d, QEL_UNSET);
     EXPECT_TRUE(T.contains(t) && U.contains(uv[0]) && V.contains(uv[1]));
-    EXPECT_NEAR(pc.Dist(curve->getPointAt(t)), 0.0, 1e-14);
-    EXPECT_NEAR(ps.Dist(surface->getPointAt(uv[0], uv[1])), 0.0, 1e-14);
-    EXPECT_NEAR(pc.Dist(ps), d, 1e-14);
     EXPECT_LE(d, curve->getPointAt(0.0).Dist(surface->getPointAt(0.0, 0.0)));
-    EXPECT_EQ(uv[1], 0.0);
-    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
-        EXPECT_NEAR(curveSlope(curve, t, ps, side), 0.0, 1e-10);
-        EXPECT_NEAR(surfaceSlopeU(surface, uv, pc, side), 0.0, 1e-10);
-    }
-    const double zone = surface->getParameterSnapTolerances()[1];
-    EXPECT_GT(pc.Dist(surface->getPointAt(uv[0], 2.0 * zone)), d);
+    expectOnVStart(curve, surface, d, pc, ps, t, uv, 1e-10);
+}
+
+// A rational quadratic that all but touches a bicubic net whose inner rows collapse onto one
+// point: the sampled pair closes in on v = 0 along a narrow valley, its minimum along v inside
+// the snap zone of v = 0. The steps crept along the valley by a billionth per search and stopped
+// with the distance still falling along u. The global pair lies on v = 0, stationary along t and
+// u, and the distance grows along v past the snap zone.
+TEST(DistCurveSurfaceFeet, GlobalPairWhoseMinimumAlongVLiesInTheSnapZoneOfItsEnd)
+{
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
+        2, {0, 0, 1, 2, 2},
+        {QEL_3dPoint(-2.875, 2.34375, -0.6875), QEL_3dPoint(-0.6875, -0.6875, -0.6875),
+         QEL_3dPoint(-0.1875, -0.1875, -0.1875), QEL_3dPoint(-0.1875, -0.1875, -0.0625)},
+        {1.90625, 1.90625, 2.15625, 2.15625}));
+    const QEL_3dPoint a(3.96875, 3.96875, 3.96875), b(-2.46875, -2.46875, -2.46875), c(-0.1875, -0.1875, -0.1875);
+    const QEL_3dPoint cb(c[0], b[1], b[2]), ab(a[0], b[1], b[2]), bc(b[0], c[1], b[2]), bbc(b[0], b[1], c[2]);
+    const QEL_Surface3d_ptr surface =
+        netSurface(3, {0, 0, 0, 1, 2, 3, 3, 3}, 3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1},
+                   {{c, c, c, cb, a, a},
+                    {a, a, a, a, a, a},
+                    {a, a, a, a, a, a},
+                    {a, a, a, a, a, a},
+                    {a, a, a, a, ab, bc},
+                    {b, bbc, c, cb, a, a}});
+    QEL_3dPoint pc, ps;
+    double t = 0;
+    QEL_2dPoint uv;
+    const double d = DU::evalMinDist(curve, surface, &pc, &ps, &t, &uv);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_LT(d, 1e-6);
+    expectOnVStart(curve, surface, d, pc, ps, t, uv, 1e-9);
 }
 
 } // namespace
