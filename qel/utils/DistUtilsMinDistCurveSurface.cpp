@@ -238,8 +238,9 @@ struct PairState {
     SurfaceState S;
 };
 
+// The polish of the parameters (u, v, t) that are not fixed.
 void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
-                        QEL_Interval const& U, QEL_Interval const& V, PairState& p, Moving moving = Moving::BOTH)
+                        QEL_Interval const& U, QEL_Interval const& V, PairState& p, bool const (&fixed)[3])
 {
     double& tc = p.t;
     QEL_2dPoint& w = p.w;
@@ -248,8 +249,6 @@ void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& s
     SurfaceState& S = p.S;
     double x[3] = {w[0], w[1], tc};
     // A parameter that may not move gets the range of its value alone and no part in the steps.
-    const bool fixed[3] = {moving == Moving::CURVE || moving == Moving::CURVE_AND_V,
-                           moving == Moving::CURVE || moving == Moving::CURVE_AND_U, moving == Moving::SURFACE};
     const QEL_Interval ranges[3] = {fixed[0] ? QEL_Interval(w[0], w[0]) : U, fixed[1] ? QEL_Interval(w[1], w[1]) : V,
                                     fixed[2] ? QEL_Interval(tc, tc) : T};
     QEL_3dPoint nPc;
@@ -274,13 +273,27 @@ void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& s
     tc = x[2];
 }
 
-// The residual of the pair's stationarity in its ranges, as a length, and the scene's size.
+void polishCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                        QEL_Interval const& U, QEL_Interval const& V, PairState& p, Moving moving = Moving::BOTH)
+{
+    const bool fixed[3] = {moving == Moving::CURVE || moving == Moving::CURVE_AND_V,
+                           moving == Moving::CURVE || moving == Moving::CURVE_AND_U, moving == Moving::SURFACE};
+    polishCurveSurface(curve, surface, T, U, V, p, fixed);
+}
+
+constexpr bool NONE_FIXED[3] = {false, false, false};
+
+// The residual of the pair's stationarity in its ranges along the parameters (u, v, t) that are
+// not fixed, as a length, and the scene's size.
 double pairResidual(PairState const& p, QEL_Interval const& T, QEL_Interval const& U, QEL_Interval const& V,
-                    double& size)
+                    double& size, bool const (&fixed)[3] = NONE_FIXED)
 {
     const Stationarity<3> s = curveSurfaceStationarity(p.Pc, p.Dc, p.Ec, p.S);
     const double x[3] = {p.w[0], p.w[1], p.t};
-    const QEL_Interval ranges[3] = {U, V, T};
+    QEL_Interval ranges[3] = {U, V, T};
+    for (int k = 0; k < 3; ++k)
+        if (fixed[k])
+            ranges[k] = QEL_Interval(x[k], x[k]);
     bool held[3];
     size = s.size;
     return std::sqrt(freeResidualSq(x, s, ranges, held));
@@ -307,8 +320,8 @@ bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL
 // the pair (a net collapsed onto a line) or one of them all but vanishes, its point moves along
 // one direction whichever parameter moves it: the curve then moves with the faster of them alone,
 // a pair of parameters whose Hessian is regular, so Newton steps finish what the damped steps
-// left.
-void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+// left. True when the pair is still not stationary after all that.
+bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
     double size = 0.0;
@@ -324,15 +337,56 @@ void polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
         residual = next;
         p = n;
     }
-    if (!(residual > settled))
-        return;
-    if (!rankOne(p.S))
-        return;
+    if (!(residual > settled) || !rankOne(p.S))
+        return residual > settled;
     PairState n = p;
     polishCurveSurface(curve, surface, T, U, V, n,
                        p.S.Su.Length() >= p.S.Sv.Length() ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
     double next = 0.0;
-    if (polishedBetter(n, p, residual, T, U, V, next))
+    if (!polishedBetter(n, p, residual, T, U, V, next))
+        return true;
+    p = n;
+    return next > settled;
+}
+
+// A pair left unsettled with a parameter within its snap tolerance of a range end, its minimum
+// along that parameter alone inside the zone too (or its descent outward): the evaluator gives
+// the end's point and derivatives there, so its gradient never shrinks and its share of the
+// coupled steps spoils the others'. Such parameters go onto their ends and the others are
+// polished alone; kept when that shrinks their residual without taking the pair farther than
+// rounding.
+void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                       QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    const QEL_2dVector tolS = surface->getParameterSnapTolerances();
+    const double tol[3] = {tolS[0], tolS[1], curve->getParameterSnapTolerance()};
+    const Stationarity<3> s = curveSurfaceStationarity(p.Pc, p.Dc, p.Ec, p.S);
+    double x[3] = {p.w[0], p.w[1], p.t};
+    const QEL_Interval ranges[3] = {U, V, T};
+    bool fixed[3], any = false;
+    for (int k = 0; k < 3; ++k) {
+        const double low = ranges[k].getMin(), high = ranges[k].getMax();
+        const double end = x[k] - low <= high - x[k] ? low : high;
+        // The data are the end's (the evaluator puts the parameter there), so the minimum along
+        // the parameter alone lies its Newton step from the end.
+        const bool outward = end == low ? s.r[k] < 0.0 : s.r[k] > 0.0;
+        fixed[k] = std::fabs(x[k] - end) <= tol[k] &&
+                   (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k]));
+        if (fixed[k])
+            x[k] = end;
+        any = any || fixed[k];
+    }
+    if (!any || (fixed[0] && fixed[1] && fixed[2]))
+        return;
+    PairState n = p;
+    n.w = QEL_2dPoint(x[0], x[1]);
+    n.t = x[2];
+    if (!evalCurve(curve, n.t, T, n.Pc, n.Dc, n.Ec) || !evalSurface(surface, n.w, U, V, n.S))
+        return;
+    polishCurveSurface(curve, surface, T, U, V, n, fixed);
+    double size = 0.0;
+    if (pairResidual(n, T, U, V, size, fixed) < pairResidual(p, T, U, V, size, fixed) &&
+        distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE))
         p = n;
 }
 
@@ -561,7 +615,8 @@ bool localCurveSurface(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
     }
     ontoRangeEnds(curve, surface, T, U, V, p);
     polishCurveSurface(curve, surface, T, U, V, p);
-    polishBySides(curve, surface, T, U, V, p);
+    if (polishBySides(curve, surface, T, U, V, p))
+        polishInSnapZones(curve, surface, T, U, V, p);
     leavePole(curve, surface, T, U, V, p);
     return true;
 }
