@@ -491,6 +491,18 @@ inline GapSlope surfaceSlope(QEL_Surface3d_ptr const& s, double u, double v, int
     return g;
 }
 
+// The point of a surface at uv on the sheet of the reported point, from either side along both
+// parameters: where the surface jumps the sides are different points, and the search's is one.
+inline GapSlope reportedPoint(QEL_Surface3d_ptr const& s, QEL_2dPoint const& uv, QEL_3dPoint const& reported)
+{
+    const GapSlope below = surfaceSlope(s, uv[0], uv[1], 0, QEL_LIMIT_FROM_BELOW, reported);
+    const GapSlope above = surfaceSlope(s, uv[0], uv[1], 0, QEL_LIMIT_FROM_ABOVE, reported);
+    const Gap q = gapOf(reported);
+    if (!below.ok)
+        return above;
+    return above.ok && minus(above.gap, q).length() < minus(below.gap, q).length() ? above : below;
+}
+
 inline bool searchable(QEL_Interval const& r, double x)
 {
     return r.isValid() && r.contains(x) && std::isfinite(x);
@@ -572,7 +584,7 @@ inline void checkCurveSurfacePair(char const* what, QEL_Curve3d_ptr const& curve
         GapSlope g;
         if (i == 0) {
             g = curveSlope(curve, t, side, pc);
-            setGap(g, gapOf(pc), surfaceSlope(surface, uv[0], uv[1], 0, QEL_LIMIT_FROM_ABOVE, qs).gap);
+            setGap(g, gapOf(pc), reportedPoint(surface, uv, qs).gap);
         } else {
             g = surfaceSlope(surface, uv[0], uv[1], i - 1, side, qs);
             setGap(g, gapOf(pc), g.gap);
@@ -602,8 +614,7 @@ inline void checkSurfacePair(char const* what, QEL_Surface3d_ptr const& s1, QEL_
                                   {uv2[1], V2, speedOf(s2, QEL_PARAM_V), snapZone(s2, QEL_PARAM_V, uv2[1])}};
     checkStationary(what, params, 4, [&](int i, QEL_LimitSide side) {
         const bool first = i < 2;
-        const GapSlope other = first ? surfaceSlope(s2, uv2[0], uv2[1], 0, QEL_LIMIT_FROM_ABOVE, q2)
-                                     : surfaceSlope(s1, uv1[0], uv1[1], 0, QEL_LIMIT_FROM_ABOVE, q1);
+        const GapSlope other = first ? reportedPoint(s2, uv2, q2) : reportedPoint(s1, uv1, q1);
         GapSlope g = first ? surfaceSlope(s1, uv1[0], uv1[1], i, side, q1)
                            : surfaceSlope(s2, uv2[0], uv2[1], i - 2, side, q2);
         g.ok = g.ok && other.ok;
