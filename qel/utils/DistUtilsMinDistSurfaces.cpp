@@ -458,6 +458,40 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
 
 namespace {
 
+// A pair still unsettled beside a range end that a parameter's descent leads to, so near that
+// the first-order model of the distance along that parameter falls to zero only at the end or
+// past it (the other surface meets the border there or crosses beyond it, and the steps creep
+// towards it where the other surface's point swings far for each of them): that parameter goes
+// onto the end and the other surface's foot of its point is searched. True, with the pair there,
+// where that is nearer.
+bool ontoBorderFoot(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                    QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, SurfaceState const& S1,
+                    SurfaceState const& S2, SurfacePair& result)
+{
+    const Stationarity<4> s = surfacePairStationarity(S1, S2);
+    const double x[4] = {S1.uv[0], S1.uv[1], S2.uv[0], S2.uv[1]};
+    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    SurfacePair best = result;
+    for (int k = 0; k < 4; ++k) {
+        const double end = s.r[k] > 0.0 ? ranges[k].getMax() : ranges[k].getMin();
+        if (s.r[k] == 0.0 || x[k] == end || !(std::fabs(end - x[k]) * std::fabs(s.r[k]) <= s.dist * s.dist))
+            continue;
+        QEL_2dPoint uv = k < 2 ? S1.uv : S2.uv;
+        uv[k % 2] = end;
+        QEL_3dPoint q;
+        if (!(k < 2 ? s1 : s2)->evalPointAt(uv[0], uv[1], q))
+            continue;
+        const SurfacePair f = k < 2 ? footOfFirst<SurfacePair>(q, uv, s2, S2.uv, U2, V2)
+                                    : footOfSecond<SurfacePair>(q, uv, s1, S1.uv, U1, V1);
+        if (f.d >= 0.0 && f.d < best.d)
+            best = f;
+    }
+    if (!(best.d < result.d))
+        return false;
+    result = best;
+    return true;
+}
+
 // The four-parameter search from (a, b) within the ranges, which hold them: the Newton step of
 // half the squared distance, a guarded step where it is singular or a parameter lies on a range
 // end; the projections of the start points stand in when nearer, and a result on the border of
@@ -586,6 +620,9 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
             return failed;
     }
     residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    if (residual > SETTLED && ontoBorderFoot(surface1, surface2, U1, V1, U2, V2, S1, S2, result) &&
+        evalSurface(surface1, result.t1, U1, V1, S1) && evalSurface(surface2, result.t2, U2, V2, S2))
+        residual = pairResidual(S1, S2, U1, V1, U2, V2);
     const SurfacePair before = result;
     refineOnBorders(surface1, surface2, result, U1, V1, U2, V2);
     // A pair the border searches found is polished as a pair, kept where that leaves it no farther

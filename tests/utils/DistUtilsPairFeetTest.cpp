@@ -1135,4 +1135,44 @@ TEST(DistPairFeet, LocalSurfacePairInTheSnapZoneOfAKinkEndingItsRangeGoesOntoIt)
     expectLocalSurfacePair(s1, s2, start1, start2, R, "on the kink");
 }
 
+// A biquadratic patch whose border v = 0 runs along the diagonal x = y = z over u in [2, 3] (its
+// control points there lie on it) against a bicubic patch collapsed onto that diagonal over most
+// of its net, all but for a few points: the pair crept towards the border, d falling in step with
+// v, while the second patch's point swung far for each step (its v derivative all but vanishing),
+// and the rounds ended with the pair 5e-6 short of the border, where both patches meet.
+TEST(DistPairFeet, LocalSurfacePairCreepingTowardsABorderOnTheOtherPatchEndsOnIt)
+{
+    const std::vector<std::vector<QEL_3dPoint>> net1 = {
+        {{3.5625, 3.5625, 3.5625}, {3.5625, -2.09375, -3.125}, {3.09375, 3.09375, 3.09375},
+         {3.09375, -3.125, -3.125}, {-3.125, -3.125, 3.5625}},
+        {{3.5625, 3.5625, -3.125}, {-3.125, 3.96875, -3.125}, {-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125},
+         {-3.125, -3.125, -3.125}},
+        {{-3.125, -3.125, -3.125}, {-3.125, -3.125, 0.8125}, {-3.125, -3.125, -3.125}, {-3.125, 3.5625, 3.5625},
+         {3.5625, 3.5625, 3.5625}},
+        {{3.5625, 3.5625, 3.5625}, {0.8125, 3.40625, 3.5625}, {3.5625, 3.5625, 3.5625}, {3.5625, 3.5625, 3.5625},
+         {3.5625, 3.5625, -3.125}},
+        {{-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125},
+         {-3.125, -3.125, -3.125}}};
+    const QEL_3dPoint a(1.75, 1.75, 1.75), b(3.5625, 3.5625, 3.5625), c(-3.125, -3.125, -3.125),
+        e(3.96875, 3.96875, 3.96875);
+    const std::vector<std::vector<QEL_3dPoint>> net2 = {{{3.5625, 1.75, 1.75}, {1.75, 1.75, -1.28125}, a, a, a, a},
+                                                        {{1.75, 3.5625, 3.5625}, b, b, b, {3.5625, -3.125, -3.125}, c},
+                                                        {c, c, c, c, e, e},
+                                                        {e, e, e, e, e, e},
+                                                        {e, e, e, {-0.1875, 3.96875, 3.96875}, e, e},
+                                                        {{3.96875, -3.125, -3.125}, c, c, c, c, c}};
+    const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, 1, 2, 3, 3}, 2, {0, 0, 1, 2, 3, 3}, net1);
+    const QEL_Surface3d_ptr s2 = netSurface(3, {0, 0, 0, 1, 2, 3, 3, 3}, 3, {0, 0, 0, 1, 2, 3, 3, 3}, net2);
+    const QEL_Interval R[4] = {{0, 3}, {0, 3}, {0, 3}, {0, 3}};
+    expectLocalSurfacePair(s1, s2, QEL_2dPoint(3, 3), QEL_2dPoint(1.40625, 0), R, "towards v = 0");
+    QEL_Interval U1(0, 3), V1(0, 3), U2(0, 3), V2(0, 3);
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, QEL_2dPoint(3, 3), QEL_2dPoint(1.40625, 0), U1, V1, U2, V2, &p1, &p2,
+                                     &uv1, &uv2);
+    EXPECT_NEAR(d, 0.0, 1e-12);
+    // On the diagonal, where both patches meet.
+    EXPECT_NEAR(CrossProduct(p1 - QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 1, 1)).Length(), 0.0, 1e-12);
+}
+
 } // namespace
