@@ -1164,15 +1164,22 @@ TEST(DistPairFeet, LocalSurfacePairCreepingTowardsABorderOnTheOtherPatchEndsOnIt
     const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, 1, 2, 3, 3}, 2, {0, 0, 1, 2, 3, 3}, net1);
     const QEL_Surface3d_ptr s2 = netSurface(3, {0, 0, 0, 1, 2, 3, 3, 3}, 3, {0, 0, 0, 1, 2, 3, 3, 3}, net2);
     const QEL_Interval R[4] = {{0, 3}, {0, 3}, {0, 3}, {0, 3}};
-    expectLocalSurfacePair(s1, s2, QEL_2dPoint(3, 3), QEL_2dPoint(1.40625, 0), R, "towards v = 0");
-    QEL_Interval U1(0, 3), V1(0, 3), U2(0, 3), V2(0, 3);
-    QEL_3dPoint p1, p2;
-    QEL_2dPoint uv1, uv2;
-    const double d = DU::evalMinDist(s1, s2, QEL_2dPoint(3, 3), QEL_2dPoint(1.40625, 0), U1, V1, U2, V2, &p1, &p2,
-                                     &uv1, &uv2);
-    EXPECT_NEAR(d, 0.0, 1e-12);
-    // On the diagonal, where both patches meet.
-    EXPECT_NEAR(CrossProduct(p1 - QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 1, 1)).Length(), 0.0, 1e-12);
+    const QEL_2dPoint w1(3, 3), w2(1.40625, 0);
+    // Either way round: the border is the first patch's or the second's.
+    for (bool swapped : {false, true}) {
+        const std::string what = swapped ? "towards v = 0 of the second" : "towards v = 0 of the first";
+        QEL_Surface3d_ptr const& f = swapped ? s2 : s1;
+        QEL_Surface3d_ptr const& g = swapped ? s1 : s2;
+        expectLocalSurfacePair(f, g, swapped ? w2 : w1, swapped ? w1 : w2, R, what);
+        QEL_Interval U1(0, 3), V1(0, 3), U2(0, 3), V2(0, 3);
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint uv1, uv2;
+        const double d =
+            DU::evalMinDist(f, g, swapped ? w2 : w1, swapped ? w1 : w2, U1, V1, U2, V2, &p1, &p2, &uv1, &uv2);
+        EXPECT_NEAR(d, 0.0, 1e-12) << what;
+        // On the diagonal, where both patches meet.
+        EXPECT_NEAR(CrossProduct(p1 - QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 1, 1)).Length(), 0.0, 1e-12) << what;
+    }
 }
 
 } // namespace
