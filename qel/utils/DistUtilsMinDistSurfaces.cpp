@@ -253,6 +253,26 @@ bool ontoCrossing(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_
     return false;
 }
 
+// uv with each parameter within twice the surface's snap tolerance of a knot inside its range
+// put on that knot; false when none is.
+bool ontoNearKnots(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_2dPoint& uv)
+{
+    const QEL_2dVector tol = surface.getParameterSnapTolerances();
+    bool any = false;
+    for (int k = 0; k < 2; ++k) {
+        QEL_Interval const& range = k == 0 ? U : V;
+        // Every knot (continuity -1), whatever the continuity there.
+        const double knot = surface.getNextDiscontinuity(k == 0 ? QEL_PARAM_U : QEL_PARAM_V, uv[k] - 2.0 * tol[k], -1,
+                                                         true, false);
+        if (isFinite(knot) && knot != uv[k] && std::fabs(knot - uv[k]) <= 2.0 * tol[k] && knot > range.getMin() &&
+            knot < range.getMax()) {
+            uv[k] = knot;
+            any = true;
+        }
+    }
+    return any;
+}
+
 // The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
 // one distance) it takes no step, and each surface then moves alone to the foot of the other's
 // point, for as long as that shrinks the residual. A pair still unsettled on a surface whose
@@ -310,6 +330,20 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
     }
     if (!(residual > SETTLED))
         return;
+    // So does one beside the snap zone of a knot inside its range (a step into the zone moves it
+    // onto the knot, and the steps of the others that assumed it moved less stall), kept where
+    // the pair is nearer.
+    ta = a;
+    tb = b;
+    const bool knot1 = ontoNearKnots(*s1, U1, V1, ta);
+    const bool knot2 = ontoNearKnots(*s2, U2, V2, tb);
+    if ((knot1 || knot2) && evalSurface(s1, ta, U1, V1, T1) && evalSurface(s2, tb, U2, V2, T2)) {
+        const bool onKnot[4] = {ta[0] != a[0], ta[1] != a[1], tb[0] != b[0], tb[1] != b[1]};
+        polishPairHolding(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, onKnot);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 0);
+        if (adopt(true) && !(residual > SETTLED))
+            return;
+    }
     ta = a;
     tb = b;
     T1 = S1;

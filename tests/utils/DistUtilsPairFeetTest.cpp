@@ -1182,4 +1182,42 @@ TEST(DistPairFeet, LocalSurfacePairCreepingTowardsABorderOnTheOtherPatchEndsOnIt
     }
 }
 
+// A rational biquadratic patch, a corner of its net all but collapsed onto one point, against a
+// rational quadratic-by-linear one with a row all but collapsed: they cross where the first's v
+// is on its knot 2/3. Within the snap tolerance of the knot the patch is evaluated on it, so a
+// step into that zone moved the point less than the others' steps assumed, and the global pair
+// stalled beside the zone, creeping along the crossing; on the knot it meets it.
+TEST(DistPairFeet, GlobalSurfacePairBesideTheSnapZoneOfAnInnerKnotGoesOntoIt)
+{
+    const double third = 1.0 / 3.0;
+    const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, third, 2 * third, 1, 1}, 2, {0, 0, third, 2 * third, 1, 1},
+        {{{-1.4999999985344585, 0.24999999920861254, -0.37500000117678678},
+             {-1.5000000023966316, 0.24999999584801269, -0.37500000223897767}, {2, -1.75, -3.375}, {-0.875, 3.5, 0.5},
+             {0.875, 2.25, 0.375}},
+            {{-1.4999999958723231, 0.25000000412477158, -0.37499999887490731},
+                {-1.4999999965376574, 0.24999999674382145, -0.3749999989024424}, {2.25, -3, 2}, {-2, -0.25, -0.75},
+                {-2.5, -3.75, 1.625}},
+            {{3.625, -1.875, 0.5}, {2.875, -0.625, -0.25}, {0.25, 1, 2.75}, {3.875, 1.125, 2}, {2.5, 3.875, 2.75}},
+            {{1, -1.375, 2.625}, {-2.375, -2.125, 0.625}, {1.125, 3.875, -2.75}, {2.375, -2, -1.875},
+                {-3.5, -1.625, 1.5}},
+            {{-1, -0.625, -0.625}, {-3.25, -1.75, -3.125}, {4, 2.125, -0.75}, {-3.5, -1.75, 0.375},
+                {-1, -2.375, -2.625}}},
+        {{1.125, 1, 0.5, 1, 1.125}, {0.625, 2.375, 1.375, 0.5, 0.5}, {0.875, 0.375, 0.75, 0.5, 1.75},
+            {1.75, 1.375, 2, 2.375, 0.375}, {1, 0.625, 1.25, 2.375, 0.5}});
+    const QEL_Surface3d_ptr s2 = netSurface(2, {0, 0, 1, 1}, 1, {0, third, 2 * third, 1},
+        {{{3.3749999999995581, 1.4999999999995437, 0.62499999999980949},
+             {3.3749999999997518, 1.5000000000002953, 0.62499999999993794},
+             {3.3749999999999725, 1.5000000000003566, 0.62499999999955558},
+             {3.3749999999996896, 1.5000000000000444, 0.62500000000004308}},
+            {{3.3750000000001905, 1.5000000000000995, 0.62500000000049472}, {3.625, -0.75, -1}, {3.875, 2.625, -1.5},
+                {-2.5, -0.125, -3.5}},
+            {{3.3750000000004103, 1.500000000000181, 0.62500000000015787}, {-3.625, -4, 2.375}, {-2, -1.625, -3.625},
+                {3.625, -0.875, -2.5}}},
+        {{1.25, 1.5, 1.375, 2.5}, {2.5, 2.25, 2.375, 0.375}, {2.375, 0.875, 1.25, 0.25}});
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
+}
+
 } // namespace
