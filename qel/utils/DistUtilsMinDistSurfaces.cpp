@@ -254,18 +254,19 @@ bool ontoCrossing(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_
 }
 
 // uv with each parameter within twice the surface's snap tolerance of a knot inside its range
-// put on that knot; false when none is.
+// that may not be a kink (the surface's derivatives are continuous there) put on that knot; false
+// when none is. Kinks are the ends of the pieces that the piece searches take as range ends.
 bool ontoNearKnots(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_2dPoint& uv)
 {
     const QEL_2dVector tol = surface.getParameterSnapTolerances();
     bool any = false;
     for (int k = 0; k < 2; ++k) {
         QEL_Interval const& range = k == 0 ? U : V;
-        // Every knot (continuity -1), whatever the continuity there.
-        const double knot = surface.getNextDiscontinuity(k == 0 ? QEL_PARAM_U : QEL_PARAM_V, uv[k] - 2.0 * tol[k], -1,
-                                                         true, false);
+        const QEL_ParamDirection dir = k == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+        // Every knot (continuity -1), and the knots whose multiplicity allows a kink.
+        const double knot = surface.getNextDiscontinuity(dir, uv[k] - 2.0 * tol[k], -1, true, false);
         if (isFinite(knot) && knot != uv[k] && std::fabs(knot - uv[k]) <= 2.0 * tol[k] && knot > range.getMin() &&
-            knot < range.getMax()) {
+            knot < range.getMax() && surface.getNextDiscontinuity(dir, uv[k] - 2.0 * tol[k], 1, true, false) != knot) {
             uv[k] = knot;
             any = true;
         }

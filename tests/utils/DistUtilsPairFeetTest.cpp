@@ -1220,4 +1220,27 @@ TEST(DistPairFeet, GlobalSurfacePairBesideTheSnapZoneOfAnInnerKnotGoesOntoIt)
     expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
 }
 
+// A rational patch of degree 1 with kinks at v = 1/3 and 2/3 against a rational biquadratic one:
+// the local pair ends beside the snap zone of the kink v = 1/3, where putting v on the kink would
+// leave a pair the distance falls away from beyond it; a kink is left to the piece searches.
+TEST(DistPairFeet, LocalSurfacePairBesideAKinkIsNotHeldOnIt)
+{
+    const QEL_3dPoint a(-1.75, -4, 2), b(0.875, 0.25, 0.125);
+    const QEL_Surface3d_ptr s1 = netSurface(1, {0, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+        {{a, a, a, a}, {a, {-1.75, 2.875, 0.25}, {-0.625, -1.75, 2.5}, {2, -2.5, 3.875}}},
+        {{0.625, 0.625, 1.875, 2.5}, {1.75, 1.5, 1.375, 1.875}});
+    const QEL_Surface3d_ptr s2 = netSurface(2, {0, 0, 0.5, 0.5, 1, 1}, 2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+        {{b, b, {2.375, -1.375, -2.375}, {3.25, -3.75, 3.625}, {3.875, 0.75, -4}},
+            {b, b, {-0.875, 1.25, 0.125}, {-2.375, -3, 0.25}, {-0.625, 0.375, 0.125}},
+            {{-1.5, 2.875, -0.125}, {1.625, -1.375, 2.375}, {1.625, 1.625, 1.875}, {-3.875, 0.375, -1.625},
+                {0.75, -3.5, -3.625}},
+            {{2.625, -1.5, -1.375}, {-1.875, 0.5, -1.625}, {4, -0.75, 3.375}, {0.25, -0.25, -2}, {-0.5, 3.625, -1.25}},
+            {{-1.375, 2.875, -0.5}, {-3.75, -2.375, 0.75}, {-3.375, -3.5, -0.25}, {-2.375, -0.125, -0.5},
+                {-1.125, -3.875, 0.5}}},
+        {{2, 0.75, 0.875, 0.625, 0.625}, {1.75, 0.5, 1.5, 0.75, 1.5}, {1.5, 1, 2.25, 1.125, 1.5},
+            {2.125, 2, 0.625, 1.625, 1.625}, {0.75, 2.5, 2, 0.75, 1.375}});
+    const QEL_Interval R[4] = {{0, 1}, {0, 1}, {0.3125, 0.8125}, {0, 1}};
+    expectLocalSurfacePair(s1, s2, QEL_2dPoint(0.3125, 0.25), QEL_2dPoint(0.3125, 0.875), R, "beside the kink");
+}
+
 } // namespace
