@@ -814,6 +814,18 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         if (!leaveSaddle(surface1, surface2, searched, result))
             break;
     }
+    // A parameter the rounds left within its snap tolerance of a range end (a break ending a piece,
+    // where the evaluator puts it anyway) goes onto the end where the pair is no farther: beside
+    // it, its derivative from beyond is the next piece's.
+    SurfacePair onEnds = result;
+    const bool end1 = ontoNearEnds(*surface1, searched[0], searched[1], onEnds.t1);
+    const bool end2 = ontoNearEnds(*surface2, searched[2], searched[3], onEnds.t2);
+    if ((end1 || end2) && surface1->evalPointAt(onEnds.t1[0], onEnds.t1[1], onEnds.p1) &&
+        surface2->evalPointAt(onEnds.t2[0], onEnds.t2[1], onEnds.p2)) {
+        onEnds = pairOf<SurfacePair>(onEnds.p1, onEnds.p2, onEnds.t1, onEnds.t2);
+        if (onEnds.d >= 0.0 && onEnds.d <= result.d * (1.0 + ROUNDING_SHARE))
+            result = onEnds;
+    }
     uRange1 = U1;
     vRange1 = V1;
     uRange2 = U2;

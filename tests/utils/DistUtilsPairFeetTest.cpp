@@ -1243,4 +1243,34 @@ TEST(DistPairFeet, LocalSurfacePairBesideAKinkIsNotHeldOnIt)
     expectLocalSurfacePair(s1, s2, QEL_2dPoint(0.3125, 0.25), QEL_2dPoint(0.3125, 0.875), R, "beside the kink");
 }
 
+// A rational biquadratic-by-linear patch against a rational bilinear one with kinks at u = 1/2 and
+// v = 1/2, from starts outside the ranges (so the G1 ranges around them are searched): the pair
+// ended a few billionths short of the kink u = 1/2 ending the second's range, within its snap
+// tolerance, where the evaluator puts it on the kink anyway and its derivative from above is the
+// next piece's; it goes onto the kink.
+TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAKinkEndingItsRangeEndsOnIt)
+{
+    const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 1, {0, 0.5, 1},
+        {{{2.25, 1, 0.875}, {1.125, 3.75, 2.375}, {-3.25, 0.25, 4}},
+            {{0.125, -0.625, -1.875}, {1.875, 1.75, -3.125}, {1.125, 2.125, 1.375}},
+            {{3.5, 3.125, -1.375}, {-0.75, 3.875, 1.125}, {1.125, -1, -0.5}},
+            {{-2.625, -2.75, -3.125}, {0.625, 2, -0.25}, {-0.125, -2.25, -0.625}},
+            {{3.125, -3.25, -0.5}, {-1.75, 2.625, 1.75}, {1.25, 3, 2.625}}},
+        {{2.375, 0.25, 2.375}, {0.625, 1, 0.5}, {1.75, 1.875, 0.5}, {1, 1.125, 2.125}, {1.125, 0.875, 0.25}});
+    const QEL_3dPoint a(-3.125, -0.5, 3.875);
+    const QEL_Surface3d_ptr s2 = netSurface(1, {0, 0.5, 1}, 1, {0, 0.5, 1},
+        {{a, a, {-3.5, -2.125, -3.875}}, {a, a, {1.125, -0.375, 1.25}},
+            {{2.25, -0.75, -0.375}, {1.75, 0.875, -1}, {1, 1.75, 3.5}}},
+        {{0.625, 1.375, 0.875}, {0.75, 1.75, 0.25}, {0.875, 2.375, 2}});
+    const QEL_Interval R[4] = {{0.8125, 0.875}, {0, 1}, {0, 1}, {0.0625, 0.125}};
+    QEL_Interval S[4] = {R[0], R[1], R[2], R[3]};
+    expectLocalSurfacePair(s1, s2, QEL_2dPoint(0.5625, 0.0625), QEL_2dPoint(0.375, 0.375), R, "beside the kink");
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    DU::evalMinDist(
+        s1, s2, QEL_2dPoint(0.5625, 0.0625), QEL_2dPoint(0.375, 0.375), S[0], S[1], S[2], S[3], &p1, &p2, &uv1, &uv2);
+    const double tol = s2->getParameterSnapTolerances()[0];
+    EXPECT_TRUE(uv2[0] == 0.5 || std::fabs(uv2[0] - 0.5) > tol) << uv2[0];
+}
+
 } // namespace
