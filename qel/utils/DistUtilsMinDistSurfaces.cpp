@@ -253,6 +253,27 @@ bool ontoCrossing(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_
     return false;
 }
 
+// uv with each parameter within twice the surface's snap tolerance of a knot inside its range
+// that may not be a kink (the surface's derivatives are continuous there) put on that knot; false
+// when none is. Kinks are the ends of the pieces that the piece searches take as range ends.
+bool ontoNearKnots(QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V, QEL_2dPoint& uv)
+{
+    const QEL_2dVector tol = surface.getParameterSnapTolerances();
+    bool any = false;
+    for (int k = 0; k < 2; ++k) {
+        QEL_Interval const& range = k == 0 ? U : V;
+        const QEL_ParamDirection dir = k == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+        // Every knot (continuity -1), and the knots whose multiplicity allows a kink.
+        const double knot = surface.getNextDiscontinuity(dir, uv[k] - 2.0 * tol[k], -1, true, false);
+        if (isFinite(knot) && knot != uv[k] && std::fabs(knot - uv[k]) <= 2.0 * tol[k] && knot > range.getMin() &&
+            knot < range.getMax() && surface.getNextDiscontinuity(dir, uv[k] - 2.0 * tol[k], 1, true, false) != knot) {
+            uv[k] = knot;
+            any = true;
+        }
+    }
+    return any;
+}
+
 // The joint polish; where the pair's Hessian is singular (parallel planes: a valley of pairs at
 // one distance) it takes no step, and each surface then moves alone to the foot of the other's
 // point, for as long as that shrinks the residual. A pair still unsettled on a surface whose
@@ -310,6 +331,20 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
     }
     if (!(residual > SETTLED))
         return;
+    // So does one beside the snap zone of a knot inside its range (a step into the zone moves it
+    // onto the knot, and the steps of the others that assumed it moved less stall), kept where
+    // the pair is nearer.
+    ta = a;
+    tb = b;
+    const bool knot1 = ontoNearKnots(*s1, U1, V1, ta);
+    const bool knot2 = ontoNearKnots(*s2, U2, V2, tb);
+    if ((knot1 || knot2) && evalSurface(s1, ta, U1, V1, T1) && evalSurface(s2, tb, U2, V2, T2)) {
+        const bool onKnot[4] = {ta[0] != a[0], ta[1] != a[1], tb[0] != b[0], tb[1] != b[1]};
+        polishPairHolding(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, onKnot);
+        polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 0);
+        if (adopt(true) && !(residual > SETTLED))
+            return;
+    }
     ta = a;
     tb = b;
     T1 = S1;
@@ -458,6 +493,40 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
 
 namespace {
 
+// A pair still unsettled beside a range end that a parameter's descent leads to, so near that
+// the first-order model of the distance along that parameter falls to zero only at the end or
+// past it (the other surface meets the border there or crosses beyond it, and the steps creep
+// towards it where the other surface's point swings far for each of them): that parameter goes
+// onto the end and the other surface's foot of its point is searched. True, with the pair there,
+// where that is nearer.
+bool ontoBorderFoot(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const& U1,
+                    QEL_Interval const& V1, QEL_Interval const& U2, QEL_Interval const& V2, SurfaceState const& S1,
+                    SurfaceState const& S2, SurfacePair& result)
+{
+    const Stationarity<4> s = surfacePairStationarity(S1, S2);
+    const double x[4] = {S1.uv[0], S1.uv[1], S2.uv[0], S2.uv[1]};
+    const QEL_Interval ranges[4] = {U1, V1, U2, V2};
+    SurfacePair best = result;
+    for (int k = 0; k < 4; ++k) {
+        const double end = s.r[k] > 0.0 ? ranges[k].getMax() : ranges[k].getMin();
+        if (s.r[k] == 0.0 || x[k] == end || !(std::fabs(end - x[k]) * std::fabs(s.r[k]) <= s.dist * s.dist))
+            continue;
+        QEL_2dPoint uv = k < 2 ? S1.uv : S2.uv;
+        uv[k % 2] = end;
+        QEL_3dPoint q;
+        if (!(k < 2 ? s1 : s2)->evalPointAt(uv[0], uv[1], q))
+            continue;
+        const SurfacePair f = k < 2 ? footOfFirst<SurfacePair>(q, uv, s2, S2.uv, U2, V2)
+                                    : footOfSecond<SurfacePair>(q, uv, s1, S1.uv, U1, V1);
+        if (f.d >= 0.0 && f.d < best.d)
+            best = f;
+    }
+    if (!(best.d < result.d))
+        return false;
+    result = best;
+    return true;
+}
+
 // The four-parameter search from (a, b) within the ranges, which hold them: the Newton step of
 // half the squared distance, a guarded step where it is singular or a parameter lies on a range
 // end; the projections of the start points stand in when nearer, and a result on the border of
@@ -586,6 +655,9 @@ SurfacePair localPair(QEL_Surface3d_ptr const& surface1, QEL_Surface3d_ptr const
             return failed;
     }
     residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    if (residual > SETTLED && ontoBorderFoot(surface1, surface2, U1, V1, U2, V2, S1, S2, result) &&
+        evalSurface(surface1, result.t1, U1, V1, S1) && evalSurface(surface2, result.t2, U2, V2, S2))
+        residual = pairResidual(S1, S2, U1, V1, U2, V2);
     const SurfacePair before = result;
     refineOnBorders(surface1, surface2, result, U1, V1, U2, V2);
     // A pair the border searches found is polished as a pair, kept where that leaves it no farther
@@ -741,6 +813,18 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         settleInPieces(surface1, surface2, searched, result);
         if (!leaveSaddle(surface1, surface2, searched, result))
             break;
+    }
+    // A parameter the rounds left within its snap tolerance of a range end (a break ending a piece,
+    // where the evaluator puts it anyway) goes onto the end where the pair is no farther: beside
+    // it, its derivative from beyond is the next piece's.
+    SurfacePair onEnds = result;
+    const bool end1 = ontoNearEnds(*surface1, searched[0], searched[1], onEnds.t1);
+    const bool end2 = ontoNearEnds(*surface2, searched[2], searched[3], onEnds.t2);
+    if ((end1 || end2) && surface1->evalPointAt(onEnds.t1[0], onEnds.t1[1], onEnds.p1) &&
+        surface2->evalPointAt(onEnds.t2[0], onEnds.t2[1], onEnds.p2)) {
+        onEnds = pairOf<SurfacePair>(onEnds.p1, onEnds.p2, onEnds.t1, onEnds.t2);
+        if (onEnds.d >= 0.0 && onEnds.d <= result.d * (1.0 + ROUNDING_SHARE))
+            result = onEnds;
     }
     uRange1 = U1;
     vRange1 = V1;

@@ -1135,4 +1135,142 @@ TEST(DistPairFeet, LocalSurfacePairInTheSnapZoneOfAKinkEndingItsRangeGoesOntoIt)
     expectLocalSurfacePair(s1, s2, start1, start2, R, "on the kink");
 }
 
+// A biquadratic patch whose border v = 0 runs along the diagonal x = y = z over u in [2, 3] (its
+// control points there lie on it) against a bicubic patch collapsed onto that diagonal over most
+// of its net, all but for a few points: the pair crept towards the border, d falling in step with
+// v, while the second patch's point swung far for each step (its v derivative all but vanishing),
+// and the rounds ended with the pair 5e-6 short of the border, where both patches meet.
+TEST(DistPairFeet, LocalSurfacePairCreepingTowardsABorderOnTheOtherPatchEndsOnIt)
+{
+    const std::vector<std::vector<QEL_3dPoint>> net1 = {
+        {{3.5625, 3.5625, 3.5625}, {3.5625, -2.09375, -3.125}, {3.09375, 3.09375, 3.09375},
+         {3.09375, -3.125, -3.125}, {-3.125, -3.125, 3.5625}},
+        {{3.5625, 3.5625, -3.125}, {-3.125, 3.96875, -3.125}, {-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125},
+         {-3.125, -3.125, -3.125}},
+        {{-3.125, -3.125, -3.125}, {-3.125, -3.125, 0.8125}, {-3.125, -3.125, -3.125}, {-3.125, 3.5625, 3.5625},
+         {3.5625, 3.5625, 3.5625}},
+        {{3.5625, 3.5625, 3.5625}, {0.8125, 3.40625, 3.5625}, {3.5625, 3.5625, 3.5625}, {3.5625, 3.5625, 3.5625},
+         {3.5625, 3.5625, -3.125}},
+        {{-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125}, {-3.125, -3.125, -3.125},
+         {-3.125, -3.125, -3.125}}};
+    const QEL_3dPoint a(1.75, 1.75, 1.75), b(3.5625, 3.5625, 3.5625), c(-3.125, -3.125, -3.125),
+        e(3.96875, 3.96875, 3.96875);
+    const std::vector<std::vector<QEL_3dPoint>> net2 = {{{3.5625, 1.75, 1.75}, {1.75, 1.75, -1.28125}, a, a, a, a},
+                                                        {{1.75, 3.5625, 3.5625}, b, b, b, {3.5625, -3.125, -3.125}, c},
+                                                        {c, c, c, c, e, e},
+                                                        {e, e, e, e, e, e},
+                                                        {e, e, e, {-0.1875, 3.96875, 3.96875}, e, e},
+                                                        {{3.96875, -3.125, -3.125}, c, c, c, c, c}};
+    const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, 1, 2, 3, 3}, 2, {0, 0, 1, 2, 3, 3}, net1);
+    const QEL_Surface3d_ptr s2 = netSurface(3, {0, 0, 0, 1, 2, 3, 3, 3}, 3, {0, 0, 0, 1, 2, 3, 3, 3}, net2);
+    const QEL_Interval R[4] = {{0, 3}, {0, 3}, {0, 3}, {0, 3}};
+    const QEL_2dPoint w1(3, 3), w2(1.40625, 0);
+    // Either way round: the border is the first patch's or the second's.
+    for (bool swapped : {false, true}) {
+        const std::string what = swapped ? "towards v = 0 of the second" : "towards v = 0 of the first";
+        QEL_Surface3d_ptr const& f = swapped ? s2 : s1;
+        QEL_Surface3d_ptr const& g = swapped ? s1 : s2;
+        expectLocalSurfacePair(f, g, swapped ? w2 : w1, swapped ? w1 : w2, R, what);
+        QEL_Interval U1(0, 3), V1(0, 3), U2(0, 3), V2(0, 3);
+        QEL_3dPoint p1, p2;
+        QEL_2dPoint uv1, uv2;
+        const double d =
+            DU::evalMinDist(f, g, swapped ? w2 : w1, swapped ? w1 : w2, U1, V1, U2, V2, &p1, &p2, &uv1, &uv2);
+        EXPECT_NEAR(d, 0.0, 1e-12) << what;
+        // On the diagonal, where both patches meet.
+        EXPECT_NEAR(CrossProduct(p1 - QEL_3dPoint(0, 0, 0), QEL_3dVector(1, 1, 1)).Length(), 0.0, 1e-12) << what;
+    }
+}
+
+// A rational biquadratic patch, a corner of its net all but collapsed onto one point, against a
+// rational quadratic-by-linear one with a row all but collapsed: they cross where the first's v
+// is on its knot 2/3. Within the snap tolerance of the knot the patch is evaluated on it, so a
+// step into that zone moved the point less than the others' steps assumed, and the global pair
+// stalled beside the zone, creeping along the crossing; on the knot it meets it.
+TEST(DistPairFeet, GlobalSurfacePairBesideTheSnapZoneOfAnInnerKnotGoesOntoIt)
+{
+    const double third = 1.0 / 3.0;
+    const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, third, 2 * third, 1, 1}, 2, {0, 0, third, 2 * third, 1, 1},
+        {{{-1.4999999985344585, 0.24999999920861254, -0.37500000117678678},
+             {-1.5000000023966316, 0.24999999584801269, -0.37500000223897767}, {2, -1.75, -3.375}, {-0.875, 3.5, 0.5},
+             {0.875, 2.25, 0.375}},
+            {{-1.4999999958723231, 0.25000000412477158, -0.37499999887490731},
+                {-1.4999999965376574, 0.24999999674382145, -0.3749999989024424}, {2.25, -3, 2}, {-2, -0.25, -0.75},
+                {-2.5, -3.75, 1.625}},
+            {{3.625, -1.875, 0.5}, {2.875, -0.625, -0.25}, {0.25, 1, 2.75}, {3.875, 1.125, 2}, {2.5, 3.875, 2.75}},
+            {{1, -1.375, 2.625}, {-2.375, -2.125, 0.625}, {1.125, 3.875, -2.75}, {2.375, -2, -1.875},
+                {-3.5, -1.625, 1.5}},
+            {{-1, -0.625, -0.625}, {-3.25, -1.75, -3.125}, {4, 2.125, -0.75}, {-3.5, -1.75, 0.375},
+                {-1, -2.375, -2.625}}},
+        {{1.125, 1, 0.5, 1, 1.125}, {0.625, 2.375, 1.375, 0.5, 0.5}, {0.875, 0.375, 0.75, 0.5, 1.75},
+            {1.75, 1.375, 2, 2.375, 0.375}, {1, 0.625, 1.25, 2.375, 0.5}});
+    const QEL_Surface3d_ptr s2 = netSurface(2, {0, 0, 1, 1}, 1, {0, third, 2 * third, 1},
+        {{{3.3749999999995581, 1.4999999999995437, 0.62499999999980949},
+             {3.3749999999997518, 1.5000000000002953, 0.62499999999993794},
+             {3.3749999999999725, 1.5000000000003566, 0.62499999999955558},
+             {3.3749999999996896, 1.5000000000000444, 0.62500000000004308}},
+            {{3.3750000000001905, 1.5000000000000995, 0.62500000000049472}, {3.625, -0.75, -1}, {3.875, 2.625, -1.5},
+                {-2.5, -0.125, -3.5}},
+            {{3.3750000000004103, 1.500000000000181, 0.62500000000015787}, {-3.625, -4, 2.375}, {-2, -1.625, -3.625},
+                {3.625, -0.875, -2.5}}},
+        {{1.25, 1.5, 1.375, 2.5}, {2.5, 2.25, 2.375, 0.375}, {2.375, 0.875, 1.25, 0.25}});
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
+    expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
+}
+
+// A rational patch of degree 1 with kinks at v = 1/3 and 2/3 against a rational biquadratic one:
+// the local pair ends beside the snap zone of the kink v = 1/3, where putting v on the kink would
+// leave a pair the distance falls away from beyond it; a kink is left to the piece searches.
+TEST(DistPairFeet, LocalSurfacePairBesideAKinkIsNotHeldOnIt)
+{
+    const QEL_3dPoint a(-1.75, -4, 2), b(0.875, 0.25, 0.125);
+    const QEL_Surface3d_ptr s1 = netSurface(1, {0, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+        {{a, a, a, a}, {a, {-1.75, 2.875, 0.25}, {-0.625, -1.75, 2.5}, {2, -2.5, 3.875}}},
+        {{0.625, 0.625, 1.875, 2.5}, {1.75, 1.5, 1.375, 1.875}});
+    const QEL_Surface3d_ptr s2 = netSurface(2, {0, 0, 0.5, 0.5, 1, 1}, 2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+        {{b, b, {2.375, -1.375, -2.375}, {3.25, -3.75, 3.625}, {3.875, 0.75, -4}},
+            {b, b, {-0.875, 1.25, 0.125}, {-2.375, -3, 0.25}, {-0.625, 0.375, 0.125}},
+            {{-1.5, 2.875, -0.125}, {1.625, -1.375, 2.375}, {1.625, 1.625, 1.875}, {-3.875, 0.375, -1.625},
+                {0.75, -3.5, -3.625}},
+            {{2.625, -1.5, -1.375}, {-1.875, 0.5, -1.625}, {4, -0.75, 3.375}, {0.25, -0.25, -2}, {-0.5, 3.625, -1.25}},
+            {{-1.375, 2.875, -0.5}, {-3.75, -2.375, 0.75}, {-3.375, -3.5, -0.25}, {-2.375, -0.125, -0.5},
+                {-1.125, -3.875, 0.5}}},
+        {{2, 0.75, 0.875, 0.625, 0.625}, {1.75, 0.5, 1.5, 0.75, 1.5}, {1.5, 1, 2.25, 1.125, 1.5},
+            {2.125, 2, 0.625, 1.625, 1.625}, {0.75, 2.5, 2, 0.75, 1.375}});
+    const QEL_Interval R[4] = {{0, 1}, {0, 1}, {0.3125, 0.8125}, {0, 1}};
+    expectLocalSurfacePair(s1, s2, QEL_2dPoint(0.3125, 0.25), QEL_2dPoint(0.3125, 0.875), R, "beside the kink");
+}
+
+// A rational biquadratic-by-linear patch against a rational bilinear one with kinks at u = 1/2 and
+// v = 1/2, from starts outside the ranges (so the G1 ranges around them are searched): the pair
+// ended a few billionths short of the kink u = 1/2 ending the second's range, within its snap
+// tolerance, where the evaluator puts it on the kink anyway and its derivative from above is the
+// next piece's; it goes onto the kink.
+TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAKinkEndingItsRangeEndsOnIt)
+{
+    const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 1, {0, 0.5, 1},
+        {{{2.25, 1, 0.875}, {1.125, 3.75, 2.375}, {-3.25, 0.25, 4}},
+            {{0.125, -0.625, -1.875}, {1.875, 1.75, -3.125}, {1.125, 2.125, 1.375}},
+            {{3.5, 3.125, -1.375}, {-0.75, 3.875, 1.125}, {1.125, -1, -0.5}},
+            {{-2.625, -2.75, -3.125}, {0.625, 2, -0.25}, {-0.125, -2.25, -0.625}},
+            {{3.125, -3.25, -0.5}, {-1.75, 2.625, 1.75}, {1.25, 3, 2.625}}},
+        {{2.375, 0.25, 2.375}, {0.625, 1, 0.5}, {1.75, 1.875, 0.5}, {1, 1.125, 2.125}, {1.125, 0.875, 0.25}});
+    const QEL_3dPoint a(-3.125, -0.5, 3.875);
+    const QEL_Surface3d_ptr s2 = netSurface(1, {0, 0.5, 1}, 1, {0, 0.5, 1},
+        {{a, a, {-3.5, -2.125, -3.875}}, {a, a, {1.125, -0.375, 1.25}},
+            {{2.25, -0.75, -0.375}, {1.75, 0.875, -1}, {1, 1.75, 3.5}}},
+        {{0.625, 1.375, 0.875}, {0.75, 1.75, 0.25}, {0.875, 2.375, 2}});
+    const QEL_Interval R[4] = {{0.8125, 0.875}, {0, 1}, {0, 1}, {0.0625, 0.125}};
+    QEL_Interval S[4] = {R[0], R[1], R[2], R[3]};
+    expectLocalSurfacePair(s1, s2, QEL_2dPoint(0.5625, 0.0625), QEL_2dPoint(0.375, 0.375), R, "beside the kink");
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    DU::evalMinDist(
+        s1, s2, QEL_2dPoint(0.5625, 0.0625), QEL_2dPoint(0.375, 0.375), S[0], S[1], S[2], S[3], &p1, &p2, &uv1, &uv2);
+    const double tol = s2->getParameterSnapTolerances()[0];
+    EXPECT_TRUE(uv2[0] == 0.5 || std::fabs(uv2[0] - 0.5) > tol) << uv2[0];
+}
+
 } // namespace
