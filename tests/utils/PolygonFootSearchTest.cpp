@@ -54,9 +54,11 @@ TEST(PolygonFootSearch, FindsTheScansFootOnLongPolygons)
 {
     ListOfQEL_3dPoint zigzag;
     for (int k = 0; k < 120; ++k)
-        zigzag.Append(k < 60 ? QEL_3dPoint(0.1 * k, (k % 2) * 0.05, 0) : QEL_3dPoint(0.1 * (119 - k), ((119 - k) % 2) * 0.05, 0));
+        zigzag.Append(k < 60 ? QEL_3dPoint(0.1 * k, (k % 2) * 0.05, 0)
+                             : QEL_3dPoint(0.1 * (119 - k), ((119 - k) % 2) * 0.05, 0));
     for (ListOfQEL_3dPoint const& points : {helix(300, 0.0), helix(300, 1e7), zigzag}) {
-        const PolygonFootSearch<QEL_3dPoint> search(points.size(), [&](size_t i) -> QEL_3dPoint const& { return points[i]; });
+        const PolygonFootSearch<QEL_3dPoint> search(points.size(),
+                                            [&](size_t i) -> QEL_3dPoint const& { return points[i]; });
         const QEL_3dPoint centre = points[points.size() / 2];
         Lcg g{17};
         size_t hint = 0;
@@ -89,7 +91,8 @@ TEST(PolygonFootSearch, FindsTheScansFootOnLongPolygons)
 TEST(PolygonFootSearch, CutoffEndsAtAFootWithinIt)
 {
     const ListOfQEL_3dPoint points = helix(200, 0.0);
-    const PolygonFootSearch<QEL_3dPoint> search(points.size(), [&](size_t i) -> QEL_3dPoint const& { return points[i]; });
+    const PolygonFootSearch<QEL_3dPoint> search(points.size(),
+                                            [&](size_t i) -> QEL_3dPoint const& { return points[i]; });
     Lcg g{5};
     for (int n = 0; n < 300; ++n) {
         const QEL_3dPoint q(3 * g.next() - 1.5, 3 * g.next() - 1.5, 4 * g.next());
@@ -123,7 +126,8 @@ TEST(PolygonFootSearch, ShortAndBrokenPolygonsAreScanned)
     ListOfQEL_2dPoint single;
     single.Append(QEL_2dPoint(2, 3));
     for (ListOfQEL_2dPoint const& points : {broken, shortOne, single}) {
-        const PolygonFootSearch<QEL_2dPoint> search(points.size(), [&](size_t i) -> QEL_2dPoint const& { return points[i]; });
+        const PolygonFootSearch<QEL_2dPoint> search(points.size(),
+                                            [&](size_t i) -> QEL_2dPoint const& { return points[i]; });
         for (QEL_2dPoint const& q : {QEL_2dPoint(0.5, 0.5), QEL_2dPoint(3, -1), QEL_2dPoint(NaN, 1)}) {
             QEL_2dPoint scanFoot, foot;
             double scanT = 0, scanD = 0, t = 0, d = 0;

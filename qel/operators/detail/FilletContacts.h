@@ -57,15 +57,17 @@ private:
         bool found = false;
         bool used = false;
     };
-    // A contact goes to the slot its centre and start hash to. The slots double, from a few up to
-    // enough for several trials of some 50 steps in each of the four orientations, whenever as
-    // many contacts were kept as there are slots.
+    /// A contact goes to the slot its centre and start hash to. The slots double, from a few up to
+    /// enough for several trials of some 50 steps in each of the four orientations, whenever as
+    /// many contacts were kept as there are slots.
+    ///@{
     static constexpr std::size_t FIRST_SIZE = 64;
     static constexpr std::size_t LAST_SIZE = 8192;
     std::size_t slotOf(FilletElement const& element, QEL_3dPoint const& centre, QEL_2dPoint const& start) const;
     void put(Entry const& entry);
-    std::vector<Entry> entries; // none before the first contact is kept
-    std::size_t kept = 0; // since the slots last doubled
+    std::vector<Entry> entries; ///< none before the first contact is kept
+    std::size_t kept = 0; ///< since the slots last doubled
+    ///@}
 };
 
 /// The nearest point of the element to centre: local from start within the domain, or global
