@@ -465,7 +465,8 @@ TEST(DistSurfaceFeet3, FollowingACreepingValleyHasBoundedWork)
         for (size_t j = 0; j < 5; ++j)
             ASSERT_TRUE(patch->setWeightedPoint(i, j, QEL_3dPoint(net[i][j][0], net[i][j][1], net[i][j][2]),
                                                 net[i][j][3]));
-    const QEL_Surface3d_ptr surface(patch);
+    QEL_Surface3d_ptr surface;
+    surface.Create(patch);
     const QEL_3dPoint P(29630887.568705115, 334379.74307192571, 90154069.346879184);
     const QEL_2dPoint start(6.5, 1.1042913745655596);
     QEL_Interval U = surface->getDomain(QEL_PARAM_U), V = surface->getDomain(QEL_PARAM_V);
