@@ -413,7 +413,11 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
             gap = newtonPair(A, B, startA, startB, domA, domB, x);
         if (gap <= exact) {
             found.push_back(x);
-            return true;
+            // A crossing beyond the pieces (Newton's steps ran on into a neighbouring piece) is
+            // that pair's, which then looks no further: this pair's own is sought in halves.
+            const double snapA = A->getParameterSnapTolerance(), snapB = B->getParameterSnapTolerance();
+            const bool own = x.a >= a.t0 - snapA && x.a <= a.t1 + snapA && x.b >= b.t0 - snapB && x.b <= b.t1 + snapB;
+            return own || !(a.flat > 0.02 || b.flat > 0.02 || a.size + b.size > 1e-2 * size1);
         }
         // Newton's steps failed: on pieces still large (settled by their tangent cones, or flat
         // but long) the search goes on in halves, until the hulls part or the pieces are small.

@@ -272,3 +272,57 @@ TEST(IntersectionCurvePair, OnExtension)
 }
 
 } // namespace
+
+namespace {
+
+// A quadratic B-spline from fuzzing that crosses a segment three times, twice 0.05 apart: Newton's
+// steps from the pair of its first span and the segment ran on past that span's end to the second
+// crossing, whose own pair then looked no further, and the first crossing went missing. Each
+// crossing is bisected on the sign of the curve's side of the segment's line.
+TEST(IntersectionCurvePair, CrossingsTwoSpansApartAreEachFound)
+{
+    QEL_ListOfDouble knots;
+    for (double k : {-0.640625, -0.640625, -0.17578125, 0.2890625, 0.75390625, 1.21875, 1.21875})
+        knots.Append(k);
+    QEL_NurbsCurve2d_ptr a;
+    a.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, knots), false));
+    const std::vector<QEL_2dPoint> net = {{0, -15.875},        {-1.25, 3.84375},  {-0.90625, -0.84375},
+                                          {3.09375, -3.4375}, {-1.5625, 0.53125}, {-0.28125, 3.96875}};
+    for (size_t i = 0; i < net.size(); ++i)
+        ASSERT_TRUE(a->setControlPoint(i, net[i]));
+    const QEL_2dPoint o(-0.71875, 1.46875), e(-1.875, 0);
+    const QEL_Curve2d_ptr A(a), B = bezier({o, e}, QEL_Interval(0.703125, 1.21875));
+    const QEL_2dVector d = e - o;
+    auto side = [&](double t) {
+        const QEL_2dVector w = A->getPointAt(t) - o;
+        return d[0] * w[1] - d[1] * w[0];
+    };
+    std::vector<double> roots;
+    const QEL_Interval dom = A->getDomain();
+    const int n = 4000;
+    for (int i = 0; i < n; ++i) {
+        double lo = dom.getValueAtBarycentricCoordinate(double(i) / n);
+        double hi = dom.getValueAtBarycentricCoordinate(double(i + 1) / n);
+        if ((side(lo) > 0.0) == (side(hi) > 0.0))
+            continue;
+        for (int k = 0; k < 200 && lo < hi; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            if (mid == lo || mid == hi)
+                break;
+            ((side(mid) > 0.0) == (side(lo) > 0.0) ? lo : hi) = mid;
+        }
+        roots.push_back(0.5 * (lo + hi));
+    }
+    ASSERT_EQ(roots.size(), 3u);
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble tA, tB;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(A, B, points, &tA, &tB));
+    ASSERT_EQ(points.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(tA[k], roots[k], 1e-12) << k;
+        EXPECT_NEAR(points[k].Dist(A->getPointAt(roots[k])), 0.0, 1e-12) << k;
+        EXPECT_NEAR(points[k].Dist(B->getPointAt(tB[k])), 0.0, 1e-12) << k;
+    }
+}
+
+}  // namespace
