@@ -150,8 +150,12 @@ void checkLinks(ListOfQEL_Curve3d_ptr const& assembled, ListOfQEL_ListOfDouble c
             const double off = distanceTo(points[i][k], assembled[i]);
             if (off == QEL_UNSET || !(off <= slack))
                 continue;
+            // Where the curve jumps at the parameter (a composite strip with a gap between two
+            // pieces) the link is either side's point.
             const QEL_3dPoint p = assembled[i]->getPointAt(parameters[i][k]);
-            FUZZ_CHECK(p == QEL_3dPoint::Unset || p.Dist(points[i][k]) <= slack);
+            const QEL_3dPoint q = assembled[i]->getPointAt(parameters[i][k], QEL_LIMIT_FROM_ABOVE);
+            FUZZ_CHECK(p == QEL_3dPoint::Unset || p.Dist(points[i][k]) <= slack ||
+                       (q != QEL_3dPoint::Unset && q.Dist(points[i][k]) <= slack));
         }
     }
 }
