@@ -309,13 +309,13 @@ inline void setGap(GapSlope& g, Gap const& a, Gap const& b)
 
 // Checks the one-sided stationarity of a result with n parameters. slope(i, side) gives the gap
 // and its derivative along parameter i; what names the result in a report.
-// Whether the checks run: they still find feet that are not stationary (see the report they
-// print), so they run on request alone, with QEL_FUZZ_STATIONARITY=1 in the environment.
+// Whether the checks run: always, unless QEL_FUZZ_STATIONARITY=0 is in the environment (to hunt
+// other faults of the same targets without them).
 inline bool enabled()
 {
     static const bool on = [] {
         char const* v = std::getenv("QEL_FUZZ_STATIONARITY");
-        return v && v[0] == '1';
+        return !(v && v[0] == '0');
     }();
     return on;
 }
