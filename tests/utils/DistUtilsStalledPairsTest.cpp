@@ -278,3 +278,29 @@ TEST(DistStalledPairs, ListedPairInTheSnapZoneOfAnEndPutsTheOtherOnItsFoot)
 }
 
 } // namespace
+
+// A local pair converging onto the kink that ends its range stops inside the kink's snap zone,
+// where the evaluator puts it on the kink: it is reported on the kink, the range's end, not a
+// rounding short of it where the next segment's slope would seem to lead on out of the range.
+TEST(DistStalledPairs, LocalPairInTheSnapZoneOfAKinkEndingItsRangeIsOnTheKink)
+{
+    // The cubic passes through (-1.5, -3) at t = 1, where three control points coincide; the
+    // polyline's first segment ends at (3, 4.5), its kink at 1.5.
+    const QEL_Curve3d_ptr cubic = nurbsOf<QEL_NurbsCurve3d>(
+        3, {0, 0, 0, 1, 1.5, 3, 3, 3},
+        std::vector<QEL_3dPoint>{{-4, -7.5, 0}, {-1.5, -3, 0}, {-1.5, -3, 0}, {-1.5, -3, 0}, {4.5, -7.5, 0},
+                                 {8, -0.5, 0}});
+    const QEL_Curve3d_ptr polyline = nurbsOf<QEL_NurbsCurve3d>(
+        1, {0, 1.5, 2.5, 3.5, 5},
+        std::vector<QEL_3dPoint>{{-2, 7.5, 0}, {3, 4.5, 0}, {-7.5, 5.5, 0}, {-7.5, 5.5, 0}, {-3, -0.5, 0}});
+    // Ranges that do not hold the starts: the G1 ranges around them are searched.
+    QEL_Interval r1(-3.6875, -4), r2(0.75, 0);
+    QEL_3dPoint p1, p2;
+    double t1 = 0, t2 = 0;
+    const double d = DU::evalMinDist(cubic, polyline, 0.375, 1.25, r1, r2, &p1, &p2, &t1, &t2);
+    ASSERT_EQ(r2.getMax(), 1.5);
+    EXPECT_EQ(t2, 1.5);
+    EXPECT_NEAR(p2.Dist(QEL_3dPoint(3, 4.5, 0)), 0.0, 1e-12);
+    EXPECT_NEAR(p1.Dist(QEL_3dPoint(-1.5, -3, 0)), 0.0, 1e-9);
+    EXPECT_NEAR(d, std::sqrt(76.5), 1e-12);
+}

@@ -874,6 +874,15 @@ bool searchCurvePair(C1 const& c1, C2 const& c2, double t1, double t2, QEL_Inter
     if (!curvePairSettled(s, R1, R2) || ((s.t1 == t1 || st.r[0] == 0.0) && onInnerBreak(c1, s.t1, R1)) ||
         ((s.t2 == t2 || st.r[1] == 0.0) && onInnerBreak(c2, s.t2, R2)))
         settleCurvePair(c1, c2, R1, R2, R1, R2, thr, tol, s);
+    // A parameter left within its snap tolerance of a range end is evaluated on that end (a kink
+    // that ends the range, say), so it is reported there where no farther; short of it the other
+    // piece's slope seems to lead on out of the range.
+    const double e1 = snappedInto(s.t1, R1, tol[0]), e2 = snappedInto(s.t2, R2, tol[1]);
+    if ((e1 != s.t1 || e2 != s.t2) && evalCurvePair(c1, c2, R1, R2, e1, e2, n)) {
+        const double before = std::sqrt(distSq(s.P1, s.P2));
+        if (!(std::sqrt(distSq(n.P1, n.P2)) > before + ROUNDING * (magnitude(s.P1) + magnitude(s.P2) + before)))
+            s = n;
+    }
     return true;
 }
 
