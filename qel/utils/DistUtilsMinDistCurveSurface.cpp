@@ -472,6 +472,21 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
         QEL_Interval R[3] = {D[0], D[1], D[2]};
         PairResult g;
         g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
+        // A parameter on the start of its sample range was evaluated from above, inside the
+        // domain from below: on a jump the other sheet. The domain search then starts on the
+        // sheet the pair was found on, that parameter's range starting there.
+        if (!(isFinite(g.d) && g.d < r.d)) {
+            const double x[3] = {r.t1, r.t2[0], r.t2[1]};
+            const QEL_Interval S[3] = {T, U, V};
+            bool onStart = false;
+            for (int k = 0; k < 3; ++k) {
+                const bool from = x[k] == S[k].getMin() && x[k] > D[k].getMin();
+                R[k] = from ? QEL_Interval(x[k], D[k].getMax()) : D[k];
+                onStart = onStart || from;
+            }
+            if (onStart)
+                g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
+        }
         if (isFinite(g.d) && g.d < r.d)
             r = g;
     }
@@ -720,6 +735,43 @@ bool leaveSaddle(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
     return true;
 }
 
+// A pair left unsettled with a surface parameter inside the snap zone above a break of its range
+// (its G1 range starting within the snap tolerance below it): the evaluator puts the parameter on
+// the break and, from below, gives the surface below it, a different sheet where the surface
+// jumps, so the steps there mixed the two sheets. The pair is searched again from the break on
+// each side alone (the break an end of that side's range, evaluated on it), and the nearest of
+// those and the pair is kept.
+void ontoSheetsOfBreak(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                       QEL_Interval const& U, QEL_Interval const& V, PairState& p)
+{
+    const QEL_2dVector tol = surface->getParameterSnapTolerances();
+    for (int dir = 0; dir < 2; ++dir) {
+        QEL_Interval const& R = dir == 0 ? U : V;
+        const double x = p.w[dir];
+        if (!(x > R.getMin() && x < R.getMax()))
+            continue;
+        QEL_2dPoint at = p.w;
+        at[dir] = std::fmin(x + 2.0 * tol[dir], R.getMax());
+        QEL_Interval G[2];
+        qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
+        const double b = G[dir].getMin();
+        if (!G[dir].isValid() || !(b < x && x - b <= tol[dir] && b > R.getMin()))
+            continue;
+        PairState best = p;
+        for (int side = 0; side < 2; ++side) {
+            QEL_Interval S[3] = {T, U, V};
+            S[1 + dir] = side == 0 ? QEL_Interval(R.getMin(), b) : QEL_Interval(b, R.getMax());
+            PairState n = p;
+            n.w[dir] = b;
+            if (localCurveSurface(curve, surface, n, S[0], S[1], S[2]) &&
+                distSqOf(n) <= distSqOf(best) * (1.0 + (side == 0 ? ROUNDING_SHARE : -ROUNDING_SHARE)))
+                best = n;
+        }
+        p = best;
+        return;
+    }
+}
+
 } // namespace
 
 // The local search, then piece by piece where its pair is not stationary.
@@ -752,6 +804,8 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
             !leaveSaddle(curve, surface, searched[0], searched[1], searched[2], p))
             break;
     }
+    if (pairResidual(p, T, U, V, size) > SIDES_RESIDUAL * size)
+        ontoSheetsOfBreak(curve, surface, searched[0], searched[1], searched[2], p);
     const double dist = p.Pc.Dist(p.S.P);
     if (!isFinite(dist))
         return failPair(curvePoint, surfacePoint, t, uv);
