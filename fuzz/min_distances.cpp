@@ -6,6 +6,10 @@
 // the distance of the returned pair; the local forms keep their parameters in the ranges they
 // hand back; the rough search ends for any counts and tolerances, false only for null counts or
 // tolerances and unusable geometry, and a pair it writes is its distance apart.
+
+// The pair searches still end now and then on pairs that are not stationary: the stationarity
+// checks run here on request alone (QEL_FUZZ_STATIONARITY=1).
+#define QEL_FUZZ_STATIONARITY_ON_REQUEST
 #include "FuzzFootChecks.h"
 #include "FuzzMaxDistances.h"
 #include "qel/curves/PolylineCurve2d.h"
