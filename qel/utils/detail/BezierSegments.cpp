@@ -5,6 +5,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace qel_detail {
@@ -134,7 +135,19 @@ double Box::diagonal() const
     double s = 0.0;
     for (int c = 0; c < 3; ++c)
         s += (hi[c] - lo[c]) * (hi[c] - lo[c]);
-    return std::sqrt(s);
+    if (s <= DBL_MAX && s >= DBL_MIN)
+        return std::sqrt(s);
+    // Sides whose squares overflow or underflow, scaled by the longest; an empty box, or one
+    // whose sides overflow themselves, stays infinite.
+    double m = 0.0;
+    for (int c = 0; c < 3; ++c)
+        m = std::fmax(m, hi[c] - lo[c]);
+    if (!(m > 0.0 && m <= DBL_MAX))
+        return std::sqrt(s);
+    s = 0.0;
+    for (int c = 0; c < 3; ++c)
+        s += ((hi[c] - lo[c]) / m) * ((hi[c] - lo[c]) / m);
+    return m * std::sqrt(s);
 }
 
 bool Box::meets(Box const& other, double slack) const

@@ -3,6 +3,7 @@
 #include "qel/math/3dPoint.h"
 #include "qel/utils/DistUtils.h"
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -13,10 +14,11 @@
 namespace qel_detail {
 namespace bezier {
 
-/// The axis-aligned box of a piece's control points.
+/// The axis-aligned box of a piece's control points; empty (lo above hi) until a point is added,
+/// whatever the magnitude of the points.
 struct Box {
-    double lo[3] = {1e300, 1e300, 1e300};
-    double hi[3] = {-1e300, -1e300, -1e300};
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     void add(QEL_3dPoint const& p)
     {
         for (int c = 0; c < 3; ++c) {
@@ -24,6 +26,7 @@ struct Box {
             hi[c] = p[c] > hi[c] ? p[c] : hi[c];
         }
     }
+    /// The length of the diagonal, also where its square is beyond the range of doubles.
     double diagonal() const;
     /// Overlap of the two boxes, each widened by slack.
     bool meets(Box const& other, double slack) const;
