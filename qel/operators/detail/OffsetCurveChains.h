@@ -326,7 +326,14 @@ inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Inter
     const double h = 1.0 / static_cast<double>(count);
     double lo = std::max(0.0, bestX - h), hi = std::min(1.0, bestX + h);
     const double g = 0.5 * (std::sqrt(5.0) - 1);
-    for (int k = 0; k < 20; ++k) {
+    // The distance to the exact offset changes no more than the result point does: once the
+    // bracket's ends lie within rounding of the largest sample, nothing in it can raise the figure.
+    const QEL_3dPoint peak = worst.onResult;
+    const double rounding = 8 * 2.220446049250313e-16 * (1 + peak.Dist(QEL_3dPoint::Origin));
+    auto within = [&](double x) {
+        return result->getPointAt(resultRange.getValueAtBarycentricCoordinate(x)).Dist(peak) <= rounding;
+    };
+    for (int k = 0; k < 20 && !(within(lo) && within(hi)); ++k) {
         const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
         StretchDeviation s1, s2;
         previousFoot = exactRange.getValueAtBarycentricCoordinate(x1);
