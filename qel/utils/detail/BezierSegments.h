@@ -3,6 +3,7 @@
 #include "qel/math/3dPoint.h"
 #include "qel/utils/DistUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -41,9 +42,11 @@ public:
     Coordinates(Coordinates const& other) { *this = other; }
     Coordinates& operator=(Coordinates const& other)
     {
+        if (this == &other)
+            return *this;
         resize(other.m_size);
-        for (size_t i = 0; i < m_size; ++i)
-            data()[i] = other.data()[i];
+        // The storage is chosen once, not for every coordinate: pieces are copied at every halving.
+        std::copy(other.data(), other.data() + m_size, data());
         return *this;
     }
     void resize(size_t n)
