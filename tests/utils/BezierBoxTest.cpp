@@ -1,4 +1,6 @@
 #include "qel/math/Unset.h"
+#include "qel/nurbs/KnotVector.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/detail/BezierSegments.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,35 @@ TEST(BezierBox, DiagonalOfLargeAndEmptyBoxes)
     // An empty box meets nothing.
     EXPECT_FALSE(Box().meets(b, 0.0));
     EXPECT_FALSE(b.meets(Box(), 0.0));
+}
+
+TEST(BezierBox, HalvingPiecesAtTheRangeOfDoubles)
+{
+    for (double far : {1.0, 1e300, QEL_UNSET, DBL_MAX}) {
+        ListOfQEL_3dPoint poles;
+        poles.Append(QEL_3dPoint(0, 0, 0));
+        poles.Append(QEL_3dPoint(0.5 * far, far, far));
+        poles.Append(QEL_3dPoint(far, far, far));
+        QEL_NurbsCurve3d_ptr c;
+        c.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, QEL_Interval(0.0, 1.0)), &poles, nullptr));
+        std::vector<qel_detail::bezier::Span> spans;
+        ASSERT_TRUE(qel_detail::bezier::spansOf(QEL_Curve3d_ptr(c), spans)) << far;
+        ASSERT_EQ(spans.size(), 1u);
+        qel_detail::bezier::Span low, high;
+        spans[0].halve(low, high);
+        // de Casteljau at 1/2 of (0, 0, 0), (f/2, f, f), (f, f, f): the middle is (f/2, 3f/4, 3f/4).
+        const QEL_3dPoint middle = low.point(low.degree);
+        EXPECT_EQ(middle, high.point(0)) << far;
+        EXPECT_NEAR(middle.x / far, 0.5, 1e-15) << far;
+        EXPECT_NEAR(middle.y / far, 0.75, 1e-15) << far;
+        EXPECT_NEAR(middle.z / far, 0.75, 1e-15) << far;
+        EXPECT_EQ(high.point(high.degree), QEL_3dPoint(far, far, far)) << far;
+        EXPECT_NEAR(high.point(1).x / far, 0.75, 1e-15) << far;
+        EXPECT_NEAR(high.point(1).y / far, 1.0, 1e-15) << far;
+        EXPECT_NEAR(low.point(1).x / far, 0.25, 1e-15) << far;
+        EXPECT_NEAR(low.point(1).y / far, 0.5, 1e-15) << far;
+        EXPECT_TRUE(std::isfinite(high.box.diagonal())) << far;
+    }
 }
 
 } // namespace

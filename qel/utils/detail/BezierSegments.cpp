@@ -77,7 +77,7 @@ void halvePoints(double const* in, size_t count, size_t step, double* low, doubl
     for (size_t r = 1; r < count; ++r) {
         for (size_t i = 0; i + r < count; ++i)
             for (size_t c = 0; c < 4; ++c)
-                work[4 * i + c] = 0.5 * (work[4 * i + c] + work[4 * (i + 1) + c]);
+                work[4 * i + c] = 0.5 * work[4 * i + c] + 0.5 * work[4 * (i + 1) + c];
         for (size_t c = 0; c < 4; ++c) {
             low[r * step + c] = work[c];
             high[(count - 1 - r) * step + c] = work[4 * (count - 1 - r) + c];
