@@ -179,6 +179,41 @@ void BM_OffsetCurveBareEvaluations(benchmark::State& state)
 }
 BENCHMARK(BM_OffsetCurveBareEvaluations)->Unit(benchmark::kMillisecond);
 
+// The measure of a whole result stretch against the exact offset, as after the joints: the fit
+// of the ellipse offset inwards by 0.3, measured without a floor (0) and with the figure of
+// evalMaxDist over the same stretch as its floor (1), which spares the samples that cannot
+// exceed it. The counter: the figure, unset (1.2e308) where nothing exceeded the floor.
+void BM_OffsetCurveStretchDeviation(benchmark::State& state)
+{
+    const QEL_NurbsCurve3d_ptr ellipse = ellipse21();
+    QEL_OffsetCurve3dCreator creator;
+    creator.setCurve(QEL_Curve3d_ptr(ellipse));
+    creator.setOffset(0.3);
+    creator.setAveragePlane(false);
+    creator.setNormal(kUp);
+    creator.setTrivialMethod(false);
+    if (!creator.run()) {
+        state.SkipWithError("no offset");
+        return;
+    }
+    const QEL_Curve3d_ptr result = creator.getResult(0);
+    QEL_Curve3d_ptr exact;
+    exact.Create(new QEL_OffsetCurve3d(QEL_Curve3d_ptr(ellipse), 0.3, creator.getUsedNormal()));
+    const QEL_Interval E = ellipse->getDomain(), R = result->getDomain();
+    const double floor = state.range(0) == 0
+                             ? QEL_UNSET
+                             : QEL_DistUtils::evalMaxDist(exact, result, nullptr, nullptr, nullptr, nullptr, &E, &R);
+    double distance = 0;
+    for (auto _ : state) {
+        const qel_detail::offsetchain::StretchDeviation d = qel_detail::offsetchain::stretchDeviation(
+            exact, E, result, R, qel_detail::offsetchain::kStretchSamples, floor);
+        distance = d.distance;
+        benchmark::DoNotOptimize(d.distance);
+    }
+    state.counters["distance"] = distance;
+}
+BENCHMARK(BM_OffsetCurveStretchDeviation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A clamped cubic of 200 spans over 25 periods of a sine of amplitude 1: offset by 2 to the left,
 // each of its 25 left-turning crests (radius of curvature about 1) gives two cusps.
 QEL_NurbsCurve3d_ptr cuspedCubic()

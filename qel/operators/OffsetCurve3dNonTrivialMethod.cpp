@@ -370,7 +370,8 @@ struct QEL_OffsetCurve3dCreator::NonTrivialRun {
             double deviation = QEL_DistUtils::evalMaxDist(exact, c.m_results[r.result], &onExact, &onResult, &t1, &t2,
                                                           &piece.interval, &range);
             // The ends of a stretch, where the joints moved it, count too.
-            const StretchDeviation ends = stretchDeviation(exact, piece.interval, c.m_results[r.result], range, kStretchSamples);
+            const StretchDeviation ends =
+                stretchDeviation(exact, piece.interval, c.m_results[r.result], range, kStretchSamples, deviation);
             if (ends.distance != QEL_UNSET && (deviation == QEL_UNSET || !std::isfinite(deviation) || ends.distance > deviation)) {
                 deviation = ends.distance;
                 onExact = ends.onExact;

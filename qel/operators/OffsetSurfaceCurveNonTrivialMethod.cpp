@@ -364,7 +364,7 @@ struct QEL_OffsetSurfaceCurveCreator::NonTrivialRun {
             const QEL_Interval range1 = piece.interval;
             double deviation = QEL_DistUtils::evalMaxDist(exact, result, &onExact, &onResult, &t1, &t2, &range1, &range2);
             // The ends of a stretch, where the joints moved it, count too.
-            const StretchDeviation ends = stretchDeviation(exact, range1, result, range2, kStretchSamples);
+            const StretchDeviation ends = stretchDeviation(exact, range1, result, range2, kStretchSamples, deviation);
             if (ends.distance != QEL_UNSET && (deviation == QEL_UNSET || !std::isfinite(deviation) || ends.distance > deviation)) {
                 deviation = ends.distance;
                 onExact = ends.onExact;

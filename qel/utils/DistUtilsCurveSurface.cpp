@@ -238,6 +238,9 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
         return qel_detail::bezier::flatness(a, e) <= 0.02 && qel_detail::bezier::flatness(b, n) <= 0.02 &&
                std::fabs(e * n) >= 0.3;
     };
+    // The starts of the solves, in the order the pieces are taken: a search that runs out of its
+    // budget keeps no hit, so the solves wait until the subdivision is complete.
+    std::vector<std::pair<double, QEL_2dPoint>> starts;
     auto emit = [&](Span const& a, Patch const& b) {
         // The start where the chord meets the patch's corner plane.
         QEL_3dVector n;
@@ -247,15 +250,7 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
         const double along = (a1 - a0) * n;
         double s = std::fabs(along) > 0.0 ? ((c - a0) * n) / along : 0.5;
         s = s < 0.0 || !(s <= 1.0) ? 0.5 : s;
-        // Over the whole domains, so that no range end stops the solve short of the crossing; a
-        // solve that ends loose (near a tangency, or at a domain end) is no crossing of this piece.
-        QEL_Interval tr = td, ur = ud, vr = vd;
-        Hit h;
-        if (localSolve(curve, surface, a.t0 + s * (a.t1 - a.t0), QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)),
-                       tr, ur, vr, h.point, &h.t, &h.uv) &&
-            curve->getPointAt(h.t, QEL_LIMIT_FROM_BELOW)
-                    .Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
-            hits.push_back(h);
+        starts.emplace_back(a.t0 + s * (a.t1 - a.t0), QEL_2dPoint(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1)));
         return true;
     };
     auto splitA = [](Span const& a, Span& low, Span& high) { a.halve(low, high); };
@@ -270,6 +265,16 @@ bool completeHits(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
                 hits.clear();
                 return false;
             }
+    for (auto const& start : starts) {
+        // Over the whole domains, so that no range end stops the solve short of the crossing; a
+        // solve that ends loose (near a tangency, or at a domain end) is no crossing of this piece.
+        QEL_Interval tr = td, ur = ud, vr = vd;
+        Hit h;
+        if (localSolve(curve, surface, start.first, start.second, tr, ur, vr, h.point, &h.t, &h.uv) &&
+            curve->getPointAt(h.t, QEL_LIMIT_FROM_BELOW)
+                    .Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
+            hits.push_back(h);
+    }
     removeDuplicates(hits, curve->getParameterSnapTolerance(), surface->getParameterSnapTolerances());
     return true;
 }

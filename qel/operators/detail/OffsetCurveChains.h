@@ -270,7 +270,9 @@ struct DeviationRecord {
 /// points: samples of the stretch, each projected onto the exact offset from the foot of the sample
 /// before (the first from the start of the piece) and never farther than the exact offset's point
 /// at the same barycentric position, the largest followed by golden sections between its
-/// neighbours. Unset when nothing could be measured.
+/// neighbours. A sample whose distance to that point is no more than floor (a figure the caller
+/// already has) or than the largest so far cannot raise the figure and is not projected. Unset
+/// when nothing could be measured or nothing exceeded floor.
 struct StretchDeviation {
     double distance = QEL_UNSET;
     QEL_3dPoint onResult, onExact;
@@ -278,18 +280,25 @@ struct StretchDeviation {
 
 inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Interval const& exactRange,
                                          QEL_Curve3d_ptr const& result, QEL_Interval const& resultRange,
-                                         std::size_t count)
+                                         std::size_t count, double floor = QEL_UNSET)
 {
     StretchDeviation worst;
     if (!(resultRange.getLength() > 0) || !(exactRange.getLength() > 0) || count < 2)
         return worst;
+    const bool hasFloor = floor != QEL_UNSET && std::isfinite(floor);
     double previousFoot = exactRange.getMin();
-    auto at = [&](double x, StretchDeviation& out) {
+    // With bounded, false also for a sample that cannot exceed the floor or the largest so far.
+    auto at = [&](double x, StretchDeviation& out, bool bounded) {
         const QEL_3dPoint p = result->getPointAt(resultRange.getValueAtBarycentricCoordinate(x));
         const double mapped = exactRange.getValueAtBarycentricCoordinate(x);
         out.onResult = p;
         out.onExact = exact->getPointAt(mapped);
         out.distance = p.Dist(out.onExact);
+        if (bounded && ((hasFloor && out.distance <= floor) ||
+                        (worst.distance != QEL_UNSET && out.distance <= worst.distance))) {
+            previousFoot = mapped;
+            return false;
+        }
         QEL_Interval range = exactRange;
         QEL_3dPoint foot;
         double t = QEL_UNSET, dist = QEL_UNSET;
@@ -307,7 +316,7 @@ inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Inter
     for (std::size_t k = 0; k <= count; ++k) {
         const double x = static_cast<double>(k) / static_cast<double>(count);
         StretchDeviation sample;
-        if (at(x, sample) && (worst.distance == QEL_UNSET || sample.distance > worst.distance)) {
+        if (at(x, sample, true) && (worst.distance == QEL_UNSET || sample.distance > worst.distance)) {
             worst = sample;
             bestX = x;
         }
@@ -317,13 +326,20 @@ inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Inter
     const double h = 1.0 / static_cast<double>(count);
     double lo = std::max(0.0, bestX - h), hi = std::min(1.0, bestX + h);
     const double g = 0.5 * (std::sqrt(5.0) - 1);
-    for (int k = 0; k < 20; ++k) {
+    // The distance to the exact offset changes no more than the result point does: once the
+    // bracket's ends lie within rounding of the largest sample, nothing in it can raise the figure.
+    const QEL_3dPoint peak = worst.onResult;
+    const double rounding = 8 * 2.220446049250313e-16 * (1 + peak.Dist(QEL_3dPoint::Origin));
+    auto within = [&](double x) {
+        return result->getPointAt(resultRange.getValueAtBarycentricCoordinate(x)).Dist(peak) <= rounding;
+    };
+    for (int k = 0; k < 20 && !(within(lo) && within(hi)); ++k) {
         const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
         StretchDeviation s1, s2;
         previousFoot = exactRange.getValueAtBarycentricCoordinate(x1);
-        const bool ok1 = at(x1, s1);
+        const bool ok1 = at(x1, s1, false);
         previousFoot = exactRange.getValueAtBarycentricCoordinate(x2);
-        const bool ok2 = at(x2, s2);
+        const bool ok2 = at(x2, s2, false);
         if (!ok1 || !ok2)
             break;
         if (s1.distance > worst.distance)
@@ -335,7 +351,7 @@ inline StretchDeviation stretchDeviation(QEL_Curve3d_ptr const& exact, QEL_Inter
         else
             lo = x1;
     }
-    return worst;
+    return hasFloor && !(worst.distance > floor) ? StretchDeviation() : worst;
 }
 
 /// Records that follow one of the same interval are dropped.

@@ -5,6 +5,7 @@
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/nurbs/NurbsSurface3d.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace qel_detail {
@@ -76,7 +77,7 @@ void halvePoints(double const* in, size_t count, size_t step, double* low, doubl
     for (size_t r = 1; r < count; ++r) {
         for (size_t i = 0; i + r < count; ++i)
             for (size_t c = 0; c < 4; ++c)
-                work[4 * i + c] = 0.5 * (work[4 * i + c] + work[4 * (i + 1) + c]);
+                work[4 * i + c] = 0.5 * work[4 * i + c] + 0.5 * work[4 * (i + 1) + c];
         for (size_t c = 0; c < 4; ++c) {
             low[r * step + c] = work[c];
             high[(count - 1 - r) * step + c] = work[4 * (count - 1 - r) + c];
@@ -134,7 +135,19 @@ double Box::diagonal() const
     double s = 0.0;
     for (int c = 0; c < 3; ++c)
         s += (hi[c] - lo[c]) * (hi[c] - lo[c]);
-    return std::sqrt(s);
+    if (s <= DBL_MAX && s >= DBL_MIN)
+        return std::sqrt(s);
+    // Sides whose squares overflow or underflow, scaled by the longest; an empty box, or one
+    // whose sides overflow themselves, stays infinite.
+    double m = 0.0;
+    for (int c = 0; c < 3; ++c)
+        m = std::fmax(m, hi[c] - lo[c]);
+    if (!(m > 0.0 && m <= DBL_MAX))
+        return std::sqrt(s);
+    s = 0.0;
+    for (int c = 0; c < 3; ++c)
+        s += ((hi[c] - lo[c]) / m) * ((hi[c] - lo[c]) / m);
+    return m * std::sqrt(s);
 }
 
 bool Box::meets(Box const& other, double slack) const

@@ -3,6 +3,8 @@
 #include "qel/math/3dPoint.h"
 #include "qel/utils/DistUtils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -13,10 +15,11 @@
 namespace qel_detail {
 namespace bezier {
 
-/// The axis-aligned box of a piece's control points.
+/// The axis-aligned box of a piece's control points; empty (lo above hi) until a point is added,
+/// whatever the magnitude of the points.
 struct Box {
-    double lo[3] = {1e300, 1e300, 1e300};
-    double hi[3] = {-1e300, -1e300, -1e300};
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     void add(QEL_3dPoint const& p)
     {
         for (int c = 0; c < 3; ++c) {
@@ -24,6 +27,7 @@ struct Box {
             hi[c] = p[c] > hi[c] ? p[c] : hi[c];
         }
     }
+    /// The length of the diagonal, also where its square is beyond the range of doubles.
     double diagonal() const;
     /// Overlap of the two boxes, each widened by slack.
     bool meets(Box const& other, double slack) const;
@@ -38,9 +42,11 @@ public:
     Coordinates(Coordinates const& other) { *this = other; }
     Coordinates& operator=(Coordinates const& other)
     {
+        if (this == &other)
+            return *this;
         resize(other.m_size);
-        for (size_t i = 0; i < m_size; ++i)
-            data()[i] = other.data()[i];
+        // The storage is chosen once, not for every coordinate: pieces are copied at every halving.
+        std::copy(other.data(), other.data() + m_size, data());
         return *this;
     }
     void resize(size_t n)
