@@ -1273,4 +1273,53 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAKinkEndingItsRangeEn
     EXPECT_TRUE(uv2[0] == 0.5 || std::fabs(uv2[0] - 0.5) > tol) << uv2[0];
 }
 
+// Local pairs of a rational patch against one with a kink at 1/2 inside the range searched (from
+// starts outside the ranges, so the G1 ranges around them are searched): the pair ended a few
+// billionths short of the kink, within its snap tolerance, where the evaluator puts it on the
+// kink and its derivative from above is the next piece's, down which the distance falls. The
+// pieces searched again from there are the ones the distance falls into beyond the kink.
+TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAnInnerKinkGoesOnBeyondIt)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+    };
+    const QEL_3dPoint a(3.375, -3.75, -1.375), c(-3.125, -0.25, 0.125), e(-3, 2.25, 0.25);
+    const Case cases[] = {
+        {"biquadratic patch against a bilinear one kinked along v",
+         netSurface(2, {0, 0, 0.5, 1, 1}, 2, {0, 0, 1, 1},
+                    {{{-2.125, 3.25, 1.625}, {1.75, -3.375, 3.125}, {-3.125, 2.5, 3.625}},
+                     {{-0.625, 2.25, 1.875}, {1.875, -2.375, 2.75}, {-0.125, -2.125, -0.875}},
+                     {{1.75, -1.125, -3.125}, {1.375, 0.125, 3}, {0.25, 3.5, 3.875}},
+                     {{2.625, -3, -1.625}, {-1.25, 2, 2.625}, {-0.75, -1.375, 2.25}}},
+                    {{2.125, 1.375, 0.25}, {2, 2.5, 0.75}, {1.75, 2, 0.625}, {1.75, 0.25, 2.5}}),
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 0.5, 1},
+                    {{a, a, {0.75, 1.625, -3}},
+                     {a, a, {-1.25, 2, -2.75}},
+                     {{0.875, 3.375, 4}, {4, -0.75, -3.75}, {2.75, 3.625, -2.75}},
+                     {{-3, 0.875, 4}, {3.625, 1.875, 1.375}, {-3, -1.5, 1.875}}},
+                    {{1, 1.125, 0.25}, {0.625, 1.875, 1.75}, {0.375, 2.375, 2}, {2.5, 2.5, 2.125}}),
+         {0.5625, 0.5625},
+         {0.1875, 0.5},
+         {{0.75, 0.875}, {0.5625, 0.6875}, {0.4375, 0.5}, {0.625, 0.875}}},
+        {"bilinear patch kinked along u against a biquadratic one",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                    {{c, c}, {c, c}, {{0.75, 1.375, 2.75}, {-2.5, 4, -3.875}}},
+                    {{1.625, 0.75}, {0.75, 2.125}, {1, 2.5}}),
+         netSurface(2, {0, 0, 0.5, 1, 1}, 2, {0, 0, 0.5, 1, 1},
+                    {{{-3.375, -4, -1.375}, {-1.375, 3.125, 4}, {-1.25, 3.75, 3}, {2.25, -3.375, 0.625}},
+                     {{1.125, 2, -1.625}, {-4, -3.625, -2.875}, {-1.5, -1.875, 2.125}, {0.25, 0.75, -0.25}},
+                     {{-3, 2.875, 1.625}, {-2.625, -0.125, -1.875}, {-2.625, 1.125, 0}, {-1, -2.875, 0.125}},
+                     {e, e, e, e}},
+                    {{1.875, 1.25, 2, 2.125}, {1.25, 1.625, 2.125, 1}, {1.875, 0.5, 0.5, 2.125}, {1, 1.625, 2.5, 0.625}}),
+         {0.5, 0.8125},
+         {0.625, 0.9375},
+         {{0.875, 1}, {0, 1}, {0.125, 0.8125}, {0.125, 0.9375}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
 } // namespace
