@@ -1,5 +1,6 @@
 #include "qel/utils/DistUtils.h"
 
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/detail/MinDistance.h"
 
@@ -791,6 +792,24 @@ bool leaveSaddle(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_I
     return true;
 }
 
+// Whether a parameter of a NURBS surface lies within its snap tolerance of a knot inside its
+// range where the surface may kink (a knot of full multiplicity): the evaluator puts it on the
+// kink and takes the derivatives of one side, so the pair may be stationary on that side alone.
+bool besideKink(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interval const& U, QEL_Interval const& V)
+{
+    auto const* nurbs = dynamic_cast<QEL_NurbsSurface3d const*>(&*surface);
+    if (!nurbs)
+        return false;
+    const QEL_2dVector tol = surface->getParameterSnapTolerances();
+    for (int k = 0; k < 2; ++k) {
+        QEL_Interval const& range = k == 0 ? U : V;
+        if (uv[k] - tol[k] > range.getMin() && uv[k] + tol[k] < range.getMax() &&
+            nurbs->getKnotVector(k == 0 ? QEL_PARAM_U : QEL_PARAM_V).getContinuityAt(uv[k], tol[k]) < 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The local search, then piece by piece where its pair is not stationary.
@@ -814,6 +833,12 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         if (!leaveSaddle(surface1, surface2, searched, result))
             break;
     }
+    // A pair on a kink inside its ranges, or within the snap tolerance of one, is evaluated there
+    // from one side alone: the pieces are searched from the kink, since the distance may fall
+    // beyond it.
+    if (besideKink(surface1, result.t1, searched[0], searched[1]) ||
+        besideKink(surface2, result.t2, searched[2], searched[3]))
+        settleInPieces(surface1, surface2, searched, result);
     // A parameter the rounds left within its snap tolerance of a range end (a break ending a piece,
     // where the evaluator puts it anyway) goes onto the end where the pair is no farther: beside
     // it, its derivative from beyond is the next piece's.

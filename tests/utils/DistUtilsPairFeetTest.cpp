@@ -1322,4 +1322,48 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAnInnerKinkGoesOnBeyo
         expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
 }
 
+// Local pairs whose search starts on a kink of the second patch inside its range (a bilinear
+// patch kinked along u, a row of its net collapsed to a point): the steps moved the parameter
+// less than its snap tolerance off the kink, where the evaluator puts it on the kink and takes the
+// derivatives from below, stationary there, while the distance falls beyond the kink.
+TEST(DistPairFeet, LocalSurfacePairStartedOnAKinkGoesOnWhereTheDistanceFallsBeyondIt)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+    };
+    const QEL_3dPoint c(-0.25, 1.5, -0.875), e(1.875, -1.75, 2.625), g(2.25, 2.125, 1.25), h(-0.5, 2.625, -3.125);
+    const Case cases[] = {
+        {"cubic-by-linear patch against a bilinear one",
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 1, {0, 0.5, 1},
+                    {{c, c, {1.875, 2, 3.875}},
+                     {c, c, {2.875, 3.75, 1.25}},
+                     {{1.375, 0.5, 0.625}, {2.625, 1, 0.75}, {4, 3.875, -3.875}},
+                     {{-3, 2.5, 3.5}, {-1.125, -1.875, 0.25}, {-0.625, 4, -0.625}}}),
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{e, e, e, e},
+                     {e, {2, 3.875, -4}, {2.25, -0.5, 0}, {-3.125, 0.75, -2.75}},
+                     {e, {-3.125, 1.75, 0}, {2, 2.625, 1.25}, {3.25, -0.125, -2.375}}}),
+         {0.25, 0.875},
+         {0.5, 0},
+         {{0.0625, 0.25}, {0.3125, 1}, {0, 1}, {0.0625, 0.6875}}},
+        {"rational linear-by-cubic patch against a rational bilinear one",
+         netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+                    {{g, g, {2.375, -3.5, -3}, {-1.75, -2.5, 2.375}, {-3.75, 1.25, -0.375}},
+                     {g, g, {-3.125, -3.125, -2.625}, {-3.5, -1.875, -3.875}, {1.375, -0.25, -2.375}},
+                     {{2.375, -0.625, 1.375}, {-3, -0.125, -2.375}, {-0.875, -1.25, -2.25}, {2.375, -2.75, 2.75},
+                      {-3.625, 1.375, -0.875}}},
+                    {{1.125, 1.875, 0.625, 2.25, 0.875}, {1.875, 2.25, 0.25, 2.125, 2.375}, {1.125, 0.875, 1.5, 2.125, 1.25}}),
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1}, {{h, h}, {h, {3.5, -0.125, -2.875}}, {h, {-2.125, 4, 1.625}}},
+                    {{0.75, 0.5}, {0.625, 2.5}, {0.875, 1.75}}),
+         {0.75, 0.1875},
+         {0.5, 0},
+         {{0.25, 0.5625}, {0, 1}, {0.1875, 0.3125}, {0.3125, 0.5}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
 } // namespace
