@@ -841,12 +841,16 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         settleInPieces(surface1, surface2, searched, result);
     // A parameter the rounds left within its snap tolerance of a range end (a break ending a piece,
     // where the evaluator puts it anyway) goes onto the end where the pair is no farther: beside
-    // it, its derivative from beyond is the next piece's.
+    // it, its derivative from beyond is the next piece's. Only where the points stay where they
+    // are (to rounding): an end that is no knot moves the point, and the others' stationarity
+    // with it.
     SurfacePair onEnds = result;
     const bool end1 = ontoNearEnds(*surface1, searched[0], searched[1], onEnds.t1);
     const bool end2 = ontoNearEnds(*surface2, searched[2], searched[3], onEnds.t2);
     if ((end1 || end2) && surface1->evalPointAt(onEnds.t1[0], onEnds.t1[1], onEnds.p1) &&
-        surface2->evalPointAt(onEnds.t2[0], onEnds.t2[1], onEnds.p2)) {
+        surface2->evalPointAt(onEnds.t2[0], onEnds.t2[1], onEnds.p2) &&
+        onEnds.p1.Dist(result.p1) + onEnds.p2.Dist(result.p2) <=
+            ROUNDING * (magnitude(result.p1) + magnitude(result.p2) + result.d)) {
         onEnds = pairOf<SurfacePair>(onEnds.p1, onEnds.p2, onEnds.t1, onEnds.t2);
         if (onEnds.d >= 0.0 && onEnds.d <= result.d * (1.0 + ROUNDING_SHARE))
             result = onEnds;

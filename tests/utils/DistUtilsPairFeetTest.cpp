@@ -1366,4 +1366,55 @@ TEST(DistPairFeet, LocalSurfacePairStartedOnAKinkGoesOnWhereTheDistanceFallsBeyo
         expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
 }
 
+// Local pairs that end a few tenths of a millionth inside a range end that is no knot, within the
+// snap tolerance: put onto the end, where the distance is the same to first order, the point
+// moved by that much times its speed, and the other surface's parameters, stationary against
+// the point before, no longer were (a slope of 1e-5 where the check allows 1e-8).
+TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfARangeEndThatIsNoKnotStaysStationary)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+    };
+    const QEL_3dPoint c(2.375, -1.625, -1.125), e(0.5, 1.375, -0.375), g(3.125, 2.125, 3.25);
+    const Case cases[] = {
+        {"rational cubic-by-linear patch with a nearly collapsed row against a rational bilinear one",
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{2.5, 3.75, 3.5}, {-3.25, -2.25, 2.625}, {2.25, -2, 2.375},
+                      {-3.7499998525468796, -0.74999971393633402, -2.8750002834804524}},
+                     {{2.625, -1.75, -0.375}, {-0.625, -3.25, -2}, {-2, -2.625, 2.25},
+                      {-3.7500001864617221, -0.75000048507822892, -2.8750001411364119}},
+                     {{0.375, 1.5, 3.5}, {-1.125, 0.375, -0.875}, {1.875, -1, 3.625},
+                      {-3.7499997429310272, -0.75000044659651832, -2.8749996179942627}},
+                     {{1.625, 1.125, -0.375}, {1.125, 1.625, 2.75}, {-0.625, 2.875, 1.25},
+                      {-3.7500000562518694, -0.75000035480210114, -2.8750000930072472}}},
+                    {{2.125, 2.375, 0.875, 2.25}, {1.75, 2.5, 0.625, 2.25}, {1.5, 0.375, 0.875, 1.125},
+                     {2.375, 1.75, 1.25, 2.125}}),
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 1},
+                    {{c, c}, {c, {3.125, 2, 0.75}}, {c, {-3.875, 3.25, -2.75}}, {c, {-3.375, -4, -3.375}}},
+                    {{1.875, 0.375}, {1.5, 1.375}, {1.625, 2.375}, {0.25, 2.25}}),
+         {0.0625, 0},
+         {0.625, 0.8125},
+         {{0.6875, 0.9375}, {0.1875, 0.75}, {0.3125, 0.75}, {0, 1}}},
+        {"rational bilinear patch with a collapsed row against a rational linear-by-quadratic one",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{e, e, e, e},
+                     {e, {-0.875, -1.875, 2.875}, {-3.625, -2.625, -3.125}, {1.75, 2.25, 1.25}},
+                     {e, {-2.5, 3, -0.75}, {1.875, 2.5, 3.625}, {3.75, 1.75, 0.375}}},
+                    {{1.375, 0.375, 1.25, 0.375}, {2, 0.875, 0.75, 2.375}, {1.5, 1.75, 2, 0.75}}),
+         netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+                    {{g, {0.25, 3.75, 0.5}, {2.125, 2.125, -3.75}, {1.625, 1.625, -3.5}, {4, 2.375, 2.125}},
+                     {g, {-0.5, 1.25, -2.5}, {0, -2.25, 2.125}, {0.25, -0.5, -0.375}, {2.625, 4, 2.625}},
+                     {g, {-2.125, -0.25, -1.625}, {-2.625, -3.875, 0.75}, {-0.625, 1.875, 1.375}, {0.125, -3.125, -2.625}}},
+                    {{2.125, 2.25, 1.25, 0.75, 1.5}, {2, 0.5, 2, 2.5, 0.875}, {2.25, 0.25, 1.875, 2.375, 1.125}}),
+         {0.375, 0.8125},
+         {0.9375, 0.375},
+         {{0.1875, 0.375}, {0, 1}, {0.0625, 0.1875}, {0.0625, 0.4375}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
 } // namespace
