@@ -193,6 +193,18 @@ double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval
     return std::sqrt(freeResidualSq(x, s, ranges, held)) / s.size;
 }
 
+// The stationarity residual of a pair with the parameters marked held pinned where they are.
+double heldResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval const& U1, QEL_Interval const& V1,
+                    QEL_Interval const& U2, QEL_Interval const& V2, bool const (&held)[4])
+{
+    const double x[4] = {S1.uv[0], S1.uv[1], S2.uv[0], S2.uv[1]};
+    QEL_Interval R[4] = {U1, V1, U2, V2};
+    for (int k = 0; k < 4; ++k)
+        if (held[k])
+            R[k] = QEL_Interval(x[k], x[k]);
+    return pairResidual(S1, S2, R[0], R[1], R[2], R[3]);
+}
+
 // The most steps onto a crossing of the surfaces.
 constexpr int CROSSING_STEPS = 12;
 
@@ -345,6 +357,20 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 0);
         if (adopt(true) && !(residual > SETTLED))
             return;
+        // Where the joint polish leaves the pair unsettled, the knot's parameter may have its
+        // minimum inside the snap zone, which no step reaches: the others are polished with it
+        // held where it is, kept where they are nearer to stationary and the pair no farther.
+        QEL_2dPoint wa = a, wb = b;
+        SurfaceState W1 = S1, W2 = S2;
+        polishPairHolding(s1, s2, U1, V1, U2, V2, wa, wb, W1, W2, onKnot);
+        if (heldResidual(W1, W2, U1, V1, U2, V2, onKnot) < heldResidual(S1, S2, U1, V1, U2, V2, onKnot) &&
+            W1.P.DistSqr(W2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
+            a = wa;
+            b = wb;
+            S1 = W1;
+            S2 = W2;
+            residual = pairResidual(S1, S2, U1, V1, U2, V2);
+        }
     }
     ta = a;
     tb = b;

@@ -1417,4 +1417,114 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfARangeEndThatIsNoKnot
         expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
 }
 
+// Local pairs with a parameter a snap tolerance short of a knot where the surface is smooth: the
+// distance along it has its minimum inside the knot's snap zone, which no step reaches (the
+// evaluator puts the parameter on the knot, farther off), so the search stopped on the zone's
+// edge with the other parameters short of their minimum (slopes of 5e-7 and 5e-6 where the check
+// allows 2e-8); they are polished with it held there.
+// The local surface pair search ending with the first surface's u within twice its snap tolerance
+// of the knot, where the evaluator puts a parameter inside the tolerance onto the knot: u's slope
+// is then allowed twice the tolerance times the second derivative of half the squared distance
+// along it, the other parameters are stationary in their ranges and the pair no farther than its
+// start.
+void expectLocalSurfacePairBesideKnot(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
+                                      QEL_2dPoint const& start1, QEL_2dPoint const& start2,
+                                      QEL_Interval const (&ranges)[4], double knot, std::string const& what)
+{
+    QEL_Interval R[4] = {ranges[0], ranges[1], ranges[2], ranges[3]};
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, start1, start2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET) << what;
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+    EXPECT_LE(d, s1->getPointAt(start1[0], start1[1]).Dist(s2->getPointAt(start2[0], start2[1]))) << what;
+    const double tol = s1->getParameterSnapTolerances()[0];
+    EXPECT_LE(std::fabs(uv1[0] - knot), 2.0 * tol) << what;
+    std::vector<Slope> slopes = surfacePairSlopes(s1, s2, uv1, uv2, R);
+    QEL_3dPoint p;
+    QEL_3dVector su, sv, suu, suv, svv;
+    s1->evalDeriv2At(uv1[0], uv1[1], p, su, sv, suu, suv, svv);
+    const double bend = su * su + (p2 - p1).Length() * suu.Length();
+    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE})
+        EXPECT_LE(std::fabs(slopes[0].slope(side)), 2.0 * tol * bend) << what;
+    slopes.erase(slopes.begin());
+    expectStationary(slopes, 1e-9, what);
+}
+
+TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthers)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+        double knot;
+    };
+    const Case cases[] = {
+        {"rational bicubic patch with a collapsed corner against a quadratic-by-cubic one",
+         netSurface(
+             3, {0, 0, 0, 0.5, 1, 1, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+             {{{2.625, -0.5, 1.75},
+               {2.625, -0.5, 1.75},
+               {3.5, 3.625, 2.625},
+               {1.875, 1.75, -1.625},
+               {3.5, 2.375, -3.25}},
+              {{2.625, -0.5, 1.75},
+               {2.625, -0.5, 1.75},
+               {-3, -2.625, 2.875},
+               {0.875, 1.625, 3.625},
+               {-0.625, -3.625, 1.125}},
+              {{-2.75, -2.75, -0.125},
+               {-2.875, -3, 2.125},
+               {3, 1.75, -2.5},
+               {2.75, 3.5, -0.25},
+               {-0.875, 0.625, 3.375}},
+              {{1.625, -1.25, 3.5}, {3, 0.125, -1.125}, {-2.125, 2.5, -1.875}, {0.5, -3.25, -0.5}, {0.875, 0.25, -1}},
+              {{-4, -0.125, 3}, {1.875, -1.125, 0}, {-3.75, 0.25, -4}, {1.25, 0.875, 0.125}, {1, -0.75, 3}}},
+             {{0.875, 1.125, 1.5, 1.625, 0.25},
+              {1.875, 1.375, 2.125, 2.5, 1.375},
+              {2, 2.375, 0.25, 0.75, 0.5},
+              {1, 2.5, 0.875, 2.5, 1.5},
+              {0.25, 2.25, 1.625, 1.125, 1.25}}),
+         netSurface(
+             2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+             {{{2, -1.25, -2.375}, {2.375, 0.375, -2.625}, {-4, -3.125, -2.25}, {-0.75, -2, 2.5}, {-2.25, 3.375, 2}},
+              {{-0.875, 2.625, -1}, {3, 3.125, -3.625}, {-2.25, 2.125, 0.375}, {3.75, 3.75, 0}, {-4, -1.5, -2.5}},
+              {{2.875, -0.25, 0.375}, {3.25, 0.375, 2.25}, {3.875, 1, 1.5}, {0.375, -3.375, -0.75}, {-2.25, -1.625, 0}},
+              {{0, -2.125, 3.875}, {-2, 1.25, 0}, {1.625, 4, 2.125}, {3.75, -0.875, 1.5}, {1.75, -1.25, 1.25}},
+              {{3, 3.875, -0.625},
+               {1.75, 2.375, 4},
+               {3.5, -3.75, 3.375},
+               {0.125, 0.375, -1.5},
+               {-1.625, 1.625, 1.875}}}),
+         {0.3125, 0.8125},
+         {0.5625, 0.4375},
+         {{0.375, 0.4375}, {0.5625, 0.625}, {0.25, 1}, {0.375, 0.9375}},
+         0.5},
+        {"rational quadratic-by-cubic patch against a bicubic one with a collapsed corner",
+         netSurface(2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 3, {0, 0, 0, 1, 1, 1},
+                    {{{0, 3, -4}, {0, 1.125, -3.125}, {3.5, 0.75, -1.5}, {3.25, 3.625, 3.5}},
+                     {{3.25, 3.375, 3.625}, {-2.125, 1, -3.625}, {-3.5, 3.5, -2.625}, {-1.25, 4, -2.5}},
+                     {{2.375, 3, 1.25}, {2.125, 3.125, 3.75}, {0.375, -1.375, -3.5}, {-3.625, 3.375, -2.25}},
+                     {{-1, 1, 3.875}, {3.375, 3.125, 1.625}, {3.625, -1.375, -3}, {-3.5, -3.875, 1.75}},
+                     {{0.75, 0.375, -3}, {-1.875, -3.375, -3.625}, {-1.125, -2.375, 0.25}, {-0.25, 0.375, 3.625}}},
+                    {{0.625, 1.875, 2.375, 2.25},
+                     {0.375, 0.375, 2, 2.125},
+                     {0.375, 2.5, 1.375, 1.625},
+                     {1.25, 1.125, 2, 0.5},
+                     {1.25, 1.75, 2.5, 1.5}}),
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 3, {0, 0, 0, 1, 1, 1},
+                    {{{-1.875, 2, 0}, {-1.875, 2, 0}, {3.125, 3.125, 3.875}, {-4, -0.25, -0.625}},
+                     {{-1.875, 2, 0}, {-1.875, 2, 0}, {-3, -3, 3}, {-0.25, -0.125, -0.75}},
+                     {{-2.125, 2, 2.25}, {-1.25, -2, 2.125}, {1.625, 1.375, -2.625}, {3.625, -1.875, 2}},
+                     {{-1.25, -0.125, 1.125}, {3.125, -3.5, 1.25}, {3.75, 2.25, 1.5}, {0.875, -2, 2.75}}}),
+         {0.125, 0.875},
+         {0.125, 0.1875},
+         {{0.0625, 0.5625}, {0.4375, 0.625}, {0.5, 0.625}, {0.6875, 1}},
+         1.0 / 3.0},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.knot, k.name);
+}
+
 } // namespace
