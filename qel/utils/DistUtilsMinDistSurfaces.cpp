@@ -744,6 +744,40 @@ QEL_Interval pieceOf(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, int dir,
         });
 }
 
+// The most doublings of alongLastMove.
+constexpr int VALLEY_DOUBLINGS = 8;
+
+// A pair that a search in the same pieces as the one before moved a little way down the floor of
+// a long narrow valley of the distance is searched again from further along that move (from
+// before to pair), twice as far each time while that brings it nearer, within the pieces P;
+// true, with the nearest pair so found, where one is.
+bool alongLastMove(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const (&P)[4],
+                   SurfacePair const& before, SurfacePair& pair)
+{
+    const double x0[4] = {pair.t1[0], pair.t1[1], pair.t2[0], pair.t2[1]};
+    const double move[4] = {x0[0] - before.t1[0], x0[1] - before.t1[1], x0[2] - before.t2[0], x0[3] - before.t2[1]};
+    SurfacePair best = pair;
+    double h = 2.0;
+    for (int k = 0; k < VALLEY_DOUBLINGS; ++k, h *= 2.0) {
+        double x[4];
+        for (int i = 0; i < 4; ++i) {
+            x[i] = x0[i] + h * move[i];
+            P[i].ropeValue(x[i]);
+        }
+        QEL_Interval R[4] = {P[0], P[1], P[2], P[3]};
+        double residual = 0.0;
+        const SurfacePair g =
+            localPair(s1, s2, QEL_2dPoint(x[0], x[1]), QEL_2dPoint(x[2], x[3]), R[0], R[1], R[2], R[3], residual);
+        if (!(g.d >= 0.0) || !(g.d < best.d * (1.0 - ROUNDING_SHARE)))
+            break;
+        best = g;
+    }
+    if (!(best.d < pair.d))
+        return false;
+    pair = best;
+    return true;
+}
+
 // A pair that is not stationary after the search (Newton steps that swung across a kink of
 // either surface, a start projection that stood in) is searched again from where it is, piece by
 // piece between the surfaces' G1 breaks, the breaks being range ends there, from piece to piece
@@ -774,7 +808,12 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
         if (!(g.d >= 0.0) || !(g.d <= result.d * (1.0 + ROUNDING_SHARE)))
             return;
         fell = g.d < result.d * (1.0 - ROUNDING_SHARE);
+        const SurfacePair before = result;
         result = g;
+        // In the same pieces again and nearer, the search crept along a valley's floor: it goes on
+        // further along it.
+        if (fell && same)
+            alongLastMove(s1, s2, P, before, result);
     }
 }
 

@@ -1527,4 +1527,46 @@ TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthe
         expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.knot, k.name);
 }
 
+// A local pair in a long narrow valley of the distance along a rational bilinear patch, its floor
+// bending so that the pair's steps stop a little way along it: each piece search crept by a few
+// thousandths and the rounds ran out far from the minimum, on a range end (a slope of 9e-7 where
+// the check allows 6e-9). Searched again from further along each creep, the pair reaches it.
+TEST(DistPairFeet, LocalSurfacePairFollowsANarrowValleyToItsMinimum)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+    };
+    const Case cases[] = {
+        {"rational biquadratic patch against a rational bilinear one",
+         netSurface(
+             2, {0, 0, 1, 1}, 2, {0, 0, 0.5, 0.5, 1, 1},
+             {{{2.75, 0.75, -3.125},
+               {-2.375, 0.125, -2.25},
+               {0.5, -1.75, -3.25},
+               {0.875, 2.5, 1.25},
+               {-1.25, 4, 1.375}},
+              {{2.75, 0.75, -3.125}, {2.625, -3, -2.75}, {2.625, 2.25, 1.375}, {4, -2.625, -2}, {3.125, 3.25, -2}},
+              {{2.75, 0.75, -3.125},
+               {0, 2.5, 2.375},
+               {-1.875, 3.25, 1.125},
+               {-1.5, 0.625, 3.375},
+               {-1.875, 1.875, -1.125}}},
+             {{1.25, 2.5, 2.25, 1.5, 0.375}, {1.75, 0.375, 1.875, 1.5, 1.625}, {2.125, 0.375, 1.875, 0.5, 1.5}}),
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                    {{{1.5000003426415094, 0.8750002774282615, 2.250003140665317},
+                      {1.499998425218256, 0.8750019807437188, 2.249996981257118}},
+                     {{1.4999968928349574, 0.8750004084232327, 2.2500022234823773}, {-2.625, -3.125, -3.875}},
+                     {{1.4999950481354267, 0.8749978220642798, 2.250000567337149}, {0.625, -1.625, 0.375}}},
+                    {{2, 0.875}, {0.625, 2.25}, {1, 1.25}}),
+         {0.8125, 0.875},
+         {0.4375, 0.4375},
+         {{0.375, 1}, {0.1875, 0.25}, {0, 1}, {0, 0.75}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
 } // namespace
