@@ -874,16 +874,19 @@ void expectLocalSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const
     expectStationary(surfacePairSlopes(s1, s2, uv1, uv2, R), 1e-9, what);
 }
 
+// A local surface pair search to check: the patches, the starts and the ranges.
+struct LocalPairCase {
+    const char* name;
+    QEL_Surface3d_ptr s1, s2;
+    QEL_2dPoint a, b;
+    QEL_Interval ranges[4];
+};
+
 // Local surface pairs that the steps left on a saddle of the distance: the pair goes on to a
 // local minimum, stationary in its ranges and no farther than its start.
 TEST(DistPairFeet, LocalSurfacePairLeavesASaddleOfTheDistance)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-    };
+    using Case = LocalPairCase;
     const Case cases[] = {
         {"cubic-by-linear against a biquadratic patch with a collapsed corner",
          netOf(3, 1,
@@ -1280,12 +1283,7 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAKinkEndingItsRangeEn
 // pieces searched again from there are the ones the distance falls into beyond the kink.
 TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAnInnerKinkGoesOnBeyondIt)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-    };
+    using Case = LocalPairCase;
     const QEL_3dPoint a(3.375, -3.75, -1.375), c(-3.125, -0.25, 0.125), e(-3, 2.25, 0.25);
     const Case cases[] = {
         {"biquadratic patch against a bilinear one kinked along v",
@@ -1328,12 +1326,7 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAnInnerKinkGoesOnBeyo
 // derivatives from below, stationary there, while the distance falls beyond the kink.
 TEST(DistPairFeet, LocalSurfacePairStartedOnAKinkGoesOnWhereTheDistanceFallsBeyondIt)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-    };
+    using Case = LocalPairCase;
     const QEL_3dPoint c(-0.25, 1.5, -0.875), e(1.875, -1.75, 2.625), g(2.25, 2.125, 1.25), h(-0.5, 2.625, -3.125);
     const Case cases[] = {
         {"cubic-by-linear patch against a bilinear one",
@@ -1372,12 +1365,7 @@ TEST(DistPairFeet, LocalSurfacePairStartedOnAKinkGoesOnWhereTheDistanceFallsBeyo
 // the point before, no longer were (a slope of 1e-5 where the check allows 1e-8).
 TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfARangeEndThatIsNoKnotStaysStationary)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-    };
+    using Case = LocalPairCase;
     const QEL_3dPoint c(2.375, -1.625, -1.125), e(0.5, 1.375, -0.375), g(3.125, 2.125, 3.25);
     const Case cases[] = {
         {"rational cubic-by-linear patch with a nearly collapsed row against a rational bilinear one",
@@ -1533,12 +1521,7 @@ TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthe
 // the check allows 6e-9). Searched again from further along each creep, the pair reaches it.
 TEST(DistPairFeet, LocalSurfacePairFollowsANarrowValleyToItsMinimum)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-    };
+    using Case = LocalPairCase;
     const Case cases[] = {
         {"rational biquadratic patch against a rational bilinear one",
          netSurface(
