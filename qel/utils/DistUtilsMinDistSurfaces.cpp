@@ -317,6 +317,21 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         S2 = T2;
         return true;
     };
+    // The others polished with the parameters marked held where they are, kept where they are
+    // nearer to stationary and the pair no farther.
+    auto holdWhereItIs = [&](bool const (&held)[4]) {
+        QEL_2dPoint wa = a, wb = b;
+        SurfaceState W1 = S1, W2 = S2;
+        polishPairHolding(s1, s2, U1, V1, U2, V2, wa, wb, W1, W2, held);
+        if (!(heldResidual(W1, W2, U1, V1, U2, V2, held) < heldResidual(S1, S2, U1, V1, U2, V2, held)) ||
+            !(W1.P.DistSqr(W2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)))
+            return;
+        a = wa;
+        b = wb;
+        S1 = W1;
+        S2 = W2;
+        residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    };
     // A parameter within its snap tolerance of a range end is evaluated on the end, so no step
     // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
     // where the pair is no farther, and the others are polished with it held there (a step into
@@ -359,19 +374,21 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
             return;
         // Where the joint polish leaves the pair unsettled, the knot's parameter may have its
         // minimum inside the snap zone, which no step reaches: the others are polished with it
-        // held where it is, kept where they are nearer to stationary and the pair no farther.
-        QEL_2dPoint wa = a, wb = b;
-        SurfaceState W1 = S1, W2 = S2;
-        polishPairHolding(s1, s2, U1, V1, U2, V2, wa, wb, W1, W2, onKnot);
-        if (heldResidual(W1, W2, U1, V1, U2, V2, onKnot) < heldResidual(S1, S2, U1, V1, U2, V2, onKnot) &&
-            W1.P.DistSqr(W2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)) {
-            a = wa;
-            b = wb;
-            S1 = W1;
-            S2 = W2;
-            residual = pairResidual(S1, S2, U1, V1, U2, V2);
-        }
+        // held where it is.
+        holdWhereItIs(onKnot);
     }
+    // So may one just beyond the snap zone of a range end.
+    const QEL_2dVector tol1 = s1->getParameterSnapTolerances(), tol2 = s2->getParameterSnapTolerances();
+    const double x[4] = {a[0], a[1], b[0], b[1]}, tol[4] = {tol1[0], tol1[1], tol2[0], tol2[1]};
+    QEL_Interval const* ranges[4] = {&U1, &V1, &U2, &V2};
+    bool besideEnd[4], anyBeside = false;
+    for (int k = 0; k < 4; ++k) {
+        const double gap = std::fmin(x[k] - ranges[k]->getMin(), ranges[k]->getMax() - x[k]);
+        besideEnd[k] = gap > tol[k] && gap <= 2.0 * tol[k];
+        anyBeside = anyBeside || besideEnd[k];
+    }
+    if (anyBeside && residual > SETTLED)
+        holdWhereItIs(besideEnd);
     ta = a;
     tb = b;
     T1 = S1;

@@ -1410,14 +1410,14 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfARangeEndThatIsNoKnot
 // evaluator puts the parameter on the knot, farther off), so the search stopped on the zone's
 // edge with the other parameters short of their minimum (slopes of 5e-7 and 5e-6 where the check
 // allows 2e-8); they are polished with it held there.
-// The local surface pair search ending with the first surface's u within twice its snap tolerance
-// of the knot, where the evaluator puts a parameter inside the tolerance onto the knot: u's slope
-// is then allowed twice the tolerance times the second derivative of half the squared distance
-// along it, the other parameters are stationary in their ranges and the pair no farther than its
-// start.
+// The local surface pair search ending with parameter k (u1, v1, u2, v2) within twice its snap
+// tolerance of the knot, where the evaluator puts a parameter inside the tolerance onto the
+// knot: that parameter's slope is then allowed twice the tolerance times the second derivative of
+// half the squared distance along it, the other parameters are stationary in their ranges and
+// the pair no farther than its start.
 void expectLocalSurfacePairBesideKnot(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
                                       QEL_2dPoint const& start1, QEL_2dPoint const& start2,
-                                      QEL_Interval const (&ranges)[4], double knot, std::string const& what)
+                                      QEL_Interval const (&ranges)[4], int k, double knot, std::string const& what)
 {
     QEL_Interval R[4] = {ranges[0], ranges[1], ranges[2], ranges[3]};
     QEL_3dPoint p1, p2;
@@ -1426,16 +1426,23 @@ void expectLocalSurfacePairBesideKnot(QEL_Surface3d_ptr const& s1, QEL_Surface3d
     ASSERT_NE(d, QEL_UNSET) << what;
     EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
     EXPECT_LE(d, s1->getPointAt(start1[0], start1[1]).Dist(s2->getPointAt(start2[0], start2[1]))) << what;
-    const double tol = s1->getParameterSnapTolerances()[0];
-    EXPECT_LE(std::fabs(uv1[0] - knot), 2.0 * tol) << what;
+    QEL_Surface3d_ptr const& s = k < 2 ? s1 : s2;
+    QEL_2dPoint const& uv = k < 2 ? uv1 : uv2;
+    const double tol = s->getParameterSnapTolerances()[k % 2];
+    EXPECT_LE(std::fabs(uv[k % 2] - knot), 2.0 * tol) << what;
     std::vector<Slope> slopes = surfacePairSlopes(s1, s2, uv1, uv2, R);
     QEL_3dPoint p;
     QEL_3dVector su, sv, suu, suv, svv;
-    s1->evalDeriv2At(uv1[0], uv1[1], p, su, sv, suu, suv, svv);
-    const double bend = su * su + (p2 - p1).Length() * suu.Length();
-    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE})
-        EXPECT_LE(std::fabs(slopes[0].slope(side)), 2.0 * tol * bend) << what;
-    slopes.erase(slopes.begin());
+    s->evalDeriv2At(uv[0], uv[1], p, su, sv, suu, suv, svv);
+    const QEL_3dVector& along = k % 2 == 0 ? su : sv;
+    const double bend = along * along + (p2 - p1).Length() * (k % 2 == 0 ? suu : svv).Length();
+    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+        if ((side == QEL_LIMIT_FROM_BELOW && slopes[k].x > slopes[k].range.getMin()) ||
+            (side == QEL_LIMIT_FROM_ABOVE && slopes[k].x < slopes[k].range.getMax())) {
+            EXPECT_LE(std::fabs(slopes[k].slope(side)), 2.0 * tol * bend) << what;
+        }
+    }
+    slopes.erase(slopes.begin() + k);
     expectStationary(slopes, 1e-9, what);
 }
 
@@ -1512,7 +1519,7 @@ TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthe
          1.0 / 3.0},
     };
     for (Case const& k : cases)
-        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.knot, k.name);
+        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, 0, k.knot, k.name);
 }
 
 // A local pair in a long narrow valley of the distance along a rational bilinear patch, its floor
@@ -1550,6 +1557,93 @@ TEST(DistPairFeet, LocalSurfacePairFollowsANarrowValleyToItsMinimum)
     };
     for (Case const& k : cases)
         expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
+// Local pairs with a parameter a snap tolerance short of the domain end 1 that ends its range:
+// the distance along it has its minimum inside the end's snap zone, which no step reaches, so the
+// search stopped on the zone's edge with the other parameters short of their minimum (slopes of
+// 3e-7 and 1e-6 where the check allows 1e-8 and 6e-8); they are polished with it held there.
+TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfARangeEndPolishesTheOthers)
+{
+    struct Case {
+        const char* name;
+        QEL_Surface3d_ptr s1, s2;
+        QEL_2dPoint a, b;
+        QEL_Interval ranges[4];
+        int beside;
+    };
+    const Case cases[] = {
+        {"rational quadratic-by-linear patch against a rational linear-by-cubic one",
+         netSurface(2, {0, 0, 0.5, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}},
+                     {{1, -2.25, 2.375}, {-1, -2.375, 3.875}, {1.25, 1.75, -1.75}, {-2.25, 0.75, 3.25}},
+                     {{-2.375, 0.5, -0.875}, {3, -1.75, -0.625}, {1.375, -2.375, -0.875}, {0.5, -1.875, 2.875}},
+                     {{-2, -2.25, 1}, {0, -3.625, 1.125}, {-3.125, -3.375, -2}, {-0.25, -1, -3.75}}},
+                    {{2.5, 0.875, 1, 0.75}, {1.875, 2.375, 1.25, 2}, {1, 1.375, 1, 2.25}, {2.375, 0.5, 0.5, 0.875}}),
+         netSurface(
+             1, {0, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+             {{{2.25, 3.375, 3.75}, {-3.875, 2.375, -2.875}, {-4, -2.375, -2.25}, {-2.625, 1, -0.75}, {3.75, 3.5, 0}},
+              {{-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125}}},
+             {{0.25, 1.125, 0.875, 2.375, 1.125}, {2.375, 0.625, 0.5, 0.875, 1.125}}),
+         {0.5625, 0.3125},
+         {0.8125, 0.6875},
+         {{0, 0.125}, {0.25, 0.375}, {0, 1}, {0.0625, 0.5}},
+         3},
+        {"rational cubic-by-quadratic patch against a rational cubic-by-linear one",
+         netSurface(
+             3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1}, 2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+             {{{0.875, -2.875, -0.25},
+               {0.875, -2.875, -0.25},
+               {2.25, 2.75, 2.25},
+               {2.25, -0.625, -2.75},
+               {-2.125, 0.375, -3.375}},
+              {{0.875, -2.875, -0.25},
+               {0.875, -2.875, -0.25},
+               {-1.75, 0.75, -2.125},
+               {-0.5, -2.625, 0},
+               {-2.75, 1.125, -0.875}},
+              {{1.125, -1.75, -1.25},
+               {-2.5, 1.75, -3.875},
+               {-1.25, 0.5, -3.875},
+               {-1.5, 1, -0.625},
+               {0.625, 0.375, -2.5}},
+              {{-2, 0.125, 3.625},
+               {-1.375, -3.625, -3.875},
+               {-3.625, -2.375, 2.25},
+               {-2.625, -1.75, -1.125},
+               {1.875, 0.5, -3.75}},
+              {{3.625, 3.75, -3.25},
+               {4, 3.875, -3.75},
+               {3.875, 3.375, -1.75},
+               {-0.125, 0.125, 0.875},
+               {2, 0.375, 3.25}},
+              {{-2.25, 2, -2}, {0.875, 2.5, 0.5}, {0.875, 3.875, 1.75}, {0.875, -3.5, -0.625}, {2.375, -2.875, 3.375}}},
+             {{2.125, 1.875, 0.25, 2.375, 1.625},
+              {1.75, 2, 2.125, 0.625, 0.25},
+              {0.25, 2.125, 1.75, 1.375, 0.5},
+              {1.5, 0.875, 2.5, 2.375, 0.375},
+              {1.375, 1.75, 0.5, 0.875, 1.75},
+              {0.375, 1.375, 2.125, 0.75, 1}}),
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{-1.25, 3, -3.375}, {-1.25, 3, -3.375}, {-1.25, 3, -3.375}, {-1.25, 3, -3.375}},
+                     {{-1.25, 3, -3.375}, {-2.625, -0.625, 3.75}, {-3, 3.25, -0.75}, {2.875, -2.875, 3.75}},
+                     {{-1.25, 3, -3.375}, {3.5, 0.375, -1.75}, {2.375, -1.875, 2.125}, {-2, 0.375, 0.75}},
+                     {{-1.25, 3, -3.375}, {-1.875, -1, 2.625}, {-3, 4, 2.125}, {-1.625, 0.625, 0.75}}},
+                    {{2.25, 2.375, 1.5, 2.5},
+                     {2.125, 1.25, 2, 1.625},
+                     {0.25, 1.625, 0.25, 1.875},
+                     {1.125, 1.875, 0.5, 0.875}}),
+         {0.3125, 0.6875},
+         {0.3125, 0.9375},
+         {{0.4375, 0.9375}, {0, 1}, {0.1875, 0.6875}, {0.375, 0.5625}},
+         1},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.beside, 1.0, k.name);
 }
 
 } // namespace
