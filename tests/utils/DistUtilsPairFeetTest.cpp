@@ -1410,6 +1410,16 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfARangeEndThatIsNoKnot
 // evaluator puts the parameter on the knot, farther off), so the search stopped on the zone's
 // edge with the other parameters short of their minimum (slopes of 5e-7 and 5e-6 where the check
 // allows 2e-8); they are polished with it held there.
+// A local surface pair search to check with parameter param (u1, v1, u2, v2) beside the knot.
+struct BesideKnotCase {
+    const char* name;
+    QEL_Surface3d_ptr s1, s2;
+    QEL_2dPoint a, b;
+    QEL_Interval ranges[4];
+    int param;
+    double knot;
+};
+
 // The local surface pair search ending with parameter k (u1, v1, u2, v2) within twice its snap
 // tolerance of the knot, where the evaluator puts a parameter inside the tolerance onto the
 // knot: that parameter's slope is then allowed twice the tolerance times the second derivative of
@@ -1448,13 +1458,7 @@ void expectLocalSurfacePairBesideKnot(QEL_Surface3d_ptr const& s1, QEL_Surface3d
 
 TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthers)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-        double knot;
-    };
+    using Case = BesideKnotCase;
     const Case cases[] = {
         {"rational bicubic patch with a collapsed corner against a quadratic-by-cubic one",
          netSurface(
@@ -1495,6 +1499,7 @@ TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthe
          {0.3125, 0.8125},
          {0.5625, 0.4375},
          {{0.375, 0.4375}, {0.5625, 0.625}, {0.25, 1}, {0.375, 0.9375}},
+         0,
          0.5},
         {"rational quadratic-by-cubic patch against a bicubic one with a collapsed corner",
          netSurface(2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 3, {0, 0, 0, 1, 1, 1},
@@ -1516,10 +1521,11 @@ TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthe
          {0.125, 0.875},
          {0.125, 0.1875},
          {{0.0625, 0.5625}, {0.4375, 0.625}, {0.5, 0.625}, {0.6875, 1}},
+         0,
          1.0 / 3.0},
     };
     for (Case const& k : cases)
-        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, 0, k.knot, k.name);
+        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.param, k.knot, k.name);
 }
 
 // A local pair in a long narrow valley of the distance along a rational bilinear patch, its floor
@@ -1565,13 +1571,7 @@ TEST(DistPairFeet, LocalSurfacePairFollowsANarrowValleyToItsMinimum)
 // 3e-7 and 1e-6 where the check allows 1e-8 and 6e-8); they are polished with it held there.
 TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfARangeEndPolishesTheOthers)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-        int beside;
-    };
+    using Case = BesideKnotCase;
     const Case cases[] = {
         {"rational quadratic-by-linear patch against a rational linear-by-cubic one",
          netSurface(2, {0, 0, 0.5, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
@@ -1592,7 +1592,8 @@ TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfARangeEndPolishesTheOthers
          {0.5625, 0.3125},
          {0.8125, 0.6875},
          {{0, 0.125}, {0.25, 0.375}, {0, 1}, {0.0625, 0.5}},
-         3},
+         3,
+         1},
         {"rational cubic-by-quadratic patch against a rational cubic-by-linear one",
          netSurface(
              3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1}, 2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
@@ -1640,10 +1641,11 @@ TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfARangeEndPolishesTheOthers
          {0.3125, 0.6875},
          {0.3125, 0.9375},
          {{0.4375, 0.9375}, {0, 1}, {0.1875, 0.6875}, {0.375, 0.5625}},
+         1,
          1},
     };
     for (Case const& k : cases)
-        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.beside, 1.0, k.name);
+        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.param, k.knot, k.name);
 }
 
 } // namespace
