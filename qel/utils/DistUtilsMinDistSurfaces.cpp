@@ -1,5 +1,6 @@
 #include "qel/utils/DistUtils.h"
 
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/CurveOnSurface3d.h"
 #include "qel/utils/detail/MinDistance.h"
 
@@ -192,6 +193,18 @@ double pairResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval
     return std::sqrt(freeResidualSq(x, s, ranges, held)) / s.size;
 }
 
+// The stationarity residual of a pair with the parameters marked held pinned where they are.
+double heldResidual(SurfaceState const& S1, SurfaceState const& S2, QEL_Interval const& U1, QEL_Interval const& V1,
+                    QEL_Interval const& U2, QEL_Interval const& V2, bool const (&held)[4])
+{
+    const double x[4] = {S1.uv[0], S1.uv[1], S2.uv[0], S2.uv[1]};
+    QEL_Interval R[4] = {U1, V1, U2, V2};
+    for (int k = 0; k < 4; ++k)
+        if (held[k])
+            R[k] = QEL_Interval(x[k], x[k]);
+    return pairResidual(S1, S2, R[0], R[1], R[2], R[3]);
+}
+
 // The most steps onto a crossing of the surfaces.
 constexpr int CROSSING_STEPS = 12;
 
@@ -304,6 +317,21 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         S2 = T2;
         return true;
     };
+    // The others polished with the parameters marked held where they are, kept where they are
+    // nearer to stationary and the pair no farther.
+    auto holdWhereItIs = [&](bool const (&held)[4]) {
+        QEL_2dPoint wa = a, wb = b;
+        SurfaceState W1 = S1, W2 = S2;
+        polishPairHolding(s1, s2, U1, V1, U2, V2, wa, wb, W1, W2, held);
+        if (!(heldResidual(W1, W2, U1, V1, U2, V2, held) < heldResidual(S1, S2, U1, V1, U2, V2, held)) ||
+            !(W1.P.DistSqr(W2.P) <= S1.P.DistSqr(S2.P) * (1.0 + ROUNDING_SHARE)))
+            return;
+        a = wa;
+        b = wb;
+        S1 = W1;
+        S2 = W2;
+        residual = pairResidual(S1, S2, U1, V1, U2, V2);
+    };
     // A parameter within its snap tolerance of a range end is evaluated on the end, so no step
     // moves it there and its derivatives are those beyond the end: it goes onto the end, kept
     // where the pair is no farther, and the others are polished with it held there (a step into
@@ -344,7 +372,23 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         polishPairOrSide(s1, s2, U1, V1, U2, V2, ta, tb, T1, T2, 0);
         if (adopt(true) && !(residual > SETTLED))
             return;
+        // Where the joint polish leaves the pair unsettled, the knot's parameter may have its
+        // minimum inside the snap zone, which no step reaches: the others are polished with it
+        // held where it is.
+        holdWhereItIs(onKnot);
     }
+    // So may one just beyond the snap zone of a range end.
+    const QEL_2dVector tol1 = s1->getParameterSnapTolerances(), tol2 = s2->getParameterSnapTolerances();
+    const double x[4] = {a[0], a[1], b[0], b[1]}, tol[4] = {tol1[0], tol1[1], tol2[0], tol2[1]};
+    QEL_Interval const* ranges[4] = {&U1, &V1, &U2, &V2};
+    bool besideEnd[4], anyBeside = false;
+    for (int k = 0; k < 4; ++k) {
+        const double gap = std::fmin(x[k] - ranges[k]->getMin(), ranges[k]->getMax() - x[k]);
+        besideEnd[k] = gap > tol[k] && gap <= 2.0 * tol[k];
+        anyBeside = anyBeside || besideEnd[k];
+    }
+    if (anyBeside && residual > SETTLED)
+        holdWhereItIs(besideEnd);
     ta = a;
     tb = b;
     T1 = S1;
@@ -717,6 +761,40 @@ QEL_Interval pieceOf(QEL_Surface3d_ptr const& surface, QEL_2dPoint& uv, int dir,
         });
 }
 
+// The most doublings of alongLastMove.
+constexpr int VALLEY_DOUBLINGS = 8;
+
+// A pair that a search in the same pieces as the one before moved a little way down the floor of
+// a long narrow valley of the distance is searched again from further along that move (from
+// before to pair), twice as far each time while that brings it nearer, within the pieces P;
+// true, with the nearest pair so found, where one is.
+bool alongLastMove(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_Interval const (&P)[4],
+                   SurfacePair const& before, SurfacePair& pair)
+{
+    const double x0[4] = {pair.t1[0], pair.t1[1], pair.t2[0], pair.t2[1]};
+    const double move[4] = {x0[0] - before.t1[0], x0[1] - before.t1[1], x0[2] - before.t2[0], x0[3] - before.t2[1]};
+    SurfacePair best = pair;
+    double h = 2.0;
+    for (int k = 0; k < VALLEY_DOUBLINGS; ++k, h *= 2.0) {
+        double x[4];
+        for (int i = 0; i < 4; ++i) {
+            x[i] = x0[i] + h * move[i];
+            P[i].ropeValue(x[i]);
+        }
+        QEL_Interval R[4] = {P[0], P[1], P[2], P[3]};
+        double residual = 0.0;
+        const SurfacePair g =
+            localPair(s1, s2, QEL_2dPoint(x[0], x[1]), QEL_2dPoint(x[2], x[3]), R[0], R[1], R[2], R[3], residual);
+        if (!(g.d >= 0.0) || !(g.d < best.d * (1.0 - ROUNDING_SHARE)))
+            break;
+        best = g;
+    }
+    if (!(best.d < pair.d))
+        return false;
+    pair = best;
+    return true;
+}
+
 // A pair that is not stationary after the search (Newton steps that swung across a kink of
 // either surface, a start projection that stood in) is searched again from where it is, piece by
 // piece between the surfaces' G1 breaks, the breaks being range ends there, from piece to piece
@@ -747,7 +825,12 @@ void settleInPieces(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QE
         if (!(g.d >= 0.0) || !(g.d <= result.d * (1.0 + ROUNDING_SHARE)))
             return;
         fell = g.d < result.d * (1.0 - ROUNDING_SHARE);
+        const SurfacePair before = result;
         result = g;
+        // In the same pieces again and nearer, the search crept along a valley's floor: it goes on
+        // further along it.
+        if (fell && same)
+            alongLastMove(s1, s2, P, before, result);
     }
 }
 
@@ -791,6 +874,24 @@ bool leaveSaddle(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2, QEL_I
     return true;
 }
 
+// Whether a parameter of a NURBS surface lies within its snap tolerance of a knot inside its
+// range where the surface may kink (a knot of full multiplicity): the evaluator puts it on the
+// kink and takes the derivatives of one side, so the pair may be stationary on that side alone.
+bool besideKink(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, QEL_Interval const& U, QEL_Interval const& V)
+{
+    auto const* nurbs = dynamic_cast<QEL_NurbsSurface3d const*>(&*surface);
+    if (!nurbs)
+        return false;
+    const QEL_2dVector tol = surface->getParameterSnapTolerances();
+    for (int k = 0; k < 2; ++k) {
+        QEL_Interval const& range = k == 0 ? U : V;
+        if (uv[k] - tol[k] > range.getMin() && uv[k] + tol[k] < range.getMax() &&
+            nurbs->getKnotVector(k == 0 ? QEL_PARAM_U : QEL_PARAM_V).getContinuityAt(uv[k], tol[k]) < 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The local search, then piece by piece where its pair is not stationary.
@@ -814,14 +915,24 @@ double QEL_DistUtils::evalMinDist(QEL_Surface3d_ptr const& surface1, QEL_Surface
         if (!leaveSaddle(surface1, surface2, searched, result))
             break;
     }
+    // A pair on a kink inside its ranges, or within the snap tolerance of one, is evaluated there
+    // from one side alone: the pieces are searched from the kink, since the distance may fall
+    // beyond it.
+    if (besideKink(surface1, result.t1, searched[0], searched[1]) ||
+        besideKink(surface2, result.t2, searched[2], searched[3]))
+        settleInPieces(surface1, surface2, searched, result);
     // A parameter the rounds left within its snap tolerance of a range end (a break ending a piece,
     // where the evaluator puts it anyway) goes onto the end where the pair is no farther: beside
-    // it, its derivative from beyond is the next piece's.
+    // it, its derivative from beyond is the next piece's. Only where the points stay where they
+    // are (to rounding): an end that is no knot moves the point, and the others' stationarity
+    // with it.
     SurfacePair onEnds = result;
     const bool end1 = ontoNearEnds(*surface1, searched[0], searched[1], onEnds.t1);
     const bool end2 = ontoNearEnds(*surface2, searched[2], searched[3], onEnds.t2);
     if ((end1 || end2) && surface1->evalPointAt(onEnds.t1[0], onEnds.t1[1], onEnds.p1) &&
-        surface2->evalPointAt(onEnds.t2[0], onEnds.t2[1], onEnds.p2)) {
+        surface2->evalPointAt(onEnds.t2[0], onEnds.t2[1], onEnds.p2) &&
+        onEnds.p1.Dist(result.p1) + onEnds.p2.Dist(result.p2) <=
+            ROUNDING * (magnitude(result.p1) + magnitude(result.p2) + result.d)) {
         onEnds = pairOf<SurfacePair>(onEnds.p1, onEnds.p2, onEnds.t1, onEnds.t2);
         if (onEnds.d >= 0.0 && onEnds.d <= result.d * (1.0 + ROUNDING_SHARE))
             result = onEnds;

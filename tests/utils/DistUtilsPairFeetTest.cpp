@@ -874,16 +874,19 @@ void expectLocalSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const
     expectStationary(surfacePairSlopes(s1, s2, uv1, uv2, R), 1e-9, what);
 }
 
+// A local surface pair search to check: the patches, the starts and the ranges.
+struct LocalPairCase {
+    const char* name;
+    QEL_Surface3d_ptr s1, s2;
+    QEL_2dPoint a, b;
+    QEL_Interval ranges[4];
+};
+
 // Local surface pairs that the steps left on a saddle of the distance: the pair goes on to a
 // local minimum, stationary in its ranges and no farther than its start.
 TEST(DistPairFeet, LocalSurfacePairLeavesASaddleOfTheDistance)
 {
-    struct Case {
-        const char* name;
-        QEL_Surface3d_ptr s1, s2;
-        QEL_2dPoint a, b;
-        QEL_Interval ranges[4];
-    };
+    using Case = LocalPairCase;
     const Case cases[] = {
         {"cubic-by-linear against a biquadratic patch with a collapsed corner",
          netOf(3, 1,
@@ -1271,6 +1274,378 @@ TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAKinkEndingItsRangeEn
         s1, s2, QEL_2dPoint(0.5625, 0.0625), QEL_2dPoint(0.375, 0.375), S[0], S[1], S[2], S[3], &p1, &p2, &uv1, &uv2);
     const double tol = s2->getParameterSnapTolerances()[0];
     EXPECT_TRUE(uv2[0] == 0.5 || std::fabs(uv2[0] - 0.5) > tol) << uv2[0];
+}
+
+// Local pairs of a rational patch against one with a kink at 1/2 inside the range searched (from
+// starts outside the ranges, so the G1 ranges around them are searched): the pair ended a few
+// billionths short of the kink, within its snap tolerance, where the evaluator puts it on the
+// kink and its derivative from above is the next piece's, down which the distance falls. The
+// pieces searched again from there are the ones the distance falls into beyond the kink.
+TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfAnInnerKinkGoesOnBeyondIt)
+{
+    using Case = LocalPairCase;
+    const QEL_3dPoint a(3.375, -3.75, -1.375), c(-3.125, -0.25, 0.125), e(-3, 2.25, 0.25);
+    const Case cases[] = {
+        {"biquadratic patch against a bilinear one kinked along v",
+         netSurface(2, {0, 0, 0.5, 1, 1}, 2, {0, 0, 1, 1},
+                    {{{-2.125, 3.25, 1.625}, {1.75, -3.375, 3.125}, {-3.125, 2.5, 3.625}},
+                     {{-0.625, 2.25, 1.875}, {1.875, -2.375, 2.75}, {-0.125, -2.125, -0.875}},
+                     {{1.75, -1.125, -3.125}, {1.375, 0.125, 3}, {0.25, 3.5, 3.875}},
+                     {{2.625, -3, -1.625}, {-1.25, 2, 2.625}, {-0.75, -1.375, 2.25}}},
+                    {{2.125, 1.375, 0.25}, {2, 2.5, 0.75}, {1.75, 2, 0.625}, {1.75, 0.25, 2.5}}),
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 0.5, 1},
+                    {{a, a, {0.75, 1.625, -3}},
+                     {a, a, {-1.25, 2, -2.75}},
+                     {{0.875, 3.375, 4}, {4, -0.75, -3.75}, {2.75, 3.625, -2.75}},
+                     {{-3, 0.875, 4}, {3.625, 1.875, 1.375}, {-3, -1.5, 1.875}}},
+                    {{1, 1.125, 0.25}, {0.625, 1.875, 1.75}, {0.375, 2.375, 2}, {2.5, 2.5, 2.125}}),
+         {0.5625, 0.5625},
+         {0.1875, 0.5},
+         {{0.75, 0.875}, {0.5625, 0.6875}, {0.4375, 0.5}, {0.625, 0.875}}},
+        {"bilinear patch kinked along u against a biquadratic one",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                    {{c, c}, {c, c}, {{0.75, 1.375, 2.75}, {-2.5, 4, -3.875}}},
+                    {{1.625, 0.75}, {0.75, 2.125}, {1, 2.5}}),
+         netSurface(2, {0, 0, 0.5, 1, 1}, 2, {0, 0, 0.5, 1, 1},
+                    {{{-3.375, -4, -1.375}, {-1.375, 3.125, 4}, {-1.25, 3.75, 3}, {2.25, -3.375, 0.625}},
+                     {{1.125, 2, -1.625}, {-4, -3.625, -2.875}, {-1.5, -1.875, 2.125}, {0.25, 0.75, -0.25}},
+                     {{-3, 2.875, 1.625}, {-2.625, -0.125, -1.875}, {-2.625, 1.125, 0}, {-1, -2.875, 0.125}},
+                     {e, e, e, e}},
+                    {{1.875, 1.25, 2, 2.125}, {1.25, 1.625, 2.125, 1}, {1.875, 0.5, 0.5, 2.125}, {1, 1.625, 2.5, 0.625}}),
+         {0.5, 0.8125},
+         {0.625, 0.9375},
+         {{0.875, 1}, {0, 1}, {0.125, 0.8125}, {0.125, 0.9375}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
+// Local pairs whose search starts on a kink of the second patch inside its range (a bilinear
+// patch kinked along u, a row of its net collapsed to a point): the steps moved the parameter
+// less than its snap tolerance off the kink, where the evaluator puts it on the kink and takes the
+// derivatives from below, stationary there, while the distance falls beyond the kink.
+TEST(DistPairFeet, LocalSurfacePairStartedOnAKinkGoesOnWhereTheDistanceFallsBeyondIt)
+{
+    using Case = LocalPairCase;
+    const QEL_3dPoint c(-0.25, 1.5, -0.875), e(1.875, -1.75, 2.625), g(2.25, 2.125, 1.25), h(-0.5, 2.625, -3.125);
+    const Case cases[] = {
+        {"cubic-by-linear patch against a bilinear one",
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 1, {0, 0.5, 1},
+                    {{c, c, {1.875, 2, 3.875}},
+                     {c, c, {2.875, 3.75, 1.25}},
+                     {{1.375, 0.5, 0.625}, {2.625, 1, 0.75}, {4, 3.875, -3.875}},
+                     {{-3, 2.5, 3.5}, {-1.125, -1.875, 0.25}, {-0.625, 4, -0.625}}}),
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{e, e, e, e},
+                     {e, {2, 3.875, -4}, {2.25, -0.5, 0}, {-3.125, 0.75, -2.75}},
+                     {e, {-3.125, 1.75, 0}, {2, 2.625, 1.25}, {3.25, -0.125, -2.375}}}),
+         {0.25, 0.875},
+         {0.5, 0},
+         {{0.0625, 0.25}, {0.3125, 1}, {0, 1}, {0.0625, 0.6875}}},
+        {"rational linear-by-cubic patch against a rational bilinear one",
+         netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+                    {{g, g, {2.375, -3.5, -3}, {-1.75, -2.5, 2.375}, {-3.75, 1.25, -0.375}},
+                     {g, g, {-3.125, -3.125, -2.625}, {-3.5, -1.875, -3.875}, {1.375, -0.25, -2.375}},
+                     {{2.375, -0.625, 1.375}, {-3, -0.125, -2.375}, {-0.875, -1.25, -2.25}, {2.375, -2.75, 2.75},
+                      {-3.625, 1.375, -0.875}}},
+                    {{1.125, 1.875, 0.625, 2.25, 0.875}, {1.875, 2.25, 0.25, 2.125, 2.375}, {1.125, 0.875, 1.5, 2.125, 1.25}}),
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1}, {{h, h}, {h, {3.5, -0.125, -2.875}}, {h, {-2.125, 4, 1.625}}},
+                    {{0.75, 0.5}, {0.625, 2.5}, {0.875, 1.75}}),
+         {0.75, 0.1875},
+         {0.5, 0},
+         {{0.25, 0.5625}, {0, 1}, {0.1875, 0.3125}, {0.3125, 0.5}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
+// Local pairs that end a few tenths of a millionth inside a range end that is no knot, within the
+// snap tolerance: put onto the end, where the distance is the same to first order, the point
+// moved by that much times its speed, and the other surface's parameters, stationary against
+// the point before, no longer were (a slope of 1e-5 where the check allows 1e-8).
+TEST(DistPairFeet, LocalSurfacePairWithinTheSnapToleranceOfARangeEndThatIsNoKnotStaysStationary)
+{
+    using Case = LocalPairCase;
+    const QEL_3dPoint c(2.375, -1.625, -1.125), e(0.5, 1.375, -0.375), g(3.125, 2.125, 3.25);
+    const Case cases[] = {
+        {"rational cubic-by-linear patch with a nearly collapsed row against a rational bilinear one",
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{2.5, 3.75, 3.5}, {-3.25, -2.25, 2.625}, {2.25, -2, 2.375},
+                      {-3.7499998525468796, -0.74999971393633402, -2.8750002834804524}},
+                     {{2.625, -1.75, -0.375}, {-0.625, -3.25, -2}, {-2, -2.625, 2.25},
+                      {-3.7500001864617221, -0.75000048507822892, -2.8750001411364119}},
+                     {{0.375, 1.5, 3.5}, {-1.125, 0.375, -0.875}, {1.875, -1, 3.625},
+                      {-3.7499997429310272, -0.75000044659651832, -2.8749996179942627}},
+                     {{1.625, 1.125, -0.375}, {1.125, 1.625, 2.75}, {-0.625, 2.875, 1.25},
+                      {-3.7500000562518694, -0.75000035480210114, -2.8750000930072472}}},
+                    {{2.125, 2.375, 0.875, 2.25}, {1.75, 2.5, 0.625, 2.25}, {1.5, 0.375, 0.875, 1.125},
+                     {2.375, 1.75, 1.25, 2.125}}),
+         netSurface(1, {0, 1.0 / 3.0, 2.0 / 3.0, 1}, 1, {0, 1},
+                    {{c, c}, {c, {3.125, 2, 0.75}}, {c, {-3.875, 3.25, -2.75}}, {c, {-3.375, -4, -3.375}}},
+                    {{1.875, 0.375}, {1.5, 1.375}, {1.625, 2.375}, {0.25, 2.25}}),
+         {0.0625, 0},
+         {0.625, 0.8125},
+         {{0.6875, 0.9375}, {0.1875, 0.75}, {0.3125, 0.75}, {0, 1}}},
+        {"rational bilinear patch with a collapsed row against a rational linear-by-quadratic one",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{e, e, e, e},
+                     {e, {-0.875, -1.875, 2.875}, {-3.625, -2.625, -3.125}, {1.75, 2.25, 1.25}},
+                     {e, {-2.5, 3, -0.75}, {1.875, 2.5, 3.625}, {3.75, 1.75, 0.375}}},
+                    {{1.375, 0.375, 1.25, 0.375}, {2, 0.875, 0.75, 2.375}, {1.5, 1.75, 2, 0.75}}),
+         netSurface(1, {0, 0.5, 1}, 2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+                    {{g, {0.25, 3.75, 0.5}, {2.125, 2.125, -3.75}, {1.625, 1.625, -3.5}, {4, 2.375, 2.125}},
+                     {g, {-0.5, 1.25, -2.5}, {0, -2.25, 2.125}, {0.25, -0.5, -0.375}, {2.625, 4, 2.625}},
+                     {g, {-2.125, -0.25, -1.625}, {-2.625, -3.875, 0.75}, {-0.625, 1.875, 1.375}, {0.125, -3.125, -2.625}}},
+                    {{2.125, 2.25, 1.25, 0.75, 1.5}, {2, 0.5, 2, 2.5, 0.875}, {2.25, 0.25, 1.875, 2.375, 1.125}}),
+         {0.375, 0.8125},
+         {0.9375, 0.375},
+         {{0.1875, 0.375}, {0, 1}, {0.0625, 0.1875}, {0.0625, 0.4375}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
+// Local pairs with a parameter a snap tolerance short of a knot where the surface is smooth: the
+// distance along it has its minimum inside the knot's snap zone, which no step reaches (the
+// evaluator puts the parameter on the knot, farther off), so the search stopped on the zone's
+// edge with the other parameters short of their minimum (slopes of 5e-7 and 5e-6 where the check
+// allows 2e-8); they are polished with it held there.
+// A local surface pair search to check with parameter param (u1, v1, u2, v2) beside the knot.
+struct BesideKnotCase {
+    const char* name;
+    QEL_Surface3d_ptr s1, s2;
+    QEL_2dPoint a, b;
+    QEL_Interval ranges[4];
+    int param;
+    double knot;
+};
+
+// The local surface pair search ending with parameter k (u1, v1, u2, v2) within twice its snap
+// tolerance of the knot, where the evaluator puts a parameter inside the tolerance onto the
+// knot: that parameter's slope is then allowed twice the tolerance times the second derivative of
+// half the squared distance along it, the other parameters are stationary in their ranges and
+// the pair no farther than its start.
+void expectLocalSurfacePairBesideKnot(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
+                                      QEL_2dPoint const& start1, QEL_2dPoint const& start2,
+                                      QEL_Interval const (&ranges)[4], int k, double knot, std::string const& what)
+{
+    QEL_Interval R[4] = {ranges[0], ranges[1], ranges[2], ranges[3]};
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, start1, start2, R[0], R[1], R[2], R[3], &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET) << what;
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14) << what;
+    EXPECT_LE(d, s1->getPointAt(start1[0], start1[1]).Dist(s2->getPointAt(start2[0], start2[1]))) << what;
+    QEL_Surface3d_ptr const& s = k < 2 ? s1 : s2;
+    QEL_2dPoint const& uv = k < 2 ? uv1 : uv2;
+    const double tol = s->getParameterSnapTolerances()[k % 2];
+    EXPECT_LE(std::fabs(uv[k % 2] - knot), 2.0 * tol) << what;
+    std::vector<Slope> slopes = surfacePairSlopes(s1, s2, uv1, uv2, R);
+    QEL_3dPoint p;
+    QEL_3dVector su, sv, suu, suv, svv;
+    s->evalDeriv2At(uv[0], uv[1], p, su, sv, suu, suv, svv);
+    const QEL_3dVector& along = k % 2 == 0 ? su : sv;
+    const double bend = along * along + (p2 - p1).Length() * (k % 2 == 0 ? suu : svv).Length();
+    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
+        if ((side == QEL_LIMIT_FROM_BELOW && slopes[k].x > slopes[k].range.getMin()) ||
+            (side == QEL_LIMIT_FROM_ABOVE && slopes[k].x < slopes[k].range.getMax())) {
+            EXPECT_LE(std::fabs(slopes[k].slope(side)), 2.0 * tol * bend) << what;
+        }
+    }
+    slopes.erase(slopes.begin() + k);
+    expectStationary(slopes, 1e-9, what);
+}
+
+TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfASmoothKnotPolishesTheOthers)
+{
+    using Case = BesideKnotCase;
+    const Case cases[] = {
+        {"rational bicubic patch with a collapsed corner against a quadratic-by-cubic one",
+         netSurface(
+             3, {0, 0, 0, 0.5, 1, 1, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+             {{{2.625, -0.5, 1.75},
+               {2.625, -0.5, 1.75},
+               {3.5, 3.625, 2.625},
+               {1.875, 1.75, -1.625},
+               {3.5, 2.375, -3.25}},
+              {{2.625, -0.5, 1.75},
+               {2.625, -0.5, 1.75},
+               {-3, -2.625, 2.875},
+               {0.875, 1.625, 3.625},
+               {-0.625, -3.625, 1.125}},
+              {{-2.75, -2.75, -0.125},
+               {-2.875, -3, 2.125},
+               {3, 1.75, -2.5},
+               {2.75, 3.5, -0.25},
+               {-0.875, 0.625, 3.375}},
+              {{1.625, -1.25, 3.5}, {3, 0.125, -1.125}, {-2.125, 2.5, -1.875}, {0.5, -3.25, -0.5}, {0.875, 0.25, -1}},
+              {{-4, -0.125, 3}, {1.875, -1.125, 0}, {-3.75, 0.25, -4}, {1.25, 0.875, 0.125}, {1, -0.75, 3}}},
+             {{0.875, 1.125, 1.5, 1.625, 0.25},
+              {1.875, 1.375, 2.125, 2.5, 1.375},
+              {2, 2.375, 0.25, 0.75, 0.5},
+              {1, 2.5, 0.875, 2.5, 1.5},
+              {0.25, 2.25, 1.625, 1.125, 1.25}}),
+         netSurface(
+             2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+             {{{2, -1.25, -2.375}, {2.375, 0.375, -2.625}, {-4, -3.125, -2.25}, {-0.75, -2, 2.5}, {-2.25, 3.375, 2}},
+              {{-0.875, 2.625, -1}, {3, 3.125, -3.625}, {-2.25, 2.125, 0.375}, {3.75, 3.75, 0}, {-4, -1.5, -2.5}},
+              {{2.875, -0.25, 0.375}, {3.25, 0.375, 2.25}, {3.875, 1, 1.5}, {0.375, -3.375, -0.75}, {-2.25, -1.625, 0}},
+              {{0, -2.125, 3.875}, {-2, 1.25, 0}, {1.625, 4, 2.125}, {3.75, -0.875, 1.5}, {1.75, -1.25, 1.25}},
+              {{3, 3.875, -0.625},
+               {1.75, 2.375, 4},
+               {3.5, -3.75, 3.375},
+               {0.125, 0.375, -1.5},
+               {-1.625, 1.625, 1.875}}}),
+         {0.3125, 0.8125},
+         {0.5625, 0.4375},
+         {{0.375, 0.4375}, {0.5625, 0.625}, {0.25, 1}, {0.375, 0.9375}},
+         0,
+         0.5},
+        {"rational quadratic-by-cubic patch against a bicubic one with a collapsed corner",
+         netSurface(2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 3, {0, 0, 0, 1, 1, 1},
+                    {{{0, 3, -4}, {0, 1.125, -3.125}, {3.5, 0.75, -1.5}, {3.25, 3.625, 3.5}},
+                     {{3.25, 3.375, 3.625}, {-2.125, 1, -3.625}, {-3.5, 3.5, -2.625}, {-1.25, 4, -2.5}},
+                     {{2.375, 3, 1.25}, {2.125, 3.125, 3.75}, {0.375, -1.375, -3.5}, {-3.625, 3.375, -2.25}},
+                     {{-1, 1, 3.875}, {3.375, 3.125, 1.625}, {3.625, -1.375, -3}, {-3.5, -3.875, 1.75}},
+                     {{0.75, 0.375, -3}, {-1.875, -3.375, -3.625}, {-1.125, -2.375, 0.25}, {-0.25, 0.375, 3.625}}},
+                    {{0.625, 1.875, 2.375, 2.25},
+                     {0.375, 0.375, 2, 2.125},
+                     {0.375, 2.5, 1.375, 1.625},
+                     {1.25, 1.125, 2, 0.5},
+                     {1.25, 1.75, 2.5, 1.5}}),
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 3, {0, 0, 0, 1, 1, 1},
+                    {{{-1.875, 2, 0}, {-1.875, 2, 0}, {3.125, 3.125, 3.875}, {-4, -0.25, -0.625}},
+                     {{-1.875, 2, 0}, {-1.875, 2, 0}, {-3, -3, 3}, {-0.25, -0.125, -0.75}},
+                     {{-2.125, 2, 2.25}, {-1.25, -2, 2.125}, {1.625, 1.375, -2.625}, {3.625, -1.875, 2}},
+                     {{-1.25, -0.125, 1.125}, {3.125, -3.5, 1.25}, {3.75, 2.25, 1.5}, {0.875, -2, 2.75}}}),
+         {0.125, 0.875},
+         {0.125, 0.1875},
+         {{0.0625, 0.5625}, {0.4375, 0.625}, {0.5, 0.625}, {0.6875, 1}},
+         0,
+         1.0 / 3.0},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.param, k.knot, k.name);
+}
+
+// A local pair in a long narrow valley of the distance along a rational bilinear patch, its floor
+// bending so that the pair's steps stop a little way along it: each piece search crept by a few
+// thousandths and the rounds ran out far from the minimum, on a range end (a slope of 9e-7 where
+// the check allows 6e-9). Searched again from further along each creep, the pair reaches it.
+TEST(DistPairFeet, LocalSurfacePairFollowsANarrowValleyToItsMinimum)
+{
+    using Case = LocalPairCase;
+    const Case cases[] = {
+        {"rational biquadratic patch against a rational bilinear one",
+         netSurface(
+             2, {0, 0, 1, 1}, 2, {0, 0, 0.5, 0.5, 1, 1},
+             {{{2.75, 0.75, -3.125},
+               {-2.375, 0.125, -2.25},
+               {0.5, -1.75, -3.25},
+               {0.875, 2.5, 1.25},
+               {-1.25, 4, 1.375}},
+              {{2.75, 0.75, -3.125}, {2.625, -3, -2.75}, {2.625, 2.25, 1.375}, {4, -2.625, -2}, {3.125, 3.25, -2}},
+              {{2.75, 0.75, -3.125},
+               {0, 2.5, 2.375},
+               {-1.875, 3.25, 1.125},
+               {-1.5, 0.625, 3.375},
+               {-1.875, 1.875, -1.125}}},
+             {{1.25, 2.5, 2.25, 1.5, 0.375}, {1.75, 0.375, 1.875, 1.5, 1.625}, {2.125, 0.375, 1.875, 0.5, 1.5}}),
+         netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                    {{{1.5000003426415094, 0.8750002774282615, 2.250003140665317},
+                      {1.499998425218256, 0.8750019807437188, 2.249996981257118}},
+                     {{1.4999968928349574, 0.8750004084232327, 2.2500022234823773}, {-2.625, -3.125, -3.875}},
+                     {{1.4999950481354267, 0.8749978220642798, 2.250000567337149}, {0.625, -1.625, 0.375}}},
+                    {{2, 0.875}, {0.625, 2.25}, {1, 1.25}}),
+         {0.8125, 0.875},
+         {0.4375, 0.4375},
+         {{0.375, 1}, {0.1875, 0.25}, {0, 1}, {0, 0.75}}},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePair(k.s1, k.s2, k.a, k.b, k.ranges, k.name);
+}
+
+// Local pairs with a parameter a snap tolerance short of the domain end 1 that ends its range:
+// the distance along it has its minimum inside the end's snap zone, which no step reaches, so the
+// search stopped on the zone's edge with the other parameters short of their minimum (slopes of
+// 3e-7 and 1e-6 where the check allows 1e-8 and 6e-8); they are polished with it held there.
+TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfARangeEndPolishesTheOthers)
+{
+    using Case = BesideKnotCase;
+    const Case cases[] = {
+        {"rational quadratic-by-linear patch against a rational linear-by-cubic one",
+         netSurface(2, {0, 0, 0.5, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}},
+                     {{1, -2.25, 2.375}, {-1, -2.375, 3.875}, {1.25, 1.75, -1.75}, {-2.25, 0.75, 3.25}},
+                     {{-2.375, 0.5, -0.875}, {3, -1.75, -0.625}, {1.375, -2.375, -0.875}, {0.5, -1.875, 2.875}},
+                     {{-2, -2.25, 1}, {0, -3.625, 1.125}, {-3.125, -3.375, -2}, {-0.25, -1, -3.75}}},
+                    {{2.5, 0.875, 1, 0.75}, {1.875, 2.375, 1.25, 2}, {1, 1.375, 1, 2.25}, {2.375, 0.5, 0.5, 0.875}}),
+         netSurface(
+             1, {0, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+             {{{2.25, 3.375, 3.75}, {-3.875, 2.375, -2.875}, {-4, -2.375, -2.25}, {-2.625, 1, -0.75}, {3.75, 3.5, 0}},
+              {{-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125},
+               {-3.125, -2.25, -1.125}}},
+             {{0.25, 1.125, 0.875, 2.375, 1.125}, {2.375, 0.625, 0.5, 0.875, 1.125}}),
+         {0.5625, 0.3125},
+         {0.8125, 0.6875},
+         {{0, 0.125}, {0.25, 0.375}, {0, 1}, {0.0625, 0.5}},
+         3,
+         1},
+        {"rational cubic-by-quadratic patch against a rational cubic-by-linear one",
+         netSurface(
+             3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1}, 2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1},
+             {{{0.875, -2.875, -0.25},
+               {0.875, -2.875, -0.25},
+               {2.25, 2.75, 2.25},
+               {2.25, -0.625, -2.75},
+               {-2.125, 0.375, -3.375}},
+              {{0.875, -2.875, -0.25},
+               {0.875, -2.875, -0.25},
+               {-1.75, 0.75, -2.125},
+               {-0.5, -2.625, 0},
+               {-2.75, 1.125, -0.875}},
+              {{1.125, -1.75, -1.25},
+               {-2.5, 1.75, -3.875},
+               {-1.25, 0.5, -3.875},
+               {-1.5, 1, -0.625},
+               {0.625, 0.375, -2.5}},
+              {{-2, 0.125, 3.625},
+               {-1.375, -3.625, -3.875},
+               {-3.625, -2.375, 2.25},
+               {-2.625, -1.75, -1.125},
+               {1.875, 0.5, -3.75}},
+              {{3.625, 3.75, -3.25},
+               {4, 3.875, -3.75},
+               {3.875, 3.375, -1.75},
+               {-0.125, 0.125, 0.875},
+               {2, 0.375, 3.25}},
+              {{-2.25, 2, -2}, {0.875, 2.5, 0.5}, {0.875, 3.875, 1.75}, {0.875, -3.5, -0.625}, {2.375, -2.875, 3.375}}},
+             {{2.125, 1.875, 0.25, 2.375, 1.625},
+              {1.75, 2, 2.125, 0.625, 0.25},
+              {0.25, 2.125, 1.75, 1.375, 0.5},
+              {1.5, 0.875, 2.5, 2.375, 0.375},
+              {1.375, 1.75, 0.5, 0.875, 1.75},
+              {0.375, 1.375, 2.125, 0.75, 1}}),
+         netSurface(3, {0, 0, 0, 1, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                    {{{-1.25, 3, -3.375}, {-1.25, 3, -3.375}, {-1.25, 3, -3.375}, {-1.25, 3, -3.375}},
+                     {{-1.25, 3, -3.375}, {-2.625, -0.625, 3.75}, {-3, 3.25, -0.75}, {2.875, -2.875, 3.75}},
+                     {{-1.25, 3, -3.375}, {3.5, 0.375, -1.75}, {2.375, -1.875, 2.125}, {-2, 0.375, 0.75}},
+                     {{-1.25, 3, -3.375}, {-1.875, -1, 2.625}, {-3, 4, 2.125}, {-1.625, 0.625, 0.75}}},
+                    {{2.25, 2.375, 1.5, 2.5},
+                     {2.125, 1.25, 2, 1.625},
+                     {0.25, 1.625, 0.25, 1.875},
+                     {1.125, 1.875, 0.5, 0.875}}),
+         {0.3125, 0.6875},
+         {0.3125, 0.9375},
+         {{0.4375, 0.9375}, {0, 1}, {0.1875, 0.6875}, {0.375, 0.5625}},
+         1,
+         1},
+    };
+    for (Case const& k : cases)
+        expectLocalSurfacePairBesideKnot(k.s1, k.s2, k.a, k.b, k.ranges, k.param, k.knot, k.name);
 }
 
 } // namespace

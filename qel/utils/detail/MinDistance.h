@@ -271,17 +271,21 @@ bool cutAtRangeEnd(double const (&x)[N], double const (&s)[N], QEL_Interval cons
 /// (fallsAbove() for the upper one), the lower one where it falls into neither. An x within
 /// 2 tol of an end of its piece (a break, where evaluations near a knot would see the derivatives
 /// of the piece beyond it, or an end of the range, where a search stopped short of it) is put on
-/// that end; the search from there leaves it where the distance falls inward.
+/// that end; the search from there leaves it where the distance falls inward. Put on a break
+/// inside the range, x takes the piece of a break: evaluated beside it, x saw the derivatives of
+/// the piece beyond, and the distance may fall there alone.
 template <class Cell, class FallsAbove>
 QEL_Interval pieceAround(double& x, double tol, QEL_Interval const& range, Cell const& cell,
                          FallsAbove const& fallsAbove)
 {
     const QEL_Interval p = pieceBeside(x, tol, range, cell, fallsAbove);
-    if (std::fabs(x - p.getMin()) <= 2.0 * tol)
-        x = p.getMin();
-    else if (std::fabs(x - p.getMax()) <= 2.0 * tol)
-        x = p.getMax();
-    return p;
+    const double end = std::fabs(x - p.getMin()) <= 2.0 * tol   ? p.getMin()
+                       : std::fabs(x - p.getMax()) <= 2.0 * tol ? p.getMax()
+                                                                : x;
+    if (end == x)
+        return p;
+    x = end;
+    return end > range.getMin() && end < range.getMax() ? pieceBeside(x, tol, range, cell, fallsAbove) : p;
 }
 
 template <class P>
