@@ -1,6 +1,7 @@
 #include "qel/utils/DistUtils.h"
 
 #include "qel/math/Line.h"
+#include "qel/math/Plane.h"
 #include "qel/nurbs/NurbsCurve2d.h"
 #include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/ConstructionUtils.h"
@@ -73,6 +74,45 @@ TEST(DistUtilsSmallCurveFeet, LineFeetOnATinyCubicAreStationary)
         QEL_ConstructionUtils::getDiscretization(curve, params, samples, nullptr, 5 + k % 11, 0, 0);
         DU::closestPoint(line, curve, params, samples, foot, &t, &d, nullptr);
         expectLineFootStationary(line, curve, t, "sampled", k);
+    }
+}
+
+// A circle of radius r around the origin of the xy plane.
+QEL_Curve3d_ptr smallCircle(double r)
+{
+    QEL_NurbsCurve3d_ptr c;
+    c.Create(new QEL_NurbsCurve3d());
+    c->createArc(QEL_Plane(), r, 0.0, 2.0 * PI, false, 1e-9 * r);
+    return QEL_Curve3d_ptr(c);
+}
+
+// Points ten thousand to ten billion radii off a small circle: the foot lies towards the point, to
+// rounding of the circle (the steps that stopped once the foot moved by less than rounding of
+// the far point's coordinates left it billionths of the radius aside), in the global and
+// the local search from anywhere on the circle.
+TEST(DistUtilsSmallCurveFeet, FeetOfFarPointsOnASmallCircleFaceThePoint)
+{
+    for (double r : {1e-6, 1e-3, 1.0}) {
+        const QEL_Curve3d_ptr circle = smallCircle(r);
+        ASSERT_TRUE(circle->isValid());
+        const QEL_Interval domain = circle->getDomain();
+        for (int k = 0; k < 30; ++k) {
+            const double a = 0.37 + 2.0 * PI * k / 30.0, far = std::pow(10.0, 4 + k % 7) * r;
+            const QEL_3dPoint p(far * std::cos(a), far * std::sin(a), 0.25 * r);
+            const QEL_3dPoint exact(r * std::cos(a), r * std::sin(a), 0);
+            QEL_3dPoint foot;
+            double t = 0;
+            DU::closestPoint(p, circle, foot, &t, nullptr, nullptr);
+            EXPECT_LE(foot.Dist(exact), 1e-11 * r) << "global " << r << " " << k << ": " << foot.Dist(exact) / r;
+            for (int j = 0; j < 4; ++j) {
+                QEL_Interval range = domain;
+                const double start = domain.getMin() + domain.getLength() * (0.1 + 0.25 * j);
+                DU::closestPoint(p, circle, start, range, foot, &t, nullptr, nullptr);
+                // From the far side a local search may end on a domain end.
+                EXPECT_TRUE(t == domain.getMin() || t == domain.getMax() || foot.Dist(exact) <= 1e-11 * r)
+                    << "local " << r << " " << k << " from " << start << ": " << foot.Dist(exact) / r;
+            }
+        }
     }
 }
 

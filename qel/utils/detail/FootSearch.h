@@ -287,6 +287,48 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
     t = x[0];
 }
 
+/// The most Newton steps of turnOntoNormal.
+constexpr int MAX_TURNS = 16;
+
+/// Far from a curve that is small or bends sharply against the distance, the distance is flat
+/// along it on a scale far beyond the rounding of the parameter: the steps before stop where the
+/// foot moves by less than rounding of the scene, while the offset still leans along the curve by
+/// more than rounding. Where it leans by more than GRADIENT_FLOOR, Newton steps on the parameter
+/// alone go on while they shrink the slope and lead no farther than rounding.
+template <class P, class E, class Target, class V>
+void turnOntoNormal(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2)
+{
+    double r = target.across(target.offset(q)) * target.across(d1);
+    const double dist = std::sqrt(target.distSq(q)), size = magnitude(q) + dist;
+    const auto leans = [&](V const& dx) {
+        return std::fabs(r) > GRADIENT_FLOOR * size * std::sqrt(target.across(dx) * target.across(dx)) &&
+               !heldByRange(t, r, range);
+    };
+    if (!leans(d1))
+        return;
+    for (int k = 0; k < MAX_TURNS; ++k) {
+        const Stationarity<1> s = curveStationarity(target, q, d1, d2);
+        if (!(s.H[0][0] > 0.0))
+            return;
+        double next = t + r / s.H[0][0];
+        range.ropeValue(next);
+        P qn;
+        V n1, n2;
+        if (next == t || !e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
+            return;
+        const double rn = target.across(target.offset(qn)) * target.across(n1);
+        if (!(std::fabs(rn) < std::fabs(r)) || std::sqrt(target.distSq(qn)) > dist + ROUNDING * size)
+            return;
+        t = next;
+        q = qn;
+        d1 = n1;
+        d2 = n2;
+        r = rn;
+        if (!leans(d1))
+            return;
+    }
+}
+
 /// The most evaluations of the bracketing descent below, each phase.
 constexpr int MAX_BRACKET_STEPS = 80;
 
@@ -526,6 +568,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     }
     if (!finished)
         polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
+    turnOntoNormal<P>(target, e, range, t, q, d1, d2);
     // Within the snap tolerance of a range end the curve is evaluated at that end, whose
     // derivatives then decide: a foot there is put on the end when the distance does not fall
     // back into the range from it, or when the end's point is no farther (an end on a knot,
