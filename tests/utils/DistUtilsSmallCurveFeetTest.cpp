@@ -19,13 +19,14 @@ namespace {
 using DU = QEL_DistUtils;
 using namespace dist_test;
 
-// The least distance from the line to the points of the curve at n + 1 uniform parameters.
-double sampledLeast(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve, int n)
+// The least distance to the points of the curve at n + 1 uniform parameters, by dist(point).
+template <class CurvePtr, class Dist>
+double sampledLeast(CurvePtr const& curve, int n, Dist const& dist)
 {
     const QEL_Interval d = curve->getDomain();
     double least = HUGE_VAL;
     for (int i = 0; i <= n; ++i)
-        least = std::fmin(least, line.getDistanceTo(curve->getPointAt(d.getMin() + d.getLength() * i / n)));
+        least = std::fmin(least, dist(curve->getPointAt(d.getMin() + d.getLength() * i / n)));
     return least;
 }
 
@@ -68,7 +69,8 @@ TEST(DistUtilsSmallCurveFeet, LineFeetOnATinyCubicAreStationary)
         double t = 0, d = 0;
         DU::closestPoint(line, curve, foot, &t, &d, nullptr);
         expectLineFootStationary(line, curve, t, "global", k);
-        EXPECT_LE(d, sampledLeast(line, curve, 20000) + 1e-9 * d) << k;
+        const double least = sampledLeast(curve, 20000, [&](QEL_3dPoint const& q) { return line.getDistanceTo(q); });
+        EXPECT_LE(d, least + 1e-9 * d) << k;
         QEL_ListOfDouble params;
         ListOfQEL_3dPoint samples;
         QEL_ConstructionUtils::getDiscretization(curve, params, samples, nullptr, 5 + k % 11, 0, 0);
@@ -113,6 +115,70 @@ TEST(DistUtilsSmallCurveFeet, FeetOfFarPointsOnASmallCircleFaceThePoint)
                     << "local " << r << " " << k << " from " << start << ": " << foot.Dist(exact) / r;
             }
         }
+    }
+}
+
+// Rational pieces whose weights lie orders of magnitude apart crowd their shape into a sliver of
+// their parameters, where the halvings of the global search stopped with several stationary
+// points in one piece and its local search ended at another: the global foot is no farther than
+// any of the curve's densely sampled points.
+TEST(DistUtilsSmallCurveFeet, GlobalFeetOnRationalCurvesWithWeightsFarApartAreNearest)
+{
+    struct Case {
+        size_t degree;
+        std::vector<double> knots;
+        std::vector<QEL_3dPoint> points;
+        std::vector<double> weights;
+        QEL_3dPoint p;
+    };
+    const Case cases[] = {
+        {3,
+         {0, 0, 0, 2, 2, 2},
+         {QEL_3dPoint(2.75, 4, -2.9375), QEL_3dPoint(-1, 3.9375, -2.125), QEL_3dPoint(2.6875, -2, 3.1875),
+          QEL_3dPoint(1.0625, 3.875, 3.3125)},
+         {0.0033446631948048657, 0.85157214808687176, 769.64691327201342, 270.61048918285348},
+         QEL_3dPoint(3.375, -0.625, -3.0625)},
+        {2,
+         {0, 0, 2, 2},
+         {QEL_3dPoint(-0.9375, -1.75, -0.5625), QEL_3dPoint(1.75, -1.5, -3.4375), QEL_3dPoint(3.6875, 2.625, 3.5625)},
+         {516.7024940918941, 198.65394873398526, 0.0013478355016156725},
+         QEL_3dPoint(3.6875, -0.0625, -0.4375)},
+        {2,
+         {0, 0, 1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6, 1, 1},
+         {QEL_3dPoint(2.375, 1, 0.875), QEL_3dPoint(3.0625, -0.0625, -0.25), QEL_3dPoint(-2.1875, 3.3125, 3.6875),
+          QEL_3dPoint(-0.0625, 0.25, -3.1875), QEL_3dPoint(-0.1875, -2.875, -1.4375),
+          QEL_3dPoint(-2.5625, -2.5625, -3.125), QEL_3dPoint(-1.3125, -0.125, -0.8125),
+          QEL_3dPoint(-2.3125, -0.9375, -1.875)},
+         {18.089261112669362, 0.003484951863527843, 10.05745973826485, 202.67708640572798, 681.36964985539987,
+          0.045105241244131206, 0.09120842334235503, 7.5133749675904653},
+         QEL_3dPoint(-2.625, -2.0625, 2.125)},
+        {2,
+         {0, 0, 1, 2, 2},
+         {QEL_3dPoint(0.00125, -0.000625, 0), QEL_3dPoint(-0.002375, 0.004, 0), QEL_3dPoint(0.0031875, 0.0025, 0),
+          QEL_3dPoint(0.0031875, 0.0025, 0)},
+         {0.011880254196896926, 46.874526630547848, 535.80279504323323, 0.63663293266152521},
+         QEL_3dPoint(-0.001, 0.0025625, 0)},
+    };
+    int k = 0;
+    for (Case const& c : cases) {
+        const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d>(c.degree, c.knots, c.points, c.weights));
+        ASSERT_TRUE(curve->isValid()) << k;
+        QEL_3dPoint foot;
+        double t = 0, d = 0;
+        DU::closestPoint(c.p, curve, foot, &t, &d, nullptr);
+        EXPECT_LE(d, sampledLeast(curve, 200000, [&](QEL_3dPoint const& q) { return c.p.Dist(q); }) + 1e-12 * d)
+            << k;
+        // The planar form of the same curve.
+        std::vector<QEL_2dPoint> flat;
+        for (QEL_3dPoint const& q : c.points)
+            flat.push_back(QEL_2dPoint(q[0], q[1] + 0.5 * q[2]));
+        const QEL_Curve2d_ptr planar(nurbsOf<QEL_NurbsCurve2d>(c.degree, c.knots, flat, c.weights));
+        const QEL_2dPoint p2(c.p[0], c.p[1] + 0.5 * c.p[2]);
+        QEL_2dPoint foot2;
+        DU::closestPoint(p2, planar, foot2, &t, &d, nullptr);
+        EXPECT_LE(d, sampledLeast(planar, 200000, [&](QEL_2dPoint const& q) { return p2.Dist(q); }) + 1e-12 * d)
+            << "planar " << k;
+        ++k;
     }
 }
 
