@@ -182,4 +182,45 @@ TEST(DistUtilsSmallCurveFeet, GlobalFeetOnRationalCurvesWithWeightsFarApartAreNe
     }
 }
 
+// A rational quadratic a few millionths in size, four of its control points all but coinciding and
+// its weights orders of magnitude apart, seen from five thousand away: the last step of the
+// local search kept its point alone over a tenth of the domain (short against the distance), and
+// the derivative carried over it to first order showed no slope where the foot still leaned
+// along the curve. From starts all over the domain the foot is stationary: the offset normal to
+// the curve, on a domain end pointing out of it, or where the curve all but stands still.
+TEST(DistUtilsSmallCurveFeet, LocalFeetFarFromATinyRationalCurveAreStationary)
+{
+    const double s = 1e-6 / 16;
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d>(
+        2, {0, 0, 0.4, 0.8, 1.2000000000000002, 1.6, 2, 2},
+        std::vector<QEL_3dPoint>{QEL_3dPoint(-12 * s, -7 * s, 42 * s), QEL_3dPoint(-12 * s, -7 * s, 42 * s),
+                                 QEL_3dPoint(-7 * s, 59 * s, -55 * s), QEL_3dPoint(-7 * s, 59 * s, -55 * s),
+                                 QEL_3dPoint(-7 * s, 59 * s, -55 * s), QEL_3dPoint(-7 * s, 59 * s, -55 * s),
+                                 QEL_3dPoint(20 * s, 1 * s, -40 * s)},
+        {420.22264327068024, 0.029007884085339049, 0.0069769360575824956, 0.007246524070214728,
+         0.018118914770380572, 139.07665424854036, 0.27061924824615202}));
+    ASSERT_TRUE(curve->isValid());
+    const QEL_Interval domain = curve->getDomain();
+    // The curve's size over its domain: below a millionth of it a derivative stands still.
+    const double speed = 8e-6 / domain.getLength();
+    for (QEL_3dPoint const& p : {QEL_3dPoint(3750, 1875, -2562.5), QEL_3dPoint(-1875, 3750, 2562.5)})
+        for (int k = 0; k < 40; ++k) {
+            const double start = domain.getMin() + domain.getLength() * (k + 0.5) / 40;
+            QEL_Interval range;
+            QEL_3dPoint foot;
+            double t = 0;
+            DU::closestPoint(p, curve, start, range, foot, &t, nullptr, nullptr);
+            ASSERT_NE(t, QEL_UNSET) << k;
+            QEL_3dPoint q;
+            QEL_3dVector d1;
+            ASSERT_TRUE(curve->evalDeriv1At(t, q, d1));
+            if (d1.Length() < 1e-6 * speed)
+                continue;
+            const QEL_3dVector offset = p - q;
+            const double slope = offset * d1, tol = 1e-10 * offset.Length() * d1.Length();
+            EXPECT_TRUE(t == range.getMin() || slope >= -tol) << k << " at " << t << ": " << slope / tol;
+            EXPECT_TRUE(t == range.getMax() || slope <= tol) << k << " at " << t << ": " << slope / tol;
+        }
+}
+
 } // namespace
