@@ -223,4 +223,35 @@ TEST(DistUtilsSmallCurveFeet, LocalFeetFarFromATinyRationalCurveAreStationary)
         }
 }
 
+// A rational quadratic whose control points shrink from a hundred millionths to 1e-24 towards its
+// end: the sampled form took its samples for kinks whose normal cone holds the point, the
+// offset's products with the derivatives being below an absolute rounding there. Its sampled
+// feet are stationary: the offset normal to the curve, or on an end pointing out of it.
+TEST(DistUtilsSmallCurveFeet, SampledFeetOnAShrinkingCurveAreStationary)
+{
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d>(
+        2, {0, 0, 4, 4},
+        std::vector<QEL_3dPoint>{QEL_3dPoint(3.375e-08, 0, -8.4375e-09), QEL_3dPoint(3.375e-16, 0, -8.4375e-17),
+                                 QEL_3dPoint(3.375e-24, 0, -8.4375e-25)},
+        {0.001, 0.001, 0.012589254117941675}));
+    ASSERT_TRUE(curve->isValid());
+    for (int k = 0; k < 24; ++k) {
+        const QEL_3dPoint p(0.3125 + 0.1 * (k % 4), 1.25, 1.25 - 0.2 * (k / 4));
+        QEL_ListOfDouble params;
+        ListOfQEL_3dPoint samples;
+        QEL_ConstructionUtils::getDiscretization(curve, params, samples, nullptr, 3 + k % 6, 0, 0);
+        QEL_3dPoint foot;
+        double t = 0;
+        DU::closestPoint(p, curve, params, samples, foot, &t, nullptr, nullptr);
+        ASSERT_NE(t, QEL_UNSET) << k;
+        QEL_3dPoint q;
+        QEL_3dVector d1;
+        ASSERT_TRUE(curve->evalDeriv1At(t, q, d1));
+        const QEL_3dVector offset = p - q;
+        const double slope = offset * d1, tol = 1e-10 * offset.Length() * d1.Length();
+        EXPECT_TRUE(t == 0.0 || slope >= -tol) << k << " at " << t << ": " << slope / tol;
+        EXPECT_TRUE(t == 4.0 || slope <= tol) << k << " at " << t << ": " << slope / tol;
+    }
+}
+
 } // namespace
