@@ -173,8 +173,10 @@ void sampledForm(P const& point, CurvePtr const& curve, QEL_ListOfDouble const& 
         V db, da;
         if (curve->evalDeriv1At(t0, qb, db, QEL_LIMIT_FROM_BELOW) &&
             curve->evalDeriv1At(t0, qa, da, QEL_LIMIT_FROM_ABOVE) && isFinitePoint(qb)) {
+            // Within rounding of the products, which on a small curve are far below EPS.
             const V d = point - qb;
-            if (d * db >= -EPS && d * da <= EPS) {
+            const double rounding = EPS * std::sqrt(d * d) * std::fmax(std::sqrt(db * db), std::sqrt(da * da));
+            if (d * db >= -rounding && d * da <= rounding) {
                 f.point = qb;
                 f.t = t0;
                 f.dist = std::sqrt(distSq(point, qb));

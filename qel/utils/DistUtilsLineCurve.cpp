@@ -62,16 +62,28 @@ Foot<QEL_3dPoint> localFoot(QEL_Line3d const& line, QEL_Curve3d_ptr const& curve
     return localFootOnCurve<QEL_3dPoint>(LineTarget{line}, curve, start, range, DistUtilsAccess::stepRatio());
 }
 
+// The curve's direction of motion at t from one side: its derivative, or where that vanishes (a
+// cusp) the unit tangent. The unit tangent alone will not do: it takes every derivative below an
+// absolute length for a cusp, and on a small curve points back from below at a regular point.
+QEL_3dVector motionAt(QEL_Curve3d const& curve, double t, QEL_LimitSide side)
+{
+    QEL_3dPoint q;
+    QEL_3dVector d1;
+    if (!curve.evalDeriv1At(t, q, d1, side))
+        return QEL_3dVector::Unset;
+    return d1 * d1 > 0.0 ? d1 : curve.getTangentAt(t, side);
+}
+
 // Whether the polygon point q at t is a foot as it stands: the vector to the line points along
-// the curve's incoming tangent and against its outgoing one (a kink or end that the line faces).
+// the curve's incoming direction and against its outgoing one (a kink or end that the line faces).
 bool kinkHolds(QEL_Line3d const& line, QEL_Curve3d const& curve, QEL_3dPoint const& q, double t)
 {
     QEL_3dPoint onLine;
     if (!line.getClosestPoint(q, onLine))
         return false;
     const QEL_3dVector n = onLine - q;
-    const QEL_3dVector below = curve.getTangentAt(t, QEL_LIMIT_FROM_BELOW);
-    const QEL_3dVector above = curve.getTangentAt(t, QEL_LIMIT_FROM_ABOVE);
+    const QEL_3dVector below = motionAt(curve, t, QEL_LIMIT_FROM_BELOW);
+    const QEL_3dVector above = motionAt(curve, t, QEL_LIMIT_FROM_ABOVE);
     if (!isFinitePoint(below) || !isFinitePoint(above))
         return false;
     return n * below >= 0.0 && n * above <= 0.0;

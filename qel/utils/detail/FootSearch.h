@@ -254,9 +254,10 @@ auto curvePointStep(Target const& target, E const& e, QEL_Interval const& range,
 }
 
 /// Full Newton steps on the stationarity of the distance along the curve while they shrink it.
+/// The result is the parameter step over which the foot's derivative was carried (0: none).
 template <class P, class E, class Target, class V>
-void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2,
-                     double previous = 0.0)
+double polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2,
+                       double previous = 0.0)
 {
     double x[1] = {t};
     // The parameters of the derivatives in d1, d2 and of the last evaluation.
@@ -282,9 +283,65 @@ void polishCurveFoot(Target const& target, E const& e, QEL_Interval const& range
     // A last step that kept the point alone leaves the derivative of the point before it: carried
     // to the foot to first order, it is the foot's own to the order of the step's square (the
     // slope taken from it at the end must not see the step's own first-order change).
-    if (x[0] != at)
-        d1 = d1 + d2 * (x[0] - at);
+    const double carried = x[0] - at;
+    if (carried != 0.0)
+        d1 = d1 + d2 * carried;
     t = x[0];
+    return carried;
+}
+
+/// The most Newton steps of turnOntoNormal.
+constexpr int MAX_TURNS = 16;
+
+/// Far from a curve that is small or bends sharply against the distance, the distance is flat
+/// along it on a scale far beyond the rounding of the parameter: the steps before stop where the
+/// foot moves by less than rounding of the scene, while the offset still leans along the curve by
+/// more than rounding. Where it leans by more than GRADIENT_FLOOR, Newton steps on the parameter
+/// alone go on while they shrink the slope and lead no farther than rounding. The derivative
+/// carried over a last step of the parameter by carried (0: none) is taken afresh where that step
+/// was long against the curve's own bending (such a step is short against a distant target only).
+template <class P, class E, class Target, class V>
+void turnOntoNormal(Target const& target, E const& e, QEL_Interval const& range, double& t, P& q, V& d1, V& d2,
+                    double carried)
+{
+    if (carried != 0.0 && std::sqrt(d2 * d2) * std::fabs(carried) > 1e-4 * std::sqrt(d1 * d1)) {
+        P qt;
+        V t1, t2;
+        if (!e.eval2(t, qt, t1, t2, DistUtilsAccess::limitSide(t, range)) || !isFinitePoint(qt))
+            return;
+        q = qt;
+        d1 = t1;
+        d2 = t2;
+    }
+    double r = target.across(target.offset(q)) * target.across(d1);
+    const double dist = std::sqrt(target.distSq(q)), size = magnitude(q) + dist;
+    const auto leans = [&](V const& dx) {
+        return std::fabs(r) > GRADIENT_FLOOR * size * std::sqrt(target.across(dx) * target.across(dx)) &&
+               !heldByRange(t, r, range);
+    };
+    if (!leans(d1))
+        return;
+    for (int k = 0; k < MAX_TURNS; ++k) {
+        const Stationarity<1> s = curveStationarity(target, q, d1, d2);
+        if (!(s.H[0][0] > 0.0))
+            return;
+        double next = t + r / s.H[0][0];
+        range.ropeValue(next);
+        P qn;
+        V n1, n2;
+        if (next == t || !e.eval2(next, qn, n1, n2, DistUtilsAccess::limitSide(next, range)) || !isFinitePoint(qn))
+            return;
+        const double rn = target.across(target.offset(qn)) * target.across(n1);
+        if (!(std::fabs(rn) < std::fabs(r)) || std::sqrt(target.distSq(qn)) > dist + ROUNDING * size)
+            return;
+        t = next;
+        q = qn;
+        d1 = n1;
+        d2 = n2;
+        r = rn;
+        if (!leans(d1))
+            return;
+    }
 }
 
 /// The most evaluations of the bracketing descent below, each phase.
@@ -422,7 +479,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
     const double stepTol = std::sqrt(d1 * d1) * tol;
     const auto pointStep = curvePointStep(target, e, range, q);
     bool finished = false, halved = false;
-    double lastStep = 0.0;
+    double lastStep = 0.0, carried = 0.0;
     int k = 0;
     for (; k < MAX_STEPS; ++k) {
         double x[1] = {t};
@@ -432,7 +489,8 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         // foot barely moves along it, however far it goes), and the search's own steps leave.
         if (k > 0 && st.G[0][0] > EPS && finishedWithoutDerivatives<1>(x, &range, st, pointStep, lastStep)) {
             // The last step kept the point alone: its derivative is carried to the foot.
-            d1 = d1 + d2 * (x[0] - t);
+            carried = x[0] - t;
+            d1 = d1 + d2 * carried;
             t = x[0];
             finished = true;
             break;
@@ -525,7 +583,8 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         }
     }
     if (!finished)
-        polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
+        carried = polishCurveFoot<P>(target, e, range, t, q, d1, d2, lastStep);
+    turnOntoNormal<P>(target, e, range, t, q, d1, d2, carried);
     // Within the snap tolerance of a range end the curve is evaluated at that end, whose
     // derivatives then decide: a foot there is put on the end when the distance does not fall
     // back into the range from it, or when the end's point is no farther (an end on a knot,

@@ -25,6 +25,12 @@ constexpr int BEZIER_LEAF_DEPTH_CURVE = 6;
 constexpr int BEZIER_LEAF_DEPTH_SURFACE = 3;
 ///@}
 
+/// A curve piece at the leaf depth whose signs still show more than one stationary point (a
+/// rational piece with weights far apart crowds its shape into a sliver of its parameters) is
+/// halved on, down to this depth, at most BEZIER_EXTRA_HALVINGS times a search.
+constexpr int BEZIER_DEEP_DEPTH_CURVE = 30;
+constexpr int BEZIER_EXTRA_HALVINGS = 64;
+
 /// A piece is ruled out when its box is this close to the best distance (relative).
 inline bool ruledOut(double lowerBound, double best) { return lowerBound >= best * (1.0 - 1e-12); }
 
@@ -230,7 +236,7 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     if (B.count == 0 || !(lo <= hi))
         return false;
     // Scratch: a work row, two clip buffers and a stack of pieces.
-    const size_t slots = 2 * BEZIER_LEAF_DEPTH_CURVE + 4;
+    const size_t slots = 2 * BEZIER_DEEP_DEPTH_CURVE + 4;
     if (B.scratch.size() < (slots + 3) * piece)
         B.scratch.resize((slots + 3) * piece);
     double* work = B.scratch.data();
@@ -241,7 +247,8 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
         double a, b;
         int depth;
     };
-    Piece stack[2 * BEZIER_LEAF_DEPTH_CURVE + 4];
+    Piece stack[2 * BEZIER_DEEP_DEPTH_CURVE + 4];
+    int extra = BEZIER_EXTRA_HALVINGS;
     bool stationary = false;
     const SignTestRows rows(deg, dim, B.rational);
     double size = 0.0;
@@ -299,7 +306,9 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
                 continue;
             } else if (changes == 1) {
                 start = cur.a + (cur.b - cur.a) * root;
-            } else if (changes != 1 && cur.depth < BEZIER_LEAF_DEPTH_CURVE && deg > 1) {
+            } else if (changes != 1 && deg > 1 &&
+                       (cur.depth < BEZIER_LEAF_DEPTH_CURVE ||
+                        (changes > 1 && cur.depth < BEZIER_DEEP_DEPTH_CURVE && extra-- > 0))) {
                 double* L = pool + static_cast<size_t>(top) * piece;
                 double* U = L + piece;
                 if (P != own) {
