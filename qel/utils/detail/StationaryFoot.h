@@ -2,6 +2,7 @@
 
 #include "qel/math/Interval.h"
 
+#include <cfloat>
 #include <cmath>
 
 /// The last stage of every closest-point and minimum-distance search: full Newton steps on the
@@ -66,8 +67,10 @@ double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interv
     for (int i = 0; i < N; ++i)
         top = s.scale[i] > top ? s.scale[i] : top;
     for (int i = 0; i < N; ++i) {
-        // A parameter whose derivative vanishes (a pole) does not move the point.
-        held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top);
+        // A parameter whose derivative vanishes (a pole) does not move the point, nor does one
+        // whose range is a rounding step (held there, evaluated from the side below).
+        held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top) ||
+                  !(ranges[i].getMax() - ranges[i].getMin() > 2.0 * DBL_EPSILON * std::fabs(x[i]));
         if (!held[i] && s.scale[i] > 0.0)
             sum += s.r[i] * s.r[i] / stepScaleSq(s, i);
     }
