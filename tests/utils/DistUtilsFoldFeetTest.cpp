@@ -159,7 +159,11 @@ TEST(DistFoldFeet, FootSettledOntoABorderWhereTheDerivativesAreParallelIsStation
     size_t index = 0;
     DU::closestPoint(p, list, index, foot, &uv, &d, sides);
     expectFoot(foot, uv, d, "listed");
-    for (QEL_2dPoint const& start : {QEL_2dPoint(1, 0), QEL_2dPoint(0.99, 0.01), QEL_2dPoint(0.9, 0.1)}) {
+    // From the end where the global search first stopped, the local one did not move at all: u is
+    // on its end with its descent pointing inside, and its minimum along u lies in the end's snap
+    // zone.
+    for (QEL_2dPoint const& start : {QEL_2dPoint(1, 0.00038007685793732977), QEL_2dPoint(1, 0), QEL_2dPoint(0.99, 0.01),
+                                     QEL_2dPoint(0.9, 0.1)}) {
         QEL_Interval U(0, 1), V(0, 1);
         const std::string at = "local from " + std::to_string(start[0]) + " " + std::to_string(start[1]);
         DU::closestPoint(p, s, start, U, V, foot, &uv, &d, sides);
