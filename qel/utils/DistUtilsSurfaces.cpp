@@ -446,11 +446,14 @@ QEL_Interval heldAt(double x, QEL_Interval const& R)
 // goes onto the end. Steps into that zone (or beside it, where the zone's point is farther) moved
 // the parameter without moving the point as they promised, and the coupled steps of the other
 // assumed they did: the other is polished alone, with this one held, and kept where it is no
-// farther to rounding (near a foot the distance is flat to rounding, the gradient not).
+// farther to rounding (near a foot the distance is flat to rounding, the gradient not). So is the
+// other where this one ended on the end with its descent (along Du or Dv, the derivatives there)
+// pointing into the range: the steps did not move it off, as where the minimum along it lies
+// inside the zone.
 template <class Eval>
 void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U,
                       QEL_Interval const& V, QEL_2dVector const& tols, double& u, double& v, QEL_3dPoint& S,
-                      Eval const& eval)
+                      QEL_3dVector const& Du, QEL_3dVector const& Dv, Eval const& eval)
 {
     double* x[2] = {&u, &v};
     QEL_Interval const* R[2] = {&U, &V};
@@ -459,6 +462,14 @@ void settleOnNearEnds(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_In
     for (int dir = 0; dir < 2; ++dir)
         for (int end = 0; end < 2; ++end) {
             const double e = (*R[dir])[end];
+            if (*x[dir] == e && R[dir]->getLength() > 2.0 * tols[dir]) {
+                const double r = (P - S) * (dir == 0 ? Du : Dv);
+                if (!(end == 0 ? r > 0.0 : r < 0.0))
+                    continue;
+                held[dir] = heldAt(e, *R[dir]);
+                pinned = true;
+                break;
+            }
             if (*x[dir] == e || !(std::fabs(*x[dir] - e) <= 2.0 * tols[dir]))
                 continue;
             const double nu = dir == 0 ? e : u, nv = dir == 0 ? v : e, dist = P.Dist(S);
@@ -851,7 +862,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
                 return g;
         }
     }
-    settleOnNearEnds(P, surface, U, V, tols, u, v, S, eval);
+    settleOnNearEnds(P, surface, U, V, tols, u, v, S, Su, Sv, eval);
     // A foot held on a border can end a rounding step inside it; it is on the border, and its
     // sides say so.
     // Only onto an end that the search ranges hold.

@@ -2,6 +2,7 @@
 
 #include "qel/math/Interval.h"
 
+#include <cfloat>
 #include <cmath>
 
 /// The last stage of every closest-point and minimum-distance search: full Newton steps on the
@@ -66,8 +67,10 @@ double freeResidualSq(double const (&x)[N], Stationarity<N> const& s, QEL_Interv
     for (int i = 0; i < N; ++i)
         top = s.scale[i] > top ? s.scale[i] : top;
     for (int i = 0; i < N; ++i) {
-        // A parameter whose derivative vanishes (a pole) does not move the point.
-        held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top);
+        // A parameter whose derivative vanishes (a pole) does not move the point, nor does one
+        // whose range is a rounding step (held there, evaluated from the side below).
+        held[i] = heldByRange(x[i], s.r[i], ranges[i]) || !(s.scale[i] > 1e-12 * top) ||
+                  !(ranges[i].getMax() - ranges[i].getMin() > 2.0 * DBL_EPSILON * std::fabs(x[i]));
         if (!held[i] && s.scale[i] > 0.0)
             sum += s.r[i] * s.r[i] / stepScaleSq(s, i);
     }
@@ -426,6 +429,28 @@ bool dampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N
     return false;
 }
 
+/// A Newton step along the floor of a curved valley of the distance (the point barely moves
+/// along one combination of the parameters, and the floor bends away from the step's line) ends
+/// off the floor, farther, however far the floor descends: the Newton step from its end (next,
+/// t) comes back onto the floor. True when that leads nearer than the foot (with its data s) by
+/// more than rounding: next, t, heldNext and r (the gradient there) then hold the step's end; the
+/// trial slot is overwritten either way.
+template <int N, class Eval>
+bool stepBackOntoFloor(Stationarity<N> const& s, QEL_Interval const* ranges, Eval const& eval, double (&next)[N],
+                       Stationarity<N>& t, bool (&heldNext)[N], double& r)
+{
+    bool held[N];
+    double dx[N], end[N];
+    freeResidualSq(next, t, ranges, held);
+    if (!freeNewtonStep(t, held, dx) || !(clampedStep(next, ranges, t, dx, end) > ROUNDING * s.size) ||
+        !eval(end, t) || !(t.dist < s.dist - ROUNDING * s.size))
+        return false;
+    for (int i = 0; i < N; ++i)
+        next[i] = end[i];
+    r = freeResidualSq(next, t, ranges, heldNext);
+    return true;
+}
+
 /// Runs the Newton steps from the parameters x with their data s (already evaluated there).
 /// eval(next, trial) evaluates at the parameters next into the caller's trial slot and fills
 /// trial data, false when it cannot; accept() makes the trial slot the current one. A step
@@ -434,7 +459,8 @@ bool dampedStep(double const (&x)[N], QEL_Interval const* ranges, Stationarity<N
 /// (after the search's previous step of length previous, 0: none known) is taken by
 /// pointStep(next), which evaluates and keeps the point alone (false when the caller offers no
 /// such step). Steps converging linearly go on past maxSteps. Where the Newton step is refused
-/// while the gradient is above rounding, damped steps that lead nearer go on (dampedStep).
+/// while the gradient is above rounding, damped steps that lead nearer go on (dampedStep), and
+/// where none does, the Newton step with the one back from its end (stepBackOntoFloor).
 template <int N, class Eval, class Accept, class PointStep = NoPointStep>
 void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
                       Accept const& accept, PointStep const& pointStep = PointStep(), double previous = 0.0,
@@ -461,7 +487,8 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
         // gradient, the first that moves the foot. Where none moves it the foot is final, unless
         // its gradient is above rounding (then damped steps go on).
         double moved = 0.0;
-        bool newton = false;
+        bool newton = false, evaluated = false;
+        double newtonEnd[N] = {};
         for (int option = 0; option < 3 && !newton; ++option) {
             if (!(option == 0   ? freeNewtonStep(s, held, dx)
                   : option == 1 ? stepToNearEnd(x, ranges, s, held, dx)
@@ -491,7 +518,10 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             linear = previous > 0.0 && moved >= LINEAR_RATIO * previous;
             previous = moved;
             // A step onto a point farther away leaves the minimum, however the gradient compares.
-            newton = eval(next, t) && !(t.dist > s.dist + ROUNDING * s.size);
+            evaluated = eval(next, t);
+            newton = evaluated && !(t.dist > s.dist + ROUNDING * s.size);
+            for (int i = 0; i < N; ++i)
+                newtonEnd[i] = next[i];
         }
         bool heldNext[N];
         double r = newton ? freeResidualSq(next, t, ranges, heldNext) : residual;
@@ -505,21 +535,30 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             newton = r < residual;
         }
         if (!(r < residual)) {
-            if (!(residual > floor * floor) || damped >= MAX_DAMPED_STEPS ||
-                !dampedStep(x, ranges, s, held, eval, damping, next, t))
+            if (!(residual > floor * floor))
                 return;
-            ++damped;
-            damping = damping > 4e-3 ? 0.25 * damping : 0.0;
-            previous = 0.0;
-            // Damped steps that zigzag across a curved valley drift along it: the drift over the
-            // last two is taken further while that leads nearer.
-            if (zigzag) {
-                double drift[N];
+            if (damped < MAX_DAMPED_STEPS && dampedStep(x, ranges, s, held, eval, damping, next, t)) {
+                ++damped;
+                damping = damping > 4e-3 ? 0.25 * damping : 0.0;
+                previous = 0.0;
+                // Damped steps that zigzag across a curved valley drift along it: the drift over
+                // the last two is taken further while that leads nearer.
+                if (zigzag) {
+                    double drift[N];
+                    for (int i = 0; i < N; ++i)
+                        drift[i] = next[i] - back[i];
+                    growDampedStep(back, ranges, s, drift, eval, next, t);
+                }
+                r = freeResidualSq(next, t, ranges, heldNext);
+            } else {
+                // Nor do damped steps lead nearer along a floor so flat that their gain rounds
+                // away, while the Newton step along it and the one back onto it do.
                 for (int i = 0; i < N; ++i)
-                    drift[i] = next[i] - back[i];
-                growDampedStep(back, ranges, s, drift, eval, next, t);
+                    next[i] = newtonEnd[i];
+                if (!evaluated || !eval(next, t) || !stepBackOntoFloor(s, ranges, eval, next, t, heldNext, r))
+                    return;
+                newton = true;
             }
-            r = freeResidualSq(next, t, ranges, heldNext);
         }
         zigzag = !newton;
         accept();
