@@ -1,0 +1,114 @@
+#include "qel/utils/DistUtils.h"
+
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
+#include "tests/utils/DistFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+// Local minimum-distance pairs of a curve and a surface on NURBS nets whose points coincide over
+// rows and corners, so that the surface folds back on itself or runs along a line: the distance
+// then falls along a fold or a narrow valley that plain steps do not follow.
+
+namespace {
+
+using DU = QEL_DistUtils;
+using namespace dist_test;
+
+struct Pair {
+    double d = QEL_UNSET, t = QEL_UNSET;
+    QEL_3dPoint pc, ps;
+    QEL_2dPoint uv;
+};
+
+// The derivative of half the squared distance from the pair along parameter k (0 the curve's,
+// 1 and 2 the surface's u and v) from the side given, the other object's point kept.
+double slope(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, Pair const& p, int k, QEL_LimitSide side)
+{
+    if (k == 0) {
+        QEL_3dPoint q;
+        QEL_3dVector d;
+        c->evalDeriv1At(p.t, q, d, side);
+        return (q - p.ps) * d;
+    }
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    s->evalDeriv1At(p.uv[0], p.uv[1], q, su, sv, k == 1 ? side : QEL_LIMIT_FROM_ABOVE,
+                    k == 2 ? side : QEL_LIMIT_FROM_ABOVE);
+    return (q - p.pc) * (k == 1 ? su : sv);
+}
+
+// Checks that the pair is a local minimum in its ranges: its points lie on their objects, it
+// is its distance apart, the distance does not fall from it into the ranges along any parameter
+// (one-sided, so that a pair on a range end passes), and no pair of a grid around it in the
+// ranges is nearer.
+void expectLocalMinimum(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, Pair const& p, QEL_Interval const& T,
+                        QEL_Interval const& U, QEL_Interval const& V, double tol)
+{
+    ASSERT_NE(p.d, QEL_UNSET);
+    EXPECT_NEAR(p.pc.Dist(c->getPointAt(p.t)), 0.0, 1e-13);
+    EXPECT_NEAR(p.ps.Dist(s->getPointAt(p.uv[0], p.uv[1])), 0.0, 1e-13);
+    EXPECT_NEAR(p.pc.Dist(p.ps), p.d, 1e-13);
+    const double x[3] = {p.t, p.uv[0], p.uv[1]};
+    const QEL_Interval R[3] = {T, U, V};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(R[k].contains(x[k]));
+        if (x[k] > R[k].getMin()) {
+            EXPECT_LE(slope(c, s, p, k, QEL_LIMIT_FROM_BELOW), tol) << "parameter " << k;
+        }
+        if (x[k] < R[k].getMax()) {
+            EXPECT_GE(slope(c, s, p, k, QEL_LIMIT_FROM_ABOVE), -tol) << "parameter " << k;
+        }
+    }
+    double nearest = p.d;
+    for (double h : {1e-2, 1e-3, 1e-4})
+        for (int a = -2; a <= 2; ++a)
+            for (int b = -2; b <= 2; ++b)
+                for (int e = -2; e <= 2; ++e) {
+                    const double t = x[0] + a * h, u = x[1] + b * h, v = x[2] + e * h;
+                    if (T.contains(t) && U.contains(u) && V.contains(v))
+                        nearest = std::fmin(nearest, c->getPointAt(t).Dist(s->getPointAt(u, v)));
+                }
+    EXPECT_GE(nearest, p.d - 1e-12);
+}
+
+Pair localPair(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, double start, QEL_2dPoint const& startUV,
+               QEL_Interval& T, QEL_Interval& U, QEL_Interval& V)
+{
+    Pair p;
+    p.d = DU::evalMinDist(c, s, start, startUV, T, U, V, &p.pc, &p.ps, &p.t, &p.uv);
+    return p;
+}
+
+// A rational quadratic with a double end point against a rational biquadratic net whose points
+// all but a few coincide: along v each row runs out from the common point and back, so the
+// surface folds over itself where v turns, its v derivative vanishing there. The pair reaches
+// the fold with the distance falling steeply along it (along u); the damped steps, scaled by the
+// speeds, were all v, the fold's parameter, and crept by 5e-5 in u per search: the search ended
+// with a slope of 13 along u. The pair is a local minimum in the whole domain and nearer than
+// where the search stalled (6.04 apart).
+TEST(DistCurveSurfaceValleys, LocalPairGoesAlongAFoldOfTheSurface)
+{
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
+        2, {0, 0, 1, 1}, {QEL_3dPoint(3.875, 0, -2.625), QEL_3dPoint(3, 0.25, 2.875), QEL_3dPoint(3, 0.25, 2.875)},
+        {0.5, 2.625, 0.875}));
+    const QEL_3dPoint a(-2.375, -1.5, -3.375);
+    const QEL_Surface3d_ptr surface = netSurface(
+        2, {0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1}, 2, {0, 0, 1, 1},
+        {{a, QEL_3dPoint(3.375, -0.75, -0.75), a},
+         {a, a, a},
+         {a, QEL_3dPoint(2.75, 3.125, -2.375), a},
+         {a, a, a},
+         {a, QEL_3dPoint(3, -1.75, -3.75), QEL_3dPoint(-2.40625, -1.5, -3.375)}},
+        {{1.875, 0.875, 2.875}, {1.875, 1.75, 1.625}, {1.125, 0.625, 3}, {2.5, 2.5, 2.75}, {1.875, 2.375, 2}});
+    QEL_Interval T(0, 1), U(0, 1), V(0, 1);
+    const Pair p = localPair(curve, surface, 0.19054527149264591, QEL_2dPoint(0.79018480245850609, 0.25642152377411936),
+                             T, U, V);
+    expectLocalMinimum(curve, surface, p, T, U, V, 1e-8);
+    EXPECT_LT(p.d, 6.0);
+}
+
+} // namespace
