@@ -312,6 +312,80 @@ bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL
     return (next < residual || nearer) && distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE);
 }
 
+// The most trials of a pair along a valley of a collapsed net.
+constexpr int VALLEY_TRIALS = 80;
+
+// Where the surface's derivatives are parallel (a net collapsed onto a line) the pairs with one
+// surface point form a valley across the held parameter k: as k moves, the other surface
+// parameter follows so that the point stays, and the distance changes only by what the collapse
+// leaves, too slowly for any joint step to see. The pair goes along that valley in the direction
+// the distance falls along k, each trial polished with k held (the distance's slope along k then
+// being the valley's): by steps that grow fourfold while the slope keeps its sign and the pair
+// comes nearer, then by halving the bracket where the slope turns. The pair with the least
+// residual that is no farther than rounding is kept when that is below residual; its residual is
+// returned.
+double followValley(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                    QEL_Interval const& U, QEL_Interval const& V, PairState& p, int k, double residual,
+                    double settled)
+{
+    const int j = 1 - k;
+    const Moving moving = k == 1 ? Moving::CURVE_AND_U : Moving::CURVE_AND_V;
+    const QEL_Interval& R = k == 0 ? U : V;
+    auto slope = [k](PairState const& s) { return (s.Pc - s.S.P) * (k == 0 ? s.S.Su : s.S.Sv); };
+    const double dir = slope(p) > 0.0 ? 1.0 : -1.0;
+    const double end = dir > 0.0 ? R.getMax() : R.getMin();
+    const double limit = distSqOf(p) * (1.0 + ROUNDING_SHARE);
+    // A trial at x for k from the pair s, the other surface parameter moved along the valley.
+    auto trial = [&](PairState const& s, double x, PairState& n) {
+        n = s;
+        const QEL_3dVector Sk = k == 0 ? s.S.Su : s.S.Sv, Sj = k == 0 ? s.S.Sv : s.S.Su;
+        const double jj = Sj * Sj;
+        n.w[k] = x;
+        if (jj > 0.0)
+            n.w[j] -= (Sk * Sj) / jj * (x - s.w[k]);
+        (j == 0 ? U : V).ropeValue(n.w[j]);
+        if (!isFinitePoint(n.w) || !evalSurface(surface, n.w, U, V, n.S))
+            return false;
+        polishCurveSurface(curve, surface, T, U, V, n, moving);
+        return isFinite(distSqOf(n));
+    };
+    PairState low = p, high, kept = p;
+    double keptResidual = residual;
+    auto consider = [&](PairState const& n) {
+        double size = 0.0;
+        const double r = pairResidual(n, T, U, V, size);
+        if (r < keptResidual && distSqOf(n) <= limit) {
+            kept = n;
+            keptResidual = r;
+        }
+    };
+    bool bracketed = false;
+    double h = 1e-6 * R.getLength();
+    for (int i = 0; i < VALLEY_TRIALS && keptResidual > settled; ++i) {
+        const double x = bracketed ? 0.5 * (low.w[k] + high.w[k])
+                                   : (dir > 0.0 ? std::fmin(low.w[k] + h, end) : std::fmax(low.w[k] - h, end));
+        if (x == low.w[k] || (bracketed && x == high.w[k]))
+            break;
+        PairState n;
+        if (!trial(low, x, n))
+            break;
+        consider(n);
+        // Still before the valley's minimum: the slope keeps its sign and the pair goes no
+        // farther than rounding.
+        if (slope(n) * dir > 0.0 && distSqOf(n) <= distSqOf(low) * (1.0 + ROUNDING_SHARE)) {
+            low = n;
+        } else {
+            high = n;
+            bracketed = true;
+        }
+        if (!bracketed && x == end)
+            break;
+        h *= 4.0;
+    }
+    p = kept;
+    return keptResidual;
+}
+
 // Where the pair's Hessian is singular (a curve parallel to the surface: a valley of pairs at one
 // distance) or the joint polish cannot descend (the curve turns back, so its speed vanishes and
 // the damped steps along it are all curve), each side moves alone, the surface point to the foot
@@ -320,7 +394,8 @@ bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL
 // the pair (a net collapsed onto a line) or one of them all but vanishes, its point moves along
 // one direction whichever parameter moves it: the curve then moves with the faster of them alone,
 // a pair of parameters whose Hessian is regular, so Newton steps finish what the damped steps
-// left. True when the pair is still not stationary after all that.
+// left, and the slope that the collapse leaves along the held one is followed along the valley.
+// True when the pair is still not stationary after all that.
 bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -340,13 +415,17 @@ bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
     if (!(residual > settled) || !rankOne(p.S))
         return residual > settled;
     PairState n = p;
-    polishCurveSurface(curve, surface, T, U, V, n,
-                       p.S.Su.Length() >= p.S.Sv.Length() ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
+    // The slower parameter is held.
+    const int held = p.S.Su.Length() >= p.S.Sv.Length() ? 1 : 0;
+    polishCurveSurface(curve, surface, T, U, V, n, held == 1 ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
     double next = 0.0;
-    if (!polishedBetter(n, p, residual, T, U, V, next))
-        return true;
-    p = n;
-    return next > settled;
+    if (polishedBetter(n, p, residual, T, U, V, next)) {
+        p = n;
+        residual = next;
+    }
+    if (residual > settled)
+        residual = followValley(curve, surface, T, U, V, p, held, residual, settled);
+    return residual > settled;
 }
 
 // A pair left unsettled with a parameter within its snap tolerance of a range end, its minimum

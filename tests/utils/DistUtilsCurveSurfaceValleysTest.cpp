@@ -111,4 +111,71 @@ TEST(DistCurveSurfaceValleys, LocalPairGoesAlongAFoldOfTheSurface)
     EXPECT_LT(p.d, 6.0);
 }
 
+// Rational bilinear nets whose first row and column all but collapse onto one point (1e-9
+// apart): the surface runs along a line through the point with a width of a billionth, its
+// derivatives parallel. The pairs with one surface point form a valley along which the distance
+// falls by what the collapse leaves, a slope of 1e-8 that the joint steps and the polish held at
+// the slower parameter could not see: the searches stopped on the valley's side, 1.3e-6 short of
+// the end of v where the valley ends, or inside it with the distance still falling along u. Each
+// pair is a local minimum of the ranges searched (the G1 ranges around starts outside the ranges
+// given).
+TEST(DistCurveSurfaceValleys, LocalPairGoesAlongTheValleyOfANetCollapsedOntoALine)
+{
+    struct Case {
+        std::vector<double> kc;
+        std::vector<QEL_3dPoint> curve;
+        std::vector<double> wc;
+        std::vector<double> ku, kv;
+        std::vector<std::vector<QEL_3dPoint>> net;
+        std::vector<std::vector<double>> weights;
+        double start;
+        QEL_2dPoint startUV;
+        QEL_Interval T, U, V;
+    };
+    const Case cases[] = {
+        {{0, 0.5, 1},
+         {QEL_3dPoint(0, 0, 0), QEL_3dPoint(2.625, 3.375, -1.75), QEL_3dPoint(3.125, -1, -1.375)},
+         {0.875, 0.75, 1.75},
+         {0, 0.5, 1},
+         {0, 0.5, 1},
+         {{QEL_3dPoint(-3.2499999994118247, 2.1250000040191912, 0.50000000153165669),
+           QEL_3dPoint(-3.2499999973616172, 2.1250000010451822, 0.50000000135632028),
+           QEL_3dPoint(-3.2499999961577988, 2.1249999972102298, 0.49999999709265364)},
+          {QEL_3dPoint(-3.2500000047462705, 2.1249999991465036, 0.49999999688494901), QEL_3dPoint(4, -3, -3.75),
+           QEL_3dPoint(-1, -1.625, 0.75)},
+          {QEL_3dPoint(-3.2500000039909716, 2.1249999951412417, 0.49999999592090666), QEL_3dPoint(-3.5, -1.25, 2.375),
+           QEL_3dPoint(0.625, 2.25, 3.125)}},
+         {{2.375, 1.25, 0.375}, {2, 1.875, 1.125}, {1.875, 0.75, 1.25}},
+         1,
+         QEL_2dPoint(0.6875, 0.375),
+         QEL_Interval(0.125, 0.4375),
+         QEL_Interval(0, 1),
+         QEL_Interval(0.25, 0.875)},
+        {{0, 0.5, 1},
+         {QEL_3dPoint(0, 0, 0), QEL_3dPoint(-1.625, -2.5, 0.75), QEL_3dPoint(1.75, -4, 2.125)},
+         {},
+         {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+         {0, 1},
+         {{QEL_3dPoint(-2.2499999992694208, 4.0000000004354517, -0.62499999524003547),
+           QEL_3dPoint(-2.249999997252262, 3.9999999971269657, -0.62499999704721654)},
+          {QEL_3dPoint(-2.2499999993493582, 4.0000000036262762, -0.62500000408142087), QEL_3dPoint(2, 0.625, -2.75)},
+          {QEL_3dPoint(-2.2500000030529139, 3.9999999975103311, -0.62500000448317261), QEL_3dPoint(-4, 2.625, -2.25)},
+          {QEL_3dPoint(-2.2499999996604023, 3.9999999983650296, -0.62499999713383669),
+           QEL_3dPoint(3.375, -1.625, 3.25)}},
+         {{0.25, 2.375}, {1.75, 1.25}, {1.625, 2.5}, {0.75, 1.375}},
+         0.875,
+         QEL_2dPoint(0.25, 0.5625),
+         QEL_Interval(0.3125, 0.625),
+         QEL_Interval(0, 1),
+         QEL_Interval(0, 0.25)},
+    };
+    for (Case const& c : cases) {
+        const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(1, c.kc, c.curve, c.wc));
+        const QEL_Surface3d_ptr surface = netSurface(1, c.ku, 1, c.kv, c.net, c.weights);
+        QEL_Interval T = c.T, U = c.U, V = c.V;
+        const Pair p = localPair(curve, surface, c.start, c.startUV, T, U, V);
+        expectLocalMinimum(curve, surface, p, T, U, V, 1e-9);
+    }
+}
+
 } // namespace
