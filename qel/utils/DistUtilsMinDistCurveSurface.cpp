@@ -491,6 +491,28 @@ void leavePole(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, Q
 
 } // namespace
 
+namespace {
+
+// Whether two evaluations of one parameter's point are apart beyond rounding.
+bool apart(QEL_3dPoint const& a, QEL_3dPoint const& b)
+{
+    return a.Dist(b) > 1e-12 * (magnitude(a) + magnitude(b));
+}
+
+// The domain D over which the sampled search held at x on an end of its range R goes on: the
+// range evaluates x on its lower end from above and the domain from below, so where the point
+// jumps there (a knot of full multiplicity) the domain is cut at x, and the search goes on from
+// the point it was held at. jumps() tells whether the point jumps at x.
+template <class Jumps>
+QEL_Interval onSideOfJump(double x, QEL_Interval const& R, QEL_Interval const& D, Jumps const& jumps)
+{
+    if (x != R.getMin() || x == D.getMin() || !D.contains(x) || !jumps())
+        return D;
+    return QEL_Interval(x, D.getMax());
+}
+
+} // namespace
+
 double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface,
                                   QEL_3dPoint* curvePoint, QEL_3dPoint* surfacePoint, double* t, QEL_2dPoint* uv)
 {
@@ -548,7 +570,27 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     const QEL_Interval D[3] = {curve->getDomain(), surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V)};
     if (isFinite(r.d) && (heldInsideDomain(r.t1, T, D[0]) || heldInsideDomain(r.t2[0], U, D[1]) ||
                           heldInsideDomain(r.t2[1], V, D[2]))) {
-        QEL_Interval R[3] = {D[0], D[1], D[2]};
+        using qel_detail::DistUtilsAccess;
+        const QEL_LimitSide su = DistUtilsAccess::limitSide(r.t2[0], U), sv = DistUtilsAccess::limitSide(r.t2[1], V);
+        auto surfaceJumps = [&](int dir) {
+            QEL_3dPoint a, b;
+            QEL_3dVector d[4];
+            return surface->evalDeriv1At(r.t2[0], r.t2[1], a, d[0], d[1], dir == 0 ? QEL_LIMIT_FROM_BELOW : su,
+                                         dir == 1 ? QEL_LIMIT_FROM_BELOW : sv) &&
+                   surface->evalDeriv1At(r.t2[0], r.t2[1], b, d[2], d[3], dir == 0 ? QEL_LIMIT_FROM_ABOVE : su,
+                                         dir == 1 ? QEL_LIMIT_FROM_ABOVE : sv) &&
+                   apart(a, b);
+        };
+        QEL_Interval R[3] = {
+            onSideOfJump(r.t1, T, D[0],
+                         [&] {
+                             QEL_3dPoint a, b;
+                             QEL_3dVector da, db;
+                             return curve->evalDeriv1At(r.t1, a, da, QEL_LIMIT_FROM_BELOW) &&
+                                    curve->evalDeriv1At(r.t1, b, db, QEL_LIMIT_FROM_ABOVE) && apart(a, b);
+                         }),
+            onSideOfJump(r.t2[0], U, D[1], [&] { return surfaceJumps(0); }),
+            onSideOfJump(r.t2[1], V, D[2], [&] { return surfaceJumps(1); })};
         PairResult g;
         g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
         if (isFinite(g.d) && g.d < r.d)

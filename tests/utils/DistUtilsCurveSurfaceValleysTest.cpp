@@ -178,4 +178,36 @@ TEST(DistCurveSurfaceValleys, LocalPairGoesAlongTheValleyOfANetCollapsedOntoALin
     }
 }
 
+// A polyline that jumps at a double knot (t = 2) against a bilinear net: the nearest samples lie
+// on the jump, where the sample range [2, 2] evaluates the curve from above. Held at the end of
+// its u samples, the search went on over the domains from t = 2, where the domain evaluates the
+// curve from below, on the far side of the jump (4.6 away in place of 0.56), found nothing nearer
+// and kept the held pair, with a slope of 1.1 along u. The pair goes on from the side it was held
+// on: a local minimum of the domains, no farther than any pair of a grid over them.
+TEST(DistCurveSurfaceValleys, GlobalPairHeldOnAJumpOfTheCurveGoesOnFromItsSide)
+{
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
+        1, {0.5, 2, 2, 3.5},
+        {QEL_3dPoint(-2.4375, -4, 0), QEL_3dPoint(-3, -0.875, 3.375), QEL_3dPoint(0, -0.6875, -0.6875),
+         QEL_3dPoint(-0.6875, -0.6875, -0.6875)}));
+    const QEL_Surface3d_ptr surface =
+        netSurface(1, {0, 1}, 1, {0, 1.5, 3},
+                   {{QEL_3dPoint(-0.1875, -0.1875, -0.6875), QEL_3dPoint(-0.1875, -0.1875, 0.15625),
+                     QEL_3dPoint(0.15625, 0.15625, -0.1875)},
+                    {QEL_3dPoint(-0.1875, -1.84375, 3.3125), QEL_3dPoint(13.25, 13.25, 13.25),
+                     QEL_3dPoint(13.25, 13.25, 13.25)}});
+    Pair p;
+    p.d = DU::evalMinDist(curve, surface, &p.pc, &p.ps, &p.t, &p.uv);
+    const QEL_Interval T = curve->getDomain(), U = surface->getDomain(QEL_PARAM_U), V = surface->getDomain(QEL_PARAM_V);
+    expectLocalMinimum(curve, surface, p, T, U, V, 1e-9);
+    double nearest = QEL_UNSET;
+    for (int i = 0; i <= 60; ++i)
+        for (int j = 0; j <= 60; ++j)
+            for (int k = 0; k <= 60; ++k)
+                nearest = std::fmin(nearest, curve->getPointAt(T.getValueAtBarycentricCoordinate(i / 60.0))
+                                                 .Dist(surface->getPointAt(U.getValueAtBarycentricCoordinate(j / 60.0),
+                                                                           V.getValueAtBarycentricCoordinate(k / 60.0))));
+    EXPECT_LE(p.d, nearest + 1e-12);
+}
+
 } // namespace
