@@ -301,6 +301,60 @@ double pairResidual(PairState const& p, QEL_Interval const& T, QEL_Interval cons
 
 double distSqOf(PairState const& p) { return p.Pc.DistSqr(p.S.P); }
 
+// Whether two evaluations of one parameter's point are apart beyond rounding.
+bool apart(QEL_3dPoint const& a, QEL_3dPoint const& b)
+{
+    return a.Dist(b) > 1e-12 * (magnitude(a) + magnitude(b));
+}
+
+// Whether the curve's point jumps at t (a knot of full multiplicity).
+bool curveJumps(QEL_Curve3d_ptr const& curve, double t)
+{
+    QEL_3dPoint a, b;
+    QEL_3dVector da, db;
+    return curve->evalDeriv1At(t, a, da, QEL_LIMIT_FROM_BELOW) && curve->evalDeriv1At(t, b, db, QEL_LIMIT_FROM_ABOVE) &&
+           apart(a, b);
+}
+
+// Whether the surface's point jumps at uv along parameter dir, the other evaluated from side.
+bool surfaceJumps(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, int dir, QEL_LimitSide side)
+{
+    QEL_3dPoint a, b;
+    QEL_3dVector d[4];
+    return surface->evalDeriv1At(uv[0], uv[1], a, d[0], d[1], dir == 0 ? QEL_LIMIT_FROM_BELOW : side,
+                                 dir == 1 ? QEL_LIMIT_FROM_BELOW : side) &&
+           surface->evalDeriv1At(uv[0], uv[1], b, d[2], d[3], dir == 0 ? QEL_LIMIT_FROM_ABOVE : side,
+                                 dir == 1 ? QEL_LIMIT_FROM_ABOVE : side) &&
+           apart(a, b);
+}
+
+// The domain D over which the sampled search held at x on an end of its range R goes on: the
+// range evaluates x on its lower end from above and the domain from below, so where the point
+// jumps there the domain is cut at x, and the search goes on from the point it was held at.
+// jumps() tells whether the point jumps at x.
+template <class Jumps>
+QEL_Interval onSideOfJump(double x, QEL_Interval const& R, QEL_Interval const& D, Jumps const& jumps)
+{
+    if (x != R.getMin() || x == D.getMin() || !D.contains(x) || !jumps())
+        return D;
+    return QEL_Interval(x, D.getMax());
+}
+
+// pieceAround, x kept on the side it is evaluated on: within its snap zone above a break it is
+// evaluated on the break from below, so where the point jumps there it goes onto the end of the
+// lower piece, not onto the start of the upper one (evaluated from above, across the jump).
+// jumps(y) tells whether the point jumps at y.
+template <class Cell, class FallsAbove, class Jumps>
+QEL_Interval pieceOnItsSide(double& x, double tol, QEL_Interval const& range, Cell const& cell,
+                            FallsAbove const& fallsAbove, Jumps const& jumps)
+{
+    const double from = x;
+    const QEL_Interval p = pieceAround(x, tol, range, cell, fallsAbove);
+    if (!(from > x && x == p.getMin() && x > range.getMin()) || !jumps(x))
+        return p;
+    return pieceAround(x, tol, range, cell, [] { return false; });
+}
+
 // Whether polishing n in place of p, with p's residual, shrinks the residual or brings the pair
 // nearer without taking it farther than rounding; n's residual is written.
 bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL_Interval const& T,
@@ -431,9 +485,9 @@ bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
 // A pair left unsettled with a parameter within its snap tolerance of a range end, its minimum
 // along that parameter alone inside the zone too (or its descent outward): the evaluator gives
 // the end's point and derivatives there, so its gradient never shrinks and its share of the
-// coupled steps spoils the others'. Such parameters go onto their ends and the others are
-// polished alone; kept when that shrinks their residual without taking the pair farther than
-// rounding.
+// coupled steps spoils the others'. Such parameters go onto their ends, those just beyond the
+// zone with their minimum inside it stay where they are, and the others are polished alone; kept
+// when that shrinks their residual without taking the pair farther than rounding.
 void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                        QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -449,9 +503,14 @@ void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         // The data are the end's (the evaluator puts the parameter there), so the minimum along
         // the parameter alone lies its Newton step from the end.
         const bool outward = end == low ? s.r[k] < 0.0 : s.r[k] > 0.0;
-        fixed[k] = std::fabs(x[k] - end) <= tol[k] &&
-                   (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k]));
-        if (fixed[k])
+        const double gap = std::fabs(x[k] - end);
+        const bool inZone = gap <= tol[k];
+        // Just beyond the zone (the evaluator does not move it) a parameter whose minimum alone
+        // lies inside the zone, where the point jumps back onto the end's, is held where it is.
+        const bool beside = !inZone && gap <= 2.0 * tol[k] && outward &&
+                            !(s.H[k][k] > 0.0 && std::fabs(s.r[k]) < (gap - tol[k]) * s.H[k][k]);
+        fixed[k] = beside || (inZone && (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k])));
+        if (fixed[k] && inZone)
             x[k] = end;
         any = any || fixed[k];
     }
@@ -487,28 +546,6 @@ void leavePole(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, Q
     polishCurveSurface(curve, surface, T, U, V, n);
     if (distSqOf(n) < distSqOf(p))
         p = n;
-}
-
-} // namespace
-
-namespace {
-
-// Whether two evaluations of one parameter's point are apart beyond rounding.
-bool apart(QEL_3dPoint const& a, QEL_3dPoint const& b)
-{
-    return a.Dist(b) > 1e-12 * (magnitude(a) + magnitude(b));
-}
-
-// The domain D over which the sampled search held at x on an end of its range R goes on: the
-// range evaluates x on its lower end from above and the domain from below, so where the point
-// jumps there (a knot of full multiplicity) the domain is cut at x, and the search goes on from
-// the point it was held at. jumps() tells whether the point jumps at x.
-template <class Jumps>
-QEL_Interval onSideOfJump(double x, QEL_Interval const& R, QEL_Interval const& D, Jumps const& jumps)
-{
-    if (x != R.getMin() || x == D.getMin() || !D.contains(x) || !jumps())
-        return D;
-    return QEL_Interval(x, D.getMax());
 }
 
 } // namespace
@@ -571,26 +608,12 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     if (isFinite(r.d) && (heldInsideDomain(r.t1, T, D[0]) || heldInsideDomain(r.t2[0], U, D[1]) ||
                           heldInsideDomain(r.t2[1], V, D[2]))) {
         using qel_detail::DistUtilsAccess;
-        const QEL_LimitSide su = DistUtilsAccess::limitSide(r.t2[0], U), sv = DistUtilsAccess::limitSide(r.t2[1], V);
-        auto surfaceJumps = [&](int dir) {
-            QEL_3dPoint a, b;
-            QEL_3dVector d[4];
-            return surface->evalDeriv1At(r.t2[0], r.t2[1], a, d[0], d[1], dir == 0 ? QEL_LIMIT_FROM_BELOW : su,
-                                         dir == 1 ? QEL_LIMIT_FROM_BELOW : sv) &&
-                   surface->evalDeriv1At(r.t2[0], r.t2[1], b, d[2], d[3], dir == 0 ? QEL_LIMIT_FROM_ABOVE : su,
-                                         dir == 1 ? QEL_LIMIT_FROM_ABOVE : sv) &&
-                   apart(a, b);
-        };
         QEL_Interval R[3] = {
-            onSideOfJump(r.t1, T, D[0],
-                         [&] {
-                             QEL_3dPoint a, b;
-                             QEL_3dVector da, db;
-                             return curve->evalDeriv1At(r.t1, a, da, QEL_LIMIT_FROM_BELOW) &&
-                                    curve->evalDeriv1At(r.t1, b, db, QEL_LIMIT_FROM_ABOVE) && apart(a, b);
-                         }),
-            onSideOfJump(r.t2[0], U, D[1], [&] { return surfaceJumps(0); }),
-            onSideOfJump(r.t2[1], V, D[2], [&] { return surfaceJumps(1); })};
+            onSideOfJump(r.t1, T, D[0], [&] { return curveJumps(curve, r.t1); }),
+            onSideOfJump(r.t2[0], U, D[1],
+                         [&] { return surfaceJumps(surface, r.t2, 0, DistUtilsAccess::limitSide(r.t2[1], V)); }),
+            onSideOfJump(r.t2[1], V, D[2],
+                         [&] { return surfaceJumps(surface, r.t2, 1, DistUtilsAccess::limitSide(r.t2[0], U)); })};
         PairResult g;
         g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
         if (isFinite(g.d) && g.d < r.d)
@@ -773,17 +796,17 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
         // The start of the next search: the pair's parameters, put on piece ends beside them.
         PairState n = p;
         QEL_Interval P[3] = {
-            pieceAround(
+            pieceOnItsSide(
                 n.t, curve->getParameterSnapTolerance(), T,
                 [&](double x) {
                     QEL_Interval r;
                     qel_detail::DistUtilsAccess::g1Range(curve, x, r);
                     return r;
                 },
-                [&] { return curveFallsAbove(curve, p.t, d); }),
+                [&] { return curveFallsAbove(curve, p.t, d); }, [&](double x) { return curveJumps(curve, x); }),
             QEL_Interval(), QEL_Interval()};
         for (int dir = 0; dir < 2; ++dir)
-            P[1 + dir] = pieceAround(
+            P[1 + dir] = pieceOnItsSide(
                 n.w[dir], surface->getParameterSnapTolerances()[dir], dir == 0 ? U : V,
                 [&](double x) {
                     QEL_2dPoint at = p.w;
@@ -792,7 +815,13 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
                     qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
                     return G[dir];
                 },
-                [&] { return surfaceFallsAbove(surface, p.w, dir, d); });
+                [&] { return surfaceFallsAbove(surface, p.w, dir, d); },
+                [&](double x) {
+                    QEL_2dPoint at = p.w;
+                    at[dir] = x;
+                    return surfaceJumps(surface, at, dir,
+                                        qel_detail::DistUtilsAccess::limitSide(p.w[1 - dir], dir == 0 ? V : U));
+                });
         bool same = true, whole = P[0] == T && P[1] == U && P[2] == V;
         for (int k = 0; k < 3; ++k) {
             same = same && round > 0 && P[k] == last[k];

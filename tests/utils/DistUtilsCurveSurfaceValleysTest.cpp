@@ -210,4 +210,77 @@ TEST(DistCurveSurfaceValleys, GlobalPairHeldOnAJumpOfTheCurveGoesOnFromItsSide)
     EXPECT_LE(p.d, nearest + 1e-12);
 }
 
+// A rational quadratic against a net that jumps at a double knot of its linear u (u = 3): the
+// search ended a snap tolerance above the jump, where the evaluator gives the point on the knot
+// from below. Searched again piece by piece, u went onto the start of the piece above the jump,
+// evaluated from above, 4.3 farther; nothing there came nearer, and the pair kept a slope of 0.2
+// along v. The piece below keeps the point: the pair ends on the jump, a local minimum of the
+// lower piece (its slopes one-sided, u's from below), and the point above the jump is farther.
+TEST(DistCurveSurfaceValleys, LocalPairBesideAJumpOfTheNetStaysOnItsSide)
+{
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
+        2, {0, 0, 3, 3},
+        {QEL_3dPoint(-0.34375, -2.65625, 2.4375), QEL_3dPoint(2.4375, 2.4375, 2.4375),
+         QEL_3dPoint(2.4375, 2.4375, 3.4375)},
+        {3.46875, 3.46875, 3.46875}));
+    const QEL_3dPoint a(-0.1875, -0.1875, -0.1875), b(-10.75, -10.75, -10.75), c(2.4375, 2.4375, 2.4375),
+        e(-0.40625, -0.40625, -0.40625), f(-1.34375, -1.34375, -1.34375), g(3.96875, 3.96875, 3.96875);
+    const QEL_Surface3d_ptr surface = netSurface(
+        1, {1, 3, 3, 3.5}, 3, {0, 0, 0, 1, 2, 3, 3, 3},
+        {{a, QEL_3dPoint(-0.1875, -0.1875, -1.09375), QEL_3dPoint(-1.09375, -1.09375, -0.1875),
+          QEL_3dPoint(-0.1875, -10.75, -10.75), b, QEL_3dPoint(-10.75, -10.75, -0.84375)},
+         {QEL_3dPoint(-0.34375, 2.4375, 2.4375), c, c, c, c, QEL_3dPoint(2.4375, -0.40625, -0.40625)},
+         {e, e, e, e, e, QEL_3dPoint(-0.40625, -0.40625, 2.4375)},
+         {c, QEL_3dPoint(2.4375, -1.34375, -1.34375), f, f, g, QEL_3dPoint(3.96875, 2.4375, -2.5)}});
+    // None of the ranges holds its start: the G1 ranges around the starts put into the domains
+    // are searched.
+    QEL_Interval T(-1.90625, 2.4375), U(2.4375, 2.4375), V(-4, -1.34375);
+    const Pair p = localPair(curve, surface, -2.6875, QEL_2dPoint(-10.75, -2.25), T, U, V);
+    ASSERT_NE(p.d, QEL_UNSET);
+    EXPECT_EQ(p.uv[0], 3.0);
+    EXPECT_LT(p.d, 0.65);
+    const QEL_Interval lower(U.getMin(), 3.0);
+    expectLocalMinimum(curve, surface, p, T, lower, V, 1e-9);
+    EXPECT_GT(p.pc.Dist(surface->getPointAt(3.0 + 1e-3, p.uv[1])), p.d + 1.0);
+}
+
+// The rational cubic against the net of LocalPairWhoseMinimumAlongVLiesInTheSnapZoneOfItsEnd,
+// moved by rounding: the pair ends just beyond the snap zone of v = 0 (v = 1e-6 + 3e-16), its
+// minimum along v alone inside the zone, where the point jumps back onto v = 0's, 0.2 away. The
+// coupled steps stalled there with a slope of 0.14 along u. v is held where it is and the others
+// polished: the pair is stationary along t and u, within twice v's snap tolerance of v = 0.
+TEST(DistCurveSurfaceValleys, LocalPairJustBeyondTheSnapZoneOfAnEndHoldsThatParameter)
+{
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
+        3, {0, 0, 0, 1, 1, 1},
+        {QEL_3dPoint(-2.5, -1.4375, 1.875), QEL_3dPoint(-2, -3.625, -2.875), QEL_3dPoint(-0.5, -3.25, -2.375),
+         QEL_3dPoint(3.75, 2.375, 2.125)},
+        {1, 2.125, 1.375, 2.375}));
+    // Rows 2 to 5 collapse onto one point but for three corners.
+    std::vector<std::vector<QEL_3dPoint>> net(6, std::vector<QEL_3dPoint>(3, QEL_3dPoint(2.15625, 2.15625, 2.15625)));
+    std::vector<std::vector<double>> weights(6, std::vector<double>(3, 3.328125));
+    net[0] = {QEL_3dPoint(7.2341601287702059e-304, -2.1249999999998277, 1.1249999999985458),
+              QEL_3dPoint(-1.6249999999991269, 126976.56250000681, 1.1249999999997178),
+              QEL_3dPoint(0.625, -0.375, 1.875)};
+    net[1][0] = QEL_3dPoint(-1.6249999999975782, -2.1250000000006275, 1.1250000000027163);
+    net[1][1] = QEL_3dPoint(-5.5268406867980666e-05, -4, 2);
+    net[1][2] = QEL_3dPoint(3.96875, 2.15625, 2.15625);
+    net[4][2] = QEL_3dPoint(3.96875, 3.96875, 2.15625);
+    net[5][2] = QEL_3dPoint(-4, -2.03125, -1.46875);
+    weights[0] = {2, 1.75, 0.25};
+    weights[1][0] = 0.375;
+    weights[1][1] = weights[4][1] = 15.875;
+    weights[5][1] = 4.1875;
+    weights[5][2] = 1.4375;
+    const QEL_Surface3d_ptr surface = netSurface(3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1}, 1, {0, 0.5, 1}, net, weights);
+    QEL_Interval T(1.625, 3.65625), U(-3.5, -0.5), V(-0.5, 2.125);
+    const Pair p = localPair(curve, surface, -0.34375, QEL_2dPoint(1e-300, -2.4375), T, U, V);
+    ASSERT_NE(p.d, QEL_UNSET);
+    EXPECT_LE(p.uv[1], 2.0 * surface->getParameterSnapTolerances()[1]);
+    EXPECT_LT(p.d, 2.36305);
+    for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE})
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(slope(curve, surface, p, k, side), 0.0, 1e-9) << "parameter " << k;
+}
+
 } // namespace
