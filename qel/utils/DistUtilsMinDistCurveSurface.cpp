@@ -2,6 +2,8 @@
 
 #include "qel/geometry/Curve3d.h"
 #include "qel/math/BoundingBox.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/detail/FaceReaders.h"
 #include "qel/utils/detail/MinDistance.h"
@@ -482,6 +484,32 @@ bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
     return residual > settled;
 }
 
+// The knot of a NURBS knot vector inside range within 2 tol of x nearest to it, or NaN.
+double knotBeside(QEL_KnotVector const& knots, double x, QEL_Interval const& range, double tol)
+{
+    QEL_ListOfDouble k;
+    knots.getKnotValues(k);
+    double best = std::nan("");
+    for (size_t i = 0; i < k.size(); ++i)
+        if (k[i] > range.getMin() && k[i] < range.getMax() && std::fabs(k[i] - x) <= 2.0 * tol &&
+            !(std::fabs(best - x) <= std::fabs(k[i] - x)))
+            best = k[i];
+    return best;
+}
+
+// The knot beside x of the pair's parameter k (u, v, t), where the geometry is NURBS.
+double knotBeside(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, int k, double x,
+                  QEL_Interval const& range, double tol)
+{
+    if (k == 2) {
+        auto const* c = dynamic_cast<QEL_NurbsCurve3d const*>(&*curve);
+        return c != nullptr ? knotBeside(c->getKnotVector(), x, range, tol) : std::nan("");
+    }
+    auto const* n = dynamic_cast<QEL_NurbsSurface3d const*>(&*surface);
+    return n != nullptr ? knotBeside(n->getKnotVector(k == 0 ? QEL_PARAM_U : QEL_PARAM_V), x, range, tol)
+                        : std::nan("");
+}
+
 // A pair left unsettled with a parameter within its snap tolerance of a range end, its minimum
 // along that parameter alone inside the zone too (or its descent outward): the evaluator gives
 // the end's point and derivatives there, so its gradient never shrinks and its share of the
@@ -512,6 +540,16 @@ void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         fixed[k] = beside || (inZone && (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k])));
         if (fixed[k] && inZone)
             x[k] = end;
+        // So with an inner knot, the evaluator's point being the knot's within its zone, where
+        // the minimum alone lies: the parameter goes onto the knot inside the zone and stays
+        // where it is beside it.
+        const double knot = fixed[k] ? std::nan("") : knotBeside(curve, surface, k, x[k], ranges[k], tol[k]);
+        if (s.H[k][k] > 0.0 && std::isfinite(knot)) {
+            const bool onKnot = std::fabs(x[k] - knot) <= tol[k];
+            fixed[k] = std::fabs((onKnot ? knot : x[k]) + s.r[k] / s.H[k][k] - knot) <= tol[k];
+            if (fixed[k] && onKnot)
+                x[k] = knot;
+        }
         any = any || fixed[k];
     }
     if (!any || (fixed[0] && fixed[1] && fixed[2]))

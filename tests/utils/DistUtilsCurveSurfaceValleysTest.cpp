@@ -44,9 +44,9 @@ double slope(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, Pair const& p
 // Checks that the pair is a local minimum in its ranges: its points lie on their objects, it
 // is its distance apart, the distance does not fall from it into the ranges along any parameter
 // (one-sided, so that a pair on a range end passes), and no pair of a grid around it in the
-// ranges is nearer.
+// ranges is nearer. The slope along parameter loose (in a snap zone) is not checked.
 void expectLocalMinimum(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, Pair const& p, QEL_Interval const& T,
-                        QEL_Interval const& U, QEL_Interval const& V, double tol)
+                        QEL_Interval const& U, QEL_Interval const& V, double tol, int loose = -1)
 {
     ASSERT_NE(p.d, QEL_UNSET);
     EXPECT_NEAR(p.pc.Dist(c->getPointAt(p.t)), 0.0, 1e-13);
@@ -56,6 +56,8 @@ void expectLocalMinimum(QEL_Curve3d_ptr const& c, QEL_Surface3d_ptr const& s, Pa
     const QEL_Interval R[3] = {T, U, V};
     for (int k = 0; k < 3; ++k) {
         ASSERT_TRUE(R[k].contains(x[k]));
+        if (k == loose)
+            continue;
         if (x[k] > R[k].getMin()) {
             EXPECT_LE(slope(c, s, p, k, QEL_LIMIT_FROM_BELOW), tol) << "parameter " << k;
         }
@@ -281,6 +283,45 @@ TEST(DistCurveSurfaceValleys, LocalPairJustBeyondTheSnapZoneOfAnEndHoldsThatPara
     for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE})
         for (int k = 0; k < 2; ++k)
             EXPECT_NEAR(slope(curve, surface, p, k, side), 0.0, 1e-9) << "parameter " << k;
+}
+
+// A cubic against a rational bicubic-by-linear net: the pair's minimum along u alone lies inside
+// the snap zone of the inner knot u = 1/3, where the evaluator gives the knot's point, and the
+// steps stopped just beyond the zone (u = 1/3 + 1e-6) with a slope of 9e-6 along v. u is held
+// there and the others polished: the pair is within twice u's snap tolerance of the knot and
+// stationary along t (on its range's start) and v.
+TEST(DistCurveSurfaceValleys, LocalPairBesideTheSnapZoneOfAnInnerKnotHoldsThatParameter)
+{
+    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
+        3, {0, 0, 0, 0.5, 1, 1, 1},
+        {QEL_3dPoint(0, 0, 0), QEL_3dPoint(-2.875, 1.625, -4), QEL_3dPoint(2.5, -0.25, 3.25),
+         QEL_3dPoint(-1.875, 2.375, -3.5), QEL_3dPoint(2.625, 2.25, 3.625)}));
+    const QEL_Surface3d_ptr surface = netSurface(
+        3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+        {{QEL_3dPoint(-0.75, -2, 1.25), QEL_3dPoint(3, 0.25, 0), QEL_3dPoint(1.875, 2.875, -1.875),
+          QEL_3dPoint(3.625, -3.875, 3.125)},
+         {QEL_3dPoint(2, 1.25, 1.375), QEL_3dPoint(1.125, -2.125, -2.375), QEL_3dPoint(2.5, -2.5, 2.25),
+          QEL_3dPoint(1.75, -1, 0.5)},
+         {QEL_3dPoint(1.875, -2.375, 0), QEL_3dPoint(-2.125, 2.75, 0.875), QEL_3dPoint(-1.25, -1.625, 2.25),
+          QEL_3dPoint(0.25, 3, -2)},
+         {QEL_3dPoint(-2.125, 4, 3.375), QEL_3dPoint(1, -2.625, 1.375), QEL_3dPoint(-2.625, 1, -1.625),
+          QEL_3dPoint(-3.75, 2, -1.25)},
+         {QEL_3dPoint(3.5, -3.125, 1.625), QEL_3dPoint(-3.375, -0.875, 2), QEL_3dPoint(-3.375, 0.25, 3.375),
+          QEL_3dPoint(1.125, -3.875, 0.875)},
+         {QEL_3dPoint(-1.75, -2.875, -3.5), QEL_3dPoint(1.25, 0.375, -3.25), QEL_3dPoint(-0.375, 3.5, 0.25),
+          QEL_3dPoint(3.75, 0.125, -2.625)}},
+        {{1.5, 1.875, 2.375, 0.25},
+         {2.125, 2.375, 2.125, 1.875},
+         {0.75, 2.5, 1.875, 0.75},
+         {0.25, 1.25, 0.5, 1.75},
+         {1.875, 2.5, 1.625, 1.125},
+         {1.125, 1.75, 1.25, 1.875}});
+    // The ranges of u and v do not hold the start: the G1 ranges around it are searched.
+    QEL_Interval T(0.4375, 0.75), U(0.5, 0.875), V(0.3125, 0.5625);
+    const Pair p = localPair(curve, surface, 0.6875, QEL_2dPoint(0.375, 0.75), T, U, V);
+    ASSERT_NE(p.d, QEL_UNSET);
+    EXPECT_LE(std::fabs(p.uv[0] - 1.0 / 3.0), 2.0 * surface->getParameterSnapTolerances()[0]);
+    expectLocalMinimum(curve, surface, p, T, U, V, 1e-9, 1);
 }
 
 } // namespace
