@@ -540,14 +540,17 @@ void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         fixed[k] = beside || (inZone && (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k])));
         if (fixed[k] && inZone)
             x[k] = end;
-        // So with an inner knot, the evaluator's point being the knot's within its zone, where
-        // the minimum alone lies: the parameter goes onto the knot inside the zone and stays
-        // where it is beside it.
+        // So with an inner knot, the evaluator's point being the knot's within its zone: inside
+        // the zone, with the minimum alone there too, the parameter goes onto the knot; just
+        // beyond it, with the descent leading into the zone and its minimum not short of it, it
+        // stays where it is.
         const double knot = fixed[k] ? std::nan("") : knotBeside(curve, surface, k, x[k], ranges[k], tol[k]);
-        if (s.H[k][k] > 0.0 && std::isfinite(knot)) {
-            const bool onKnot = std::fabs(x[k] - knot) <= tol[k];
-            fixed[k] = std::fabs((onKnot ? knot : x[k]) + s.r[k] / s.H[k][k] - knot) <= tol[k];
-            if (fixed[k] && onKnot)
+        if (std::isfinite(knot)) {
+            const double off = std::fabs(x[k] - knot);
+            const bool toward = (knot - x[k]) * s.r[k] > 0.0, convex = s.H[k][k] > 0.0;
+            fixed[k] = off <= tol[k] ? convex && std::fabs(s.r[k]) <= tol[k] * s.H[k][k]
+                                     : toward && !(convex && std::fabs(s.r[k]) < (off - tol[k]) * s.H[k][k]);
+            if (fixed[k] && off <= tol[k])
                 x[k] = knot;
         }
         any = any || fixed[k];
