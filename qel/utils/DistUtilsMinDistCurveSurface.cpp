@@ -371,10 +371,6 @@ bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL
 // The most trials of a pair along a valley of a collapsed net.
 constexpr int VALLEY_TRIALS = 80;
 
-// The sine of the angle between the surface's derivatives below which the pairs with one surface
-// point form a valley too narrow for the joint steps to follow.
-constexpr double NARROW_VALLEY = 1e-2;
-
 // Where the surface's derivatives are parallel (a net collapsed onto a line) the pairs with one
 // surface point form a valley across the held parameter k: as k moves, the other surface
 // parameter follows so that the point stays, and the distance changes only by what the collapse
@@ -454,9 +450,8 @@ double followValley(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
 // the pair (a net collapsed onto a line) or one of them all but vanishes, its point moves along
 // one direction whichever parameter moves it: the curve then moves with the faster of them alone,
 // a pair of parameters whose Hessian is regular, so Newton steps finish what the damped steps
-// left, and the slope that the collapse leaves along the held one is followed along the valley,
-// as where the derivatives are all but parallel (a valley too narrow for the joint steps). True
-// when the pair is still not stationary after all that.
+// left, and the slope that the collapse leaves along the held one is followed along the valley.
+// True when the pair is still not stationary after all that.
 bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -473,19 +468,16 @@ bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
         residual = next;
         p = n;
     }
-    const double top = std::fmax(p.S.Su.Length(), p.S.Sv.Length());
-    if (!(residual > settled) || !(CrossProduct(p.S.Su, p.S.Sv).Length() <= NARROW_VALLEY * top * top))
+    if (!(residual > settled) || !rankOne(p.S))
         return residual > settled;
+    PairState n = p;
     // The slower parameter is held.
     const int held = p.S.Su.Length() >= p.S.Sv.Length() ? 1 : 0;
-    if (rankOne(p.S)) {
-        PairState n = p;
-        polishCurveSurface(curve, surface, T, U, V, n, held == 1 ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
-        double next = 0.0;
-        if (polishedBetter(n, p, residual, T, U, V, next)) {
-            p = n;
-            residual = next;
-        }
+    polishCurveSurface(curve, surface, T, U, V, n, held == 1 ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
+    double next = 0.0;
+    if (polishedBetter(n, p, residual, T, U, V, next)) {
+        p = n;
+        residual = next;
     }
     if (residual > settled)
         residual = followValley(curve, surface, T, U, V, p, held, residual, settled);

@@ -324,33 +324,4 @@ TEST(DistCurveSurfaceValleys, LocalPairBesideTheSnapZoneOfAnInnerKnotHoldsThatPa
     expectLocalMinimum(curve, surface, p, T, U, V, 1e-9, 1);
 }
 
-// A rational polyline against a rational biquadratic-by-cubic net whose points all but a few
-// coincide: near the polyline's vertex the surface's derivatives are 3e-4 off parallel, and the
-// pair creeps down a narrow valley toward the vertex, a tenth of the way per search, until the
-// searches run out with a slope of 3e-8 along u. The valley is followed as on a net collapsed onto
-// a line: the pair is a local minimum of the domains.
-TEST(DistCurveSurfaceValleys, GlobalPairGoesDownANarrowValley)
-{
-    const QEL_Curve3d_ptr curve(nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
-        1, {0, 1, 2},
-        {QEL_3dPoint(2.71875, 3.96875, 3.59375), QEL_3dPoint(-0.6875, -0.6875, -0.6875),
-         QEL_3dPoint(-0.75, -0.1875, -0.28125)},
-        {0.734375, 1.90625, 2.15625}));
-    const QEL_3dPoint a(-3.34375, -3.34375, -3.34375), b(-0.1875, -0.1875, -0.1875);
-    const double w = 0.578125;
-    const QEL_Surface3d_ptr surface =
-        netSurface(2, {0, 0, 2.0 / 3.0, 4.0 / 3.0, 2, 2}, 3, {0, 0, 0, 1, 1, 1},
-                   {{QEL_3dPoint(-0.1875, -0.1875, -0.0625), b, a, a},
-                    {a, a, a, a},
-                    {a, a, a, QEL_3dPoint(-3.34375, -0.1875, 3.8125)},
-                    {b, QEL_3dPoint(3.96875, 3.96875, 3.96875), a, a},
-                    {a, a, a, QEL_3dPoint(-3.15625, 3.96875, 3.71875)}},
-                   {{2.15625, 2.15625, w, w}, {w, w, w, w}, {w, w, w, 2.15625}, {1.015625, 3, w, w},
-                    {w, w, 0.671875, 2.078125}});
-    Pair p;
-    p.d = DU::evalMinDist(curve, surface, &p.pc, &p.ps, &p.t, &p.uv);
-    expectLocalMinimum(curve, surface, p, curve->getDomain(), surface->getDomain(QEL_PARAM_U),
-                       surface->getDomain(QEL_PARAM_V), 1e-9);
-}
-
 } // namespace
