@@ -2,6 +2,8 @@
 
 #include "qel/geometry/Curve3d.h"
 #include "qel/math/BoundingBox.h"
+#include "qel/nurbs/NurbsCurve3d.h"
+#include "qel/nurbs/NurbsSurface3d.h"
 #include "qel/surfacecurves/SurfaceCurve.h"
 #include "qel/utils/detail/FaceReaders.h"
 #include "qel/utils/detail/MinDistance.h"
@@ -301,6 +303,60 @@ double pairResidual(PairState const& p, QEL_Interval const& T, QEL_Interval cons
 
 double distSqOf(PairState const& p) { return p.Pc.DistSqr(p.S.P); }
 
+// Whether two evaluations of one parameter's point are apart beyond rounding.
+bool apart(QEL_3dPoint const& a, QEL_3dPoint const& b)
+{
+    return a.Dist(b) > 1e-12 * (magnitude(a) + magnitude(b));
+}
+
+// Whether the curve's point jumps at t (a knot of full multiplicity).
+bool curveJumps(QEL_Curve3d_ptr const& curve, double t)
+{
+    QEL_3dPoint a, b;
+    QEL_3dVector da, db;
+    return curve->evalDeriv1At(t, a, da, QEL_LIMIT_FROM_BELOW) && curve->evalDeriv1At(t, b, db, QEL_LIMIT_FROM_ABOVE) &&
+           apart(a, b);
+}
+
+// Whether the surface's point jumps at uv along parameter dir, the other evaluated from side.
+bool surfaceJumps(QEL_Surface3d_ptr const& surface, QEL_2dPoint const& uv, int dir, QEL_LimitSide side)
+{
+    QEL_3dPoint a, b;
+    QEL_3dVector d[4];
+    return surface->evalDeriv1At(uv[0], uv[1], a, d[0], d[1], dir == 0 ? QEL_LIMIT_FROM_BELOW : side,
+                                 dir == 1 ? QEL_LIMIT_FROM_BELOW : side) &&
+           surface->evalDeriv1At(uv[0], uv[1], b, d[2], d[3], dir == 0 ? QEL_LIMIT_FROM_ABOVE : side,
+                                 dir == 1 ? QEL_LIMIT_FROM_ABOVE : side) &&
+           apart(a, b);
+}
+
+// The domain D over which the sampled search held at x on an end of its range R goes on: the
+// range evaluates x on its lower end from above and the domain from below, so where the point
+// jumps there the domain is cut at x, and the search goes on from the point it was held at.
+// jumps() tells whether the point jumps at x.
+template <class Jumps>
+QEL_Interval onSideOfJump(double x, QEL_Interval const& R, QEL_Interval const& D, Jumps const& jumps)
+{
+    if (x != R.getMin() || x == D.getMin() || !D.contains(x) || !jumps())
+        return D;
+    return QEL_Interval(x, D.getMax());
+}
+
+// pieceAround, x kept on the side it is evaluated on: within its snap zone above a break it is
+// evaluated on the break from below, so where the point jumps there it goes onto the end of the
+// lower piece, not onto the start of the upper one (evaluated from above, across the jump).
+// jumps(y) tells whether the point jumps at y.
+template <class Cell, class FallsAbove, class Jumps>
+QEL_Interval pieceOnItsSide(double& x, double tol, QEL_Interval const& range, Cell const& cell,
+                            FallsAbove const& fallsAbove, Jumps const& jumps)
+{
+    const double from = x;
+    const QEL_Interval p = pieceAround(x, tol, range, cell, fallsAbove);
+    if (!(from > x && x == p.getMin() && x > range.getMin()) || !jumps(x))
+        return p;
+    return pieceAround(x, tol, range, cell, [] { return false; });
+}
+
 // Whether polishing n in place of p, with p's residual, shrinks the residual or brings the pair
 // nearer without taking it farther than rounding; n's residual is written.
 bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL_Interval const& T,
@@ -312,6 +368,80 @@ bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL
     return (next < residual || nearer) && distSqOf(n) <= distSqOf(p) * (1.0 + ROUNDING_SHARE);
 }
 
+// The most trials of a pair along a valley of a collapsed net.
+constexpr int VALLEY_TRIALS = 80;
+
+// Where the surface's derivatives are parallel (a net collapsed onto a line) the pairs with one
+// surface point form a valley across the held parameter k: as k moves, the other surface
+// parameter follows so that the point stays, and the distance changes only by what the collapse
+// leaves, too slowly for any joint step to see. The pair goes along that valley in the direction
+// the distance falls along k, each trial polished with k held (the distance's slope along k then
+// being the valley's): by steps that grow fourfold while the slope keeps its sign and the pair
+// comes nearer, then by halving the bracket where the slope turns. The pair with the least
+// residual that is no farther than rounding is kept when that is below residual; its residual is
+// returned.
+double followValley(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
+                    QEL_Interval const& U, QEL_Interval const& V, PairState& p, int k, double residual,
+                    double settled)
+{
+    const int j = 1 - k;
+    const Moving moving = k == 1 ? Moving::CURVE_AND_U : Moving::CURVE_AND_V;
+    const QEL_Interval& R = k == 0 ? U : V;
+    auto slope = [k](PairState const& s) { return (s.Pc - s.S.P) * (k == 0 ? s.S.Su : s.S.Sv); };
+    const double dir = slope(p) > 0.0 ? 1.0 : -1.0;
+    const double end = dir > 0.0 ? R.getMax() : R.getMin();
+    const double limit = distSqOf(p) * (1.0 + ROUNDING_SHARE);
+    // A trial at x for k from the pair s, the other surface parameter moved along the valley.
+    auto trial = [&](PairState const& s, double x, PairState& n) {
+        n = s;
+        const QEL_3dVector Sk = k == 0 ? s.S.Su : s.S.Sv, Sj = k == 0 ? s.S.Sv : s.S.Su;
+        const double jj = Sj * Sj;
+        n.w[k] = x;
+        if (jj > 0.0)
+            n.w[j] -= (Sk * Sj) / jj * (x - s.w[k]);
+        (j == 0 ? U : V).ropeValue(n.w[j]);
+        if (!isFinitePoint(n.w) || !evalSurface(surface, n.w, U, V, n.S))
+            return false;
+        polishCurveSurface(curve, surface, T, U, V, n, moving);
+        return isFinite(distSqOf(n));
+    };
+    PairState low = p, high, kept = p;
+    double keptResidual = residual;
+    auto consider = [&](PairState const& n) {
+        double size = 0.0;
+        const double r = pairResidual(n, T, U, V, size);
+        if (r < keptResidual && distSqOf(n) <= limit) {
+            kept = n;
+            keptResidual = r;
+        }
+    };
+    bool bracketed = false;
+    double h = 1e-6 * R.getLength();
+    for (int i = 0; i < VALLEY_TRIALS && keptResidual > settled; ++i) {
+        const double x = bracketed ? 0.5 * (low.w[k] + high.w[k])
+                                   : (dir > 0.0 ? std::fmin(low.w[k] + h, end) : std::fmax(low.w[k] - h, end));
+        if (x == low.w[k] || (bracketed && x == high.w[k]))
+            break;
+        PairState n;
+        if (!trial(low, x, n))
+            break;
+        consider(n);
+        // Still before the valley's minimum: the slope keeps its sign and the pair goes no
+        // farther than rounding.
+        if (slope(n) * dir > 0.0 && distSqOf(n) <= distSqOf(low) * (1.0 + ROUNDING_SHARE)) {
+            low = n;
+        } else {
+            high = n;
+            bracketed = true;
+        }
+        if (!bracketed && x == end)
+            break;
+        h *= 4.0;
+    }
+    p = kept;
+    return keptResidual;
+}
+
 // Where the pair's Hessian is singular (a curve parallel to the surface: a valley of pairs at one
 // distance) or the joint polish cannot descend (the curve turns back, so its speed vanishes and
 // the damped steps along it are all curve), each side moves alone, the surface point to the foot
@@ -320,7 +450,8 @@ bool polishedBetter(PairState const& n, PairState const& p, double residual, QEL
 // the pair (a net collapsed onto a line) or one of them all but vanishes, its point moves along
 // one direction whichever parameter moves it: the curve then moves with the faster of them alone,
 // a pair of parameters whose Hessian is regular, so Newton steps finish what the damped steps
-// left. True when the pair is still not stationary after all that.
+// left, and the slope that the collapse leaves along the held one is followed along the valley.
+// True when the pair is still not stationary after all that.
 bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                    QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -340,21 +471,51 @@ bool polishBySides(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfac
     if (!(residual > settled) || !rankOne(p.S))
         return residual > settled;
     PairState n = p;
-    polishCurveSurface(curve, surface, T, U, V, n,
-                       p.S.Su.Length() >= p.S.Sv.Length() ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
+    // The slower parameter is held.
+    const int held = p.S.Su.Length() >= p.S.Sv.Length() ? 1 : 0;
+    polishCurveSurface(curve, surface, T, U, V, n, held == 1 ? Moving::CURVE_AND_U : Moving::CURVE_AND_V);
     double next = 0.0;
-    if (!polishedBetter(n, p, residual, T, U, V, next))
-        return true;
-    p = n;
-    return next > settled;
+    if (polishedBetter(n, p, residual, T, U, V, next)) {
+        p = n;
+        residual = next;
+    }
+    if (residual > settled)
+        residual = followValley(curve, surface, T, U, V, p, held, residual, settled);
+    return residual > settled;
+}
+
+// The knot of a NURBS knot vector inside range within 2 tol of x nearest to it, or NaN.
+double knotBeside(QEL_KnotVector const& knots, double x, QEL_Interval const& range, double tol)
+{
+    QEL_ListOfDouble k;
+    knots.getKnotValues(k);
+    double best = std::nan("");
+    for (size_t i = 0; i < k.size(); ++i)
+        if (k[i] > range.getMin() && k[i] < range.getMax() && std::fabs(k[i] - x) <= 2.0 * tol &&
+            !(std::fabs(best - x) <= std::fabs(k[i] - x)))
+            best = k[i];
+    return best;
+}
+
+// The knot beside x of the pair's parameter k (u, v, t), where the geometry is NURBS.
+double knotBeside(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, int k, double x,
+                  QEL_Interval const& range, double tol)
+{
+    if (k == 2) {
+        auto const* c = dynamic_cast<QEL_NurbsCurve3d const*>(&*curve);
+        return c != nullptr ? knotBeside(c->getKnotVector(), x, range, tol) : std::nan("");
+    }
+    auto const* n = dynamic_cast<QEL_NurbsSurface3d const*>(&*surface);
+    return n != nullptr ? knotBeside(n->getKnotVector(k == 0 ? QEL_PARAM_U : QEL_PARAM_V), x, range, tol)
+                        : std::nan("");
 }
 
 // A pair left unsettled with a parameter within its snap tolerance of a range end, its minimum
 // along that parameter alone inside the zone too (or its descent outward): the evaluator gives
 // the end's point and derivatives there, so its gradient never shrinks and its share of the
-// coupled steps spoils the others'. Such parameters go onto their ends and the others are
-// polished alone; kept when that shrinks their residual without taking the pair farther than
-// rounding.
+// coupled steps spoils the others'. Such parameters go onto their ends, those just beyond the
+// zone with their minimum inside it stay where they are, and the others are polished alone; kept
+// when that shrinks their residual without taking the pair farther than rounding.
 void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                        QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -370,10 +531,28 @@ void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         // The data are the end's (the evaluator puts the parameter there), so the minimum along
         // the parameter alone lies its Newton step from the end.
         const bool outward = end == low ? s.r[k] < 0.0 : s.r[k] > 0.0;
-        fixed[k] = std::fabs(x[k] - end) <= tol[k] &&
-                   (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k]));
-        if (fixed[k])
+        const double gap = std::fabs(x[k] - end);
+        const bool inZone = gap <= tol[k];
+        // Just beyond the zone (the evaluator does not move it) a parameter whose minimum alone
+        // lies inside the zone, where the point jumps back onto the end's, is held where it is.
+        const bool beside = !inZone && gap <= 2.0 * tol[k] && outward &&
+                            !(s.H[k][k] > 0.0 && std::fabs(s.r[k]) < (gap - tol[k]) * s.H[k][k]);
+        fixed[k] = beside || (inZone && (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k])));
+        if (fixed[k] && inZone)
             x[k] = end;
+        // So with an inner knot, the evaluator's point being the knot's within its zone: inside
+        // the zone, with the minimum alone there too, the parameter goes onto the knot; just
+        // beyond it, with the descent leading into the zone and its minimum not short of it, it
+        // stays where it is.
+        const double knot = fixed[k] ? std::nan("") : knotBeside(curve, surface, k, x[k], ranges[k], tol[k]);
+        if (std::isfinite(knot)) {
+            const double off = std::fabs(x[k] - knot);
+            const bool toward = (knot - x[k]) * s.r[k] > 0.0, convex = s.H[k][k] > 0.0;
+            fixed[k] = off <= tol[k] ? convex && std::fabs(s.r[k]) <= tol[k] * s.H[k][k]
+                                     : toward && !(convex && std::fabs(s.r[k]) < (off - tol[k]) * s.H[k][k]);
+            if (fixed[k] && off <= tol[k])
+                x[k] = knot;
+        }
         any = any || fixed[k];
     }
     if (!any || (fixed[0] && fixed[1] && fixed[2]))
@@ -469,7 +648,13 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
     const QEL_Interval D[3] = {curve->getDomain(), surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V)};
     if (isFinite(r.d) && (heldInsideDomain(r.t1, T, D[0]) || heldInsideDomain(r.t2[0], U, D[1]) ||
                           heldInsideDomain(r.t2[1], V, D[2]))) {
-        QEL_Interval R[3] = {D[0], D[1], D[2]};
+        using qel_detail::DistUtilsAccess;
+        QEL_Interval R[3] = {
+            onSideOfJump(r.t1, T, D[0], [&] { return curveJumps(curve, r.t1); }),
+            onSideOfJump(r.t2[0], U, D[1],
+                         [&] { return surfaceJumps(surface, r.t2, 0, DistUtilsAccess::limitSide(r.t2[1], V)); }),
+            onSideOfJump(r.t2[1], V, D[2],
+                         [&] { return surfaceJumps(surface, r.t2, 1, DistUtilsAccess::limitSide(r.t2[0], U)); })};
         PairResult g;
         g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
         // A parameter on the start of its sample range was evaluated from above, inside the
@@ -667,17 +852,17 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
         // The start of the next search: the pair's parameters, put on piece ends beside them.
         PairState n = p;
         QEL_Interval P[3] = {
-            pieceAround(
+            pieceOnItsSide(
                 n.t, curve->getParameterSnapTolerance(), T,
                 [&](double x) {
                     QEL_Interval r;
                     qel_detail::DistUtilsAccess::g1Range(curve, x, r);
                     return r;
                 },
-                [&] { return curveFallsAbove(curve, p.t, d); }),
+                [&] { return curveFallsAbove(curve, p.t, d); }, [&](double x) { return curveJumps(curve, x); }),
             QEL_Interval(), QEL_Interval()};
         for (int dir = 0; dir < 2; ++dir)
-            P[1 + dir] = pieceAround(
+            P[1 + dir] = pieceOnItsSide(
                 n.w[dir], surface->getParameterSnapTolerances()[dir], dir == 0 ? U : V,
                 [&](double x) {
                     QEL_2dPoint at = p.w;
@@ -686,7 +871,13 @@ void settleInPieces(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surfa
                     qel_detail::DistUtilsAccess::g1Range(surface, at, G[0], G[1]);
                     return G[dir];
                 },
-                [&] { return surfaceFallsAbove(surface, p.w, dir, d); });
+                [&] { return surfaceFallsAbove(surface, p.w, dir, d); },
+                [&](double x) {
+                    QEL_2dPoint at = p.w;
+                    at[dir] = x;
+                    return surfaceJumps(surface, at, dir,
+                                        qel_detail::DistUtilsAccess::limitSide(p.w[1 - dir], dir == 0 ? V : U));
+                });
         bool same = true, whole = P[0] == T && P[1] == U && P[2] == V;
         for (int k = 0; k < 3; ++k) {
             same = same && round > 0 && P[k] == last[k];

@@ -88,7 +88,11 @@ bool freeSolve(double const (&M)[N][N], Stationarity<N> const& s, bool const (&h
     double diag[N];
     for (int i = 0; i < N; ++i) {
         dx[i] = 0.0;
-        diag[i] = M[i][i] * (1.0 + damping);
+        // Where the point barely moves along a parameter while the distance curves along it (a
+        // turning point, a fold), the damping follows the curvature: scaled by the speed alone it
+        // vanishes there, and that parameter's step swamps the others'.
+        const double h = std::fabs(s.H[i][i]);
+        diag[i] = damping > 0.0 ? M[i][i] + damping * (h > 4.0 * M[i][i] ? h : M[i][i]) : M[i][i];
         if (!held[i])
             idx[m++] = i;
     }
