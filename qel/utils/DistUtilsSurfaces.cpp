@@ -1256,41 +1256,44 @@ bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Int
 // The Bezier search of the sampled form covers the samples' span alone, and a foot it leaves on
 // an end of that span or on a knot inside the domain need not be a minimum over the domain: the
 // local search goes on from there over the domain, from a knot on either side of it apart (where
-// the surface jumps, each side is a sheet of its own).
+// the surface jumps, each side is a sheet of its own), again from a nearer foot so held.
 void goOnOverDomain(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const (&spans)[2],
                     SurfaceFoot& f)
 {
-    if (!f.found)
-        return;
+    constexpr int MAX_ROUNDS = 8;
     QEL_NurbsSurfaceBase const* const nurbs = nurbsBase(*surface);
     const QEL_Interval domain[2] = {surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V)};
-    bool held = false, onKnot[2] = {false, false};
-    for (int dir = 0; dir < 2; ++dir) {
-        const double x = f.uv[dir];
-        if (f.side[dir] != QEL_CURVE_BOTH_ENDS)
-            continue;
-        onKnot[dir] = nurbs && !snapFreeSpan(*nurbs, dir, x).holds(x);
-        held = held || onKnot[dir] || x <= spans[dir].getMin() || x >= spans[dir].getMax();
-    }
-    if (!held)
-        return;
-    // Each combination of sides of the knots the foot lies on.
-    const SurfaceFoot from = f;
-    for (int lower = 0; lower < 4; ++lower) {
-        QEL_Interval limits[2] = {domain[0], domain[1]};
-        bool skip = false;
+    for (int round = 0; round < MAX_ROUNDS && f.found; ++round) {
+        bool held = false, onKnot[2] = {false, false};
         for (int dir = 0; dir < 2; ++dir) {
-            const bool below = ((lower >> dir) & 1) != 0;
-            skip = skip || (below && !onKnot[dir]);
-            if (onKnot[dir])
-                limits[dir] = below ? QEL_Interval(domain[dir].getMin(), from.uv[dir])
-                                    : QEL_Interval(from.uv[dir], domain[dir].getMax());
+            const double x = f.uv[dir];
+            if (f.side[dir] != QEL_CURVE_BOTH_ENDS)
+                continue;
+            onKnot[dir] = nurbs && !snapFreeSpan(*nurbs, dir, x).holds(x);
+            held = held || onKnot[dir] || x <= spans[dir].getMin() || x >= spans[dir].getMax();
         }
-        if (skip)
-            continue;
-        const SurfaceFoot g = localForm(P, surface, from.uv, limits[0], limits[1]);
-        if (g.found && g.dist < f.dist)
-            f = g;
+        if (!held)
+            return;
+        // Each combination of sides of the knots the foot lies on.
+        const SurfaceFoot from = f;
+        for (int lower = 0; lower < 4; ++lower) {
+            QEL_Interval limits[2] = {domain[0], domain[1]};
+            bool skip = false;
+            for (int dir = 0; dir < 2; ++dir) {
+                const bool below = ((lower >> dir) & 1) != 0;
+                skip = skip || (below && !onKnot[dir]);
+                if (onKnot[dir])
+                    limits[dir] = below ? QEL_Interval(domain[dir].getMin(), from.uv[dir])
+                                        : QEL_Interval(from.uv[dir], domain[dir].getMax());
+            }
+            if (skip)
+                continue;
+            const SurfaceFoot g = localForm(P, surface, from.uv, limits[0], limits[1]);
+            if (g.found && g.dist < f.dist)
+                f = g;
+        }
+        if (!(f.dist < from.dist))
+            return;
     }
 }
 

@@ -51,6 +51,12 @@ std::vector<SampledCase> sampledCases()
     const Net jumpNet = {{{0.5, -2.53125, 3.34375}, c, {-0.84375, -0.84375, -0.84375}, c},
                          {c, c, c, c},
                          {{0.5, 0.5, -0.84375}, c, {-0.84375, 0.3125, -2.53125}, c}};
+    const QEL_3dPoint g(1.15625, 1.15625, 3.84375), h(-1.875, -2.15625, -2.15625);
+    const Net knotToKnotNet = {{g, {1.15625, -0.5625, 3.84375}, g, {1.15625, -2.15625, 3.84375}, g, g},
+                               {g, g, g, {1.15625, 9.125, 3.84375}, {-0.5625, -2.15625, -2.15625}, g},
+                               {{-1.96875, -1.875, 9.125}, g, {3.59375, 3.59375, 1.15625}, g, g, g},
+                               {g, g, {3.59375, 9.125, -2.15625}, g, {-0.5625, -0.5625, 9.125}, {-1.875, -1.875, 3.59375}},
+                               {h, g, {9.125, 1.15625, 1.15625}, h, {2.3125, 9.125, 3.59375}, g}};
     const QEL_3dPoint e(-0.0625, -2.875, 5);
     const Net unclampedNet = {{e, {-1.875, 1.625, -0.0625}, e, e, e},
                               {e, {-1.875, -2.875, 1.625}, e, {-2.875, -0.0625, -3.65625}, e},
@@ -73,6 +79,11 @@ std::vector<SampledCase> sampledCases()
                                                                                  {0, 0.5, 0.5, 1}, jumpNet),
          QEL_3dPoint(-0.473724365234375, -0.84375, -1.43634033203125), QEL_Interval(0.375, 0.625),
          QEL_Interval(0.125, 0.625), 2, 5, 1, 0},
+        // From the knot v = 2/3 above the part the search on the side above it ends on the same knot
+        // at the border u = 1, where the distance falls below the knot.
+        {"quadratic x cubic net, foot held on a knot twice", netSurface(2, {0, 0, t, tt, 1, 1}, 3,
+                                                                        {0, 0, 0, t, tt, 1, 1, 1}, knotToKnotNet),
+         QEL_3dPoint(-2.40625, -0.5625, -1.875), QEL_Interval(0.25, 0.625), QEL_Interval(0.25, 0.625), 2, 2, 2, 2},
         // Unclamped knots: the u samples run past the domain's end 2/3 up to 0.875.
         {"unclamped cubic x quadratic net, samples beyond the domain",
          netSurface(3, {-0.5, 0.125, t, 0.5, tt, 0.75, 1.5}, 2, {0, 0, 0.125, 0.25, 1, 1}, unclampedNet),
