@@ -1183,6 +1183,8 @@ void slideAlongBorder(QEL_3dPoint const& P, QEL_Surface3d const& surface, Surfac
     f.point = g.point;
     f.dist = g.dist;
     f.uv[freeDir] = g.t;
+    // The slide may end on a corner.
+    f.side[freeDir] = DistUtilsAccess::curveSide(g.t, border);
 }
 
 // The Bezier search over the ranges for NURBS surfaces: a nearer foot replaces f. False when the
@@ -1267,8 +1269,14 @@ void goOnOverDomain(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_
         bool held = false, onKnot[2] = {false, false};
         for (int dir = 0; dir < 2; ++dir) {
             const double x = f.uv[dir];
-            if (f.side[dir] != QEL_CURVE_BOTH_ENDS)
+            // On a domain end the Bezier search saw the domain beside it, unless the end lies
+            // beyond the span or the span holds no more of the domain than that end.
+            if (f.side[dir] != QEL_CURVE_BOTH_ENDS) {
+                const double lo = std::fmax(spans[dir].getMin(), domain[dir].getMin());
+                const double hi = std::fmin(spans[dir].getMax(), domain[dir].getMax());
+                held = held || !(lo < hi && lo <= x && x <= hi);
                 continue;
+            }
             onKnot[dir] = nurbs && !snapFreeSpan(*nurbs, dir, x).holds(x);
             held = held || onKnot[dir] || x <= spans[dir].getMin() || x >= spans[dir].getMax();
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ std::vector<SampledCase> sampledCases()
                                {{-1.96875, -1.875, 9.125}, g, {3.59375, 3.59375, 1.15625}, g, g, g},
                                {g, g, {3.59375, 9.125, -2.15625}, g, {-0.5625, -0.5625, 9.125}, {-1.875, -1.875, 3.59375}},
                                {h, g, {9.125, 1.15625, 1.15625}, h, {2.3125, 9.125, 3.59375}, g}};
+    const Net touchingNet = {{{-0.625, -2, 1.6875}, {-2, 1.6875, -0.625}, {-11.375, -0.625, 1.6875}},
+                             {{1.6875, -2, 1.6875}, {3.21875, 1.6875, -2}, {-2, 1.6875, 1.6875}},
+                             {{-0.625, -2, 1.6875}, {-0.625, -2, -0.625}, {-2, -2, -2}}};
+    const QEL_3dPoint k(1.0625, 3.9375, -1.65625);
+    const Net endNet = {{{1.0625, 3.9375, -1.65625}, {1.0625, 1.90625, 3.9375}, {1.0625, 1.0625, -1.65625}, k},
+                        {k, {-3.65625, 1.90625, -1.65625}, {-1.65625, -12.5, -3.65625}, k},
+                        {k, {1.0625, 1.90625, -1.65625}, k, {-1.25, -3.65625, -1.25}}};
     const QEL_3dPoint e(-0.0625, -2.875, 5);
     const Net unclampedNet = {{e, {-1.875, 1.625, -0.0625}, e, e, e},
                               {e, {-1.875, -2.875, 1.625}, e, {-2.875, -0.0625, -3.65625}, e},
@@ -84,6 +92,15 @@ std::vector<SampledCase> sampledCases()
         {"quadratic x cubic net, foot held on a knot twice", netSurface(2, {0, 0, t, tt, 1, 1}, 3,
                                                                         {0, 0, 0, t, tt, 1, 1, 1}, knotToKnotNet),
          QEL_3dPoint(-2.40625, -0.5625, -1.875), QEL_Interval(0.25, 0.625), QEL_Interval(0.25, 0.625), 2, 2, 2, 2},
+        // The search in the G1 ranges beyond the part ends on the border u = 1, where the distance
+        // falls into the domain.
+        {"linear x quadratic net, foot on a domain end beyond the part",
+         netSurface(1, {0, 0.5, 1}, 2, {0, 0, 0.5, 1, 1}, endNet), QEL_3dPoint(1.90625, 1.0625, -1.25),
+         QEL_Interval(0.25, 0.75), QEL_Interval(0.125, 0.625), 2, 2, 1, 0},
+        // Unclamped knots: the u samples start on the domain's end 1/4 and run on beyond it.
+        {"unclamped quadratic x linear net, samples touching the domain at its end",
+         netSurface(2, {-0.5, 0.125, 0.25, 1.5}, 1, {0, 0.5, 1}, touchingNet), QEL_3dPoint(-2, 1.6875, 6.5),
+         QEL_Interval(0.25, 0.625), QEL_Interval(0.375, 1), 2, 2, 1, 1},
         // Unclamped knots: the u samples run past the domain's end 2/3 up to 0.875.
         {"unclamped cubic x quadratic net, samples beyond the domain",
          netSurface(3, {-0.5, 0.125, t, 0.5, tt, 0.75, 1.5}, 2, {0, 0, 0.125, 0.25, 1, 1}, unclampedNet),
@@ -155,6 +172,62 @@ TEST(DistSampledSurfaceFeet, FootFromSamplesOverAPartIsAMinimumOverTheDomain)
         EXPECT_EQ(sides[0], uv[0] == U[0] ? QEL_CURVE_START : (uv[0] == U[1] ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS));
         EXPECT_EQ(sides[1], uv[1] == V[0] ? QEL_CURVE_START : (uv[1] == V[1] ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS));
     }
+}
+
+// A sheet flat over u in [0, 1/2] (x = 2u, y = v, z = 0) that bends up along the crease u = 1/2.
+QEL_Surface3d_ptr creasedSheet()
+{
+    return netSurface(1, {0, 0.5, 1}, 1, {0, 1},
+                      {{{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{1.5, 0, 1}, {1.5, 1, 1}}});
+}
+
+struct SampledFoot {
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0;
+    QEL_CurveSide sides[2] = {QEL_CURVE_BOTH_ENDS, QEL_CURVE_BOTH_ENDS};
+};
+
+// The sampled foot of P from samples of s at the given parameters.
+SampledFoot sampledFoot(QEL_Surface3d_ptr const& s, std::vector<double> const& us, std::vector<double> const& vs,
+                        QEL_3dPoint const& P)
+{
+    QEL_ListOfDouble u, v;
+    for (double x : us)
+        u.Append(x);
+    for (double y : vs)
+        v.Append(y);
+    MatrixOfQEL_3dPoint net(us.size(), vs.size());
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j)
+            s->evalPointAt(us[i], vs[j], net(i, j), QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+    SampledFoot r;
+    DU::closestPoint(P, s, u, v, net, r.foot, &r.uv, &r.d, r.sides);
+    return r;
+}
+
+TEST(DistSampledSurfaceFeet, FootSlidAlongABorderOntoACornerReportsBothSides)
+{
+    // Beyond the corner (0, 1) of the flat part; the samples lie on the bent part, so the search
+    // stops on the crease and slides along the border v = 1 from there onto the corner.
+    const SampledFoot r = sampledFoot(creasedSheet(), {0.75, 0.875}, {0.5, 1}, QEL_3dPoint(-1, 1.5, 0.2));
+    EXPECT_NEAR(r.uv[0], 0, 1e-12);
+    EXPECT_NEAR(r.uv[1], 1, 1e-12);
+    EXPECT_NEAR(r.d, std::sqrt(1.29), 1e-12);
+    EXPECT_EQ(r.sides[0], r.uv[0] == 0 ? QEL_CURVE_START : QEL_CURVE_BOTH_ENDS);
+    EXPECT_EQ(r.sides[1], r.uv[1] == 1 ? QEL_CURVE_END : QEL_CURVE_BOTH_ENDS);
+}
+
+TEST(DistSampledSurfaceFeet, SamplesOnACornerAloneStartASearchOverTheDomain)
+{
+    // Every sample on the corner (1, 1); the foot of a point above the flat part lies straight
+    // below it.
+    const SampledFoot r = sampledFoot(creasedSheet(), {1, 1}, {1, 1}, QEL_3dPoint(0.2, 0.5, 0.3));
+    EXPECT_NEAR(r.uv[0], 0.1, 1e-12);
+    EXPECT_NEAR(r.uv[1], 0.5, 1e-12);
+    EXPECT_NEAR(r.d, 0.3, 1e-12);
+    EXPECT_EQ(r.sides[0], QEL_CURVE_BOTH_ENDS);
+    EXPECT_EQ(r.sides[1], QEL_CURVE_BOTH_ENDS);
 }
 
 } // namespace
