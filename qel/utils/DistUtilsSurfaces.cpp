@@ -1270,11 +1270,13 @@ void goOnOverDomain(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_
         for (int dir = 0; dir < 2; ++dir) {
             const double x = f.uv[dir];
             // On a domain end the Bezier search saw the domain beside it, unless the end lies
-            // beyond the span or the span holds no more of the domain than that end.
+            // beyond the span or the span holds no more of the domain than that end (to within
+            // the snap tolerance, which the search cannot resolve).
             if (f.side[dir] != QEL_CURVE_BOTH_ENDS) {
                 const double lo = std::fmax(spans[dir].getMin(), domain[dir].getMin());
                 const double hi = std::fmin(spans[dir].getMax(), domain[dir].getMax());
-                held = held || !(lo < hi && lo <= x && x <= hi);
+                held = held || !(lo <= x && x <= hi) ||
+                       !(hi - lo > surface->getParameterSnapTolerance(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V));
                 continue;
             }
             onKnot[dir] = nurbs && !snapFreeSpan(*nurbs, dir, x).holds(x);

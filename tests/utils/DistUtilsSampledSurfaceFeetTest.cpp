@@ -220,14 +220,17 @@ TEST(DistSampledSurfaceFeet, FootSlidAlongABorderOntoACornerReportsBothSides)
 
 TEST(DistSampledSurfaceFeet, SamplesOnACornerAloneStartASearchOverTheDomain)
 {
-    // Every sample on the corner (1, 1); the foot of a point above the flat part lies straight
-    // below it.
-    const SampledFoot r = sampledFoot(creasedSheet(), {1, 1}, {1, 1}, QEL_3dPoint(0.2, 0.5, 0.3));
-    EXPECT_NEAR(r.uv[0], 0.1, 1e-12);
-    EXPECT_NEAR(r.uv[1], 0.5, 1e-12);
-    EXPECT_NEAR(r.d, 0.3, 1e-12);
-    EXPECT_EQ(r.sides[0], QEL_CURVE_BOTH_ENDS);
-    EXPECT_EQ(r.sides[1], QEL_CURVE_BOTH_ENDS);
+    // Every sample on the corner (1, 1), or within far less than the snap tolerance of the corner
+    // (0, 0); the foot of a point above the flat part lies straight below it.
+    const std::vector<double> corners[2][2] = {{{1, 1}, {1, 1}}, {{0, 1e-300}, {0, 1e-300}}};
+    for (auto const& c : corners) {
+        const SampledFoot r = sampledFoot(creasedSheet(), c[0], c[1], QEL_3dPoint(0.2, 0.5, 0.3));
+        EXPECT_NEAR(r.uv[0], 0.1, 1e-12) << c[0][0];
+        EXPECT_NEAR(r.uv[1], 0.5, 1e-12) << c[0][0];
+        EXPECT_NEAR(r.d, 0.3, 1e-12) << c[0][0];
+        EXPECT_EQ(r.sides[0], QEL_CURVE_BOTH_ENDS);
+        EXPECT_EQ(r.sides[1], QEL_CURVE_BOTH_ENDS);
+    }
 }
 
 } // namespace
