@@ -345,6 +345,44 @@ void checkSurface(FuzzInput& in)
     check(true);
     if (usable)
         stationary("listed surface foot", surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V));
+    // Sampled: the surface's own samples over its domain, over a part of it or over ranges of the
+    // fuzzer's (which may leave the domain), or lists and a net of the fuzzer's.
+    QEL_ListOfDouble su, sv;
+    MatrixOfQEL_3dPoint net;
+    if (in.byte() % 2 == 0) {
+        const int kind = in.byte() % 3;
+        QEL_Interval parts[2];
+        for (int dir = 0; dir < 2 && kind != 0 && usable; ++dir) {
+            const QEL_Interval D = surface->getDomain(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V);
+            parts[dir] = kind == 1 ? QEL_Interval(D.getValueAtBarycentricCoordinate(in.byte() / 255.0),
+                                                  D.getValueAtBarycentricCoordinate(in.byte() / 255.0))
+                                   : QEL_Interval(value(in), value(in));
+        }
+        const size_t m = 2 + in.index(8), n = 2 + in.index(8), perU = in.index(3), perV = in.index(3);
+        if (surface.IsValid())
+            QEL_ConstructionUtils::getDiscretization(surface, su, sv, net, kind != 0 ? &parts[0] : nullptr,
+                                                     kind != 0 ? &parts[1] : nullptr, m, n, perU, perV, 0, 0);
+    } else {
+        const size_t m = in.index(5), n = in.index(5);
+        for (size_t i = 0; i < m; ++i)
+            su.Append(value(in));
+        for (size_t j = 0; j < n; ++j)
+            sv.Append(value(in));
+        net = MatrixOfQEL_3dPoint(in.index(5), in.index(5));
+        for (size_t i = 0; i < net.rowCount(); ++i)
+            for (size_t j = 0; j < net.columnCount(); ++j)
+                net(i, j) = decodePoint<QEL_3dPoint>(in);
+    }
+    const bool sampled = usable && su.size() > 0 && sv.size() > 0 && net.rowCount() == su.size() &&
+                         net.columnCount() == sv.size();
+    sides[0] = sides[1] = QEL_CURVE_START;
+    DU::closestPoint(point, surface, su, sv, net, foot, &uv, &d, sides);
+    if (!sampled)
+        FUZZ_CHECK(uv == QEL_2dPoint::Unset);
+    check(false);
+    if (sampled && uv != QEL_2dPoint::Unset && surface->getDomain(QEL_PARAM_U).contains(uv[0]) &&
+        surface->getDomain(QEL_PARAM_V).contains(uv[1]))
+        stationary("sampled surface foot", surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V));
 }
 
 void checkPrimitives(FuzzInput& in)

@@ -1194,6 +1194,8 @@ void slideAlongBorder(QEL_3dPoint const& P, QEL_Surface3d const& surface, Surfac
     f.point = g.point;
     f.dist = g.dist;
     f.uv[freeDir] = g.t;
+    // The slide may end on a corner.
+    f.side[freeDir] = DistUtilsAccess::curveSide(g.t, border);
 }
 
 // The Bezier search over the ranges for NURBS surfaces: a nearer foot replaces f. False when the
@@ -1264,6 +1266,58 @@ bool bezierStage(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Int
     return true;
 }
 
+// The Bezier search of the sampled form covers the samples' span alone, and a foot it leaves on
+// an end of that span or on a knot inside the domain need not be a minimum over the domain: the
+// local search goes on from there over the domain, from a knot on either side of it apart (where
+// the surface jumps, each side is a sheet of its own), again from a nearer foot so held.
+void goOnOverDomain(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_Interval const (&spans)[2],
+                    SurfaceFoot& f)
+{
+    constexpr int MAX_ROUNDS = 8;
+    QEL_NurbsSurfaceBase const* const nurbs = nurbsBase(*surface);
+    const QEL_Interval domain[2] = {surface->getDomain(QEL_PARAM_U), surface->getDomain(QEL_PARAM_V)};
+    for (int round = 0; round < MAX_ROUNDS && f.found; ++round) {
+        bool held = false, onKnot[2] = {false, false};
+        for (int dir = 0; dir < 2; ++dir) {
+            const double x = f.uv[dir];
+            // On a domain end the Bezier search saw the domain beside it, unless the end lies
+            // beyond the span or the span holds no more of the domain than that end (to within
+            // the snap tolerance, which the search cannot resolve).
+            if (f.side[dir] != QEL_CURVE_BOTH_ENDS) {
+                const double lo = std::fmax(spans[dir].getMin(), domain[dir].getMin());
+                const double hi = std::fmin(spans[dir].getMax(), domain[dir].getMax());
+                held = held || !(lo <= x && x <= hi) ||
+                       !(hi - lo > surface->getParameterSnapTolerance(dir == 0 ? QEL_PARAM_U : QEL_PARAM_V));
+                continue;
+            }
+            onKnot[dir] = nurbs && !snapFreeSpan(*nurbs, dir, x).holds(x);
+            held = held || onKnot[dir] || x <= spans[dir].getMin() || x >= spans[dir].getMax();
+        }
+        if (!held)
+            return;
+        // Each combination of sides of the knots the foot lies on.
+        const SurfaceFoot from = f;
+        for (int lower = 0; lower < 4; ++lower) {
+            QEL_Interval limits[2] = {domain[0], domain[1]};
+            bool skip = false;
+            for (int dir = 0; dir < 2; ++dir) {
+                const bool below = ((lower >> dir) & 1) != 0;
+                skip = skip || (below && !onKnot[dir]);
+                if (onKnot[dir])
+                    limits[dir] = below ? QEL_Interval(domain[dir].getMin(), from.uv[dir])
+                                        : QEL_Interval(from.uv[dir], domain[dir].getMax());
+            }
+            if (skip)
+                continue;
+            const SurfaceFoot g = localForm(P, surface, from.uv, limits[0], limits[1]);
+            if (g.found && g.dist < f.dist)
+                f = g;
+        }
+        if (!(f.dist < from.dist))
+            return;
+    }
+}
+
 SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, QEL_ListOfDouble const& u,
                         QEL_ListOfDouble const& v, MatrixOfQEL_3dPoint const& net)
 {
@@ -1291,7 +1345,9 @@ SurfaceFoot sampledForm(QEL_3dPoint const& P, QEL_Surface3d_ptr const& surface, 
         }
     }
     slideAlongBorder(P, *surface, f);
-    bezierStage(P, surface, QEL_Interval(u[0], u[u.size() - 1]), QEL_Interval(v[0], v[v.size() - 1]), f);
+    const QEL_Interval spans[2] = {QEL_Interval(u[0], u[u.size() - 1]), QEL_Interval(v[0], v[v.size() - 1])};
+    bezierStage(P, surface, spans[0], spans[1], f);
+    goOnOverDomain(P, surface, spans, f);
     return f;
 }
 
