@@ -205,10 +205,12 @@ TEST(DistCurveSurfaceValleys, GlobalPairHeldOnAJumpOfTheCurveGoesOnFromItsSide)
     double nearest = QEL_UNSET;
     for (int i = 0; i <= 60; ++i)
         for (int j = 0; j <= 60; ++j)
-            for (int k = 0; k <= 60; ++k)
-                nearest = std::fmin(nearest, curve->getPointAt(T.getValueAtBarycentricCoordinate(i / 60.0))
-                                                 .Dist(surface->getPointAt(U.getValueAtBarycentricCoordinate(j / 60.0),
-                                                                           V.getValueAtBarycentricCoordinate(k / 60.0))));
+            for (int k = 0; k <= 60; ++k) {
+                const QEL_3dPoint c = curve->getPointAt(T.getValueAtBarycentricCoordinate(i / 60.0));
+                const QEL_3dPoint s = surface->getPointAt(U.getValueAtBarycentricCoordinate(j / 60.0),
+                                                          V.getValueAtBarycentricCoordinate(k / 60.0));
+                nearest = std::fmin(nearest, c.Dist(s));
+            }
     EXPECT_LE(p.d, nearest + 1e-12);
 }
 
@@ -274,7 +276,8 @@ TEST(DistCurveSurfaceValleys, LocalPairJustBeyondTheSnapZoneOfAnEndHoldsThatPara
     weights[1][1] = weights[4][1] = 15.875;
     weights[5][1] = 4.1875;
     weights[5][2] = 1.4375;
-    const QEL_Surface3d_ptr surface = netSurface(3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1}, 1, {0, 0.5, 1}, net, weights);
+    const QEL_Surface3d_ptr surface =
+        netSurface(3, {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1}, 1, {0, 0.5, 1}, net, weights);
     QEL_Interval T(1.625, 3.65625), U(-3.5, -0.5), V(-0.5, 2.125);
     const Pair p = localPair(curve, surface, -0.34375, QEL_2dPoint(1e-300, -2.4375), T, U, V);
     ASSERT_NE(p.d, QEL_UNSET);
