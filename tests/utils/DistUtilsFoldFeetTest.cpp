@@ -2,6 +2,7 @@
 
 #include "qel/nurbs/NurbsSurface3d.h"
 #include "tests/utils/DistFixtures.h"
+#include "tests/utils/SurfaceFootChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,11 @@
 namespace {
 
 using DU = QEL_DistUtils;
+using dist_test::expectOneSidedStationary;
 using dist_test::netSurface;
+
+// The domain of both fixtures along either parameter.
+const QEL_Interval unit(0, 1);
 
 // A planar rational fan, cubic along u and linear along v, in the plane x = h: its column v = 0
 // is the one point A, its column v = 1 a cubic from B through A (twice) to C. Each line u = const
@@ -30,32 +35,6 @@ QEL_Surface3d_ptr fan()
                       {{1.8125, 3.71875}, {1.25, 3.984375}, {0.84375, 3.078125}, {0.640625, 0.65625}});
 }
 
-// Half the squared distance from p does not fall into [0, 1]^2 along either parameter (or along
-// parameter only alone) at uv, from each side inside the domain, faster than tol times the scene's
-// size per unit of length.
-void expectOneSidedStationary(QEL_Surface3d_ptr const& s, QEL_3dPoint const& p, QEL_2dPoint const& uv, double tol,
-                              std::string const& at, int only = -1)
-{
-    for (int dir = 0; dir < 2; ++dir)
-        for (QEL_LimitSide side : {QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE}) {
-            if (only >= 0 && dir != only)
-                continue;
-            const bool below = side == QEL_LIMIT_FROM_BELOW;
-            if (below ? !(uv[dir] > 0.0) : !(uv[dir] < 1.0))
-                continue;
-            const QEL_LimitSide other = uv[1 - dir] >= 1.0 ? QEL_LIMIT_FROM_BELOW : QEL_LIMIT_FROM_ABOVE;
-            QEL_3dPoint q;
-            QEL_3dVector su, sv;
-            ASSERT_TRUE(s->evalDeriv1At(uv[0], uv[1], q, su, sv, dir == 0 ? side : other, dir == 0 ? other : side))
-                << at;
-            QEL_3dVector const& D = dir == 0 ? su : sv;
-            if (D.Length() == 0.0)
-                continue;
-            const QEL_3dVector d = q - p;
-            const double slope = (d * D) / (D.Length() * (QEL_3dVector(p[0], p[1], p[2]).Length() + d.Length()));
-            EXPECT_LE(below ? slope : -slope, tol) << at << " dir " << dir << " below " << below;
-        }
-}
 
 } // namespace
 
@@ -83,7 +62,7 @@ TEST(DistFoldFeet, FootOnTheFoldOfAPlanarRationalFanReachesItsBorder)
         EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
         EXPECT_NEAR(foot[0], h, 1e-14) << at;
         EXPECT_NEAR(foot.Dist(s->getPointAt(uv[0], uv[1])), 0.0, 1e-12) << at;
-        expectOneSidedStationary(s, p, uv, 1e-10, at);
+        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at);
     };
     QEL_3dPoint foot;
     QEL_2dPoint uv;
@@ -146,7 +125,7 @@ TEST(DistFoldFeet, FootSettledOntoABorderWhereTheDerivativesAreParallelIsStation
         EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
         EXPECT_EQ(uv[0], 1.0) << at;
         // Along the border: u is on its end, where the surface comes no nearer (above).
-        expectOneSidedStationary(s, p, uv, 1e-10, at, 1);
+        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at, 1);
     };
     QEL_3dPoint foot;
     QEL_2dPoint uv;
