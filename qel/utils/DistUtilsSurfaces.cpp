@@ -598,8 +598,10 @@ void settleOnSnappingKnots(QEL_3dPoint const& P, QEL_Surface3d const& surface, Q
 SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_2dPoint start,
                              QEL_Interval const& U, QEL_Interval const& V, bool again = false)
 {
-    // The share of a range within which an end counts as near for a search that did not settle.
-    constexpr double NEAR_END = 1e-3;
+    // The share of a range within which an end counts as near for a search that did not settle:
+    // one that crept along a valley whose floor still falls towards a border (the surface comes
+    // to a stop along both parameters there) can stop short of it by some thousandths.
+    constexpr double NEAR_END = 1e-2;
     SurfaceFoot out;
     double u = start[0], v = start[1];
     QEL_3dPoint S;
