@@ -290,10 +290,14 @@ void polishSurfaceFoot(QEL_Surface3d const& surface, QEL_NurbsSurfaceBase const*
     v = x[1];
 }
 
-// The direction whose derivative vanishes (0 for u, 1 for v), or -1.
-int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
+// The direction whose derivative vanishes (0 for u, 1 for v), 2 where both do to rounding (each
+// moves the point by at most rounding over the length of its range), or -1.
+int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv, QEL_Interval const& U, QEL_Interval const& V,
+                  double rounding)
 {
     const double lu = Su.Length(), lv = Sv.Length();
+    if (lu * U.getLength() <= rounding && lv * V.getLength() <= rounding)
+        return 2;
     return lu <= 1e-12 * lv ? 0 : (lv <= 1e-12 * lu ? 1 : -1);
 }
 
@@ -301,46 +305,48 @@ int poleDirection(QEL_3dVector const& Su, QEL_3dVector const& Sv)
 // with the first parameter, and no step of either parameter alone leaves the pole towards a
 // foot off the meridian it is on. The meridian of steepest descent is picked from samples of the
 // degenerate direction's range, among those through the foot's own point (where the derivative
-// vanishes at a point alone, another meridian is a jump away); false when none descends. k is
-// the direction whose derivative vanishes (poleDirection of Su and Sv).
+// vanishes at a point alone, another meridian is a jump away); false when none descends. pole is
+// the direction whose derivative vanishes (poleDirection of Su and Sv); where both do (a corner of
+// a pole row and a line through the pole's point, where the search may end with the derivatives of
+// that corner), the meridians of either direction are sampled.
 template <class Eval>
 bool poleMeridian(QEL_3dPoint const& P, QEL_Interval const& U, QEL_Interval const& V, double u, double v,
-                  QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv, int k, Eval const& eval,
+                  QEL_3dPoint const& S, QEL_3dVector const& Su, QEL_3dVector const& Sv, int pole, Eval const& eval,
                   QEL_2dPoint& meridian)
 {
     const QEL_3dVector d0 = P - S;
-    if (k < 0 || !(d0 * d0 > EPS))
+    if (pole < 0 || !(d0 * d0 > EPS))
         return false;
     const double lu = Su.Length(), lv = Sv.Length();
-    QEL_Interval const& Rk = k == 0 ? U : V;
-    QEL_Interval const& Ro = k == 0 ? V : U;
-    const double o = k == 0 ? v : u;
-    if (!Rk.isValid() || !(Rk.getLength() > 0.0))
-        return false;
     // The descent rate of half the squared distance when the other parameter leaves the pole.
     constexpr int SAMPLES = 16;
     const double size = magnitude(S) + d0.Length();
-    double bestRate = -1e-12 * d0.Length() * (lu + lv), bestK = 0.0;
+    double bestRate = -1e-12 * d0.Length() * (lu + lv);
     bool found = false;
-    for (int i = 0; i <= SAMPLES; ++i) {
-        const double x = Rk.getValueAtBarycentricCoordinate(static_cast<double>(i) / SAMPLES);
-        QEL_3dPoint q;
-        QEL_3dVector a, b, aa, ab, bb;
-        if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)) ||
-            q.Dist(S) > ROUNDING * size)
+    for (int k = pole == 2 ? 0 : pole; k <= (pole == 2 ? 1 : pole); ++k) {
+        QEL_Interval const& Rk = k == 0 ? U : V;
+        QEL_Interval const& Ro = k == 0 ? V : U;
+        const double o = k == 0 ? v : u;
+        if (!Rk.isValid() || !(Rk.getLength() > 0.0))
             continue;
-        const double slope = (P - q) * (k == 0 ? b : a);
-        const double rate = o < Ro.getMax() ? -slope : HUGE_VAL;
-        const double down = o > Ro.getMin() ? slope : HUGE_VAL;
-        const double r = rate < down ? rate : down;
-        if (r < bestRate) {
-            bestRate = r;
-            bestK = x;
-            found = true;
+        for (int i = 0; i <= SAMPLES; ++i) {
+            const double x = Rk.getValueAtBarycentricCoordinate(static_cast<double>(i) / SAMPLES);
+            QEL_3dPoint q;
+            QEL_3dVector a, b, aa, ab, bb;
+            if (!(k == 0 ? eval(x, v, q, a, b, aa, ab, bb) : eval(u, x, q, a, b, aa, ab, bb)) ||
+                q.Dist(S) > ROUNDING * size)
+                continue;
+            const double slope = (P - q) * (k == 0 ? b : a);
+            const double rate = o < Ro.getMax() ? -slope : HUGE_VAL;
+            const double down = o > Ro.getMin() ? slope : HUGE_VAL;
+            const double r = rate < down ? rate : down;
+            if (r < bestRate) {
+                bestRate = r;
+                meridian = k == 0 ? QEL_2dPoint(x, v) : QEL_2dPoint(u, x);
+                found = true;
+            }
         }
     }
-    if (found)
-        meridian = k == 0 ? QEL_2dPoint(bestK, v) : QEL_2dPoint(u, bestK);
     return found;
 }
 
@@ -839,7 +845,7 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
     // A search that did not settle may end on a saddle of the distance; it goes on from a nearer
     // point along the direction of negative curvature.
     QEL_2dPoint from;
-    const int pole = poleDirection(Su, Sv);
+    const int pole = poleDirection(Su, Sv, U, V, ROUNDING * (magnitude(S) + P.Dist(S)));
     if (!again && (poleMeridian(P, U, V, u, v, S, Su, Sv, pole, eval, from) ||
                    (!finished && !converged && saddleExit(P, surface, U, V, u, v, S, Su, Sv, Suu, Suv, Svv, from)))) {
         const SurfaceFoot g = localSurfaceFoot(P, surface, from, U, V, true);
