@@ -657,21 +657,6 @@ double QEL_DistUtils::evalMinDist(QEL_Curve3d_ptr const& curve, QEL_Surface3d_pt
                          [&] { return surfaceJumps(surface, r.t2, 1, DistUtilsAccess::limitSide(r.t2[0], U)); })};
         PairResult g;
         g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
-        // A parameter on the start of its sample range was evaluated from above, inside the
-        // domain from below: on a jump the other sheet. The domain search then starts on the
-        // sheet the pair was found on, that parameter's range starting there.
-        if (!(isFinite(g.d) && g.d < r.d)) {
-            const double x[3] = {r.t1, r.t2[0], r.t2[1]};
-            const QEL_Interval S[3] = {T, U, V};
-            bool onStart = false;
-            for (int k = 0; k < 3; ++k) {
-                const bool from = x[k] == S[k].getMin() && x[k] > D[k].getMin();
-                R[k] = from ? QEL_Interval(x[k], D[k].getMax()) : D[k];
-                onStart = onStart || from;
-            }
-            if (onStart)
-                g.d = evalMinDist(curve, surface, r.t1, r.t2, R[0], R[1], R[2], &g.p1, &g.p2, &g.t1, &g.t2);
-        }
         if (isFinite(g.d) && g.d < r.d)
             r = g;
     }
