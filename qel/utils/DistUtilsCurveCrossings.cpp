@@ -360,7 +360,9 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
         return !a.box.meets(b.box, slack) || qel_detail::bezier::partedInPlane(a, b, slack);
     };
     // Settled where the tangents of the two pieces lie in disjoint cones (polynomial pieces: then
-    // they cross once at most), or where both are flat and cross at an angle.
+    // they cross once at most), or where both are flat, their polygons within 8 degrees of their
+    // chords, and cross at an angle. Flatness alone does not settle: a flat piece can fold back
+    // along its chord, or turn sharply at one end, and cross the other piece twice.
     auto settled = [](Span const& a, Span const& b, int) {
         if (qel_detail::bezier::equalWeights(a) && qel_detail::bezier::equalWeights(b)) {
             // Disjoint when the angle between the chords exceeds the sum of the half angles:
@@ -373,7 +375,8 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
                     return true;
             }
         }
-        return a.flat <= 0.02 && b.flat <= 0.02 && std::fabs(a.chord.x * b.chord.y - a.chord.y * b.chord.x) >= 0.3;
+        return a.flat <= 0.02 && b.flat <= 0.02 && a.cone >= 0.99 && b.cone >= 0.99 &&
+               std::fabs(a.chord.x * b.chord.y - a.chord.y * b.chord.x) >= 0.3;
     };
     const double size1 = std::fmax(1.0, qel_detail::bezier::largestSize(spansA));
     const double exact = 1e-10 * size1;

@@ -326,3 +326,28 @@ TEST(IntersectionCurvePair, CrossingsTwoSpansApartAreEachFound)
 }
 
 }  // namespace
+
+namespace {
+
+// A flat quadratic that folds back along its chord: (2t - 1.5t^2, 0.01t) runs out to x = 2/3 and
+// back to 0.5, so the line x = 0.6 crosses it twice, at the roots of 1.5t^2 - 2t + 0.6. The pair
+// is flat and crosses at an angle, which once settled it as crossing once: the second crossing
+// went missing.
+TEST(IntersectionCurvePair, FlatPieceFoldingBackAlongItsChordCrossesTwice)
+{
+    const QEL_Curve2d_ptr A = bezier({{0, 0}, {1, 0.005}, {0.5, 0.01}});
+    const QEL_Curve2d_ptr B = bezier({{0.6, -1}, {0.6, 1}});
+    const double root = std::sqrt(0.4);
+    const double expected[] = {(2 - root) / 3, (2 + root) / 3};
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble tA, tB;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(A, B, points, &tA, &tB));
+    ASSERT_EQ(points.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(tA[k], expected[k], 1e-12) << k;
+        EXPECT_NEAR(points[k].Dist(QEL_2dPoint(0.6, 0.01 * expected[k])), 0.0, 1e-12) << k;
+        EXPECT_NEAR(tB[k], 0.5 + 0.005 * expected[k], 1e-12) << k;
+    }
+}
+
+}  // namespace
