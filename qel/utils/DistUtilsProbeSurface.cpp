@@ -490,27 +490,39 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
     // Over the whole domain, so that no range end stops the solve short of the crossing; a solve
     // that ends loose is no crossing of this piece.
     // Newton's steps from a settled patch converge at once; the local solve is the fallback.
+    // First inside the patch (a little beyond it), where its one crossing lies: steps over the
+    // whole domain may run across a kink at the patch's side and stall beyond it.
+    auto around = [](double t0, double t1, QEL_Interval const& dom) {
+        const double m = 0.1 * (t1 - t0);
+        return QEL_Interval(std::fmax(dom.getMin(), t0 - m), std::fmin(dom.getMax(), t1 + m));
+    };
     auto emit = [&](Patch const& b) {
         const QEL_2dPoint start(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1));
         Jet jet;
-        jet.u = start.x;
-        jet.v = start.y;
         ProbeHit h;
-        if (jet.eval2(*surface, ud, vd)) {
-            newtonSteps(probe, *surface, ud, vd, jet, 30, false);
+        bool onProbe = false;
+        double gap = HUGE_VAL;
+        const QEL_Interval rus[2] = {around(b.u0, b.u1, ud), ud}, rvs[2] = {around(b.v0, b.v1, vd), vd};
+        for (int k = 0; k < 2 && !(onProbe && gap <= exact); ++k) {
+            jet.u = start.x;
+            jet.v = start.y;
+            if (!jet.eval2(*surface, rus[k], rvs[k]))
+                break;
+            newtonSteps(probe, *surface, rus[k], rvs[k], jet, 30, false);
             QEL_3dPoint foot;
-            const bool onProbe = probe.getClosestPoint(jet.S, foot);
-            if (onProbe && jet.S.Dist(foot) <= exact) {
+            onProbe = probe.getClosestPoint(jet.S, foot);
+            gap = onProbe ? jet.S.Dist(foot) : HUGE_VAL;
+            if (onProbe && gap <= exact) {
                 h.point = midpoint(foot, jet.S);
                 h.uv = QEL_2dPoint(jet.u, jet.v);
                 hits.push_back(h);
                 return;
             }
-            // A patch whose hull meets the probe without a crossing ends far from it: only a
-            // near miss is worth the local solve.
-            if (onProbe && jet.S.Dist(foot) > 0.01 * qel_detail::bezier::boxOf(b).diagonal())
-                return;
         }
+        // A patch whose hull meets the probe without a crossing ends far from it: only a near
+        // miss is worth the local solve.
+        if (onProbe && gap > 0.01 * qel_detail::bezier::boxOf(b).diagonal())
+            return;
         QEL_Interval ru = ud, rv = vd;
         if (Probe::local(probe, surface, start, ru, rv, h.point, &h.uv) && probe.getDistanceTo(h.point) <= exact &&
             h.point.Dist(surface->getPointAt(h.uv.x, h.uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)) <= exact)
