@@ -26,6 +26,7 @@ using qel_detail::dist::isFinitePoint;
 
 constexpr double kEps = DBL_EPSILON;
 constexpr int kMaxSteps = 30;
+constexpr int kHalvings = 10;
 
 
 // The surface point and its derivatives at (u, v), each side from the parameter's range.
@@ -89,7 +90,8 @@ bool accepted(QEL_3dPoint const& S, QEL_3dPoint const& foot, bool ok, double eps
     return ok && std::isfinite(eps3) && isFinitePoint(S) && S.Dist(foot) <= 2.0 * eps3;
 }
 
-// Full steps after convergence while they shrink the gap, each clamped into the ranges.
+// Full steps after convergence while they shrink the gap, each clamped into the ranges; unconfined,
+// a step that does not is halved up to kHalvings times first.
 template <class Step, class Gap>
 void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval const& rv, Jet& jet, Step const& step,
             Gap const& gap, int steps = 8, bool confined = true)
@@ -99,15 +101,25 @@ void polish(QEL_Surface3d const& surface, QEL_Interval const& ru, QEL_Interval c
         double du = 0.0, dv = 0.0;
         if (!step(jet, du, dv))
             return;
-        Jet next = jet;
-        next.u += du;
-        next.v += dv;
-        ru.ropeValue(next.u);
-        rv.ropeValue(next.v);
-        if (!isFinite(next.u) || !isFinite(next.v) || !next.eval1(surface, ru, rv))
-            return;
+        Jet next;
+        double h = HUGE_VAL;
+        // Unconfined (the solves of the complete searches), a step that does not shrink the gap
+        // is halved: on a strongly rational patch the full step overshoots the crossing.
+        for (int halving = 0; halving <= (confined ? 0 : kHalvings); ++halving) {
+            next = jet;
+            next.u += du;
+            next.v += dv;
+            ru.ropeValue(next.u);
+            rv.ropeValue(next.v);
+            if (!isFinite(next.u) || !isFinite(next.v) || !next.eval1(surface, ru, rv))
+                return;
+            h = gap(next.S);
+            if (h < g)
+                break;
+            du *= 0.5;
+            dv *= 0.5;
+        }
         // A refinement, not a jump: the point moves by a hundred gaps at most.
-        const double h = gap(next.S);
         if (!(h < g) || (confined && next.S.Dist(jet.S) > 100.0 * g))
             return;
         g = h;

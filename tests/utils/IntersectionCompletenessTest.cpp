@@ -372,6 +372,52 @@ TEST(IntersectionCompleteness, LineCrossingASheetBesideAKink)
     EXPECT_LT(uv[0].x, 0.5);
 }
 
+// A rational bilinear net from fuzzing whose middle patch is planar, its weights 4 along one edge
+// and 1/4 along the other: the full Newton step from the patch's middle overshot, grew the gap and
+// was refused, and the line's crossing went missing. The crossing is the line's with the plane.
+TEST(IntersectionCompleteness, LineCrossingAPlanarPatchOfFarApartWeights)
+{
+    QEL_NurbsSurface3d_ptr net;
+    net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 4, QEL_Interval(0, 1), true),
+                                      QEL_KnotVector(1, 3, QEL_Interval(0, 1), true), true));
+    const double h = 1.46875, z = 1.9375;
+    const QEL_3dPoint poles[4][3] = {{{0.46875, 0.03125, z}, {0, 1.03125, 0}, {0.21875, 2.15625, 0}},
+                                     {{h, 0.03125, z}, {h, h, z}, {h, 2.46875, z}},
+                                     {{2.46875, 0.25, 0}, {2, 1, 0}, {2, 2, 0}},
+                                     {{3, 0, 0}, {3, 1, 0}, {3, 2, 0}}};
+    const double weights[4][3] = {{0.25, 0.25, 4}, {1.25, 4, 4}, {0.25, 0.25, 0.25}, {0.25, 0.25, 0.25}};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            net->setControlPoint(i, j, poles[i][j]);
+            net->setControlWeight(i, j, weights[i][j]);
+        }
+    const QEL_Surface3d_ptr s(net);
+    QEL_3dVector d(0.53252737423813978, 0.59850421706410406, 0.59850421706410406);
+    d = (1.0 / d.Length()) * d;
+    const QEL_3dPoint o(3.8125, 3.96875, 3.53125);
+    const QEL_Line3d line(o, d);
+    // The plane of the patch over [1/3, 2/3] x [1/2, 1], through its four poles.
+    const QEL_3dPoint a = poles[1][1];
+    const QEL_3dVector n = CrossProduct(poles[1][2] - a, poles[2][1] - a);
+    ASSERT_NEAR((poles[2][2] - a) * n, 0.0, 1e-15);
+    const QEL_3dPoint expected(o + (((a - o) * n) / (d * n)) * d);
+    ListOfQEL_3dPoint points;
+    ListOfQEL_2dPoint uv;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(line, s, points, &uv));
+    size_t hits = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_LE(line.getDistanceTo(points[k]), kExact) << k;
+        EXPECT_LE(points[k].Dist(s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
+        if (points[k].Dist(expected) <= 1e-12) {
+            ++hits;
+            EXPECT_GT(uv[k].x, 1.0 / 3);
+            EXPECT_LT(uv[k].x, 2.0 / 3);
+            EXPECT_GT(uv[k].y, 0.5);
+        }
+    }
+    EXPECT_EQ(hits, 1u);
+}
+
 TEST(IntersectionCompleteness, LineThroughACellEdge)
 {
     // (u, v, u^2 + v^2) over the unit square.
