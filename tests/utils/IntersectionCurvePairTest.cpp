@@ -275,6 +275,20 @@ TEST(IntersectionCurvePair, OnExtension)
 
 namespace {
 
+// Every crossing of A and B listed once, in A's order, at the given parameters of A, on both curves.
+void expectCrossingsAt(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::vector<double> const& roots)
+{
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble tA, tB;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(A, B, points, &tA, &tB));
+    ASSERT_EQ(points.size(), roots.size());
+    for (size_t k = 0; k < roots.size(); ++k) {
+        EXPECT_NEAR(tA[k], roots[k], 1e-12) << k;
+        EXPECT_NEAR(points[k].Dist(A->getPointAt(roots[k])), 0.0, 1e-12) << k;
+        EXPECT_NEAR(points[k].Dist(B->getPointAt(tB[k])), 0.0, 1e-12) << k;
+    }
+}
+
 // A quadratic B-spline from fuzzing that crosses a segment three times, twice 0.05 apart: Newton's
 // steps from the pair of its first span and the segment ran on past that span's end to the second
 // crossing, whose own pair then looked no further, and the first crossing went missing. Each
@@ -314,20 +328,8 @@ TEST(IntersectionCurvePair, CrossingsTwoSpansApartAreEachFound)
         roots.push_back(0.5 * (lo + hi));
     }
     ASSERT_EQ(roots.size(), 3u);
-    ListOfQEL_2dPoint points;
-    QEL_ListOfDouble tA, tB;
-    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(A, B, points, &tA, &tB));
-    ASSERT_EQ(points.size(), 3u);
-    for (size_t k = 0; k < 3; ++k) {
-        EXPECT_NEAR(tA[k], roots[k], 1e-12) << k;
-        EXPECT_NEAR(points[k].Dist(A->getPointAt(roots[k])), 0.0, 1e-12) << k;
-        EXPECT_NEAR(points[k].Dist(B->getPointAt(tB[k])), 0.0, 1e-12) << k;
-    }
+    expectCrossingsAt(A, B, roots);
 }
-
-}  // namespace
-
-namespace {
 
 // A flat quadratic that folds back along its chord: (2t - 1.5t^2, 0.01t) runs out to x = 2/3 and
 // back to 0.5, so the line x = 0.6 crosses it twice, at the roots of 1.5t^2 - 2t + 0.6. The pair
@@ -338,16 +340,7 @@ TEST(IntersectionCurvePair, FlatPieceFoldingBackAlongItsChordCrossesTwice)
     const QEL_Curve2d_ptr A = bezier({{0, 0}, {1, 0.005}, {0.5, 0.01}});
     const QEL_Curve2d_ptr B = bezier({{0.6, -1}, {0.6, 1}});
     const double root = std::sqrt(0.4);
-    const double expected[] = {(2 - root) / 3, (2 + root) / 3};
-    ListOfQEL_2dPoint points;
-    QEL_ListOfDouble tA, tB;
-    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(A, B, points, &tA, &tB));
-    ASSERT_EQ(points.size(), 2u);
-    for (size_t k = 0; k < 2; ++k) {
-        EXPECT_NEAR(tA[k], expected[k], 1e-12) << k;
-        EXPECT_NEAR(points[k].Dist(QEL_2dPoint(0.6, 0.01 * expected[k])), 0.0, 1e-12) << k;
-        EXPECT_NEAR(tB[k], 0.5 + 0.005 * expected[k], 1e-12) << k;
-    }
+    expectCrossingsAt(A, B, {(2 - root) / 3, (2 + root) / 3});
 }
 
 }  // namespace
