@@ -470,18 +470,46 @@ bool excludedBy(QEL_Circle3d const& circle, Patch const& patch)
     return circle.getDistanceTo(centre) > 0.5 * box.diagonal() + slack;
 }
 
-// Flat, crossed at an angle, and for the circle small beside its radius: one crossing at most.
+// Whether a row or column of the control net turns back against its chord, or its polygon runs
+// twice as long as the chord: a flat patch may then fold over itself within its plane, where a
+// line crosses it twice. Rows shrunk to a point (a pole) are left out.
+bool foldsBack(Patch const& patch)
+{
+    const double tiny = 1e-9 * qel_detail::bezier::boxOf(patch).diagonal();
+    auto folds = [&](size_t n, auto const& at) {
+        const QEL_3dVector chord = at(n) - at(0);
+        double length = 0.0;
+        for (size_t k = 0; k < n; ++k) {
+            const QEL_3dVector e = at(k + 1) - at(k);
+            if (e * chord < 0.0)
+                return true;
+            length += e.Length();
+        }
+        return length > tiny && chord.Length() < 0.5 * length;
+    };
+    for (size_t j = 0; j <= patch.q; ++j)
+        if (folds(patch.p, [&](size_t i) { return patch.point(i, j); }))
+            return true;
+    for (size_t i = 0; i <= patch.p; ++i)
+        if (folds(patch.q, [&](size_t j) { return patch.point(i, j); }))
+            return true;
+    return false;
+}
+
+// Flat, crossed at an angle, not folding back, and for the circle small beside its radius: one
+// crossing at most.
 bool settledFor(QEL_Line3d const& line, Patch const& patch)
 {
     QEL_3dVector n;
-    return qel_detail::bezier::flatness(patch, n) <= 0.02 && std::fabs(n * line.getDirection()) >= 0.3;
+    return qel_detail::bezier::flatness(patch, n) <= 0.02 && std::fabs(n * line.getDirection()) >= 0.3 &&
+           !foldsBack(patch);
 }
 
 bool settledFor(QEL_Circle3d const& circle, Patch const& patch)
 {
     QEL_3dVector n;
     return qel_detail::bezier::flatness(patch, n) <= 0.02 && CrossProduct(n, circle.getAxis()).Length() >= 0.3 &&
-           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius();
+           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius() && !foldsBack(patch);
 }
 
 struct ProbeHit {

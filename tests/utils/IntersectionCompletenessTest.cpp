@@ -418,6 +418,37 @@ TEST(IntersectionCompleteness, LineCrossingAPlanarPatchOfFarApartWeights)
     EXPECT_EQ(hits, 1u);
 }
 
+// A planar patch folded over itself within its plane: its rows run out to x = 2/3 and back to 0.5
+// (x = 2u - 1.5u^2, y = v), so the line x = 0.6, y = 0.5 across the plane crosses it twice, at the
+// roots of 1.5u^2 - 2u + 0.6. Flat and crossed at an angle, the patch once passed for holding one
+// crossing at most, and the second went missing.
+TEST(IntersectionCompleteness, LineCrossingAPatchFoldedWithinItsPlane)
+{
+    QEL_NurbsSurface3d_ptr fold;
+    fold.Create(new QEL_NurbsSurface3d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true),
+                                       QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+    const double xs[3] = {0, 1, 0.5};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 2; ++j)
+            fold->setControlPoint(i, j, QEL_3dPoint(xs[i], double(j), 0));
+    const QEL_Surface3d_ptr s(fold);
+    const double root = std::sqrt(0.4);
+    const double expected[2] = {(2 - root) / 3, (2 + root) / 3};
+    for (QEL_3dVector d : {QEL_3dVector(0, 0, -1), QEL_3dVector(0.3, 0.2, -1)}) {
+        d = (1.0 / d.Length()) * d;
+        const QEL_Line3d line(QEL_3dPoint(QEL_3dPoint(0.6, 0.5, 0) - d), d);
+        ListOfQEL_3dPoint points;
+        ListOfQEL_2dPoint uv;
+        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(line, s, points, &uv));
+        ASSERT_EQ(points.size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_LE(points[k].Dist(QEL_3dPoint(0.6, 0.5, 0)), kExact) << k;
+            EXPECT_NEAR(uv[k].x, expected[k], 1e-12) << k;
+            EXPECT_NEAR(uv[k].y, 0.5, 1e-12) << k;
+        }
+    }
+}
+
 TEST(IntersectionCompleteness, LineThroughACellEdge)
 {
     // (u, v, u^2 + v^2) over the unit square.
