@@ -537,6 +537,8 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             !(t.dist > s.dist + ROUNDING * s.size)) {
             r = freeResidualSq(next, t, ranges, heldNext);
             newton = r < residual;
+            // The step taken is not the Newton step, whose length tells nothing of the next one's.
+            previous = 0.0;
         }
         if (!(r < residual)) {
             if (!(residual > floor * floor))
