@@ -305,6 +305,10 @@ bool movesOntoEnd(double const (&x)[N], QEL_Interval const* ranges, double const
     return false;
 }
 
+/// Below this share of the scene the gradient (along the parameters that are not held, in units
+/// of length) is rounding, and a refused Newton step ends the polish; above it damped steps go on.
+constexpr double GRADIENT_FLOOR = 1e-11;
+
 /// Whether the foot at x (with its data s) is final without evaluating any more derivatives:
 /// its Newton step is below ROUNDING of the scene, or the step may be the last after the search's
 /// previous step of length previous (0: none) and pointStep(next) took it (then x is moved).
@@ -335,6 +339,12 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
     if (descent < 0.0)
         return false;
     if (!(moved > ROUNDING * s.size)) {
+        // Nor is a foot whose step an end clamped on a parameter whose descent points away from
+        // that end: the coupling alone held it back (the search's own step moves it).
+        for (int i = 0; i < N; ++i)
+            if (next[i] != x[i] + dx[i] && dx[i] * s.r[i] < 0.0 &&
+                std::fabs(s.r[i]) > GRADIENT_FLOOR * s.size * stepScale(s, i))
+                return false;
         if (movesOntoEnd(x, ranges, next) && pointStep(next))
             for (int i = 0; i < N; ++i)
                 x[i] = next[i];
@@ -352,10 +362,6 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
         x[i] = next[i];
     return true;
 }
-
-/// Below this share of the scene the gradient (along the parameters that are not held, in units
-/// of length) is rounding, and a refused Newton step ends the polish; above it damped steps go on.
-constexpr double GRADIENT_FLOOR = 1e-11;
 
 /// The most damped steps of the polish, and the most times one step's damping grows.
 constexpr int MAX_DAMPED_STEPS = 60;
