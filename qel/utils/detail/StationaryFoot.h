@@ -312,9 +312,10 @@ constexpr double GRADIENT_FLOOR = 1e-11;
 /// Whether the foot at x (with its data s) is final without evaluating any more derivatives:
 /// its Newton step is below ROUNDING of the scene, or the step may be the last after the search's
 /// previous step of length previous (0: none) and pointStep(next) took it (then x is moved).
-/// False where a step needs its derivatives, no Newton step can be had, or a parameter has no
-/// speed; x is then as it was. A search loop asks this before each of its own steps, so that its
-/// last evaluation is of a point and not of derivatives.
+/// False where a step needs its derivatives, no Newton step can be had, a parameter has no speed,
+/// or an end clamps the step of one whose descent points away from that end; x is then as it was.
+/// A search loop asks this before each of its own steps, so that its last evaluation is of a point
+/// and not of derivatives.
 template <int N, class PointStep>
 bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s,
                                 PointStep const& pointStep, double previous)
@@ -340,7 +341,7 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
         return false;
     if (!(moved > ROUNDING * s.size)) {
         // Nor is a foot whose step an end clamped on a parameter whose descent points away from
-        // that end: the coupling alone held it back (the search's own step moves it).
+        // that end: the coupling alone held it back, and the search goes on.
         for (int i = 0; i < N; ++i)
             if (next[i] != x[i] + dx[i] && dx[i] * s.r[i] < 0.0 &&
                 std::fabs(s.r[i]) > GRADIENT_FLOOR * s.size * stepScale(s, i))
