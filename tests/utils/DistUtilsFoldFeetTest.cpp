@@ -87,6 +87,45 @@ TEST(DistFoldFeet, FootOnTheFoldOfAPlanarRationalFanReachesItsBorder)
     }
 }
 
+// The fan folds along its other border too: at u = 1 the cubic of v = 1 leaves C towards A, so
+// near u = 1 both derivatives lie along the segment from A to C and the distance is flat along a
+// narrow valley whose floor runs from inside the fan out onto the border v = 1. The local search
+// from the corner C (where a start outside the ranges is clamped) ended on that floor at
+// u = 0.99866, 6e-11 farther than the foot on the border and with a slope 1.07 times what the fuzz
+// check allows: after a Newton step that led farther the step of u alone was taken, and the next
+// Newton step, short against the refused one, passed for the last of a quadratic convergence.
+TEST(DistFoldFeet, LocalFootOnTheOtherFoldOfAPlanarRationalFanFollowsItsFloorOntoTheBorder)
+{
+    const QEL_Surface3d_ptr s = fan();
+    ASSERT_TRUE(s->isValid());
+    const QEL_3dPoint p(2.9375, 0.0625, h);
+    auto distAt = [&](double u, double v) {
+        QEL_3dPoint q;
+        EXPECT_TRUE(s->evalPointAt(u, v, q));
+        return p.Dist(q);
+    };
+    // The foot along the border v = 1 near the corner, and no point of the corner's box nearer.
+    const double border = dist_test::bruteMinimum([&](double u) { return distAt(u, 1.0); }, 0.99, 1.0);
+    const double box = dist_test::bruteMinimum2(distAt, QEL_Interval(0.995, 1), QEL_Interval(0.98, 1));
+    ASSERT_GE(box, border - 1e-13);
+    for (QEL_2dPoint const& start : {QEL_2dPoint(1, 1), QEL_2dPoint(3.96875, 3.96875),
+                                     QEL_2dPoint(0.99921674798957749, 0.98760208181171805),
+                                     QEL_2dPoint(0.9986557006392982, 0.99557770424175218), QEL_2dPoint(0.998, 1)}) {
+        QEL_Interval U(0, 1), V(0, 1);
+        const std::string at = "local from " + std::to_string(start[0]) + " " + std::to_string(start[1]);
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0.0;
+        QEL_CurveSide sides[2];
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, sides);
+        EXPECT_NEAR(d, border, 1e-12) << at;
+        EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
+        EXPECT_EQ(uv[1], 1.0) << at;
+        EXPECT_EQ(sides[1], QEL_CURVE_END) << at;
+        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at);
+    }
+}
+
 // A biquadratic net whose last row runs from Q through A to A, so that the border u = 1 is the
 // segment from Q to A, and whose row before it is A at v = 0: at the corner u = 1, v = 0 both
 // derivatives lie along that segment. The foot lies on the border a little inside the segment (the

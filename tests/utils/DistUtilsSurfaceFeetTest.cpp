@@ -804,3 +804,41 @@ TEST(DistSurfaceFeet, FootBesideTheSnapZoneOfAnEndIsStationaryAlongTheOther)
     EXPECT_EQ(x.Dist(p), d);
     EXPECT_LE(std::fabs((p - x) * su), 1e-9 * su.Length() * (1 + d));
 }
+
+// A rational net linear along u (a crease at u = 1/2) whose border v = 0 runs along the diagonal
+// x = y = z from a to b over the cell u in [0, 1/2]. The local search from a start a rounding step
+// above v = 0 stepped onto the crease u = 1/2, where the coupled Newton step led out of the cell
+// along u and below v = 0: clamped, it moved v by 1e-300 alone and passed for final, though the
+// distance falls into the cell along u (at a slope of 2.2). The foot is on the border v = 0, at
+// the point of the diagonal nearest p (closed form), inside the cell.
+TEST(DistSurfaceFeet, CoupledStepClampedAtACornerDoesNotHoldBackAParameterThatDescends)
+{
+    const QEL_3dPoint a(3.96875, 3.96875, 3.96875), b(0.78125, 0.78125, 0.78125), c(-3.28125, -3.28125, -3.28125);
+    const QEL_Surface3d_ptr s =
+        netSurface(1, {0, 0.5, 1}, 3, {0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1},
+                   {{a, a, a, {0.78125, 0.3125, 1.25}, {0, 1.9375, 0.78125}, b},
+                    {b, {0.78125, -3.21875, 0.78125}, {-3.28125, 0, -3.28125}, c, c, c},
+                    {{-3.28125, 3.8125, -0.1875}, {-3.40625, -0.90625, -4}, {-3.84375, 3.0625, -1.375},
+                     {-1.46875, 2.3125, -3}, {1.5625, 3.34375, -1.875}, {-2.59375, 3.8125, 3.8125}}},
+                   {{4.234375, 0.265625, 4.234375, 2.40625, 2.640625, 2.640625},
+                    {2.640625, 2.640625, 0.609375, 0.609375, 0.609375, 0.609375},
+                    {3.546875, 1.90625, 3.875, 3.765625, 0.75, 4.15625}});
+    ASSERT_TRUE(s->isValid());
+    const QEL_3dPoint p(1.28125, 1.28125, 0);
+    // The point t (1, 1, 1) nearest p, between b and a.
+    const double t = (p[0] + p[1] + p[2]) / 3;
+    const QEL_3dPoint nearest(t, t, t);
+    ASSERT_TRUE(t > b[0] && t < a[0]);
+    const QEL_Interval cellU(0, 0.5), cellV(0, 1);
+    for (QEL_2dPoint const& start : {QEL_2dPoint(0, 1e-300), QEL_2dPoint(0.5, 1e-300), QEL_2dPoint(0, 0)}) {
+        QEL_Interval U = cellU, V = cellV;
+        QEL_3dPoint foot;
+        QEL_2dPoint uv;
+        double d = 0.0;
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, nullptr);
+        EXPECT_NEAR(d, p.Dist(nearest), 1e-12) << start[0] << " " << start[1];
+        EXPECT_NEAR(foot.Dist(nearest), 0.0, 1e-9) << start[0] << " " << start[1];
+        EXPECT_EQ(uv[1], 0.0) << start[0] << " " << start[1];
+        expectLocalMinimum(s, p, uv, d, cellU, cellV);
+    }
+}

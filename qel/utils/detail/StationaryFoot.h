@@ -305,12 +305,17 @@ bool movesOntoEnd(double const (&x)[N], QEL_Interval const* ranges, double const
     return false;
 }
 
+/// Below this share of the scene the gradient (along the parameters that are not held, in units
+/// of length) is rounding, and a refused Newton step ends the polish; above it damped steps go on.
+constexpr double GRADIENT_FLOOR = 1e-11;
+
 /// Whether the foot at x (with its data s) is final without evaluating any more derivatives:
 /// its Newton step is below ROUNDING of the scene, or the step may be the last after the search's
 /// previous step of length previous (0: none) and pointStep(next) took it (then x is moved).
-/// False where a step needs its derivatives, no Newton step can be had, or a parameter has no
-/// speed; x is then as it was. A search loop asks this before each of its own steps, so that its
-/// last evaluation is of a point and not of derivatives.
+/// False where a step needs its derivatives, no Newton step can be had, a parameter has no speed,
+/// or an end clamps the step of one whose descent points away from that end; x is then as it was.
+/// A search loop asks this before each of its own steps, so that its last evaluation is of a point
+/// and not of derivatives.
 template <int N, class PointStep>
 bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> const& s,
                                 PointStep const& pointStep, double previous)
@@ -335,6 +340,12 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
     if (descent < 0.0)
         return false;
     if (!(moved > ROUNDING * s.size)) {
+        // Nor is a foot whose step an end clamped on a parameter whose descent points away from
+        // that end: the coupling alone held it back, and the search goes on.
+        for (int i = 0; i < N; ++i)
+            if (next[i] != x[i] + dx[i] && dx[i] * s.r[i] < 0.0 &&
+                std::fabs(s.r[i]) > GRADIENT_FLOOR * s.size * stepScale(s, i))
+                return false;
         if (movesOntoEnd(x, ranges, next) && pointStep(next))
             for (int i = 0; i < N; ++i)
                 x[i] = next[i];
@@ -352,10 +363,6 @@ bool finishedWithoutDerivatives(double (&x)[N], QEL_Interval const* ranges, Stat
         x[i] = next[i];
     return true;
 }
-
-/// Below this share of the scene the gradient (along the parameters that are not held, in units
-/// of length) is rounding, and a refused Newton step ends the polish; above it damped steps go on.
-constexpr double GRADIENT_FLOOR = 1e-11;
 
 /// The most damped steps of the polish, and the most times one step's damping grows.
 constexpr int MAX_DAMPED_STEPS = 60;
@@ -537,6 +544,8 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             !(t.dist > s.dist + ROUNDING * s.size)) {
             r = freeResidualSq(next, t, ranges, heldNext);
             newton = r < residual;
+            // The step taken is not the Newton step, whose length tells nothing of the next one's.
+            previous = 0.0;
         }
         if (!(r < residual)) {
             if (!(residual > floor * floor))
