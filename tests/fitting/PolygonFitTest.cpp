@@ -282,6 +282,51 @@ TEST(ApproxPolygonFit, EndTangentsTurnTheEndLegs)
     EXPECT_GT(CrossProduct(out[1] - out[0], d1[0]).Length(), 1e-3);
 }
 
+// A tangent is small or large only against the data: a helix scaled by s, with its exact end
+// tangents, gives the scaled fit of the unit helix, end legs along the tangents, and data scaled by
+// two (exact) give exactly the doubled polygon; a zero tangent collapses its leg at every scale.
+TEST(ApproxPolygonFit, EndTangentsTurnTheEndLegsAtEveryScaleOfTheData)
+{
+    const QEL_KnotVector kv(3, 8, QEL_Interval(0, 2), true);
+    const QEL_ListOfDouble params = uniform(0.0, 2.0, 30);
+    const QEL_ListOfDouble ends = listOf({0.0, 2.0});
+    const QEL_3dVector tangent0(0, 1, 1), tangent2(-std::sin(2.0), std::cos(2.0), 1);
+    auto fitHelix = [&](double scale, const QEL_3dVector& start, ListOfQEL_3dPoint& out) {
+        ListOfQEL_3dPoint points;
+        for (size_t i = 0; i < params.size(); ++i) {
+            const double t = params[i];
+            points.Append(QEL_3dPoint(scale * std::cos(t), scale * std::sin(t), scale * t));
+        }
+        ListOfQEL_3dVector d1;
+        d1.Append(scale * start);
+        d1.Append(scale * tangent2);
+        return evalDeBoorPolygon(points, params, noIndices, d1, ends, noVectors, noParams, kv, -1, nullptr, out,
+                                 Weight());
+    };
+    ListOfQEL_3dPoint unit;
+    ASSERT_TRUE(fitHelix(1.0, tangent0, unit));
+    for (double scale : {1e-6, 7e-5, 1e3, 1e6}) {
+        SCOPED_TRACE(scale);
+        ListOfQEL_3dPoint out, doubled, collapsed;
+        ASSERT_TRUE(fitHelix(scale, tangent0, out));
+        ASSERT_EQ(out.size(), unit.size());
+        for (size_t j = 0; j < unit.size(); ++j)
+            EXPECT_LT(Dist(out[j], scale * unit[j]), 1e-12 * scale) << "control point " << j;
+        const QEL_3dVector first = out[1] - out[0], last = out[7] - out[6];
+        EXPECT_LT(CrossProduct(first, tangent0).Length(), 1e-12 * first.Length() * tangent0.Length());
+        EXPECT_GT(first * tangent0, 0.1 * scale);
+        EXPECT_LT(CrossProduct(last, tangent2).Length(), 1e-12 * last.Length() * tangent2.Length());
+        EXPECT_GT(last * tangent2, 0.1 * scale);
+
+        ASSERT_TRUE(fitHelix(2.0 * scale, tangent0, doubled));
+        for (size_t j = 0; j < out.size(); ++j)
+            EXPECT_EQ(doubled[j], 2.0 * out[j]) << "control point " << j;
+
+        ASSERT_TRUE(fitHelix(scale, QEL_3dVector(0, 0, 0), collapsed));
+        EXPECT_EQ(collapsed[1], collapsed[0]);
+    }
+}
+
 TEST(ApproxPolygonFit, FailuresLeaveTheOutputUntouched)
 {
     const QEL_KnotVector kv = cubicKnots();

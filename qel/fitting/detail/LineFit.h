@@ -17,7 +17,8 @@
 namespace qel_detail {
 namespace fitting {
 
-/// Below this squared length an end tangent only collapses the end leg.
+/// An end tangent whose length times the domain length is at most this share of the end leg only
+/// collapses the leg: its direction is lost in rounding.
 constexpr double TANGENT_TOLERANCE = 1.490116119385e-8;
 /// The circle constant.
 constexpr double PI = 3.14159265358979323846;
@@ -454,18 +455,24 @@ void turnEndLegs(std::vector<double>& P, size_t W, size_t d, const QEL_KnotVecto
     if (nd1 == 0 || seamContinuity >= 1 || m < 4)
         return;
     const QEL_Interval domain = knots.getDomain();
+    const double L = domain.getLength();
     const size_t startTangent = knots.isClampedKnotVector(QEL_CURVE_START) ? findParameter(derivParams1, domain[0]) : nd1;
     const size_t endTangent = knots.isClampedKnotVector(QEL_CURVE_END) ? findParameter(derivParams1, domain[1]) : nd1;
     auto turnLeg = [&](size_t end, size_t inner, size_t q) {
         for (size_t line = 0; line * d < W; ++line) {
             const size_t o = line * d;
-            double dd = 0.0, leg = 0.0;
+            double dd = 0.0, along = 0.0, legSquared = 0.0;
             for (size_t c = 0; c < d; ++c) {
                 const double direction = derivative(q, o + c);
+                const double leg = P[inner * W + o + c] - P[end * W + o + c];
                 dd += direction * direction;
-                leg += (P[inner * W + o + c] - P[end * W + o + c]) * direction;
+                along += leg * direction;
+                legSquared += leg * leg;
             }
-            const double s = dd > TANGENT_TOLERANCE ? std::fabs(leg) / dd : 0.0;
+            // A tangent is negligible against the leg it would turn, not against a fixed length,
+            // so that scaled data give the scaled polygon.
+            const double negligible = TANGENT_TOLERANCE * TANGENT_TOLERANCE * legSquared;
+            const double s = dd * L * L > negligible ? std::fabs(along) / dd : 0.0;
             const double sign = inner > end ? 1.0 : -1.0;
             for (size_t c = 0; c < d; ++c)
                 P[inner * W + o + c] = P[end * W + o + c] + sign * s * derivative(q, o + c);
