@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -558,4 +559,72 @@ TEST(PolygonFit, OverlappingFixedPointsAreAllMatched)
             EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12) << c.seam << " " << i;
         }
     }
+}
+
+// The fit is linear in its data at any magnitude: data scaled by two (exact) give exactly the
+// doubled polygon also where the matching of fixed points meets values near the end of the double
+// range. Two fixed points 1e-5 apart on a smooth curve of size 1e304 (the matching multipliers
+// grow past 1e308) are still both met, and so is a rational fit whose weights span 1e307.
+TEST(PolygonFit, DoubledDataGiveTheDoubledPolygonAtEveryMagnitude)
+{
+    const QEL_KnotVector cubic(3, 6, QEL_Interval(0, 1), true);
+    for (double scale : {1.0, 1e-300, 1e304}) {
+        SCOPED_TRACE(scale);
+        std::vector<double> ts;
+        for (int i = 0; i < 20; ++i)
+            ts.push_back(i / 19.0);
+        ts.push_back(0.3);
+        ts.push_back(0.3 + 1e-5);
+        std::sort(ts.begin(), ts.end());
+        ListOfQEL_3dPoint points, doubledPoints;
+        QEL_ListOfDouble params;
+        QEL_ListOfSizeType fixed;
+        for (size_t i = 0; i < ts.size(); ++i) {
+            const double t = ts[i];
+            params.Append(t);
+            if (t == 0.3 || t == 0.3 + 1e-5)
+                fixed.Append(i);
+            const QEL_3dPoint p(scale * std::cos(6.283185307179586 * t),
+                                scale * (std::sin(6.283185307179586 * t) + 0.3 * t * t),
+                                scale * 0.5 * std::sin(12.566370614359172 * t));
+            points.Append(p);
+            doubledPoints.Append(2.0 * p);
+        }
+        ListOfQEL_3dPoint control, doubled;
+        ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(points, params, fixed, noVectors, noParams, noVectors, noParams, cubic,
+                                                       -1, nullptr, control, Weight()));
+        ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(doubledPoints, params, fixed, noVectors, noParams, noVectors,
+                                                       noParams, cubic, -1, nullptr, doubled, Weight()));
+        ASSERT_EQ(doubled.size(), control.size());
+        for (size_t j = 0; j < control.size(); ++j)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(doubled[j][c], 2.0 * control[j][c]) << "control point " << j << " coordinate " << c;
+        const Spline s(cubic, std::vector<QEL_3dPoint>(control.Vector().begin(), control.Vector().end()));
+        for (size_t q = 0; q < fixed.size(); ++q) {
+            const QEL_3dPoint on = s.point(params[fixed[q]]), target = points[fixed[q]];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LT(std::fabs(on[c] - target[c]), 1e-9 * scale) << "fixed point " << fixed[q];
+        }
+    }
+
+    // Four values interpolated on a cubic whose first control weight is -1.23e308, three of them
+    // fixed: the interpolant's control values reach 1e306.
+    const QEL_KnotVector kv(3, listOf({-7.625, -2.5, 0, 1.25, 2.375, 3.75}));
+    const QEL_ListOfDouble weights = listOf({-1.2343210123432101e+308, 11.75, 11.75, 15.25});
+    const QEL_ListOfDouble t = listOf({0.15625, 0.2734375, 0.78125, 1.171875});
+    const QEL_ListOfDouble values = listOf({11.75, 11.75, 15.25, 15.25});
+    QEL_ListOfDouble doubledValues;
+    for (size_t i = 0; i < values.size(); ++i)
+        doubledValues.Append(2.0 * values[i]);
+    QEL_ListOfSizeType fixed;
+    for (size_t i : {1u, 0u, 3u})
+        fixed.Append(i);
+    QEL_ListOfDouble control, doubled;
+    ASSERT_TRUE(evalDeBoorPolygon(values, t, fixed, noParams, noParams, noParams, noParams, kv, -1, &weights, control,
+                                  Weight()));
+    ASSERT_TRUE(evalDeBoorPolygon(doubledValues, t, fixed, noParams, noParams, noParams, noParams, kv, -1, &weights,
+                                  doubled, Weight()));
+    ASSERT_EQ(doubled.size(), control.size());
+    for (size_t j = 0; j < control.size(); ++j)
+        EXPECT_EQ(doubled[j], 2.0 * control[j]) << "control value " << j;
 }

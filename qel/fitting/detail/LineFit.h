@@ -244,16 +244,51 @@ bool addSmoothingRows(SystemRows& A, size_t& row, const QEL_KnotVector& knots, c
     return true;
 }
 
-/// The control points of several data lines fitted on one knot vector with shared parameters,
-/// weights and smoothing. The source gives the data by position and system column (line ·
-/// coordinates + coordinate): columns(), point(r, col), deriv1(q, col), deriv2(q, col). On success
-/// P holds n rows of columns() values, the clamped ends put on the end data and the fixed
-/// positions matched; the end tangents are left to turnEndLegs.
+/// A fit's data with each system column scaled by a power of two to a largest magnitude in
+/// [0.5, 1): exact, so the fit of the scaled data, scaled back, is that of the data, and neither
+/// the outcome nor an overflow on the way depends on the scale of the data. A column with an
+/// infinite value stays as it is.
 template <class Source>
-bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
-              const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
-              const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
-              const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight, std::vector<double>& P)
+class UnitScaledSource {
+public:
+    UnitScaledSource(const Source& source, size_t count, size_t count1, size_t count2)
+        : m_source(source), m_exponents(source.columns(), 0)
+    {
+        for (size_t c = 0; c < m_exponents.size(); ++c) {
+            double largest = 0.0;
+            for (size_t r = 0; r < count; ++r)
+                largest = std::max(largest, std::fabs(source.point(r, c)));
+            for (size_t q = 0; q < count1; ++q)
+                largest = std::max(largest, std::fabs(source.deriv1(q, c)));
+            for (size_t q = 0; q < count2; ++q)
+                largest = std::max(largest, std::fabs(source.deriv2(q, c)));
+            if (largest > 0.0 && std::isfinite(largest))
+                std::frexp(largest, &m_exponents[c]);
+        }
+    }
+    size_t columns() const { return m_exponents.size(); }
+    double point(size_t r, size_t c) const { return std::ldexp(m_source.point(r, c), -m_exponents[c]); }
+    double deriv1(size_t q, size_t c) const { return std::ldexp(m_source.deriv1(q, c), -m_exponents[c]); }
+    double deriv2(size_t q, size_t c) const { return std::ldexp(m_source.deriv2(q, c), -m_exponents[c]); }
+    /// Rows of columns() values in the scale of the data.
+    void restore(std::vector<double>& values) const
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = std::ldexp(values[i], m_exponents[i % m_exponents.size()]);
+    }
+
+private:
+    const Source& m_source;
+    std::vector<int> m_exponents;
+};
+
+/// fitLines on data of unit scale.
+template <class Source>
+bool fitUnitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
+                  const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
+                  const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
+                  const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight,
+                  std::vector<double>& P)
 {
     const size_t n = count;  // data positions
     const size_t m = knots.getControlPointCount();
@@ -440,6 +475,26 @@ bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, 
                     P[copy * W + c] += joint ? C(a, j) * lambda(a, c) : delta[c];
         }
     }
+    return true;
+}
+
+/// The control points of several data lines fitted on one knot vector with shared parameters,
+/// weights and smoothing. The source gives the data by position and system column (line ·
+/// coordinates + coordinate): columns(), point(r, col), deriv1(q, col), deriv2(q, col). On success
+/// P holds n rows of columns() values, the clamped ends put on the end data and the fixed
+/// positions matched; the end tangents are left to turnEndLegs.
+template <class Source>
+bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
+              const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
+              const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
+              const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight, std::vector<double>& P)
+{
+    // Second derivatives of a degree-one fit are not read.
+    const UnitScaledSource<Source> scaled(source, count, count1, knots.getDegree() >= 2 ? count2 : 0);
+    if (!fitUnitLines(scaled, count, count1, count2, params, fixedIndices, derivParams1, derivParams2, knots,
+                      seamContinuity, controlWeights, weight, P))
+        return false;
+    scaled.restore(P);
     return true;
 }
 
