@@ -521,16 +521,19 @@ TEST(ApproxPolygonFit, LargeInterpolationPassesThroughItsData)
 
 }  // namespace
 
-// Fixed data points whose supports overlap are all met, also across a closed seam: matching
-// them one after the other would move the earlier ones again.
+// Fixed data points whose supports overlap are all met, also across a closed seam and on a
+// rational fit (matched in its own rational basis): matching them one after the other would move
+// the earlier ones again.
 TEST(PolygonFit, OverlappingFixedPointsAreAllMatched)
 {
     struct Case {
         QEL_KnotVector knots;
         int seam;
+        std::vector<double> weights;  // empty: polynomial
     };
-    const Case cases[] = {{QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), -1},
-                          {QEL_KnotVector(3, 9, QEL_Interval(0, 1), false), 2}};
+    const Case cases[] = {{QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), -1, {}},
+                          {QEL_KnotVector(3, 9, QEL_Interval(0, 1), false), 2, {}},
+                          {QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), -1, {1.0, 2.0, 0.5, 3.0, 1.0, 1.0}}};
     for (Case const& c : cases) {
         QEL_KnotVector knots(c.knots);
         if (c.seam >= 0) {
@@ -551,12 +554,15 @@ TEST(PolygonFit, OverlappingFixedPointsAreAllMatched)
         ListOfQEL_3dPoint control;
         const ListOfQEL_3dVector none;
         const QEL_ListOfDouble noParams;
+        QEL_ListOfDouble weights;
+        weights.Vector() = c.weights;
+        const QEL_ListOfDouble* w = c.weights.empty() ? nullptr : &weights;
         ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(points, params, fixed, none, noParams, none, noParams, knots,
-                                                       c.seam, nullptr, control, QEL_ApproxUtils::Weight()));
-        const QEL_NurbsCurve3d curve(knots, &control, nullptr);
+                                                       c.seam, w, control, QEL_ApproxUtils::Weight()));
+        const QEL_NurbsCurve3d curve(knots, &control, w);
         for (size_t q = 0; q < fixed.size(); ++q) {
             const size_t i = fixed[q];
-            EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12) << c.seam << " " << i;
+            EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12) << c.seam << " " << c.weights.size() << " " << i;
         }
     }
 }

@@ -423,23 +423,26 @@ bool fitUnitLines(const Source& source, size_t count, size_t count1, size_t coun
     if (active.empty())
         return true;
     const size_t k = active.size();
+    // The data at position i less the curve there, in the fit's own basis (rational with control
+    // weights), whose coefficients the evaluation leaves in `at`.
+    const std::vector<double>* at = nullptr;
+    auto miss = [&](size_t i, size_t c) {
+        double value = 0.0;
+        for (size_t e = 0; e < basis.count(); ++e)
+            value += (*at)[e] * P[(basis.first() + e) * W + c];
+        return source.point(i, c) - value;
+    };
     // Row a: the weight of every free control point in the curve at the a-th fixed position.
     QEL_MatrixOfDouble C(k, f, 0.0);
     QEL_MatrixOfDouble residual(k, W, 0.0);
     for (size_t a = 0; a < k; ++a) {
-        const size_t i = active[a];
-        if (!basis.evaluate(params[i], 0))
+        if (!basis.evaluate(params[active[a]], 0))
             return false;
-        for (size_t c = 0; c < W; ++c) {
-            double value = 0.0;
-            for (size_t e = 0; e < basis.count(); ++e)
-                value += basis.plain(0, e) * P[(basis.first() + e) * W + c];
-            residual(a, c) = source.point(i, c) - value;
-        }
-        for (size_t e = 0; e < basis.count(); ++e) {
-            if (basis.plain(0, e) > 0.0)
-                C(a, (basis.first() + e) % f) += basis.plain(0, e);
-        }
+        at = &basis.coefficients(0);
+        for (size_t c = 0; c < W; ++c)
+            residual(a, c) = miss(active[a], c);
+        for (size_t e = 0; e < basis.count(); ++e)
+            C(a, (basis.first() + e) % f) += (*at)[e];
     }
     QEL_MatrixOfDouble gram(k, k, 0.0);
     for (size_t a = 0; a < k; ++a)
@@ -459,15 +462,13 @@ bool fitUnitLines(const Source& source, size_t count, size_t count1, size_t coun
         if (!joint) {
             if (!basis.evaluate(params[active[a]], 0))
                 return false;
-            for (size_t c = 0; c < W; ++c) {
-                double value = 0.0;
-                for (size_t e = 0; e < basis.count(); ++e)
-                    value += basis.plain(0, e) * P[(basis.first() + e) * W + c];
-                delta[c] = source.point(active[a], c) - value;
-            }
+            at = &basis.coefficients(0);
+            for (size_t c = 0; c < W; ++c)
+                delta[c] = miss(active[a], c);
         }
         for (size_t j = 0; j < f; ++j) {
-            if (!(C(a, j) > 0.0))
+            // Rational coefficients may be negative; a NaN one leaves the point as it is.
+            if (!(std::fabs(C(a, j)) > 0.0))
                 continue;
             // Every copy of the free control point moves, so that the seam stays closed.
             for (size_t copy = j; copy < m; copy += f)
