@@ -81,9 +81,10 @@ enum DiscretisationMethod : int {
 /// closed seam (seamContinuity >= 0: the last seamContinuity + 1 control points repeat the first)
 /// and optional rational control weights. After the solve the points listed in fixedIndices are
 /// matched exactly, the clamped ends of an open fit are put on the end data and the end legs turned
-/// into the end tangent directions. False, controlPoints untouched, on inconsistent arguments, a
-/// fixed index beyond the data, a missing end tangent, an unsolvable system or a solution that is
-/// not finite.
+/// into the end tangent directions (a tangent whose length times the domain length is at most
+/// 1.49e-8 of its leg, a zero one say, collapses the leg). False, controlPoints untouched, on
+/// inconsistent arguments, a fixed index beyond the data, a missing end tangent, an unsolvable
+/// system or a solution that is not finite.
 ///@{
 bool evalDeBoorPolygon(const QEL_ListOfDouble& points, const QEL_ListOfDouble& params,
                        const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivs1,

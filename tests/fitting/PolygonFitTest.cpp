@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -282,6 +283,51 @@ TEST(ApproxPolygonFit, EndTangentsTurnTheEndLegs)
     EXPECT_GT(CrossProduct(out[1] - out[0], d1[0]).Length(), 1e-3);
 }
 
+// A tangent is small or large only against the data: a helix scaled by s, with its exact end
+// tangents, gives the scaled fit of the unit helix, end legs along the tangents, and data scaled by
+// two (exact) give exactly the doubled polygon; a zero tangent collapses its leg at every scale.
+TEST(ApproxPolygonFit, EndTangentsTurnTheEndLegsAtEveryScaleOfTheData)
+{
+    const QEL_KnotVector kv(3, 8, QEL_Interval(0, 2), true);
+    const QEL_ListOfDouble params = uniform(0.0, 2.0, 30);
+    const QEL_ListOfDouble ends = listOf({0.0, 2.0});
+    const QEL_3dVector tangent0(0, 1, 1), tangent2(-std::sin(2.0), std::cos(2.0), 1);
+    auto fitHelix = [&](double scale, const QEL_3dVector& start, ListOfQEL_3dPoint& out) {
+        ListOfQEL_3dPoint points;
+        for (size_t i = 0; i < params.size(); ++i) {
+            const double t = params[i];
+            points.Append(QEL_3dPoint(scale * std::cos(t), scale * std::sin(t), scale * t));
+        }
+        ListOfQEL_3dVector d1;
+        d1.Append(scale * start);
+        d1.Append(scale * tangent2);
+        return evalDeBoorPolygon(points, params, noIndices, d1, ends, noVectors, noParams, kv, -1, nullptr, out,
+                                 Weight());
+    };
+    ListOfQEL_3dPoint unit;
+    ASSERT_TRUE(fitHelix(1.0, tangent0, unit));
+    for (double scale : {1e-6, 7e-5, 1e3, 1e6}) {
+        SCOPED_TRACE(scale);
+        ListOfQEL_3dPoint out, doubled, collapsed;
+        ASSERT_TRUE(fitHelix(scale, tangent0, out));
+        ASSERT_EQ(out.size(), unit.size());
+        for (size_t j = 0; j < unit.size(); ++j)
+            EXPECT_LT(Dist(out[j], scale * unit[j]), 1e-12 * scale) << "control point " << j;
+        const QEL_3dVector first = out[1] - out[0], last = out[7] - out[6];
+        EXPECT_LT(CrossProduct(first, tangent0).Length(), 1e-12 * first.Length() * tangent0.Length());
+        EXPECT_GT(first * tangent0, 0.1 * scale);
+        EXPECT_LT(CrossProduct(last, tangent2).Length(), 1e-12 * last.Length() * tangent2.Length());
+        EXPECT_GT(last * tangent2, 0.1 * scale);
+
+        ASSERT_TRUE(fitHelix(2.0 * scale, tangent0, doubled));
+        for (size_t j = 0; j < out.size(); ++j)
+            EXPECT_EQ(doubled[j], 2.0 * out[j]) << "control point " << j;
+
+        ASSERT_TRUE(fitHelix(scale, QEL_3dVector(0, 0, 0), collapsed));
+        EXPECT_EQ(collapsed[1], collapsed[0]);
+    }
+}
+
 TEST(ApproxPolygonFit, FailuresLeaveTheOutputUntouched)
 {
     const QEL_KnotVector kv = cubicKnots();
@@ -475,16 +521,19 @@ TEST(ApproxPolygonFit, LargeInterpolationPassesThroughItsData)
 
 }  // namespace
 
-// Fixed data points whose supports overlap are all met, also across a closed seam: matching
-// them one after the other would move the earlier ones again.
+// Fixed data points whose supports overlap are all met, also across a closed seam and on a
+// rational fit (matched in its own rational basis): matching them one after the other would move
+// the earlier ones again.
 TEST(PolygonFit, OverlappingFixedPointsAreAllMatched)
 {
     struct Case {
         QEL_KnotVector knots;
         int seam;
+        std::vector<double> weights;  // empty: polynomial
     };
-    const Case cases[] = {{QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), -1},
-                          {QEL_KnotVector(3, 9, QEL_Interval(0, 1), false), 2}};
+    const Case cases[] = {{QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), -1, {}},
+                          {QEL_KnotVector(3, 9, QEL_Interval(0, 1), false), 2, {}},
+                          {QEL_KnotVector(3, 6, QEL_Interval(0, 1), true), -1, {1.0, 2.0, 0.5, 3.0, 1.0, 1.0}}};
     for (Case const& c : cases) {
         QEL_KnotVector knots(c.knots);
         if (c.seam >= 0) {
@@ -505,12 +554,83 @@ TEST(PolygonFit, OverlappingFixedPointsAreAllMatched)
         ListOfQEL_3dPoint control;
         const ListOfQEL_3dVector none;
         const QEL_ListOfDouble noParams;
+        QEL_ListOfDouble weights;
+        weights.Vector() = c.weights;
+        const QEL_ListOfDouble* w = c.weights.empty() ? nullptr : &weights;
         ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(points, params, fixed, none, noParams, none, noParams, knots,
-                                                       c.seam, nullptr, control, QEL_ApproxUtils::Weight()));
-        const QEL_NurbsCurve3d curve(knots, &control, nullptr);
+                                                       c.seam, w, control, QEL_ApproxUtils::Weight()));
+        const QEL_NurbsCurve3d curve(knots, &control, w);
         for (size_t q = 0; q < fixed.size(); ++q) {
             const size_t i = fixed[q];
-            EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12) << c.seam << " " << i;
+            EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12) << c.seam << " " << c.weights.size() << " " << i;
         }
     }
+}
+
+// The fit is linear in its data at any magnitude: data scaled by two (exact) give exactly the
+// doubled polygon also where the matching of fixed points meets values near the end of the double
+// range. Two fixed points 1e-5 apart on a smooth curve of size 1e304 (the matching multipliers
+// grow past 1e308) are still both met, and so is a rational fit whose weights span 1e307.
+TEST(PolygonFit, DoubledDataGiveTheDoubledPolygonAtEveryMagnitude)
+{
+    const QEL_KnotVector cubic(3, 6, QEL_Interval(0, 1), true);
+    for (double scale : {1.0, 1e-300, 1e304}) {
+        SCOPED_TRACE(scale);
+        std::vector<double> ts;
+        for (int i = 0; i < 20; ++i)
+            ts.push_back(i / 19.0);
+        ts.push_back(0.3);
+        ts.push_back(0.3 + 1e-5);
+        std::sort(ts.begin(), ts.end());
+        ListOfQEL_3dPoint points, doubledPoints;
+        QEL_ListOfDouble params;
+        QEL_ListOfSizeType fixed;
+        for (size_t i = 0; i < ts.size(); ++i) {
+            const double t = ts[i];
+            params.Append(t);
+            if (t == 0.3 || t == 0.3 + 1e-5)
+                fixed.Append(i);
+            const QEL_3dPoint p(scale * std::cos(6.283185307179586 * t),
+                                scale * (std::sin(6.283185307179586 * t) + 0.3 * t * t),
+                                scale * 0.5 * std::sin(12.566370614359172 * t));
+            points.Append(p);
+            doubledPoints.Append(2.0 * p);
+        }
+        ListOfQEL_3dPoint control, doubled;
+        ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(points, params, fixed, noVectors, noParams, noVectors, noParams, cubic,
+                                                       -1, nullptr, control, Weight()));
+        ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(doubledPoints, params, fixed, noVectors, noParams, noVectors,
+                                                       noParams, cubic, -1, nullptr, doubled, Weight()));
+        ASSERT_EQ(doubled.size(), control.size());
+        for (size_t j = 0; j < control.size(); ++j)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(doubled[j][c], 2.0 * control[j][c]) << "control point " << j << " coordinate " << c;
+        const Spline s(cubic, std::vector<QEL_3dPoint>(control.Vector().begin(), control.Vector().end()));
+        for (size_t q = 0; q < fixed.size(); ++q) {
+            const QEL_3dPoint on = s.point(params[fixed[q]]), target = points[fixed[q]];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LT(std::fabs(on[c] - target[c]), 1e-9 * scale) << "fixed point " << fixed[q];
+        }
+    }
+
+    // Four values interpolated on a cubic whose first control weight is -1.23e308, three of them
+    // fixed: the interpolant's control values reach 1e306.
+    const QEL_KnotVector kv(3, listOf({-7.625, -2.5, 0, 1.25, 2.375, 3.75}));
+    const QEL_ListOfDouble weights = listOf({-1.2343210123432101e+308, 11.75, 11.75, 15.25});
+    const QEL_ListOfDouble t = listOf({0.15625, 0.2734375, 0.78125, 1.171875});
+    const QEL_ListOfDouble values = listOf({11.75, 11.75, 15.25, 15.25});
+    QEL_ListOfDouble doubledValues;
+    for (size_t i = 0; i < values.size(); ++i)
+        doubledValues.Append(2.0 * values[i]);
+    QEL_ListOfSizeType fixed;
+    for (size_t i : {1u, 0u, 3u})
+        fixed.Append(i);
+    QEL_ListOfDouble control, doubled;
+    ASSERT_TRUE(evalDeBoorPolygon(values, t, fixed, noParams, noParams, noParams, noParams, kv, -1, &weights, control,
+                                  Weight()));
+    ASSERT_TRUE(evalDeBoorPolygon(doubledValues, t, fixed, noParams, noParams, noParams, noParams, kv, -1, &weights,
+                                  doubled, Weight()));
+    ASSERT_EQ(doubled.size(), control.size());
+    for (size_t j = 0; j < control.size(); ++j)
+        EXPECT_EQ(doubled[j], 2.0 * control[j]) << "control value " << j;
 }

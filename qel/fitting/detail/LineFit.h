@@ -17,7 +17,8 @@
 namespace qel_detail {
 namespace fitting {
 
-/// Below this squared length an end tangent only collapses the end leg.
+/// An end tangent whose length times the domain length is at most this share of the end leg only
+/// collapses the leg: its direction is lost in rounding.
 constexpr double TANGENT_TOLERANCE = 1.490116119385e-8;
 /// The circle constant.
 constexpr double PI = 3.14159265358979323846;
@@ -243,16 +244,51 @@ bool addSmoothingRows(SystemRows& A, size_t& row, const QEL_KnotVector& knots, c
     return true;
 }
 
-/// The control points of several data lines fitted on one knot vector with shared parameters,
-/// weights and smoothing. The source gives the data by position and system column (line ·
-/// coordinates + coordinate): columns(), point(r, col), deriv1(q, col), deriv2(q, col). On success
-/// P holds n rows of columns() values, the clamped ends put on the end data and the fixed
-/// positions matched; the end tangents are left to turnEndLegs.
+/// A fit's data with each system column scaled by a power of two to a largest magnitude in
+/// [0.5, 1): exact, so the fit of the scaled data, scaled back, is that of the data, and neither
+/// the outcome nor an overflow on the way depends on the scale of the data. A column with an
+/// infinite value stays as it is.
 template <class Source>
-bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
-              const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
-              const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
-              const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight, std::vector<double>& P)
+class UnitScaledSource {
+public:
+    UnitScaledSource(const Source& source, size_t count, size_t count1, size_t count2)
+        : m_source(source), m_exponents(source.columns(), 0)
+    {
+        for (size_t c = 0; c < m_exponents.size(); ++c) {
+            double largest = 0.0;
+            for (size_t r = 0; r < count; ++r)
+                largest = std::max(largest, std::fabs(source.point(r, c)));
+            for (size_t q = 0; q < count1; ++q)
+                largest = std::max(largest, std::fabs(source.deriv1(q, c)));
+            for (size_t q = 0; q < count2; ++q)
+                largest = std::max(largest, std::fabs(source.deriv2(q, c)));
+            if (largest > 0.0 && std::isfinite(largest))
+                std::frexp(largest, &m_exponents[c]);
+        }
+    }
+    size_t columns() const { return m_exponents.size(); }
+    double point(size_t r, size_t c) const { return std::ldexp(m_source.point(r, c), -m_exponents[c]); }
+    double deriv1(size_t q, size_t c) const { return std::ldexp(m_source.deriv1(q, c), -m_exponents[c]); }
+    double deriv2(size_t q, size_t c) const { return std::ldexp(m_source.deriv2(q, c), -m_exponents[c]); }
+    /// Rows of columns() values in the scale of the data.
+    void restore(std::vector<double>& values) const
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = std::ldexp(values[i], m_exponents[i % m_exponents.size()]);
+    }
+
+private:
+    const Source& m_source;
+    std::vector<int> m_exponents;
+};
+
+/// fitLines on data of unit scale.
+template <class Source>
+bool fitUnitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
+                  const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
+                  const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
+                  const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight,
+                  std::vector<double>& P)
 {
     const size_t n = count;  // data positions
     const size_t m = knots.getControlPointCount();
@@ -387,23 +423,26 @@ bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, 
     if (active.empty())
         return true;
     const size_t k = active.size();
+    // The data at position i less the curve there, in the fit's own basis (rational with control
+    // weights), whose coefficients the evaluation leaves in `at`.
+    const std::vector<double>* at = nullptr;
+    auto miss = [&](size_t i, size_t c) {
+        double value = 0.0;
+        for (size_t e = 0; e < basis.count(); ++e)
+            value += (*at)[e] * P[(basis.first() + e) * W + c];
+        return source.point(i, c) - value;
+    };
     // Row a: the weight of every free control point in the curve at the a-th fixed position.
     QEL_MatrixOfDouble C(k, f, 0.0);
     QEL_MatrixOfDouble residual(k, W, 0.0);
     for (size_t a = 0; a < k; ++a) {
-        const size_t i = active[a];
-        if (!basis.evaluate(params[i], 0))
+        if (!basis.evaluate(params[active[a]], 0))
             return false;
-        for (size_t c = 0; c < W; ++c) {
-            double value = 0.0;
-            for (size_t e = 0; e < basis.count(); ++e)
-                value += basis.plain(0, e) * P[(basis.first() + e) * W + c];
-            residual(a, c) = source.point(i, c) - value;
-        }
-        for (size_t e = 0; e < basis.count(); ++e) {
-            if (basis.plain(0, e) > 0.0)
-                C(a, (basis.first() + e) % f) += basis.plain(0, e);
-        }
+        at = &basis.coefficients(0);
+        for (size_t c = 0; c < W; ++c)
+            residual(a, c) = miss(active[a], c);
+        for (size_t e = 0; e < basis.count(); ++e)
+            C(a, (basis.first() + e) % f) += (*at)[e];
     }
     QEL_MatrixOfDouble gram(k, k, 0.0);
     for (size_t a = 0; a < k; ++a)
@@ -423,15 +462,13 @@ bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, 
         if (!joint) {
             if (!basis.evaluate(params[active[a]], 0))
                 return false;
-            for (size_t c = 0; c < W; ++c) {
-                double value = 0.0;
-                for (size_t e = 0; e < basis.count(); ++e)
-                    value += basis.plain(0, e) * P[(basis.first() + e) * W + c];
-                delta[c] = source.point(active[a], c) - value;
-            }
+            at = &basis.coefficients(0);
+            for (size_t c = 0; c < W; ++c)
+                delta[c] = miss(active[a], c);
         }
         for (size_t j = 0; j < f; ++j) {
-            if (!(C(a, j) > 0.0))
+            // Rational coefficients may be negative; a NaN one leaves the point as it is.
+            if (!(std::fabs(C(a, j)) > 0.0))
                 continue;
             // Every copy of the free control point moves, so that the seam stays closed.
             for (size_t copy = j; copy < m; copy += f)
@@ -439,6 +476,26 @@ bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, 
                     P[copy * W + c] += joint ? C(a, j) * lambda(a, c) : delta[c];
         }
     }
+    return true;
+}
+
+/// The control points of several data lines fitted on one knot vector with shared parameters,
+/// weights and smoothing. The source gives the data by position and system column (line ·
+/// coordinates + coordinate): columns(), point(r, col), deriv1(q, col), deriv2(q, col). On success
+/// P holds n rows of columns() values, the clamped ends put on the end data and the fixed
+/// positions matched; the end tangents are left to turnEndLegs.
+template <class Source>
+bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
+              const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
+              const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
+              const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight, std::vector<double>& P)
+{
+    // Second derivatives of a degree-one fit are not read.
+    const UnitScaledSource<Source> scaled(source, count, count1, knots.getDegree() >= 2 ? count2 : 0);
+    if (!fitUnitLines(scaled, count, count1, count2, params, fixedIndices, derivParams1, derivParams2, knots,
+                      seamContinuity, controlWeights, weight, P))
+        return false;
+    scaled.restore(P);
     return true;
 }
 
@@ -454,18 +511,24 @@ void turnEndLegs(std::vector<double>& P, size_t W, size_t d, const QEL_KnotVecto
     if (nd1 == 0 || seamContinuity >= 1 || m < 4)
         return;
     const QEL_Interval domain = knots.getDomain();
+    const double L = domain.getLength();
     const size_t startTangent = knots.isClampedKnotVector(QEL_CURVE_START) ? findParameter(derivParams1, domain[0]) : nd1;
     const size_t endTangent = knots.isClampedKnotVector(QEL_CURVE_END) ? findParameter(derivParams1, domain[1]) : nd1;
     auto turnLeg = [&](size_t end, size_t inner, size_t q) {
         for (size_t line = 0; line * d < W; ++line) {
             const size_t o = line * d;
-            double dd = 0.0, leg = 0.0;
+            double dd = 0.0, along = 0.0, legSquared = 0.0;
             for (size_t c = 0; c < d; ++c) {
                 const double direction = derivative(q, o + c);
+                const double leg = P[inner * W + o + c] - P[end * W + o + c];
                 dd += direction * direction;
-                leg += (P[inner * W + o + c] - P[end * W + o + c]) * direction;
+                along += leg * direction;
+                legSquared += leg * leg;
             }
-            const double s = dd > TANGENT_TOLERANCE ? std::fabs(leg) / dd : 0.0;
+            // A tangent is negligible against the leg it would turn, not against a fixed length,
+            // so that scaled data give the scaled polygon.
+            const double negligible = TANGENT_TOLERANCE * TANGENT_TOLERANCE * legSquared;
+            const double s = dd * L * L > negligible ? std::fabs(along) / dd : 0.0;
             const double sign = inner > end ? 1.0 : -1.0;
             for (size_t c = 0; c < d; ++c)
                 P[inner * W + o + c] = P[end * W + o + c] + sign * s * derivative(q, o + c);
