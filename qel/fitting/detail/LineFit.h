@@ -252,44 +252,68 @@ template <class Source>
 class UnitScaledSource {
 public:
     UnitScaledSource(const Source& source, size_t count, size_t count1, size_t count2)
-        : m_source(source), m_exponents(source.columns(), 0)
+        : m_source(source), m_exponents(source.columns(), 0), m_factors(source.columns(), 1.0),
+          m_inverses(source.columns(), 1.0), m_byFactor(source.columns(), true)
     {
-        for (size_t c = 0; c < m_exponents.size(); ++c) {
-            double largest = 0.0;
-            for (size_t r = 0; r < count; ++r)
-                largest = std::max(largest, std::fabs(source.point(r, c)));
-            for (size_t q = 0; q < count1; ++q)
-                largest = std::max(largest, std::fabs(source.deriv1(q, c)));
-            for (size_t q = 0; q < count2; ++q)
-                largest = std::max(largest, std::fabs(source.deriv2(q, c)));
-            if (largest > 0.0 && std::isfinite(largest))
-                std::frexp(largest, &m_exponents[c]);
+        // Row by row, in the order the data lie in.
+        const size_t W = m_exponents.size();
+        std::vector<double> largest(W, 0.0);
+        auto take = [&](size_t c, double v) { largest[c] = std::max(largest[c], std::fabs(v)); };
+        for (size_t r = 0; r < count; ++r)
+            for (size_t c = 0; c < W; ++c)
+                take(c, source.point(r, c));
+        for (size_t q = 0; q < count1; ++q)
+            for (size_t c = 0; c < W; ++c)
+                take(c, source.deriv1(q, c));
+        for (size_t q = 0; q < count2; ++q)
+            for (size_t c = 0; c < W; ++c)
+                take(c, source.deriv2(q, c));
+        for (size_t c = 0; c < W; ++c) {
+            if (largest[c] > 0.0 && std::isfinite(largest[c]))
+                std::frexp(largest[c], &m_exponents[c]);
+            // A product with a normal power of two is as exact as ldexp; beyond that range the
+            // factor itself would not be normal.
+            const int e = m_exponents[c];
+            m_byFactor[c] = e > -1000 && e < 1000;
+            if (m_byFactor[c]) {
+                m_factors[c] = std::ldexp(1.0, -e);
+                m_inverses[c] = std::ldexp(1.0, e);
+            }
         }
     }
     size_t columns() const { return m_exponents.size(); }
-    double point(size_t r, size_t c) const { return std::ldexp(m_source.point(r, c), -m_exponents[c]); }
-    double deriv1(size_t q, size_t c) const { return std::ldexp(m_source.deriv1(q, c), -m_exponents[c]); }
-    double deriv2(size_t q, size_t c) const { return std::ldexp(m_source.deriv2(q, c), -m_exponents[c]); }
+    double point(size_t r, size_t c) const { return down(m_source.point(r, c), c); }
+    double deriv1(size_t q, size_t c) const { return down(m_source.deriv1(q, c), c); }
+    double deriv2(size_t q, size_t c) const { return down(m_source.deriv2(q, c), c); }
     /// Rows of columns() values in the scale of the data.
     void restore(std::vector<double>& values) const
     {
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = std::ldexp(values[i], m_exponents[i % m_exponents.size()]);
+        const size_t W = m_exponents.size();
+        for (size_t i = 0; i < values.size(); ++i) {
+            const size_t c = i % W;
+            values[i] = m_byFactor[c] ? values[i] * m_inverses[c] : std::ldexp(values[i], m_exponents[c]);
+        }
     }
 
 private:
+    double down(double v, size_t c) const { return m_byFactor[c] ? v * m_factors[c] : std::ldexp(v, -m_exponents[c]); }
+
     const Source& m_source;
     std::vector<int> m_exponents;
+    std::vector<double> m_factors, m_inverses;
+    std::vector<bool> m_byFactor;
 };
 
-/// fitLines on data of unit scale.
+/// fitLines as it stands; overflowed tells where the joint match of the fixed positions failed
+/// (on values that overflowed, or positions that cannot all be met).
 template <class Source>
-bool fitUnitLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
+bool fitDataLines(const Source& source, size_t count, size_t count1, size_t count2, const QEL_ListOfDouble& params,
                   const QEL_ListOfSizeType& fixedIndices, const QEL_ListOfDouble& derivParams1,
                   const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
                   const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight,
-                  std::vector<double>& P)
+                  std::vector<double>& P, bool& overflowed)
 {
+    overflowed = false;
     const size_t n = count;  // data positions
     const size_t m = knots.getControlPointCount();
     if (params.size() != n || derivParams1.size() != count1 || derivParams2.size() != count2)
@@ -457,6 +481,8 @@ bool fitUnitLines(const Source& source, size_t count, size_t count1, size_t coun
     // Positions that cannot all be met (one parameter twice with two points) are matched one
     // after the other instead.
     const bool joint = QEL_CholeskySolver::solveSymmetric(gram, residual, lambda);
+    // Also where the solve itself overflowed on finite values.
+    overflowed = !joint;
     std::vector<double> delta(W);
     for (size_t a = 0; a < k; ++a) {
         if (!joint) {
@@ -490,10 +516,19 @@ bool fitLines(const Source& source, size_t count, size_t count1, size_t count2, 
               const QEL_ListOfDouble& derivParams2, const QEL_KnotVector& knots, int seamContinuity,
               const QEL_ListOfDouble* controlWeights, const QEL_ApproxUtils::Weight& weight, std::vector<double>& P)
 {
+    // The fit is linear in the data: where nothing overflows, it is the same at every scale. Where
+    // something may have (the fit failed, or the joint match of the fixed positions did), it is
+    // fitted again on the data scaled to unit size, so that the outcome does not depend on the
+    // scale of the data.
+    bool overflowed = false;
+    if (fitDataLines(source, count, count1, count2, params, fixedIndices, derivParams1, derivParams2, knots,
+                     seamContinuity, controlWeights, weight, P, overflowed) &&
+        !overflowed)
+        return true;
     // Second derivatives of a degree-one fit are not read.
     const UnitScaledSource<Source> scaled(source, count, count1, knots.getDegree() >= 2 ? count2 : 0);
-    if (!fitUnitLines(scaled, count, count1, count2, params, fixedIndices, derivParams1, derivParams2, knots,
-                      seamContinuity, controlWeights, weight, P))
+    if (!fitDataLines(scaled, count, count1, count2, params, fixedIndices, derivParams1, derivParams2, knots,
+                      seamContinuity, controlWeights, weight, P, overflowed))
         return false;
     scaled.restore(P);
     return true;
