@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 // Feet where a surface's derivatives are parallel (it folds over itself, or its net runs along one
 // line): the distance is flat along a curved valley, or the coupled steps of the two parameters
@@ -21,6 +22,28 @@ using dist_test::netSurface;
 
 // The domain of both fixtures along either parameter.
 const QEL_Interval unit(0, 1);
+
+// The foot of p on s from the global form, from the listed form (s at index in list) and from the
+// local form at each start over the whole domain, each handed to expectFoot(foot, uv, d, sides,
+// form).
+template <class Expect>
+void expectEveryForm(QEL_3dPoint const& p, QEL_Surface3d_ptr const& s, ListOfQEL_Surface3d_ptr const& list,
+                     size_t index, std::vector<QEL_2dPoint> const& starts, Expect const& expectFoot)
+{
+    QEL_3dPoint foot;
+    QEL_2dPoint uv;
+    double d = 0.0;
+    QEL_CurveSide sides[2];
+    DU::closestPoint(p, s, foot, &uv, &d, sides);
+    expectFoot(foot, uv, d, sides, "global");
+    DU::closestPoint(p, list, index, foot, &uv, &d, sides);
+    expectFoot(foot, uv, d, sides, "listed");
+    for (QEL_2dPoint const& start : starts) {
+        QEL_Interval U(0, 1), V(0, 1);
+        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, sides);
+        expectFoot(foot, uv, d, sides, "local from " + std::to_string(start[0]) + " " + std::to_string(start[1]));
+    }
+}
 
 // A planar rational fan, cubic along u and linear along v, in the plane x = h: its column v = 0
 // is the one point A, its column v = 1 a cubic from B through A (twice) to C. Each line u = const
@@ -57,34 +80,20 @@ TEST(DistFoldFeet, FootOnTheFoldOfAPlanarRationalFanReachesItsBorder)
     const double along = (ab[0] * ap[0] + ab[1] * ap[1]) / (ab[0] * ab[0] + ab[1] * ab[1]);
     ASSERT_TRUE(along > 0.0 && along < 1.0);
 
-    auto expectFoot = [&](QEL_3dPoint const& foot, QEL_2dPoint const& uv, double d, std::string const& at) {
-        EXPECT_NEAR(d, exact, 1e-12) << at;
-        EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
-        EXPECT_NEAR(foot[0], h, 1e-14) << at;
-        EXPECT_NEAR(foot.Dist(s->getPointAt(uv[0], uv[1])), 0.0, 1e-12) << at;
-        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at);
-    };
-    QEL_3dPoint foot;
-    QEL_2dPoint uv;
-    double d = 0.0;
-    QEL_CurveSide sides[2];
-    DU::closestPoint(p, s, foot, &uv, &d, sides);
-    expectFoot(foot, uv, d, "global");
-
     ListOfQEL_Surface3d_ptr list;
     list.Append(fan());
     list.Append(s);
-    size_t index = 1;
-    DU::closestPoint(p, list, index, foot, &uv, &d, sides);
-    expectFoot(foot, uv, d, "listed");
-
-    for (QEL_2dPoint const& start : {QEL_2dPoint(0.0031883861675400531, 0.35180237213711402), QEL_2dPoint(0.05, 0.4),
-                                     QEL_2dPoint(0.01, 0.3), QEL_2dPoint(0, 0.5)}) {
-        QEL_Interval U(0, 1), V(0, 1);
-        const std::string at = "local from " + std::to_string(start[0]) + " " + std::to_string(start[1]);
-        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, sides);
-        expectFoot(foot, uv, d, at);
-    }
+    expectEveryForm(p, s, list, 1,
+                    {QEL_2dPoint(0.0031883861675400531, 0.35180237213711402), QEL_2dPoint(0.05, 0.4),
+                     QEL_2dPoint(0.01, 0.3), QEL_2dPoint(0, 0.5)},
+                    [&](QEL_3dPoint const& foot, QEL_2dPoint const& uv, double d, QEL_CurveSide const*,
+                        std::string const& at) {
+                        EXPECT_NEAR(d, exact, 1e-12) << at;
+                        EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
+                        EXPECT_NEAR(foot[0], h, 1e-14) << at;
+                        EXPECT_NEAR(foot.Dist(s->getPointAt(uv[0], uv[1])), 0.0, 1e-12) << at;
+                        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at);
+                    });
 }
 
 // The fan folds along its other border too: at u = 1 the cubic of v = 1 leaves C towards A, so
@@ -159,32 +168,21 @@ TEST(DistFoldFeet, FootSettledOntoABorderWhereTheDerivativesAreParallelIsStation
                 ASSERT_TRUE(s->evalPointAt(1.0 - w * i / 200, w * j / 200, q));
                 ASSERT_GE(p.Dist(q), exact - 1e-12);
             }
-    auto expectFoot = [&](QEL_3dPoint const& foot, QEL_2dPoint const& uv, double d, std::string const& at) {
-        EXPECT_NEAR(d, exact, 1e-12) << at;
-        EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
-        EXPECT_EQ(uv[0], 1.0) << at;
-        // Along the border: u is on its end, where the surface comes no nearer (above).
-        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at, 1);
-    };
-    QEL_3dPoint foot;
-    QEL_2dPoint uv;
-    double d = 0.0;
-    QEL_CurveSide sides[2];
-    DU::closestPoint(p, s, foot, &uv, &d, sides);
-    expectFoot(foot, uv, d, "global");
     ListOfQEL_Surface3d_ptr list;
     list.Append(s);
-    size_t index = 0;
-    DU::closestPoint(p, list, index, foot, &uv, &d, sides);
-    expectFoot(foot, uv, d, "listed");
     // From the end where the global search first stopped, the local one did not move at all: u is
     // on its end with its descent pointing inside, and its minimum along u lies in the end's snap
     // zone.
-    for (QEL_2dPoint const& start : {QEL_2dPoint(1, 0.00038007685793732977), QEL_2dPoint(1, 0), QEL_2dPoint(0.99, 0.01),
-                                     QEL_2dPoint(0.9, 0.1)}) {
-        QEL_Interval U(0, 1), V(0, 1);
-        const std::string at = "local from " + std::to_string(start[0]) + " " + std::to_string(start[1]);
-        DU::closestPoint(p, s, start, U, V, foot, &uv, &d, sides);
-        expectFoot(foot, uv, d, at);
-    }
+    expectEveryForm(p, s, list, 0,
+                    {QEL_2dPoint(1, 0.00038007685793732977), QEL_2dPoint(1, 0), QEL_2dPoint(0.99, 0.01),
+                     QEL_2dPoint(0.9, 0.1)},
+                    [&](QEL_3dPoint const& foot, QEL_2dPoint const& uv, double d, QEL_CurveSide const*,
+                        std::string const& at) {
+                        EXPECT_NEAR(d, exact, 1e-12) << at;
+                        EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
+                        EXPECT_EQ(uv[0], 1.0) << at;
+                        // Along the border: u is on its end, where the surface comes no nearer
+                        // (above).
+                        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at, 1);
+                    });
 }
