@@ -196,11 +196,14 @@ double moved(Iterate const& from, Iterate const& to, Measure const& m)
 }
 
 // Full steps to the crossing of the tangent lines (Newton's) while they shrink the gap, each
-// parameter clamped into its range.
+// parameter clamped into its range. Unconfined (the solves of the complete search), a step that
+// does not shrink the gap is halved first, up to HALVINGS times: where a curve's speed all but
+// vanishes (control points repeated at its start) the full step overshoots far past the crossing.
 template <class CA, class CB>
 void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Interval const& rangeB, Measure const& m,
                  int steps, bool confined, Iterate& a, Iterate& b)
 {
+    constexpr int HALVINGS = 10;
     for (int step = 0; step < steps; ++step) {
         const double c = cross(a.d1, b.d1), gap = gapSqr(a, b, m);
         if (!(std::fabs(c) > DBL_EPSILON) ||
@@ -213,7 +216,13 @@ void newtonSteps(CA const& A, CB const& B, QEL_Interval const& rangeA, QEL_Inter
         rangeB.ropeValue(nextB);
         if (!isFinite(nextA) || !isFinite(nextB))
             return;
-        const Iterate na = evaluate(A, nextA, rangeA, m, false), nb = evaluate(B, nextB, rangeB, m, false);
+        Iterate na = evaluate(A, nextA, rangeA, m, false), nb = evaluate(B, nextB, rangeB, m, false);
+        for (int halving = 0; !confined && halving < HALVINGS && !(gapSqr(na, nb, m) < gap); ++halving) {
+            nextA = a.t + 0.5 * (nextA - a.t);
+            nextB = b.t + 0.5 * (nextB - b.t);
+            na = evaluate(A, nextA, rangeA, m, false);
+            nb = evaluate(B, nextB, rangeB, m, false);
+        }
         // A refinement, not a jump, where asked: the points move by a hundred gaps at most.
         if (!(gapSqr(na, nb, m) < gap) || (confined && moved(a, na, m) > 100.0 * std::sqrt(gap)))
             return;

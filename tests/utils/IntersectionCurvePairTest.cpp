@@ -344,3 +344,21 @@ TEST(IntersectionCurvePair, FlatPieceFoldingBackAlongItsChordCrossesTwice)
 }
 
 }  // namespace
+
+namespace {
+
+// A cubic whose first three control points coincide, (0, 1 - 2t^3) over [0, 1], against a segment
+// crossing it at (0, 1 - e): the crossing lies at t = (e / 2)^(1/3), where the curve barely moves.
+// Newton's step from where the chords cross overshot far past it (the speed there is 6t^2), was
+// refused, and the crossing went missing.
+TEST(IntersectionCurvePair, CrossingWhereACurveBarelyMovesIsFound)
+{
+    for (double e : {6e-5, 1e-3, 1e-7}) {
+        SCOPED_TRACE(e);
+        const QEL_Curve2d_ptr A = bezier({{0, 1}, {0, 1}, {0, 1}, {0, -1}});
+        const QEL_Curve2d_ptr B = bezier({{-1, 0.5 - e}, {1, 1.5 - e}});
+        expectCrossingsAt(A, B, {std::cbrt(0.5 * e)});
+    }
+}
+
+}  // namespace
