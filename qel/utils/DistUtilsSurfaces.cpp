@@ -374,6 +374,25 @@ bool descendsPastKink(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_In
     return false;
 }
 
+// Whether the distance falls from the foot f, on an end of its range along dir, into that range
+// (the derivative along dir taken from inside it).
+bool fallsIntoRange(QEL_3dPoint const& P, QEL_Surface3d const& surface, QEL_Interval const& U, QEL_Interval const& V,
+                    SurfaceFoot const& f, int dir)
+{
+    QEL_Interval const& R = dir == 0 ? U : V;
+    const double x = f.uv[dir];
+    if (!(x == R.getMin() || x == R.getMax()) || !(R.getLength() > 0.0))
+        return false;
+    QEL_3dPoint q;
+    QEL_3dVector su, sv;
+    if (!surface.evalDeriv1At(f.uv[0], f.uv[1], q, su, sv, DistUtilsAccess::limitSide(f.uv[0], U),
+                              DistUtilsAccess::limitSide(f.uv[1], V)))
+        return false;
+    QEL_3dVector const& D = dir == 0 ? su : sv;
+    const double r = (P - q) * D, size = magnitude(q) + P.Dist(q);
+    return !heldByRange(x, r, R) && std::fabs(r) > ROUNDING * size * D.Length();
+}
+
 // Where the Hessian of half the squared distance has a negative eigenvalue along the parameters
 // that are not held on an end (a saddle, or where the derivatives are parallel a stationary line
 // that curves away from the point), a point nearer than S along its eigenvector, the longest step
@@ -864,10 +883,14 @@ SurfaceFoot localSurfaceFoot(QEL_3dPoint const& P, QEL_Surface3d const& surface,
                 continue;
             QEL_Interval held[2] = {U, V};
             held[dir] = heldAt(e, *R[dir]);
-            const SurfaceFoot g = localSurfaceFoot(P, surface, dir == 0 ? QEL_2dPoint(e, v) : QEL_2dPoint(u, e),
-                                                   held[0], held[1], true);
-            if (g.found && P.DistSqr(g.point) < P.DistSqr(S))
-                return g;
+            SurfaceFoot g = localSurfaceFoot(P, surface, dir == 0 ? QEL_2dPoint(e, v) : QEL_2dPoint(u, e), held[0],
+                                             held[1], true);
+            if (!g.found || !(P.DistSqr(g.point) < P.DistSqr(S)))
+                continue;
+            // That search held this parameter on the end: where the distance falls from there into
+            // the range along it, the foot is not settled.
+            g.settled = g.settled && !fallsIntoRange(P, surface, U, V, g, dir);
+            return g;
         }
     }
     settleOnNearEnds(P, surface, U, V, tols, u, v, S, Su, Sv, eval);

@@ -594,6 +594,11 @@ TEST(DistSurfaceFeet, FootWithinTheSnapToleranceOfARangeEndIsOnTheEnd)
 //   search from the corner (0, 1) goes on from the end of its polish along u = 1/2 and converges
 //   on that kink with u standing still, where the side above falls; it goes on past the kink to
 //   the corner (1, 1).
+// - A rational bilinear net with kinks at u = 1/2 and v = 1/2 whose rows u >= 1/2 are one point
+//   but for one: the search from the pole's meridian creeps towards the border u = 0 above the
+//   kink v = 1/2 with halved steps and goes on along that border, whose foot just below the kink
+//   is nearer, but the distance falls steeply from it into the domain along u; the search goes on
+//   from there to the foot on the kink.
 TEST(DistSurfaceFeet, SearchStoppedShortGoesOnToALocalMinimum)
 {
     struct Case {
@@ -651,6 +656,14 @@ TEST(DistSurfaceFeet, SearchStoppedShortGoesOnToALocalMinimum)
                     {{q, q}, {{-3.1875, 1.03125, 3.96875}, q}, {q, {-0.375, -0.28125, -1.21875}}}),
          {0.125, -0.78125, -3.53125},
          {-0.625, 2.75}},
+        {"border foot beside a kink that the distance falls from into the domain",
+         netSurface(1, {0, 0.5, 1}, 1, {0, 0.5, 1},
+                    {{{-0.9375, 0.9375, 1.9375}, {-4, -3.1875, -3.1875}, {-12.75, 2.09375, -0.9375}},
+                     {q, q, {2.28125, 2.28125, -3.1875}},
+                     {q, q, q}},
+                    {{0.65625, 0.65625, 4.234375}, {4.234375, 3.390625, 0.65625}, {4.234375, 4.234375, 4.234375}}),
+         {-3.90625, -3.1875, -3.1875},
+         {3.96875, -3.1875}},
     };
     for (Case const& k : cases) {
         SCOPED_TRACE(k.what);
