@@ -562,7 +562,8 @@ TEST(PolygonFit, OverlappingFixedPointsAreAllMatched)
         const QEL_NurbsCurve3d curve(knots, &control, w);
         for (size_t q = 0; q < fixed.size(); ++q) {
             const size_t i = fixed[q];
-            EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12) << c.seam << " " << c.weights.size() << " " << i;
+            EXPECT_LT((curve.getPointAt(params[i]) - points[i]).Length(), 1e-12)
+                << c.seam << " " << c.weights.size() << " " << i;
         }
     }
 }
@@ -597,8 +598,8 @@ TEST(PolygonFit, DoubledDataGiveTheDoubledPolygonAtEveryMagnitude)
             doubledPoints.Append(2.0 * p);
         }
         ListOfQEL_3dPoint control, doubled;
-        ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(points, params, fixed, noVectors, noParams, noVectors, noParams, cubic,
-                                                       -1, nullptr, control, Weight()));
+        ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(points, params, fixed, noVectors, noParams, noVectors, noParams,
+                                                       cubic, -1, nullptr, control, Weight()));
         ASSERT_TRUE(QEL_ApproxUtils::evalDeBoorPolygon(doubledPoints, params, fixed, noVectors, noParams, noVectors,
                                                        noParams, cubic, -1, nullptr, doubled, Weight()));
         ASSERT_EQ(doubled.size(), control.size());
