@@ -77,6 +77,8 @@ public:                                                                   \
     const char* const X::_ClassName = #X;                                 \
     bool X::IsAKindOf(const char* name) const                             \
     {                                                                     \
-        return qel_detail::sameClassName(name, _ClassName) ||             \
+        /* The same text is most often the same pointer. */               \
+        return name == _ClassName ||                                      \
+               qel_detail::sameClassName(name, _ClassName) ||             \
                QEL_DirectBase::IsAKindOf(name);                           \
     }
