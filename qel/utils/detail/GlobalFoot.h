@@ -44,8 +44,16 @@ inline bool ruledOutAt(double lowerBound, double best, double size)
     return lowerBound >= best - 2.0 * EPS * (size + best);
 }
 
-/// Distance from p (dimension doubles) to the box of lows then highs.
-inline double boxDistance(double const* p, size_t dimension, double const* box)
+/// ruledOutAt for the square of the bound, so that the bounds of every span of a curve need no
+/// square root: the same test up to the rounding of the square.
+inline bool ruledOutAtSq(double boundSq, double best, double size)
+{
+    const double reach = best - 2.0 * EPS * (size + best);
+    return reach <= 0.0 || boundSq >= reach * reach;
+}
+
+/// Squared distance from p (dimension doubles) to the box of lows then highs.
+inline double boxDistanceSq(double const* p, size_t dimension, double const* box)
 {
     double sum = 0.0;
     for (size_t c = 0; c < dimension; ++c) {
@@ -53,7 +61,13 @@ inline double boxDistance(double const* p, size_t dimension, double const* box)
         const double gap = p[c] < lo ? lo - p[c] : (p[c] > hi ? p[c] - hi : 0.0);
         sum += gap * gap;
     }
-    return std::sqrt(sum);
+    return sum;
+}
+
+/// Distance from p (dimension doubles) to the box of lows then highs.
+inline double boxDistance(double const* p, size_t dimension, double const* box)
+{
+    return std::sqrt(boxDistanceSq(p, dimension, box));
 }
 
 /// Distance from p to the box of count homogeneous points of the given stride (weight last when
@@ -148,25 +162,71 @@ struct SignTestRows {
         k = PASCAL.row[deg + ny];
         usable = true;
     }
+    /// The number of coefficients of the derivative's product.
+    size_t count() const { return deg + ny + 1; }
 };
 
-/// The number of sign changes of the Bernstein coefficients of the derivative of half the squared
-/// distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
-/// its number of stationary points in the open piece is at most that and of the same parity. -1
-/// when the degree is too high for the fixed buffers or a coefficient is not finite. root
-/// receives where the coefficients' polygon crosses zero at the first change (a fraction of the
-/// piece), a start for Newton, and firstSign the sign of the first coefficient that is not zero
-/// (positive: the distance grows from the piece's start, so that one change is a maximum).
-inline int stationarySignChanges(SignTestRows const& rows, double const* p, size_t dimension, double const* P,
-                                 size_t stride, bool rational, double& root, int& firstSign)
+/// The polynomial of degree n with the Bernstein coefficients c at u in [0, 1]: Horner's rule in
+/// u / (1 - u), or in (1 - u) / u above the middle, so that no power grows.
+inline double bernsteinValue(double const* c, size_t n, double u)
+{
+    double const* binomial = PASCAL.row[n];
+    const bool low = u <= 0.5;
+    const double s = low ? u / (1.0 - u) : (1.0 - u) / u;
+    double sum = low ? c[n] : c[0], power = 1.0;
+    for (size_t k = 1; k <= n; ++k) {
+        sum = sum * s + (low ? c[n - k] : c[k]) * binomial[k];
+        power *= low ? 1.0 - u : u;
+    }
+    return sum * power;
+}
+
+/// The root in [0, 1] of the polynomial of degree n with the Bernstein coefficients c, which is not
+/// above zero at 0 and not below it at 1 (one sign change), by Newton's steps from start kept in
+/// the bracket by bisection: where the coefficients' polygon crosses zero is only near the root,
+/// and a start on the root itself spares the local search its evaluations.
+inline double bernsteinRoot(double const* c, size_t n, double start)
+{
+    constexpr size_t MAX = 3 * MAX_SIGN_DEGREE;
+    if (n == 0 || n > MAX || !(c[0] <= 0.0 && c[n] >= 0.0) || !(start >= 0.0 && start <= 1.0))
+        return start;
+    // The derivative's coefficients, and the rounding below which the value tells no side of the
+    // root.
+    double d[MAX];
+    double noise = std::fabs(c[0]);
+    for (size_t i = 0; i < n; ++i) {
+        d[i] = static_cast<double>(n) * (c[i + 1] - c[i]);
+        noise += std::fabs(c[i + 1]);
+    }
+    noise *= 4.0 * static_cast<double>(n) * EPS;
+    double lo = 0.0, hi = 1.0, u = start;
+    for (int k = 0; k < 64; ++k) {
+        const double g = bernsteinValue(c, n, u);
+        if (!(std::fabs(g) > noise))
+            return u;
+        (g < 0.0 ? lo : hi) = u;
+        const double slope = bernsteinValue(d, n - 1, u);
+        double next = slope > 0.0 ? u - g / slope : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi))
+            next = 0.5 * (lo + hi);
+        // Newton's steps converge quadratically: after one this short the next is below rounding.
+        if (std::fabs(next - u) <= 1e-8 || !(hi - lo > 1e-13))
+            return next;
+        u = next;
+    }
+    return u;
+}
+
+/// stationarySignChanges below in a fixed dimension.
+template <size_t dimension>
+int stationarySignChangesIn(SignTestRows const& rows, double const* p, double const* P, size_t stride, bool rational,
+                            double& root, int& firstSign, double* coefficients)
 {
     constexpr size_t MAX = SignTestRows::MAX;
-    if (!rows.usable)
-        return -1;
     const size_t deg = rows.deg, ny = rows.ny;
     // x = A - p w (degree deg) and y = the derivative's numerator (A' w - A w' for rational
     // pieces, A' otherwise), then g = x . y.
-    double x[MAX + 1][3], y[2 * MAX][3];
+    double x[MAX + 1][dimension], y[2 * MAX][dimension];
     double w[MAX + 1];
     for (size_t i = 0; i <= deg; ++i) {
         w[i] = rational ? P[i * stride + dimension] : 1.0;
@@ -208,6 +268,8 @@ inline int stationarySignChanges(SignTestRows const& rows, double const* p, size
         // Coefficients that overflow (weights far apart) decide nothing.
         if (!std::isfinite(g))
             return -1;
+        if (coefficients)
+            coefficients[k] = g;
         const int s = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
         if (s != 0) {
             if (sign == 0)
@@ -221,6 +283,34 @@ inline int stationarySignChanges(SignTestRows const& rows, double const* p, size
         }
     }
     return changes;
+}
+
+/// The number of sign changes of the Bernstein coefficients of the derivative of half the squared
+/// distance from p along the Bezier piece P (deg + 1 points of the given stride), zeros skipped:
+/// its number of stationary points in the open piece is at most that and of the same parity. -1
+/// when the degree is too high for the fixed buffers or a coefficient is not finite. root
+/// receives where the coefficients' polygon crosses zero at the first change (a fraction of the
+/// piece), a start for Newton, and firstSign the sign of the first coefficient that is not zero
+/// (positive: the distance grows from the piece's start, so that one change is a maximum). Where
+/// coefficients is not null it receives the coefficients (SignTestRows::count() of them, or fewer
+/// when the result is -1).
+inline int stationarySignChanges(SignTestRows const& rows, double const* p, size_t dimension, double const* P,
+                                 size_t stride, bool rational, double& root, int& firstSign,
+                                 double* coefficients = nullptr)
+{
+    if (!rows.usable)
+        return -1;
+    // The coordinates' loops unrolled.
+    switch (dimension) {
+    case 1:
+        return stationarySignChangesIn<1>(rows, p, P, stride, rational, root, firstSign, coefficients);
+    case 2:
+        return stationarySignChangesIn<2>(rows, p, P, stride, rational, root, firstSign, coefficients);
+    case 3:
+        return stationarySignChangesIn<3>(rows, p, P, stride, rational, root, firstSign, coefficients);
+    default:
+        return -1;
+    }
 }
 
 /// Runs local(lo, hi, start, t) -> distance (t the foot's parameter) on every piece of the curve
@@ -251,13 +341,14 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
     int extra = BEZIER_EXTRA_HALVINGS;
     bool stationary = false;
     const SignTestRows rows(deg, dim, B.rational);
+    double coefficients[3 * MAX_SIGN_DEGREE];
     double size = 0.0;
     for (size_t c = 0; c < dim; ++c)
         size += std::fabs(p[c]);
     auto outOfReach = [&](double bound, double nearest) { return ruledOutAt(bound, nearest, size); };
-    auto searchPiece = [&](size_t k, double bound) {
+    auto searchPiece = [&](size_t k, double boundSq) {
         double a = B.ranges[2 * k], b = B.ranges[2 * k + 1];
-        if (b <= lo || a >= hi || outOfReach(bound, best))
+        if (b <= lo || a >= hi || ruledOutAtSq(boundSq, best, size))
             return;
         // The span's own points until it is clipped or halved.
         double const* own = B.points.data() + k * piece;
@@ -283,7 +374,7 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
                 continue;
             double root = 0.5;
             int firstSign = 0;
-            const int changes = stationarySignChanges(rows, p, dim, P, stride, B.rational, root, firstSign);
+            const int changes = stationarySignChanges(rows, p, dim, P, stride, B.rational, root, firstSign, coefficients);
             double start = QEL_UNSET;
             // No stationary point, or one that is a maximum of the distance.
             if (changes == 0 || (changes == 1 && firstSign > 0)) {
@@ -305,7 +396,7 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
                 // Its only stationary point is the foot found.
                 continue;
             } else if (changes == 1) {
-                start = cur.a + (cur.b - cur.a) * root;
+                start = cur.a + (cur.b - cur.a) * bernsteinRoot(coefficients, rows.count() - 1, root);
             } else if (changes != 1 && deg > 1 &&
                        (cur.depth < BEZIER_LEAF_DEPTH_CURVE ||
                         (changes > 1 && cur.depth < BEZIER_DEEP_DEPTH_CURVE && extra-- > 0))) {
@@ -357,7 +448,7 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
         B.bounds[k] = HUGE_VAL;
         if (B.ranges[2 * k + 1] <= lo || B.ranges[2 * k] >= hi)
             continue;
-        const double d = boxDistance(p, dim, B.boxes.data() + 2 * dim * k);
+        const double d = boxDistanceSq(p, dim, B.boxes.data() + 2 * dim * k);
         B.bounds[k] = d;
         if (d < nearest) {
             nearest = d;
