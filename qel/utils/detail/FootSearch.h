@@ -5,9 +5,13 @@
 #include "qel/math/3dPoint.h"
 #include "qel/math/Interval.h"
 #include "qel/math/Unset.h"
+#include "qel/nurbs/NurbsCurve1d.h"
+#include "qel/nurbs/NurbsCurve2d.h"
+#include "qel/nurbs/NurbsCurve3d.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
 #include "qel/utils/detail/StationaryFoot.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -761,6 +765,40 @@ void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval co
     }
 }
 
+/// Whether the curve is a NURBS curve none of whose knots lies in [a, b], so that it is analytic
+/// there; false for other kinds, which may break anywhere.
+template <class NurbsPtr, class CurvePtr>
+bool nurbsKnotFree(CurvePtr const& curve, double a, double b)
+{
+    const NurbsPtr nurbs(curve);
+    if (nurbs.IsNull())
+        return false;
+    QEL_KnotVector const& knots = nurbs->base().getKnotVector();
+    const size_t n = knots.getKnotCount();
+    double const* K = n > 0 ? knots.getKnot(0) : nullptr;
+    if (!K)
+        return false;
+    double const* above = std::lower_bound(K, K + n, a);
+    return above != K + n && *above > b;
+}
+template <class CurvePtr>
+bool knotFree(CurvePtr const&, double, double)
+{
+    return false;
+}
+inline bool knotFree(QEL_Curve1d_ptr const& curve, double a, double b)
+{
+    return nurbsKnotFree<QEL_NurbsCurve1d_ptr>(curve, a, b);
+}
+inline bool knotFree(QEL_Curve2d_ptr const& curve, double a, double b)
+{
+    return nurbsKnotFree<QEL_NurbsCurve2d_ptr>(curve, a, b);
+}
+inline bool knotFree(QEL_Curve3d_ptr const& curve, double a, double b)
+{
+    return nurbsKnotFree<QEL_NurbsCurve3d_ptr>(curve, a, b);
+}
+
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
 /// ratio); a range that does not hold start becomes the G1 range around it (a start outside that
 /// too is clamped into it). The range searched is written, increasing, only when a foot is found.
@@ -788,12 +826,15 @@ Foot<P> localFootOnCurve(Target const& target, CurvePtr const& curve, double sta
     }
     Foot<P> f = localCurveFootTo<P>(target, CurveEvaluator<CurvePtr>{curve}, start, searched, ratio);
     // A foot that converged onto a kink, seen from below (as every parameter but the range's start
-    // is evaluated): the distance may still fall past it.
+    // is evaluated): the distance may still fall past it. A NURBS curve kinks on knots alone:
+    // between them a settled foot's distance changes by rounding over the snap zone.
     if (f.found && f.settled && f.t > searched.getMin()) {
         const CurveEvaluator<CurvePtr> e{curve};
-        const double x = f.t + 2.0 * e.snapTolerance();
+        const double tol = e.snapTolerance();
+        const double x = f.t + 2.0 * tol;
         P q;
-        if (searched.contains(x) && e.evalPoint(x, q, QEL_LIMIT_FROM_ABOVE) && target.distSq(q) < target.distSq(f.point))
+        if (searched.contains(x) && !knotFree(curve, f.t - 4.0 * tol, f.t + 4.0 * tol) &&
+            e.evalPoint(x, q, QEL_LIMIT_FROM_ABOVE) && target.distSq(q) < target.distSq(f.point))
             f.settled = false;
     }
     // The search goes on with whole first-order steps: halving keeps them from leading farther.
