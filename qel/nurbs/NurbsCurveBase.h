@@ -190,6 +190,10 @@ public:
     /// The multiplicity of the knot value t in the knots; (size_t)-2 when insideDomainOnly and t
     /// lies outside the closed domain.
     size_t getKnotValueMultiplicity(double t, bool insideDomainOnly) const;
+    /// Whether [a, b] lies strictly inside the knots' range with no stored knot in it, so that the
+    /// curve is analytic there (the span of the last evaluation is tried first); false when a or b
+    /// is NaN, a > b, or the knot vector is not usable.
+    bool isKnotFree(double a, double b) const;
     /// The knots' continuity at t, within the snap tolerance.
     int getContinuityAt(double t) const { return m_knots.getContinuityAt(t, m_snapTolerance); }
     /// The parameter snap tolerance.

@@ -5,6 +5,7 @@
 #include "qel/nurbs/detail/KnotSearch.h"
 #include "qel/nurbs/detail/NurbsCurveKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,20 @@ size_t QEL_NurbsCurveBase::findSpan(const double* K, double t, QEL_LimitSide sid
     m_spanHint = below ? qel_detail::firstNotBefore(K, p, n - 1, [t](double k) { return k < t; })
                        : qel_detail::firstNotBefore(K, p, n - 1, [t](double k) { return k <= t; });
     return m_spanHint;
+}
+
+bool QEL_NurbsCurveBase::isKnotFree(double a, double b) const
+{
+    const size_t n = getKnotCount();
+    const double* K = n > 0 ? m_knots.getKnot(0) : nullptr;
+    if (!K || !(a <= b))
+        return false;
+    // A search that evaluated near [a, b] left its span as the hint.
+    const size_t h = m_spanHint;
+    if (h >= 1 && h < n && K[h - 1] < a && b < K[h])
+        return true;
+    const size_t first = static_cast<size_t>(std::lower_bound(K, K + n, a) - K);
+    return first > 0 && first < n && K[first] > b;
 }
 
 void QEL_NurbsCurveBase::locateSpan(const double* K, double& t, QEL_LimitSide side, size_t& span, bool& bezier) const

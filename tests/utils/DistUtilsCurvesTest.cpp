@@ -8,6 +8,7 @@
 #include "qel/nurbs/NurbsCurve1d.h"
 #include "qel/utils/ConstructionUtils.h"
 #include "qel/utils/detail/DistUtilsAccess.h"
+#include "qel/utils/detail/FootSearch.h"
 #include "support/PointLists.h"
 #include "support/TestCurves.h"
 #include "tests/utils/DistFixtures.h"
@@ -131,6 +132,43 @@ TEST(DistLookups, G1RangesStopAtKinksOnly)
     Access::g1Range(sphere(), QEL_2dPoint(1.0, 0.3), u, v);
     EXPECT_EQ(u, QEL_Interval(0, 2 * PI));
     EXPECT_TRUE(v.contains(0.3));
+}
+
+TEST(DistLookups, KnotFreeStretchesLieBetweenTheKnotsOfNurbsCurves)
+{
+    // Knots 0 0 0.2 0.5 0.5 0.7 1 1 of a quadratic: stored once each beyond the ends.
+    QEL_NurbsCurve3d_ptr curve;
+    curve.Create(new QEL_NurbsCurve3d(QEL_KnotVector(2, doubles({0, 0, 0.2, 0.5, 0.5, 0.7, 1, 1})), false));
+    for (size_t i = 0; i < 7; ++i)
+        curve->setControlPoint(i, QEL_3dPoint(static_cast<double>(i), std::sin(static_cast<double>(i)), 0));
+    const QEL_Curve3d_ptr c(curve);
+    struct Case {
+        double a, b;
+        bool free;
+    };
+    const Case cases[] = {
+        {0.3, 0.4, true},   {0.21, 0.49, true}, {0.19, 0.21, false}, {0.5, 0.5, false}, {0.45, 0.55, false},
+        {0.71, 0.99, true}, {0.9, 1.0, false},  {-1, -0.5, false},   {0.0, 0.1, false}, {1.5, 2, false},
+        {NaN, 0.4, false},  {0.4, 0.3, false},
+    };
+    for (Case const& k : cases)
+        EXPECT_EQ(qel_detail::dist::knotFree(c, k.a, k.b), k.free) << k.a << " " << k.b;
+    // Uniform knots many spans long, where the place in the range is guessed.
+    QEL_NurbsCurve3d_ptr wavy;
+    wavy.Create(new QEL_NurbsCurve3d(QEL_KnotVector(3, 40, QEL_Interval(0, 1), true), false));
+    for (size_t i = 0; i < 40; ++i)
+        wavy->setControlPoint(i, QEL_3dPoint(static_cast<double>(i), std::cos(static_cast<double>(i)), 0));
+    const QEL_Curve3d_ptr w(wavy);
+    for (size_t j = 0; j + 1 < 37; ++j) {
+        const double k0 = static_cast<double>(j) / 37, k1 = static_cast<double>(j + 1) / 37;
+        EXPECT_TRUE(qel_detail::dist::knotFree(w, k0 + 1e-9, k1 - 1e-9)) << j;
+        EXPECT_FALSE(qel_detail::dist::knotFree(w, k1 - 1e-9, k1 + 1e-9)) << j;
+    }
+    // Other kinds may break anywhere.
+    QEL_PolylineCurve3d_ptr corner;
+    corner.Create(new QEL_PolylineCurve3d(points3({QEL_3dPoint(0, 0, 0), QEL_3dPoint(1, 0, 0), QEL_3dPoint(1, 1, 0)})));
+    EXPECT_FALSE(qel_detail::dist::knotFree(QEL_Curve3d_ptr(corner), 0.2, 0.3));
+    EXPECT_FALSE(qel_detail::dist::knotFree(QEL_Curve3d_ptr(), 0.2, 0.3));
 }
 
 TEST(DistSegments, AllDimensions)

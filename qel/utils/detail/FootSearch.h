@@ -549,7 +549,7 @@ Foot<P> localCurveFootTo(Target const& target, E const& e, double t0, QEL_Interv
         // range to the other, onto the same point of a closed curve), is halved; one that still
         // does when it is below the snap tolerance stands beside a kink, and the search ends
         // unsettled there.
-        const double before = std::sqrt(target.distSq(q));
+        const double before = st.dist;
         const double margin = before + ROUNDING * (magnitude(q) + before);
         const double promise = before > 0.0 ? SUFFICIENT_FALL * std::fabs(num) / before : 0.0;
         const auto fartherAt = [&](double x, P const& qx) {
@@ -765,21 +765,16 @@ void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval co
     }
 }
 
-/// Whether the curve is a NURBS curve none of whose knots lies in [a, b], so that it is analytic
-/// there; false for other kinds, which may break anywhere.
-template <class NurbsPtr, class CurvePtr>
+/// Whether the curve is a NURBS curve none of whose knots lies in [a, b], which lies within its
+/// knots, so that it is analytic there; false for other kinds, which may break anywhere.
+template <class Nurbs, class CurvePtr>
 bool nurbsKnotFree(CurvePtr const& curve, double a, double b)
 {
-    const NurbsPtr nurbs(curve);
-    if (nurbs.IsNull())
+    // The type test on the object itself: a smart pointer of its own would cost references.
+    auto const* object = curve.DataPtr();
+    if (!object || !object->IsAKindOf(Nurbs::ClassName()))
         return false;
-    QEL_KnotVector const& knots = nurbs->base().getKnotVector();
-    const size_t n = knots.getKnotCount();
-    double const* K = n > 0 ? knots.getKnot(0) : nullptr;
-    if (!K)
-        return false;
-    double const* above = std::lower_bound(K, K + n, a);
-    return above != K + n && *above > b;
+    return static_cast<Nurbs const*>(object)->base().isKnotFree(a, b);
 }
 template <class CurvePtr>
 bool knotFree(CurvePtr const&, double, double)
@@ -788,15 +783,15 @@ bool knotFree(CurvePtr const&, double, double)
 }
 inline bool knotFree(QEL_Curve1d_ptr const& curve, double a, double b)
 {
-    return nurbsKnotFree<QEL_NurbsCurve1d_ptr>(curve, a, b);
+    return nurbsKnotFree<QEL_NurbsCurve1d>(curve, a, b);
 }
 inline bool knotFree(QEL_Curve2d_ptr const& curve, double a, double b)
 {
-    return nurbsKnotFree<QEL_NurbsCurve2d_ptr>(curve, a, b);
+    return nurbsKnotFree<QEL_NurbsCurve2d>(curve, a, b);
 }
 inline bool knotFree(QEL_Curve3d_ptr const& curve, double a, double b)
 {
-    return nurbsKnotFree<QEL_NurbsCurve3d_ptr>(curve, a, b);
+    return nurbsKnotFree<QEL_NurbsCurve3d>(curve, a, b);
 }
 
 /// The local search from start on a curve (the target's distance, first-order steps shortened by
