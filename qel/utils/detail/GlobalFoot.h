@@ -374,7 +374,8 @@ bool bezierCurveSearch(QEL_BezierPieces const& B, double const* p, QEL_Interval 
                 continue;
             double root = 0.5;
             int firstSign = 0;
-            const int changes = stationarySignChanges(rows, p, dim, P, stride, B.rational, root, firstSign, coefficients);
+            const int changes =
+                stationarySignChanges(rows, p, dim, P, stride, B.rational, root, firstSign, coefficients);
             double start = QEL_UNSET;
             // No stationary point, or one that is a maximum of the distance.
             if (changes == 0 || (changes == 1 && firstSign > 0)) {
