@@ -52,25 +52,41 @@ void expectEveryForm(QEL_3dPoint const& p, QEL_Surface3d_ptr const& s, ListOfQEL
 constexpr double h = 1.46875;
 const QEL_3dPoint A(h, 2.9375, 0.0625), B(h, -2.46875, 2.9375), C(h, 0.0625, 1.625);
 
-QEL_Surface3d_ptr fan()
+// The weight of A in the first row, which sets how fast the fan turns away from AB along u.
+QEL_Surface3d_ptr fan(double weight = 1.8125)
 {
     return netSurface(3, {0, 0, 0, 1, 1, 1}, 1, {0, 1}, {{A, B}, {A, A}, {A, A}, {A, C}},
-                      {{1.8125, 3.71875}, {1.25, 3.984375}, {0.84375, 3.078125}, {0.640625, 0.65625}});
+                      {{weight, 3.71875}, {1.25, 3.984375}, {0.84375, 3.078125}, {0.640625, 0.65625}});
 }
-
 
 } // namespace
 
 // The point lies off the plane by h and, in the plane, outside the fan beside its folded border:
 // the nearest point of the fan is the foot on the segment from A to B, at the distance
-// sqrt(h^2 + e^2), e the distance of the point's projection from the line AB. The search ended
-// 0.0032 along u from the fold, where the floor still falls as u^3 (gradient 1.6 times what the
-// fuzz check allows): the Newton step halves u but lands 1.8e-9 farther, off the curved floor,
-// and the step back onto the floor from there leads 5.8e-12 nearer than the start.
+// sqrt(h^2 + e^2), e the distance of the point's projection from the line AB.
+// With A of weight 1.8125 in the first row the search ended 0.0032 along u from the fold, where
+// the floor still falls as u^3 (gradient 1.6 times what the fuzz check allows): the Newton step
+// halves u but lands 1.8e-9 farther, off the curved floor, and the step back onto the floor from
+// there leads 5.8e-12 nearer than the start.
+// With A of weight 0.25 the fan turns away from AB more slowly along u, and the floor bends more:
+// v falls from 0.123 to 0.0685 as u goes from 0.039 to 0. The global search ended on that floor
+// at u = 0.0064, 4e-11 farther than the foot on the border and with a slope along v 2.4 times what
+// the fuzz check allows: each Newton step along the floor, which ends off it, was refused, and
+// damped steps crept along it by 3e-5 in u until the polish ran out of steps.
 TEST(DistFoldFeet, FootOnTheFoldOfAPlanarRationalFanReachesItsBorder)
 {
-    const QEL_Surface3d_ptr s = fan();
-    ASSERT_TRUE(s->isValid());
+    struct Case {
+        double weight;
+        std::vector<QEL_2dPoint> starts;
+    };
+    const Case cases[] = {
+        {1.8125,
+         {QEL_2dPoint(0.0031883861675400531, 0.35180237213711402), QEL_2dPoint(0.05, 0.4), QEL_2dPoint(0.01, 0.3),
+          QEL_2dPoint(0, 0.5)}},
+        {0.25,
+         {QEL_2dPoint(0.039014174612695275, 0.12294620959048214),
+          QEL_2dPoint(0.0064492591460589502, 0.076310188599874457), QEL_2dPoint(0.02, 0.2)}},
+    };
     const QEL_3dPoint p(2.9375, 0.0625, h);
     // The distance of (y, z) = (0.0625, 1.46875) from the line through A and B in the plane.
     const double ab[2] = {B[1] - A[1], B[2] - A[2]}, ap[2] = {p[1] - A[1], p[2] - A[2]};
@@ -79,21 +95,23 @@ TEST(DistFoldFeet, FootOnTheFoldOfAPlanarRationalFanReachesItsBorder)
     // The foot lies inside the segment AB, not on an end of it.
     const double along = (ab[0] * ap[0] + ab[1] * ap[1]) / (ab[0] * ab[0] + ab[1] * ab[1]);
     ASSERT_TRUE(along > 0.0 && along < 1.0);
-
-    ListOfQEL_Surface3d_ptr list;
-    list.Append(fan());
-    list.Append(s);
-    expectEveryForm(p, s, list, 1,
-                    {QEL_2dPoint(0.0031883861675400531, 0.35180237213711402), QEL_2dPoint(0.05, 0.4),
-                     QEL_2dPoint(0.01, 0.3), QEL_2dPoint(0, 0.5)},
-                    [&](QEL_3dPoint const& foot, QEL_2dPoint const& uv, double d, QEL_CurveSide const*,
-                        std::string const& at) {
-                        EXPECT_NEAR(d, exact, 1e-12) << at;
-                        EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
-                        EXPECT_NEAR(foot[0], h, 1e-14) << at;
-                        EXPECT_NEAR(foot.Dist(s->getPointAt(uv[0], uv[1])), 0.0, 1e-12) << at;
-                        expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at);
-                    });
+    for (Case const& c : cases) {
+        const QEL_Surface3d_ptr s = fan(c.weight);
+        ASSERT_TRUE(s->isValid());
+        ListOfQEL_Surface3d_ptr list;
+        list.Append(fan(c.weight));
+        list.Append(s);
+        expectEveryForm(p, s, list, 1, c.starts,
+                        [&](QEL_3dPoint const& foot, QEL_2dPoint const& uv, double d, QEL_CurveSide const*,
+                            std::string const& form) {
+                            const std::string at = "weight " + std::to_string(c.weight) + ", " + form;
+                            EXPECT_NEAR(d, exact, 1e-12) << at;
+                            EXPECT_NEAR(foot.Dist(p), d, 1e-14) << at;
+                            EXPECT_NEAR(foot[0], h, 1e-14) << at;
+                            EXPECT_NEAR(foot.Dist(s->getPointAt(uv[0], uv[1])), 0.0, 1e-12) << at;
+                            expectOneSidedStationary(s, p, uv, unit, unit, 1e-10, at);
+                        });
+    }
 }
 
 // The fan folds along its other border too: at u = 1 the cubic of v = 1 leaves C towards A, so

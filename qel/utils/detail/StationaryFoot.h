@@ -550,7 +550,19 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
         if (!(r < residual)) {
             if (!(residual > floor * floor))
                 return;
-            if (damped < MAX_DAMPED_STEPS && dampedStep(x, ranges, s, held, eval, damping, next, t)) {
+            // The Newton step along the floor of a curved valley and the one back onto it, where
+            // the data of its end are at hand.
+            auto ontoFloor = [&] {
+                for (int i = 0; i < N; ++i)
+                    next[i] = newtonEnd[i];
+                return evaluated && eval(next, t) && stepBackOntoFloor(s, ranges, eval, next, t, heldNext, r);
+            };
+            // Damped steps that led nearer before creep along such a floor, a share of its length
+            // per step: the two Newton steps go first after them.
+            const bool crept = damped > 0 && evaluated;
+            if (crept && ontoFloor()) {
+                newton = true;
+            } else if (damped < MAX_DAMPED_STEPS && dampedStep(x, ranges, s, held, eval, damping, next, t)) {
                 ++damped;
                 damping = damping > 4e-3 ? 0.25 * damping : 0.0;
                 previous = 0.0;
@@ -566,9 +578,7 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
             } else {
                 // Nor do damped steps lead nearer along a floor so flat that their gain rounds
                 // away, while the Newton step along it and the one back onto it do.
-                for (int i = 0; i < N; ++i)
-                    next[i] = newtonEnd[i];
-                if (!evaluated || !eval(next, t) || !stepBackOntoFloor(s, ranges, eval, next, t, heldNext, r))
+                if (crept || !ontoFloor())
                     return;
                 newton = true;
             }
