@@ -471,7 +471,8 @@ bool stepBackOntoFloor(Stationarity<N> const& s, QEL_Interval const* ranges, Eva
 /// pointStep(next), which evaluates and keeps the point alone (false when the caller offers no
 /// such step). Steps converging linearly go on past maxSteps. Where the Newton step is refused
 /// while the gradient is above rounding, damped steps that lead nearer go on (dampedStep), and
-/// where none does, the Newton step with the one back from its end (stepBackOntoFloor).
+/// where none does, the Newton step with the one back from its end (stepBackOntoFloor); after a
+/// damped step that pair is tried first, as damped steps along a curved floor creep.
 template <int N, class Eval, class Accept, class PointStep = NoPointStep>
 void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N> s, Eval const& eval,
                       Accept const& accept, PointStep const& pointStep = PointStep(), double previous = 0.0,
@@ -550,8 +551,8 @@ void polishStationary(double (&x)[N], QEL_Interval const* ranges, Stationarity<N
         if (!(r < residual)) {
             if (!(residual > floor * floor))
                 return;
-            // The Newton step along the floor of a curved valley and the one back onto it, where
-            // the data of its end are at hand.
+            // The Newton step along the floor of a curved valley (where it was evaluated) and the
+            // one back onto the floor from its end.
             auto ontoFloor = [&] {
                 for (int i = 0; i < N; ++i)
                     next[i] = newtonEnd[i];
