@@ -530,19 +530,22 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
     // Over the whole domain, so that no range end stops the solve short of the crossing; a solve
     // that ends loose is no crossing of this piece.
     // Newton's steps from a settled patch converge at once; the local solve is the fallback.
-    // First inside the patch (a little beyond it), where its one crossing lies: steps over the
-    // whole domain may run across a kink at the patch's side and stall beyond it.
+    // First inside the patch (a little beyond it, but within the Bezier piece it was cut from),
+    // where its one crossing lies: steps that cross the piece's border, which may be a kink, leave
+    // the patch's polynomial and stall beyond it, or go on to another crossing there.
     auto around = [](double t0, double t1, QEL_Interval const& dom) {
         const double m = 0.1 * (t1 - t0);
         return QEL_Interval(std::fmax(dom.getMin(), t0 - m), std::fmin(dom.getMax(), t1 + m));
     };
+    Patch const* piece = nullptr;
     auto emit = [&](Patch const& b) {
         const QEL_2dPoint start(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1));
         Jet jet;
         ProbeHit h;
         bool onProbe = false;
         double gap = HUGE_VAL;
-        const QEL_Interval rus[2] = {around(b.u0, b.u1, ud), ud}, rvs[2] = {around(b.v0, b.v1, vd), vd};
+        const QEL_Interval rus[2] = {around(b.u0, b.u1, QEL_Interval(piece->u0, piece->u1)), ud},
+                           rvs[2] = {around(b.v0, b.v1, QEL_Interval(piece->v0, piece->v1)), vd};
         for (int k = 0; k < 2 && !(onProbe && gap <= exact); ++k) {
             jet.u = start.x;
             jet.v = start.y;
@@ -570,13 +573,15 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
     };
     auto split = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };
     qel_detail::complete::Budget budget;
-    for (Patch const& patch : patches)
+    for (Patch const& patch : patches) {
+        piece = &patch;
         if (!qel_detail::complete::subdivide(
                 patch, 40, budget, [&](Patch const& b) { return excludedBy(probe, b); },
                 [&](Patch const& b, int) { return settledFor(probe, b); }, emit, split)) {
             hits.clear();
             return false;
         }
+    }
     const QEL_2dVector tol = surface->getParameterSnapTolerances();
     qel_detail::complete::keepFirst(
         hits, [](ProbeHit const& a, ProbeHit const& b) { return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y); },

@@ -318,58 +318,82 @@ TEST(IntersectionCompleteness, LineSurfaceRandomFamilyAndLoosePoint)
     EXPECT_LE(point.Dist(bump->getPointAt(uv.x, uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
 }
 
-// A rational net from fuzzing, linear in u with a kink at u = 0.5 where a curved sheet meets the
-// plane z = 0, and a line crossing the curved sheet near the kink: Newton's steps from the middle
-// of the patch ran across the kink onto the plane and stalled there, and the crossing went
-// missing. Over u in [0, 0.5] the surface is ruled, each v giving the segment from S(0, v) to
-// S(0.5, v): the line crosses it where the segment's line and the line are coplanar.
+// Rational nets from fuzzing, linear in u with a kink at u = 0.5, and a line crossing them beside
+// the kink. In the first a curved sheet meets the plane z = 0: Newton's steps from the middle of
+// the patch ran across the kink onto the plane and stalled there. In the second, steps from the
+// middle of a patch just below the kink, free to run a tenth of the patch past it, left the
+// patch's polynomial and stalled, and the solve over the whole domain went on to another crossing
+// beyond the kink. Either way a crossing went missing. Over each half the surface is ruled, each v
+// giving the segment from S(u0, v) to S(u1, v): the line crosses it where the segment's line and
+// the line are coplanar.
 TEST(IntersectionCompleteness, LineCrossingASheetBesideAKink)
 {
-    QEL_NurbsSurface3d_ptr net;
-    net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 3, QEL_Interval(0, 1), true),
-                                      QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
-    const QEL_3dPoint poles[3][3] = {{{0.03125, 0.03125, 1.0625}, {0, 1.03125, 1.5}, {0.03125, 2.25, 1.5}},
-                                     {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}},
-                                     {{2, 0, 0}, {2, 1, 0}, {2, 2, 0}}};
-    const double weights[3] = {0.5, 2.25, 0.25};
-    for (size_t i = 0; i < 3; ++i)
-        for (size_t j = 0; j < 3; ++j) {
-            net->setControlPoint(i, j, poles[i][j]);
-            net->setControlWeight(i, j, i == 0 ? weights[j] : 0.25);
-        }
-    const QEL_Surface3d_ptr s(net);
+    struct Case {
+        QEL_3dPoint poles[3][3];
+        double weights[3][3];
+    };
+    const Case cases[] = {
+        {{{{0.03125, 0.03125, 1.0625}, {0, 1.03125, 1.5}, {0.03125, 2.25, 1.5}},
+          {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}},
+          {{2, 0, 0}, {2, 1, 0}, {2, 2, 0}}},
+         {{0.5, 2.25, 0.25}, {0.25, 0.25, 0.25}, {0.25, 0.25, 0.25}}},
+        {{{{0.15625, 0.125, 1.3125}, {0.3125, 1.3125, 0.375}, {0.03125, 2.46875, 1.0625}},
+          {{1, 0, 0.0625}, {1, 1.21875, 0.3125}, {1.46875, 2.46875, 1.0625}},
+          {{2.125, 0.46875, 1.9375}, {2.46875, 1.46875, 1.9375}, {2.46875, 2.46875, 1.5}}},
+         {{1.5, 0.25, 4}, {0.25, 0.25, 4}, {4, 4, 0.25}}},
+    };
     QEL_3dVector d(0.53252737423813978, 0.59850421706410406, 0.59850421706410406);
     d = (1.0 / d.Length()) * d;
     const QEL_3dPoint o(3.8125, 3.96875, 3.53125);
     const QEL_Line3d line(o, d);
-    auto ends = [&](double v, QEL_3dPoint& a, QEL_3dPoint& b) {
-        a = s->getPointAt(0, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-        b = s->getPointAt(0.5, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-    };
-    const auto coplanar = [&](double v) {
-        QEL_3dPoint a, b;
-        ends(v, a, b);
-        return CrossProduct(b - a, d) * (a - o);
-    };
-    std::vector<QEL_3dPoint> reference;
-    for (double v : signChangeRoots(coplanar, 0, 1, 2000)) {
-        QEL_3dPoint a, b;
-        ends(v, a, b);
-        // Where the line meets the segment's line: the share along the segment.
-        const QEL_3dVector e = b - a, n = CrossProduct(d, CrossProduct(e, d));
-        const double share = ((o - a) * n) / (e * n);
-        if (share >= 0 && share <= 1)
-            reference.push_back(QEL_3dPoint(a + share * e));
+    for (Case const& c : cases) {
+        QEL_NurbsSurface3d_ptr net;
+        net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 3, QEL_Interval(0, 1), true),
+                                          QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 3; ++j) {
+                net->setControlPoint(i, j, c.poles[i][j]);
+                net->setControlWeight(i, j, c.weights[i][j]);
+            }
+        const QEL_Surface3d_ptr s(net);
+        std::vector<QEL_3dPoint> reference;
+        for (double u0 : {0.0, 0.5}) {
+            auto ends = [&](double v, QEL_3dPoint& a, QEL_3dPoint& b) {
+                a = s->getPointAt(u0, v, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW);
+                b = s->getPointAt(u0 + 0.5, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+            };
+            const auto coplanar = [&](double v) {
+                QEL_3dPoint a, b;
+                ends(v, a, b);
+                return CrossProduct(b - a, d) * (a - o);
+            };
+            for (double v : signChangeRoots(coplanar, 0, 1, 2000)) {
+                QEL_3dPoint a, b;
+                ends(v, a, b);
+                // Where the line meets the segment's line: the share along the segment.
+                const QEL_3dVector e = b - a, n = CrossProduct(d, CrossProduct(e, d));
+                const double share = ((o - a) * n) / (e * n);
+                if (share >= 0 && share <= 1)
+                    reference.push_back(QEL_3dPoint(a + share * e));
+            }
+        }
+        ASSERT_FALSE(reference.empty());
+        ListOfQEL_3dPoint points;
+        ListOfQEL_2dPoint uv;
+        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(line, s, points, &uv));
+        ASSERT_EQ(points.size(), reference.size());
+        for (QEL_3dPoint const& r : reference) {
+            bool hit = false;
+            for (size_t k = 0; k < points.size(); ++k)
+                hit = hit || points[k].Dist(r) <= 1e-9;
+            EXPECT_TRUE(hit) << r.x << " " << r.y << " " << r.z;
+        }
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_LE(line.getDistanceTo(points[k]), kExact);
+            EXPECT_LE(points[k].Dist(s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)),
+                      kExact);
+        }
     }
-    ASSERT_EQ(reference.size(), 1u);
-    ListOfQEL_3dPoint points;
-    ListOfQEL_2dPoint uv;
-    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(line, s, points, &uv));
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_LE(points[0].Dist(reference[0]), 1e-9);
-    EXPECT_LE(line.getDistanceTo(points[0]), kExact);
-    EXPECT_LE(points[0].Dist(s->getPointAt(uv[0].x, uv[0].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
-    EXPECT_LT(uv[0].x, 0.5);
 }
 
 // A rational bilinear net from fuzzing whose middle patch is planar, its weights 4 along one edge
