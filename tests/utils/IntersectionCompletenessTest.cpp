@@ -318,14 +318,71 @@ TEST(IntersectionCompleteness, LineSurfaceRandomFamilyAndLoosePoint)
     EXPECT_LE(point.Dist(bump->getPointAt(uv.x, uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
 }
 
+// The crossings of a line with a surface of degree one in u (alongU) or v, between the given
+// breaks of that parameter, which hold its knots: ruled there, each value of the other parameter
+// giving the segment between the span's ends, the line crosses it where the segment's line and the
+// line are coplanar.
+std::vector<QEL_3dPoint> ruledCrossings(QEL_Surface3d_ptr const& s, QEL_Line3d const& line, bool alongU,
+                                        std::vector<double> const& breaks)
+{
+    const QEL_3dVector& d = line.getDirection();
+    const QEL_3dPoint& o = line.getOrigin();
+    std::vector<QEL_3dPoint> crossings;
+    for (size_t k = 0; k + 1 < breaks.size(); ++k) {
+        auto ends = [&](double t, QEL_3dPoint& a, QEL_3dPoint& b) {
+            const double t0 = breaks[k], t1 = breaks[k + 1];
+            a = alongU ? s->getPointAt(t0, t, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW)
+                       : s->getPointAt(t, t0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE);
+            b = alongU ? s->getPointAt(t1, t, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)
+                       : s->getPointAt(t, t1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+        };
+        const auto coplanar = [&](double t) {
+            QEL_3dPoint a, b;
+            ends(t, a, b);
+            return CrossProduct(b - a, d) * (a - o);
+        };
+        for (double t : signChangeRoots(coplanar, 0, 1, 2000)) {
+            QEL_3dPoint a, b;
+            ends(t, a, b);
+            // Where the line meets the segment's line: the share along the segment.
+            const QEL_3dVector e = b - a, n = CrossProduct(d, CrossProduct(e, d));
+            const double share = ((o - a) * n) / (e * n);
+            if (share >= 0 && share <= 1)
+                crossings.push_back(QEL_3dPoint(a + share * e));
+        }
+    }
+    return crossings;
+}
+
+// The line's crossings with the surface: as many as the reference, each on a reference point, on
+// the line and on the surface at its parameters.
+void expectCrossings(QEL_Line3d const& line, QEL_Surface3d_ptr const& s, std::vector<QEL_3dPoint> const& reference)
+{
+    ASSERT_FALSE(reference.empty());
+    ListOfQEL_3dPoint points;
+    ListOfQEL_2dPoint uv;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(line, s, points, &uv));
+    ASSERT_EQ(points.size(), reference.size());
+    for (QEL_3dPoint const& r : reference) {
+        bool hit = false;
+        for (size_t k = 0; k < points.size(); ++k)
+            hit = hit || points[k].Dist(r) <= 1e-9;
+        EXPECT_TRUE(hit) << r.x << " " << r.y << " " << r.z;
+    }
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_LE(line.getDistanceTo(points[k]), kExact);
+        EXPECT_LE(points[k].Dist(s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
+    }
+}
+
+QEL_Line3d unitLine(QEL_3dPoint const& o, QEL_3dVector d) { return QEL_Line3d(o, (1.0 / d.Length()) * d); }
+
 // Rational nets from fuzzing, linear in u with a kink at u = 0.5, and a line crossing them beside
 // the kink. In the first a curved sheet meets the plane z = 0: Newton's steps from the middle of
 // the patch ran across the kink onto the plane and stalled there. In the second, steps from the
 // middle of a patch just below the kink, free to run a tenth of the patch past it, left the
 // patch's polynomial and stalled, and the solve over the whole domain went on to another crossing
-// beyond the kink. Either way a crossing went missing. Over each half the surface is ruled, each v
-// giving the segment from S(u0, v) to S(u1, v): the line crosses it where the segment's line and
-// the line are coplanar.
+// beyond the kink. Either way a crossing went missing.
 TEST(IntersectionCompleteness, LineCrossingASheetBesideAKink)
 {
     struct Case {
@@ -342,10 +399,8 @@ TEST(IntersectionCompleteness, LineCrossingASheetBesideAKink)
           {{2.125, 0.46875, 1.9375}, {2.46875, 1.46875, 1.9375}, {2.46875, 2.46875, 1.5}}},
          {{1.5, 0.25, 4}, {0.25, 0.25, 4}, {4, 4, 0.25}}},
     };
-    QEL_3dVector d(0.53252737423813978, 0.59850421706410406, 0.59850421706410406);
-    d = (1.0 / d.Length()) * d;
-    const QEL_3dPoint o(3.8125, 3.96875, 3.53125);
-    const QEL_Line3d line(o, d);
+    const QEL_Line3d line = unitLine({3.8125, 3.96875, 3.53125}, {0.53252737423813978, 0.59850421706410406,
+                                                                 0.59850421706410406});
     for (Case const& c : cases) {
         QEL_NurbsSurface3d_ptr net;
         net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 3, QEL_Interval(0, 1), true),
@@ -356,43 +411,47 @@ TEST(IntersectionCompleteness, LineCrossingASheetBesideAKink)
                 net->setControlWeight(i, j, c.weights[i][j]);
             }
         const QEL_Surface3d_ptr s(net);
-        std::vector<QEL_3dPoint> reference;
-        for (double u0 : {0.0, 0.5}) {
-            auto ends = [&](double v, QEL_3dPoint& a, QEL_3dPoint& b) {
-                a = s->getPointAt(u0, v, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW);
-                b = s->getPointAt(u0 + 0.5, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-            };
-            const auto coplanar = [&](double v) {
-                QEL_3dPoint a, b;
-                ends(v, a, b);
-                return CrossProduct(b - a, d) * (a - o);
-            };
-            for (double v : signChangeRoots(coplanar, 0, 1, 2000)) {
-                QEL_3dPoint a, b;
-                ends(v, a, b);
-                // Where the line meets the segment's line: the share along the segment.
-                const QEL_3dVector e = b - a, n = CrossProduct(d, CrossProduct(e, d));
-                const double share = ((o - a) * n) / (e * n);
-                if (share >= 0 && share <= 1)
-                    reference.push_back(QEL_3dPoint(a + share * e));
-            }
-        }
-        ASSERT_FALSE(reference.empty());
-        ListOfQEL_3dPoint points;
-        ListOfQEL_2dPoint uv;
-        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(line, s, points, &uv));
-        ASSERT_EQ(points.size(), reference.size());
-        for (QEL_3dPoint const& r : reference) {
-            bool hit = false;
-            for (size_t k = 0; k < points.size(); ++k)
-                hit = hit || points[k].Dist(r) <= 1e-9;
-            EXPECT_TRUE(hit) << r.x << " " << r.y << " " << r.z;
-        }
-        for (size_t k = 0; k < points.size(); ++k) {
-            EXPECT_LE(line.getDistanceTo(points[k]), kExact);
-            EXPECT_LE(points[k].Dist(s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)),
-                      kExact);
-        }
+        expectCrossings(line, s, ruledCrossings(s, line, true, {0, 0.5, 1}));
+    }
+}
+
+// Nets from random draws, of degree one in v, that a line crosses twice within one Bezier patch at
+// a shallow angle: the patch was flat and met at an angle, and was taken for one that holds one
+// crossing at most, but seen along the line it turns over between the crossings, and one went
+// missing.
+TEST(IntersectionCompleteness, LineCrossingOnePatchTwice)
+{
+    struct Case {
+        size_t degreeU, countU;
+        std::vector<QEL_3dPoint> poles; // v = 0 and v = 1 by turns
+        QEL_3dPoint origin;
+        QEL_3dVector direction;
+    };
+    const Case cases[] = {
+        {1, 4,
+         {{1.46875, -2.15625, -2.28125}, {-0.21875, 0.84375, 3.53125}, {-2.875, -1.375, -1.84375},
+          {-2.875, -0.84375, -0.125}, {-2.65625, -0.28125, 2.875}, {1.0625, 1.09375, -2.34375},
+          {3.28125, -0.21875, 0.34375}, {-3.96875, 0.0625, -2.03125}},
+         {-2.125, 0.4375, -1.09375},
+         {0.098265217592942322, 0.90225336153519764, -0.41986047516984443}},
+        {3, 5,
+         {{-3.5625, -1.09375, -3.875}, {2.3125, 2.59375, 2.6875}, {-2.03125, -2.875, -2.34375},
+          {-2.21875, -1.90625, -2.09375}, {-1.15625, -3.125, -3.15625}, {-2.0625, -2.125, -2.84375},
+          {0.84375, -0.21875, 3.28125}, {-3.625, -2.5625, -2.0625}, {-0.8125, 0.1875, 3.5625},
+          {-1.65625, -0.625, 3.875}},
+         {-1.375, -1.125, -1.625},
+         {0.18644820527710693, 0.78164824520017895, -0.59520003992307213}},
+    };
+    for (Case const& c : cases) {
+        QEL_NurbsSurface3d_ptr net;
+        net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(c.degreeU, c.countU, QEL_Interval(0, 1), true),
+                                          QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+        for (size_t i = 0; i < c.countU; ++i)
+            for (size_t j = 0; j < 2; ++j)
+                net->setControlPoint(i, j, c.poles[2 * i + j]);
+        const QEL_Surface3d_ptr s(net);
+        const QEL_Line3d line = unitLine(c.origin, c.direction);
+        expectCrossings(line, s, ruledCrossings(s, line, false, {0, 1}));
     }
 }
 
