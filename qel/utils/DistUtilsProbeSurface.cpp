@@ -560,7 +560,7 @@ bool turnsOver(LineView const& view, Patch const& patch)
 }
 
 // Flat, crossed at an angle, not folding back, for the line not turning over, and for the circle
-// small beside its radius: one crossing at most.
+// small beside its radius and not dipping through it: one crossing at most.
 bool settledFor(LineView const& view, Patch const& patch)
 {
     QEL_3dVector n;
@@ -568,11 +568,42 @@ bool settledFor(LineView const& view, Patch const& patch)
            !foldsBack(patch) && !turnsOver(view, patch);
 }
 
+// Whether the circle meets the plane of a flat patch (through the middle of its corners, normal n)
+// twice within a diagonal of the patch's box: where it dips through the plane, a small patch holds
+// both crossings.
+bool dipsThrough(QEL_Circle3d const& circle, Patch const& patch, QEL_3dVector const& n)
+{
+    const qel_detail::bezier::Box& box = qel_detail::bezier::boxOf(patch);
+    const QEL_3dPoint middle(0.25 * patch.point(0, 0) + 0.25 * patch.point(patch.p, 0) +
+                             0.25 * patch.point(0, patch.q) + 0.25 * patch.point(patch.p, patch.q));
+    const QEL_3dPoint& C = circle.getCenter();
+    const QEL_3dVector& a = circle.getAxis();
+    const double R = circle.getRadius();
+    // The circle as C + R (cos t e1 + sin t e2), e1 along n's share in its plane, meets the plane
+    // where R m cos t = (middle - C) n.
+    const QEL_3dVector m = n - (n * a) * a;
+    const double ml = m.Length(), c = ((middle - C) * n) / (R * ml);
+    if (!(ml > 0.0) || !(std::fabs(c) <= 1.0))
+        return false;
+    const QEL_3dVector e1 = (1.0 / ml) * m, e2 = CrossProduct(a, e1);
+    const double sine = std::sqrt(1.0 - c * c), reach = box.diagonal();
+    auto near = [&](QEL_3dPoint const& p) {
+        double gap = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double out = std::fmax(box.lo[k] - p[k], p[k] - box.hi[k]);
+            gap += out > 0.0 ? out * out : 0.0;
+        }
+        return std::sqrt(gap) <= reach;
+    };
+    return near(QEL_3dPoint(C + R * c * e1 + R * sine * e2)) && near(QEL_3dPoint(C + R * c * e1 - R * sine * e2));
+}
+
 bool settledFor(QEL_Circle3d const& circle, Patch const& patch)
 {
     QEL_3dVector n;
     return qel_detail::bezier::flatness(patch, n) <= 0.02 && CrossProduct(n, circle.getAxis()).Length() >= 0.3 &&
-           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius() && !foldsBack(patch);
+           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius() && !foldsBack(patch) &&
+           !dipsThrough(circle, patch, n);
 }
 
 struct ProbeHit {

@@ -455,6 +455,49 @@ TEST(IntersectionCompleteness, LineCrossingOnePatchTwice)
     }
 }
 
+// A large circle upright over a planar biquadratic net (the square [0, 2]^2 at z = 0, with equal
+// weights or not), dipping through it: the patch was small beside the radius, flat and met at an
+// angle, and was taken for one that holds one crossing at most, and one of the two went missing.
+// The circle, centred over (1, 1) at height R - dip in the upright plane along (cos phi, sin phi),
+// meets z = 0 at (1, 1) -+ sqrt(R^2 - (R - dip)^2) (cos phi, sin phi).
+TEST(IntersectionCompleteness, CircleDippingThroughAFlatPatch)
+{
+    struct Case {
+        double radius, dip, phi;
+        bool rational;
+    };
+    const Case cases[] = {{20, 0.01, 0, false}, {20, 0.001, 0.7, false}, {20, 0.01, 0.3, true},
+                          {12, 0.02, 1.2, true}};
+    for (Case const& c : cases) {
+        QEL_NurbsSurface3d_ptr net;
+        net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true),
+                                          QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), c.rational));
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 3; ++j) {
+                net->setControlPoint(i, j, QEL_3dPoint(double(i), double(j), 0));
+                if (c.rational)
+                    net->setControlWeight(i, j, 0.5 + double(i) + 0.25 * double(j * j));
+            }
+        const QEL_Surface3d_ptr s(net);
+        const QEL_3dVector along(std::cos(c.phi), std::sin(c.phi), 0);
+        const QEL_Circle3d circle(QEL_Plane(QEL_3dPoint(1, 1, c.radius - c.dip), along, QEL_3dVector(0, 0, 1)),
+                                  c.radius);
+        const double h = std::sqrt(c.radius * c.radius - (c.radius - c.dip) * (c.radius - c.dip));
+        ListOfQEL_3dPoint points;
+        ListOfQEL_2dPoint uv;
+        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(circle, s, points, &uv));
+        ASSERT_EQ(points.size(), 2u) << c.radius << " " << c.dip;
+        for (double side : {-1.0, 1.0}) {
+            const QEL_3dPoint expected(QEL_3dPoint(1, 1, 0) + side * h * along);
+            EXPECT_TRUE(points[0].Dist(expected) <= 1e-9 || points[1].Dist(expected) <= 1e-9) << side;
+        }
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_LE(circle.getDistanceTo(points[k]), kExact);
+            EXPECT_LE(points[k].Dist(s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
+        }
+    }
+}
+
 // A rational bilinear net from fuzzing whose middle patch is planar, its weights 4 along one edge
 // and 1/4 along the other: the full Newton step from the patch's middle overshot, grew the gap and
 // was refused, and the line's crossing went missing. The crossing is the line's with the plane.
