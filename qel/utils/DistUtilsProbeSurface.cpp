@@ -618,7 +618,8 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
 {
     std::vector<Patch> patches;
     auto const& view = viewOf(probe);
-    if (!qel_detail::bezier::patchesOf(surface, patches, [&](Patch const& window) { return !excludedBy(view, window); }))
+    auto kept = [&](Patch const& window) { return !excludedBy(view, window); };
+    if (!qel_detail::bezier::patchesOf(surface, patches, kept))
         return false;
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
     const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(patches));

@@ -493,7 +493,8 @@ TEST(IntersectionCompleteness, CircleDippingThroughAFlatPatch)
         }
         for (size_t k = 0; k < points.size(); ++k) {
             EXPECT_LE(circle.getDistanceTo(points[k]), kExact);
-            EXPECT_LE(points[k].Dist(s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
+            const QEL_3dPoint at = s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+            EXPECT_LE(points[k].Dist(at), kExact);
         }
     }
 }
@@ -711,6 +712,39 @@ TEST(IntersectionCompleteness, PlanarPairOnUnclampedKnots)
         EXPECT_NEAR(tb[k], expected[k][1], 1e-9);
         EXPECT_LE(a->getPointAt(ta[k]).Dist(b->getPointAt(tb[k])), kExact * 10);
     }
+}
+
+// A quadratic from fuzzing on unclamped knots some 1e265 apart, its last two control points at the
+// start of a segment: where the curves meet at both their ends, the parameter of the start within
+// the last span, its start plus a share of its length, rounded to 0, beyond the domain's end at
+// -0.390625, and the crossing came back at that parameter.
+TEST(IntersectionCompleteness, PlanarPairOnHugeKnots)
+{
+    ListOfQEL_2dPoint pa, pb;
+    for (QEL_2dPoint p : {QEL_2dPoint(0.46875, -2.28125), QEL_2dPoint(3.84375, -1.25), QEL_2dPoint(-0.84375, -0.90625),
+                          QEL_2dPoint(-3.4375, 3.09375), QEL_2dPoint(-2.875, -2.875), QEL_2dPoint(-2.875, -2.875)})
+        pa.Append(p);
+    pb.Append(QEL_2dPoint(-2.875, -2.875));
+    pb.Append(QEL_2dPoint(3.96875, 3.96875));
+    QEL_NurbsCurve2d_ptr a, b;
+    a.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, 6, QEL_Interval(-3.1618723195240998e+265, -0.390625), false), &pa,
+                                  nullptr));
+    b.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, 2, QEL_Interval(-1.4375, -0.625), true), &pb, nullptr));
+    const QEL_Interval da = a->getDomain(), db = b->getDomain();
+    ASSERT_EQ(da.getMax(), -0.390625);
+    // Both end where the segment starts: the last two control points coincide.
+    const QEL_2dPoint meeting(-2.875, -2.875);
+    ASSERT_LE(a->getPointAt(da.getMax(), QEL_LIMIT_FROM_BELOW).Dist(meeting), kExact);
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble ta, tb;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(QEL_Curve2d_ptr(a), QEL_Curve2d_ptr(b), points, &ta, &tb));
+    bool atEnds = false;
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_TRUE(da.contains(ta[k], false) && db.contains(tb[k], false)) << ta[k] << " " << tb[k];
+        EXPECT_LE(a->getPointAt(ta[k], QEL_LIMIT_FROM_BELOW).Dist(b->getPointAt(tb[k], QEL_LIMIT_FROM_BELOW)), kExact);
+        atEnds = atEnds || (points[k].Dist(meeting) <= kExact && ta[k] == da.getMax() && tb[k] == db.getMin());
+    }
+    EXPECT_TRUE(atEnds);
 }
 
 // The searches read the Bezier form that each curve and surface keeps: an edit between two calls
