@@ -430,9 +430,6 @@ bool sampledAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surf
 
 using qel_detail::bezier::Patch;
 
-// Whether a patch's hull can hold a point of the probe: the line's through the box of the control
-// points projected along it; the circle's through the control points' heights over its plane and
-// the control points' bounding sphere.
 // The line with two unit vectors normal to its direction and to each other, made once per search.
 struct LineView {
     QEL_Line3d const& line;
@@ -450,6 +447,9 @@ struct LineView {
 LineView viewOf(QEL_Line3d const& line) { return LineView(line); }
 QEL_Circle3d const& viewOf(QEL_Circle3d const& circle) { return circle; }
 
+// Whether a patch's hull can hold a point of the probe: the line's through the box of the control
+// points projected along it; the circle's through the control points' heights over its plane and
+// the control points' bounding sphere.
 bool excludedBy(LineView const& view, Patch const& patch)
 {
     const QEL_3dPoint& O = view.line.getOrigin();
@@ -582,8 +582,11 @@ bool dipsThrough(QEL_Circle3d const& circle, Patch const& patch, QEL_3dVector co
     // The circle as C + R (cos t e1 + sin t e2), e1 along n's share in its plane, meets the plane
     // where R m cos t = (middle - C) n.
     const QEL_3dVector m = n - (n * a) * a;
-    const double ml = m.Length(), c = ((middle - C) * n) / (R * ml);
-    if (!(ml > 0.0) || !(std::fabs(c) <= 1.0))
+    const double ml = m.Length();
+    if (!(ml > 0.0))
+        return false;
+    const double c = ((middle - C) * n) / (R * ml);
+    if (!(std::fabs(c) <= 1.0))
         return false;
     const QEL_3dVector e1 = (1.0 / ml) * m, e2 = CrossProduct(a, e1);
     const double sine = std::sqrt(1.0 - c * c), reach = box.diagonal();
