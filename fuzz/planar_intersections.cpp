@@ -288,10 +288,18 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
             double ta = da.getValueAtBarycentricCoordinate((i + s) / n), tb = db.getValueAtBarycentricCoordinate((j + r) / n);
             QEL_2dPoint x, y;
             QEL_2dVector dx, dy;
-            bool good = false;
-            for (int k = 0; k < 40; ++k) {
+            auto evaluate = [&]() {
                 A->evalDeriv1At(ta, x, dx, QEL_LIMIT_FROM_BELOW);
                 B->evalDeriv1At(tb, y, dy, QEL_LIMIT_FROM_BELOW);
+            };
+            // Close and crossing at an angle, neither curve standing still.
+            auto meets = [&]() {
+                const double c = std::fabs(crossz(dx, dy));
+                return x.Dist(y) <= 1e-12 && c > 0.0 && c >= 0.3 * dx.Length() * dy.Length();
+            };
+            bool good = false;
+            for (int k = 0; k < 40; ++k) {
+                evaluate();
                 const double cc = crossz(dx, dy);
                 if (!(std::fabs(cc) > 1e-300))
                     break;
@@ -300,7 +308,13 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
                 tb += crossz(g, dx) / cc;
                 if (!da.contains(ta, false) || !db.contains(tb, false))
                     break;
-                good = x.Dist(y) <= 1e-12 && std::fabs(cc) >= 0.3 * dx.Length() * dy.Length();
+                good = meets();
+            }
+            // Judged again where the steps ended: a last step past a knot may land on a span that
+            // runs along the other curve (the two overlap there), where the curves do not cross.
+            if (good) {
+                evaluate();
+                good = meets();
             }
             // Apart from the ends, where the answer may lie on either side of a domain end.
             const double ea = 1e-3 * da.getLength(), eb = 1e-3 * db.getLength();

@@ -409,7 +409,10 @@ bool completeCrossings(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, std::
             if (y.a >= a.t0 && y.a <= a.t1 && y.b >= b.t0 && y.b <= b.t1)
                 return true;
         QEL_Interval rangeA = domA, rangeB = domB;
-        const double startA = a.t0 + s * (a.t1 - a.t0), startB = b.t0 + r * (b.t1 - b.t0);
+        // Kept within the pieces: a share of a span of huge parameters, added to its start, may
+        // round off its end.
+        auto share = [](Span const& p, double t) { return std::fmin(p.t1, std::fmax(p.t0, p.t0 + t * (p.t1 - p.t0))); };
+        const double startA = share(a, s), startB = share(b, r);
         Crossing x;
         // Newton's steps from the chords' crossing of a settled pair converge at once (where the
         // second-order model misleads too: its quartics lose their roots on tiny domains); the

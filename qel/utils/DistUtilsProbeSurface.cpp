@@ -430,25 +430,43 @@ bool sampledAll(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surf
 
 using qel_detail::bezier::Patch;
 
+// The line with two unit vectors normal to its direction and to each other, made once per search.
+struct LineView {
+    QEL_Line3d const& line;
+    QEL_3dVector e1, e2;
+
+    explicit LineView(QEL_Line3d const& l) : line(l)
+    {
+        const QEL_3dVector& d = line.getDirection();
+        e1 = std::fabs(d.x) < 0.6 ? CrossProduct(d, QEL_3dVector(1, 0, 0)) : CrossProduct(d, QEL_3dVector(0, 1, 0));
+        e1 = (1.0 / e1.Length()) * e1;
+        e2 = CrossProduct(d, e1);
+    }
+};
+
+LineView viewOf(QEL_Line3d const& line) { return LineView(line); }
+QEL_Circle3d const& viewOf(QEL_Circle3d const& circle) { return circle; }
+
 // Whether a patch's hull can hold a point of the probe: the line's through the box of the control
 // points projected along it; the circle's through the control points' heights over its plane and
 // the control points' bounding sphere.
-bool excludedBy(QEL_Line3d const& line, Patch const& patch)
+bool excludedBy(LineView const& view, Patch const& patch)
 {
-    const QEL_3dVector& d = line.getDirection();
-    QEL_3dVector e1 = std::fabs(d.x) < 0.6 ? CrossProduct(d, QEL_3dVector(1, 0, 0)) : CrossProduct(d, QEL_3dVector(0, 1, 0));
-    e1 = (1.0 / e1.Length()) * e1;
-    const QEL_3dVector e2 = CrossProduct(d, e1);
+    const QEL_3dPoint& O = view.line.getOrigin();
+    const QEL_3dVector &e1 = view.e1, &e2 = view.e2;
+    const double o1 = O.x * e1.x + O.y * e1.y + O.z * e1.z, o2 = O.x * e2.x + O.y * e2.y + O.z * e2.z;
     double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-    for (size_t i = 0; i <= patch.p; ++i)
-        for (size_t j = 0; j <= patch.q; ++j) {
-            const QEL_3dVector r = patch.point(i, j) - line.getOrigin();
-            const double x[2] = {r * e1, r * e2};
-            for (int c = 0; c < 2; ++c) {
-                lo[c] = x[c] < lo[c] ? x[c] : lo[c];
-                hi[c] = x[c] > hi[c] ? x[c] : hi[c];
-            }
+    // From the homogeneous points: one division for both coordinates.
+    for (size_t k = 0; k < (patch.p + 1) * (patch.q + 1); ++k) {
+        double const* h = patch.h.data() + 4 * k;
+        const double inverse = 1.0 / h[3];
+        const double x[2] = {(h[0] * e1.x + h[1] * e1.y + h[2] * e1.z) * inverse - o1,
+                             (h[0] * e2.x + h[1] * e2.y + h[2] * e2.z) * inverse - o2};
+        for (int c = 0; c < 2; ++c) {
+            lo[c] = x[c] < lo[c] ? x[c] : lo[c];
+            hi[c] = x[c] > hi[c] ? x[c] : hi[c];
         }
+    }
     const double slack = 1e-9 * (hi[0] - lo[0] + hi[1] - lo[1]);
     return lo[0] > slack || hi[0] < -slack || lo[1] > slack || hi[1] < -slack;
 }
@@ -496,20 +514,99 @@ bool foldsBack(Patch const& patch)
     return false;
 }
 
-// Flat, crossed at an angle, not folding back, and for the circle small beside its radius: one
-// crossing at most.
-bool settledFor(QEL_Line3d const& line, Patch const& patch)
+// Whether the patch, seen along the line, may turn over. Its map to the plane across the line, in
+// homogeneous form (w (S - O) there, zero where the surface meets the line), is a polynomial whose
+// derivatives are sums of the net's differences with weights of one sign: its Jacobian keeps its
+// sign where every difference along u turns the same way to every difference along v. A flat patch
+// crossed at an angle may still turn over (a bilinear patch that a line crosses twice does, between
+// the crossings). Differences of a pole (a row shrunk to a point) are left out.
+bool turnsOver(LineView const& view, Patch const& patch)
+{
+    const QEL_3dVector &e1 = view.e1, &e2 = view.e2;
+    const QEL_3dPoint& O = view.line.getOrigin();
+    const size_t p = patch.p, q = patch.q;
+    qel_detail::bezier::Coordinates<32> F;
+    F.resize(2 * (p + 1) * (q + 1));
+    for (size_t k = 0; k < (p + 1) * (q + 1); ++k) {
+        double const* h = patch.h.data() + 4 * k;
+        const QEL_3dVector r(h[0] - h[3] * O.x, h[1] - h[3] * O.y, h[2] - h[3] * O.z);
+        F[2 * k] = r * e1;
+        F[2 * k + 1] = r * e2;
+    }
+    auto at = [&](size_t i, size_t j) { return 2 * (i * (q + 1) + j); };
+    double largest = 0.0;
+    for (size_t k = 0; k < F.size(); ++k)
+        largest = std::fmax(largest, std::fabs(F[k]));
+    const double tiny = 1e-9 * largest;
+    bool positive = false, negative = false;
+    for (size_t i = 0; i < p; ++i)
+        for (size_t j = 0; j <= q; ++j) {
+            const double au = F[at(i + 1, j)] - F[at(i, j)], bu = F[at(i + 1, j) + 1] - F[at(i, j) + 1];
+            if (std::fabs(au) + std::fabs(bu) <= tiny)
+                continue;
+            for (size_t k = 0; k <= p; ++k)
+                for (size_t l = 0; l < q; ++l) {
+                    const double av = F[at(k, l + 1)] - F[at(k, l)], bv = F[at(k, l + 1) + 1] - F[at(k, l) + 1];
+                    if (std::fabs(av) + std::fabs(bv) <= tiny)
+                        continue;
+                    const double turn = au * bv - bu * av;
+                    positive = positive || turn > 0.0;
+                    negative = negative || turn < 0.0;
+                    if (turn == 0.0 || (positive && negative))
+                        return true;
+                }
+        }
+    return false;
+}
+
+// Flat, crossed at an angle, not folding back, for the line not turning over, and for the circle
+// small beside its radius and not dipping through it: one crossing at most.
+bool settledFor(LineView const& view, Patch const& patch)
 {
     QEL_3dVector n;
-    return qel_detail::bezier::flatness(patch, n) <= 0.02 && std::fabs(n * line.getDirection()) >= 0.3 &&
-           !foldsBack(patch);
+    return qel_detail::bezier::flatness(patch, n) <= 0.02 && std::fabs(n * view.line.getDirection()) >= 0.3 &&
+           !foldsBack(patch) && !turnsOver(view, patch);
+}
+
+// Whether the circle meets the plane of a flat patch (through the middle of its corners, normal n)
+// twice within a diagonal of the patch's box: where it dips through the plane, a small patch holds
+// both crossings.
+bool dipsThrough(QEL_Circle3d const& circle, Patch const& patch, QEL_3dVector const& n)
+{
+    const qel_detail::bezier::Box& box = qel_detail::bezier::boxOf(patch);
+    const QEL_3dPoint middle(0.25 * patch.point(0, 0) + 0.25 * patch.point(patch.p, 0) +
+                             0.25 * patch.point(0, patch.q) + 0.25 * patch.point(patch.p, patch.q));
+    const QEL_3dPoint& C = circle.getCenter();
+    const QEL_3dVector& a = circle.getAxis();
+    const double R = circle.getRadius();
+    // The circle as C + R (cos t e1 + sin t e2), e1 along n's share in its plane, meets the plane
+    // where R m cos t = (middle - C) n.
+    const QEL_3dVector m = n - (n * a) * a;
+    const double ml = m.Length();
+    if (!(ml > 0.0))
+        return false;
+    const double c = ((middle - C) * n) / (R * ml);
+    if (!(std::fabs(c) <= 1.0))
+        return false;
+    const QEL_3dVector e1 = (1.0 / ml) * m, e2 = CrossProduct(a, e1);
+    const double sine = std::sqrt(1.0 - c * c), reach = box.diagonal();
+    auto near = [&](QEL_3dPoint const& p) {
+        double gap = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double out = std::fmax(box.lo[k] - p[k], p[k] - box.hi[k]);
+            gap += out > 0.0 ? out * out : 0.0;
+        }
+        return std::sqrt(gap) <= reach;
+    };
+    return near(QEL_3dPoint(C + R * c * e1 + R * sine * e2)) && near(QEL_3dPoint(C + R * c * e1 - R * sine * e2));
 }
 
 bool settledFor(QEL_Circle3d const& circle, Patch const& patch)
 {
     QEL_3dVector n;
     return qel_detail::bezier::flatness(patch, n) <= 0.02 && CrossProduct(n, circle.getAxis()).Length() >= 0.3 &&
-           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius() && !foldsBack(patch);
+           qel_detail::bezier::boxOf(patch).diagonal() <= 0.25 * circle.getRadius() && !foldsBack(patch) &&
+           !dipsThrough(circle, patch, n);
 }
 
 struct ProbeHit {
@@ -523,26 +620,31 @@ template <class Probe>
 bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& surface, std::vector<ProbeHit>& hits)
 {
     std::vector<Patch> patches;
-    if (!qel_detail::bezier::patchesOf(surface, patches, [&](Patch const& window) { return !excludedBy(probe, window); }))
+    auto const& view = viewOf(probe);
+    auto kept = [&](Patch const& window) { return !excludedBy(view, window); };
+    if (!qel_detail::bezier::patchesOf(surface, patches, kept))
         return false;
     const QEL_Interval ud = surface->getDomain(QEL_PARAM_U), vd = surface->getDomain(QEL_PARAM_V);
     const double exact = 1e-10 * std::fmax(1.0, qel_detail::bezier::largestSize(patches));
     // Over the whole domain, so that no range end stops the solve short of the crossing; a solve
     // that ends loose is no crossing of this piece.
     // Newton's steps from a settled patch converge at once; the local solve is the fallback.
-    // First inside the patch (a little beyond it), where its one crossing lies: steps over the
-    // whole domain may run across a kink at the patch's side and stall beyond it.
+    // First inside the patch (a little beyond it, but within the Bezier piece it was cut from),
+    // where its one crossing lies: steps that cross the piece's border, which may be a kink, leave
+    // the patch's polynomial and stall beyond it, or go on to another crossing there.
     auto around = [](double t0, double t1, QEL_Interval const& dom) {
         const double m = 0.1 * (t1 - t0);
         return QEL_Interval(std::fmax(dom.getMin(), t0 - m), std::fmin(dom.getMax(), t1 + m));
     };
+    Patch const* piece = nullptr;
     auto emit = [&](Patch const& b) {
         const QEL_2dPoint start(0.5 * (b.u0 + b.u1), 0.5 * (b.v0 + b.v1));
         Jet jet;
         ProbeHit h;
         bool onProbe = false;
         double gap = HUGE_VAL;
-        const QEL_Interval rus[2] = {around(b.u0, b.u1, ud), ud}, rvs[2] = {around(b.v0, b.v1, vd), vd};
+        const QEL_Interval rus[2] = {around(b.u0, b.u1, QEL_Interval(piece->u0, piece->u1)), ud},
+                           rvs[2] = {around(b.v0, b.v1, QEL_Interval(piece->v0, piece->v1)), vd};
         for (int k = 0; k < 2 && !(onProbe && gap <= exact); ++k) {
             jet.u = start.x;
             jet.v = start.y;
@@ -570,13 +672,15 @@ bool completeHits(typename Probe::Type const& probe, QEL_Surface3d_ptr const& su
     };
     auto split = [](Patch const& b, Patch& low, Patch& high) { b.halveLonger(low, high); };
     qel_detail::complete::Budget budget;
-    for (Patch const& patch : patches)
+    for (Patch const& patch : patches) {
+        piece = &patch;
         if (!qel_detail::complete::subdivide(
-                patch, 40, budget, [&](Patch const& b) { return excludedBy(probe, b); },
-                [&](Patch const& b, int) { return settledFor(probe, b); }, emit, split)) {
+                patch, 40, budget, [&](Patch const& b) { return excludedBy(view, b); },
+                [&](Patch const& b, int) { return settledFor(view, b); }, emit, split)) {
             hits.clear();
             return false;
         }
+    }
     const QEL_2dVector tol = surface->getParameterSnapTolerances();
     qel_detail::complete::keepFirst(
         hits, [](ProbeHit const& a, ProbeHit const& b) { return a.uv.x < b.uv.x || (a.uv.x == b.uv.x && a.uv.y < b.uv.y); },

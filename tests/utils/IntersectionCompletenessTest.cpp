@@ -318,58 +318,185 @@ TEST(IntersectionCompleteness, LineSurfaceRandomFamilyAndLoosePoint)
     EXPECT_LE(point.Dist(bump->getPointAt(uv.x, uv.y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
 }
 
-// A rational net from fuzzing, linear in u with a kink at u = 0.5 where a curved sheet meets the
-// plane z = 0, and a line crossing the curved sheet near the kink: Newton's steps from the middle
-// of the patch ran across the kink onto the plane and stalled there, and the crossing went
-// missing. Over u in [0, 0.5] the surface is ruled, each v giving the segment from S(0, v) to
-// S(0.5, v): the line crosses it where the segment's line and the line are coplanar.
-TEST(IntersectionCompleteness, LineCrossingASheetBesideAKink)
+// The crossings of a line with a surface of degree one in u (alongU) or v, between the given
+// breaks of that parameter, which hold its knots: ruled there, each value of the other parameter
+// giving the segment between the span's ends, the line crosses it where the segment's line and the
+// line are coplanar.
+std::vector<QEL_3dPoint> ruledCrossings(QEL_Surface3d_ptr const& s, QEL_Line3d const& line, bool alongU,
+                                        std::vector<double> const& breaks)
 {
-    QEL_NurbsSurface3d_ptr net;
-    net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 3, QEL_Interval(0, 1), true),
-                                      QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
-    const QEL_3dPoint poles[3][3] = {{{0.03125, 0.03125, 1.0625}, {0, 1.03125, 1.5}, {0.03125, 2.25, 1.5}},
-                                     {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}},
-                                     {{2, 0, 0}, {2, 1, 0}, {2, 2, 0}}};
-    const double weights[3] = {0.5, 2.25, 0.25};
-    for (size_t i = 0; i < 3; ++i)
-        for (size_t j = 0; j < 3; ++j) {
-            net->setControlPoint(i, j, poles[i][j]);
-            net->setControlWeight(i, j, i == 0 ? weights[j] : 0.25);
+    const QEL_3dVector& d = line.getDirection();
+    const QEL_3dPoint& o = line.getOrigin();
+    std::vector<QEL_3dPoint> crossings;
+    for (size_t k = 0; k + 1 < breaks.size(); ++k) {
+        auto ends = [&](double t, QEL_3dPoint& a, QEL_3dPoint& b) {
+            const double t0 = breaks[k], t1 = breaks[k + 1];
+            a = alongU ? s->getPointAt(t0, t, QEL_LIMIT_FROM_ABOVE, QEL_LIMIT_FROM_BELOW)
+                       : s->getPointAt(t, t0, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_ABOVE);
+            b = alongU ? s->getPointAt(t1, t, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)
+                       : s->getPointAt(t, t1, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+        };
+        const auto coplanar = [&](double t) {
+            QEL_3dPoint a, b;
+            ends(t, a, b);
+            return CrossProduct(b - a, d) * (a - o);
+        };
+        for (double t : signChangeRoots(coplanar, 0, 1, 2000)) {
+            QEL_3dPoint a, b;
+            ends(t, a, b);
+            // Where the line meets the segment's line: the share along the segment.
+            const QEL_3dVector e = b - a, n = CrossProduct(d, CrossProduct(e, d));
+            const double share = ((o - a) * n) / (e * n);
+            if (share >= 0 && share <= 1)
+                crossings.push_back(QEL_3dPoint(a + share * e));
         }
-    const QEL_Surface3d_ptr s(net);
-    QEL_3dVector d(0.53252737423813978, 0.59850421706410406, 0.59850421706410406);
-    d = (1.0 / d.Length()) * d;
-    const QEL_3dPoint o(3.8125, 3.96875, 3.53125);
-    const QEL_Line3d line(o, d);
-    auto ends = [&](double v, QEL_3dPoint& a, QEL_3dPoint& b) {
-        a = s->getPointAt(0, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-        b = s->getPointAt(0.5, v, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
-    };
-    const auto coplanar = [&](double v) {
-        QEL_3dPoint a, b;
-        ends(v, a, b);
-        return CrossProduct(b - a, d) * (a - o);
-    };
-    std::vector<QEL_3dPoint> reference;
-    for (double v : signChangeRoots(coplanar, 0, 1, 2000)) {
-        QEL_3dPoint a, b;
-        ends(v, a, b);
-        // Where the line meets the segment's line: the share along the segment.
-        const QEL_3dVector e = b - a, n = CrossProduct(d, CrossProduct(e, d));
-        const double share = ((o - a) * n) / (e * n);
-        if (share >= 0 && share <= 1)
-            reference.push_back(QEL_3dPoint(a + share * e));
     }
-    ASSERT_EQ(reference.size(), 1u);
+    return crossings;
+}
+
+// The line's crossings with the surface: as many as the reference, each on a reference point, on
+// the line and on the surface at its parameters.
+void expectCrossings(QEL_Line3d const& line, QEL_Surface3d_ptr const& s, std::vector<QEL_3dPoint> const& reference)
+{
+    ASSERT_FALSE(reference.empty());
     ListOfQEL_3dPoint points;
     ListOfQEL_2dPoint uv;
     ASSERT_TRUE(QEL_DistUtils::intersectionPoints(line, s, points, &uv));
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_LE(points[0].Dist(reference[0]), 1e-9);
-    EXPECT_LE(line.getDistanceTo(points[0]), kExact);
-    EXPECT_LE(points[0].Dist(s->getPointAt(uv[0].x, uv[0].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
-    EXPECT_LT(uv[0].x, 0.5);
+    ASSERT_EQ(points.size(), reference.size());
+    for (QEL_3dPoint const& r : reference) {
+        bool hit = false;
+        for (size_t k = 0; k < points.size(); ++k)
+            hit = hit || points[k].Dist(r) <= 1e-9;
+        EXPECT_TRUE(hit) << r.x << " " << r.y << " " << r.z;
+    }
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_LE(line.getDistanceTo(points[k]), kExact);
+        EXPECT_LE(points[k].Dist(s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW)), kExact);
+    }
+}
+
+QEL_Line3d unitLine(QEL_3dPoint const& o, QEL_3dVector d) { return QEL_Line3d(o, (1.0 / d.Length()) * d); }
+
+// Rational nets from fuzzing, linear in u with a kink at u = 0.5, and a line crossing them beside
+// the kink. In the first a curved sheet meets the plane z = 0: Newton's steps from the middle of
+// the patch ran across the kink onto the plane and stalled there. In the second, steps from the
+// middle of a patch just below the kink, free to run a tenth of the patch past it, left the
+// patch's polynomial and stalled, and the solve over the whole domain went on to another crossing
+// beyond the kink. Either way a crossing went missing.
+TEST(IntersectionCompleteness, LineCrossingASheetBesideAKink)
+{
+    struct Case {
+        QEL_3dPoint poles[3][3];
+        double weights[3][3];
+    };
+    const Case cases[] = {
+        {{{{0.03125, 0.03125, 1.0625}, {0, 1.03125, 1.5}, {0.03125, 2.25, 1.5}},
+          {{1, 0, 0}, {1, 1, 0}, {1, 2, 0}},
+          {{2, 0, 0}, {2, 1, 0}, {2, 2, 0}}},
+         {{0.5, 2.25, 0.25}, {0.25, 0.25, 0.25}, {0.25, 0.25, 0.25}}},
+        {{{{0.15625, 0.125, 1.3125}, {0.3125, 1.3125, 0.375}, {0.03125, 2.46875, 1.0625}},
+          {{1, 0, 0.0625}, {1, 1.21875, 0.3125}, {1.46875, 2.46875, 1.0625}},
+          {{2.125, 0.46875, 1.9375}, {2.46875, 1.46875, 1.9375}, {2.46875, 2.46875, 1.5}}},
+         {{1.5, 0.25, 4}, {0.25, 0.25, 4}, {4, 4, 0.25}}},
+    };
+    const QEL_Line3d line = unitLine({3.8125, 3.96875, 3.53125}, {0.53252737423813978, 0.59850421706410406,
+                                                                 0.59850421706410406});
+    for (Case const& c : cases) {
+        QEL_NurbsSurface3d_ptr net;
+        net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(1, 3, QEL_Interval(0, 1), true),
+                                          QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), true));
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 3; ++j) {
+                net->setControlPoint(i, j, c.poles[i][j]);
+                net->setControlWeight(i, j, c.weights[i][j]);
+            }
+        const QEL_Surface3d_ptr s(net);
+        expectCrossings(line, s, ruledCrossings(s, line, true, {0, 0.5, 1}));
+    }
+}
+
+// Nets from random draws, of degree one in v, that a line crosses twice within one Bezier patch at
+// a shallow angle: the patch was flat and met at an angle, and was taken for one that holds one
+// crossing at most, but seen along the line it turns over between the crossings, and one went
+// missing.
+TEST(IntersectionCompleteness, LineCrossingOnePatchTwice)
+{
+    struct Case {
+        size_t degreeU, countU;
+        std::vector<QEL_3dPoint> poles; // v = 0 and v = 1 by turns
+        QEL_3dPoint origin;
+        QEL_3dVector direction;
+    };
+    const Case cases[] = {
+        {1, 4,
+         {{1.46875, -2.15625, -2.28125}, {-0.21875, 0.84375, 3.53125}, {-2.875, -1.375, -1.84375},
+          {-2.875, -0.84375, -0.125}, {-2.65625, -0.28125, 2.875}, {1.0625, 1.09375, -2.34375},
+          {3.28125, -0.21875, 0.34375}, {-3.96875, 0.0625, -2.03125}},
+         {-2.125, 0.4375, -1.09375},
+         {0.098265217592942322, 0.90225336153519764, -0.41986047516984443}},
+        {3, 5,
+         {{-3.5625, -1.09375, -3.875}, {2.3125, 2.59375, 2.6875}, {-2.03125, -2.875, -2.34375},
+          {-2.21875, -1.90625, -2.09375}, {-1.15625, -3.125, -3.15625}, {-2.0625, -2.125, -2.84375},
+          {0.84375, -0.21875, 3.28125}, {-3.625, -2.5625, -2.0625}, {-0.8125, 0.1875, 3.5625},
+          {-1.65625, -0.625, 3.875}},
+         {-1.375, -1.125, -1.625},
+         {0.18644820527710693, 0.78164824520017895, -0.59520003992307213}},
+    };
+    for (Case const& c : cases) {
+        QEL_NurbsSurface3d_ptr net;
+        net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(c.degreeU, c.countU, QEL_Interval(0, 1), true),
+                                          QEL_KnotVector(1, 2, QEL_Interval(0, 1), true), false));
+        for (size_t i = 0; i < c.countU; ++i)
+            for (size_t j = 0; j < 2; ++j)
+                net->setControlPoint(i, j, c.poles[2 * i + j]);
+        const QEL_Surface3d_ptr s(net);
+        const QEL_Line3d line = unitLine(c.origin, c.direction);
+        expectCrossings(line, s, ruledCrossings(s, line, false, {0, 1}));
+    }
+}
+
+// A large circle upright over a planar biquadratic net (the square [0, 2]^2 at z = 0, with equal
+// weights or not), dipping through it: the patch was small beside the radius, flat and met at an
+// angle, and was taken for one that holds one crossing at most, and one of the two went missing.
+// The circle, centred over (1, 1) at height R - dip in the upright plane along (cos phi, sin phi),
+// meets z = 0 at (1, 1) -+ sqrt(R^2 - (R - dip)^2) (cos phi, sin phi).
+TEST(IntersectionCompleteness, CircleDippingThroughAFlatPatch)
+{
+    struct Case {
+        double radius, dip, phi;
+        bool rational;
+    };
+    const Case cases[] = {{20, 0.01, 0, false}, {20, 0.001, 0.7, false}, {20, 0.01, 0.3, true},
+                          {12, 0.02, 1.2, true}};
+    for (Case const& c : cases) {
+        QEL_NurbsSurface3d_ptr net;
+        net.Create(new QEL_NurbsSurface3d(QEL_KnotVector(2, 3, QEL_Interval(0, 1), true),
+                                          QEL_KnotVector(2, 3, QEL_Interval(0, 1), true), c.rational));
+        for (size_t i = 0; i < 3; ++i)
+            for (size_t j = 0; j < 3; ++j) {
+                net->setControlPoint(i, j, QEL_3dPoint(double(i), double(j), 0));
+                if (c.rational)
+                    net->setControlWeight(i, j, 0.5 + double(i) + 0.25 * double(j * j));
+            }
+        const QEL_Surface3d_ptr s(net);
+        const QEL_3dVector along(std::cos(c.phi), std::sin(c.phi), 0);
+        const QEL_Circle3d circle(QEL_Plane(QEL_3dPoint(1, 1, c.radius - c.dip), along, QEL_3dVector(0, 0, 1)),
+                                  c.radius);
+        const double h = std::sqrt(c.radius * c.radius - (c.radius - c.dip) * (c.radius - c.dip));
+        ListOfQEL_3dPoint points;
+        ListOfQEL_2dPoint uv;
+        ASSERT_TRUE(QEL_DistUtils::intersectionPoints(circle, s, points, &uv));
+        ASSERT_EQ(points.size(), 2u) << c.radius << " " << c.dip;
+        for (double side : {-1.0, 1.0}) {
+            const QEL_3dPoint expected(QEL_3dPoint(1, 1, 0) + side * h * along);
+            EXPECT_TRUE(points[0].Dist(expected) <= 1e-9 || points[1].Dist(expected) <= 1e-9) << side;
+        }
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_LE(circle.getDistanceTo(points[k]), kExact);
+            const QEL_3dPoint at = s->getPointAt(uv[k].x, uv[k].y, QEL_LIMIT_FROM_BELOW, QEL_LIMIT_FROM_BELOW);
+            EXPECT_LE(points[k].Dist(at), kExact);
+        }
+    }
 }
 
 // A rational bilinear net from fuzzing whose middle patch is planar, its weights 4 along one edge
@@ -585,6 +712,39 @@ TEST(IntersectionCompleteness, PlanarPairOnUnclampedKnots)
         EXPECT_NEAR(tb[k], expected[k][1], 1e-9);
         EXPECT_LE(a->getPointAt(ta[k]).Dist(b->getPointAt(tb[k])), kExact * 10);
     }
+}
+
+// A quadratic from fuzzing on unclamped knots some 1e265 apart, its last two control points at the
+// start of a segment: where the curves meet at both their ends, the parameter of the start within
+// the last span, its start plus a share of its length, rounded to 0, beyond the domain's end at
+// -0.390625, and the crossing came back at that parameter.
+TEST(IntersectionCompleteness, PlanarPairOnHugeKnots)
+{
+    ListOfQEL_2dPoint pa, pb;
+    for (QEL_2dPoint p : {QEL_2dPoint(0.46875, -2.28125), QEL_2dPoint(3.84375, -1.25), QEL_2dPoint(-0.84375, -0.90625),
+                          QEL_2dPoint(-3.4375, 3.09375), QEL_2dPoint(-2.875, -2.875), QEL_2dPoint(-2.875, -2.875)})
+        pa.Append(p);
+    pb.Append(QEL_2dPoint(-2.875, -2.875));
+    pb.Append(QEL_2dPoint(3.96875, 3.96875));
+    QEL_NurbsCurve2d_ptr a, b;
+    a.Create(new QEL_NurbsCurve2d(QEL_KnotVector(2, 6, QEL_Interval(-3.1618723195240998e+265, -0.390625), false), &pa,
+                                  nullptr));
+    b.Create(new QEL_NurbsCurve2d(QEL_KnotVector(1, 2, QEL_Interval(-1.4375, -0.625), true), &pb, nullptr));
+    const QEL_Interval da = a->getDomain(), db = b->getDomain();
+    ASSERT_EQ(da.getMax(), -0.390625);
+    // Both end where the segment starts: the last two control points coincide.
+    const QEL_2dPoint meeting(-2.875, -2.875);
+    ASSERT_LE(a->getPointAt(da.getMax(), QEL_LIMIT_FROM_BELOW).Dist(meeting), kExact);
+    ListOfQEL_2dPoint points;
+    QEL_ListOfDouble ta, tb;
+    ASSERT_TRUE(QEL_DistUtils::intersectionPoints(QEL_Curve2d_ptr(a), QEL_Curve2d_ptr(b), points, &ta, &tb));
+    bool atEnds = false;
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_TRUE(da.contains(ta[k], false) && db.contains(tb[k], false)) << ta[k] << " " << tb[k];
+        EXPECT_LE(a->getPointAt(ta[k], QEL_LIMIT_FROM_BELOW).Dist(b->getPointAt(tb[k], QEL_LIMIT_FROM_BELOW)), kExact);
+        atEnds = atEnds || (points[k].Dist(meeting) <= kExact && ta[k] == da.getMax() && tb[k] == db.getMin());
+    }
+    EXPECT_TRUE(atEnds);
 }
 
 // The searches read the Bezier form that each curve and surface keeps: an edit between two calls
