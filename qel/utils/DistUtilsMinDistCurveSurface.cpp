@@ -342,19 +342,22 @@ QEL_Interval onSideOfJump(double x, QEL_Interval const& R, QEL_Interval const& D
     return QEL_Interval(x, D.getMax());
 }
 
-// pieceAround, x kept on the side it is evaluated on: within its snap zone above a break it is
-// evaluated on the break from below, so where the point jumps there it goes onto the end of the
-// lower piece, not onto the start of the upper one (evaluated from above, across the jump).
-// jumps(y) tells whether the point jumps at y.
+// pieceAround, x kept on the side it is evaluated on where the point jumps at the break it goes
+// onto: below the break, or within its snap zone above it (evaluated on the break from below), on
+// the lower piece; farther above, on the upper one, whichever way the distance falls (the other
+// piece, evaluated on the break, is across the jump). jumps(y) tells whether the point jumps at y.
 template <class Cell, class FallsAbove, class Jumps>
 QEL_Interval pieceOnItsSide(double& x, double tol, QEL_Interval const& range, Cell const& cell,
                             FallsAbove const& fallsAbove, Jumps const& jumps)
 {
     const double from = x;
     const QEL_Interval p = pieceAround(x, tol, range, cell, fallsAbove);
-    if (!(from > x && x == p.getMin() && x > range.getMin()) || !jumps(x))
+    if (from == x || !(x > range.getMin() && x < range.getMax()))
         return p;
-    return pieceAround(x, tol, range, cell, [] { return false; });
+    const bool lower = from - x <= tol;
+    if (lower == (x == p.getMax()) || !jumps(x))
+        return p;
+    return pieceAround(x, tol, range, cell, [lower] { return !lower; });
 }
 
 // Whether polishing n in place of p, with p's residual, shrinks the residual or brings the pair
