@@ -377,14 +377,17 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         // held where it is.
         holdWhereItIs(onKnot);
     }
-    // So may one just beyond the snap zone of a range end.
+    // So may one just beyond the snap zone of a range end, and one inside it (evaluated on the
+    // end) whose minimum alone lies inside the zone too, which no step reaches.
     const QEL_2dVector tol1 = s1->getParameterSnapTolerances(), tol2 = s2->getParameterSnapTolerances();
     const double x[4] = {a[0], a[1], b[0], b[1]}, tol[4] = {tol1[0], tol1[1], tol2[0], tol2[1]};
     QEL_Interval const* ranges[4] = {&U1, &V1, &U2, &V2};
+    const Stationarity<4> st = surfacePairStationarity(S1, S2);
     bool besideEnd[4], anyBeside = false;
     for (int k = 0; k < 4; ++k) {
         const double gap = std::fmin(x[k] - ranges[k]->getMin(), ranges[k]->getMax() - x[k]);
-        besideEnd[k] = gap > tol[k] && gap <= 2.0 * tol[k];
+        const bool inZone = gap <= tol[k] && st.H[k][k] > 0.0 && std::fabs(st.r[k]) <= tol[k] * st.H[k][k];
+        besideEnd[k] = inZone || (gap > tol[k] && gap <= 2.0 * tol[k]);
         anyBeside = anyBeside || besideEnd[k];
     }
     if (anyBeside && residual > SETTLED)

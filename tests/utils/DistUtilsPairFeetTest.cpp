@@ -1574,27 +1574,40 @@ TEST(DistPairFeet, LocalSurfacePairFollowsANarrowValleyToItsMinimum)
 // Local pairs with a parameter a snap tolerance short of the domain end 1 that ends its range:
 // the distance along it has its minimum inside the end's snap zone, which no step reaches, so the
 // search stopped on the zone's edge with the other parameters short of their minimum (slopes of
-// 3e-7 and 1e-6 where the check allows 1e-8 and 6e-8); they are polished with it held there.
+// 3e-7 and 1e-6 where the check allows 1e-8 and 6e-8); they are polished with it held there. In
+// the second case (one weight changed) the search stopped on the end itself, evaluated there with
+// its minimum inside the zone as well, and u1 was left descending by 5e-8.
 TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfARangeEndPolishesTheOthers)
 {
     using Case = BesideKnotCase;
+    const QEL_Surface3d_ptr quadraticByLinear =
+        netSurface(2, {0, 0, 0.5, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                   {{{0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}},
+                    {{1, -2.25, 2.375}, {-1, -2.375, 3.875}, {1.25, 1.75, -1.75}, {-2.25, 0.75, 3.25}},
+                    {{-2.375, 0.5, -0.875}, {3, -1.75, -0.625}, {1.375, -2.375, -0.875}, {0.5, -1.875, 2.875}},
+                    {{-2, -2.25, 1}, {0, -3.625, 1.125}, {-3.125, -3.375, -2}, {-0.25, -1, -3.75}}},
+                   {{2.5, 0.875, 1, 0.75}, {1.875, 2.375, 1.25, 2}, {1, 1.375, 1, 2.25}, {2.375, 0.5, 0.5, 0.875}});
+    // Linear by cubic, its second row collapsed, with the weight w at the end of its first row.
+    auto linearByCubic = [](double w) {
+        const QEL_3dPoint c(-3.125, -2.25, -1.125);
+        return netSurface(
+            1, {0, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+            {{{2.25, 3.375, 3.75}, {-3.875, 2.375, -2.875}, {-4, -2.375, -2.25}, {-2.625, 1, -0.75}, {3.75, 3.5, 0}},
+             {c, c, c, c, c}},
+            {{0.25, 1.125, 0.875, 2.375, w}, {2.375, 0.625, 0.5, 0.875, 1.125}});
+    };
     const Case cases[] = {
         {"rational quadratic-by-linear patch against a rational linear-by-cubic one",
-         netSurface(2, {0, 0, 0.5, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
-                    {{{0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}},
-                     {{1, -2.25, 2.375}, {-1, -2.375, 3.875}, {1.25, 1.75, -1.75}, {-2.25, 0.75, 3.25}},
-                     {{-2.375, 0.5, -0.875}, {3, -1.75, -0.625}, {1.375, -2.375, -0.875}, {0.5, -1.875, 2.875}},
-                     {{-2, -2.25, 1}, {0, -3.625, 1.125}, {-3.125, -3.375, -2}, {-0.25, -1, -3.75}}},
-                    {{2.5, 0.875, 1, 0.75}, {1.875, 2.375, 1.25, 2}, {1, 1.375, 1, 2.25}, {2.375, 0.5, 0.5, 0.875}}),
-         netSurface(
-             1, {0, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
-             {{{2.25, 3.375, 3.75}, {-3.875, 2.375, -2.875}, {-4, -2.375, -2.25}, {-2.625, 1, -0.75}, {3.75, 3.5, 0}},
-              {{-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125}}},
-             {{0.25, 1.125, 0.875, 2.375, 1.125}, {2.375, 0.625, 0.5, 0.875, 1.125}}),
+         quadraticByLinear,
+         linearByCubic(1.125),
+         {0.5625, 0.3125},
+         {0.8125, 0.6875},
+         {{0, 0.125}, {0.25, 0.375}, {0, 1}, {0.0625, 0.5}},
+         3,
+         1},
+        {"the same stopping on the range end",
+         quadraticByLinear,
+         linearByCubic(1.09375),
          {0.5625, 0.3125},
          {0.8125, 0.6875},
          {{0, 0.125}, {0.25, 0.375}, {0, 1}, {0.0625, 0.5}},
