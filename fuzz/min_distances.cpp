@@ -7,9 +7,8 @@
 // hand back; the rough search ends for any counts and tolerances, false only for null counts or
 // tolerances and unusable geometry, and a pair it writes is its distance apart.
 
-// The pair searches still end now and then on pairs that are not stationary: the stationarity
-// checks run here on request alone (QEL_FUZZ_STATIONARITY=1).
-#define QEL_FUZZ_STATIONARITY_ON_REQUEST
+// The pairs found on moderate NURBS geometry are stationary in their ranges, one-sidedly (see
+// FuzzFootChecks.h; QEL_FUZZ_STATIONARITY=0 turns that check off).
 #include "FuzzFootChecks.h"
 #include "FuzzMaxDistances.h"
 #include "qel/curves/PolylineCurve2d.h"

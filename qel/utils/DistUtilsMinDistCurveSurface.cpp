@@ -342,19 +342,22 @@ QEL_Interval onSideOfJump(double x, QEL_Interval const& R, QEL_Interval const& D
     return QEL_Interval(x, D.getMax());
 }
 
-// pieceAround, x kept on the side it is evaluated on: within its snap zone above a break it is
-// evaluated on the break from below, so where the point jumps there it goes onto the end of the
-// lower piece, not onto the start of the upper one (evaluated from above, across the jump).
-// jumps(y) tells whether the point jumps at y.
+// pieceAround, x kept on the side it is evaluated on where the point jumps at the break it goes
+// onto: below the break, or within its snap zone above it (evaluated on the break from below), on
+// the lower piece; farther above, on the upper one, whichever way the distance falls (the other
+// piece, evaluated on the break, is across the jump). jumps(y) tells whether the point jumps at y.
 template <class Cell, class FallsAbove, class Jumps>
 QEL_Interval pieceOnItsSide(double& x, double tol, QEL_Interval const& range, Cell const& cell,
                             FallsAbove const& fallsAbove, Jumps const& jumps)
 {
     const double from = x;
     const QEL_Interval p = pieceAround(x, tol, range, cell, fallsAbove);
-    if (!(from > x && x == p.getMin() && x > range.getMin()) || !jumps(x))
+    if (from == x || !(x > range.getMin() && x < range.getMax()))
         return p;
-    return pieceAround(x, tol, range, cell, [] { return false; });
+    const bool lower = from - x <= tol;
+    if (lower == (x == p.getMax()) || !jumps(x))
+        return p;
+    return pieceAround(x, tol, range, cell, [lower] { return !lower; });
 }
 
 // Whether polishing n in place of p, with p's residual, shrinks the residual or brings the pair
@@ -515,7 +518,9 @@ double knotBeside(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface
 // the end's point and derivatives there, so its gradient never shrinks and its share of the
 // coupled steps spoils the others'. Such parameters go onto their ends, those just beyond the
 // zone with their minimum inside it stay where they are, and the others are polished alone; kept
-// when that shrinks their residual without taking the pair farther than rounding.
+// when that shrinks their residual without taking the pair farther than rounding. A parameter in
+// the zone of an end where the point jumps (a knot that the zone evaluates from the side beyond
+// the range) stays where it is, held: its sheet lies in the range at that point alone.
 void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& surface, QEL_Interval const& T,
                        QEL_Interval const& U, QEL_Interval const& V, PairState& p)
 {
@@ -524,6 +529,18 @@ void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
     const Stationarity<3> s = curveSurfaceStationarity(p.Pc, p.Dc, p.Ec, p.S);
     double x[3] = {p.w[0], p.w[1], p.t};
     const QEL_Interval ranges[3] = {U, V, T};
+    // Whether the point at the pair with parameter k on end is apart from the pair's.
+    auto jumpsAt = [&](int k, double end) {
+        if (k == 2) {
+            QEL_3dPoint q;
+            QEL_3dVector d1, d2;
+            return evalCurve(curve, end, T, q, d1, d2) && apart(q, p.Pc);
+        }
+        QEL_2dPoint at = p.w;
+        at[k] = end;
+        SurfaceState e;
+        return evalSurface(surface, at, U, V, e) && apart(e.P, p.S.P);
+    };
     bool fixed[3], any = false;
     for (int k = 0; k < 3; ++k) {
         const double low = ranges[k].getMin(), high = ranges[k].getMax();
@@ -537,8 +554,10 @@ void polishInSnapZones(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr const& su
         // lies inside the zone, where the point jumps back onto the end's, is held where it is.
         const bool beside = !inZone && gap <= 2.0 * tol[k] && outward &&
                             !(s.H[k][k] > 0.0 && std::fabs(s.r[k]) < (gap - tol[k]) * s.H[k][k]);
-        fixed[k] = beside || (inZone && (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k])));
-        if (fixed[k] && inZone)
+        const bool across = inZone && x[k] != end && jumpsAt(k, end);
+        fixed[k] = across || beside ||
+                   (inZone && (outward || (s.H[k][k] > 0.0 && std::fabs(s.r[k]) <= tol[k] * s.H[k][k])));
+        if (fixed[k] && inZone && !across)
             x[k] = end;
         // So with an inner knot, the evaluator's point being the knot's within its zone: inside
         // the zone, with the minimum alone there too, the parameter goes onto the knot; just

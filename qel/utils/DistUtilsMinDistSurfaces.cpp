@@ -377,14 +377,26 @@ void polishSurfacePair(QEL_Surface3d_ptr const& s1, QEL_Surface3d_ptr const& s2,
         // held where it is.
         holdWhereItIs(onKnot);
     }
-    // So may one just beyond the snap zone of a range end.
+    // So may one just beyond the snap zone of a range end, one inside it (evaluated on the end)
+    // whose minimum alone lies inside the zone too, which no step reaches, and one inside the zone
+    // of a kink or jump inside its range (evaluated on it: a step that stays in the zone moves the
+    // others alone, along the share of the joint step that counted on it moving).
     const QEL_2dVector tol1 = s1->getParameterSnapTolerances(), tol2 = s2->getParameterSnapTolerances();
     const double x[4] = {a[0], a[1], b[0], b[1]}, tol[4] = {tol1[0], tol1[1], tol2[0], tol2[1]};
     QEL_Interval const* ranges[4] = {&U1, &V1, &U2, &V2};
+    const Stationarity<4> st = surfacePairStationarity(S1, S2);
+    auto onBreak = [&](int k) {
+        QEL_Surface3d const& s = k < 2 ? *s1 : *s2;
+        const QEL_ParamDirection dir = k % 2 == 0 ? QEL_PARAM_U : QEL_PARAM_V;
+        const double knot = s.getNextDiscontinuity(dir, x[k] - tol[k], 1, true, false);
+        return isFinite(knot) && std::fabs(knot - x[k]) <= tol[k] && knot > ranges[k]->getMin() &&
+               knot < ranges[k]->getMax();
+    };
     bool besideEnd[4], anyBeside = false;
     for (int k = 0; k < 4; ++k) {
         const double gap = std::fmin(x[k] - ranges[k]->getMin(), ranges[k]->getMax() - x[k]);
-        besideEnd[k] = gap > tol[k] && gap <= 2.0 * tol[k];
+        const bool inZone = gap <= tol[k] && st.H[k][k] > 0.0 && std::fabs(st.r[k]) <= tol[k] * st.H[k][k];
+        besideEnd[k] = inZone || (gap > tol[k] && gap <= 2.0 * tol[k]) || onBreak(k);
         anyBeside = anyBeside || besideEnd[k];
     }
     if (anyBeside && residual > SETTLED)

@@ -341,6 +341,45 @@ TEST(DistCurvePairFeet, SampledPairsGoOnFromTheSideOfAJumpTheyStartOn)
     EXPECT_NEAR(p2.Dist(QEL_2dPoint(1, 1)), 0.0, 1e-14);
 }
 
+TEST(DistCurvePairFeet, ListedPairsGoOnFromTheSideOfAJumpTheySettledOn)
+{
+    // A polyline that jumps at t = 3 from (3.09375, -2.65625) to (1.84375, 2.40625), sampled on
+    // both sides of the jump, against a zigzag sampled every 1/24: from the sample pair at
+    // t2 = 19/24 the search in the sample ranges settles t1 on the start of the piece after the
+    // jump and holds t2 on the end of its sample range, short of the foot of that start on the
+    // zigzag's last leg; the search over the domains from there went on from the piece before
+    // the jump, found it farther and left t2 there, the distance still falling along it.
+    const QEL_2dPoint a(3.09375, -2.65625), b(1.84375, 2.40625);
+    const QEL_Curve2d_ptr jumping = polyline2d({QEL_2dPoint(-4, -3.25), a, b, QEL_2dPoint(2.28125, 3.96875)},
+                                               {2.5, 3, 3, 3.5});
+    const QEL_2dPoint c(3.96875, -0.28125), e(-0.5625, 1.71875);
+    const QEL_Curve2d_ptr zigzag =
+        polyline2d({QEL_2dPoint(-0.8125, 0.8125), QEL_2dPoint(-4, 3.96875), c, e}, {0, 1.0 / 3.0, 2.0 / 3.0, 1});
+    QEL_ListOfDouble par1, par2;
+    ListOfQEL_2dPoint pts1, pts2;
+    samplesAt(jumping, {2.5, 3.0}, par1, pts1);
+    samplesAt(jumping, {3.0, 3.5}, par1, pts1, QEL_LIMIT_FROM_ABOVE);
+    std::vector<double> ts;
+    for (int k = 0; k <= 24; ++k)
+        ts.push_back(k / 24.0);
+    samplesAt(zigzag, ts, par2, pts2);
+    // The foot of the start b of the piece after the jump on the last leg, from c to e.
+    const QEL_2dVector leg = e - c;
+    const double s = ((b - c) * leg) / (leg * leg);
+    const QEL_2dPoint foot = c + leg * s;
+    QEL_ListOfDouble dists, l1, l2;
+    ListOfQEL_2dPoint q1, q2;
+    const size_t n = DU::evalMinDists(jumping, zigzag, par1, par2, pts1, pts2, dists, &q1, &q2, &l1, &l2);
+    size_t at = n;
+    for (size_t k = 0; k < n; ++k)
+        if (l1[k] == 3.0 && q1[k].Dist(b) <= 1e-14)
+            at = k;
+    ASSERT_LT(at, n) << "no entry at the start of the piece after the jump";
+    EXPECT_NEAR(l2[at], (2.0 + s) / 3.0, 1e-12);
+    EXPECT_NEAR(q2[at].Dist(foot), 0.0, 1e-13);
+    EXPECT_NEAR(dists[at], b.Dist(foot), 1e-13);
+}
+
 TEST(DistCurvePairFeet, SampledPairsLeaveTheStartOfTheirSampleRange)
 {
     // The caller samples a segment rising from (3, 1) only from its middle on, so that the

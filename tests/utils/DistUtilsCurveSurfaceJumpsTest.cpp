@@ -19,19 +19,23 @@ namespace {
 using DU = QEL_DistUtils;
 using namespace dist_test;
 
-// The quadratic of both fixtures.
-QEL_Curve3d_ptr arc()
+const QEL_3dPoint ARC_START(-0.34375, -2.65625, 2.4375);
+
+// The quadratic of the fixtures, from start.
+QEL_Curve3d_ptr arc(QEL_3dPoint const& start = ARC_START)
 {
     return nurbsOf<QEL_NurbsCurve3d, QEL_3dPoint>(
-        2, {0, 0, 3, 3},
-        {QEL_3dPoint(-0.34375, -2.65625, 2.4375), QEL_3dPoint(2.4375, 2.4375, 2.4375),
-         QEL_3dPoint(2.4375, 2.4375, 3.4375)});
+        2, {0, 0, 3, 3}, {start, QEL_3dPoint(2.4375, 2.4375, 2.4375), QEL_3dPoint(2.4375, 2.4375, 3.4375)});
 }
 
-// Linear in u over [1, 3.5] with a jump at u = 3 (columns 1 and 2 apart), cubic in v over [0, 3].
-QEL_Surface3d_ptr jumpSurface(std::vector<std::vector<QEL_3dPoint>> const& columns)
+const std::vector<double> CUBIC_V = {0, 0, 0, 1, 2, 3, 3, 3};
+
+// Linear in u over [1, 3.5] with a jump at u = 3 (columns 1 and 2 apart), cubic in v over [0, 3]
+// (or of degree pv over the knots kv).
+QEL_Surface3d_ptr jumpSurface(std::vector<std::vector<QEL_3dPoint>> const& columns,
+                              std::vector<double> const& kv = CUBIC_V, size_t pv = 3)
 {
-    return netSurface(1, {1, 3, 3, 3.5}, 3, {0, 0, 0, 1, 2, 3, 3, 3}, columns);
+    return netSurface(1, {1, 3, 3, 3.5}, pv, kv, columns);
 }
 
 // Half the squared distance does not descend into the domain along t, u or v, one-sidedly, on
@@ -88,6 +92,9 @@ void expectStationaryOnItsSheet(QEL_Curve3d_ptr const& curve, QEL_Surface3d_ptr 
 struct JumpCase {
     char const* what;
     std::vector<std::vector<QEL_3dPoint>> columns;
+    std::vector<double> kv = CUBIC_V;
+    size_t pv = 3;
+    QEL_3dPoint start = ARC_START;
 };
 
 // In the first case the net samples repeat u = 3 across the jump, so that the pair's sample
@@ -95,7 +102,14 @@ struct JumpCase {
 // above the jump, on the lower sheet, with v still 0.04 from stationary. In the second the lower
 // sheet is one point: the search over the domains from the pair found on the upper sheet, at
 // u = 3, evaluated u = 3 from below, ended farther and was dropped, so that the curve parameter
-// stayed held at the end of its sample range.
+// stayed held at the end of its sample range. In the third the distance on the upper sheet falls
+// towards the jump: the search crept to just beyond the snap zone (u = 3 + 2.5e-6 and a little),
+// and the search piece by piece from there went onto the jump on the lower piece, the way the
+// distance falls but across the jump, found that sheet farther and left the pair descending
+// along u (0.37). In the fourth the sample range is [3, 3] again and the search over the domains
+// from the upper sheet there slipped into the snap zone above the jump, onto the nearer lower
+// sheet, where the polish in the zone put u back onto the jump, across it, and left v descending
+// (by 44).
 TEST(DistCurveSurfaceJumps, GlobalPairKeepsToOneSheetOfAJump)
 {
     const QEL_3dPoint a(0.09375, 0.09375, 0.09375), b(2.4375, 2.4375, 2.4375), m(-3.65625, -3.65625, -3.65625),
@@ -116,11 +130,30 @@ TEST(DistCurveSurfaceJumps, GlobalPairKeepsToOneSheetOfAJump)
           {m, QEL_3dPoint(-3.65625, -0.1875, -0.1875), QEL_3dPoint(-0.1875, -0.1875, -0.1875), f, f,
            QEL_3dPoint(-2.6875, -10.75, -10.75)},
           {f, f, f, f, f, f}}},
+        {"upper sheet falling towards the jump",
+         {{QEL_3dPoint(-0.1875, -0.1875, -0.1875), QEL_3dPoint(-0.1875, -0.1875, -10.75), f, f,
+           QEL_3dPoint(-0.84375, -0.34375, 2.4375), b},
+          {b, b, b, b, b, QEL_3dPoint(2.4375, 2.4375, -0.4375)},
+          {QEL_3dPoint(-0.1875, -0.1875, -0.1875), QEL_3dPoint(-0.1875, -0.1875, -0.1875),
+           QEL_3dPoint(-2.6875, -10.75, 9.75), b, QEL_3dPoint(1e-300, -0.1875, -0.1875),
+           QEL_3dPoint(-0.1875, -0.1875, -0.1875)},
+          {QEL_3dPoint(-0.1875, -0.1875, -10.75), f, f, QEL_3dPoint(-10.75, -2.6875, -10.75),
+           QEL_3dPoint(-10.75, -16, -2.46875), QEL_3dPoint(-1.84375, -1.03125, -0.34375)}},
+         {0, 0, 0, 2.0 / 3, 4.0 / 3, 2, 2, 2}},
+        {"slipping from the upper sheet onto the lower",
+         {{QEL_3dPoint(-3.96875, -3.96875, -3.96875), QEL_3dPoint(-3.96875, -3.65625, -3.65625), m, m, m},
+          {QEL_3dPoint(-3.65625, -0.1875, -0.1875), QEL_3dPoint(-0.1875, -0.1875, -0.1875), f, f,
+           QEL_3dPoint(-2.6875, -10.75, -10.75)},
+          {f, QEL_3dPoint(-10.75, -2.6875, -10.75), f, f, QEL_3dPoint(-10.75, -10.75, -2.6875)},
+          {f, f, QEL_3dPoint(-10.75, -0.75, -0.1875), QEL_3dPoint(-0.1875, -2.6875, -10.75), f}},
+         {0, 0, 1.0 / 3, 2.0 / 3, 1, 1},
+         2,
+         QEL_3dPoint(-0.34375, 2.4375, -0.84375)},
     };
-    const QEL_Curve3d_ptr curve = arc();
     for (JumpCase const& c : cases) {
         SCOPED_TRACE(c.what);
-        const QEL_Surface3d_ptr surface = jumpSurface(c.columns);
+        const QEL_Curve3d_ptr curve = arc(c.start);
+        const QEL_Surface3d_ptr surface = jumpSurface(c.columns, c.kv, c.pv);
         QEL_3dPoint pc, ps;
         double t = 0.0;
         QEL_2dPoint uv;
@@ -128,6 +161,31 @@ TEST(DistCurveSurfaceJumps, GlobalPairKeepsToOneSheetOfAJump)
         ASSERT_TRUE(std::isfinite(d));
         expectStationaryOnItsSheet(curve, surface, d, pc, ps, t, uv);
     }
+}
+
+// The local search over the domains from the domains' start, on a surface whose upper sheet
+// falls towards the jump: it crept to just beyond the snap zone above the jump with all three
+// parameters descending (by up to 0.38), and the search piece by piece from there went onto the
+// lower piece at the jump, across it, and kept nothing.
+TEST(DistCurveSurfaceJumps, LocalPairKeepsToTheSheetItCreptAlong)
+{
+    const QEL_3dPoint m(-3.65625, -3.65625, -3.65625), h(0.53125, 0.53125, 0.53125), b(2.4375, 2.4375, 2.4375);
+    const QEL_Surface3d_ptr surface = jumpSurface(
+        {{m, m, m, m, m, m},
+         {m, h, h, QEL_3dPoint(0.53125, -3.65625, 2.4375), b, b},
+         {QEL_3dPoint(2.4375, -2.78125, 2.4375), QEL_3dPoint(-1.46875, 2.4375, 2.4375), b,
+          QEL_3dPoint(2.4375, 3.96875, 3.96875), QEL_3dPoint(2.4375, -0.4375, -0.1875),
+          QEL_3dPoint(-0.1875, -0.1875, -3.65625)},
+         {m, m, m, m, m, m}});
+    const QEL_Curve3d_ptr curve = arc();
+    QEL_Interval T = curve->getDomain(), U = surface->getDomain(QEL_PARAM_U), V = surface->getDomain(QEL_PARAM_V);
+    QEL_3dPoint pc, ps;
+    double t = 0.0;
+    QEL_2dPoint uv;
+    const double d = DU::evalMinDist(curve, surface, T.getMin(), QEL_2dPoint(U.getMin(), V.getMin()), T, U, V, &pc,
+                                     &ps, &t, &uv);
+    ASSERT_TRUE(std::isfinite(d));
+    expectStationaryOnItsSheet(curve, surface, d, pc, ps, t, uv);
 }
 
 } // namespace

@@ -1223,6 +1223,37 @@ TEST(DistPairFeet, GlobalSurfacePairBesideTheSnapZoneOfAnInnerKnotGoesOntoIt)
     expectSurfacePair(s1, s2, d, p1, p2, uv1, uv2, "global");
 }
 
+// A rational biquadratic patch against a rational linear one that jumps at v = 1: the pair on the
+// lower sheet's end, the distance falling on across the jump, has v2 inside the jump's snap zone,
+// evaluated on the jump, so a joint step that kept v2 in the zone moved the others alone by the
+// share that counted on v2 moving, and left u2 descending by 5e-9 (the upper sheet being
+// farther). The others are stationary with v2 held there.
+TEST(DistPairFeet, GlobalSurfacePairInTheSnapZoneOfAJumpPolishesTheOthers)
+{
+    const QEL_Surface3d_ptr s1 = netSurface(2, {0, 0, 3, 3}, 2, {0, 0, 1, 1},
+        {{{2.59375, 2.875, 1.53125}, {-0.87499999999999989, -0.87499999999999989, 2.46875}, {1.75, -1.625, 2.65625}},
+            {{-2.59375, -0.3125, 1.875}, {-1.4687500000000002, 1.15625, 2.875}, {-2.40625, 1.09375, -4}},
+            {{-0.15625, -1.4375, 1.75}, {2.9687500000000004, 2.375, 1.7812500000000002}, {0.96875, 1.71875, -0.71875}}},
+        {{3.5625, 1.671875, 3.171875}, {2, 3.296875, 0.25}, {2.578125, 3.28125, 0.4375}});
+    const QEL_3dPoint c(2.625, -2, -3.375), e(2.84375, 2.84375, 2.84375);
+    const double w = 3.671875;
+    const QEL_Surface3d_ptr s2 = netSurface(1, {0, 1.5, 3}, 1, {0, 1, 1, 7},
+        {{{2.65625, 0.8125, 2.90625}, c, c, {2.125, -3.125, -0.375}},
+            {c, {0.75, -2.34375, -1.125}, {2.625, -2, 2.84375}, {2.84375, 2.84375, -2.65625}}, {e, e, e, e}},
+        {{0.25, 1.5, 2.1250000000001137, 1.875}, {3, 1.25, w, w}, {w, w, w, w}});
+    QEL_3dPoint p1, p2;
+    QEL_2dPoint uv1, uv2;
+    const double d = DU::evalMinDist(s1, s2, &p1, &p2, &uv1, &uv2);
+    ASSERT_NE(d, QEL_UNSET);
+    EXPECT_NEAR(p1.Dist(p2), d, 1e-14);
+    EXPECT_NEAR(p2.Dist(s2->getPointAt(uv2[0], uv2[1])), 0.0, 1e-14);
+    ASSERT_LE(std::fabs(uv2[1] - 1.0), s2->getParameterSnapTolerances()[1]);
+    // Along v2 the sheets differ, so v2 is left out.
+    std::vector<Slope> slopes = surfacePairSlopes(s1, s2, uv1, uv2);
+    slopes.pop_back();
+    expectStationary(slopes, 1e-10, "global");
+}
+
 // A rational patch of degree 1 with kinks at v = 1/3 and 2/3 against a rational biquadratic one:
 // the local pair ends beside the snap zone of the kink v = 1/3, where putting v on the kink would
 // leave a pair the distance falls away from beyond it; a kink is left to the piece searches.
@@ -1574,27 +1605,40 @@ TEST(DistPairFeet, LocalSurfacePairFollowsANarrowValleyToItsMinimum)
 // Local pairs with a parameter a snap tolerance short of the domain end 1 that ends its range:
 // the distance along it has its minimum inside the end's snap zone, which no step reaches, so the
 // search stopped on the zone's edge with the other parameters short of their minimum (slopes of
-// 3e-7 and 1e-6 where the check allows 1e-8 and 6e-8); they are polished with it held there.
+// 3e-7 and 1e-6 where the check allows 1e-8 and 6e-8); they are polished with it held there. In
+// the second case (one weight changed) the search stopped on the end itself, evaluated there with
+// its minimum inside the zone as well, and u1 was left descending by 5e-8.
 TEST(DistPairFeet, LocalSurfacePairBesideTheSnapZoneOfARangeEndPolishesTheOthers)
 {
     using Case = BesideKnotCase;
+    const QEL_Surface3d_ptr quadraticByLinear =
+        netSurface(2, {0, 0, 0.5, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
+                   {{{0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}},
+                    {{1, -2.25, 2.375}, {-1, -2.375, 3.875}, {1.25, 1.75, -1.75}, {-2.25, 0.75, 3.25}},
+                    {{-2.375, 0.5, -0.875}, {3, -1.75, -0.625}, {1.375, -2.375, -0.875}, {0.5, -1.875, 2.875}},
+                    {{-2, -2.25, 1}, {0, -3.625, 1.125}, {-3.125, -3.375, -2}, {-0.25, -1, -3.75}}},
+                   {{2.5, 0.875, 1, 0.75}, {1.875, 2.375, 1.25, 2}, {1, 1.375, 1, 2.25}, {2.375, 0.5, 0.5, 0.875}});
+    // Linear by cubic, its second row collapsed, with the weight w at the end of its first row.
+    auto linearByCubic = [](double w) {
+        const QEL_3dPoint c(-3.125, -2.25, -1.125);
+        return netSurface(
+            1, {0, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
+            {{{2.25, 3.375, 3.75}, {-3.875, 2.375, -2.875}, {-4, -2.375, -2.25}, {-2.625, 1, -0.75}, {3.75, 3.5, 0}},
+             {c, c, c, c, c}},
+            {{0.25, 1.125, 0.875, 2.375, w}, {2.375, 0.625, 0.5, 0.875, 1.125}});
+    };
     const Case cases[] = {
         {"rational quadratic-by-linear patch against a rational linear-by-cubic one",
-         netSurface(2, {0, 0, 0.5, 1, 1}, 1, {0, 1.0 / 3.0, 2.0 / 3.0, 1},
-                    {{{0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}, {0.875, 0.625, -2.75}},
-                     {{1, -2.25, 2.375}, {-1, -2.375, 3.875}, {1.25, 1.75, -1.75}, {-2.25, 0.75, 3.25}},
-                     {{-2.375, 0.5, -0.875}, {3, -1.75, -0.625}, {1.375, -2.375, -0.875}, {0.5, -1.875, 2.875}},
-                     {{-2, -2.25, 1}, {0, -3.625, 1.125}, {-3.125, -3.375, -2}, {-0.25, -1, -3.75}}},
-                    {{2.5, 0.875, 1, 0.75}, {1.875, 2.375, 1.25, 2}, {1, 1.375, 1, 2.25}, {2.375, 0.5, 0.5, 0.875}}),
-         netSurface(
-             1, {0, 1}, 3, {0, 0, 0, 0.5, 1, 1, 1},
-             {{{2.25, 3.375, 3.75}, {-3.875, 2.375, -2.875}, {-4, -2.375, -2.25}, {-2.625, 1, -0.75}, {3.75, 3.5, 0}},
-              {{-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125},
-               {-3.125, -2.25, -1.125}}},
-             {{0.25, 1.125, 0.875, 2.375, 1.125}, {2.375, 0.625, 0.5, 0.875, 1.125}}),
+         quadraticByLinear,
+         linearByCubic(1.125),
+         {0.5625, 0.3125},
+         {0.8125, 0.6875},
+         {{0, 0.125}, {0.25, 0.375}, {0, 1}, {0.0625, 0.5}},
+         3,
+         1},
+        {"the same stopping on the range end",
+         quadraticByLinear,
+         linearByCubic(1.09375),
          {0.5625, 0.3125},
          {0.8125, 0.6875},
          {{0, 0.125}, {0.25, 0.375}, {0, 1}, {0.0625, 0.5}},

@@ -756,6 +756,21 @@ void dampedCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& R1, QEL_Int
         pairWithOneHeld(c1, c2, R1, R2, tol, s);
 }
 
+/// The side (1 above, else 0) of t that the point p of a curve, found by a search in range R,
+/// was evaluated on: above on the start of R, and where p is not the point from below (a jump
+/// whose upper piece a search in a piece starting there reached).
+template <class C, class P>
+int evaluatedSide(C const& curve, double t, P const& p, QEL_Interval const& R)
+{
+    if (t == R.getMin())
+        return 1;
+    P below;
+    if (!CurveEvaluator<C>{curve}.evalPoint(t, below, QEL_LIMIT_FROM_BELOW) || !isFinitePoint(below))
+        return 0;
+    const double size = magnitude(p) + magnitude(below);
+    return distSq(below, p) > ROUNDING * ROUNDING * size * size ? 1 : 0;
+}
+
 /// A pair search in the ranges R1 and R2 that ended unsettled, or held on an end of a range
 /// narrower than searched (S1, S2), goes on piece by piece between the curves' G1 breaks inside
 /// searched: in the pieces the pair lies in, then past a break where the distance still falls
@@ -765,10 +780,9 @@ void settleCurvePair(C1 const& c1, C2 const& c2, QEL_Interval const& S1, QEL_Int
                      QEL_Interval const& R1, QEL_Interval const& R2, double const (&thr)[2], double const (&tol)[2],
                      CurvePairState<P>& s)
 {
-    // The pieces the pair was evaluated on in the ranges R1 and R2 (a parameter on the start of
-    // its range was evaluated from above); a parameter keeps its piece until it passes a break.
-    QEL_Interval piece1 = pieceOf(c1, s.t1, s.t1 == R1.getMin() ? 1 : 0, S1);
-    QEL_Interval piece2 = pieceOf(c2, s.t2, s.t2 == R2.getMin() ? 1 : 0, S2);
+    // The pieces the pair was evaluated on; a parameter keeps its piece until it passes a break.
+    QEL_Interval piece1 = pieceOf(c1, s.t1, evaluatedSide(c1, s.t1, s.P1, R1), S1);
+    QEL_Interval piece2 = pieceOf(c2, s.t2, evaluatedSide(c2, s.t2, s.P2, R2), S2);
     for (int round = 0; round < 64 && piece1.isValid() && piece2.isValid(); ++round) {
         CurvePairState<P> n;
         const double t1 = snappedInto(s.t1, piece1, tol[0]), t2 = snappedInto(s.t2, piece2, tol[1]);
