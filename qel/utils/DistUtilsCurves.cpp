@@ -39,8 +39,7 @@ struct CurveKind<QEL_SurfaceCurve_ptr> {
 template <class CurvePtr>
 QEL_NurbsCurveBase const* nurbsCoreOf(CurvePtr const& curve)
 {
-    const typename CurveKind<CurvePtr>::NurbsPtr nurbs(curve);
-    return nurbs.IsValid() ? &nurbs->base() : nullptr;
+    return nurbsCoreAs<typename CurveKind<CurvePtr>::Nurbs>(curve);
 }
 QEL_NurbsCurveBase const* nurbsCoreOf(QEL_SurfaceCurve_ptr const& curve)
 {

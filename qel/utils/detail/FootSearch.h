@@ -765,16 +765,22 @@ void putOnNearBreak(Target const& target, CurvePtr const& curve, QEL_Interval co
     }
 }
 
+/// The NURBS core of the curve when it is of kind Nurbs, else null. The type test is made on the
+/// object itself: a smart pointer of that kind would cost two references per query.
+template <class Nurbs, class CurvePtr>
+QEL_NurbsCurveBase const* nurbsCoreAs(CurvePtr const& curve)
+{
+    auto const* object = curve.DataPtr();
+    return object && object->IsAKindOf(Nurbs::ClassName()) ? &static_cast<Nurbs const*>(object)->base() : nullptr;
+}
+
 /// Whether the curve is a NURBS curve none of whose knots lies in [a, b], which lies within its
 /// knots, so that it is analytic there; false for other kinds, which may break anywhere.
 template <class Nurbs, class CurvePtr>
 bool nurbsKnotFree(CurvePtr const& curve, double a, double b)
 {
-    // The type test on the object itself: a smart pointer of its own would cost references.
-    auto const* object = curve.DataPtr();
-    if (!object || !object->IsAKindOf(Nurbs::ClassName()))
-        return false;
-    return static_cast<Nurbs const*>(object)->base().isKnotFree(a, b);
+    QEL_NurbsCurveBase const* core = nurbsCoreAs<Nurbs>(curve);
+    return core && core->isKnotFree(a, b);
 }
 template <class CurvePtr>
 bool knotFree(CurvePtr const&, double, double)
