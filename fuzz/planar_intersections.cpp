@@ -311,10 +311,20 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
                 good = meets();
             }
             // Judged again where the steps ended: a last step past a knot may land on a span that
-            // runs along the other curve (the two overlap there), where the curves do not cross.
+            // runs along the other curve (the two overlap there), where the curves do not cross;
+            // and on a knot, from above too: an overlap may begin there.
             if (good) {
                 evaluate();
                 good = meets();
+                QEL_2dPoint xa, ya;
+                QEL_2dVector dxa, dya;
+                A->evalDeriv1At(ta, xa, dxa, QEL_LIMIT_FROM_ABOVE);
+                B->evalDeriv1At(tb, ya, dya, QEL_LIMIT_FROM_ABOVE);
+                for (QEL_2dVector const& u : {dx, dxa})
+                    for (QEL_2dVector const& v : {dy, dya}) {
+                        const double c = std::fabs(crossz(u, v));
+                        good = good && c > 0.0 && c >= 0.3 * u.Length() * v.Length();
+                    }
             }
             // Apart from the ends, where the answer may lie on either side of a domain end.
             const double ea = 1e-3 * da.getLength(), eb = 1e-3 * db.getLength();
