@@ -292,11 +292,12 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
                 A->evalDeriv1At(ta, x, dx, QEL_LIMIT_FROM_BELOW);
                 B->evalDeriv1At(tb, y, dy, QEL_LIMIT_FROM_BELOW);
             };
-            // Close and crossing at an angle, neither curve standing still.
-            auto meets = [&]() {
-                const double c = std::fabs(crossz(dx, dy));
-                return x.Dist(y) <= 1e-12 && c > 0.0 && c >= 0.3 * dx.Length() * dy.Length();
+            // Crossing at an angle, neither curve standing still.
+            auto atAngle = [&](QEL_2dVector const& u, QEL_2dVector const& v) {
+                const double c = std::fabs(crossz(u, v));
+                return c > 0.0 && c >= 0.3 * u.Length() * v.Length();
             };
+            auto meets = [&]() { return x.Dist(y) <= 1e-12 && atAngle(dx, dy); };
             bool good = false;
             for (int k = 0; k < 40; ++k) {
                 evaluate();
@@ -312,7 +313,8 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
             }
             // Judged again where the steps ended: a last step past a knot may land on a span that
             // runs along the other curve (the two overlap there), where the curves do not cross;
-            // and on a knot, from above too: an overlap may begin there.
+            // and on a knot, from above too: an overlap may begin there, or a polyline's corner
+            // touch the other curve and turn back to the side it came from.
             if (good) {
                 evaluate();
                 good = meets();
@@ -320,11 +322,10 @@ void checkCompleteness(QEL_Curve2d_ptr const& A, QEL_Curve2d_ptr const& B, ListO
                 QEL_2dVector dxa, dya;
                 A->evalDeriv1At(ta, xa, dxa, QEL_LIMIT_FROM_ABOVE);
                 B->evalDeriv1At(tb, ya, dya, QEL_LIMIT_FROM_ABOVE);
+                const bool side = crossz(dx, dy) > 0.0;
                 for (QEL_2dVector const& u : {dx, dxa})
-                    for (QEL_2dVector const& v : {dy, dya}) {
-                        const double c = std::fabs(crossz(u, v));
-                        good = good && c > 0.0 && c >= 0.3 * u.Length() * v.Length();
-                    }
+                    for (QEL_2dVector const& v : {dy, dya})
+                        good = good && atAngle(u, v) && (crossz(u, v) > 0.0) == side;
             }
             // Apart from the ends, where the answer may lie on either side of a domain end.
             const double ea = 1e-3 * da.getLength(), eb = 1e-3 * db.getLength();
